@@ -95,9 +95,15 @@ QString keepCopy(const QString &path, const QString &suffix, const QByteArray &b
         const ReadResult existing = read(target);
         if (existing.status == ReadStatus::ok && existing.bytes == bytes)
             return target;
-        target += QLatin1Char('-') + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
-        if (QFileInfo::exists(target))
-            return {};
+        const QString stamped = target + QLatin1Char('-')
+            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
+        // Two copies within one millisecond each keep a name of their own.
+        target = stamped;
+        for (int n = 2; QFileInfo::exists(target); ++n) {
+            if (n > 100)
+                return {};
+            target = stamped + QLatin1Char('-') + QString::number(n);
+        }
     }
     return writePrivate(target, bytes) ? target : QString();
 }

@@ -34,7 +34,8 @@ ReadResult read(const QString &path, qint64 maxBytes = kMaxBytes);
 bool writePrivate(const QString &path, const QByteArray &bytes);
 
 // Keeps `bytes` as the private file `path` + `suffix`, unless a copy with the same bytes is
-// there already; an older, different copy is never replaced (the new one gets a time stamp).
+// there already; an older, different copy is never replaced (the new one gets a time stamp, and a
+// number after it when that name is taken too).
 // The name of the copy written or found; empty when none could be written.
 QString keepCopy(const QString &path, const QString &suffix, const QByteArray &bytes);
 

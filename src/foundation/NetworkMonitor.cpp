@@ -44,7 +44,9 @@ bool NetworkMonitor::isUsable(QNetworkInformation::Reachability reachability)
 
 void NetworkMonitor::pathUpdated(QNetworkInformation::Reachability reachability)
 {
-    m_isOnline.store(isUsable(reachability), std::memory_order_relaxed);
+    const bool online = isUsable(reachability);
+    if (m_isOnline.exchange(online, std::memory_order_relaxed) != online)
+        Q_EMIT onlineChanged(online);
 }
 
 void NetworkMonitor::startWatching()

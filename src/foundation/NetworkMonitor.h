@@ -35,6 +35,10 @@ public:
     // Takes the latest report of the platform.
     void pathUpdated(QNetworkInformation::Reachability reachability);
 
+Q_SIGNALS:
+    // The network became usable, or stopped being so.
+    void onlineChanged(bool online);
+
 private:
     void startWatching();
 

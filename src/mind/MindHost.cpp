@@ -20,6 +20,13 @@ void MindHost::install(MindHost *host)
     g_host.store(host);
 }
 
+QCoro::Task<QString> MindHost::refreshedAccessToken(QString baseURL)
+{
+    // A host that cannot force a refresh hands out what it holds.
+    QCoro::Task<QString> held = validAccessToken(baseURL);
+    co_return co_await std::move(held);
+}
+
 QCoro::Task<std::optional<MindHostSession>> mindHostSession()
 {
     MindHost *host = MindHost::installed();

@@ -20,6 +20,9 @@ public:
     virtual QString apiBaseURL() const = 0;
     // A valid access token for `baseURL`, refreshed when needed; throws when signed out.
     virtual QCoro::Task<QString> validAccessToken(QString baseURL) = 0;
+    // A token for `baseURL` refreshed now, whatever the clock says of the one held: for a request
+    // refused with a token that looked valid. Throws when signed out or the refresh fails.
+    virtual QCoro::Task<QString> refreshedAccessToken(QString baseURL);
     // Uploads the history rows not yet in the cloud, so that they have cloud ids; throws on failure.
     virtual QCoro::Task<void> syncHistory(QString baseURL, QString token) = 0;
     // Whether the user lets dictation history go to the cloud; off, a hand-over pushes no rows.

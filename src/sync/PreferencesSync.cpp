@@ -7,6 +7,7 @@
 
 #include "account/AccountHttp.h"
 #include "account/UrlError.h"
+#include "base/Error.h"
 #include "base/JsonCodec.h"
 #include "foundation/NotifySettingsStore.h"
 #include "foundation/appearance/AppearanceStore.h"
@@ -34,7 +35,7 @@ const QString kMindPrefsKey = QStringLiteral("mind_environment_prefs");
 // The pulled record; only "polish_mode" is required, and every present value must have its type.
 struct RemotePreferences
 {
-    QString polishMode;
+    std::optional<QString> polishMode;
     std::optional<QString> stylePersonal;
     std::optional<QString> styleWork;
     std::optional<QString> styleEmail;
@@ -205,7 +206,7 @@ void applyDictation(Apply &apply, const RemotePreferences &remote)
 {
     if (!apply.open(Domain::dictation))
         return;
-    if (const auto mode = fromRaw<PolishMode>(remote.polishMode))
+    if (const auto mode = remote.polishMode ? fromRaw<PolishMode>(*remote.polishMode) : std::nullopt)
         apply.set(&AppConfig::polishMode, *mode);
 
     // A style the record lacks keeps the local one; an unknown text takes its row's default.
@@ -352,16 +353,29 @@ QCoro::Task<void> syncPreferences(QString baseURL, QString token, ConfigStore &c
     const std::optional<QByteArray> body = co_await Request::get(url, token);
     if (!body)
         co_return;
-    const RemotePreferences remote = AccountHttp::decodeBody<RemotePreferences>(*body);
+    std::optional<RemotePreferences> remote;
+    std::optional<Error> unreadable;
+    try {
+        remote = AccountHttp::decodeBody<RemotePreferences>(*body);
+    } catch (const Error &error) {
+        unreadable = error;
+    }
+    if (!remote) {
+        // Nothing of a record that cannot be read is applied, but the transfers waiting on the
+        // pull still go; the caller learns why.
+        QCoro::Task<void> transfers = MindAppearanceSink::shared().retryBackgroundTransfers(baseURL, token);
+        co_await std::move(transfers);
+        throw *unreadable;
+    }
     const QJsonObject object = json::parseObject(*body).value_or(QJsonObject {});
 
     Apply apply(configStore, since);
-    applyDictation(apply, remote);
-    applyPrivacy(apply, remote);
-    applyNotes(apply, remote);
-    applyUi(apply, remote);
-    applyReadingStyle(apply, remote);
-    applyNotify(apply, remote, object);
+    applyDictation(apply, *remote);
+    applyPrivacy(apply, *remote);
+    applyNotes(apply, *remote);
+    applyUi(apply, *remote);
+    applyReadingStyle(apply, *remote);
+    applyNotify(apply, *remote, object);
 
     const QJsonValue prefs = object.value(kMindPrefsKey);
     if (prefs.isObject())
@@ -371,9 +385,9 @@ QCoro::Task<void> syncPreferences(QString baseURL, QString token, ConfigStore &c
     QCoro::Task<void> transfers = MindAppearanceSink::shared().retryBackgroundTransfers(baseURL, token);
     co_await std::move(transfers);
 
-    if (!prefs.isObject() || !remote.mindEnvironmentPrefs)
+    if (!prefs.isObject() || !remote->mindEnvironmentPrefs)
         co_return;
-    const auto &overrides = remote.mindEnvironmentPrefs->overrides;
+    const auto &overrides = remote->mindEnvironmentPrefs->overrides;
     if (overrides && overrides->backgroundImageRef && overrides->backgroundImageRef->version) {
         const QJsonObject ref {{QStringLiteral("version"), *overrides->backgroundImageRef->version}};
         QCoro::Task<void> download = MindAppearanceSink::shared().downloadBackgroundIfNeeded(baseURL, token, ref);

@@ -20,6 +20,9 @@ public:
     std::optional<QString> token = QStringLiteral("tok");
     std::optional<QString> captureNotebook;
     std::optional<QString> microphone;
+    // What a forced refresh hands out from then on; none keeps the token.
+    std::optional<QString> refreshTo;
+    int forcedRefreshes = 0;
     bool failSync = false;
     bool historySync = true;
     int syncCalls = 0;
@@ -32,6 +35,14 @@ public:
         // A copy: QCoro's co_return moves from an lvalue, which would empty the member.
         QString current = *token;
         co_return current;
+    }
+    QCoro::Task<QString> refreshedAccessToken(QString baseURL) override
+    {
+        ++forcedRefreshes;
+        if (refreshTo)
+            token = refreshTo;
+        QCoro::Task<QString> held = validAccessToken(baseURL);
+        co_return co_await std::move(held);
     }
     QCoro::Task<void> syncHistory(QString, QString) override
     {

@@ -14,6 +14,7 @@
 #include "mind/window/MindOutbox.h"
 #include "mind/window/MindStoreFile.h"
 #include "platform/UserNotificationCenter.h"
+#include "support/ChildProcess.h"
 #include "support/FakeService.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
@@ -338,21 +339,126 @@ private Q_SLOTS:
         QVERIFY(MindOutbox::hasFailed(entries.first()));
     }
 
-    void aDamagedFileIsKeptAsideNotWiped()
+    void everyDamagedFileIsKeptAsideNotWiped()
     {
-        const QByteArray damaged = R"([{"id":"a","text":"kept words","createdAt":"t"},{"id":)";
+        // A truncated file, then one of a newer format: each keeps a copy of its own.
+        const QList<QByteArray> damaged {R"([{"id":"a","text":"kept words","createdAt":"t"},{"id":)",
+            R"([{"id":"b","text":"newer words","createdAt":"t","attempts":"many"}])"};
         QDir().mkpath(QFileInfo(outboxPath()).path());
-        QFile file(outboxPath());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(damaged);
-        file.close();
-        m_outbox->forget();
         m_signedIn = false;
-        QCOMPARE(runTask(MindCaptureIngest::ingest(saveText(u"new"_qs))).outcome, Outcome::Queued);
-        QFile aside(outboxPath() + QStringLiteral(".unreadable"));
-        QVERIFY(aside.open(QIODevice::ReadOnly));
-        QCOMPARE(aside.readAll(), damaged);
+        for (const QByteArray &bytes : damaged) {
+            QFile file(outboxPath());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+            file.close();
+            m_outbox->forget();
+            QCOMPARE(runTask(MindCaptureIngest::ingest(saveText(u"new"_qs))).outcome, Outcome::Queued);
+        }
+        const QStringList kept = m_outbox->setAsideCopies();
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept.first(), outboxPath() + QStringLiteral(".unreadable"));
+        for (int i = 0; i < 2; ++i) {
+            QFile aside(kept.at(i));
+            QVERIFY(aside.open(QIODevice::ReadOnly));
+            QCOMPARE(aside.readAll(), damaged.at(i));
+            QCOMPARE(
+                aside.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+        }
         QCOMPARE(onDisk().size(), 1);
+        m_outbox->acknowledgeSetAside();
+        QVERIFY(m_outbox->setAsideCopies().isEmpty());
+    }
+
+    // The capture is on disk before it is sent: a process ended while the save is out at the
+    // service leaves it queued.
+    void aCaptureOutlivesTheProcessSavingIt_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("SIGKILL") << true;
+        QTest::newRow("quit") << false;
+    }
+
+    void aCaptureOutlivesTheProcessSavingIt()
+    {
+        QFETCH(bool, killed);
+        routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("N"))});
+        const QString sources = QStringLiteral("/v1/mind/notebooks/n1/sources");
+        m_fake->addRoute("POST", sources, FakeResponse::raw(503, "{}"));
+        m_fake->holdResponsesTo("POST", sources);
+        QProcess child;
+        endWithTest(child);
+        child.start(QStringLiteral(MURMELA_MIND_CAPTURE_CHILD), {u"save"_qs, m_host.base, u"words in flight"_qs});
+        QVERIFY(child.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(m_fake->heldCount(), 1, 20000);
+        if (killed) {
+            child.kill();
+        } else {
+            child.write("quit\n");
+        }
+        QVERIFY(child.waitForFinished());
+        if (!killed)
+            QCOMPARE(child.exitCode(), 0);
+        const auto entries = onDisk();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().text, u"words in flight"_qs);
+    }
+
+    void aDrainKilledAfterAnAcceptSendsItOnce()
+    {
+        queueThree();
+        routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("N"))});
+        const QString sources = QStringLiteral("/v1/mind/notebooks/n1/sources");
+        m_fake->addRoute("POST", sources, FakeResponse::json(200, capturedSourceJson(u"s"_qs)));
+        m_fake->holdResponsesTo("POST", sources);
+        // What the file holds as each send arrives: an accepted entry is gone before the next goes.
+        QList<QStringList> onDiskAtSend;
+        connect(m_fake.get(), &FakeService::requestReceived, this, [&](const RecordedRequest &request) {
+            if (request.method != "POST" || request.path != sources)
+                return;
+            QStringList texts;
+            MindStoreWriter reader;
+            for (const MindOutboxEntry &entry : MindOutbox(outboxPath(), &reader).load())
+                texts.append(entry.text);
+            onDiskAtSend.append(texts);
+        });
+        QProcess child;
+        endWithTest(child);
+        child.start(QStringLiteral(MURMELA_MIND_CAPTURE_CHILD), {u"drain"_qs, m_host.base});
+        QVERIFY(child.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(m_fake->heldCount(), 1, 20000);
+        // The first is accepted; the second is out when the process dies.
+        m_fake->releaseHeldFrom(0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_fake->count("POST", sources), 2, 20000);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(onDiskAtSend.size(), 2);
+        QCOMPARE(onDiskAtSend.at(1), (QStringList {u"two"_qs, u"three"_qs}));
+        disconnect(m_fake.get(), &FakeService::requestReceived, this, nullptr);
+        m_fake->releaseHeld();
+        m_fake->clearRequests();
+        m_outbox->forget();
+        QCOMPARE(runTask(MindCaptureIngest::drainOutbox()), 2);
+        QStringList sent;
+        for (const RecordedRequest &request : m_fake->requests("POST", sources))
+            sent.append(request.jsonBody().value(QStringLiteral("text")).toString());
+        QCOMPARE(sent, (QStringList {u"two"_qs, u"three"_qs}));
+        QCOMPARE(onDisk().size(), 0);
+    }
+
+    void aSaveAndADrainSendTheCaptureOnce()
+    {
+        routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("N"))});
+        const QString sources = QStringLiteral("/v1/mind/notebooks/n1/sources");
+        m_fake->addRoute("POST", sources, FakeResponse::json(200, capturedSourceJson(u"s"_qs)));
+        m_fake->holdResponsesTo("POST", sources);
+        auto save = MindCaptureIngest::ingest(saveText(u"once"_qs));
+        QTRY_COMPARE(m_fake->heldCount(), 1);
+        QCOMPARE(onDisk().size(), 1);
+        QCOMPARE(runTask(MindCaptureIngest::drainOutbox()), 0);
+        m_fake->releaseHeld();
+        QCOMPARE(runTask(std::move(save)).outcome, Outcome::Saved);
+        QCOMPARE(m_fake->count("POST", sources), 1);
+        QCOMPARE(onDisk().size(), 0);
     }
 
     void aFailedWriteIsReportedAsFailed()

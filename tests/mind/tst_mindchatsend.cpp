@@ -38,6 +38,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<FakeResponse>("answer");
         QTest::addColumn<bool>("withPDF");
+        // The history the notebook opened with, and the one fetched after the send.
+        QTest::addColumn<QJsonArray>("before");
         QTest::addColumn<FakeResponse>("history");
         QTest::addColumn<QStringList>("chat");
         QTest::addColumn<QString>("error");
@@ -55,27 +57,42 @@ private Q_SLOTS:
         const FakeResponse streamed = FakeResponse::events({"data: {\"step\":{\"id\":\"retrieving\"}}",
             "data: {\"delta\":\"Hel\"}", "data: {\"delta\":\"lo\"}", streamedAnswer(u"Hello"_s, u"s-a1"_s)});
 
-        QTest::newRow("success") << streamed << false << MindWindowFixture::items({question, reply})
+        // The service's clock an hour off either way says nothing: its ids and texts decide.
+        const QJsonObject behind
+            = MindWindowFixture::message(u"s-u1"_s, u"user"_s, u"What?"_s, u"2026-12-19T11:00:00Z"_s);
+        const QJsonObject ahead
+            = MindWindowFixture::message(u"s-u0"_s, u"user"_s, u"What?"_s, u"2026-12-19T13:00:00Z"_s);
+        const QJsonArray none;
+
+        QTest::newRow("success") << streamed << false << none << MindWindowFixture::items({question, reply})
                                  << QStringList {u"s-u1"_s, u"s-a1"_s} << QString() << QString() << 0 << u"Hello"_s;
         QTest::newRow("failure, the history holds the question")
-            << down << false << MindWindowFixture::items({question, reply}) << QStringList {u"s-u1"_s, u"s-a1"_s}
-            << QString() << QString() << 0 << u"Hello"_s;
+            << down << false << none << MindWindowFixture::items({question, reply})
+            << QStringList {u"s-u1"_s, u"s-a1"_s} << QString() << QString() << 0 << u"Hello"_s;
+        QTest::newRow("failure, the question stored by a clock an hour behind")
+            << down << false << QJsonArray {oldQuestion, oldReply}
+            << MindWindowFixture::items({oldQuestion, oldReply, behind, reply})
+            << QStringList {u"s-u0"_s, u"s-a0"_s, u"s-u1"_s, u"s-a1"_s} << QString() << QString() << 0 << u"Hello"_s;
         QTest::newRow("failure, the history holds only an older same question")
-            << down << true << MindWindowFixture::items({oldQuestion, oldReply}) << QStringList {u"s-u0"_s, u"s-a0"_s}
-            << u"down"_s << u"What?"_s << 1 << QString();
+            << down << true << QJsonArray {oldQuestion, oldReply} << MindWindowFixture::items({oldQuestion, oldReply})
+            << QStringList {u"s-u0"_s, u"s-a0"_s} << u"down"_s << u"What?"_s << 1 << u"Before"_s;
+        QTest::newRow("failure, an older same question stamped an hour ahead")
+            << down << false << QJsonArray {ahead, oldReply} << MindWindowFixture::items({ahead, oldReply})
+            << QStringList {u"s-u0"_s, u"s-a0"_s} << u"down"_s << u"What?"_s << 0 << u"Before"_s;
         QTest::newRow("failure after partial text")
             << FakeResponse::events(
                    {"data: {\"delta\":\"Par\"}", "data: {\"delta\":\"tial \"}", "data: {\"error\":\"overloaded\"}"})
-            << false << down << QStringList {u"local-u-user"_s, u"local-a-assistant"_s} << u"overloaded"_s << QString()
-            << 0 << u"Partial"_s;
+            << false << none << down << QStringList {u"local-u-user"_s, u"local-a-assistant"_s} << u"overloaded"_s
+            << QString() << 0 << u"Partial"_s;
         QTest::newRow("failure with nothing")
-            << down << true << down << QStringList() << u"down"_s << u"What?"_s << 1 << QString();
+            << down << true << none << down << QStringList() << u"down"_s << u"What?"_s << 1 << QString();
     }
 
     void outcomes()
     {
         QFETCH(FakeResponse, answer);
         QFETCH(bool, withPDF);
+        QFETCH(QJsonArray, before);
         QFETCH(FakeResponse, history);
         QFETCH(QStringList, chat);
         QFETCH(QString, error);
@@ -84,7 +101,7 @@ private Q_SLOTS:
         QFETCH(QString, last);
 
         MindWindowFixture f;
-        f.route(u"A"_s, {MindWindowFixture::source(u"A"_s, u"a1"_s)}, {});
+        f.route(u"A"_s, {MindWindowFixture::source(u"A"_s, u"a1"_s)}, before);
         f.fake.addRoute("GET", kChat, history);
         f.fake.addRoute("POST", kChat, answer);
         auto model = f.openModel(u"A"_s);

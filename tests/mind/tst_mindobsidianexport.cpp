@@ -134,6 +134,51 @@ private Q_SLOTS:
         QCOMPARE(exportOf("---\nmurmela_id: a\n---\nv3", "x").keptEditedCount, 1);
     }
 
+    // A first export, or one after the sync state was lost, into a vault holding files of the
+    // same names: the user's files stay, the export's copies go beside them; the next export
+    // replaces its own copies and still leaves the user's files alone.
+    void theUsersOwnFilesAreNeverReplaced_data()
+    {
+        QTest::addColumn<bool>("stateLost");
+        QTest::newRow("first export") << false;
+        QTest::newRow("sync state lost") << true;
+    }
+
+    void theUsersOwnFilesAreNeverReplaced()
+    {
+        QFETCH(bool, stateLost);
+        QTemporaryDir vault;
+        const auto exportOf = [&](const QByteArray &tides) {
+            return MindObsidianExport::exportArchive(
+                makeZip({{u"Tides.md"_qs, tides}, {u"README.md"_qs, "readme"}, {u"Same.md"_qs, "same"}}), u"b"_qs,
+                u"nb"_qs, vault.path(), u"Murmela Mind"_qs);
+        };
+        const QString folder = vault.filePath(u"Murmela Mind"_qs);
+        QVERIFY(QDir().mkpath(folder));
+        if (stateLost) {
+            exportOf("---\nmurmela_id: t\n---\nv0");
+            QVERIFY(QFile::remove(folder + u"/.murmela/sync.json"_qs));
+        }
+        for (const auto &[name, words] : {std::pair {u"Tides.md"_qs, QByteArray("my tides")},
+                 std::pair {u"README.md"_qs, QByteArray("my readme")}, std::pair {u"Same.md"_qs, QByteArray("same")}}) {
+            QFile file(folder + u'/' + name);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(words);
+        }
+        const auto first = exportOf("---\nmurmela_id: t\n---\nv1");
+        QCOMPARE(first.keptBesideCount, 2);
+        QCOMPARE(readFile(folder + u"/Tides.md"_qs), QByteArray("my tides"));
+        QCOMPARE(readFile(folder + u"/README.md"_qs), QByteArray("my readme"));
+        QCOMPARE(readFile(folder + u"/Tides (Mind).md"_qs), QByteArray("---\nmurmela_id: t\n---\nv1"));
+        QCOMPARE(readFile(folder + u"/README (Mind).md"_qs), QByteArray("readme"));
+        QVERIFY(!QFileInfo::exists(folder + u"/Same (Mind).md"_qs));
+        const auto second = exportOf("---\nmurmela_id: t\n---\nv2");
+        QCOMPARE(second.keptBesideCount, 2);
+        QCOMPARE(readFile(folder + u"/Tides.md"_qs), QByteArray("my tides"));
+        QCOMPARE(readFile(folder + u"/Tides (Mind).md"_qs), QByteArray("---\nmurmela_id: t\n---\nv2"));
+        QVERIFY(!QFileInfo::exists(folder + u"/Tides (Mind 2).md"_qs));
+    }
+
     void aLinkInTheVaultIsReplacedNotWrittenThrough()
     {
         QTemporaryDir vault;

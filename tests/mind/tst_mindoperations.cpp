@@ -217,6 +217,77 @@ private Q_SLOTS:
         QVERIFY(m_waits.isEmpty());
     }
 
+    // A 401 with a token that still looks valid: refreshed by force, the file is sent once more.
+    void aRefusedTokenThatLooksValidIsRefreshedOnce_data()
+    {
+        QTest::addColumn<bool>("refreshHelps");
+        QTest::newRow("the refresh brings a new token") << true;
+        QTest::newRow("the refresh brings the same token") << false;
+    }
+
+    void aRefusedTokenThatLooksValidIsRefreshedOnce()
+    {
+        QFETCH(bool, refreshHelps);
+        m_rig->host.token = u"held"_s;
+        if (refreshHelps)
+            m_rig->host.refreshTo = u"renewed"_s;
+        m_rig->fake.setHandler("POST", kUpload, [](const RecordedRequest &request) {
+            if (request.header("Authorization") == "Bearer held")
+                return FakeResponse::json(401, QJsonObject {{u"error"_s, u"revoked"_s}});
+            return FakeResponse::json(201, MindWindowRig::source(u"A"_s, u"up"_s, u"processing"_s));
+        });
+        auto window = model(u"A"_s);
+        runTask(window->uploadFiles({{writeFile(m_rig->home, u"one.txt"_s, 3)}, std::nullopt}, u"A"_s));
+        QCOMPARE(m_rig->host.forcedRefreshes, 1);
+        QCOMPARE(m_rig->fake.count("POST", kUpload), 2);
+        QCOMPARE(window->uploadDone(), refreshHelps ? 1 : 0);
+        QCOMPARE(window->uploadFailures(u"A"_s).size(), refreshHelps ? 0 : 1);
+    }
+
+    // The reload after a batch used to clear its error: the failed files stay listed, and a
+    // retry sends them and only them.
+    void aBatchsFailuresStayListedAndOnlyTheyAreRetried()
+    {
+        QStringList refused {u"two.txt"_s, u"three.txt"_s};
+        m_rig->fake.setHandler("POST", kUpload, [&refused](const RecordedRequest &request) {
+            if (refused.contains(u"two.txt"_s) && request.body.contains("filename=\"two.txt\""))
+                return FakeResponse::json(401, QJsonObject {{u"error"_s, u"who are you"_s}});
+            if (refused.contains(u"three.txt"_s) && request.body.contains("filename=\"three.txt\""))
+                return FakeResponse::json(503, QJsonObject {{u"error"_s, u"busy"_s}});
+            return FakeResponse::json(201, MindWindowRig::source(u"A"_s, u"up"_s, u"processing"_s));
+        });
+        const QStringList files {writeFile(m_rig->home, u"one.txt"_s, 3), writeFile(m_rig->home, u"two.txt"_s, 3),
+            writeFile(m_rig->home, u"three.txt"_s, 3)};
+        auto window = model(u"A"_s);
+
+        runTask(window->uploadFiles({files, std::nullopt}, u"A"_s));
+
+        QCOMPARE(window->uploadDone(), 1);
+        const auto failures = window->uploadFailures(u"A"_s);
+        QCOMPARE(failures.size(), 2);
+        QCOMPARE(failures[0].name, u"two.txt"_s);
+        QCOMPARE(failures[1].name, u"three.txt"_s);
+        QVERIFY(failures[1].reason.contains(u"busy"_s));
+        QVERIFY(window->uploadFailures(u"B"_s).isEmpty());
+
+        refused.clear();
+        m_rig->fake.clearRequests();
+        runTask(window->retryFailedUploads(u"A"_s));
+        QStringList sent;
+        for (const RecordedRequest &request : m_rig->fake.requests("POST", kUpload))
+            sent.append(request.body.contains("two.txt") ? u"two"_s
+                    : request.body.contains("three.txt") ? u"three"_s
+                                                         : u"other"_s);
+        QCOMPARE(sent, (QStringList {u"two"_s, u"three"_s}));
+        QVERIFY(window->uploadFailures(u"A"_s).isEmpty());
+
+        refused = QStringList {u"two.txt"_s};
+        runTask(window->uploadFiles({{files[1]}, std::nullopt}, u"A"_s));
+        QCOMPARE(window->uploadFailures(u"A"_s).size(), 1);
+        window->dismissUploadFailures(u"A"_s);
+        QVERIFY(window->uploadFailures(u"A"_s).isEmpty());
+    }
+
     void coverUpload_data()
     {
         QTest::addColumn<qint64>("size"); // -1: no file

@@ -94,6 +94,11 @@ public:
         pulledStyles.append(toRaw(pulled));
         return true;
     }
+    QCoro::Task<void> retryBackgroundTransfers(QString, QString) override
+    {
+        ++transferRetries;
+        co_return;
+    }
     bool applyRemotePrefsObject(const QJsonObject &prefs) override
     {
         appliedPrefs.append(prefs);
@@ -118,6 +123,7 @@ public:
     QStringList pulledStyles;
     QList<QJsonObject> appliedPrefs;
     QList<QJsonObject> downloads;
+    int transferRetries = 0;
 };
 
 // A reading-style part installed in the registry on its own, as the style store does.
@@ -154,6 +160,16 @@ class TestPreferencesSync : public QObject
 
     AppConfig &config() { return m_store->config(); }
     void pull() { runTask(SyncService::syncPreferences(m_base, kToken, *m_store)); }
+    // Whether the pull threw for a record it could not read.
+    bool pullThrew()
+    {
+        try {
+            pull();
+        } catch (const Error &) {
+            return true;
+        }
+        return false;
+    }
     int puts(const QString &domain) const
     {
         return m_service->count("PUT", QStringLiteral("/v1/sync/preferences/domains/") + domain);
@@ -219,8 +235,9 @@ private Q_SLOTS:
         };
         row("only polish_mode: the writing styles and the rest stay", R"({"polish_mode":"code"})",
             {{"polish", "code"}});
-        row("no polish_mode: nothing changes",
-            R"({"ui_theme":"dark","style_work":"casual","notify_quiet_start":"1:00"})", {}, true);
+        row("no polish_mode: the others apply",
+            R"({"ui_theme":"dark","style_work":"casual","notify_quiet_start":"1:00"})",
+            {{"theme", "dark"}, {"styles", "excited/casual/excited/excited"}, {"quietStart", "01:00"}});
         row("fractional texture intensity: nothing changes",
             R"({"polish_mode":"code","ui_theme":"dark","mind_environment_prefs":{"overrides":{"textureIntensity":0.5}}})",
             {}, true);
@@ -281,16 +298,33 @@ private Q_SLOTS:
         for (auto it = changed.cbegin(); it != changed.cend(); ++it)
             expected.insert(it.key(), it.value());
 
-        bool threw = false;
-        try {
-            pull();
-        } catch (const Error &) {
-            threw = true;
-        }
-        QCOMPARE(threw, throws);
+        QCOMPARE(pullThrew(), throws);
         QCOMPARE(snapshot(config()), expected);
         // What the pull wrote is what the file holds.
         QCOMPARE(snapshot(ConfigStore().config()), expected);
+    }
+
+    // A record with no field at all, or one that cannot be read, keeps every local value; the
+    // background transfers waiting on the pull go either way.
+    void aPullItCannotUseKeepsTheLocalValuesAndTheTransfersGo_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<bool>("throws");
+        QTest::newRow("empty") << QByteArray("{}") << false;
+        QTest::newRow("unreadable") << QByteArray(R"({"auto_polish_enabled":"yes"})") << true;
+    }
+
+    void aPullItCannotUseKeepsTheLocalValuesAndTheTransfersGo()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(bool, throws);
+        auto mind = std::make_shared<RecordingMindAppearance>();
+        MindAppearanceSink::install(mind);
+        m_cloud->recordBody = record;
+        const QVariantMap before = snapshot(config());
+        QCOMPARE(pullThrew(), throws);
+        QCOMPARE(snapshot(config()), before);
+        QCOMPARE(mind->transferRetries, 1);
     }
 
     void aRefusedPullChangesNothing_data()

@@ -76,6 +76,12 @@ QCoro::Task<QString> AccountSession::validAccessToken(QString baseURL)
     co_return co_await m_authStore.validAccessToken(baseURL);
 }
 
+QCoro::Task<QString> AccountSession::refreshedAccessToken(QString baseURL)
+{
+    co_await m_authStore.refreshSession(baseURL);
+    co_return co_await m_authStore.validAccessToken(baseURL);
+}
+
 QCoro::Task<void> AccountSession::syncHistory(QString baseURL, QString token)
 {
     co_await SyncService::syncHistory(baseURL, token);

@@ -33,6 +33,7 @@ public:
     QString apiBaseURL() const override;
     std::optional<QString> hubURL() const override;
     QCoro::Task<QString> validAccessToken(QString baseURL) override;
+    QCoro::Task<QString> refreshedAccessToken(QString baseURL) override;
     QCoro::Task<void> syncHistory(QString baseURL, QString token) override;
     bool historySyncEnabled() const override;
     std::optional<QString> microphoneDeviceID() const override;

@@ -5,6 +5,7 @@
 #include "app/account/AccountSession.h"
 #include "app/account/SignInShell.h"
 #include "app/runtime/ShellRuntime.h"
+#include "foundation/NetworkMonitor.h"
 
 namespace murmela {
 
@@ -14,13 +15,27 @@ void startBackgroundWork(AppDelegate &app)
     app.startPeriodicSync();
     // The notes outbox drains with the notes' start-up; Self queues no captures here.
     AppDelegate::standIn(QStringLiteral("the capture outbox of Self"));
-    if (app.shellHooks().drainCaptureOutboxes)
-        app.shellHooks().drainCaptureOutboxes();
+    const auto drainOutboxes = [&app] {
+        if (app.shellHooks().drainCaptureOutboxes)
+            app.shellHooks().drainCaptureOutboxes();
+    };
+    drainOutboxes();
+    // The outboxes wait on an account and a network: they drain again once the stored session is
+    // confirmed, at each sign-in and each time the network comes back, with or without a window.
+    QObject::connect(&app.authStore(), &AuthStore::isLoggedInChanged, &app, [drainOutboxes](bool loggedIn) {
+        if (loggedIn)
+            drainOutboxes();
+    });
+    QObject::connect(&NetworkMonitor::shared(), &NetworkMonitor::onlineChanged, &app, [drainOutboxes](bool online) {
+        if (online)
+            drainOutboxes();
+    });
     // Session validation, then the service health probe (once the event loop runs).
-    app.accountSession().startAfterLaunch([&app] {
+    app.accountSession().startAfterLaunch([&app, drainOutboxes] {
         if (app.authStore().isLoggedIn()) {
             app.rebuildMenu();
             app.syncNow();
+            drainOutboxes();
         }
         app.signInShell().syncCompanion();
     });

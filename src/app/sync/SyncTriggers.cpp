@@ -11,6 +11,7 @@
 #include "app/runtime/ShellRuntime.h"
 #include "app/sync/SyncServiceClient.h"
 #include "base/Coro.h"
+#include "base/MurmelaLog.h"
 
 namespace murmela {
 
@@ -94,8 +95,11 @@ QCoro::Task<void> AppDelegate::syncIfLoggedIn()
             co_return;
         try {
             co_await step();
-        } catch (...) {
+        } catch (const std::exception &error) {
             // A domain that failed is tried again by the next pass; the others still go.
+            MurmelaLog::error(QStringLiteral("Sync: a domain failed: %1").arg(describe(error)));
+        } catch (...) {
+            MurmelaLog::error(QStringLiteral("Sync: a domain failed"));
         }
     }
     if (!self)

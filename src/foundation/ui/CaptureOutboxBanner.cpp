@@ -95,6 +95,25 @@ CaptureOutboxBanner::CaptureOutboxBanner(
         QLatin1String(texts.helpCategory), QLatin1String(texts.helpSlug), std::move(openHelpArticle), this);
     m_help->setObjectName(objectName() + QStringLiteral(".help"));
     row->addWidget(m_help);
+    m_noticeRow = new QWidget(this);
+    auto *noticeLine = new QHBoxLayout(m_noticeRow);
+    noticeLine->setContentsMargins(24, 0, 0, 0);
+    m_notice = new QLabel(m_noticeRow);
+    m_notice->setObjectName(objectName() + QStringLiteral(".notice"));
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setWordWrap(true);
+    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    noticeLine->addWidget(m_notice, 1);
+    auto *dismiss = new QPushButton(AppLanguageStore::shared().t(u"common.dismiss"), m_noticeRow);
+    dismiss->setObjectName(objectName() + QStringLiteral(".noticeDismiss"));
+    dismiss->setAutoDefault(false);
+    connect(dismiss, &QPushButton::clicked, this, [this] {
+        if (const auto dismissed = m_onNoticeDismissed)
+            dismissed();
+    });
+    noticeLine->addWidget(dismiss);
+    m_noticeRow->hide();
+    column->addWidget(m_noticeRow);
     m_failedBox = new QWidget(this);
     m_failedBox->setObjectName(objectName() + QStringLiteral(".failed"));
     m_failedRows = new QVBoxLayout(m_failedBox);
@@ -193,6 +212,18 @@ void CaptureOutboxBanner::rebuildFailedRows()
 QString CaptureOutboxBanner::message() const
 {
     return m_message->text();
+}
+
+void CaptureOutboxBanner::setNotice(const QString &text, std::function<void()> onDismiss)
+{
+    m_notice->setText(text);
+    m_onNoticeDismissed = std::move(onDismiss);
+    m_noticeRow->setVisible(!text.isEmpty());
+}
+
+QString CaptureOutboxBanner::notice() const
+{
+    return m_notice->text();
 }
 
 void CaptureOutboxBanner::retranslate()

@@ -53,6 +53,10 @@ public:
     // Called with an entry's id after its Discard put the words on the clipboard.
     void setOnDiscard(std::function<void(const QString &id)> onDiscard) { m_onDiscard = std::move(onDiscard); }
     QString message() const;
+    // A line under the count that the user dismisses (an outbox file set aside, say); empty hides
+    // it. `onDismiss` runs when its Dismiss is clicked.
+    void setNotice(const QString &text, std::function<void()> onDismiss = {});
+    QString notice() const;
     QPushButton *retryButton() const { return m_retry; }
     HelpArticleButton *helpButton() const { return m_help; }
 
@@ -69,6 +73,9 @@ private:
     std::function<void()> m_onRetry;
     std::function<void(const QString &id)> m_onDiscard;
     QList<FailedEntry> m_failed;
+    QWidget *m_noticeRow = nullptr;
+    QLabel *m_notice = nullptr;
+    std::function<void()> m_onNoticeDismissed;
     QWidget *m_failedBox = nullptr;
     QVBoxLayout *m_failedRows = nullptr;
     QLabel *m_symbol = nullptr;

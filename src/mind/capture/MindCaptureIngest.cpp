@@ -70,16 +70,53 @@ void postSourceAdded(const QString &notebookID)
         {{QStringLiteral("notebook"), notebookID}, {QStringLiteral("notebookID"), notebookID}});
 }
 
-SaveResult queue(const MindCaptureRequest &request)
+SaveResult notQueued(const MindCaptureRequest &request)
 {
-    if (!enqueue(request, *request.text)) {
-        const QString where = environment().keepUnqueued ? environment().keepUnqueued(*request.text) : QString();
-        MurmelaLog::error(QStringLiteral("Mind capture could not be written to the outbox"));
-        notifyNotQueued(where);
-        return {Outcome::NotQueued, {}};
-    }
+    const QString where = environment().keepUnqueued ? environment().keepUnqueued(*request.text) : QString();
+    MurmelaLog::error(QStringLiteral("Mind capture could not be written to the outbox"));
+    notifyNotQueued(where);
+    return {Outcome::NotQueued, {}};
+}
+
+SaveResult queued()
+{
     notifyQueued();
     return {Outcome::Queued, {}};
+}
+
+// The outbox entries a save of their own is sending; a drain leaves them to it.
+QSet<QString> &inFlight()
+{
+    static QSet<QString> ids;
+    return ids;
+}
+
+struct InFlight
+{
+    explicit InFlight(QString entryID)
+        : id(std::move(entryID))
+    {
+        inFlight().insert(id);
+    }
+    ~InFlight() { inFlight().remove(id); }
+    Q_DISABLE_COPY_MOVE(InFlight)
+    QString id;
+};
+
+MindOutboxEntry entryOf(const MindCaptureRequest &request, const QString &body)
+{
+    MindOutboxEntry entry;
+    entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    entry.text = body;
+    entry.notebookTitle = trimmed(request.notebookTitle);
+    entry.notebookID = trimmed(request.notebookID);
+    entry.ruleID = trimmed(request.ruleID);
+    entry.sourceTitle = trimmed(request.sourceTitle);
+    entry.fallbackNotebookID = trimmed(request.fallbackNotebookID);
+    entry.kind = request.source == MindCaptureRequest::Source::DictationRoute ? QStringLiteral("mind_capture")
+                                                                              : QStringLiteral("save_to_mind");
+    entry.createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    return entry;
 }
 
 MindCaptureRequest requestOf(const MindOutboxEntry &entry)
@@ -127,7 +164,7 @@ QCoro::Task<int> drainOnce(QSet<QString> &tried)
     int saved = 0;
     const QList<MindOutboxEntry> snapshot = outbox().load();
     for (const MindOutboxEntry &entry : snapshot) {
-        if (MindOutbox::hasFailed(entry) || tried.contains(entry.id))
+        if (MindOutbox::hasFailed(entry) || tried.contains(entry.id) || inFlight().contains(entry.id))
             continue;
         tried.insert(entry.id);
         MindCaptureService::ApplyResult result;
@@ -137,7 +174,8 @@ QCoro::Task<int> drainOnce(QSet<QString> &tried)
             outbox().recordFailure(entry.id, describe(error), isRefusal(error));
             continue;
         }
-        outbox().remove(entry.id);
+        // Off the file before the next is sent: a kill now repeats nothing.
+        outbox().removeNow(entry.id);
         ++saved;
         postSourceAdded(result.notebookID);
         co_await MindCaptureMemoryIndex::indexAfterSuccess(
@@ -174,18 +212,7 @@ bool enqueue(const MindCaptureRequest &request, const QString &text)
     const QString body = text.trimmed();
     if (body.isEmpty())
         return true;
-    MindOutboxEntry entry;
-    entry.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
-    entry.text = body;
-    entry.notebookTitle = trimmed(request.notebookTitle);
-    entry.notebookID = trimmed(request.notebookID);
-    entry.ruleID = trimmed(request.ruleID);
-    entry.sourceTitle = trimmed(request.sourceTitle);
-    entry.fallbackNotebookID = trimmed(request.fallbackNotebookID);
-    entry.kind = request.source == MindCaptureRequest::Source::DictationRoute ? QStringLiteral("mind_capture")
-                                                                              : QStringLiteral("save_to_mind");
-    entry.createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    return outbox().appendNow(entry);
+    return outbox().appendNow(entryOf(request, body));
 }
 
 QCoro::Task<SaveResult> ingest(MindCaptureRequest request)
@@ -195,23 +222,30 @@ QCoro::Task<SaveResult> ingest(MindCaptureRequest request)
         co_return SaveResult {Outcome::OpenedMind, {}};
     }
     MindHost *host = environment().host;
-    if (!request.text || request.text->isEmpty() || !host)
+    if (!request.text || request.text->trimmed().isEmpty() || !host)
         co_return SaveResult {};
+    // On disk before anything is sent, so that a quit or a crash while the save is out leaves the
+    // capture queued; the service's answer takes it off again.
+    const MindOutboxEntry entry = entryOf(request, request.text->trimmed());
+    if (!outbox().appendNow(entry))
+        co_return notQueued(request);
+    const InFlight sending(entry.id);
     const QString baseURL = host->apiBaseURL();
     if (!signedIn())
-        co_return queue(request);
+        co_return queued();
     QString token;
     try {
         token = co_await host->validAccessToken(baseURL);
     } catch (const std::exception &) {
-        co_return queue(request);
+        co_return queued();
     }
     MindCaptureService::ApplyResult result;
     try {
         result = co_await MindCaptureService::apply(request, baseURL, token);
     } catch (const std::exception &) {
-        co_return queue(request);
+        co_return queued();
     }
+    outbox().removeNow(entry.id);
     postSourceAdded(result.notebookID);
     detach(MindCaptureMemoryIndex::indexAfterSuccess(
                baseURL, token, result.source.id, result.notebookID, result.text, result.source.title),

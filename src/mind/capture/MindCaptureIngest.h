@@ -14,8 +14,9 @@ class MindHost;
 class MindOutbox;
 class NetworkMonitor;
 
-// The save-to-Mind road: a capture is saved through the capture service at once, or kept in the
-// Mind outbox and sent by a later drain. Main thread.
+// The save-to-Mind road: a capture is written to the Mind outbox, sent through the capture service
+// at once and taken off the outbox when the service has it; what is not taken waits for a later
+// drain. Main thread.
 namespace MindCaptureIngest {
 
 enum class Outcome {

@@ -138,6 +138,58 @@ std::map<QString, SyncNoteEntry> previousNotes(const QString &syncFile)
     return notes;
 }
 
+// Every file the last export wrote, with the hash of what it wrote ("files"; older states list
+// only their notes).
+std::map<QString, QString> previousFiles(const QString &syncFile, const std::map<QString, SyncNoteEntry> &notes)
+{
+    std::map<QString, QString> files;
+    for (const auto &[key, entry] : notes)
+        files[key] = entry.lastSyncedHash;
+    QFile file(syncFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return files;
+    const QJsonObject all = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("files")).toObject();
+    for (auto it = all.begin(); it != all.end(); ++it) {
+        if (it.value().isString())
+            files[it.key()] = it.value().toString();
+    }
+    return files;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString bytesHash(const QByteArray &bytes)
+{
+    return QStringLiteral("sha256:")
+        + QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+// "Tides (Mind).md" beside "Tides.md", then "Tides (Mind 2).md"...: the first name that is free
+// or that this export wrote last time, unchanged since.
+std::optional<QString> besideName(const QString &destination, const QString &relative,
+    const std::map<QString, QString> &written, const QString &subfolder)
+{
+    const QFileInfo info(relative);
+    const QString folder = info.path() == QLatin1String(".") ? QString() : info.path() + u'/';
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    const QString stem = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
+    for (int n = 1; n <= 100; ++n) {
+        const QString mark = n == 1 ? QStringLiteral(" (Mind)") : QStringLiteral(" (Mind %1)").arg(n);
+        const QString candidate = folder + stem + mark + suffix;
+        const QString path = destination + u'/' + candidate;
+        if (!lstatExists(path))
+            return candidate;
+        const auto previous = written.find(subfolder + u'/' + candidate);
+        if (lstatIs(path, S_IFREG) && previous != written.end() && bytesHash(fileBytes(path)) == previous->second)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
 QString readText(const QString &path, bool *valid)
 {
     QFile file(path);
@@ -217,28 +269,31 @@ Result exportArchive(const QByteArray &archive, const QString &baseURL, const QS
         throw exportError(2, QStringLiteral("Could not create ") + destination);
     const QString syncFile = destination + QStringLiteral("/.murmela/sync.json");
     const std::map<QString, SyncNoteEntry> before = previousNotes(syncFile);
+    const std::map<QString, QString> written = previousFiles(syncFile, before);
     static const QRegularExpression wikilink(QStringLiteral("\\[\\[([^\\]]+)\\]\\]"));
 
     Result result;
     result.destinationFolder = destination;
     QJsonObject notes;
+    QJsonObject files;
     QDirIterator items(extract, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (items.hasNext()) {
         const QString item = items.next();
-        const QString relative = item.mid(extract.size() + 1);
+        QString relative = item.mid(extract.size() + 1);
         // Only plain files are copied: a link's target never reaches the vault.
         if (relative.isEmpty() || relative.startsWith(u'.') || !lstatIs(item, S_IFREG))
             continue;
-        const QString target = destination + u'/' + relative;
-        const QString key = subfolder + u'/' + relative;
+        QString target = destination + u'/' + relative;
+        QString key = subfolder + u'/' + relative;
         const bool isNote = relative.toLower().endsWith(QLatin1String(".md")) && relative != QLatin1String("README.md");
+        const QByteArray content = fileBytes(item);
         bool kept = false;
-        if (isNote && lstatIs(target, S_IFREG)) {
+        const auto previous = before.find(key);
+        if (isNote && previous != before.end() && lstatIs(target, S_IFREG)) {
             // A note whose text is no longer what the last export wrote was edited by the user.
-            const auto previous = before.find(key);
             bool valid = false;
             const QString current = readText(target, &valid);
-            kept = previous != before.end() && contentHash(current) != previous->second.lastSyncedHash;
+            kept = contentHash(current) != previous->second.lastSyncedHash;
             if (kept) {
                 ++result.keptEditedCount;
                 const SyncNoteEntry &entry = previous->second;
@@ -247,16 +302,34 @@ Result exportArchive(const QByteArray &archive, const QString &baseURL, const QS
                         {QStringLiteral("murmela_updated_at"), entry.murmelaUpdatedAt},
                         {QStringLiteral("last_synced_hash"), entry.lastSyncedHash},
                         {QStringLiteral("local_hash"), contentHash(current)}});
+                files.insert(key, entry.lastSyncedHash);
+            }
+        } else if (lstatIs(target, S_IFREG)) {
+            // A file this export did not write, or that changed since it did, is the user's: the
+            // export's copy goes beside it, unless the two are the same already. (A link is
+            // replaced below: what it points to is not touched.)
+            const auto mine = written.find(key);
+            const QByteArray current = fileBytes(target);
+            const bool ours = mine != written.end() && bytesHash(current) == mine->second;
+            if (!ours && current != content) {
+                const auto beside = besideName(destination, relative, written, subfolder);
+                if (!beside)
+                    throw exportError(2, QStringLiteral("Could not find a free name beside ") + key);
+                relative = *beside;
+                target = destination + u'/' + relative;
+                key = subfolder + u'/' + relative;
+                ++result.keptBesideCount;
             }
         }
         if (!kept) {
             if (!QDir().mkpath(QFileInfo(target).path()))
                 throw exportError(2, QStringLiteral("Could not create ") + QFileInfo(target).path());
-            // A link at the target is removed, never written through.
+            // What stands at the target now is this export's own file.
             if (lstatExists(target) && !QFile::remove(target))
                 throw exportError(2, QStringLiteral("Could not replace ") + key);
             if (!QFile::copy(item, target))
                 throw exportError(2, QStringLiteral("Could not copy ") + key);
+            files.insert(key, bytesHash(content));
         }
         if (!isNote)
             continue;
@@ -283,7 +356,8 @@ Result exportArchive(const QByteArray &archive, const QString &baseURL, const QS
     while (base.endsWith(u'/'))
         base.chop(1);
     const QJsonObject state {{QStringLiteral("notebook_id"), notebookID}, {QStringLiteral("api_base_url"), base},
-        {QStringLiteral("last_pull_at"), isoSeconds(now)}, {QStringLiteral("notes"), notes}};
+        {QStringLiteral("last_pull_at"), isoSeconds(now)}, {QStringLiteral("notes"), notes},
+        {QStringLiteral("files"), files}};
     if (!QDir().mkpath(QFileInfo(syncFile).path())
         || !SettingsFiles::writePrivate(syncFile, QJsonDocument(state).toJson(QJsonDocument::Indented)))
         throw exportError(2, QStringLiteral("Could not write sync.json"));

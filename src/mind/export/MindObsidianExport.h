@@ -35,6 +35,9 @@ struct Result
     QString destinationFolder;
     // Notes the user edited in the vault since the last export: kept as they are, not replaced.
     qint64 keptEditedCount = 0;
+    // Files of the vault the last export did not write (the user's own, say) that stood where the
+    // export's went: kept, with the export's copy written beside them ("Tides (Mind).md").
+    qint64 keptBesideCount = 0;
 };
 
 // The front matter between a first line of exactly "---" and the next such line (or the end).
@@ -44,7 +47,8 @@ QString contentHash(const QString &text);
 // None for a note without a non-empty "murmela_id".
 std::optional<SyncNoteEntry> syncEntry(const QString &markdown, const QDateTime &now = QDateTime::currentDateTimeUtc());
 
-// Unpacks `archive` into `vaultFolder`/`subfolder` and writes the sync state. Entries that are
+// Unpacks `archive` into `vaultFolder`/`subfolder` and writes the sync state. A file there that the
+// last export did not write is never replaced. Entries that are
 // links, that climb out ("..") or are absolute, and names beginning with "." are never written; a
 // file that is a symbolic link is never copied. Throws Error on failure; files already copied
 // stay.

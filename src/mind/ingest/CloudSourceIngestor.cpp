@@ -28,21 +28,33 @@ QString ingestAction(const MindClient::Source &source)
     return found->toJson().toString();
 }
 
-} // namespace
-
-MindTokenSource MindUploadTokens::fromHost(QString baseURL)
+// The installed host's token for `baseURL`, refreshed now when `refreshed`.
+MindTokenSource hostTokens(QString baseURL, bool refreshed)
 {
-    return [baseURL]() -> QCoro::Task<QString> {
+    return [baseURL, refreshed]() -> QCoro::Task<QString> {
         MindHost *host = MindHost::installed();
         if (!host)
             throw Error(QStringLiteral("AuthStore"), 401, AppLanguageStore::shared().t(u"mind.signInRequired"));
-        QString token = co_await host->validAccessToken(baseURL);
+        QCoro::Task<QString> asked = refreshed ? host->refreshedAccessToken(baseURL) : host->validAccessToken(baseURL);
+        QString token = co_await std::move(asked);
         co_return token;
     };
 }
 
+} // namespace
+
+MindTokenSource MindUploadTokens::fromHost(QString baseURL)
+{
+    return hostTokens(std::move(baseURL), false);
+}
+
+MindTokenSource MindUploadTokens::refreshedFromHost(QString baseURL)
+{
+    return hostTokens(std::move(baseURL), true);
+}
+
 QCoro::Task<MindClient::Source> MindUploadTokens::uploadOnce(
-    QString baseURL, MindTokenSource tokens, MindClient::FileUpload upload)
+    QString baseURL, MindTokenSource tokens, MindClient::FileUpload upload, MindTokenSource refreshed)
 {
     QString token = co_await tokens();
     try {
@@ -51,9 +63,14 @@ QCoro::Task<MindClient::Source> MindUploadTokens::uploadOnce(
         if (!isUnauthorized(error))
             throw;
     }
-    // Refused: only a token that has changed meanwhile is worth another request.
+    // Refused: a token replaced meanwhile is worth another request; one that still looks valid by
+    // its clock is refreshed first, where the caller can force that.
     QString fresh = co_await tokens();
-    if (fresh == token)
+    if (fresh == token && refreshed) {
+        QCoro::Task<QString> forcing = refreshed();
+        fresh = co_await std::move(forcing);
+    }
+    if (fresh == token && !refreshed)
         throw Error(QString::fromLatin1(MindClient::kErrorDomain), 401, QStringLiteral("HTTP 401"));
     co_return co_await MindClient::uploadSourceFileFromDisk(baseURL, fresh, upload);
 }

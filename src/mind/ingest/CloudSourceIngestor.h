@@ -23,9 +23,13 @@ namespace MindUploadTokens {
 
 // The installed host's valid token for `baseURL`; throws "mind.signInRequired" without a host.
 MindTokenSource fromHost(QString baseURL);
+// The installed host's token for `baseURL` refreshed now (MindHost::refreshedAccessToken).
+MindTokenSource refreshedFromHost(QString baseURL);
 // One attempt with a token asked for now; a 401 is sent once more when the token has been replaced
-// meanwhile, else it stands.
-QCoro::Task<MindClient::Source> uploadOnce(QString baseURL, MindTokenSource tokens, MindClient::FileUpload upload);
+// meanwhile, or, given `refreshed`, with the token it forces when the one held has not changed;
+// else it stands.
+QCoro::Task<MindClient::Source> uploadOnce(
+    QString baseURL, MindTokenSource tokens, MindClient::FileUpload upload, MindTokenSource refreshed = {});
 
 } // namespace MindUploadTokens
 

@@ -34,6 +34,9 @@ public:
     QCoro::Task<bool> saveNow();
 
     bool hasUnsaved() const { return m_dirty; }
+    // The latest title and body handed to edit().
+    QString pendingTitle() const { return m_title; }
+    QString pendingBody() const { return m_body; }
     bool inFlight() const { return m_inFlight; }
     QTimer &debounce() { return m_timer; }
 

@@ -188,8 +188,14 @@ void MindPersonaStore::load()
         MurmelaLog::info(kept.isEmpty() ? QStringLiteral("Mind personas file damaged; no copy could be kept")
                                         : QStringLiteral("Mind personas file damaged; kept as ") + kept);
     }
-    if (loaded.size() > kMaxSlots)
+    if (loaded.size() > kMaxSlots) {
+        // The next write holds only the first five: the whole list stays in a copy.
+        const QString kept = SettingsFiles::keepCopy(m_path, QString::fromLatin1(kBeyondSlotsSuffix), read.bytes);
+        m_writable = m_writable && !kept.isEmpty();
+        MurmelaLog::info(kept.isEmpty() ? QStringLiteral("Mind personas beyond five; no copy could be kept")
+                                        : QStringLiteral("Mind personas beyond five kept as ") + kept);
         loaded = loaded.mid(0, kMaxSlots);
+    }
     m_personas = loaded.isEmpty() ? builtIns() : loaded;
     m_active = m_personas.first().id;
 }

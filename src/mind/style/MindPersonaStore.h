@@ -36,10 +36,12 @@ public:
     static constexpr int kMaxSlots = 5;
     // Where a file that did not read whole is kept before it is written over.
     static constexpr const char *kDamagedSuffix = ".damaged";
+    // Where a file of more personas than the slots is kept before it is written over.
+    static constexpr const char *kBeyondSlotsSuffix = ".all";
 
     // Loads the file (`path`, the data folder's by default); writes nothing, except that a file
-    // with an unreadable part is first kept aside, so the next change loses none of the user's
-    // personas.
+    // with an unreadable part, or with more personas than the slots, is first kept aside, so the
+    // next change loses none of the user's personas.
     explicit MindPersonaStore(QString path = {}, QObject *parent = nullptr);
 
     static QString defaultPath();

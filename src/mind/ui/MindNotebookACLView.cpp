@@ -56,6 +56,7 @@ MindNotebookACLView::MindNotebookACLView(QString notebookID, std::optional<QStri
     , m_initialRole(std::move(initialRole))
     , m_badge(new QLabel)
     , m_errorLabel(new QLabel)
+    , m_retry(new QPushButton(aclText(u"common.retry")))
     , m_ownerPart(new QWidget)
     , m_mode(new QComboBox)
     , m_empty(new QLabel(aclText(u"mind.aclEmpty")))
@@ -91,6 +92,10 @@ MindNotebookACLView::MindNotebookACLView(QString notebookID, std::optional<QStri
     ScreenStyle::applyTone(m_errorLabel, ScreenStyle::Tone::Danger);
     m_errorLabel->setWordWrap(true);
     layout->addWidget(m_errorLabel);
+    m_retry->setObjectName(QStringLiteral("mindACLRetry"));
+    m_retry->setAutoDefault(false);
+    layout->addWidget(m_retry, 0, Qt::AlignLeft);
+    connect(m_retry, &QPushButton::clicked, this, [this] { detach(load(), QStringLiteral("Mind access list")); });
 
     auto *owner = new QVBoxLayout(m_ownerPart);
     owner->setContentsMargins(0, 0, 0, 0);
@@ -123,6 +128,10 @@ MindNotebookACLView::MindNotebookACLView(QString notebookID, std::optional<QStri
     // Only the user's own pick writes: the picker also changes when a load shows another mode.
     connect(m_mode, &QComboBox::activated, this, [this](int index) {
         const QString mode = m_mode->itemData(index).toString();
+        if (!m_loaded) {
+            update();
+            return;
+        }
         if (mode == m_accessMode)
             return;
         m_accessMode = mode;
@@ -148,6 +157,7 @@ void MindNotebookACLView::setNotebook(const QString &notebookID, const std::opti
     m_initialRole = initialRole;
     m_items.clear();
     m_myRole.clear();
+    m_loaded = false;
     m_accessMode = QStringLiteral("team");
     m_error.reset();
     update();
@@ -185,6 +195,8 @@ QCoro::Task<void> MindNotebookACLView::load()
     if (!guard || number != m_loadNumber)
         co_return;
     if (!acl) {
+        // An empty or stale list must not be the base of the owner's next change.
+        m_loaded = false;
         m_error = acl.failure;
         if (m_myRole.isEmpty())
             m_myRole = m_initialRole.value_or(QString());
@@ -194,6 +206,7 @@ QCoro::Task<void> MindNotebookACLView::load()
     }
     m_accessMode = normalisedMode(acl.value->access_mode);
     m_items = acl.value->items;
+    m_loaded = true;
     m_myRole = !acl.value->my_role.isEmpty() ? acl.value->my_role : m_initialRole.value_or(QString());
     if (team)
         m_members = team.value->members;
@@ -204,7 +217,7 @@ QCoro::Task<void> MindNotebookACLView::load()
 
 QCoro::Task<void> MindNotebookACLView::save(QString mode, QList<MindClient::NotebookACLEntry> entries)
 {
-    if (m_myRole != u"owner")
+    if (m_myRole != u"owner" || !m_loaded)
         co_return;
     QPointer guard(this);
     const QString id = m_notebookID;
@@ -234,6 +247,8 @@ QCoro::Task<void> MindNotebookACLView::save(QString mode, QList<MindClient::Note
 
 void MindNotebookACLView::removeEntry(const QString &userID)
 {
+    if (!m_loaded)
+        return;
     m_items.removeIf([&userID](const auto &entry) { return entry.user_id == userID; });
     update();
     detach(save(m_accessMode, m_items), QStringLiteral("Mind access remove"));
@@ -242,7 +257,7 @@ void MindNotebookACLView::removeEntry(const QString &userID)
 void MindNotebookACLView::addMember()
 {
     const QString userID = m_addMember->currentData().toString();
-    if (userID.isEmpty())
+    if (userID.isEmpty() || !m_loaded)
         return;
     MindClient::NotebookACLEntry entry;
     entry.user_id = userID;
@@ -268,7 +283,9 @@ void MindNotebookACLView::update()
         AppLanguageStore::fillPlaceholders(aclText(u"mind.aclRole"), {MindNotebookACLRoleLabel::label(m_myRole)}));
     m_errorLabel->setVisible(m_error.has_value());
     m_errorLabel->setText(m_error.value_or(QString()));
-    m_ownerPart->setVisible(m_myRole == u"owner");
+    m_retry->setVisible(!m_loaded && m_error.has_value());
+    m_retry->setEnabled(!m_busy);
+    m_ownerPart->setVisible(m_myRole == u"owner" && m_loaded);
     m_mode->setCurrentIndex(m_accessMode == u"restricted" ? 1 : 0);
     m_mode->setEnabled(!m_busy);
     m_empty->setVisible(m_items.isEmpty());

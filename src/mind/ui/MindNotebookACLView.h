@@ -21,7 +21,8 @@ QString label(const QString &role);
 }
 
 // Who may use one notebook: its access mode and access list. Only the owner changes anything,
-// and each change is sent at once; loading never writes.
+// and each change is sent at once; loading never writes. Until a load of the list has succeeded
+// nothing can be changed or sent: a failed load shows its error and a retry.
 class MindNotebookACLView final : public QWidget
 {
     Q_OBJECT
@@ -36,6 +37,8 @@ public:
     QString myRole() const { return m_myRole; }
     bool busy() const { return m_busy; }
     std::optional<QString> errorMessage() const { return m_error; }
+    // Whether the list shown is the service's answer to the latest load.
+    bool loaded() const { return m_loaded; }
     QList<MindClient::TeamMember> availableMembers() const;
 
     QCoro::Task<void> load();
@@ -56,12 +59,14 @@ private:
     QList<MindClient::TeamMember> m_members;
     QString m_myRole;
     bool m_busy = false;
+    bool m_loaded = false;
     std::optional<QString> m_error;
     int m_loadNumber = 0;
     bool m_shownOnce = false;
 
     QLabel *m_badge;
     QLabel *m_errorLabel;
+    QPushButton *m_retry;
     QWidget *m_ownerPart;
     QComboBox *m_mode;
     QLabel *m_empty;

@@ -135,6 +135,19 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     m_upload->setObjectName(QStringLiteral("mindUploadProgress"));
     m_upload->setTextVisible(true);
     contentLayout->addWidget(m_upload);
+    // The files of a batch that did not arrive, until they are sent again or dismissed.
+    m_uploadFailures = bannerRow(m_uploadFailuresText, QStringLiteral("mindUploadFailures"),
+        MindPaneColors::readable(QColor(255, 69, 58), mindPalette(this)));
+    auto *retryUploads = new QPushButton(mindText(u"mind.uploadFailedRetry"));
+    retryUploads->setObjectName(QStringLiteral("mindUploadFailuresRetry"));
+    connect(retryUploads, &QPushButton::clicked, this,
+        [this] { detach(m_model->retryFailedUploads(m_notebook.id), QStringLiteral("Mind upload retry")); });
+    auto *dismissUploads = new QPushButton(mindText(u"common.dismiss"));
+    dismissUploads->setObjectName(QStringLiteral("mindUploadFailuresDismiss"));
+    connect(dismissUploads, &QPushButton::clicked, this, [this] { m_model->dismissUploadFailures(m_notebook.id); });
+    m_uploadFailures->layout()->addWidget(retryUploads);
+    m_uploadFailures->layout()->addWidget(dismissUploads);
+    contentLayout->addWidget(m_uploadFailures);
 
     m_split->setObjectName(QStringLiteral("mind-workspace-split"));
     m_split->setChildrenCollapsible(false);
@@ -437,6 +450,16 @@ void MindNotebookWorkspacePane::refresh(const MindClient::Notebook &notebook)
     m_upload->setValue(std::min(m_model->uploadDone(), std::max(total, 1)));
     m_upload->setFormat(AppLanguageStore::fillPlaceholders(
         mindText(u"mind.uploadProgress"), {QString::number(m_model->uploadDone()), QString::number(total)}));
+    const QList<MindUploadFailure> failures = m_model->uploadFailures(m_notebook.id);
+    QStringList failed;
+    for (const MindUploadFailure &failure : failures)
+        failed.append(
+            AppLanguageStore::fillPlaceholders(mindText(u"mind.uploadFailedFile"), {failure.name, failure.reason}));
+    m_uploadFailures->setVisible(!failures.isEmpty());
+    m_uploadFailuresText->setText(
+        failed.isEmpty() ? QString() : mindText(u"mind.uploadFailedTitle") + u'\n' + failed.join(u'\n'));
+    for (QPushButton *button : m_uploadFailures->findChildren<QPushButton *>())
+        button->setEnabled(!m_model->busy());
 
     m_split->setProperty("mode", splitIdentifier(mode));
     m_split->widget(0)->setVisible(mode == LayoutMode::Grid);

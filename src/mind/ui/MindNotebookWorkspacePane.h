@@ -112,6 +112,8 @@ private:
     QWidget *m_errorRow;
     QLabel *m_errorText;
     QProgressBar *m_upload;
+    QWidget *m_uploadFailures = nullptr;
+    QLabel *m_uploadFailuresText = nullptr;
     QSplitter *m_split;
     MindSourcesColumnPane *m_sources;
     MindChatColumnPane *m_chat;

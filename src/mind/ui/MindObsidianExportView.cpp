@@ -117,6 +117,11 @@ QCoro::Task<void> MindObsidianExportView::exportToVault()
             summary += u' '
                 + AppLanguageStore::fillPlaceholders(
                     text(u"mind.obsidian.exportKeptEdited"), {QString::number(result->keptEditedCount)});
+        // Files the export had not written were kept; its copies went beside them.
+        if (result->keptBesideCount > 0)
+            summary += u' '
+                + AppLanguageStore::fillPlaceholders(
+                    text(u"mind.obsidian.exportKeptBeside"), {QString::number(result->keptBesideCount)});
         setSummary(summary);
         setError(std::nullopt);
     } else {

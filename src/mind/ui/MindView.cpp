@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QHideEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -257,11 +258,12 @@ void MindView::adoptLook()
             m_adoptPending = false;
             mindAdoptPalette(m_outboxBanner);
             mindAdoptPalette(m_router);
-            // The banner's message keeps the ink it was made with: it is told the window's.
-            if (auto *message
-                = m_outboxBanner->findChild<QLabel *>(m_outboxBanner->objectName() + QStringLiteral(".message")))
-                message->setStyleSheet(
-                    QStringLiteral("color: %1;").arg(palette().color(QPalette::WindowText).name(QColor::HexArgb)));
+            // The banner's message and notice keep the ink they were made with: they are told the window's.
+            for (const QString &part : {QStringLiteral(".message"), QStringLiteral(".notice")}) {
+                if (auto *label = m_outboxBanner->findChild<QLabel *>(m_outboxBanner->objectName() + part))
+                    label->setStyleSheet(
+                        QStringLiteral("color: %1;").arg(palette().color(QPalette::WindowText).name(QColor::HexArgb)));
+            }
         },
         Qt::QueuedConnection);
 }
@@ -456,7 +458,16 @@ void MindView::refresh()
     for (const MindOutboxEntry &entry : m_model->failedOutboxEntries())
         failed.append({entry.id, entry.text});
     m_outboxBanner->setFailedEntries(failed);
-    m_outboxBanner->setVisible(pending > 0);
+    const QStringList setAside = m_model->outboxSetAsideCopies();
+    m_outboxBanner->setNotice(setAside.isEmpty()
+            ? QString()
+            : AppLanguageStore::fillPlaceholders(AppLanguageStore::shared().t(u"mind.outboxSetAside"),
+                {QDir::toNativeSeparators(setAside.join(QStringLiteral(", ")))}),
+        [model = QPointer<MindWindowModel>(m_model)] {
+            if (model)
+                model->acknowledgeOutboxSetAside();
+        });
+    m_outboxBanner->setVisible(pending > 0 || !setAside.isEmpty());
     // The style in force follows the open notebook; none on the library.
     MindReadingStyleStore::shared().setScopeNotebookId(m_model->selectedID());
     m_router->refresh();

@@ -1,6 +1,7 @@
 // The chat send of the Mind window: the question's echo, the streamed answer, the research
 // hand-off, the history merge and the offline snapshot.
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 
 #include <QCoro/QCoroTimer>
@@ -35,16 +36,22 @@ QString localID(const char *prefix)
     return QLatin1String(prefix) + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-// Whether the server stored this question at or after `since` (whole seconds, as it stamps them).
-bool holdsQuestion(const QList<MindClient::ChatMessage> &history, const QString &question, const QDateTime &since)
+// Whether the history fetched after a failed send holds this question as a message the chat did
+// not know before the send: the last user message of the history, after every message known then.
+// Decided from the service's ids and texts alone; its clock and ours may disagree by any amount.
+bool holdsQuestion(
+    const QList<MindClient::ChatMessage> &history, const QString &question, const QSet<QString> &knownBefore)
 {
-    const QDateTime from = since.addMSecs(-since.time().msec());
-    for (const MindClient::ChatMessage &message : history) {
-        if (message.role.trimmed().toLower() != QLatin1String("user") || message.content.trimmed() != question)
+    qsizetype after = 0;
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        if (knownBefore.contains(history[i].id))
+            after = i + 1;
+    }
+    for (qsizetype i = history.size() - 1; i >= after; --i) {
+        const MindClient::ChatMessage &message = history[i];
+        if (message.role.trimmed().toLower() != QLatin1String("user"))
             continue;
-        const QDateTime created = QDateTime::fromString(message.created_at, Qt::ISODate);
-        if (created.isValid() && created >= from)
-            return true;
+        return !knownBefore.contains(message.id) && message.content.trimmed() == question;
     }
     return false;
 }
@@ -186,6 +193,13 @@ QCoro::Task<void> MindWindowModel::runChatSend(
     const QList<MindClient::Source> sourcesAtStart = m_contentNotebookID == id
         ? m_sources
         : m_stores.offlineCache->load(id).value_or(MindOfflineCache::NotebookSnapshot {}).sources;
+    // The service's messages the chat holds before this send: an answer of the history after a
+    // failure that is none of them is this send's.
+    QSet<QString> knownBefore;
+    for (const MindClient::ChatMessage &known : chatOf(id)) {
+        if (!known.id.startsWith(QLatin1String("local-")))
+            knownBefore.insert(known.id);
+    }
     setChatOf(id, chatOf(id) << echo, sourcesAtStart);
 
     MindClient::ChatQuestion ask;
@@ -263,7 +277,7 @@ QCoro::Task<void> MindWindowModel::runChatSend(
         QList<MindClient::ChatMessage> chat = chatOf(id);
         if (history && !history->isEmpty())
             chat = mergeMindChatHistory(chat, *history);
-        if (history && holdsQuestion(*history, message, began)) {
+        if (history && holdsQuestion(*history, message, knownBefore)) {
             // The service took the question after all: its history is the outcome.
             setChatOf(id, chat, sourcesAtStart);
             saveSnapshotOf(id, sourcesAtStart);

@@ -1,11 +1,15 @@
 #include "mind/window/MindOutbox.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
+#include "base/SettingsFiles.h"
 #include "mind/window/MindStoreFile.h"
 
 namespace murmela {
@@ -74,23 +78,44 @@ QByteArray encodeEntries(const QList<MindOutboxEntry> &entries)
 
 } // namespace
 
-void MindOutbox::keepUnreadableAside()
+bool MindOutbox::keepUnreadableAside()
 {
-    if (m_keepAside) {
-        // What did not decode stays readable for the user before the file is rewritten.
-        const QString aside = m_path + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        if (!QFile::copy(m_path, aside))
-            QFile::rename(m_path, aside);
-        QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        m_keepAside = false;
+    if (!m_keepAside)
+        return true;
+    // What did not decode stays readable for the user before the file is rewritten; a copy kept
+    // earlier is never replaced.
+    const SettingsFiles::ReadResult read = SettingsFiles::read(m_path);
+    QString kept;
+    if (read.status == SettingsFiles::ReadStatus::ok) {
+        kept = SettingsFiles::keepCopy(m_path, QStringLiteral(".unreadable"), read.bytes);
+    } else {
+        const QString aside = m_path + QStringLiteral(".unreadable-")
+            + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddTHHmmsszzz"));
+        if (!QFileInfo::exists(aside) && QFile::rename(m_path, aside))
+            kept = aside;
     }
+    if (kept.isEmpty()) {
+        MurmelaLog::error(QStringLiteral("Mind outbox: the unreadable file could not be kept aside"));
+        return false;
+    }
+    m_keepAside = false;
+    if (!m_setAside.contains(kept))
+        m_setAside.append(kept);
+    return true;
+}
+
+void MindOutbox::acknowledgeSetAside()
+{
+    if (m_setAside.isEmpty())
+        return;
+    m_setAside.clear();
+    notify();
 }
 
 void MindOutbox::saveAndNotify()
 {
-    keepUnreadableAside();
-    m_writer->schedule(m_path, [entries = m_entries] { return encodeEntries(entries); });
+    if (keepUnreadableAside())
+        m_writer->schedule(m_path, [entries = m_entries] { return encodeEntries(entries); });
     notify();
 }
 
@@ -110,7 +135,8 @@ void MindOutbox::append(const MindOutboxEntry &entry)
 bool MindOutbox::appendNow(const MindOutboxEntry &entry)
 {
     ensureLoaded();
-    keepUnreadableAside();
+    if (!keepUnreadableAside())
+        return false;
     // A write still queued would land after this one and undo it.
     m_writer->flush();
     QList<MindOutboxEntry> entries = m_entries;
@@ -127,6 +153,25 @@ void MindOutbox::remove(const QString &id)
     ensureLoaded();
     m_entries.removeIf([&](const MindOutboxEntry &e) { return e.id == id; });
     saveAndNotify();
+}
+
+bool MindOutbox::removeNow(const QString &id)
+{
+    ensureLoaded();
+    QList<MindOutboxEntry> entries = m_entries;
+    if (entries.removeIf([&](const MindOutboxEntry &e) { return e.id == id; }) == 0)
+        return true;
+    if (keepUnreadableAside()) {
+        m_writer->flush();
+        if (MindStoreWriter::writePrivately(m_path, encodeEntries(entries))) {
+            m_entries = std::move(entries);
+            notify();
+            return true;
+        }
+    }
+    m_entries = std::move(entries);
+    saveAndNotify();
+    return false;
 }
 
 void MindOutbox::recordFailure(const QString &id, const QString &error, bool counted)

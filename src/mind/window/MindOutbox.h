@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "base/JsonCodec.h"
 
@@ -44,7 +45,8 @@ struct MindOutboxEntry
 // The queue of captures waiting for delivery, oldest first: ~/.murmela/mind_outbox.json, read
 // once and kept in memory, every change written through the store writer. Entries are read one
 // by one, so one that does not decode costs only itself; the file that held it is kept aside as
-// "<file>.unreadable" before it is first rewritten.
+// "<file>.unreadable" (or, when an older different copy has that name, a time-stamped name beside
+// it) before it is first rewritten.
 class MindOutbox final : public QObject
 {
     Q_OBJECT
@@ -66,10 +68,18 @@ public:
     // the file could not be written.
     bool appendNow(const MindOutboxEntry &entry);
     void remove(const QString &id);
+    // Removes `id` and writes the file before it returns; when that write fails the removal is
+    // written later as remove() does, and false is returned.
+    bool removeNow(const QString &id);
     // Notes `error` on the entry; a refusal (`counted`) also adds one attempt, while a service
     // that could not be reached or was busy costs nothing.
     void recordFailure(const QString &id, const QString &error, bool counted = true);
     static bool hasFailed(const MindOutboxEntry &entry) { return entry.attempts >= kMaxAttempts; }
+
+    // The copies of unreadable files set aside since this store was made, for the banner to
+    // name once; acknowledgeSetAside() empties the list.
+    QStringList setAsideCopies() const { return m_setAside; }
+    void acknowledgeSetAside();
 
     // Drops every remembered entry so the next use reads the file again.
     void forget() { m_loaded = false; }
@@ -80,7 +90,8 @@ Q_SIGNALS:
 
 private:
     void ensureLoaded();
-    void keepUnreadableAside();
+    // False when the unreadable file could not be kept: it must not be written over then.
+    bool keepUnreadableAside();
     void saveAndNotify();
     void notify();
 
@@ -89,6 +100,7 @@ private:
     bool m_loaded = false;
     bool m_keepAside = false;
     QList<MindOutboxEntry> m_entries;
+    QStringList m_setAside;
 };
 
 } // namespace murmela

@@ -51,6 +51,10 @@ QCoro::Task<void> MindWindowModel::uploadFiles(MindFilePick pick, QString notebo
     if (!guard || !found)
         co_return;
     const QString baseURL = found->baseURL;
+    // A file sent again is no longer listed as failed; its new outcome decides.
+    m_uploadFailures.removeIf([&](const MindUploadFailure &failed) {
+        return failed.notebookID == notebookID && pick.files.contains(failed.path);
+    });
     m_uploadTotal = int(pick.files.size());
     m_uploadDone = 0;
     setBusy(true);
@@ -68,7 +72,8 @@ QCoro::Task<void> MindWindowModel::uploadFiles(MindFilePick pick, QString notebo
             MindUploadReliability::preflight(path, MindUploadReliability::kMaxUploadBytes);
             // Held in a local: a temporary argument of an awaited call may not outlive its suspension.
             auto attempt = [baseURL, upload] {
-                return MindUploadTokens::uploadOnce(baseURL, MindUploadTokens::fromHost(baseURL), upload);
+                return MindUploadTokens::uploadOnce(
+                    baseURL, MindUploadTokens::fromHost(baseURL), upload, MindUploadTokens::refreshedFromHost(baseURL));
             };
             QCoro::Task<MindClient::Source> uploading = MindUploadReliability::withRetry(
                 MindUploadReliability::kMaxAttempts, std::function<bool()>(), {}, std::move(attempt), environment);
@@ -78,6 +83,8 @@ QCoro::Task<void> MindWindowModel::uploadFiles(MindFilePick pick, QString notebo
         }
         if (failure) {
             lastError = failure;
+            if (guard)
+                m_uploadFailures.append({notebookID, path, upload.filename, *failure});
             MurmelaLog::error(
                 QStringLiteral("Mind legacy upload failed ") + upload.filename + QStringLiteral(": ") + *failure);
         } else if (guard) {
@@ -103,6 +110,31 @@ QCoro::Task<void> MindWindowModel::uploadFiles(MindFilePick pick, QString notebo
         m_uploadTotal = 0;
         Q_EMIT changed();
     });
+}
+
+QList<MindUploadFailure> MindWindowModel::uploadFailures(const QString &notebookID) const
+{
+    QList<MindUploadFailure> failures;
+    for (const MindUploadFailure &failed : m_uploadFailures) {
+        if (failed.notebookID == notebookID)
+            failures.append(failed);
+    }
+    return failures;
+}
+
+QCoro::Task<void> MindWindowModel::retryFailedUploads(QString notebookID)
+{
+    MindFilePick pick;
+    for (const MindUploadFailure &failed : uploadFailures(notebookID))
+        pick.files.append(failed.path);
+    QCoro::Task<void> uploading = uploadFiles(std::move(pick), std::move(notebookID));
+    co_await std::move(uploading);
+}
+
+void MindWindowModel::dismissUploadFailures(const QString &notebookID)
+{
+    if (m_uploadFailures.removeIf([&](const MindUploadFailure &failed) { return failed.notebookID == notebookID; }) > 0)
+        Q_EMIT changed();
 }
 
 } // namespace murmela

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,17 @@ struct MindFilePick
 {
     QStringList files;
     std::optional<QString> error;
+};
+
+// A file of a batch that did not arrive, listed until the user retries or dismisses it.
+struct MindUploadFailure
+{
+    QString notebookID;
+    QString path;
+    QString name;
+    QString reason;
+
+    bool operator==(const MindUploadFailure &) const = default;
 };
 
 } // namespace murmela

@@ -209,12 +209,24 @@ QCoro::Task<void> MindWindowModel::retryOutbox()
         co_await reload();
 }
 
+QStringList MindWindowModel::outboxSetAsideCopies() const
+{
+    return m_stores.outbox->setAsideCopies();
+}
+
+void MindWindowModel::acknowledgeOutboxSetAside()
+{
+    m_stores.outbox->acknowledgeSetAside();
+}
+
 void MindWindowModel::refreshOutboxCount()
 {
     const int count = m_stores.outbox->count();
-    if (count == m_outboxCount)
+    const QStringList setAside = m_stores.outbox->setAsideCopies();
+    if (count == m_outboxCount && setAside == m_outboxSetAside)
         return;
     m_outboxCount = count;
+    m_outboxSetAside = setAside;
     Q_EMIT outboxPendingCountChanged(count);
     Q_EMIT changed();
 }

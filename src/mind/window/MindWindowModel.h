@@ -110,6 +110,9 @@ public:
     // The entries refused too often to be sent again, kept for the user to copy or discard.
     QList<MindOutboxEntry> failedOutboxEntries() const;
     void discardOutboxEntry(const QString &id);
+    // The copies of unreadable outbox files set aside this session, named once by the banner.
+    QStringList outboxSetAsideCopies() const;
+    void acknowledgeOutboxSetAside();
     // The banner's retry: drains the outbox, counts it again and reloads.
     QCoro::Task<void> retryOutbox();
     bool showAddSourcesSheet() const { return m_showAddSources; }
@@ -213,7 +216,13 @@ public:
     QCoro::Task<void> fetchWebSnapshot(MindClient::Source source);
     void openMarketplacePasteSheet();
     // Uploads the chosen files into `notebookID` one after another, then reloads it and the list.
+    // The files that did not arrive stay listed (uploadFailures) until retried or dismissed.
     QCoro::Task<void> uploadFiles(MindFilePick pick, QString notebookID);
+    // The failed files of the batches into `notebookID`, oldest first.
+    QList<MindUploadFailure> uploadFailures(const QString &notebookID) const;
+    // Uploads the failed files of `notebookID` again, and only them.
+    QCoro::Task<void> retryFailedUploads(QString notebookID);
+    void dismissUploadFailures(const QString &notebookID);
     // A fresh record whose fields run this model's operations while it lives.
     MindDetailPaneCallbacks mindDetailCallbacks();
 
@@ -287,6 +296,7 @@ private:
     QString m_lastAssistant;
     std::optional<QString> m_streaming;
     int m_outboxCount = 0;
+    QStringList m_outboxSetAside;
     std::optional<QString> m_addSourcesAutoOpenedFor;
     bool m_showAddSources = false;
     QString m_chatInput;
@@ -303,6 +313,7 @@ private:
     bool m_showFileImporter = false;
     int m_uploadDone = 0;
     int m_uploadTotal = 0;
+    QList<MindUploadFailure> m_uploadFailures;
     QString m_sourceText;
     std::optional<MindSourceSnapshot> m_diffOld;
     std::optional<MindSourceSnapshot> m_diffNew;

@@ -86,10 +86,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QStringList>("names");
-        QTest::addColumn<bool>("keptAside");
+        QTest::addColumn<QString>("keptAs");
         QJsonArray seven;
         for (int i = 1; i <= 7; ++i)
             seven.append(personaJson(u"P%1"_s.arg(i)));
+        QJsonArray thousand;
+        for (int i = 1; i <= 1000; ++i)
+            thousand.append(personaJson(u"P%1"_s.arg(i)));
+        const QString damaged = QString::fromLatin1(MindPersonaStore::kDamagedSuffix);
+        const QString all = QString::fromLatin1(MindPersonaStore::kBeyondSlotsSuffix);
+        const QStringList firstFive {u"P1"_s, u"P2"_s, u"P3"_s, u"P4"_s, u"P5"_s};
         QJsonArray oneBad {personaJson(u"Mine"_s), personaJson(u"Broken"_s), personaJson(u"Also mine"_s)};
         QJsonObject broken = oneBad.at(1).toObject();
         broken.remove(u"avatar"_s);
@@ -99,31 +105,34 @@ private Q_SLOTS:
         QJsonObject extraKey = personaJson(u"Extra"_s);
         extraKey.insert(u"colour"_s, u"blue"_s);
 
-        QTest::newRow("empty array") << QByteArray("[]") << kBuiltIns << false;
-        QTest::newRow("seven: the first five")
-            << QJsonDocument(seven).toJson() << QStringList {u"P1"_s, u"P2"_s, u"P3"_s, u"P4"_s, u"P5"_s} << false;
+        QTest::newRow("empty array") << QByteArray("[]") << kBuiltIns << QString();
+        QTest::newRow("seven: the first five, all kept aside") << QJsonDocument(seven).toJson() << firstFive << all;
+        QTest::newRow("a thousand: the first five, all kept aside")
+            << QJsonDocument(thousand).toJson() << firstFive << all;
         QTest::newRow("one without avatar: the others stay")
-            << QJsonDocument(oneBad).toJson() << QStringList {u"Mine"_s, u"Also mine"_s} << true;
+            << QJsonDocument(oneBad).toJson() << QStringList {u"Mine"_s, u"Also mine"_s} << damaged;
         QTest::newRow("a wrong type") << QJsonDocument(QJsonArray {wrongType, extraKey}).toJson()
-                                      << QStringList {u"Extra"_s} << true;
-        QTest::newRow("not an array") << QByteArray("{\"id\": 1}") << kBuiltIns << true;
-        QTest::newRow("cut short") << QJsonDocument(seven).toJson().left(90) << kBuiltIns << true;
-        QTest::newRow("every element bad") << QByteArray("[1, \"two\"]") << kBuiltIns << true;
+                                      << QStringList {u"Extra"_s} << damaged;
+        QTest::newRow("not an array") << QByteArray("{\"id\": 1}") << kBuiltIns << damaged;
+        QTest::newRow("cut short") << QJsonDocument(seven).toJson().left(90) << kBuiltIns << damaged;
+        QTest::newRow("every element bad") << QByteArray("[1, \"two\"]") << kBuiltIns << damaged;
     }
     void whatTheFileHoldsDecidesTheList()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, names);
-        QFETCH(bool, keptAside);
+        QFETCH(QString, keptAs);
         const QString path = MindPersonaStore::defaultPath();
         write(path, bytes);
         MindPersonaStore store;
         QCOMPARE(::names(store), names);
         QCOMPARE(store.activePersonaID(), store.personas().first().id);
-        const QString aside = path + QString::fromLatin1(MindPersonaStore::kDamagedSuffix);
-        QCOMPARE(QFile::exists(aside), keptAside);
-        if (keptAside)
-            QCOMPARE(read(aside), bytes);
+        for (const char *suffix : {MindPersonaStore::kDamagedSuffix, MindPersonaStore::kBeyondSlotsSuffix}) {
+            const QString aside = path + QString::fromLatin1(suffix);
+            QCOMPARE(QFile::exists(aside), keptAs == QLatin1String(suffix));
+            if (keptAs == QLatin1String(suffix))
+                QCOMPARE(read(aside), bytes);
+        }
         // Nothing is written at start; the next change writes what was loaded.
         QCOMPARE(read(path), bytes);
         store.selectPersona(store.activePersonaID());

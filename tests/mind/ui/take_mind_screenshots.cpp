@@ -318,6 +318,20 @@ int main(int argc, char *argv[])
         ok &= QTest::qWaitFor([&] { return view.model()->uploadDone() == 1; }, 5000);
         ok &= saveScreenshot(view, folder, u"mind-notebook-upload"_s);
         ok &= QTest::qWaitFor([&] { return !view.model()->busy(); }, 10000);
+        // A batch whose files did not arrive: listed with their reasons, a retry for them only.
+        // The route outlives this window: the sheet's uploads below get the usual answer.
+        const auto refuseUploads = std::make_shared<bool>(true);
+        fake.setHandler("POST", u"/v1/mind/notebooks/n1/sources"_s, [refuseUploads](const RecordedRequest &) {
+            return *refuseUploads
+                ? FakeResponse::json(422, QJsonObject {{u"error"_s, u"This kind of file is not supported"_s}})
+                : FakeResponse::json(201, source(u"s5"_s, u"Timeline.pdf"_s, u"processing"_s)).withDelay(4000);
+        });
+        detach(view.model()->uploadFiles({picked, std::nullopt}, u"n1"_s), u"upload"_s);
+        ok &= QTest::qWaitFor(
+            [&] { return view.model()->uploadFailures(u"n1"_s).size() == 2 && !view.model()->busy(); }, 10000);
+        ok &= saveScreenshot(view, folder, u"mind-notebook-upload-failed"_s);
+        view.model()->dismissUploadFailures(u"n1"_s);
+        *refuseUploads = false;
         // An answer on its way: its steps so far and the text streamed until now.
         view.model()->setStreamingContent(
             u"Install the nightly build, then sign in:\n```sh\nmurmela --channel nightly\n```\nSync starts"_s);
@@ -359,6 +373,25 @@ int main(int argc, char *argv[])
         if (sheet)
             sheet->reject();
         QTest::qWait(50);
+        // An outbox file with an entry this version cannot read: kept aside at the next write,
+        // and the banner says where.
+        writer.flush();
+        QFile damaged(data + u"mind_outbox.json"_s);
+        if (damaged.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            damaged.write(R"([{"id":"c1","text":"A captured thought","createdAt":"2026-12-19T10:00:00Z"},{"id":5}])");
+            damaged.close();
+        }
+        outbox.forget();
+        MindOutboxEntry entry;
+        entry.id = u"c3"_s;
+        entry.text = u"Another thought"_s;
+        entry.createdAt = u"2026-12-19T11:00:00Z"_s;
+        outbox.append(entry);
+        view.model()->selectNotebook(std::nullopt);
+        ok &= QTest::qWaitFor([&] { return !view.model()->outboxSetAsideCopies().isEmpty(); }, 5000);
+        QTest::qWait(100);
+        ok &= saveScreenshot(view, folder, u"mind-outbox-set-aside"_s);
+        view.model()->acknowledgeOutboxSetAside();
     }
     // The add-sources sheet on each of its channels, and read-only offline.
     {
@@ -449,6 +482,8 @@ int main(int argc, char *argv[])
                     QJsonArray {member(u"1"_s, u"Ana Lima"_s, u"ana@example.com"_s),
                         member(u"2"_s, u"Ben Ode"_s, u"ben@example.com"_s),
                         member(u"3"_s, u"Chen Wu"_s, u"chen@example.com"_s)}}}));
+    fake.addRoute("GET", u"/v1/mind/notebooks/n7/acl"_s,
+        FakeResponse::json(500, QJsonObject {{u"error"_s, u"The access list is not available right now"_s}}));
     fake.addRoute("GET", u"/v1/mind/notebooks/n1/acl"_s,
         FakeResponse::json(200,
             QJsonObject {{u"access_mode"_s, u"restricted"_s}, {u"my_role"_s, u"owner"_s},
@@ -478,6 +513,12 @@ int main(int argc, char *argv[])
         access.show();
         ok &= QTest::qWaitFor([&] { return access.myRole() == u"owner"_s && !access.busy(); }, 5000);
         ok &= saveScreenshot(access, folder, u"mind-access-list"_s);
+        // The list could not be loaded: its error and a retry, and nothing the owner could send.
+        MindNotebookACLView failed(u"n7"_s, u"owner"_s);
+        failed.resize(460, 330);
+        failed.show();
+        ok &= QTest::qWaitFor([&] { return failed.errorMessage().has_value() && !failed.busy(); }, 5000);
+        ok &= saveScreenshot(failed, folder, u"mind-access-list-failed"_s);
     }
     // The graph of a larger notebook, one kind filtered out, and the article analysis in each state.
     {

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 
@@ -13,6 +14,7 @@
 #include "mind/ui/studio/MindThinkingBoardView.h"
 #include "mind/ui/studio/MindTutorView.h"
 #include "base/Coro.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "support/FakeService.h"
 #include "support/Screenshots.h"
 
@@ -124,7 +126,20 @@ bool takeStudioScreenshots(FakeService &fake, const QString &folder)
             note->editor()->setPlainText(u"# Budget\n\nCall Anna about the **budget** before the review."_s);
             note->resize(600, 520);
             ok &= saveScreenshot(*note, folder, u"mind-studio-note-editor"_s);
+            // Its save on close failed: the sheet stays with the text.
+            fake.addRoute("PATCH", u"/v1/mind/artifacts/a3"_s,
+                FakeResponse::json(503, QJsonObject {{u"error"_s, u"Mind is busy"_s}}));
+            QPointer<MindStudioNoteSheet> open(note);
             note->close();
+            ok &= QTest::qWaitFor(
+                [&] { return open && open->saveStatus() == AppLanguageStore::shared().t(u"mind.studio.noteNotSaved"); },
+                5000);
+            if (open)
+                ok &= saveScreenshot(*open, folder, u"mind-studio-note-not-saved"_s);
+            // Closed again, the edits wait for the note's next opening.
+            if (open)
+                open->close();
+            ok &= QTest::qWaitFor([&] { return !open; }, 5000);
         } else {
             ok = false;
         }

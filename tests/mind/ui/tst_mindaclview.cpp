@@ -91,6 +91,54 @@ private Q_SLOTS:
         QCOMPARE(view.accessMode(), u"team"_s);
     }
 
+    // A failed load left the owner's controls over an empty list: any pick would have sent it.
+    void aFailedLoadSendsNothing_data()
+    {
+        QTest::addColumn<QString>("pick");
+        QTest::newRow("mode") << u"mode"_s;
+        QTest::newRow("add member") << u"add"_s;
+        QTest::newRow("save") << u"save"_s;
+    }
+
+    void aFailedLoadSendsNothing()
+    {
+        QFETCH(QString, pick);
+        bool broken = true;
+        m_rig->fake.setHandler("GET", u"/v1/mind/notebooks/n3/acl"_s, [&broken](const RecordedRequest &) {
+            return broken ? FakeResponse::json(500, QJsonObject {{u"error"_s, u"broken"_s}})
+                          : acl(u"restricted"_s, u"owner"_s, QJsonArray {entry(u"u1"_s, u"editor"_s)});
+        });
+        MindNotebookACLView view(u"n3"_s, u"owner"_s);
+        view.show();
+        runTask(view.load());
+        QVERIFY(!view.loaded());
+        QVERIFY(view.errorMessage().has_value());
+        auto *retry = view.findChild<QPushButton *>(u"mindACLRetry"_s);
+        QVERIFY(retry->isVisible());
+        QVERIFY(!view.findChild<QComboBox *>(u"mindACLMode"_s)->isVisible());
+        if (pick == u"mode") {
+            auto *mode = view.findChild<QComboBox *>(u"mindACLMode"_s);
+            mode->setCurrentIndex(1);
+            Q_EMIT mode->activated(1);
+            QCOMPARE(view.accessMode(), u"team"_s);
+        } else if (pick == u"add") {
+            view.findChild<QComboBox *>(u"mindACLAddMember"_s)->setCurrentIndex(1);
+            view.findChild<QPushButton *>(u"mindACLAdd"_s)->click();
+            QVERIFY(view.items().isEmpty());
+        } else {
+            runTask(view.save(u"restricted"_s, {}));
+        }
+        QTest::qWait(0);
+        QCOMPARE(m_rig->fake.count("PUT", u"/v1/mind/notebooks/n3/acl"_s), 0);
+        // The retry loads again; once it succeeds the owner may change the list.
+        broken = false;
+        retry->click();
+        QTRY_VERIFY(view.loaded());
+        QCOMPARE(view.items().size(), 1);
+        QVERIFY(!retry->isVisible());
+        QVERIFY(view.findChild<QComboBox *>(u"mindACLMode"_s)->isVisible());
+    }
+
     void membersAndRoles()
     {
         MindNotebookACLView view(u"n1"_s, std::nullopt);

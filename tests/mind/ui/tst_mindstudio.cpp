@@ -442,6 +442,46 @@ private Q_SLOTS:
             QJsonValue(u"last words"_s));
     }
 
+    // A close whose save fails keeps the sheet; closed again, its edits come back at the note's
+    // next opening and are sent from there.
+    void aNoteWhoseSaveOnCloseFailsIsOfferedAgain()
+    {
+        bool down = true;
+        m_rig->fake.setHandler("PATCH", u"/v1/mind/artifacts/n9"_s, [&down](const RecordedRequest &) {
+            return down ? FakeResponse::json(500, QJsonObject {{u"error"_s, u"down"_s}})
+                        : FakeResponse::json(200, artifactJson(u"n9"_s, u"note"_s));
+        });
+        m_items = {artifactJson(u"n9"_s, u"note"_s, {}, u"draft"_s)};
+        auto view = pane();
+        runTask(view->reload());
+        view->select(u"n9"_s);
+        QPointer<MindStudioNoteSheet> sheet = view->noteSheet();
+        QVERIFY(sheet);
+        sheet->editor()->setPlainText(u"my edits"_s);
+        sheet->reject();
+        QTRY_COMPARE(sheet->saveStatus(), AppLanguageStore::shared().t(u"mind.studio.noteNotSaved"));
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(m_host.error, std::optional(u"down"_s));
+
+        const int errors = m_host.errorWrites;
+        sheet->reject();
+        // The second failure is reported, and the words are kept, in one go.
+        QTRY_COMPARE(m_host.errorWrites, errors + 1);
+        QTRY_VERIFY(!sheet);
+        QCOMPARE(m_rig->fake.count("PATCH", u"/v1/mind/artifacts/n9"_s), 2);
+
+        down = false;
+        view->select(u"n9"_s);
+        sheet = view->noteSheet();
+        QCOMPARE(sheet->bodyText(), u"my edits"_s);
+        QCOMPARE(sheet->saveStatus(), AppLanguageStore::shared().t(u"mind.studio.noteRestored"));
+        sheet->reject();
+        QTRY_VERIFY(!sheet);
+        const auto patches = m_rig->fake.requests("PATCH", u"/v1/mind/artifacts/n9"_s);
+        QCOMPARE(patches.size(), 3);
+        QCOMPARE(patches.last().jsonBody().value(u"body_text"_s), QJsonValue(u"my edits"_s));
+    }
+
     // A save that fails stops the conversion: no convert request, the sheet and text stay.
     void failedSaveStopsConversion()
     {

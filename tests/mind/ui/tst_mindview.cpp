@@ -85,6 +85,8 @@ private Q_SLOTS:
         for (const QString &id : {u"a"_s, u"b"_s, u"c"_s})
             entries.append(QJsonObject {{u"id"_s, id}, {u"text"_s, u"words "_s + id},
                 {u"createdAt"_s, u"2026-12-19T10:00:00Z"_s}, {u"attempts"_s, id == u"b"_s ? 8 : 0}});
+        // One entry of a form this version does not read.
+        entries.append(QJsonObject {{u"id"_s, 5}});
         QFile file(outboxPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(entries).toJson());
@@ -103,6 +105,15 @@ private Q_SLOTS:
         auto *banner = view.findChild<CaptureOutboxBanner *>();
         QVERIFY(banner);
         QCOMPARE(banner->failedEntries(), (QList<CaptureOutboxFailedEntry> {{u"b"_s, u"words b"_s}}));
+        QCOMPARE(banner->notice(), QString());
+        // The first rewrite keeps the file aside, and the banner says where, until dismissed.
+        view.model()->discardOutboxEntry(u"b"_s);
+        QTRY_VERIFY(banner->notice().contains(QDir::toNativeSeparators(outboxPath + u".unreadable"_s)));
+        auto *dismiss = banner->findChild<QPushButton *>(banner->objectName() + u".noticeDismiss"_s);
+        QVERIFY(dismiss && dismiss->isVisible());
+        dismiss->click();
+        QTRY_COMPARE(banner->notice(), QString());
+        QVERIFY(QFile::exists(outboxPath + u".unreadable"_s));
         QCOMPARE(fake.requests().size(), 0);
         QCOMPARE(view.currentPane(), u"library"_s);
         MindHost::install(nullptr);

@@ -165,7 +165,10 @@ MindStudioNoteSheet::MindStudioNoteSheet(
         if (hostCalls.setError)
             hostCalls.setError(message);
     });
-    connect(saver, &MindStudioNoteSaver::saved, this, [this] { setStatus(mindText(u"mind.studio.noteSaved")); });
+    connect(saver, &MindStudioNoteSaver::saved, this, [this] {
+        m_saveFailedOnClose = false;
+        setStatus(mindText(u"mind.studio.noteSaved"));
+    });
     connect(saver, &MindStudioNoteSaver::failed, this, [this] { setStatus(QString()); });
     refreshEnabled();
 }
@@ -181,12 +184,47 @@ void MindStudioNoteSheet::release()
     if (m_closing || !m_saver)
         return;
     m_closing = true;
-    auto finish = [](QPointer<MindStudioNoteSaver> saver) -> QCoro::Task<void> {
+    auto finish = [](QPointer<MindStudioNoteSaver> saver, Host host, QString id) -> QCoro::Task<void> {
         co_await saver->flush();
-        if (saver)
-            saver->deleteLater();
+        if (!saver)
+            co_return;
+        // Not saved: the words wait for the note's next opening rather than going with the sheet.
+        if (saver->hasUnsaved() && host.keepUnsaved)
+            host.keepUnsaved(id, saver->pendingTitle(), saver->pendingBody());
+        saver->deleteLater();
     };
-    detach(finish(m_saver), u"Mind studio note flush"_s);
+    detach(finish(m_saver, m_host, m_note.id), u"Mind studio note flush"_s);
+}
+
+void MindStudioNoteSheet::restoreUnsaved(const QString &title, const QString &body)
+{
+    if (m_readOnly)
+        return;
+    m_title->setText(title);
+    m_body->setPlainText(body);
+    // Unchanged fields send no edit of their own.
+    edited();
+    setStatus(mindText(u"mind.studio.noteRestored"));
+}
+
+QCoro::Task<void> MindStudioNoteSheet::closeAfterSave(int result)
+{
+    QPointer<MindStudioNoteSheet> self(this);
+    QPointer<MindStudioNoteSaver> saver = m_saver;
+    m_savingOnClose = true;
+    setStatus(mindText(u"mind.studio.noteSaving"));
+    co_await saver->flush();
+    if (!self)
+        co_return;
+    m_savingOnClose = false;
+    if (saver && saver->hasUnsaved()) {
+        // The sheet and its text stay; the error is the host's to show.
+        m_saveFailedOnClose = true;
+        setStatus(mindText(u"mind.studio.noteNotSaved"));
+        co_return;
+    }
+    release();
+    QDialog::done(result);
 }
 
 QString MindStudioNoteSheet::titleText() const
@@ -334,6 +372,14 @@ QCoro::Task<void> MindStudioNoteSheet::finishWith(
 
 void MindStudioNoteSheet::done(int result)
 {
+    if (m_savingOnClose)
+        return;
+    const bool unsaved = !m_readOnly && m_saver && (m_saver->hasUnsaved() || m_saver->inFlight());
+    // Closed again after a failed save: it goes, and release() keeps the words for next time.
+    if (unsaved && !m_saveFailedOnClose && !m_closing) {
+        detach(closeAfterSave(result), u"Mind studio note close"_s);
+        return;
+    }
     release();
     QDialog::done(result);
 }

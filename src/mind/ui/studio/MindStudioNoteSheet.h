@@ -24,7 +24,9 @@ namespace murmela {
 
 // The editor of one studio note: title, Markdown body with a small toolbar, autosave 0.8 s after
 // the last edit, conversion into a source and deletion. Closing it (Escape included) sends an
-// edit that is still waiting; a save in flight is never cancelled.
+// edit that is still waiting and closes once the service has it; a save in flight is never
+// cancelled. When that save fails the sheet stays open; closed again (or destroyed) with the edits
+// still unsaved, it hands them to the host to be offered at the next opening.
 class MindStudioNoteSheet final : public QDialog
 {
     Q_OBJECT
@@ -41,6 +43,8 @@ public:
         std::function<void(const MindClient::Artifact &)> noteSaved;
         std::function<QCoro::Task<void>()> onConverted;
         std::function<QCoro::Task<void>()> onDeleted;
+        // The title and body of a note closed before the service had them.
+        std::function<void(const QString &noteID, const QString &title, const QString &body)> keepUnsaved;
     };
 
     MindStudioNoteSheet(
@@ -53,6 +57,8 @@ public:
     QString noteID() const { return m_note.id; }
     // The enabled state of every control, from busy, read-only and the body.
     void refreshEnabled();
+    // Puts back edits that an earlier sheet could not save; they are sent as any edit is.
+    void restoreUnsaved(const QString &title, const QString &body);
 
     // Wraps the editor's selection (or appends) in `prefix` and `suffix`.
     void wrapSelection(const QString &prefix, const QString &suffix);
@@ -75,8 +81,10 @@ private:
     // failure is reported and the sheet stays.
     QCoro::Task<void> finishWith(
         std::function<QCoro::Task<void>(MindHostSession)> call, std::function<QCoro::Task<void>()> then);
-    // Sends what waits, then lets the saver go.
+    // Sends what waits, then lets the saver go; what it could not send goes to keepUnsaved.
     void release();
+    // Closes with `result` once the waiting edit is saved; stays open when that save fails.
+    QCoro::Task<void> closeAfterSave(int result);
     void setStatus(const QString &status);
     bool busy() const;
     void setBusy(bool busy);
@@ -94,6 +102,8 @@ private:
     QPlainTextEdit *m_body;
     QPushButton *m_convert;
     bool m_closing = false;
+    bool m_savingOnClose = false;
+    bool m_saveFailedOnClose = false;
 };
 
 } // namespace murmela

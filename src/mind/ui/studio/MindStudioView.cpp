@@ -530,8 +530,16 @@ void MindStudioView::openNote(const MindClient::Artifact &note)
         if (self)
             co_await self->reload();
     };
+    host.keepUnsaved = [self](const QString &id, const QString &title, const QString &body) {
+        if (self)
+            self->m_unsavedNotes.insert(id, {title, body});
+    };
     m_noteSheet = new MindStudioNoteSheet(m_notebookID, note, m_offline, std::move(host), this);
     m_noteSheet->setAttribute(Qt::WA_DeleteOnClose);
+    if (const auto kept = m_unsavedNotes.constFind(note.id); kept != m_unsavedNotes.constEnd() && !m_offline) {
+        m_noteSheet->restoreUnsaved(kept->first, kept->second);
+        m_unsavedNotes.erase(kept);
+    }
     m_noteSheet->open();
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QList>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -124,6 +125,8 @@ private:
     QPushButton *m_addNote;
     QPointer<MindStudioPreviewSheet> m_preview;
     QPointer<MindStudioNoteSheet> m_noteSheet;
+    // Notes whose edits a closed sheet could not save: title and body, offered at the next opening.
+    QHash<QString, QPair<QString, QString>> m_unsavedNotes;
 };
 
 } // namespace murmela
