@@ -69,8 +69,10 @@ MeetingRecorderController::~MeetingRecorderController()
     try {
         const MeetingAudioStore::Ingested ingested = MeetingAudioStore::ingestSegments(m_segments, *m_sessionID);
         const LocalMeetingSession session = sessionFor(*m_sessionID, m_accumulatedMs, ingested);
+        keepOnly(QDir(MeetingAudioStore::directory()).filePath(ingested.relpath));
         if (MeetingSessionIndex::upsert(session)) {
             MeetingSessionIndex::writeMarkersSidecar(session.id, m_markers);
+            m_segments.clear();
             discardSegments();
         }
     } catch (const std::exception &) {
@@ -291,6 +293,12 @@ QCoro::Task<std::optional<LocalMeetingSession>> MeetingRecorderController::stopA
         JoinResult result;
         try {
             result.ingested = MeetingAudioStore::ingestSegments(segments, id);
+            // Unlinking hours of audio takes a while too: here, not on the main thread.
+            const QString wav = QDir(MeetingAudioStore::directory()).filePath(result.ingested->relpath);
+            for (const QString &segment : segments) {
+                if (segment != wav)
+                    QFile::remove(segment);
+            }
         } catch (const std::exception &error) {
             result.error = describe(error);
         }
@@ -307,6 +315,8 @@ QCoro::Task<std::optional<LocalMeetingSession>> MeetingRecorderController::stopA
         co_return std::nullopt;
     }
 
+    // The segments are in the WAV now (the first may have become it): that file is the recording.
+    keepOnly(QDir(MeetingAudioStore::directory()).filePath(joined.ingested->relpath));
     const LocalMeetingSession session = sessionFor(id, recorded, *joined.ingested);
     if (!MeetingSessionIndex::upsert(session)) {
         // The WAV is in place, but nothing lists it yet: keep the recording for another try.
@@ -315,6 +325,7 @@ QCoro::Task<std::optional<LocalMeetingSession>> MeetingRecorderController::stopA
         co_return std::nullopt;
     }
     MeetingSessionIndex::writeMarkersSidecar(id, m_markers);
+    m_segments.clear();
     discardSegments();
     m_sessionID.reset();
     m_elapsedSeconds = 0;
@@ -342,6 +353,15 @@ LocalMeetingSession MeetingRecorderController::sessionFor(
     session.markers = m_markers;
     session.source = m_captureSource.isEmpty() ? QStringLiteral("mic") : m_captureSource;
     return session;
+}
+
+void MeetingRecorderController::keepOnly(const QString &wav)
+{
+    for (const QString &segment : std::as_const(m_segments)) {
+        if (segment != wav)
+            QFile::remove(segment);
+    }
+    m_segments = {wav};
 }
 
 void MeetingRecorderController::discardSegments()

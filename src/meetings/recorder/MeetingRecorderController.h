@@ -89,7 +89,10 @@ private:
     void startTimer();
     void stopTimer();
     void setPhase(Phase phase);
+    // Deletes every segment file and the segments folder.
     void discardSegments();
+    // Deletes the segments other than `wav`, which stands for the whole recording from now on.
+    void keepOnly(const QString &wav);
     LocalMeetingSession sessionFor(
         const QString &id, qint64 recordedMs, const MeetingAudioStore::Ingested &ingested) const;
 

@@ -1,12 +1,20 @@
 #include "meetings/store/MeetingAudioStore.h"
 
+#include <cerrno>
+#include <functional>
 #include <optional>
 
-#include <QCryptographicHash>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QtEndian>
+
+#include <openssl/evp.h>
 
 #include "base/Error.h"
 #include "base/Paths.h"
@@ -18,7 +26,7 @@ namespace murmela {
 namespace {
 
 constexpr int kBytesPerSecond = 32000;
-constexpr qint64 kChunk = 1 << 20;
+constexpr qint64 kChunk = 4 << 20;
 
 struct WavLayout
 {
@@ -78,6 +86,132 @@ Error storeError(const QString &text)
     return Error(QStringLiteral("MeetingAudioStore"), 1, text);
 }
 
+// SHA-256 through OpenSSL, which uses the processor's SHA instructions: several times Qt's own.
+class Sha256 final
+{
+public:
+    Sha256()
+        : m_context(EVP_MD_CTX_new())
+    {
+        if (!m_context || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1)
+            throw storeError(QStringLiteral("SHA-256 is not available."));
+    }
+    ~Sha256() { EVP_MD_CTX_free(m_context); }
+    Q_DISABLE_COPY_MOVE(Sha256)
+
+    void add(const QByteArray &bytes) { EVP_DigestUpdate(m_context, bytes.constData(), size_t(bytes.size())); }
+    QString hex()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(m_context, digest, &length);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+    }
+
+private:
+    EVP_MD_CTX *m_context;
+};
+
+using Part = std::pair<QString, WavLayout>;
+
+// Hashes and writes the samples of `part` through `write`.
+void forEachChunk(const Part &part, const std::function<void(const QByteArray &)> &write)
+{
+    QFile file(part.first);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(part.second.dataOffset))
+        throw storeError(QStringLiteral("A part of the recording cannot be read: ") + file.errorString());
+    for (qint64 left = part.second.dataSize; left > 0;) {
+        const QByteArray bytes = file.read(std::min(left, kChunk));
+        if (bytes.isEmpty())
+            throw storeError(QStringLiteral("A part of the recording ended early."));
+        write(bytes);
+        left -= bytes.size();
+    }
+}
+
+// A new file of all the parts beside `destination`, renamed over it once complete.
+QString joinByCopy(const QList<Part> &parts, qint64 total, const QString &destination)
+{
+    QSaveFile out(destination);
+    if (!PrivateFiles::openForWriting(out))
+        throw storeError(QStringLiteral("The recording cannot be saved: ") + out.errorString());
+    Sha256 hash;
+    const auto write = [&](const QByteArray &bytes) {
+        hash.add(bytes);
+        if (out.write(bytes) != bytes.size())
+            throw storeError(QStringLiteral("The recording cannot be saved: ") + out.errorString());
+    };
+    write(AudioRecorder::wavHeader(quint32(total)));
+    for (const Part &part : parts)
+        forEachChunk(part, write);
+    if (!out.commit())
+        throw storeError(QStringLiteral("The recording cannot be saved: ") + out.errorString());
+    return hash.hex();
+}
+
+bool writeAllAt(int handle, const QByteArray &bytes, off_t at)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t written = ::pwrite(handle, bytes.constData() + done, size_t(bytes.size() - done), at + done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+// The later parts' samples appended to the first part, its header sized for all of them, and the
+// first part renamed to `destination`: the hour recorded before the first pause is never copied.
+// Any failure puts the first part back as it was (none is returned; the copy is tried next).
+std::optional<QString> joinInPlace(const QList<Part> &parts, qint64 total, const QString &destination)
+{
+    const QByteArray firstPath = QFile::encodeName(parts.first().first);
+    const int handle = ::open(firstPath.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (handle < 0)
+        return std::nullopt;
+    const qint64 firstEnd = AudioRecorder::kHeaderSize + parts.first().second.dataSize;
+    QByteArray originalHeader(AudioRecorder::kHeaderSize, '\0');
+    bool ok = ::pread(handle, originalHeader.data(), size_t(originalHeader.size()), 0) == originalHeader.size()
+        && ::fchmod(handle, 0600) == 0 && ::ftruncate(handle, firstEnd) == 0;
+    Sha256 hash;
+    std::optional<QString> digest;
+    try {
+        hash.add(AudioRecorder::wavHeader(quint32(total)));
+        forEachChunk(parts.first(), [&](const QByteArray &bytes) { hash.add(bytes); });
+        off_t at = off_t(firstEnd);
+        for (qsizetype i = 1; ok && i < parts.size(); ++i) {
+            forEachChunk(parts.at(i), [&](const QByteArray &bytes) {
+                hash.add(bytes);
+                if (ok && !writeAllAt(handle, bytes, at))
+                    ok = false;
+                at += off_t(bytes.size());
+            });
+        }
+        ok = ok && ::fsync(handle) == 0 && writeAllAt(handle, AudioRecorder::wavHeader(quint32(total)), 0)
+            && ::fsync(handle) == 0 && ::rename(firstPath.constData(), QFile::encodeName(destination).constData()) == 0;
+        if (ok)
+            digest = hash.hex();
+    } catch (const Error &) {
+        ok = false;
+    }
+    if (!ok) {
+        // The first part reads again as the segment it was.
+        writeAllAt(handle, originalHeader, 0);
+        ::ftruncate(handle, firstEnd);
+    }
+    ::close(handle);
+    if (ok) {
+        const int folder = ::open(QFile::encodeName(QFileInfo(destination).path()).constData(), O_RDONLY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+    }
+    return digest;
+}
+
 } // namespace
 
 QString MeetingAudioStore::directory()
@@ -118,31 +252,12 @@ MeetingAudioStore::Ingested MeetingAudioStore::ingestSegments(const QStringList 
         throw storeError(QStringLiteral("The recording is too long for one WAV file."));
 
     const QString relpath = id + QStringLiteral(".wav");
-    QSaveFile out(QDir(directory()).filePath(relpath));
-    if (!PrivateFiles::openForWriting(out))
-        throw storeError(QStringLiteral("The recording cannot be saved: ") + out.errorString());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const auto write = [&](const QByteArray &bytes) {
-        hash.addData(bytes);
-        if (out.write(bytes) != bytes.size())
-            throw storeError(QStringLiteral("The recording cannot be saved: ") + out.errorString());
-    };
-    write(AudioRecorder::wavHeader(quint32(total)));
-    for (const auto &[path, layout] : parts) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || !file.seek(layout.dataOffset))
-            throw storeError(QStringLiteral("A part of the recording cannot be read: ") + file.errorString());
-        for (qint64 left = layout.dataSize; left > 0;) {
-            const QByteArray bytes = file.read(std::min(left, kChunk));
-            if (bytes.isEmpty())
-                throw storeError(QStringLiteral("A part of the recording ended early."));
-            write(bytes);
-            left -= bytes.size();
-        }
+    const QString destination = QDir(directory()).filePath(relpath);
+    if (parts.first().second.dataOffset == AudioRecorder::kHeaderSize) {
+        if (std::optional<QString> hash = joinInPlace(parts, total, destination))
+            return {relpath, total * 1000 / kBytesPerSecond, *hash};
     }
-    if (!out.commit())
-        throw storeError(QStringLiteral("The recording cannot be saved: ") + out.errorString());
-    return {relpath, total * 1000 / kBytesPerSecond, QString::fromLatin1(hash.result().toHex())};
+    return {relpath, total * 1000 / kBytesPerSecond, joinByCopy(parts, total, destination)};
 }
 
 qint64 MeetingAudioStore::durationMilliseconds(const QString &path)

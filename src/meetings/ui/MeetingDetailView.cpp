@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -39,9 +38,8 @@ MeetingDetailView::MeetingDetailView(
     m_summary = new QTextBrowser(this);
     m_summary->setObjectName(QStringLiteral("meetings-summary"));
     m_tabs->addTab(m_summary, QStringLiteral("Summary"));
-    m_transcript = new QListWidget(this);
+    m_transcript = new QTextBrowser(this);
     m_transcript->setObjectName(QStringLiteral("meetings-transcript"));
-    m_transcript->setWordWrap(true);
     m_tabs->addTab(m_transcript, QStringLiteral("Transcript"));
     auto *askPane = new QWidget(this);
     auto *askColumn = new QVBoxLayout(askPane);
@@ -102,12 +100,14 @@ void MeetingDetailView::refresh()
     m_error->setVisible(m_model->error().has_value());
     m_summary->setPlainText(m_model->summaryText());
 
-    m_transcript->clear();
-    if (const auto transcript = m_model->transcript()) {
-        for (const auto &segment : transcript->segments) {
-            m_transcript->addItem(m_model->speakerName(segment.speaker_id) + u'\n' + segment.text);
-        }
+    // One selectable text: the speaker in small bold over each segment.
+    QString transcript;
+    if (const auto body = m_model->transcript()) {
+        for (const auto &segment : body->segments)
+            transcript += QStringLiteral("<p><small><b>") + m_model->speakerName(segment.speaker_id).toHtmlEscaped()
+                + QStringLiteral("</b></small><br>") + segment.text.toHtmlEscaped() + QStringLiteral("</p>");
     }
+    m_transcript->setHtml(transcript);
     if (m_question->text() != m_model->question())
         m_question->setText(m_model->question());
     m_ask->setEnabled(m_model->canAsk());

@@ -8,7 +8,6 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QTextBrowser;
@@ -41,7 +40,7 @@ private:
     QLabel *m_error;
     QTabWidget *m_tabs;
     QTextBrowser *m_summary;
-    QListWidget *m_transcript;
+    QTextBrowser *m_transcript;
     QLineEdit *m_question;
     QPushButton *m_ask;
     QTextBrowser *m_answer;

@@ -86,7 +86,7 @@ MeetingsView::MeetingsView(MeetingsWindowModel *model, QWidget *parent)
     split->addWidget(left);
     split->addWidget(right);
     split->setStretchFactor(1, 1);
-    split->setSizes({320, 560});
+    split->setSizes({400, 480});
     outer->addWidget(split);
 
     connect(m_model, &MeetingsWindowModel::changed, this, &MeetingsView::refresh);
@@ -222,8 +222,12 @@ QWidget *MeetingsView::buildLeftPane()
     for (QPushButton *control : {m_start, m_pause, m_resume, m_mark, m_stop, m_cancel})
         controls->addWidget(control);
     controls->addStretch();
-    controls->addWidget(m_refreshUsage);
     form->addLayout(controls);
+    // On a line of its own, so that no language's labels squeeze the recorder's buttons.
+    auto *refreshRow = new QHBoxLayout;
+    refreshRow->addStretch();
+    refreshRow->addWidget(m_refreshUsage);
+    form->addLayout(refreshRow);
     connect(m_start, &QPushButton::clicked, this, [this] { m_model->requestStart(); });
     connect(m_pause, &QPushButton::clicked, this, [this] { m_model->recorder().pauseRecording(); });
     connect(m_resume, &QPushButton::clicked, this, [this] { m_model->recorder().resume(); });
@@ -467,8 +471,9 @@ void MeetingsView::showConsent()
 void MeetingsView::showZoomPrompt()
 {
     const QString name = m_model->detectedAppName();
-    auto *prompt = new QMessageBox(QMessageBox::Question, filled(u"meetings.zoomPromptTitle", {name}),
-        filled(u"meetings.zoomPromptBody", {name}), QMessageBox::NoButton, this);
+    const QString title = filled(u"meetings.zoomPromptTitle", {name});
+    auto *prompt = new QMessageBox(QMessageBox::Question, title, title, QMessageBox::NoButton, this);
+    prompt->setInformativeText(filled(u"meetings.zoomPromptBody", {name}));
     prompt->setObjectName(QStringLiteral("meetings-zoom-prompt"));
     prompt->setWindowModality(Qt::WindowModal);
     prompt->setAttribute(Qt::WA_DeleteOnClose);
