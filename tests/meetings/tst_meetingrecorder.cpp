@@ -161,6 +161,25 @@ private Q_SLOTS:
         QCOMPARE(saved->durationMS, 30000);
     }
 
+    // The window closes while the segments are being joined: the recording is listed all the same.
+    void closedDuringTheSave()
+    {
+        m_recorder->setTitle(QStringLiteral("Retro"));
+        m_recorder->start();
+        advanceTo(12);
+        m_recorder->addHighlight({});
+        auto saving = m_recorder->stopAndSave();
+        QVERIFY(m_recorder->isSaving());
+        m_recorder.reset();
+        QTRY_COMPARE(MeetingSessionIndex::load().size(), 1);
+        const LocalMeetingSession saved = MeetingSessionIndex::load().first();
+        QCOMPARE(saved.title, QStringLiteral("Retro"));
+        QCOMPARE(saved.durationMS, 12000);
+        QCOMPARE(saved.markers.size(), 1);
+        QVERIFY(QFile::exists(QDir(MeetingAudioStore::directory()).filePath(saved.relpath)));
+        QTRY_VERIFY(!QDir(m_log.folders.first()).exists());
+    }
+
     void startAndResumeFailures()
     {
         m_log.failNextStart = true;

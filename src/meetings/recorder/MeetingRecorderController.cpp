@@ -304,10 +304,18 @@ QCoro::Task<std::optional<LocalMeetingSession>> MeetingRecorderController::stopA
         }
         return result;
     });
+    // What the session records of this moment, kept in case the window closes during the join.
+    const LocalMeetingSession draft = sessionFor(id, recorded, {});
     QPointer<MeetingRecorderController> self(this);
     const JoinResult joined = co_await joining;
-    if (!self)
+    if (!self) {
+        // The window went meanwhile: the recording is listed all the same.
+        if (joined.ingested && MeetingSessionIndex::upsert(withAudio(draft, *joined.ingested))) {
+            MeetingSessionIndex::writeMarkersSidecar(id, draft.markers);
+            QDir(MeetingAudioStore::segmentsDirectory(id)).removeRecursively();
+        }
         co_return std::nullopt;
+    }
     m_saving = false;
     if (!joined.ingested) {
         m_lastError = joined.error;
@@ -317,7 +325,7 @@ QCoro::Task<std::optional<LocalMeetingSession>> MeetingRecorderController::stopA
 
     // The segments are in the WAV now (the first may have become it): that file is the recording.
     keepOnly(QDir(MeetingAudioStore::directory()).filePath(joined.ingested->relpath));
-    const LocalMeetingSession session = sessionFor(id, recorded, *joined.ingested);
+    const LocalMeetingSession session = withAudio(draft, *joined.ingested);
     if (!MeetingSessionIndex::upsert(session)) {
         // The WAV is in place, but nothing lists it yet: keep the recording for another try.
         m_lastError = t(u"meetings.errIndexWrite");
@@ -345,13 +353,21 @@ LocalMeetingSession MeetingRecorderController::sessionFor(
     session.id = id;
     const QString title = m_title.trimmed();
     session.title = title.isEmpty() ? t(u"meetings.untitled") : title;
-    session.createdAt = nowIso();
-    session.durationMS = std::max(recordedMs, ingested.durationMS);
-    session.relpath = ingested.relpath;
-    session.sha256 = ingested.sha256;
+    session.durationMS = recordedMs;
     session.uploadStatus = QStringLiteral("local");
     session.markers = m_markers;
     session.source = m_captureSource.isEmpty() ? QStringLiteral("mic") : m_captureSource;
+    return withAudio(session, ingested);
+}
+
+LocalMeetingSession MeetingRecorderController::withAudio(
+    LocalMeetingSession session, const MeetingAudioStore::Ingested &ingested)
+{
+    session.createdAt = nowIso();
+    session.durationMS = std::max(session.durationMS, ingested.durationMS);
+    session.relpath = ingested.relpath;
+    if (!ingested.sha256.isEmpty())
+        session.sha256 = ingested.sha256;
     return session;
 }
 

@@ -93,8 +93,11 @@ private:
     void discardSegments();
     // Deletes the segments other than `wav`, which stands for the whole recording from now on.
     void keepOnly(const QString &wav);
+    // The session of `id` as recorded so far, with the WAV `ingested` describes.
     LocalMeetingSession sessionFor(
         const QString &id, qint64 recordedMs, const MeetingAudioStore::Ingested &ingested) const;
+    // `session` with its WAV's file, hash and length, stamped now.
+    static LocalMeetingSession withAudio(LocalMeetingSession session, const MeetingAudioStore::Ingested &ingested);
 
     std::unique_ptr<MeetingAudioSource> m_source;
     std::unique_ptr<MonotonicClock> m_clock;
