@@ -19,6 +19,7 @@
 #include "mind/ui/artifacts/MindAudioOverviewPlayer.h"
 #include "mind/ui/artifacts/MindLazyAudioClip.h"
 #include "mind/ui/artifacts/MindSlideCarouselView.h"
+#include "PeakMemory.h"
 #include "StretchWatch.h"
 #include "support/FakeService.h"
 #include "mind/ui/artifacts/FakeAudioClip.h"
@@ -26,6 +27,9 @@
 using namespace murmela;
 using namespace murmela::test;
 using murmela::bench::StretchWatch;
+
+using murmela::bench::peakKilobytes;
+using murmela::bench::resetPeak;
 
 namespace {
 
@@ -57,26 +61,6 @@ QByteArray artifactList()
     }
     text += "]}";
     return text;
-}
-
-// Kilobytes of the process's peak resident memory since the last reset.
-long peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
 }
 
 template <typename Done> bool waitFor(Done done, int ms)

@@ -125,14 +125,15 @@ QCoro::Task<Reply> exchange(Request request, Extras extras)
     if (!request.url.isValid())
         throw UrlError(UrlError::Code::badURL, QStringLiteral("unsupported URL"));
     QNetworkRequest networkRequest(request.url);
-    if (request.jsonBody)
+    if (request.jsonBody || extras.bodyDevice)
         networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
     if (request.bearerToken)
         networkRequest.setRawHeader("Authorization", "Bearer " + request.bearerToken->toUtf8());
     for (const auto &[name, value] : extras.headers)
         networkRequest.setRawHeader(name, value);
-    ReplyPtr reply(
-        network().sendCustomRequest(networkRequest, request.method, request.jsonBody.value_or(QByteArray())));
+    ReplyPtr reply(extras.bodyDevice
+            ? network().sendCustomRequest(networkRequest, request.method, extras.bodyDevice)
+            : network().sendCustomRequest(networkRequest, request.method, request.jsonBody.value_or(QByteArray())));
     // Runs on the stopping thread: the abort is queued to the reply's own.
     QPointer<QNetworkReply> guarded(reply.get());
     std::stop_callback onStop(extras.stop, [guarded] {

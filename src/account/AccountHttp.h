@@ -15,6 +15,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QIODevice;
 class QObject;
 
 #include "base/Error.h"
@@ -50,6 +51,9 @@ struct Extras
     std::stop_token stop;
     // Further request headers.
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Streamed as the body with the request's `contentType` in place of `jsonBody` (open, not
+    // owned, alive until the exchange ends), so a large file is never held in memory.
+    QIODevice *bodyDevice = nullptr;
 };
 
 // An HTTP answer of any status, with its whole body.

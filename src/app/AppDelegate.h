@@ -34,6 +34,8 @@ class LocationSource;
 class CalendarEventSource;
 class SystemCalendar;
 class AppLinks;
+class ApplicationWorkspace;
+class SystemAudioSources;
 class SignInShell;
 class AuthStore;
 class LocalEngine;
@@ -90,6 +92,11 @@ struct AppServices
     // The desktop's location service for reminder places, made once for the watched places and once
     // for the reminder form's current place; none: places are not watched, the form has none.
     std::function<std::unique_ptr<LocationSource>()> makeLocationSource;
+    // What the Meetings window reads of the desktop, made at its first opening: the running
+    // applications (the meeting-app prompt) and the sound server's monitor sources (system audio);
+    // none: no prompt, no monitor listed.
+    std::function<std::unique_ptr<ApplicationWorkspace>()> makeMeetingsWorkspace;
+    std::function<std::unique_ptr<SystemAudioSources>()> makeSystemAudioSources;
 };
 
 // The composition root: owns the stores, the dictation service, the status item and every

@@ -43,6 +43,7 @@
 #include "platform/linux/QtAudioInput.h"
 #include "platform/linux/X11PanelWindowSupport.h"
 #include "platform/linux/WaylandClipboard.h"
+#include "platform/linux/PulseMonitorSources.h"
 #include "platform/linux/X11Workspace.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "startup/ui/StartupMigrationAlert.h"
@@ -76,6 +77,8 @@ AppServices linuxServices()
     services.systemCalendar = std::make_shared<EdsSystemCalendar>();
     services.makeCalendarEventSource = [] { return std::make_unique<EdsCalendarEventSource>(); };
     services.makeLocationSource = [] { return std::make_unique<GeoClueLocationSource>(); };
+    services.makeMeetingsWorkspace = [] { return std::make_unique<X11Workspace>(); };
+    services.makeSystemAudioSources = [] { return std::make_unique<PulseMonitorSources>(); };
     services.makeSystemAppearance = [] { return std::make_unique<PortalSystemAppearance>(); };
     services.installAudioPlatform = [] {
         AudioPlatform::install(std::make_shared<QtAudioInputDevices>(), std::make_shared<QtAudioCapture>(),

@@ -45,6 +45,8 @@
 #include "support/TestCoro.h"
 #include "storage/LocalDatabase.h"
 
+using murmela::test::serveUntil;
+
 namespace {
 
 QMenu *submenu(const QWidget &menu, QStringView key)
@@ -75,14 +77,6 @@ QWidget *openWindow(murmela::AppDelegate &delegate, murmela::WindowSlot slot, QS
     window->hide();
     window->show();
     return window;
-}
-
-// Serves the event loop until `done` or a few seconds have passed.
-template <typename Done> void serveUntil(Done done)
-{
-    QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 QString apiLine(QWidget &window)

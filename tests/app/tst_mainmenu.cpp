@@ -145,13 +145,19 @@ private:
     TempHome m_home;
 
 private Q_SLOTS:
-    void sevenMenusInOrder()
+    void eightMenusInOrder()
     {
         AppDelegate app({});
         const auto bar = MainMenuBuilder::build(app);
         QCOMPARE(titles(*bar),
             (QStringList {QApplication::applicationDisplayName(), t(u"menu.edit"), t(u"menu.navigate.title"),
-                t(u"notes.title"), t(u"mind.title"), t(u"menu.window.title"), t(u"menu.help.title")}));
+                t(u"notes.title"), t(u"mind.title"), t(u"meetings.title"), t(u"menu.window.title"),
+                t(u"menu.help.title")}));
+        // Starting a meeting reaches the Meetings window from every window of the application.
+        QMenu *meetings = topMenu(*bar, t(u"meetings.title"));
+        QCOMPARE(titles(*meetings), QStringList {t(u"meetings.start")});
+        QCOMPARE(meetings->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+        QCOMPARE(meetings->actions().at(0)->shortcutContext(), Qt::ApplicationShortcut);
         // The Mind commands' keys reach them from every window of the application.
         QMenu *mind = topMenu(*bar, t(u"mind.title"));
         QCOMPARE(titles(*mind), (QStringList {t(u"mind.newNotebook"), t(u"mind.addSources.button")}));

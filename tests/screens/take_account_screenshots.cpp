@@ -25,19 +25,7 @@
 
 using namespace murmela;
 using murmela::test::FakeResponse;
-
-namespace {
-
-// Serves the event loop until `done` holds or five seconds pass.
-template <typename Predicate> void serveUntil(Predicate done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-}
-
-} // namespace
+using murmela::test::serveUntil;
 
 int main(int argc, char *argv[])
 {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QWidget>
 
@@ -68,6 +69,15 @@ inline bool textsReadWell(const QWidget &widget, const QString &name)
         qWarning("LOW CONTRAST %s%s: %s", qPrintable(name), qPrintable(screenshotSuffix()),
             qPrintable(TextContrast::describe(finding)));
     return low.isEmpty() || qgetenv("MURMELA_CONTRAST") == "report";
+}
+
+// Serves the event loop until `done` holds or five seconds pass (what a screen waits for from a
+// fake service).
+template <typename Predicate> void serveUntil(Predicate done)
+{
+    QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // Shows the widget, lets it lay out, and saves what it draws as <folder>/<name><suffix>.png.

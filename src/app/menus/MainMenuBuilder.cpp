@@ -18,6 +18,7 @@
 #include "app/menus/MenuBarCompactLayout.h"
 #include "app/menus/MenuBarDynamicMenus.h"
 #include "app/menus/MenuBarIA.h"
+#include "app/menus/MeetingsCommands.h"
 #include "app/menus/MindCommands.h"
 #include "app/menus/NotesCommands.h"
 #include "app/menus/SectionShortcutMap.h"
@@ -195,6 +196,7 @@ void MainMenuBuilder::populate(QMenuBar &bar, AppDelegate &app)
     appendNavigateMenu(bar, app);
     NotesCommands::append(bar, NavigationOrchestrator::shared());
     MindCommands::append(bar, NavigationOrchestrator::shared());
+    MeetingsCommands::append(bar, NavigationOrchestrator::shared());
     appendWindowMenu(bar, app);
     appendHelpMenu(bar, app);
 }

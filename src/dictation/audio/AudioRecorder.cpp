@@ -12,9 +12,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUuid>
 #include <QtEndian>
 
 #include "base/MurmelaLog.h"
+#include "base/Paths.h"
 #include "dictation/audio/AudioConverter.h"
 #include "dictation/audio/AudioError.h"
 #include "dictation/audio/AudioPlatform.h"
@@ -112,7 +114,7 @@ void AudioRecorder::setOutputURL(std::optional<QString> path)
     m_outputURL = std::move(path);
 }
 
-void AudioRecorder::start(const std::optional<QString> &deviceID)
+void AudioRecorder::start(const std::optional<QString> &deviceID, const QString &targetFolder)
 {
     stop(true);
     m_level = 0.0f;
@@ -123,10 +125,14 @@ void AudioRecorder::start(const std::optional<QString> &deviceID)
     const quint64 session = ++m_session;
 
     // An unusable TMPDIR reads as empty, which would put the file in the working folder.
-    const QString folder = RecordingOwnership::folderFor();
-    if (folder.isEmpty())
+    const QString folder = targetFolder.isEmpty() ? RecordingOwnership::folderFor() : targetFolder;
+    if (folder.isEmpty() || (!targetFolder.isEmpty() && !Paths::ensureDir(folder)))
         throw AudioError(AudioError::Kind::fileCreateFailed);
-    const QString path = QDir(folder).filePath(RecordingOwnership::newRecordingName(folder));
+    // A folder of the caller's own is its alone: no other copy sweeps it, so no owner lock.
+    const QString name = targetFolder.isEmpty()
+        ? RecordingOwnership::newRecordingName(folder)
+        : QStringLiteral("segment-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".wav");
+    const QString path = QDir(folder).filePath(name);
     const QByteArray nativePath = QFile::encodeName(path);
     const int handle = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (handle < 0)

@@ -35,8 +35,9 @@ public:
     ~AudioRecorder() override;
 
     // Starts a new recording from `deviceID` (none or empty: the default input), discarding one in
-    // progress. Throws AudioError, MicrophoneInputError or the capture's start error.
-    void start(const std::optional<QString> &deviceID = std::nullopt);
+    // progress. The file goes to `folder` (made 0700 when missing) when one is given, else to the
+    // shared recordings folder. Throws AudioError, MicrophoneInputError or the capture's start error.
+    void start(const std::optional<QString> &deviceID = std::nullopt, const QString &folder = {});
     // Ends the recording: the finished WAV, or none when idle, with `deleteFile`, or when the
     // recording did not fully reach the file. Never throws.
     std::optional<QString> stop(bool deleteFile = false);

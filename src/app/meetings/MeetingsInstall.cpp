@@ -1,0 +1,35 @@
+#include "app/meetings/MeetingsInstall.h"
+
+#include "app/AppDelegate.h"
+#include "meetings/ui/MeetingsView.h"
+#include "meetings/window/MeetingsWindowModel.h"
+#include "platform/ApplicationWorkspace.h"
+#include "platform/SystemAudioSources.h"
+
+namespace murmela {
+
+void installMeetingsWindow(AppDelegate &app, std::function<std::unique_ptr<ApplicationWorkspace>()> makeWorkspace,
+    std::function<std::unique_ptr<SystemAudioSources>()> makeAudioSources)
+{
+    struct Desktop
+    {
+        std::unique_ptr<ApplicationWorkspace> workspace;
+        std::unique_ptr<SystemAudioSources> sources;
+        bool made = false;
+    };
+    auto desktop = std::make_shared<Desktop>();
+    app.windows().setRootFactory(WindowSlot::Meetings,
+        [desktop, makeWorkspace = std::move(makeWorkspace),
+            makeAudioSources = std::move(makeAudioSources)]() -> QWidget * {
+            if (!std::exchange(desktop->made, true)) {
+                desktop->workspace = makeWorkspace ? makeWorkspace() : nullptr;
+                desktop->sources = makeAudioSources ? makeAudioSources() : nullptr;
+            }
+            MeetingsWindowModel::Services services;
+            services.workspace = desktop->workspace.get();
+            services.audioSources = desktop->sources.get();
+            return new MeetingsView(new MeetingsWindowModel(std::move(services)));
+        });
+}
+
+} // namespace murmela

@@ -1,0 +1,239 @@
+#include "meetings/client/MeetingsClient.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QJsonDocument>
+
+#include "account/UrlError.h"
+#include "base/Urls.h"
+
+namespace murmela::MeetingsClient {
+
+namespace {
+
+bool g_plainLoopbackUploads = false;
+
+Error serviceError(int status, const QString &text)
+{
+    return Error(QString::fromLatin1(kDomain), status, text);
+}
+
+UrlError badResponse()
+{
+    return UrlError(UrlError::Code::badServerResponse, QStringLiteral("The server's answer could not be read."));
+}
+
+// The id is pasted into the path as it stands, so one that would change the path's meaning is
+// refused before anything is sent.
+QString meetingPath(const QString &meetingID, const char *tail = "")
+{
+    static const QString refused = QStringLiteral("/?#%");
+    const bool unusable = meetingID.isEmpty() || meetingID == QLatin1String(".") || meetingID == QLatin1String("..")
+        || std::any_of(meetingID.begin(), meetingID.end(), [](QChar c) { return refused.contains(c) || c.isSpace(); });
+    if (unusable)
+        throw UrlError(UrlError::Code::badURL, QStringLiteral("The meeting id cannot be part of an address."));
+    return QStringLiteral("/meetings/") + meetingID + QLatin1String(tail);
+}
+
+AccountHttp::Request request(const char *method, const QString &baseURL, const QString &token, const QString &path)
+{
+    AccountHttp::Request r;
+    r.method = method;
+    r.url = AccountHttp::joined(baseURL, path);
+    if (!r.url.isValid())
+        throw UrlError(UrlError::Code::badURL, QStringLiteral("The meetings address is not valid."));
+    r.bearerToken = token;
+    r.timeoutMs = kTimeoutMs;
+    return r;
+}
+
+template <json::Record Body> QByteArray bodyBytes(const Body &body)
+{
+    return QJsonDocument(json::encode(body)).toJson(QJsonDocument::Compact);
+}
+
+template <json::Record T> T readReply(const AccountHttp::Reply &reply)
+{
+    return AccountHttp::decodeBody<T>(reply.body);
+}
+
+QCoro::Task<AccountHttp::Reply> send(AccountHttp::Request r)
+{
+    auto exchanging = AccountHttp::exchange(std::move(r));
+    AccountHttp::Reply reply = co_await exchanging;
+    check(reply);
+    co_return reply;
+}
+
+template <json::Record T> QCoro::Task<T> get(QString baseURL, QString token, QString path)
+{
+    auto sending = send(request("GET", baseURL, token, path));
+    const AccountHttp::Reply reply = co_await sending;
+    co_return readReply<T>(reply);
+}
+
+template <json::Record T, json::Record Body>
+QCoro::Task<T> withBody(const char *method, QString baseURL, QString token, QString path, Body body)
+{
+    AccountHttp::Request r = request(method, baseURL, token, path);
+    r.jsonBody = bodyBytes(body);
+    auto sending = send(std::move(r));
+    const AccountHttp::Reply reply = co_await sending;
+    co_return readReply<T>(reply);
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+} // namespace
+
+void check(const AccountHttp::Reply &reply)
+{
+    if (reply.isSuccess())
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(reply.body);
+    if (!document.isObject() || document.object().isEmpty())
+        throw badResponse();
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!it.value().isString())
+            throw badResponse();
+    }
+    for (const char *key : {"error", "message", "code"}) {
+        const QJsonValue value = object.value(QLatin1String(key));
+        if (value.isString())
+            throw serviceError(reply.status, value.toString());
+    }
+    throw badResponse();
+}
+
+QCoro::Task<Usage> usage(QString baseURL, QString token)
+{
+    auto task = get<Usage>(std::move(baseURL), std::move(token), QStringLiteral("/meetings/usage"));
+    co_return co_await task;
+}
+
+QCoro::Task<Meeting> createMeeting(QString baseURL, QString token, CreateBody body)
+{
+    auto task
+        = withBody<Meeting>("POST", std::move(baseURL), std::move(token), QStringLiteral("/meetings"), std::move(body));
+    co_return co_await task;
+}
+
+QCoro::Task<AudioPresignResponse> presignAudio(QString baseURL, QString token, QString meetingID, AudioPresignBody body)
+{
+    const QString path = meetingPath(meetingID, "/audio");
+    auto task = withBody<AudioPresignResponse>("POST", std::move(baseURL), std::move(token), path, std::move(body));
+    co_return co_await task;
+}
+
+QCoro::Task<void> putAudio(QString uploadURL, QString filePath, QString contentType)
+{
+    const QUrl url(uploadURL, QUrl::StrictMode);
+    const bool usable = url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("https")
+            || (g_plainLoopbackUploads && url.scheme() == QLatin1String("http") && isLoopbackHost(url.host())));
+    if (!usable)
+        throw UrlError(UrlError::Code::badURL, QStringLiteral("The upload address is not usable."));
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QString::fromLatin1(kDomain), -1, file.errorString());
+
+    // The storage is not the account service: it gets the bytes, never the token.
+    AccountHttp::Request put;
+    put.method = "PUT";
+    put.url = url;
+    put.contentType = contentType.toUtf8();
+    // A long recording takes longer than a minute on a slow line: a minute plus one second for
+    // each 128 KiB (1 Mbit/s).
+    put.timeoutMs = int(std::min<qint64>(kTimeoutMs + file.size() / (128 * 1024) * 1000, 24LL * 3600 * 1000));
+    AccountHttp::Extras extras;
+    extras.bodyDevice = &file;
+    int status = -1;
+    try {
+        auto exchanging = AccountHttp::exchange(std::move(put), std::move(extras));
+        const AccountHttp::Reply reply = co_await exchanging;
+        if (reply.isSuccess())
+            co_return;
+        status = reply.status;
+    } catch (const UrlError &) {
+    }
+    throw serviceError(status, QStringLiteral("audio upload failed"));
+}
+
+QCoro::Task<void> completeUpload(QString baseURL, QString token, QString meetingID)
+{
+    auto sending = send(request("POST", baseURL, token, meetingPath(meetingID, "/audio/complete")));
+    co_await sending;
+}
+
+TranscriptBody markersTranscript(const QList<MeetingHighlightMarker> &markers)
+{
+    TranscriptBody body;
+    const QString speaker = QStringLiteral("highlights");
+    body.speakers.append({speaker, QStringLiteral("Highlights"), QStringLiteral("Highlights")});
+    for (const MeetingHighlightMarker &marker : markers) {
+        const QString text
+            = marker.note.isEmpty() ? QStringLiteral("\u2605 highlight") : QStringLiteral("\u2605 ") + marker.note;
+        body.segments.append({speaker, marker.atMS, marker.atMS + 1, text});
+    }
+    return body;
+}
+
+QCoro::Task<void> putTranscript(
+    QString baseURL, QString token, QString meetingID, QList<MeetingHighlightMarker> markers)
+{
+    if (markers.isEmpty())
+        co_return;
+    AccountHttp::Request r = request("PUT", baseURL, token, meetingPath(meetingID, "/transcript"));
+    r.jsonBody = bodyBytes(markersTranscript(markers));
+    auto sending = send(std::move(r));
+    co_await sending;
+}
+
+QCoro::Task<Meeting> meeting(QString baseURL, QString token, QString meetingID)
+{
+    const QString path = meetingPath(meetingID);
+    auto task = get<Meeting>(std::move(baseURL), std::move(token), path);
+    co_return co_await task;
+}
+
+QCoro::Task<TranscriptBody> transcript(QString baseURL, QString token, QString meetingID)
+{
+    const QString path = meetingPath(meetingID, "/transcript");
+    auto task = get<TranscriptBody>(std::move(baseURL), std::move(token), path);
+    co_return co_await task;
+}
+
+QCoro::Task<TemplatesResponse> templates(QString baseURL, QString token)
+{
+    auto task = get<TemplatesResponse>(std::move(baseURL), std::move(token), QStringLiteral("/meetings/templates"));
+    co_return co_await task;
+}
+
+QCoro::Task<SetTemplateResponse> setSummaryTemplate(
+    QString baseURL, QString token, QString meetingID, TemplateBody body)
+{
+    const QString path = meetingPath(meetingID, "/summary-template");
+    auto task = withBody<SetTemplateResponse>("PUT", std::move(baseURL), std::move(token), path, std::move(body));
+    co_return co_await task;
+}
+
+QCoro::Task<AskResponse> ask(QString baseURL, QString token, QString meetingID, AskBody body)
+{
+    const QString path = meetingPath(meetingID, "/ask");
+    auto task = withBody<AskResponse>("POST", std::move(baseURL), std::move(token), path, std::move(body));
+    co_return co_await task;
+}
+
+void allowPlainLoopbackUploads(bool allowed)
+{
+    g_plainLoopbackUploads = allowed;
+}
+
+} // namespace murmela::MeetingsClient

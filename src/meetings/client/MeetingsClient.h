@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include "account/AccountHttp.h"
+#include "base/Error.h"
+#include "meetings/client/MeetingsRecords.h"
+#include "meetings/store/LocalMeetingSession.h"
+
+// The meetings service's calls. Each call sends one request to the API base (trimmed of "/") plus
+// its path with the bearer token, checks the status and reads the record asked for; nothing is
+// kept between calls and nothing is retried. A refusal of the service throws Error of the domain
+// "MeetingsClient" with the status as its code; transport failures and unreadable answers throw
+// UrlError (badServerResponse carries no status).
+namespace murmela::MeetingsClient {
+
+inline constexpr const char *kDomain = "MeetingsClient";
+inline constexpr int kTimeoutMs = 60000;
+
+// Returns for a 2xx reply; otherwise throws the service's "error", "message" or "code" text
+// (first present) when the body is a JSON object of texts only, else a bad server response.
+void check(const AccountHttp::Reply &reply);
+
+QCoro::Task<Usage> usage(QString baseURL, QString token);
+QCoro::Task<Meeting> createMeeting(QString baseURL, QString token, CreateBody body);
+QCoro::Task<AudioPresignResponse> presignAudio(
+    QString baseURL, QString token, QString meetingID, AudioPresignBody body);
+// PUTs the file at `filePath` to the presigned `uploadURL`, streamed from the disk, with no
+// Authorization header. Only https addresses are taken (plain http to the loopback host where
+// allowed); an unusable address throws UrlError badURL before anything is sent. Any other
+// outcome than a 2xx reply throws "audio upload failed" with the status (-1 without one).
+QCoro::Task<void> putAudio(QString uploadURL, QString filePath, QString contentType);
+QCoro::Task<void> completeUpload(QString baseURL, QString token, QString meetingID);
+// Sends the markers as a transcript of one speaker "highlights"; no markers, no request.
+QCoro::Task<void> putTranscript(
+    QString baseURL, QString token, QString meetingID, QList<MeetingHighlightMarker> markers);
+QCoro::Task<Meeting> meeting(QString baseURL, QString token, QString meetingID);
+QCoro::Task<TranscriptBody> transcript(QString baseURL, QString token, QString meetingID);
+QCoro::Task<TemplatesResponse> templates(QString baseURL, QString token);
+QCoro::Task<SetTemplateResponse> setSummaryTemplate(
+    QString baseURL, QString token, QString meetingID, TemplateBody body);
+QCoro::Task<AskResponse> ask(QString baseURL, QString token, QString meetingID, AskBody body);
+
+// The transcript that carries `markers` (one-millisecond segments "★ <note>" or "★ highlight").
+TranscriptBody markersTranscript(const QList<MeetingHighlightMarker> &markers);
+
+// Whether putAudio may send to http:// addresses on the loopback host (the tests' fake storage).
+void allowPlainLoopbackUploads(bool allowed);
+
+} // namespace murmela::MeetingsClient

@@ -1,0 +1,412 @@
+#include "meetings/recorder/MeetingRecorderController.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include "base/Coro.h"
+#include "base/Dates.h"
+#include "base/Error.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "meetings/MeetingsText.h"
+#include "meetings/recorder/MeetingAudioSource.h"
+#include "meetings/store/MeetingAudioStore.h"
+#include "meetings/store/MeetingSessionIndex.h"
+
+namespace murmela {
+
+using MeetingsText::t;
+
+namespace {
+
+QString newID()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+QString nowIso()
+{
+    return Dates::toIso8601(QDateTime::currentDateTimeUtc());
+}
+
+// The outcome of a join on the worker: the WAV's facts, or why it failed.
+struct JoinResult
+{
+    std::optional<MeetingAudioStore::Ingested> ingested;
+    QString error;
+};
+
+} // namespace
+
+MeetingRecorderController::MeetingRecorderController(
+    std::unique_ptr<MeetingAudioSource> source, std::unique_ptr<MonotonicClock> clock, QObject *parent)
+    : QObject(parent)
+    , m_source(source ? std::move(source) : std::make_unique<DefaultInputAudioSource>())
+    , m_clock(clock ? std::move(clock) : std::make_unique<SteadyClock>())
+{
+    m_tick.setInterval(kTickMs);
+    connect(&m_tick, &QTimer::timeout, this, &MeetingRecorderController::onTick);
+    reloadSessions();
+}
+
+MeetingRecorderController::~MeetingRecorderController()
+{
+    // The microphone is never left on for a window that is gone, and what it recorded is saved:
+    // the window's close is no discard.
+    m_tick.stop();
+    if (m_phase == Phase::recording) {
+        m_accumulatedMs = recordedMs();
+        if (const std::optional<QString> segment = m_source->stop(false))
+            m_segments.append(*segment);
+    }
+    if (m_phase == Phase::idle || m_saving || m_segments.isEmpty() || !m_sessionID)
+        return;
+    try {
+        const MeetingAudioStore::Ingested ingested = MeetingAudioStore::ingestSegments(m_segments, *m_sessionID);
+        const LocalMeetingSession session = sessionFor(*m_sessionID, m_accumulatedMs, ingested);
+        keepOnly(QDir(MeetingAudioStore::directory()).filePath(ingested.relpath));
+        if (MeetingSessionIndex::upsert(session)) {
+            MeetingSessionIndex::writeMarkersSidecar(session.id, m_markers);
+            m_segments.clear();
+            discardSegments();
+        }
+    } catch (const std::exception &) {
+        // The segments stay in their folder.
+    }
+}
+
+void MeetingRecorderController::setTitle(const QString &title)
+{
+    if (m_title == title)
+        return;
+    m_title = title;
+    Q_EMIT changed();
+}
+
+void MeetingRecorderController::setStatusMessage(const std::optional<QString> &text)
+{
+    m_statusMessage = text;
+    Q_EMIT changed();
+}
+
+void MeetingRecorderController::setLastError(const std::optional<QString> &text)
+{
+    m_lastError = text;
+    Q_EMIT changed();
+}
+
+void MeetingRecorderController::setCaptureSource(const QString &source)
+{
+    m_captureSource = source;
+    Q_EMIT changed();
+}
+
+void MeetingRecorderController::setActiveMaxDurationSeconds(double seconds)
+{
+    m_maxSeconds = seconds;
+}
+
+QString MeetingRecorderController::formatElapsed(double seconds)
+{
+    const qint64 s = qint64(std::max(0.0, seconds));
+    if (s < 3600)
+        return QString::asprintf("%lld:%02lld", s / 60, s % 60);
+    return QString::asprintf("%lld:%02lld:%02lld", s / 3600, (s % 3600) / 60, s % 60);
+}
+
+QString MeetingRecorderController::formattedElapsed() const
+{
+    return formatElapsed(m_elapsedSeconds);
+}
+
+QString MeetingRecorderController::minutesSeconds(qint64 ms)
+{
+    const qint64 minutes = ms / 60000;
+    return QString::asprintf("%lld:%02lld", minutes, (ms / 1000) % 60);
+}
+
+void MeetingRecorderController::reloadSessions()
+{
+    m_sessions = MeetingSessionIndex::load();
+    m_outboxPending = int(MeetingOutbox::load().size());
+    Q_EMIT changed();
+}
+
+qint64 MeetingRecorderController::recordedMs() const
+{
+    return m_accumulatedMs + (m_segmentStartedMs ? m_clock->nowMs() - *m_segmentStartedMs : 0);
+}
+
+void MeetingRecorderController::setPhase(Phase phase)
+{
+    if (m_phase == phase)
+        return;
+    m_phase = phase;
+    Q_EMIT phaseChanged(phase);
+}
+
+void MeetingRecorderController::startTimer()
+{
+    m_tick.start();
+}
+
+void MeetingRecorderController::stopTimer()
+{
+    m_tick.stop();
+}
+
+void MeetingRecorderController::start()
+{
+    if (m_phase != Phase::idle || m_saving)
+        return;
+    m_lastError.reset();
+    m_softLimitReached = false;
+    m_statusMessage.reset();
+    m_segments.clear();
+    m_markers.clear();
+    const QString id = newID();
+    const QString folder = MeetingAudioStore::segmentsDirectory(id);
+    try {
+        m_source->start(folder);
+    } catch (const std::exception &error) {
+        QDir(folder).removeRecursively();
+        m_lastError = describe(error);
+        Q_EMIT changed();
+        return;
+    }
+    m_sessionID = id;
+    m_accumulatedMs = 0;
+    m_segmentStartedMs = m_clock->nowMs();
+    m_elapsedSeconds = 0;
+    setPhase(Phase::recording);
+    startTimer();
+    m_statusMessage = t(u"meetings.recording");
+    Q_EMIT changed();
+}
+
+void MeetingRecorderController::onTick()
+{
+    if (m_phase != Phase::recording || m_saving)
+        return;
+    m_elapsedSeconds = double(recordedMs()) / 1000.0;
+    m_level = m_source->currentLevel();
+    if (m_elapsedSeconds >= 0.8 * m_maxSeconds)
+        m_softLimitReached = true;
+    Q_EMIT changed();
+    if (m_elapsedSeconds >= m_maxSeconds) {
+        m_statusMessage = t(u"meetings.hitMaxDuration");
+        Q_EMIT changed();
+        // The save's outcome shows in the message lines.
+        detach(
+            [](MeetingRecorderController *self) -> QCoro::Task<void> {
+                auto task = self->stopAndSave();
+                co_await task;
+            }(this),
+            QStringLiteral("meeting save at the maximum length"));
+    }
+}
+
+void MeetingRecorderController::pauseRecording()
+{
+    if (m_phase != Phase::recording || m_saving)
+        return;
+    m_accumulatedMs = recordedMs();
+    if (const std::optional<QString> segment = m_source->stop(false))
+        m_segments.append(*segment);
+    m_segmentStartedMs.reset();
+    setPhase(Phase::paused);
+    stopTimer();
+    m_level = 0;
+    m_statusMessage = t(u"meetings.paused");
+    Q_EMIT changed();
+}
+
+void MeetingRecorderController::resume()
+{
+    if (m_phase != Phase::paused || m_saving || !m_sessionID)
+        return;
+    try {
+        m_source->start(MeetingAudioStore::segmentsDirectory(*m_sessionID));
+    } catch (const std::exception &error) {
+        m_lastError = describe(error);
+        Q_EMIT changed();
+        return;
+    }
+    m_segmentStartedMs = m_clock->nowMs();
+    setPhase(Phase::recording);
+    startTimer();
+    m_statusMessage = t(u"meetings.recording");
+    Q_EMIT changed();
+}
+
+void MeetingRecorderController::addHighlight(const QString &note)
+{
+    if (!isActive())
+        return;
+    MeetingHighlightMarker marker;
+    marker.id = newID();
+    marker.atMS = recordedMs();
+    marker.note = note.trimmed();
+    marker.createdAt = nowIso();
+    m_markers.append(marker);
+    m_statusMessage = AppLanguageStore::fillPlaceholders(t(u"meetings.markerAdded"), {minutesSeconds(marker.atMS)});
+    Q_EMIT changed();
+}
+
+QCoro::Task<std::optional<LocalMeetingSession>> MeetingRecorderController::stopAndSave()
+{
+    if (!isActive() || m_saving)
+        co_return std::nullopt;
+    if (m_phase == Phase::recording) {
+        m_accumulatedMs = recordedMs();
+        if (const std::optional<QString> segment = m_source->stop(false))
+            m_segments.append(*segment);
+        m_segmentStartedMs.reset();
+    }
+    stopTimer();
+    m_level = 0;
+    // Until the save has succeeded the recording stays paused: nothing of it is dropped.
+    setPhase(Phase::paused);
+    const QString id = m_sessionID.value_or(newID());
+    m_sessionID = id;
+    const qint64 recorded = qint64(m_elapsedSeconds * 1000.0);
+    if (m_segments.isEmpty()) {
+        m_lastError = t(u"meetings.errNoAudio");
+        m_sessionID.reset();
+        m_accumulatedMs = 0;
+        m_elapsedSeconds = 0;
+        QDir(MeetingAudioStore::segmentsDirectory(id)).removeRecursively();
+        setPhase(Phase::idle);
+        Q_EMIT changed();
+        co_return std::nullopt;
+    }
+
+    m_saving = true;
+    Q_EMIT changed();
+    const QStringList segments = m_segments;
+    QFuture<JoinResult> joining = QtConcurrent::run([segments, id] {
+        JoinResult result;
+        try {
+            result.ingested = MeetingAudioStore::ingestSegments(segments, id);
+            // Unlinking hours of audio takes a while too: here, not on the main thread.
+            const QString wav = QDir(MeetingAudioStore::directory()).filePath(result.ingested->relpath);
+            for (const QString &segment : segments) {
+                if (segment != wav)
+                    QFile::remove(segment);
+            }
+        } catch (const std::exception &error) {
+            result.error = describe(error);
+        }
+        return result;
+    });
+    // What the session records of this moment, kept in case the window closes during the join.
+    const LocalMeetingSession draft = sessionFor(id, recorded, {});
+    QPointer<MeetingRecorderController> self(this);
+    const JoinResult joined = co_await joining;
+    if (!self) {
+        // The window went meanwhile: the recording is listed all the same.
+        if (joined.ingested && MeetingSessionIndex::upsert(withAudio(draft, *joined.ingested))) {
+            MeetingSessionIndex::writeMarkersSidecar(id, draft.markers);
+            QDir(MeetingAudioStore::segmentsDirectory(id)).removeRecursively();
+        }
+        co_return std::nullopt;
+    }
+    m_saving = false;
+    if (!joined.ingested) {
+        m_lastError = joined.error;
+        Q_EMIT changed();
+        co_return std::nullopt;
+    }
+
+    // The segments are in the WAV now (the first may have become it): that file is the recording.
+    keepOnly(QDir(MeetingAudioStore::directory()).filePath(joined.ingested->relpath));
+    const LocalMeetingSession session = withAudio(draft, *joined.ingested);
+    if (!MeetingSessionIndex::upsert(session)) {
+        // The WAV is in place, but nothing lists it yet: keep the recording for another try.
+        m_lastError = t(u"meetings.errIndexWrite");
+        Q_EMIT changed();
+        co_return std::nullopt;
+    }
+    MeetingSessionIndex::writeMarkersSidecar(id, m_markers);
+    m_segments.clear();
+    discardSegments();
+    m_sessionID.reset();
+    m_elapsedSeconds = 0;
+    m_accumulatedMs = 0;
+    m_markers.clear();
+    setPhase(Phase::idle);
+    reloadSessions();
+    m_statusMessage = t(u"meetings.savedLocal");
+    Q_EMIT changed();
+    co_return session;
+}
+
+LocalMeetingSession MeetingRecorderController::sessionFor(
+    const QString &id, qint64 recordedMs, const MeetingAudioStore::Ingested &ingested) const
+{
+    LocalMeetingSession session;
+    session.id = id;
+    const QString title = m_title.trimmed();
+    session.title = title.isEmpty() ? t(u"meetings.untitled") : title;
+    session.durationMS = recordedMs;
+    session.uploadStatus = QStringLiteral("local");
+    session.markers = m_markers;
+    session.source = m_captureSource.isEmpty() ? QStringLiteral("mic") : m_captureSource;
+    return withAudio(session, ingested);
+}
+
+LocalMeetingSession MeetingRecorderController::withAudio(
+    LocalMeetingSession session, const MeetingAudioStore::Ingested &ingested)
+{
+    session.createdAt = nowIso();
+    session.durationMS = std::max(session.durationMS, ingested.durationMS);
+    session.relpath = ingested.relpath;
+    if (!ingested.sha256.isEmpty())
+        session.sha256 = ingested.sha256;
+    return session;
+}
+
+void MeetingRecorderController::keepOnly(const QString &wav)
+{
+    for (const QString &segment : std::as_const(m_segments)) {
+        if (segment != wav)
+            QFile::remove(segment);
+    }
+    m_segments = {wav};
+}
+
+void MeetingRecorderController::discardSegments()
+{
+    for (const QString &segment : std::as_const(m_segments))
+        QFile::remove(segment);
+    m_segments.clear();
+    if (m_sessionID)
+        QDir(MeetingAudioStore::segmentsDirectory(*m_sessionID)).removeRecursively();
+}
+
+void MeetingRecorderController::cancel()
+{
+    if (m_saving)
+        return;
+    m_source->stop(true);
+    discardSegments();
+    m_markers.clear();
+    stopTimer();
+    m_segmentStartedMs.reset();
+    setPhase(Phase::idle);
+    m_elapsedSeconds = 0;
+    m_accumulatedMs = 0;
+    m_sessionID.reset();
+    m_level = 0;
+    m_statusMessage = t(u"meetings.cancelled");
+    Q_EMIT changed();
+}
+
+} // namespace murmela
+
+#include "moc_MeetingRecorderController.cpp"

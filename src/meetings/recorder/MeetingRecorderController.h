@@ -1,0 +1,126 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include "meetings/store/LocalMeetingSession.h"
+#include "meetings/store/MeetingAudioStore.h"
+
+namespace murmela {
+
+class MeetingAudioSource;
+class MonotonicClock;
+
+// Records one meeting at a time from the default input into segment files (one per stretch
+// between pauses, in the meeting's own segments folder), keeps the recorded time on a monotonic
+// clock, collects highlight markers, warns at 80 % of the maximum length and stops at it, and
+// saves the segments as one WAV with an entry in the index. A save that fails keeps the whole
+// recording (segments, markers, title) paused, so Stop tries again and Cancel discards it.
+// Main thread; the join runs on a worker.
+class MeetingRecorderController final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MeetingRecorderController)
+
+public:
+    enum class Phase { idle, recording, paused };
+    Q_ENUM(Phase)
+
+    static constexpr int kTickMs = 250;
+
+    // Null `source` or `clock`: the default input and a steady clock.
+    explicit MeetingRecorderController(std::unique_ptr<MeetingAudioSource> source = nullptr,
+        std::unique_ptr<MonotonicClock> clock = nullptr, QObject *parent = nullptr);
+    ~MeetingRecorderController() override;
+
+    Phase phase() const { return m_phase; }
+    bool isActive() const { return m_phase != Phase::idle; }
+    // A save is running: the controls wait for it.
+    bool isSaving() const { return m_saving; }
+    double elapsedSeconds() const { return m_elapsedSeconds; }
+    float level() const { return m_level; }
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+    std::optional<QString> statusMessage() const { return m_statusMessage; }
+    void setStatusMessage(const std::optional<QString> &text);
+    std::optional<QString> lastError() const { return m_lastError; }
+    void setLastError(const std::optional<QString> &text);
+    QList<LocalMeetingSession> sessions() const { return m_sessions; }
+    int outboxPending() const { return m_outboxPending; }
+    bool softLimitReached() const { return m_softLimitReached; }
+    QList<MeetingHighlightMarker> liveMarkers() const { return m_markers; }
+    QString captureSource() const { return m_captureSource; }
+    void setCaptureSource(const QString &source);
+    double activeMaxDurationSeconds() const { return m_maxSeconds; }
+    void setActiveMaxDurationSeconds(double seconds);
+    // "7:05", from an hour "1:02:09".
+    QString formattedElapsed() const;
+    static QString formatElapsed(double seconds);
+    // "%d:%02d" of whole minutes (not wrapped at 60) and seconds.
+    static QString minutesSeconds(qint64 ms);
+
+    // Re-reads the index and the outbox's count.
+    void reloadSessions();
+    void start();
+    void pauseRecording();
+    void resume();
+    void addHighlight(const QString &note);
+    // The saved session; none when idle, when nothing was recorded or when the save failed.
+    QCoro::Task<std::optional<LocalMeetingSession>> stopAndSave();
+    void cancel();
+    // The tick's work (the timer's, every kTickMs while recording): clock, level, limits.
+    void onTick();
+
+Q_SIGNALS:
+    void phaseChanged(murmela::MeetingRecorderController::Phase phase);
+    // Any published value changed.
+    void changed();
+
+private:
+    qint64 recordedMs() const;
+    void startTimer();
+    void stopTimer();
+    void setPhase(Phase phase);
+    // Deletes every segment file and the segments folder.
+    void discardSegments();
+    // Deletes the segments other than `wav`, which stands for the whole recording from now on.
+    void keepOnly(const QString &wav);
+    // The session of `id` as recorded so far, with the WAV `ingested` describes.
+    LocalMeetingSession sessionFor(
+        const QString &id, qint64 recordedMs, const MeetingAudioStore::Ingested &ingested) const;
+    // `session` with its WAV's file, hash and length, stamped now.
+    static LocalMeetingSession withAudio(LocalMeetingSession session, const MeetingAudioStore::Ingested &ingested);
+
+    std::unique_ptr<MeetingAudioSource> m_source;
+    std::unique_ptr<MonotonicClock> m_clock;
+    QTimer m_tick;
+
+    Phase m_phase = Phase::idle;
+    bool m_saving = false;
+    double m_elapsedSeconds = 0;
+    float m_level = 0;
+    QString m_title;
+    std::optional<QString> m_statusMessage;
+    std::optional<QString> m_lastError;
+    QList<LocalMeetingSession> m_sessions;
+    int m_outboxPending = 0;
+    bool m_softLimitReached = false;
+    QList<MeetingHighlightMarker> m_markers;
+    QString m_captureSource = QStringLiteral("mic");
+    double m_maxSeconds = 5400;
+
+    std::optional<QString> m_sessionID;
+    std::optional<qint64> m_segmentStartedMs;
+    qint64 m_accumulatedMs = 0;
+    QStringList m_segments;
+};
+
+} // namespace murmela

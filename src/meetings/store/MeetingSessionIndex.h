@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "meetings/store/LocalMeetingSession.h"
+
+namespace murmela {
+
+// index.json of the meetings folder: every recorded meeting, newest first. Main thread (its
+// read-modify-write relies on serial callers).
+class MeetingSessionIndex final
+{
+public:
+    MeetingSessionIndex() = delete;
+
+    static QString path();
+    // The sessions sorted by createdAt, newest first (equal ones in file order); empty when the
+    // file is missing or does not decode.
+    static QList<LocalMeetingSession> load();
+    // Writes the list; false when it could not be written.
+    static bool save(const QList<LocalMeetingSession> &sessions);
+    // Replaces the session with the same id in place, or puts a new one first; false when the
+    // index could not be written.
+    static bool upsert(const LocalMeetingSession &session);
+    // Writes "<id>.markers.json" beside the WAV; nothing for no markers.
+    static bool writeMarkersSidecar(const QString &id, const QList<MeetingHighlightMarker> &markers);
+};
+
+// meeting_outbox.json: the recordings whose upload failed, at most kLimit, one per WAV.
+class MeetingOutbox final
+{
+public:
+    MeetingOutbox() = delete;
+
+    static constexpr int kLimit = 32;
+
+    static QString path();
+    // The entries, oldest first; empty when missing or undecodable.
+    static QList<MeetingOutboxEntry> load();
+    // The id of the entry that stands for this WAV (same path, or same hash when one is given),
+    // adding one when there is none; "" for a blank path or a full outbox. A meeting id given for
+    // an entry that has none is kept with it, so a retry goes on with that meeting.
+    static QString enqueue(
+        const QString &localPath, const std::optional<QString> &meetingId, const std::optional<QString> &sha256);
+    // The meeting a retry of this WAV goes on with, if an entry holds one.
+    static std::optional<QString> meetingFor(const QString &localPath);
+    // Drops the entry of this WAV once its upload went through.
+    static void remove(const QString &localPath);
+};
+
+} // namespace murmela

@@ -1,0 +1,7 @@
+#include "platform/SystemAudioSources.h"
+
+namespace murmela {
+
+SystemAudioSources::~SystemAudioSources() = default;
+
+} // namespace murmela

@@ -1,0 +1,237 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+
+#include "dictation/audio/AudioRecorder.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "meetings/recorder/MeetingAudioSource.h"
+#include "meetings/recorder/MeetingRecorderController.h"
+#include "meetings/store/MeetingAudioStore.h"
+#include "meetings/store/MeetingSessionIndex.h"
+#include "meetings/window/MeetingsNavigation.h"
+#include "MeetingsFakes.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using Phase = MeetingRecorderController::Phase;
+using murmela::test::ScriptedSource;
+using murmela::test::SteppedClock;
+
+class TestMeetingRecorder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        m_home.reset(); // the old home puts the environment back as it goes
+        m_home = std::make_unique<test::TempHome>();
+        m_now = 0;
+        m_log = {};
+        m_log.bytesPerSegment = QByteArray(32000, 's');
+        m_recorder = std::make_unique<MeetingRecorderController>(
+            std::make_unique<ScriptedSource>(&m_log), std::make_unique<SteppedClock>(&m_now));
+    }
+
+    void advanceTo(double seconds)
+    {
+        m_now = qint64(seconds * 1000);
+        m_recorder->onTick();
+    }
+
+    void idleStopChangesNothing()
+    {
+        QVERIFY(!test::runTask(m_recorder->stopAndSave()));
+        QCOMPARE(m_recorder->phase(), Phase::idle);
+        QVERIFY(!m_recorder->lastError());
+    }
+
+    // Pauses leave the timeline: markers and the saved length count recorded time only.
+    void pauseAndResumeKeepOneTimeline()
+    {
+        m_recorder->setTitle(QStringLiteral("  "));
+        m_recorder->setCaptureSource(QString());
+        m_recorder->start();
+        QCOMPARE(m_recorder->phase(), Phase::recording);
+        advanceTo(4503);
+        m_recorder->pauseRecording();
+        m_now += 600000; // ten minutes paused
+        m_recorder->addHighlight(QStringLiteral("  Budget \n"));
+        QVERIFY(m_recorder->statusMessage()->contains(QStringLiteral("75:03")));
+        m_recorder->resume();
+        m_now += 20000;
+        m_recorder->onTick();
+        QCOMPARE(m_recorder->formattedElapsed(), QStringLiteral("1:15:23"));
+        m_recorder->addHighlight({});
+
+        const std::optional<LocalMeetingSession> saved = test::runTask(m_recorder->stopAndSave());
+        QVERIFY(saved);
+        QCOMPARE(m_recorder->phase(), Phase::idle);
+        QCOMPARE(saved->durationMS, 4523000);
+        QCOMPARE(saved->markers.size(), 2);
+        QCOMPARE(saved->markers.at(0).atMS, 4503000);
+        QCOMPARE(saved->markers.at(0).note, QStringLiteral("Budget"));
+        QCOMPARE(saved->markers.at(1).atMS, 4523000);
+        QCOMPARE(saved->title, AppLanguageStore::shared().t(u"meetings.untitled"));
+        QCOMPARE(saved->source, QStringLiteral("mic"));
+        QCOMPARE(saved->uploadStatus, QStringLiteral("local"));
+        // Both segments are in the one WAV; the segment folder is gone.
+        const QString wav = QDir(MeetingAudioStore::directory()).filePath(saved->relpath);
+        QCOMPARE(QFileInfo(wav).size(), 44 + 2 * 32000);
+        QVERIFY(!QDir(m_log.folders.first()).exists());
+        QVERIFY(
+            QFile::exists(QDir(MeetingAudioStore::directory()).filePath(saved->id + QStringLiteral(".markers.json"))));
+        QCOMPARE(m_recorder->sessions().size(), 1);
+        QVERIFY(m_recorder->liveMarkers().isEmpty());
+    }
+
+    // Stopped before the first tick: the length comes from the WAV.
+    void stoppedBeforeAnyTick()
+    {
+        m_recorder->start();
+        m_now = 5000;
+        const auto saved = test::runTask(m_recorder->stopAndSave());
+        QCOMPARE(saved->durationMS, 1000);
+    }
+
+    void limits()
+    {
+        m_recorder->setActiveMaxDurationSeconds(10800);
+        m_recorder->start();
+        advanceTo(8639.75);
+        QVERIFY(!m_recorder->softLimitReached());
+        advanceTo(8640);
+        QVERIFY(m_recorder->softLimitReached());
+        advanceTo(10799.75);
+        QCOMPARE(m_recorder->phase(), Phase::recording);
+        advanceTo(10800);
+        QTRY_COMPARE(m_recorder->phase(), Phase::idle);
+        QCOMPARE(m_recorder->sessions().size(), 1);
+        // Only a new start resets the warning.
+        QVERIFY(m_recorder->softLimitReached());
+        m_recorder->start();
+        QVERIFY(!m_recorder->softLimitReached());
+    }
+
+    void cancelWhilePausedLeavesNothing()
+    {
+        m_recorder->start();
+        advanceTo(10);
+        m_recorder->addHighlight({});
+        m_recorder->pauseRecording();
+        const QString folder = m_log.folders.first();
+        QVERIFY(!QDir(folder).isEmpty());
+        m_recorder->cancel();
+        QCOMPARE(m_recorder->phase(), Phase::idle);
+        QVERIFY(!QDir(folder).exists());
+        QVERIFY(m_recorder->liveMarkers().isEmpty());
+        QVERIFY(MeetingSessionIndex::load().isEmpty());
+        QCOMPARE(
+            QDir(MeetingAudioStore::directory()).entryList({QStringLiteral("*.json")}, QDir::Files), QStringList());
+    }
+
+    // A save that fails keeps the recording; Stop saves again.
+    void failedSaveIsKept()
+    {
+        m_recorder->setTitle(QStringLiteral("Budget review"));
+        m_recorder->start();
+        advanceTo(30);
+        m_recorder->addHighlight(QStringLiteral("numbers"));
+        const QString id = QFileInfo(m_log.folders.first()).fileName();
+        const QString blocker = QDir(MeetingAudioStore::directory()).filePath(id + QStringLiteral(".wav"));
+        QVERIFY(QDir().mkpath(blocker + QStringLiteral("/in-the-way")));
+
+        QVERIFY(!test::runTask(m_recorder->stopAndSave()));
+        QVERIFY(m_recorder->lastError());
+        QCOMPARE(m_recorder->phase(), Phase::paused);
+        QCOMPARE(m_recorder->liveMarkers().size(), 1);
+        QCOMPARE(QDir(m_log.folders.first()).entryList(QDir::Files).size(), 1);
+        QVERIFY(MeetingSessionIndex::load().isEmpty());
+
+        QVERIFY(QDir(blocker).removeRecursively());
+        const auto saved = test::runTask(m_recorder->stopAndSave());
+        QVERIFY(saved);
+        QCOMPARE(saved->id, id);
+        QCOMPARE(saved->title, QStringLiteral("Budget review"));
+        QCOMPARE(saved->markers.size(), 1);
+        QCOMPARE(saved->durationMS, 30000);
+    }
+
+    // The window closes while the segments are being joined: the recording is listed all the same.
+    void closedDuringTheSave()
+    {
+        m_recorder->setTitle(QStringLiteral("Retro"));
+        m_recorder->start();
+        advanceTo(12);
+        m_recorder->addHighlight({});
+        auto saving = m_recorder->stopAndSave();
+        QVERIFY(m_recorder->isSaving());
+        m_recorder.reset();
+        QTRY_COMPARE(MeetingSessionIndex::load().size(), 1);
+        const LocalMeetingSession saved = MeetingSessionIndex::load().first();
+        QCOMPARE(saved.title, QStringLiteral("Retro"));
+        QCOMPARE(saved.durationMS, 12000);
+        QCOMPARE(saved.markers.size(), 1);
+        QVERIFY(QFile::exists(QDir(MeetingAudioStore::directory()).filePath(saved.relpath)));
+        QTRY_VERIFY(!QDir(m_log.folders.first()).exists());
+    }
+
+    void startAndResumeFailures()
+    {
+        m_log.failNextStart = true;
+        m_recorder->start();
+        QCOMPARE(m_recorder->phase(), Phase::idle);
+        QCOMPARE(*m_recorder->lastError(), QStringLiteral("no input"));
+        m_recorder->start();
+        m_recorder->pauseRecording();
+        m_log.failNextStart = true;
+        m_recorder->resume();
+        QCOMPARE(m_recorder->phase(), Phase::paused);
+        QCOMPARE(QDir(m_log.folders.first()).entryList(QDir::Files).size(), 1);
+    }
+
+    // Leaving the section is refused while a recording runs or is paused, and allowed once it ended.
+    void navigationGuard()
+    {
+        MeetingsNavigationGuard guard;
+        guard.setRecorder(m_recorder.get());
+        QVERIFY(guard.prepareForNavigation().isProceed());
+        m_recorder->start();
+        const auto blocked = NavigationPrepareResult::blocked(NavigationBlockReason::RecordingInProgress);
+        QCOMPARE(guard.prepareForNavigation(), blocked);
+        QVERIFY(guard.dirtyState().showsBadge());
+        m_recorder->pauseRecording();
+        QCOMPARE(guard.prepareForNavigation(), blocked);
+        m_recorder->cancel();
+        QVERIFY(guard.prepareForNavigation().isProceed());
+        QVERIFY(guard.dirtyState().isClean());
+    }
+
+    void formatting_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("minutes") << 425.9 << "7:05";
+        QTest::newRow("hours") << 3729.0 << "1:02:09";
+        QTest::newRow("zero") << 0.0 << "0:00";
+    }
+    void formatting()
+    {
+        QFETCH(double, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(MeetingRecorderController::formatElapsed(seconds), text);
+    }
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+    qint64 m_now = 0;
+    ScriptedSource::Log m_log;
+    std::unique_ptr<MeetingRecorderController> m_recorder;
+};
+
+MURMELA_TEST_GUILESS_MAIN(TestMeetingRecorder)
+#include "tst_meetingrecorder.moc"

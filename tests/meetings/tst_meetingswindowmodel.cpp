@@ -1,0 +1,248 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+
+#include "base/UserDefaults.h"
+#include "dictation/audio/AudioRecorder.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "meetings/client/MeetingsClient.h"
+#include "meetings/recorder/MeetingRecorderController.h"
+#include "meetings/store/MeetingAudioStore.h"
+#include "meetings/store/MeetingSessionIndex.h"
+#include "meetings/window/MeetingsWindowModel.h"
+#include "mind/MindHost.h"
+#include "../mind/TestMindHost.h"
+#include "support/FakeService.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using murmela::test::FakeResponse;
+using murmela::test::FakeService;
+
+namespace {
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+LocalMeetingSession savedSession(bool withMarkers)
+{
+    LocalMeetingSession s;
+    s.id = QStringLiteral("s1");
+    s.title = QStringLiteral("Standup");
+    s.createdAt = QStringLiteral("2026-01-01T09:00:00Z");
+    s.durationMS = 3725000;
+    s.relpath = QStringLiteral("s1.wav");
+    s.sha256 = QStringLiteral("ab");
+    s.uploadStatus = QStringLiteral("local");
+    s.source = QString();
+    if (withMarkers)
+        s.markers = {{QStringLiteral("k"), 65000, QStringLiteral("Budget"), QStringLiteral("2026-01-01T09:01:05Z")}};
+    return s;
+}
+
+} // namespace
+
+class TestMeetingsWindowModel : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        m_home.reset(); // the old home puts the environment back as it goes
+        m_home = std::make_unique<test::TempHome>();
+        m_service = std::make_unique<FakeService>();
+        QVERIFY(m_service->start());
+        m_host.base = m_service->baseUrl(QStringLiteral("/v1")).toString();
+        m_host.token = QStringLiteral("tok");
+        MindHost::install(&m_host);
+        MeetingsClient::allowPlainLoopbackUploads(true);
+        m_model = std::make_unique<MeetingsWindowModel>(MeetingsWindowModel::Services {});
+    }
+    void cleanup()
+    {
+        m_model.reset();
+        MindHost::install(nullptr);
+    }
+
+    void consentGatesTheStart()
+    {
+        QSignalSpy asked(m_model.get(), &MeetingsWindowModel::consentRequested);
+        m_model->setCaptureMode(MeetingCaptureMode::systemAudio);
+        m_model->requestStart();
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(m_model->isStartPendingConsent());
+        m_model->declineConsent();
+        QCOMPARE(m_model->captureMode(), MeetingCaptureMode::mic);
+        QVERIFY(!m_model->isConsentShown() && !m_model->isStartPendingConsent());
+        QVERIFY(!m_model->recorder().isActive());
+        QVERIFY(!MeetingRecordingConsent::isGranted(MeetingCaptureMode::systemAudio));
+
+        m_model->requestStart();
+        m_model->acceptConsent();
+        QVERIFY(MeetingRecordingConsent::isGranted(MeetingCaptureMode::mic));
+        QVERIFY(!MeetingRecordingConsent::isGranted(MeetingCaptureMode::systemAudio));
+        QCOMPARE(m_model->recorder().activeMaxDurationSeconds(), 10800.0);
+        // With the consent given, the next start asks nothing.
+        m_model->recorder().cancel();
+        m_model->requestStart();
+        QCOMPARE(asked.size(), 2);
+    }
+
+    void usageLine_data()
+    {
+        QTest::addColumn<double>("used");
+        QTest::addColumn<double>("limit");
+        QTest::addColumn<QString>("remaining");
+        QTest::newRow("whole minutes") << 570.0 << 600.0 << "30";
+        QTest::newRow("fraction") << 587.5 << 600.0 << "12.5";
+        QTest::newRow("over the limit") << 700.0 << 600.0 << "0";
+    }
+    void usageLine()
+    {
+        QFETCH(double, used);
+        QFETCH(double, limit);
+        QFETCH(QString, remaining);
+        m_service->addRoute("GET", QStringLiteral("/v1/meetings/usage"),
+            FakeResponse::json(
+                200, QJsonObject {{QStringLiteral("minutes_used"), used}, {QStringLiteral("minutes_limit"), limit}}));
+        test::runTask(m_model->refreshUsage());
+        QCOMPARE(MeetingsWindowModel::formatNum(*m_model->remainingMinutes()), remaining);
+    }
+
+    void signedOutUsage()
+    {
+        m_host.token.reset();
+        test::runTask(m_model->refreshUsage());
+        QVERIFY(!m_model->usage());
+        QCOMPARE(*m_model->usageError(), t(u"meetings.signInForUsage"));
+    }
+
+    // Every way an upload can end: the lines, the outbox and the stored status.
+    void uploadOutcomes_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("error"); // the error line, empty for none
+        QTest::addColumn<int>("outbox");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("keep local") << "keepLocal"
+                                    << "" << 0 << "local";
+        QTest::newRow("signed out") << "signedOut" << t(u"meetings.signInForUsage") << 1 << "local";
+        QTest::newRow("no WAV") << "noWav" << t(u"meetings.errNoAudio") << 0 << "local";
+        QTest::newRow("no upload_url") << "noUploadUrl"
+                                       << "no upload_url" << 1 << "queued";
+        QTest::newRow("storage refuses") << "refused"
+                                         << "audio upload failed" << 1 << "queued";
+        QTest::newRow("markers fail") << "markersFail"
+                                      << "" << 0 << "uploaded";
+        QTest::newRow("all well") << "ok"
+                                  << "" << 0 << "uploaded";
+    }
+    void uploadOutcomes()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, error);
+        QFETCH(int, outbox);
+        QFETCH(QString, status);
+        const bool markers = how != QLatin1String("ok");
+        const LocalMeetingSession session = savedSession(markers);
+        MeetingSessionIndex::upsert(session);
+        if (how != QLatin1String("noWav")) {
+            QFile wav(QDir(MeetingAudioStore::directory()).filePath(session.relpath));
+            QVERIFY(wav.open(QIODevice::WriteOnly));
+            wav.write(AudioRecorder::wavHeader(3200) + QByteArray(3200, 'p'));
+        }
+        const QString storage = m_service->baseUrl(QStringLiteral("/store/m1")).toString();
+        m_service->addRoute("POST", QStringLiteral("/v1/meetings"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("id"), QStringLiteral("m1")}}));
+        m_service->addRoute("POST", QStringLiteral("/v1/meetings/m1/audio"),
+            FakeResponse::json(200,
+                how == QLatin1String("noUploadUrl") ? QJsonObject {}
+                                                    : QJsonObject {{QStringLiteral("upload_url"), storage}}));
+        m_service->addRoute("PUT", QStringLiteral("/store/m1"),
+            how == QLatin1String("refused") ? FakeResponse::raw(403, "no") : FakeResponse::raw(200, {}));
+        m_service->addRoute("POST", QStringLiteral("/v1/meetings/m1/audio/complete"), FakeResponse::json(200, {}));
+        m_service->addRoute("PUT", QStringLiteral("/v1/meetings/m1/transcript"),
+            how == QLatin1String("markersFail")
+                ? FakeResponse::json(500, QJsonObject {{QStringLiteral("error"), QStringLiteral("x")}})
+                : FakeResponse::json(200, {}));
+        m_service->addRoute("GET", QStringLiteral("/v1/meetings/usage"),
+            FakeResponse::json(
+                200, QJsonObject {{QStringLiteral("minutes_used"), 1}, {QStringLiteral("minutes_limit"), 600}}));
+        m_model->setSttLanguage(QStringLiteral("de"));
+        m_model->setKeepLocal(how == QLatin1String("keepLocal"));
+        if (how == QLatin1String("signedOut"))
+            m_host.token.reset();
+
+        test::runTask(m_model->upload(session));
+        MeetingRecorderController &recorder = m_model->recorder();
+        QCOMPARE(recorder.lastError().value_or(QString()), error);
+        QCOMPARE(MeetingOutbox::load().size(), outbox);
+        QCOMPARE(recorder.outboxPending(), outbox);
+        QCOMPARE(MeetingSessionIndex::load().first().uploadStatus, status);
+        QVERIFY(!m_model->uploadingID());
+        QCOMPARE(m_model->uploadProgress(), 0.0);
+        if (how == QLatin1String("keepLocal")) {
+            QCOMPARE(*recorder.statusMessage(), t(u"meetings.keepLocalActive"));
+            QCOMPARE(m_service->requests().size(), 0);
+        }
+        if (status == QLatin1String("uploaded")) {
+            QCOMPARE(*recorder.statusMessage(), t(u"meetings.uploadOK"));
+            QCOMPARE(MeetingSessionIndex::load().first().serverMeetingId, std::optional<QString>(QStringLiteral("m1")));
+            QCOMPARE(m_service->count("POST", QStringLiteral("/v1/meetings")), 1);
+            const QJsonObject created = m_service->requests("POST", QStringLiteral("/v1/meetings")).first().jsonBody();
+            QCOMPARE(created.value(QStringLiteral("source")).toString(), QStringLiteral("mic"));
+            QCOMPARE(created.value(QStringLiteral("language")).toString(), QStringLiteral("de"));
+            QCOMPARE(created.value(QStringLiteral("planned_duration_ms")).toInteger(), 3725000);
+            QCOMPARE(m_service->count("PUT", QStringLiteral("/v1/meetings/m1/transcript")), markers ? 1 : 0);
+            // The recording stays on this computer.
+            QVERIFY(QFile::exists(QDir(MeetingAudioStore::directory()).filePath(session.relpath)));
+        }
+    }
+
+    // A retry goes on with the meeting the failed try created: one recording is one meeting.
+    void retryResumesTheCreatedMeeting()
+    {
+        const LocalMeetingSession session = savedSession(false);
+        MeetingSessionIndex::upsert(session);
+        QFile wav(QDir(MeetingAudioStore::directory()).filePath(session.relpath));
+        QVERIFY(wav.open(QIODevice::WriteOnly));
+        wav.write(AudioRecorder::wavHeader(0));
+        wav.close();
+        const QString storage = m_service->baseUrl(QStringLiteral("/store/m1")).toString();
+        m_service->addRoute("POST", QStringLiteral("/v1/meetings"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("id"), QStringLiteral("m1")}}));
+        m_service->addRoute("POST", QStringLiteral("/v1/meetings/m1/audio"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("upload_url"), storage}}));
+        // The storage refuses the first try only.
+        int puts = 0;
+        m_service->setHandler("PUT", QStringLiteral("/store/m1"),
+            [&puts](const test::RecordedRequest &) { return FakeResponse::raw(++puts == 1 ? 503 : 200, {}); });
+        test::runTask(m_model->upload(MeetingSessionIndex::load().first()));
+        QCOMPARE(MeetingSessionIndex::load().first().uploadStatus, QStringLiteral("queued"));
+        QCOMPARE(MeetingOutbox::load().size(), 1);
+
+        m_service->addRoute("POST", QStringLiteral("/v1/meetings/m1/audio/complete"), FakeResponse::json(200, {}));
+        test::runTask(m_model->upload(MeetingSessionIndex::load().first()));
+        QCOMPARE(MeetingSessionIndex::load().first().uploadStatus, QStringLiteral("uploaded"));
+        QCOMPARE(m_service->count("POST", QStringLiteral("/v1/meetings")), 1);
+        QCOMPARE(m_service->count("POST", QStringLiteral("/v1/meetings/m1/audio")), 2);
+        // The entry went with the upload.
+        QCOMPARE(MeetingOutbox::load().size(), 0);
+    }
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+    std::unique_ptr<FakeService> m_service;
+    test::TestMindHost m_host;
+    std::unique_ptr<MeetingsWindowModel> m_model;
+};
+
+MURMELA_TEST_GUILESS_MAIN(TestMeetingsWindowModel)
+#include "tst_meetingswindowmodel.moc"

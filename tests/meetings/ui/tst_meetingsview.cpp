@@ -1,0 +1,217 @@
+#include <QtTest>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "dictation/audio/AudioRecorder.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "meetings/recorder/MeetingAudioSource.h"
+#include "meetings/recorder/MeetingRecorderController.h"
+#include "meetings/store/MeetingSessionIndex.h"
+#include "meetings/ui/MeetingsView.h"
+#include "meetings/window/MeetingsWindowModel.h"
+#include "mind/MindHost.h"
+#include "../../mind/TestMindHost.h"
+#include "../MeetingsFakes.h"
+#include "support/FakeService.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using Phase = MeetingRecorderController::Phase;
+
+namespace {
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+} // namespace
+
+class TestMeetingsView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        m_home.reset(); // the old home puts the environment back as it goes
+        m_home = std::make_unique<test::TempHome>();
+        m_log = {};
+        MeetingsWindowModel::Services services;
+        services.audio = std::make_unique<test::ScriptedSource>(&m_log);
+        m_view = std::make_unique<MeetingsView>(new MeetingsWindowModel(std::move(services)));
+        m_view->setOpener([](const QUrl &) {});
+        m_view->show();
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+    }
+    void cleanup() { m_view.reset(); }
+
+    QPushButton *control(const char *name) { return m_view->findChild<QPushButton *>(QLatin1String(name)); }
+    QStringList visibleControls()
+    {
+        QStringList shown;
+        for (const char *name : {"meetings-start", "meetings-pause", "meetings-resume", "meetings-mark",
+                 "meetings-stop", "meetings-cancel"}) {
+            if (control(name)->isVisible())
+                shown.append(QString::fromLatin1(name).mid(9));
+        }
+        return shown;
+    }
+
+    // The controls each phase offers, their keys, and the form locked while a recording lasts.
+    void controlsFollowThePhase()
+    {
+        MeetingsWindowModel &model = *m_view->model();
+        QCOMPARE(visibleControls(), QStringList {QStringLiteral("start")});
+        QCOMPARE(control("meetings-start")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+        QVERIFY(control("meetings-refresh-usage")->isEnabled());
+        QVERIFY(m_view->findChild<QLineEdit *>(QStringLiteral("meetings-title"))->isEnabled());
+        QCOMPARE(m_view->findChild<QLabel *>(QStringLiteral("meetings-phase"))->text(), t(u"meetings.phaseIdle"));
+
+        MeetingRecordingConsent::grant(MeetingCaptureMode::mic);
+        control("meetings-refresh-usage")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+        // A button's key clicks it as a press of the mouse does, once its press has shown.
+        QTRY_COMPARE(model.recorder().phase(), Phase::recording);
+        QCOMPARE(visibleControls(),
+            (QStringList {
+                QStringLiteral("pause"), QStringLiteral("mark"), QStringLiteral("stop"), QStringLiteral("cancel")}));
+        QCOMPARE(control("meetings-mark")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
+        QCOMPARE(control("meetings-stop")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+        QVERIFY(!control("meetings-refresh-usage")->isEnabled());
+        for (const char *name :
+            {"meetings-title", "meetings-keep-local", "meetings-language", "meetings-prompt-setting",
+                "meetings-check-now", "meetings-planned", "meetings-mode-mic", "meetings-mode-system"})
+            QVERIFY2(!m_view->findChild<QWidget *>(QLatin1String(name))->isEnabled(), name);
+        control("meetings-pause")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
+        QTRY_COMPARE(model.recorder().liveMarkers().size(), 1);
+        QCOMPARE(model.recorder().liveMarkers().first().note, QString());
+
+        control("meetings-pause")->click();
+        QCOMPARE(visibleControls(),
+            (QStringList {
+                QStringLiteral("resume"), QStringLiteral("mark"), QStringLiteral("stop"), QStringLiteral("cancel")}));
+        QVERIFY(control("meetings-stop")->shortcut().isEmpty());
+        QCOMPARE(m_view->findChild<QLabel *>(QStringLiteral("meetings-phase"))->text(), t(u"meetings.paused"));
+
+        control("meetings-stop")->click();
+        QTRY_COMPARE(model.recorder().phase(), Phase::idle);
+        QCOMPARE(model.recorder().sessions().size(), 1);
+        QVERIFY(m_view->findChild<QLineEdit *>(QStringLiteral("meetings-title"))->isEnabled());
+    }
+
+    void consentSheet_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("accept") << true;
+        QTest::newRow("decline") << false;
+    }
+    void consentSheet()
+    {
+        QFETCH(bool, accept);
+        MeetingsWindowModel &model = *m_view->model();
+        control("meetings-mode-system")->click();
+        control("meetings-start")->click();
+        auto *sheet = m_view->findChild<QDialog *>(QStringLiteral("meetings-consent"));
+        QVERIFY(sheet && sheet->isVisible());
+        QVERIFY(sheet->findChild<QLabel *>() != nullptr);
+        sheet
+            ->findChild<QPushButton *>(
+                accept ? QStringLiteral("meetings-consent-accept") : QStringLiteral("meetings-consent-decline"))
+            ->click();
+        QCOMPARE(MeetingRecordingConsent::isGranted(MeetingCaptureMode::systemAudio), accept);
+        QCOMPARE(model.captureMode(), accept ? MeetingCaptureMode::systemAudio : MeetingCaptureMode::mic);
+        // Accepted, the system-audio start runs after its probe.
+        if (accept)
+            QTRY_COMPARE(model.recorder().phase(), Phase::recording);
+        else
+            QCOMPARE(model.recorder().phase(), Phase::idle);
+    }
+
+    void rowsShowLengthStatusAndMarkers()
+    {
+        LocalMeetingSession session;
+        session.id = QStringLiteral("s1");
+        session.title = QStringLiteral("Budget review");
+        session.createdAt = QStringLiteral("2026-01-01T09:00:00Z");
+        session.durationMS = 3725000;
+        session.relpath = QStringLiteral("s1.wav");
+        session.uploadStatus = QStringLiteral("local");
+        session.source = QStringLiteral("mic");
+        session.markers = {{QStringLiteral("a"), 65000, QString(), QStringLiteral("x")},
+            {QStringLiteral("b"), 65000, QStringLiteral("Budget"), QStringLiteral("x")}};
+        MeetingSessionIndex::upsert(session);
+        LocalMeetingSession uploaded = session;
+        uploaded.id = QStringLiteral("s2");
+        uploaded.createdAt = QStringLiteral("2026-01-02T09:00:00Z");
+        uploaded.uploadStatus = QStringLiteral("uploaded");
+        uploaded.serverMeetingId = QStringLiteral("m9");
+        uploaded.markers.clear();
+        MeetingSessionIndex::upsert(uploaded);
+        m_view->model()->recorder().reloadSessions();
+
+        QWidget *row = m_view->findChild<QWidget *>(QStringLiteral("meetings-row-s1"));
+        QVERIFY(row);
+        QCOMPARE(row->findChild<QLabel *>(QStringLiteral("meetings-row-details"))->text(),
+            QStringLiteral("62:05 \u00b7 mic \u00b7 local"));
+        QStringList marks;
+        for (const QLabel *label : row->findChildren<QLabel *>(QStringLiteral("meetings-row-marker")))
+            marks.append(label->text());
+        QCOMPARE(marks, (QStringList {QStringLiteral("\u2605 1:05"), QStringLiteral("\u2605 1:05 \u2014 Budget")}));
+        QVERIFY(row->findChild<QPushButton *>(QStringLiteral("meetings-row-upload"))->isEnabled());
+        QWidget *done = m_view->findChild<QWidget *>(QStringLiteral("meetings-row-s2"));
+        QVERIFY(!done->findChild<QPushButton *>(QStringLiteral("meetings-row-upload")));
+        QVERIFY(done->findChild<QPushButton *>(QStringLiteral("meetings-row-open")));
+        // Keep-local holds every upload back.
+        m_view->model()->setKeepLocal(true);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!m_view->findChild<QWidget *>(QStringLiteral("meetings-row-s1"))
+                     ->findChild<QPushButton *>(QStringLiteral("meetings-row-upload"))
+                     ->isEnabled());
+    }
+
+    void usageLine_data()
+    {
+        QTest::addColumn<double>("used");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("none left") << 700.0
+                                   << AppLanguageStore::fillPlaceholders(t(u"meetings.minutesRemaining"),
+                                          {QStringLiteral("0"), QStringLiteral("600")});
+        QTest::newRow("a fraction") << 587.5
+                                    << AppLanguageStore::fillPlaceholders(t(u"meetings.minutesRemaining"),
+                                           {QStringLiteral("12.5"), QStringLiteral("600")});
+    }
+    void usageLine()
+    {
+        QFETCH(double, used);
+        QFETCH(QString, line);
+        test::FakeService service;
+        QVERIFY(service.start());
+        service.addRoute("GET", QStringLiteral("/v1/meetings/usage"),
+            test::FakeResponse::json(
+                200, QJsonObject {{QStringLiteral("minutes_used"), used}, {QStringLiteral("minutes_limit"), 600}}));
+        test::TestMindHost host;
+        host.base = service.baseUrl(QStringLiteral("/v1")).toString();
+        MindHost::install(&host);
+        test::runTask(m_view->model()->refreshUsage());
+        MindHost::install(nullptr);
+        QCOMPARE(m_view->findChild<QLabel *>(QStringLiteral("meetings-usage"))->text(), line);
+    }
+
+private:
+    std::unique_ptr<test::TempHome> m_home;
+    test::ScriptedSource::Log m_log;
+    std::unique_ptr<MeetingsView> m_view;
+};
+
+MURMELA_TEST_MAIN(TestMeetingsView)
+#include "tst_meetingsview.moc"
