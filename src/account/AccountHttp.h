@@ -105,6 +105,13 @@ QUrl joined(const QString &base, const QString &path);
 // (so "&", "+" and spaces arrive as typed).
 QUrl withQueryItem(QUrl url, const QString &name, const QString &value);
 
+// One identifier as a single path segment: every byte outside the unreserved set is escaped, so
+// "/", "?" and "#" stay inside it. A segment of dots alone cannot be sent as one: QUrl reads "%2E"
+// as "." and resolves "." and ".." away, so callers refuse such identifiers (isDotSegment).
+QString pathSegment(const QString &identifier);
+// True for "." and "..", which an address resolves instead of sending.
+bool isDotSegment(const QString &identifier);
+
 // Sends `request` on this thread's network manager. A reply with an HTTP status is returned
 // whatever the status; no HTTP answer throws UrlError (timedOut when the time limit fired), and
 // so does an answer of more than kMaxBodyBytes (dataLengthExceedsMaximum), which is dropped as
