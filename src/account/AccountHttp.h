@@ -192,6 +192,11 @@ private:
     bool m_done = false;
 };
 
+// The JSON object an event line carries after `prefix` ("data: "), trimmed; none for a line
+// without the prefix, an empty payload or one that is no JSON object. A text "error" member throws
+// Error (`errorDomain`, -1, the text): the service ended the answer with it.
+std::optional<QJsonObject> eventObject(const QByteArray &line, QByteArrayView prefix, const QString &errorDomain);
+
 // Sends the GET `request` and hands the body of an HTTP 200 answer to `onLine` line by line as it arrives.
 // `request.timeoutMs` bounds the silence between received bytes, not the whole exchange. True
 // when `onLine` stopped the reading; false for another status, a transport failure, the end of

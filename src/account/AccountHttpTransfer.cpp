@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -186,6 +187,21 @@ void StreamLines::append(QByteArrayView bytes)
             QStringLiteral("An event of the answer stream is longer than %1 bytes.").arg(m_maxLineBytes));
     }
     m_line.append(bytes);
+}
+
+std::optional<QJsonObject> eventObject(const QByteArray &line, QByteArrayView prefix, const QString &errorDomain)
+{
+    if (!line.startsWith(prefix))
+        return std::nullopt;
+    const QByteArray payload = line.sliced(prefix.size()).trimmed();
+    if (payload.isEmpty())
+        return std::nullopt;
+    std::optional<QJsonObject> event = json::parseObject(payload);
+    if (!event)
+        return std::nullopt;
+    if (const QJsonValue error = event->value(QLatin1String("error")); error.isString())
+        throw Error(errorDomain, -1, error.toString());
+    return event;
 }
 
 } // namespace murmela::AccountHttp

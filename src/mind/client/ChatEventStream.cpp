@@ -17,21 +17,12 @@ ChatEventStream::ChatEventStream(std::function<void(const ChatStep &)> onStep,
 {
 }
 
-bool ChatEventStream::takeLine(QByteArray line)
+bool ChatEventStream::takeLine(const QByteArray &line)
 {
-    if (!line.startsWith("data:"))
-        return false;
-    line.remove(0, 5);
-    if (line.startsWith(' '))
-        line.remove(0, 1);
-    const QByteArray payload = line.trimmed();
-    if (payload.isEmpty())
-        return false;
-    const std::optional<QJsonObject> event = json::parseObject(payload);
+    // The space after the colon is optional here.
+    const std::optional<QJsonObject> event = AccountHttp::eventObject(line, "data:", QString::fromLatin1(kErrorDomain));
     if (!event)
         return false;
-    if (const QJsonValue error = event->value(QLatin1String("error")); error.isString())
-        throw Error(QString::fromLatin1(kErrorDomain), -1, error.toString());
     if (const auto step = ChatStep::fromStreamMember(event->value(QLatin1String("step")))) {
         if (m_onStep)
             m_onStep(*step);

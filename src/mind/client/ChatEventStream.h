@@ -37,7 +37,7 @@ public:
     const std::optional<ChatResponse> &answer() const { return m_answer; }
 
 private:
-    bool takeLine(QByteArray line);
+    bool takeLine(const QByteArray &line);
 
     std::function<void(const ChatStep &)> m_onStep;
     std::function<void(const QString &)> m_onDelta;

@@ -19,16 +19,9 @@ SelfChatEvents::SelfChatEvents(
 bool SelfChatEvents::takeLine(const QByteArray &line)
 {
     // "data:" without its space is not an event of this service.
-    if (!line.startsWith("data: "))
-        return false;
-    const QByteArray payload = line.sliced(6).trimmed();
-    if (payload.isEmpty())
-        return false;
-    const std::optional<QJsonObject> event = json::parseObject(payload);
+    const std::optional<QJsonObject> event = AccountHttp::eventObject(line, "data: ", QLatin1String(kErrorDomain));
     if (!event)
         return false;
-    if (const QJsonValue error = event->value(QLatin1String("error")); error.isString())
-        throw Error(QLatin1String(kErrorDomain), -1, error.toString());
     if (const QJsonValue delta = event->value(QLatin1String("delta")); delta.isString()) {
         if (m_onDelta)
             m_onDelta(delta.toString());
