@@ -24,28 +24,28 @@ using Kind = SelfErrorKind;
 const QString kReports = QStringLiteral("/v1/telemetry/errors");
 
 // A failure by name: "http <status> <body>", "transport", "event <text>".
-std::exception_ptr failure(const QString &spec)
+std::exception_ptr failure(const QString &named)
 {
-    const QString kind = spec.section(u' ', 0, 0);
+    const QString kind = named.section(u' ', 0, 0);
     try {
         if (kind == QLatin1String("http")) {
-            const int status = spec.section(u' ', 1, 1).toInt();
-            const QString body = spec.section(u' ', 2);
+            const int status = named.section(u' ', 1, 1).toInt();
+            const QString body = named.section(u' ', 2);
             throw HttpStatusError(
                 QStringLiteral("SelfClient"), status, body.isEmpty() ? QStringLiteral("HTTP %1").arg(status) : body);
         }
         if (kind == QLatin1String("transport"))
             throw UrlError(UrlError::Code::notConnectedToInternet, QStringLiteral("Network unreachable"));
-        throw Error(QStringLiteral("SelfClient"), -1, spec.section(u' ', 1));
+        throw Error(QStringLiteral("SelfClient"), -1, named.section(u' ', 1));
     } catch (...) {
         return std::current_exception();
     }
 }
 
-template <typename F> void withFailure(const QString &spec, F &&use)
+template <typename F> void withFailure(const QString &named, F &&use)
 {
     try {
-        std::rethrow_exception(failure(spec));
+        std::rethrow_exception(failure(named));
     } catch (const std::exception &error) {
         use(error);
     }
