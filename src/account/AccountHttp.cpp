@@ -120,6 +120,16 @@ QUrl withQueryItem(QUrl url, const QString &name, const QString &value)
     return url;
 }
 
+QString pathSegment(const QString &identifier)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(identifier));
+}
+
+bool isDotSegment(const QString &identifier)
+{
+    return identifier == QLatin1String(".") || identifier == QLatin1String("..");
+}
+
 QCoro::Task<Reply> exchange(Request request, Extras extras)
 {
     if (!request.url.isValid())

@@ -6,6 +6,7 @@
 #include <stop_token>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -13,6 +14,7 @@
 
 #include <QCoro/QCoroTask>
 
+class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QIODevice;
@@ -109,14 +111,95 @@ QUrl joined(const QString &base, const QString &path);
 // (so "&", "+" and spaces arrive as typed).
 QUrl withQueryItem(QUrl url, const QString &name, const QString &value);
 
+// One identifier as a single path segment: every byte outside the unreserved set is escaped, so
+// "/", "?" and "#" stay inside it. A segment of dots alone cannot be sent as one: QUrl reads "%2E"
+// as "." and resolves "." and ".." away, so callers refuse such identifiers (isDotSegment).
+QString pathSegment(const QString &identifier);
+// True for "." and "..", which an address resolves instead of sending.
+bool isDotSegment(const QString &identifier);
+
 // Sends `request` on this thread's network manager. A reply with an HTTP status is returned
 // whatever the status; no HTTP answer throws UrlError (timedOut when the time limit fired), and
 // so does an answer of more than kMaxBodyBytes (dataLengthExceedsMaximum), which is dropped as
 // soon as it is known to be one.
 QCoro::Task<Reply> exchange(Request request, Extras extras = {});
 
+// An exchange whose time limit counts silence, for answers read as they arrive (event streams)
+// and bodies sent from a device (uploads). Redirects are not followed.
+struct Transfer
+{
+    QByteArray method = "GET";
+    QUrl url;
+    // Sent as "Authorization: Bearer <token>" when present.
+    std::optional<QString> bearerToken;
+    // Sent with `contentType`: from memory, or streamed from `bodyDevice` (open, not owned).
+    std::optional<QByteArray> body;
+    QIODevice *bodyDevice = nullptr;
+    QByteArray contentType = "application/json";
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // Silence allowed between sent or received bytes, and the whole exchange when set.
+    int idleMs = kDefaultTimeoutMs;
+    std::optional<int> totalMs;
+    // This thread's shared manager when none.
+    QNetworkAccessManager *network = nullptr;
+    std::stop_token stop;
+};
+
+// Takes the body of a reply as it arrives instead of buffering it. `accepts` is asked once the
+// headers are in (status, content type); when it says no, the body is buffered as usual. `onBytes`
+// gets each arriving piece and answers true when it needs no more (the exchange then ends).
+struct BodyReader
+{
+    std::function<bool(int status, const QByteArray &contentType)> accepts;
+    std::function<bool(const QByteArray &bytes)> onBytes;
+};
+
+// Sends one transfer and returns its reply, whatever the status; the body is empty when a
+// BodyReader took it. No HTTP answer throws UrlError: timedOut when one of the transfer's own
+// limits fired (Qt ends its transfer time-out like an abort, so these are timers of our own),
+// cancelled on a stop request, badURL for an invalid address (nothing sent). An exception of the
+// reader is rethrown once the exchange has ended.
+QCoro::Task<Reply> transfer(Transfer transfer, BodyReader reader = {});
+
 // Called with each line of a streamed body (without its line end); true stops the reading.
 using LineHandler = std::function<bool(const QByteArray &line)>;
+
+// Splits a byte stream into lines as its pieces arrive, for event streams: a line ends at LF, CR
+// or CRLF, also when the CR ends one piece and the LF opens the next. Each line goes to `onLine`
+// (without its end) until it answers true: the stream then needs no more. A line longer than
+// `maxLineBytes` throws UrlError dataLengthExceedsMaximum, so a peer cannot grow the buffer without
+// end; once `stop` is requested (by a handler too) the next line throws UrlError cancelled.
+class StreamLines final
+{
+public:
+    StreamLines(qsizetype maxLineBytes, LineHandler onLine, std::stop_token stop = {})
+        : m_maxLineBytes(maxLineBytes)
+        , m_onLine(std::move(onLine))
+        , m_stop(std::move(stop))
+    {
+    }
+
+    // Takes the next bytes; true once a handler has said it needs no more.
+    bool feed(QByteArrayView bytes);
+    // The stream has ended: a last line left without a line end goes to the handler.
+    void finish();
+
+private:
+    void append(QByteArrayView bytes);
+    bool take();
+
+    qsizetype m_maxLineBytes;
+    LineHandler m_onLine;
+    std::stop_token m_stop;
+    QByteArray m_line;
+    bool m_skipLF = false;
+    bool m_done = false;
+};
+
+// The JSON object an event line carries after `prefix` ("data: "), trimmed; none for a line
+// without the prefix, an empty payload or one that is no JSON object. A text "error" member throws
+// Error (`errorDomain`, -1, the text): the service ended the answer with it.
+std::optional<QJsonObject> eventObject(const QByteArray &line, QByteArrayView prefix, const QString &errorDomain);
 
 // Sends the GET `request` and hands the body of an HTTP 200 answer to `onLine` line by line as it arrives.
 // `request.timeoutMs` bounds the silence between received bytes, not the whole exchange. True

@@ -60,7 +60,9 @@ public:
             std::exception_ptr failure;
             std::optional<int> retryAfter;
             try {
-                co_return co_await operation();
+                // Named first: a temporary task inside co_await can resume a frame that is gone.
+                auto attemptTask = operation();
+                co_return co_await attemptTask;
             } catch (const std::exception &error) {
                 if (attempt >= kMaxRetries || !isRetryableError(error))
                     throw;
@@ -69,10 +71,8 @@ public:
                     retryAfter = http->retryAfterSeconds();
             }
             const int wait = backoffMs(attempt, retryAfter);
-            if (sleep)
-                co_await sleep(wait);
-            else
-                co_await QCoro::sleepFor(std::chrono::milliseconds(wait));
+            auto waiting = sleep ? sleep(wait) : QCoro::sleepFor(std::chrono::milliseconds(wait));
+            co_await waiting;
         }
     }
 

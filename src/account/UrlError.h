@@ -35,6 +35,8 @@ public:
         cannotWriteToFile,
         // An answer larger than the client reads whole.
         dataLengthExceedsMaximum,
+        // An answer that ended before it said what it had to (an event stream without its answer).
+        cannotParseResponse,
     };
 
     static constexpr const char *kDomain = "URLError";

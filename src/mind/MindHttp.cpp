@@ -1,19 +1,9 @@
 #include "mind/MindHttp.h"
 
-#include <atomic>
-#include <exception>
-#include <memory>
-
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
-#include <QTimer>
-
-#include <QCoro/QCoroNetworkReply>
 
 #include "account/AccountHttp.h"
 #include "account/UrlError.h"
@@ -39,35 +29,6 @@ QNetworkAccessManager &uploadNetwork()
     return networks.local();
 }
 
-// Why an exchange ended before its reply finished by itself.
-enum class Cut : int { None, Idle, Total, Stop, ReaderDone, ReaderFailed };
-
-struct ExchangeState
-{
-    std::atomic<int> cut {int(Cut::None)};
-    QPointer<QNetworkReply> reply;
-    bool decided = false;
-    bool streaming = false;
-    QByteArray body;
-    std::exception_ptr readerError;
-};
-
-// The first reason wins; the abort is queued, since it finishes the reply at once and the caller
-// may be inside one of the reply's signals or on another thread.
-void cutShort(const std::shared_ptr<ExchangeState> &state, Cut reason)
-{
-    int expected = int(Cut::None);
-    if (!state->cut.compare_exchange_strong(expected, int(reason)) || !state->reply)
-        return;
-    QMetaObject::invokeMethod(
-        state->reply.data(),
-        [state] {
-            if (state->reply)
-                state->reply->abort();
-        },
-        Qt::QueuedConnection);
-}
-
 } // namespace
 
 QByteArray Reply::header(const QByteArray &name) const
@@ -86,7 +47,7 @@ QString joined(const QString &base, const QString &path)
 
 QString segment(const QString &identifier)
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(identifier));
+    return AccountHttp::pathSegment(identifier);
 }
 
 QUrl address(const QString &text, const QueryItems &items)
@@ -106,84 +67,14 @@ QUrl address(const QString &text, const QueryItems &items)
 
 QCoro::Task<Reply> exchange(Exchange x, BodyReader reader)
 {
-    if (!x.url.isValid())
-        throw UrlError(UrlError::Code::badURL, QStringLiteral("unsupported URL"));
-    if (x.stop.stop_requested())
-        throw UrlError(UrlError::Code::cancelled, QStringLiteral("cancelled"));
-    QNetworkRequest request(x.url);
-    // A redirect is a failure status for the caller, not something to follow.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("Authorization", "Bearer " + x.token.toUtf8());
-    if (x.body || x.bodyDevice)
-        request.setHeader(QNetworkRequest::ContentTypeHeader, x.contentType);
-    for (const auto &[name, value] : x.headers)
-        request.setRawHeader(name, value);
-    QNetworkAccessManager &manager = x.session == Session::Upload ? uploadNetwork() : AccountHttp::network();
-    AccountHttp::ReplyPtr reply(x.bodyDevice
-            ? manager.sendCustomRequest(request, x.method, x.bodyDevice)
-            : manager.sendCustomRequest(request, x.method, x.body.value_or(QByteArray())));
-
-    auto state = std::make_shared<ExchangeState>();
-    state->reply = reply.get();
-    // Connections die with this context, so nothing reaches this frame once it has returned.
-    QObject context;
-    std::stop_callback onStop(x.stop, [state] { cutShort(state, Cut::Stop); });
-
-    QTimer idle;
-    idle.setSingleShot(true);
-    QObject::connect(&idle, &QTimer::timeout, &context, [state] { cutShort(state, Cut::Idle); });
-    idle.start(x.idleMs);
-    QTimer total;
-    total.setSingleShot(true);
-    QObject::connect(&total, &QTimer::timeout, &context, [state] { cutShort(state, Cut::Total); });
-    if (x.totalMs)
-        total.start(*x.totalMs);
-    const auto alive = [&idle] { idle.start(); };
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &context, alive);
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &context, alive);
-
-    const auto take = [state, &reader] {
-        QNetworkReply *r = state->reply;
-        if (!r || state->cut != int(Cut::None))
-            return;
-        const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!state->decided && status.isValid()) {
-            state->decided = true;
-            state->streaming = reader.accepts && reader.accepts(status.toInt(), r->rawHeader("Content-Type"));
-        }
-        const QByteArray bytes = r->readAll();
-        if (!state->streaming) {
-            state->body += bytes;
-            return;
-        }
-        if (bytes.isEmpty())
-            return;
-        try {
-            if (reader.onBytes(bytes))
-                cutShort(state, Cut::ReaderDone);
-        } catch (...) {
-            state->readerError = std::current_exception();
-            cutShort(state, Cut::ReaderFailed);
-        }
-    };
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &context, take);
-    QObject::connect(reply.get(), &QIODevice::readyRead, &context, take);
-    co_await reply.get();
-    idle.stop();
-    total.stop();
-    take();
-
-    const auto cut = Cut(state->cut.load());
-    if (state->readerError)
-        std::rethrow_exception(state->readerError);
-    if (cut == Cut::Idle || cut == Cut::Total)
-        throw UrlError(UrlError::Code::timedOut, QStringLiteral("The request timed out."));
-    if (cut == Cut::Stop)
-        throw UrlError(UrlError::Code::cancelled, QStringLiteral("cancelled"));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        throw UrlError(UrlError::codeFor(reply->error(), false), reply->errorString());
-    co_return Reply {status.toInt(), std::move(state->body), reply->rawHeaderPairs()};
+    QNetworkAccessManager *network = x.session == Session::Upload ? &uploadNetwork() : nullptr;
+    const QString token = x.token;
+    AccountHttp::Transfer transfer = std::move(x);
+    transfer.bearerToken = token;
+    transfer.network = network;
+    auto sending = AccountHttp::transfer(std::move(transfer), std::move(reader));
+    AccountHttp::Reply reply = co_await sending;
+    co_return Reply {reply.status, std::move(reply.body), std::move(reply.headers)};
 }
 
 std::optional<QString> errorText(const QByteArray &body)

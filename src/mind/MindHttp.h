@@ -13,6 +13,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "account/AccountHttp.h"
 #include "mind/records/MindCoding.h"
 
 class QIODevice;
@@ -43,7 +44,7 @@ struct Reply
 // taken from outside input go through segment().
 QString joined(const QString &base, const QString &path);
 
-// One identifier as a single path segment: every byte outside the unreserved set is escaped.
+// One identifier as a single path segment (AccountHttp::pathSegment).
 QString segment(const QString &identifier);
 
 // The address `text` with the query `items`, each name and value escaped outside the unreserved
@@ -53,31 +54,16 @@ QUrl address(const QString &text, const QueryItems &items = {});
 // Which network manager carries the exchange: the shared one, or the upload one (no cookies).
 enum class Session { Shared, Upload };
 
-struct Exchange
+// A transfer (AccountHttp::Transfer) with the bearer token always sent and the manager chosen by
+// session.
+struct Exchange : AccountHttp::Transfer
 {
-    QByteArray method = "GET";
-    QUrl url;
     QString token;
-    // Sent with `contentType`: from memory, or streamed from `bodyDevice` (open, not owned).
-    std::optional<QByteArray> body;
-    QIODevice *bodyDevice = nullptr;
-    QByteArray contentType = "application/json";
-    QList<QPair<QByteArray, QByteArray>> headers;
-    // Silence allowed between sent or received bytes, and the whole exchange when set.
-    int idleMs = kTimeoutMs;
-    std::optional<int> totalMs;
     Session session = Session::Shared;
-    std::stop_token stop;
 };
 
-// Takes the body of a reply as it arrives instead of buffering it. `accepts` is asked once the
-// headers are in (status, content type); when it says no, the body is buffered as usual. `onBytes`
-// gets each arriving piece and answers true when it needs no more (the exchange then ends).
-struct BodyReader
-{
-    std::function<bool(int status, const QByteArray &contentType)> accepts;
-    std::function<bool(const QByteArray &bytes)> onBytes;
-};
+// Takes the body of a reply as it arrives instead of buffering it (see AccountHttp::BodyReader).
+using BodyReader = AccountHttp::BodyReader;
 
 // Sends one request and returns its reply, whatever the status; the Reply's body is empty when a
 // BodyReader took it. No HTTP answer throws UrlError: timedOut when a limit fired, cancelled on a

@@ -29,6 +29,13 @@ QJsonObject historyItem(const QString &id, const QString &draft)
         {u"draft"_s, draft}, {u"created_at"_s, u"2026-12-01T10:00:00Z"_s}};
 }
 
+// The persona document as the assistant's service answers it.
+QJsonObject persona(const QString &bio)
+{
+    return {{u"bio"_s, bio}, {u"roles"_s, QJsonArray {}}, {u"goals"_s, QJsonArray {}}, {u"values"_s, QJsonArray {}},
+        {u"locale"_s, u"en"_s}, {u"updated_at"_s, u"2026-12-01T10:00:00Z"_s}};
+}
+
 QJsonObject reply(const QString &draft)
 {
     return {{u"draft"_s, draft}, {u"intent"_s, u"reply"_s}, {u"profile"_s, u"email"_s}};
@@ -79,10 +86,9 @@ private Q_SLOTS:
     void reloadAppliesPersonaThenHistory()
     {
         // Three reloads, served in turn: both answer; the persona fails; the history fails.
-        m_service->addRoute(
-            "GET", kPersonaPath, FakeResponse::json(200, QJsonObject {{u"bio"_s, u"Warm and brief."_s}}));
+        m_service->addRoute("GET", kPersonaPath, FakeResponse::json(200, persona(u"Warm and brief."_s)));
         m_service->addRoute("GET", kPersonaPath, FakeResponse::json(403, QJsonObject {{u"error"_s, u"no"_s}}));
-        m_service->addRoute("GET", kPersonaPath, FakeResponse::json(200, QJsonObject {{u"bio"_s, u"New bio."_s}}));
+        m_service->addRoute("GET", kPersonaPath, FakeResponse::json(200, persona(u"New bio."_s)));
         m_service->addRoute("GET", kHistoryPath,
             FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {historyItem(u"h1"_s, u"One"_s)}}}));
         m_service->addRoute("GET", kHistoryPath, FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {}}}));

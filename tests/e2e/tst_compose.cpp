@@ -51,7 +51,11 @@ private Q_SLOTS:
                 QJsonObject {{QStringLiteral("email"), QStringLiteral("e2e@example.org")},
                     {QStringLiteral("name"), QStringLiteral("E2E")}}));
         m_service.addRoute("GET", QStringLiteral("/v1/self/persona"),
-            FakeResponse::json(200, QJsonObject {{QStringLiteral("bio"), QStringLiteral("Brief and warm.")}}));
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("bio"), QStringLiteral("Brief and warm.")},
+                    {QStringLiteral("roles"), QJsonArray {}}, {QStringLiteral("goals"), QJsonArray {}},
+                    {QStringLiteral("values"), QJsonArray {}}, {QStringLiteral("locale"), QStringLiteral("en")},
+                    {QStringLiteral("updated_at"), QStringLiteral("2026-12-01T10:00:00Z")}}));
         m_service.setHandler("GET", QStringLiteral("/v1/self/compose/history"), [this](const RecordedRequest &) {
             return FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), m_history}});
         });

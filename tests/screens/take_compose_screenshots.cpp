@@ -52,7 +52,10 @@ int main(int argc, char *argv[])
     test::FakeService service;
     service.start();
     service.addRoute("GET", u"/v1/self/persona"_s,
-        FakeResponse::json(200, QJsonObject {{u"bio"_s, u"Friendly, brief, and never uses exclamation marks."_s}}));
+        FakeResponse::json(200,
+            QJsonObject {{u"bio"_s, u"Friendly, brief, and never uses exclamation marks."_s},
+                {u"roles"_s, QJsonArray {}}, {u"goals"_s, QJsonArray {}}, {u"values"_s, QJsonArray {}},
+                {u"locale"_s, u"en"_s}, {u"updated_at"_s, u"2026-12-01T10:00:00Z"_s}}));
     service.addRoute("GET", u"/v1/self/compose/history"_s,
         FakeResponse::json(200,
             QJsonObject {{u"items"_s,

@@ -8,6 +8,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "account/AccountHttp.h"
 #include "mind/records/ChatRecords.h"
 
 namespace murmela::MindClient {
@@ -25,24 +26,22 @@ public:
     ChatEventStream(std::function<void(const ChatStep &)> onStep, std::function<void(const QString &)> onDelta,
         qsizetype maxLineBytes, std::stop_token stop = {});
 
+    ChatEventStream(const ChatEventStream &) = delete;
+    ChatEventStream &operator=(const ChatEventStream &) = delete;
+
     // Takes the next bytes; true once the answer has come.
-    bool feed(QByteArrayView bytes);
+    bool feed(QByteArrayView bytes) { return m_lines.feed(bytes); }
     // The stream has ended: reads a last line left without a line end.
-    void finish();
+    void finish() { m_lines.finish(); }
 
     const std::optional<ChatResponse> &answer() const { return m_answer; }
 
 private:
-    void append(QByteArrayView bytes);
-    bool takeLine();
+    bool takeLine(const QByteArray &line);
 
     std::function<void(const ChatStep &)> m_onStep;
     std::function<void(const QString &)> m_onDelta;
-    qsizetype m_maxLineBytes;
-    std::stop_token m_stop;
-    QByteArray m_line;
-    // A CR ended the last piece: an LF opening the next one belongs to it.
-    bool m_skipLF = false;
+    AccountHttp::StreamLines m_lines;
     std::optional<ChatResponse> m_answer;
 };
 

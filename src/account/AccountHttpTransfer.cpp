@@ -1,0 +1,207 @@
+// The exchanges read as they arrive and the line splitting of event streams.
+#include <atomic>
+#include <exception>
+#include <memory>
+
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include "account/AccountHttp.h"
+#include "account/UrlError.h"
+
+namespace murmela::AccountHttp {
+
+namespace {
+
+// Why a transfer ended before its reply finished by itself.
+enum class Cut : int { None, Idle, Total, Stop, ReaderDone, ReaderFailed };
+
+struct TransferState
+{
+    std::atomic<int> cut {int(Cut::None)};
+    QPointer<QNetworkReply> reply;
+    bool decided = false;
+    bool streaming = false;
+    QByteArray body;
+    std::exception_ptr readerError;
+};
+
+// The first reason wins; the abort is queued, since it finishes the reply at once and the caller
+// may be inside one of the reply's signals or on another thread.
+void cutShort(const std::shared_ptr<TransferState> &state, Cut reason)
+{
+    int expected = int(Cut::None);
+    if (!state->cut.compare_exchange_strong(expected, int(reason)) || !state->reply)
+        return;
+    QMetaObject::invokeMethod(
+        state->reply.data(),
+        [state] {
+            if (state->reply)
+                state->reply->abort();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
+{
+    if (!x.url.isValid())
+        throw UrlError(UrlError::Code::badURL, QStringLiteral("unsupported URL"));
+    if (x.stop.stop_requested())
+        throw UrlError(UrlError::Code::cancelled, QStringLiteral("cancelled"));
+    QNetworkRequest request(x.url);
+    // A redirect is a failure status for the caller, not something to follow.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (x.bearerToken)
+        request.setRawHeader("Authorization", "Bearer " + x.bearerToken->toUtf8());
+    if (x.body || x.bodyDevice)
+        request.setHeader(QNetworkRequest::ContentTypeHeader, x.contentType);
+    for (const auto &[name, value] : x.headers)
+        request.setRawHeader(name, value);
+    QNetworkAccessManager &manager = x.network ? *x.network : network();
+    ReplyPtr reply(x.bodyDevice ? manager.sendCustomRequest(request, x.method, x.bodyDevice)
+                                : manager.sendCustomRequest(request, x.method, x.body.value_or(QByteArray())));
+
+    auto state = std::make_shared<TransferState>();
+    state->reply = reply.get();
+    // Connections die with this context, so nothing reaches this frame once it has returned.
+    QObject context;
+    std::stop_callback onStop(x.stop, [state] { cutShort(state, Cut::Stop); });
+
+    QTimer idle;
+    idle.setSingleShot(true);
+    QObject::connect(&idle, &QTimer::timeout, &context, [state] { cutShort(state, Cut::Idle); });
+    idle.start(x.idleMs);
+    QTimer total;
+    total.setSingleShot(true);
+    QObject::connect(&total, &QTimer::timeout, &context, [state] { cutShort(state, Cut::Total); });
+    if (x.totalMs)
+        total.start(*x.totalMs);
+    const auto alive = [&idle] { idle.start(); };
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &context, alive);
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &context, alive);
+
+    const auto take = [state, &reader] {
+        QNetworkReply *r = state->reply;
+        if (!r || state->cut != int(Cut::None))
+            return;
+        const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!state->decided && status.isValid()) {
+            state->decided = true;
+            state->streaming = reader.accepts && reader.accepts(status.toInt(), r->rawHeader("Content-Type"));
+        }
+        const QByteArray bytes = r->readAll();
+        if (!state->streaming) {
+            state->body += bytes;
+            return;
+        }
+        if (bytes.isEmpty())
+            return;
+        try {
+            if (reader.onBytes(bytes))
+                cutShort(state, Cut::ReaderDone);
+        } catch (...) {
+            state->readerError = std::current_exception();
+            cutShort(state, Cut::ReaderFailed);
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &context, take);
+    QObject::connect(reply.get(), &QIODevice::readyRead, &context, take);
+    co_await reply.get();
+    idle.stop();
+    total.stop();
+    take();
+
+    const auto cut = Cut(state->cut.load());
+    if (state->readerError)
+        std::rethrow_exception(state->readerError);
+    if (cut == Cut::Idle || cut == Cut::Total)
+        throw UrlError(UrlError::Code::timedOut, QStringLiteral("The request timed out."));
+    if (cut == Cut::Stop)
+        throw UrlError(UrlError::Code::cancelled, QStringLiteral("cancelled"));
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw UrlError(UrlError::codeFor(reply->error(), false), reply->errorString());
+    co_return Reply {status.toInt(), std::move(state->body), reply->rawHeaderPairs()};
+}
+
+bool StreamLines::feed(QByteArrayView bytes)
+{
+    if (m_done)
+        return true;
+    qsizetype i = 0;
+    if (m_skipLF && !bytes.isEmpty()) {
+        if (bytes.at(0) == '\n')
+            i = 1;
+        m_skipLF = false;
+    }
+    qsizetype start = i;
+    for (; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c != '\n' && c != '\r')
+            continue;
+        append(bytes.sliced(start, i - start));
+        if (c == '\r') {
+            if (i + 1 < bytes.size()) {
+                if (bytes.at(i + 1) == '\n')
+                    ++i;
+            } else {
+                m_skipLF = true;
+            }
+        }
+        start = i + 1;
+        if (take())
+            return true;
+    }
+    append(bytes.sliced(start));
+    return false;
+}
+
+void StreamLines::finish()
+{
+    if (!m_done && !m_line.isEmpty())
+        take();
+}
+
+bool StreamLines::take()
+{
+    const QByteArray line = std::exchange(m_line, {});
+    // A stop asked for by a handler takes effect before the next line of the same piece.
+    if (m_stop.stop_requested())
+        throw UrlError(UrlError::Code::cancelled, QStringLiteral("cancelled"));
+    m_done = m_onLine(line);
+    return m_done;
+}
+
+void StreamLines::append(QByteArrayView bytes)
+{
+    if (m_line.size() + bytes.size() > m_maxLineBytes) {
+        throw UrlError(UrlError::Code::dataLengthExceedsMaximum,
+            QStringLiteral("An event of the answer stream is longer than %1 bytes.").arg(m_maxLineBytes));
+    }
+    m_line.append(bytes);
+}
+
+std::optional<QJsonObject> eventObject(const QByteArray &line, QByteArrayView prefix, const QString &errorDomain)
+{
+    if (!line.startsWith(prefix))
+        return std::nullopt;
+    const QByteArray payload = line.sliced(prefix.size()).trimmed();
+    if (payload.isEmpty())
+        return std::nullopt;
+    std::optional<QJsonObject> event = json::parseObject(payload);
+    if (!event)
+        return std::nullopt;
+    if (const QJsonValue error = event->value(QLatin1String("error")); error.isString())
+        throw Error(errorDomain, -1, error.toString());
+    return event;
+}
+
+} // namespace murmela::AccountHttp

@@ -1,0 +1,84 @@
+#include "self/errors/SelfApiErrors.h"
+
+#include <initializer_list>
+
+#include "base/Error.h"
+#include "foundation/L10n/AppLanguageStore.h"
+
+namespace murmela::SelfApiErrors {
+
+namespace {
+
+bool holdsAny(const QString &text, std::initializer_list<const char *> phrases)
+{
+    for (const char *phrase : phrases) {
+        if (text.contains(QLatin1String(phrase)))
+            return true;
+    }
+    return false;
+}
+
+bool sticky(SelfErrorKind kind)
+{
+    return kind == SelfErrorKind::disabled || kind == SelfErrorKind::trainingOptOut;
+}
+
+} // namespace
+
+QString message(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const Error *>(&error); own && !own->message().isEmpty())
+        return own->message();
+    return QString::fromUtf8(error.what());
+}
+
+SelfErrorKind classify(const std::exception &error)
+{
+    return classify(message(error));
+}
+
+SelfErrorKind classify(const QString &message)
+{
+    const QString text = message.toLower();
+    if (holdsAny(text, {"self disabled", "compose disabled"}))
+        return SelfErrorKind::disabled;
+    if (holdsAny(text, {"training opt", "opt-out", "opt out"}))
+        return SelfErrorKind::trainingOptOut;
+    if (holdsAny(text, {"unauthorized", "401"}))
+        return SelfErrorKind::unauthorized;
+    if (holdsAny(text, {"brief unavailable", "503"}))
+        return SelfErrorKind::unavailable;
+    return SelfErrorKind::generic;
+}
+
+QString body(SelfErrorKind kind, const std::optional<QString> &detail)
+{
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    switch (kind) {
+    case SelfErrorKind::disabled:
+        return language.t(u"self.error.disabledHint");
+    case SelfErrorKind::trainingOptOut:
+        return language.t(u"self.error.trainingOptOutHint");
+    case SelfErrorKind::unauthorized:
+        return language.t(u"self.error.unauthorized");
+    case SelfErrorKind::unavailable:
+        return language.t(u"self.error.briefUnavailable");
+    case SelfErrorKind::generic:
+        break;
+    }
+    const QString shown = detail && !detail->isEmpty() ? *detail : language.t(u"self.error.unknownDetail");
+    return AppLanguageStore::fillPlaceholders(language.t(u"self.error.generic"), {shown});
+}
+
+std::optional<SelfErrorKind> merge(std::optional<SelfErrorKind> block, SelfErrorKind incoming)
+{
+    if (sticky(incoming))
+        return incoming;
+    if (block && sticky(*block))
+        return block;
+    if (incoming == SelfErrorKind::generic)
+        return block;
+    return incoming;
+}
+
+} // namespace murmela::SelfApiErrors
