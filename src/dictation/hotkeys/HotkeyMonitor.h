@@ -58,6 +58,10 @@ public:
     bool isReleaseSettling() const { return m_releaseSettle.isActive(); }
     /// The held-key reconciler is polling the keyboard.
     bool isReconcilingHeldState() const { return m_heldStateTimer.isActive(); }
+    /// The desktop binds no shortcuts: capture waits for its portal to change, without retries.
+    bool isWaitingForDesktop() const { return m_waitingForDesktop; }
+    /// How many times the watchdog has looked, since construction.
+    int watchdogChecks() const { return m_watchdogChecks; }
 
     /// Whether the process may listen to other applications' keys (true unless told otherwise).
     void setTrustCheck(std::function<bool()> isTrusted);
@@ -87,6 +91,8 @@ private:
     void installEventTap();
     void removeEventTap();
     void runWatchdogCheck();
+    bool waitsForDesktop();
+    void onApprovalChanged();
     void startHeldStateReconciler();
     void stopHeldStateReconciler();
     void reconcileHeldState();
@@ -117,6 +123,8 @@ private:
     int m_eventTapFailStreak = 0;
     int m_tapDisabledRecoveryCount = 0;
     int m_physicalReleaseMissCount = 0;
+    bool m_waitingForDesktop = false;
+    int m_watchdogChecks = 0;
     QTimer m_watchdogTimer;
     QTimer m_heldStateTimer;
     QTimer m_releaseDebounce;

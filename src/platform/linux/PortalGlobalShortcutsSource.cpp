@@ -75,6 +75,11 @@ PortalGlobalShortcutsSource::PortalGlobalShortcutsSource(QDBusConnection connect
     m_retry.setSingleShot(true);
     m_retry.setTimerType(Qt::CoarseTimer);
     connect(&m_retry, &QTimer::timeout, this, [this] { reopen(); });
+    m_portalOwner.setConnection(m_connection);
+    m_portalOwner.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    m_portalOwner.addWatchedService(kShortcutsService);
+    connect(&m_portalOwner, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        &PortalGlobalShortcutsSource::onPortalOwnerChanged);
 }
 
 PortalGlobalShortcutsSource::~PortalGlobalShortcutsSource()
@@ -188,12 +193,15 @@ std::optional<DeclaredShortcut> PortalGlobalShortcutsSource::declared(const QStr
 
 bool PortalGlobalShortcutsSource::open()
 {
-    // After a failure the portal is asked again only when the retry is due.
-    if (m_retry.isActive())
+    // After a failure the portal is asked again only when the retry is due; a desktop that has
+    // answered that it binds no shortcuts, only once its portal has changed hands.
+    if (m_retry.isActive() || m_interfaceMissing)
         return false;
     if (!m_connection.isConnected() || !m_connection.interface()
         || !m_connection.interface()->isServiceRegistered(kShortcutsService).value()) {
         MurmelaLog::error(QStringLiteral("Key events: no desktop portal for global shortcuts"));
+        m_interfaceMissing = true;
+        Q_EMIT approvalChanged();
         return false;
     }
     m_listening = true;
@@ -227,6 +235,20 @@ bool PortalGlobalShortcutsSource::open()
             m_rebind.start();
     });
     return true;
+}
+
+void PortalGlobalShortcutsSource::onPortalOwnerChanged(const QString &, const QString &, const QString &newOwner)
+{
+    if (!m_interfaceMissing || newOwner.isEmpty())
+        return;
+    MurmelaLog::info(QStringLiteral("Key events: the desktop portal changed hands; asking it for global shortcuts"));
+    m_interfaceMissing = false;
+    m_interfaceConfirmed = false;
+    m_failures = 0;
+    m_retry.stop();
+    // Open for those who hold the source before they hear of it, so that they find it listening.
+    reopen();
+    Q_EMIT approvalChanged();
 }
 
 void PortalGlobalShortcutsSource::close()
@@ -496,7 +518,7 @@ void PortalGlobalShortcutsSource::lose(const QString &reason)
     // cannot serve costs nothing. Said once, not at every retry.
     const int failures = m_failures++;
     const int delayMs = failures == 0 ? 0 : int(std::min<qint64>(qint64(1000) << std::min(failures - 1, 9), 300000));
-    if (delayMs > 0)
+    if (delayMs > 0 && !m_interfaceMissing)
         m_retry.start(delayMs);
     if (failures == 0 || reason != m_lastLoss)
         MurmelaLog::error(QStringLiteral("Key events: ") + reason);

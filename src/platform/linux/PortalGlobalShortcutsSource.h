@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusArgument>
 #include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
 #include <QHash>
 #include <QSet>
 #include <QTimer>
@@ -66,6 +67,7 @@ private Q_SLOTS:
         const QDBusObjectPath &session, const QString &id, qulonglong timestamp, const QVariantMap &options);
     void onShortcutsChanged(const QDBusObjectPath &session, const QDBusArgument &shortcuts);
     void onSessionClosed(const QVariantMap &details);
+    void onPortalOwnerChanged(const QString &service, const QString &oldOwner, const QString &newOwner);
 
 private:
     QList<DeclaredShortcut> allDeclared() const;
@@ -108,6 +110,8 @@ private:
     QTimer m_retry;
     int m_tokens = 0;
     QTimer m_rebind;
+    // A desktop that answered it binds no shortcuts is asked again only when its portal changes hands.
+    QDBusServiceWatcher m_portalOwner;
 };
 
 } // namespace murmela
