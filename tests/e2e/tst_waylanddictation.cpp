@@ -126,17 +126,21 @@ private Q_SLOTS:
 
     // The desktop keeps the key of the session murmela opened before; a new start gets it again.
     // Neither start tells of a shortcut left unbound: the desktop binds them all, and a shortcut
-    // not yet answered for is not one it left.
+    // not yet answered for is not one it left. The second start opens no shortcut settings (a
+    // BindShortcuts did, at every start, on Plasma).
     void aSecondStartStillBinds()
     {
         const qsizetype noticesBefore = m_rig.notices().size();
         launch();
         dictateAndLand();
         m_rig.quit();
+        const qsizetype openedBefore = m_rig.openedUrls().size();
         launch();
         dictateAndLand();
         for (const auto &notice : m_rig.notices().mid(noticesBefore))
             QVERIFY2(notice.summary != QLatin1String("Shortcuts not bound"), qPrintable(notice.body));
+        const QStringList opened = m_rig.openedUrls().mid(openedBefore);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(QLatin1Char('\n'))));
     }
 
     // The default key there, Ctrl+Alt+Space held, is bound as it is: neither Ctrl held alone nor a

@@ -287,8 +287,9 @@ void PortalGlobalShortcutsSource::createSession()
     m_sessionRequest = requestPath(token);
     m_connection.connect(kShortcutsService, m_sessionRequest, kShortcutsRequestInterface, QStringLiteral("Response"),
         this, SLOT(onSessionResponse(uint, QVariantMap)));
-    // Some portals (Plasma 5.27) bind only what CreateSession hands them; the newer ones read
-    // BindShortcuts. Both get the same list.
+    // Some portals (Plasma 5.27) bind only what CreateSession hands them, and open their shortcut
+    // settings at every BindShortcuts; the newer ones read BindShortcuts. Both get the same list,
+    // and BindShortcuts is sent only when ListShortcuts shows the desktop does not hold them all.
     m_sessionShortcuts = wantedBound();
     QDBusMessage call = QDBusMessage::createMethodCall(
         kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("CreateSession"));
@@ -327,10 +328,54 @@ void PortalGlobalShortcutsSource::onSessionResponse(uint response, const QVarian
         SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
     m_connection.connect(kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("ShortcutsChanged"),
         this, SLOT(onShortcutsChanged(QDBusObjectPath, QDBusArgument)));
-    bind();
+    list();
     // Declared while the session was on its way: bound by a session of its own.
     if (wantedBound() != m_sessionShortcuts)
         m_rebind.start();
+}
+
+void PortalGlobalShortcutsSource::list()
+{
+    if (m_session.isEmpty() || m_sessionShortcuts.isEmpty())
+        return;
+    const QString token = newToken();
+    m_listRequest = requestPath(token);
+    m_connection.connect(kShortcutsService, m_listRequest, kShortcutsRequestInterface, QStringLiteral("Response"), this,
+        SLOT(onListResponse(uint, QVariantMap)));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("ListShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap {{QStringLiteral("handle_token"), token}};
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *finished;
+        if (reply.isError()) {
+            m_connection.disconnect(kShortcutsService, m_listRequest, kShortcutsRequestInterface,
+                QStringLiteral("Response"), this, SLOT(onListResponse(uint, QVariantMap)));
+            bind();
+        }
+    });
+}
+
+void PortalGlobalShortcutsSource::onListResponse(uint response, const QVariantMap &results)
+{
+    m_connection.disconnect(kShortcutsService, m_listRequest, kShortcutsRequestInterface, QStringLiteral("Response"),
+        this, SLOT(onListResponse(uint, QVariantMap)));
+    if (m_session.isEmpty())
+        return;
+    const QHash<QString, QString> listed = response == 0
+        ? shortcutTriggers(results.value(QStringLiteral("shortcuts")).value<QDBusArgument>())
+        : QHash<QString, QString>();
+    for (const DeclaredShortcut &shortcut : std::as_const(m_sessionShortcuts)) {
+        if (!listed.contains(shortcut.id)) {
+            bind();
+            return;
+        }
+    }
+    // The desktop holds them all already (Plasma binds what CreateSession carried, under the kept
+    // session token): a BindShortcuts would only open its shortcut settings.
+    setApproved(listed);
+    logBound();
 }
 
 void PortalGlobalShortcutsSource::bind()
@@ -368,6 +413,11 @@ void PortalGlobalShortcutsSource::onBindResponse(uint response, const QVariantMa
         return;
     }
     setApproved(shortcutTriggers(results.value(QStringLiteral("shortcuts")).value<QDBusArgument>()));
+    logBound();
+}
+
+void PortalGlobalShortcutsSource::logBound() const
+{
     QStringList bound;
     for (auto it = m_triggers.cbegin(); it != m_triggers.cend(); ++it)
         bound.append(QStringLiteral("%1 (%2)").arg(it.key(), desktopTrigger(it.key())));

@@ -156,12 +156,16 @@ private Q_SLOTS:
     void bindsPressesAndReleases_data()
     {
         QTest::addColumn<Portal::Flavour>("flavour");
-        QTest::newRow("binds at BindShortcuts") << Portal::Flavour::BindsAtBindShortcuts;
-        QTest::newRow("binds at CreateSession") << Portal::Flavour::BindsAtCreateSession;
+        QTest::addColumn<int>("bindCalls");
+        QTest::newRow("binds at BindShortcuts") << Portal::Flavour::BindsAtBindShortcuts << 1;
+        // Plasma holds them from CreateSession on: a BindShortcuts would open its settings.
+        QTest::newRow("binds at CreateSession") << Portal::Flavour::BindsAtCreateSession << 0;
     }
+    // Each start binds the shortcuts once, and on Plasma opens no shortcut settings.
     void bindsPressesAndReleases()
     {
         QFETCH(Portal::Flavour, flavour);
+        QFETCH(int, bindCalls);
         Rig rig;
         QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
         auto &portal = rig.portal;
@@ -196,6 +200,20 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.pastes, 1);
         // A tap shortcut is no dictation hotkey.
         QCOMPARE(rig.pressed.count(), 1);
+        QCOMPARE(portal.bindCalls(), bindCalls);
+
+        // A second start, as after a restart of the application.
+        rig.monitor.stop();
+        rig.tap.stop();
+        QTRY_COMPARE(portal.sessionsClosed(), 1);
+        rig.start();
+        QTRY_COMPARE(portal.listCalls(), 2);
+        // The list's answer has reached the source, and whatever the source sent after it the portal.
+        QVERIFY(rig.settle());
+        QVERIFY(rig.settle());
+        QTRY_VERIFY(rig.answered() && rig.store.globalCaptureActive());
+        QCOMPARE(portal.bindCalls(), 2 * bindCalls);
+        QCOMPARE(portal.settingsOpened(), 0);
     }
 
     void declinedShortcutsAreReportedNotDropped()
