@@ -324,8 +324,14 @@ private Q_SLOTS:
         QVERIFY2(spent < 2.0, qPrintable(QStringLiteral("%1 s of CPU in 10 s; log:\n%2").arg(spent).arg(written)));
         QVERIFY2(written.count(u'\n') < 50, qPrintable(written));
         QCOMPARE(told(), 1);
-        for (const auto &notice : gnome.notices())
+        // No notice names a key nothing bound, and once the desktop has answered, nothing asks again.
+        for (const auto &notice : gnome.notices()) {
             QVERIFY2(notice.summary != QLatin1String("Shortcuts not bound"), qPrintable(notice.body));
+            QVERIFY2(!notice.body.contains(QLatin1String("Ctrl+Alt+Space")), qPrintable(notice.body));
+        }
+        for (const QLatin1String retry : {QLatin1String("] Event tap creation failed"), QLatin1String("full reinstall"),
+                 QLatin1String("] Hotkey watchdog: reinstalling")})
+            QVERIFY2(!m_rig.log().contains(retry), qPrintable(m_rig.log()));
         // Before its desktop goes.
         m_rig.quit();
     }
