@@ -19,8 +19,9 @@ namespace murmela {
 // chatter right after it is ignored; only a release within the press debounce waits out the
 // release debounce, since it may be the press's own bounce. A 30-second watchdog brings lost
 // capture back and, for chords, a 0.1-second reconciler releases a hold that the keyboard no longer
-// holds (it runs only while the chord is held, so that an idle process sleeps). The instance
-// created with reportsHealth mirrors its state into the hotkey health store. Main thread only.
+// holds (it runs only while the chord is held, so that an idle process sleeps). Where the desktop
+// binds no shortcuts at all, capture waits without retries until its portal changes hands. The
+// instance created with reportsHealth mirrors its state into the hotkey health store. Main thread only.
 class HotkeyMonitor final : public QObject
 {
     Q_OBJECT
