@@ -136,15 +136,35 @@ qsizetype editDistance(const QStringList &a, const QStringList &b)
     return row[size_t(b.size())];
 }
 
+QStringList heardIn(const QList<QStringList> &heard, size_t file)
+{
+    return file < size_t(heard.size()) ? heard[qsizetype(file)] : QStringList();
+}
+
 double wordErrorRate(const QList<QStringList> &heard)
 {
     qsizetype errors = 0;
     qsizetype total = 0;
     for (size_t i = 0; i < g_samples.size(); ++i) {
-        errors += editDistance(g_samples[i].reference, i < size_t(heard.size()) ? heard[qsizetype(i)] : QStringList());
+        errors += editDistance(g_samples[i].reference, heardIn(heard, i));
         total += g_samples[i].reference.size();
     }
     return total ? 100.0 * double(errors) / double(total) : 0;
+}
+
+// Each file's word error rate and what was heard in it, so that a change that helps one file and
+// hurts another shows.
+void printPerFile(const char *engine, const QList<QStringList> &heard)
+{
+    for (size_t i = 0; i < g_samples.size(); ++i) {
+        const Sample &sample = g_samples[i];
+        const QStringList words = heardIn(heard, i);
+        std::printf("  %s %s  WER %5.1f %%  \"%s\"\n", engine,
+            QFileInfo(sample.path).completeBaseName().right(4).toUtf8().constData(),
+            100.0 * double(editDistance(sample.reference, words))
+                / double(std::max<qsizetype>(1, sample.reference.size())),
+            words.join(QLatin1Char(' ')).toUtf8().constData());
+    }
 }
 
 QStringList transcribe(LocalEngine &engine, const Sample &sample)
@@ -326,10 +346,12 @@ int main(int argc, char **argv)
                 "(aims: WER at most 5 %%, RTF at most 0.08, at most 250 MB)\n",
         g_moonshineLoad.seconds * 1000, g_moonshineWarm.seconds / g_audioSeconds, wordErrorRate(g_moonshineWarm.heard),
         g_moonshinePeakKilobytes / 1024);
+    printPerFile("Moonshine", g_moonshineWarm.heard);
     std::printf("Moonshine tiny on goforward.raw: \"%s\"\n", g_commandHeard.toUtf8().constData());
     std::printf("engine model load                       %8.0f ms\n", g_load.seconds * 1000);
     std::printf("engine warm (model kept)      RTF %.3f  WER %5.1f %%\n", g_warm.seconds / g_audioSeconds,
         wordErrorRate(g_warm.heard));
+    printPerFile("PocketSphinx", g_warm.heard);
     std::printf("engine cold (load per file)   RTF %.3f  WER %5.1f %%\n", g_cold.seconds / g_audioSeconds,
         wordErrorRate(g_cold.heard));
     std::printf("bare pocketsphinx_continuous  RTF %.3f  WER %5.1f %%\n", g_bare.seconds / g_audioSeconds,

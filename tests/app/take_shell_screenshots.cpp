@@ -29,6 +29,7 @@
 #include "app/menus/StatusMenuBuilder.h"
 #include "app/shell/TopNavBar.h"
 #include "base/UserDefaults.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/NavRailPreferences.h"
@@ -219,6 +220,14 @@ int main(int argc, char *argv[])
         state.testFinished(QStringLiteral("Let's meet on Thursday at ten and go over the draft together."));
         view.rebuildNow();
         ok &= murmela::test::saveScreenshot(view, folder, QStringLiteral("dashboard-ready"));
+
+        // A desktop that binds no shortcuts (GNOME 43): no key named, the HUD and the command instead.
+        murmela::HotkeyHealthStore unbound;
+        murmela::HotkeyHealthStore::replaceShared(&unbound);
+        unbound.setShortcutsUnavailable(true);
+        view.rebuildNow();
+        ok &= murmela::test::saveScreenshot(view, folder, QStringLiteral("dashboard-no-shortcuts"));
+        murmela::HotkeyHealthStore::replaceShared(nullptr);
     }
     murmela::ModelManager::setShared(nullptr);
 

@@ -7,11 +7,13 @@
 
 #include "account/APIHealth.h"
 #include "account/AuthStore.h"
+#include "app/menus/MenuBarDynamicMenus.h"
 #include "app/shell/Dashboard.h"
 #include "app/shell/MainWindowView.h"
 #include "base/NotificationCenter.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/ModelManager.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigStore.h"
 #include "storage/LocalDatabase.h"
@@ -94,6 +96,50 @@ class TestDashboard : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The window names the dictation key the desktop bound, and where it binds none, no key at
+    // all but the way to dictate there (the HUD, or the desktop's own shortcut for the command).
+    void theHotkeyIsNamedAsTheDesktopBoundIt_data()
+    {
+        QTest::addColumn<QString>("desktopTrigger");
+        QTest::addColumn<bool>("unavailable");
+        QTest::newRow("bound as asked") << QString() << false;
+        QTest::newRow("bound as the desktop holds it") << QStringLiteral("Ctrl") << false;
+        QTest::newRow("nothing bound") << QString() << true;
+    }
+    void theHotkeyIsNamedAsTheDesktopBoundIt()
+    {
+        QFETCH(QString, desktopTrigger);
+        QFETCH(bool, unavailable);
+        Rig rig;
+        SignedOut signedOut(rig);
+        murmela::HotkeyHealthStore store;
+        murmela::HotkeyHealthStore::replaceShared(&store);
+        const auto restore = qScopeGuard([] { murmela::HotkeyHealthStore::replaceShared(nullptr); });
+        rig.config.config().apiBaseURL = QStringLiteral("http://127.0.0.1:1/v1");
+        MainWindowState state(rig.config, rig.models, rig.permissions.readings());
+        murmela::MainWindowView view(*signedOut.auth, rig.config, rig.models, state, {});
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // Told after the window was built, as the desktop's answer comes.
+        store.setDesktopTrigger(desktopTrigger);
+        store.setShortcutsUnavailable(unavailable);
+        const QString configured = murmela::effectiveDictationHotkey(rig.config.config()).displayName();
+        const QString named = desktopTrigger.isEmpty() ? configured : desktopTrigger;
+        QTRY_COMPARE(
+            labelNamed(view, QStringLiteral("hotkeyLabel"))->text(), unavailable ? t(u"main.hotkeyUnbound") : named);
+        const QString hint = labelNamed(view, QStringLiteral("hotkeyHint"))->text();
+        const QString notes = labelNamed(view, QStringLiteral("notesHotkeysHint"))->text();
+        if (unavailable) {
+            QVERIFY2(hint.contains(QLatin1String("murmela --toggle-dictation")), qPrintable(hint));
+            QVERIFY2(!hint.contains(configured), qPrintable(hint));
+            QCOMPARE(notes, t(u"notes.hotkeysUnbound"));
+        } else {
+            QVERIFY2(hint.contains(QStringLiteral("**hold %1**").arg(named)), qPrintable(hint));
+            QVERIFY2(notes.contains(murmela::AppConfig::defaultVoiceNoteHotkey().displayName()), qPrintable(notes));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(state.apiStatus().endsWith(t(u"main.offline")), 15000);
+    }
+
     // The service line: host label, then the version, "online" or "offline".
     void serviceLine_data()
     {

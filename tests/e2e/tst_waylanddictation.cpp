@@ -126,17 +126,21 @@ private Q_SLOTS:
 
     // The desktop keeps the key of the session murmela opened before; a new start gets it again.
     // Neither start tells of a shortcut left unbound: the desktop binds them all, and a shortcut
-    // not yet answered for is not one it left.
+    // not yet answered for is not one it left. The second start opens no shortcut settings (a
+    // BindShortcuts did, at every start, on Plasma).
     void aSecondStartStillBinds()
     {
         const qsizetype noticesBefore = m_rig.notices().size();
         launch();
         dictateAndLand();
         m_rig.quit();
+        const qsizetype openedBefore = m_rig.openedUrls().size();
         launch();
         dictateAndLand();
         for (const auto &notice : m_rig.notices().mid(noticesBefore))
             QVERIFY2(notice.summary != QLatin1String("Shortcuts not bound"), qPrintable(notice.body));
+        const QStringList opened = m_rig.openedUrls().mid(openedBefore);
+        QVERIFY2(opened.isEmpty(), qPrintable(opened.join(QLatin1Char('\n'))));
     }
 
     // The default key there, Ctrl+Alt+Space held, is bound as it is: neither Ctrl held alone nor a
@@ -320,8 +324,14 @@ private Q_SLOTS:
         QVERIFY2(spent < 2.0, qPrintable(QStringLiteral("%1 s of CPU in 10 s; log:\n%2").arg(spent).arg(written)));
         QVERIFY2(written.count(u'\n') < 50, qPrintable(written));
         QCOMPARE(told(), 1);
-        for (const auto &notice : gnome.notices())
+        // No notice names a key nothing bound, and once the desktop has answered, nothing asks again.
+        for (const auto &notice : gnome.notices()) {
             QVERIFY2(notice.summary != QLatin1String("Shortcuts not bound"), qPrintable(notice.body));
+            QVERIFY2(!notice.body.contains(QLatin1String("Ctrl+Alt+Space")), qPrintable(notice.body));
+        }
+        for (const QLatin1String retry : {QLatin1String("] Event tap creation failed"), QLatin1String("full reinstall"),
+                 QLatin1String("] Hotkey watchdog: reinstalling")})
+            QVERIFY2(!m_rig.log().contains(retry), qPrintable(m_rig.log()));
         // Before its desktop goes.
         m_rig.quit();
     }

@@ -43,6 +43,8 @@ public:
     // the test program by its desktop file): what a person sees, windows KWin hides left out. A
     // null image, with the reason in `error`, when KWin gave none (or on an X desktop).
     QImage captureScreen(QString *error) const;
+    // The URLs the desktop portal's backends asked to open for the user, in order (KWin only).
+    QStringList openedUrls() const;
 
 private:
     bool startDisplay();
@@ -51,6 +53,7 @@ private:
     bool startKWin();
     bool startPortalBackends();
     bool waitForPortal(QDBusConnection &bus);
+    QString openedUrlsPath() const;
 
     QTemporaryDir m_runtime;
     QProcess m_kwin;

@@ -152,6 +152,8 @@ public:
     QString fieldText();
     // The desktop as its compositor shows it (KWin only); null with the reason in `error` when not.
     QImage screenshot(QString *error) const { return m_desktop ? m_desktop->captureScreen(error) : QImage(); }
+    // The URLs the desktop's portal opened for the user (its shortcut settings, say).
+    QStringList openedUrls() const { return m_desktop ? m_desktop->openedUrls() : QStringList(); }
     // The titles of murmela's top-level windows on the desktop.
     QStringList windowTitles();
     // The notices murmela sent to the desktop.

@@ -66,6 +66,10 @@ bool FakeGlobalShortcutsPortal::handleMessage(const QDBusMessage &message, const
             bindShortcuts(message);
             return true;
         }
+        if (message.member() == QLatin1String("ListShortcuts")) {
+            listShortcuts(message);
+            return true;
+        }
     }
     if (message.interface() == kShortcutsSessionInterface && message.member() == QLatin1String("Close")) {
         ++m_sessionsClosed;
@@ -124,20 +128,45 @@ void FakeGlobalShortcutsPortal::bindShortcuts(const QDBusMessage &message)
     }
     const QString request
         = handlePath(message, QStringLiteral("request"), options.value(QStringLiteral("handle_token")).toString());
+    ++m_bindCalls;
     if (m_flavour == Flavour::BindsAtBindShortcuts) {
         m_bound.clear();
         bindList(arguments.value(1).value<QDBusArgument>());
+    } else {
+        // Plasma sends the user to its shortcut settings at every BindShortcuts.
+        ++m_settingsOpened;
     }
-    ShortcutList approved;
-    for (const Bound &bound : std::as_const(m_bound))
-        approved.append({bound.id,
-            {{QStringLiteral("description"), bound.description},
-                {QStringLiteral("trigger_description"), m_descriptions.value(bound.id, bound.preferredTrigger)}}});
     m_connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
     if (m_choice == UserChoice::Decline)
         respond(request, 1, {});
     else
-        respond(request, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(approved)}});
+        respond(request, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(approvedList())}});
+}
+
+void FakeGlobalShortcutsPortal::listShortcuts(const QDBusMessage &message)
+{
+    ++m_listCalls;
+    const QList<QVariant> arguments = message.arguments();
+    const QString session = qdbus_cast<QDBusObjectPath>(arguments.value(0)).path();
+    const auto options = qdbus_cast<QVariantMap>(arguments.value(1));
+    if (session != m_session) {
+        m_connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown session")));
+        return;
+    }
+    const QString request
+        = handlePath(message, QStringLiteral("request"), options.value(QStringLiteral("handle_token")).toString());
+    m_connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+    respond(request, 0, {{QStringLiteral("shortcuts"), QVariant::fromValue(approvedList())}});
+}
+
+QList<std::pair<QString, QVariantMap>> FakeGlobalShortcutsPortal::approvedList() const
+{
+    ShortcutList approved;
+    for (const Bound &bound : m_bound)
+        approved.append({bound.id,
+            {{QStringLiteral("description"), bound.description},
+                {QStringLiteral("trigger_description"), m_descriptions.value(bound.id, bound.preferredTrigger)}}});
+    return approved;
 }
 
 void FakeGlobalShortcutsPortal::sendShortcutSignal(const QString &name, const QString &id)

@@ -19,8 +19,8 @@ class FakeGlobalShortcutsPortal final : public QDBusVirtualObject
 public:
     enum class UserChoice { ApproveAll, Decline };
     // Where the portal reads the shortcuts to bind: BindShortcuts' list (the newer portals), or
-    // only CreateSession's `shortcuts` option, BindShortcuts answering the session's own list
-    // (Plasma 5.27).
+    // only CreateSession's `shortcuts` option, BindShortcuts answering the session's own list and
+    // opening the shortcut settings (Plasma 5.27). ListShortcuts answers what the session holds.
     enum class Flavour { BindsAtBindShortcuts, BindsAtCreateSession };
 
     struct Bound
@@ -45,6 +45,10 @@ public:
     void setTriggerDescription(const QString &id, const QString &text) { m_descriptions.insert(id, text); }
     int versionQueries() const { return m_versionQueries; }
     int createCalls() const { return m_createCalls; }
+    int bindCalls() const { return m_bindCalls; }
+    int listCalls() const { return m_listCalls; }
+    // Times the desktop's shortcut settings were opened for the user (Plasma's BindShortcuts).
+    int settingsOpened() const { return m_settingsOpened; }
     // The session_handle_token of every CreateSession, in order.
     QStringList sessionTokens() const { return m_sessionTokens; }
 
@@ -65,6 +69,8 @@ private:
     QString handlePath(const QDBusMessage &message, const QString &kind, const QString &token) const;
     void createSession(const QDBusMessage &message);
     void bindShortcuts(const QDBusMessage &message);
+    void listShortcuts(const QDBusMessage &message);
+    QList<std::pair<QString, QVariantMap>> approvedList() const;
     void respond(const QString &request, uint response, const QVariantMap &results);
     void bindList(const QDBusArgument &list);
     void sendShortcutSignal(const QString &name, const QString &id);
@@ -76,6 +82,9 @@ private:
     bool m_createFails = false;
     int m_versionQueries = 0;
     int m_createCalls = 0;
+    int m_bindCalls = 0;
+    int m_listCalls = 0;
+    int m_settingsOpened = 0;
     QStringList m_sessionTokens;
     QDBusConnection m_connection {QString()};
     QString m_session;

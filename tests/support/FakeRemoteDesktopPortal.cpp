@@ -117,6 +117,15 @@ void FakeRemoteDesktopPortal::start(const QDBusMessage &message)
     if (!knownSession(message))
         return;
     const auto options = qdbus_cast<QVariantMap>(arguments.value(2));
+    ++m_startCalls;
+    if (m_holdsStart) {
+        // The dialog is up and nobody answers it: the call returns its request, the answer waits.
+        const QString request
+            = handlePath(message, QStringLiteral("request"), options.value(QStringLiteral("handle_token")).toString());
+        m_connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+        m_heldStart = request;
+        return;
+    }
     if (m_choice == UserChoice::Decline) {
         answerLater(message, options, 1, {});
         return;
@@ -124,6 +133,19 @@ void FakeRemoteDesktopPortal::start(const QDBusMessage &message)
     m_started = true;
     ++m_sessionsStarted;
     answerLater(message, options, 0,
+        {{QStringLiteral("devices"), m_selection.types},
+            {QStringLiteral("restore_token"), QStringLiteral("token-%1").arg(m_sessionsStarted)}});
+}
+
+void FakeRemoteDesktopPortal::answerHeldStart()
+{
+    m_holdsStart = false;
+    const QString request = std::exchange(m_heldStart, {});
+    if (request.isEmpty())
+        return;
+    m_started = true;
+    ++m_sessionsStarted;
+    respondLater(this, m_connection, request, 0,
         {{QStringLiteral("devices"), m_selection.types},
             {QStringLiteral("restore_token"), QStringLiteral("token-%1").arg(m_sessionsStarted)}});
 }

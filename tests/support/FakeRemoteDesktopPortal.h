@@ -43,6 +43,10 @@ public:
     int sessionsStarted() const { return m_sessionsStarted; }
     Selection lastSelection() const { return m_selection; }
     QList<Key> keys() const { return m_keys; }
+    int startCalls() const { return m_startCalls; }
+    // Start's dialog goes unanswered until answerHeldStart(), which agrees.
+    void setHoldsStart(bool holds) { m_holdsStart = holds; }
+    void answerHeldStart();
 
     QString introspect(const QString &path) const override;
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
@@ -66,6 +70,9 @@ private:
     int m_sessionsStarted = 0;
     Selection m_selection;
     QList<Key> m_keys;
+    int m_startCalls = 0;
+    bool m_holdsStart = false;
+    QString m_heldStart;
 };
 
 } // namespace murmela::test

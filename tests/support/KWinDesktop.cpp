@@ -134,9 +134,22 @@ bool DesktopSession::startPortalBackends()
                                  "xdg-desktop-portal-kde)");
         return false;
     }
+    // An xdg-open of our own first in the backends' path, which notes every URL they open for the
+    // user (Plasma's shortcut settings, say) instead of opening it.
+    const QDir programs(QDir(m_runtime.path()).filePath(QStringLiteral("programs")));
+    QFile opener(programs.filePath(QStringLiteral("xdg-open")));
+    if (!programs.mkpath(QStringLiteral(".")) || !opener.open(QIODevice::WriteOnly)
+        || opener.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n").arg(openedUrlsPath()).toUtf8()) < 0
+        || !opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        m_error = QStringLiteral("could not write the noting xdg-open in ") + programs.path();
+        return false;
+    }
+    opener.close();
     for (auto [process, program] : {std::pair {&m_permissionStore, store}, std::pair {&m_portalKde, kde}}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        environment.insert(
+            QStringLiteral("PATH"), programs.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::ForwardedChannels);
         endWithTest(*process);
@@ -182,6 +195,19 @@ bool DesktopSession::waitForPortal(QDBusConnection &bus)
         return false;
     }
     return true;
+}
+
+QString DesktopSession::openedUrlsPath() const
+{
+    return QDir(m_runtime.path()).filePath(QStringLiteral("opened-urls"));
+}
+
+QStringList DesktopSession::openedUrls() const
+{
+    QFile file(openedUrlsPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QImage DesktopSession::captureScreen(QString *error) const

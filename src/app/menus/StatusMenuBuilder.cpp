@@ -85,7 +85,8 @@ void StatusMenuBuilder::populate(QMenu &menu, AppDelegate &app)
         HotkeyHealthStore::shared().shortcutsUnavailable()
             ? AppLanguageStore::fillPlaceholders(t(u"menu.toggleDictation"), {engineLabel(config.engineMode)})
             : AppLanguageStore::fillPlaceholders(t(u"menu.holdHotkey"),
-                {effectiveDictationHotkey(config).displayName(), engineLabel(config.engineMode)}));
+                {HotkeyHealthStore::shared().dictationHotkeyName(effectiveDictationHotkey(config).displayName()),
+                    engineLabel(config.engineMode)}));
     // The Self glances come with the Self feature; without a cached summary they add nothing.
     MenuBarCompactLayout::appendAccountRoot(menu, app);
     menu.addSeparator();

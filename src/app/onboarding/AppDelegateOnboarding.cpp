@@ -40,9 +40,11 @@ QCoro::Task<void> prefetchModel(QPointer<AppDelegate> app)
         MurmelaLog::info(QStringLiteral("Offline STT model ready"));
         if (!app)
             co_return;
-        const QString hotkey = effectiveDictationHotkey(app->configStore().config()).displayName();
+        const HotkeyHealthStore &health = HotkeyHealthStore::shared();
+        const QString hotkey
+            = health.dictationHotkeyName(effectiveDictationHotkey(app->configStore().config()).displayName());
         MurmelaNotifier::post(MurmelaNotificationCategory::Tips, t(u"offline.ready"),
-            HotkeyHealthStore::shared().shortcutsUnavailable()
+            health.shortcutsUnavailable()
                 ? t(u"notify.toggleDictation.body")
                 : AppLanguageStore::fillPlaceholders(t(u"notify.offlineModelReadyHint.body"), {hotkey}));
         co_return;
@@ -120,7 +122,9 @@ void AppDelegate::postWelcomeNotificationIfNeeded()
         return;
     // Recorded first: the welcome is tried once, even when the rule holds it back.
     UserDefaults::shared().setValue(kWelcomeShownKey, true);
-    MurmelaNotifier::post(MurmelaNotificationCategory::Tips, t(u"notify.welcome.title"), t(u"notify.welcome.body"));
+    // Where the desktop binds no shortcuts, no hotkey is held: the HUD or the desktop's own shortcut.
+    MurmelaNotifier::post(MurmelaNotificationCategory::Tips, t(u"notify.welcome.title"),
+        t(HotkeyHealthStore::shared().shortcutsUnavailable() ? u"notify.welcome.toggleBody" : u"notify.welcome.body"));
 }
 
 void AppDelegate::prefetchOfflineModelIfNeeded()

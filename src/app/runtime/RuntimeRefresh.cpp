@@ -153,7 +153,8 @@ void AppDelegate::runReapplyPass()
         MurmelaNotifier::post(MurmelaNotificationCategory::Tips, language.t(u"notify.axEnabled.title"),
             HotkeyHealthStore::shared().shortcutsUnavailable()
                 ? language.t(u"notify.toggleDictation.body")
-                : AppLanguageStore::fillPlaceholders(language.t(u"notify.axEnabled.body"), {hotkey.displayName()}));
+                : AppLanguageStore::fillPlaceholders(language.t(u"notify.axEnabled.body"),
+                    {HotkeyHealthStore::shared().dictationHotkeyName(hotkey.displayName())}));
     if (nowMic && !wasMic)
         MurmelaNotifier::post(MurmelaNotificationCategory::Tips, language.t(u"notify.micEnabled.title"),
             language.t(u"notify.micEnabled.body"));

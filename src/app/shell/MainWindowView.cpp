@@ -30,6 +30,7 @@
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
 #include "dictation/engines/ModelManager.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/appearance/InkedIcon.h"
@@ -351,6 +352,11 @@ MainWindowView::MainWindowView(AuthStore &authStore, ConfigStore &configStore, M
     connect(&m_authStore, &AuthStore::isLoggedInChanged, this, &MainWindowView::scheduleRebuild);
     connect(&m_authStore, &AuthStore::emailChanged, this, &MainWindowView::scheduleRebuild);
     connect(&m_models, &ModelManager::stateChanged, this, &MainWindowView::scheduleRebuild);
+    // The hotkeys are named as the desktop bound them, or not at all where it binds none.
+    connect(&HotkeyHealthStore::shared(), &HotkeyHealthStore::shortcutsUnavailableChanged, this,
+        &MainWindowView::scheduleRebuild);
+    connect(&HotkeyHealthStore::shared(), &HotkeyHealthStore::desktopTriggerChanged, this,
+        &MainWindowView::scheduleRebuild);
     connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &MainWindowView::scheduleRebuild);
 
     NotificationCenter &center = NotificationCenter::shared();
@@ -641,17 +647,22 @@ void MainWindowView::build(QVBoxLayout &column)
 
     // 5. How to dictate.
     {
-        const QString hotkey = effectiveDictationHotkey(config).displayName();
+        const HotkeyHealthStore &health = HotkeyHealthStore::shared();
+        const bool unbound = health.shortcutsUnavailable();
+        const QString hotkey = health.dictationHotkeyName(effectiveDictationHotkey(config).displayName());
         QVBoxLayout *inner = nullptr;
         addRow(column, box(u"main.howToDictate", inner), "dictate");
         auto *hotkeyRow = new QHBoxLayout;
         hotkeyRow->addWidget(label(t(u"main.hotkey")));
-        QLabel *hotkeyLabel = label(hotkey, Mono);
+        QLabel *hotkeyLabel = unbound ? label(t(u"main.hotkeyUnbound"), Secondary) : label(hotkey, Mono);
         hotkeyLabel->setObjectName(QStringLiteral("hotkeyLabel"));
         hotkeyRow->addWidget(hotkeyLabel, 1);
         inner->addLayout(hotkeyRow);
-        inner->addWidget(markdown(fill(u"main.hotkeyHint", {hotkey})));
-        inner->addWidget(markdown(fill(u"main.commandModeHint", {hotkey}), Caption | Secondary));
+        QLabel *hint = markdown(unbound ? t(u"main.toggleHint") : fill(u"main.hotkeyHint", {hotkey}));
+        hint->setObjectName(QStringLiteral("hotkeyHint"));
+        inner->addWidget(hint);
+        if (!unbound)
+            inner->addWidget(markdown(fill(u"main.commandModeHint", {hotkey}), Caption | Secondary));
         QLabel *engine = label(fill(u"main.engine", {engineLabel(config.engineMode)}), Secondary);
         engine->setObjectName(QStringLiteral("engineLine"));
         inner->addWidget(engine);
@@ -685,7 +696,12 @@ void MainWindowView::build(QVBoxLayout &column)
         inner->addLayout(buttons);
         const QString recordKey = config.voiceNoteHotkey.value_or(AppConfig::defaultVoiceNoteHotkey()).displayName();
         const QString openKey = NotesHotkeyMonitor::fixedBinding(NotesHotkeyMonitor::kOpenNotesKeyCode).displayName();
-        inner->addWidget(label(fill(u"notes.hotkeysHint", {recordKey, openKey}), Caption | Secondary));
+        QLabel *keys = label(HotkeyHealthStore::shared().shortcutsUnavailable()
+                ? t(u"notes.hotkeysUnbound")
+                : fill(u"notes.hotkeysHint", {recordKey, openKey}),
+            Caption | Secondary);
+        keys->setObjectName(QStringLiteral("notesHotkeysHint"));
+        inner->addWidget(keys);
     }
 
     // 7. Test dictation.

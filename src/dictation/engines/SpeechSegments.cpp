@@ -80,9 +80,13 @@ SampleRange trimSilence(const float *samples, std::size_t count, std::size_t win
     std::size_t last = windows - 1;
     while (levels[last] < trailing)
         --last;
+    // Only a long quiet end is cut: a short one costs the model nothing, and where the recording
+    // starts (or ends) with speech, its quietest window is speech itself, so what lies below the
+    // threshold there may be the first (or last) word.
     const std::size_t begin = first * windowSamples;
     const std::size_t end = std::min(count, (last + 1) * windowSamples);
-    return {begin > marginSamples ? begin - marginSamples : 0, std::min(count, end + marginSamples)};
+    return {begin > 2 * marginSamples ? begin - marginSamples : 0,
+        count - end > 2 * marginSamples ? end + marginSamples : count};
 }
 
 } // namespace murmela

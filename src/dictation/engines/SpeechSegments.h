@@ -25,7 +25,8 @@ std::vector<SampleRange> splitAtPauses(
 /// and either stands 10 dB above the room there (the quietest window within twice the margin of
 /// that end) or reaches a twentieth of the loudest window's. So silence and a quiet room at either
 /// end are dropped whatever the microphone's gain, and quiet speech before loud speech is kept.
-/// Nothing when no window holds sound.
+/// An end is kept whole unless it is quiet for more than twice the margin, so that a recording
+/// that starts or ends with speech loses none of it. Nothing when no window holds sound.
 SampleRange trimSilence(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples);
 
 } // namespace murmela

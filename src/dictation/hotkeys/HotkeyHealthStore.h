@@ -64,6 +64,12 @@ public:
     bool shortcutsUnavailable() const { return m_shortcutsUnavailable; }
     /// The key the desktop says it bound for the dictation hotkey; empty where it tells nothing.
     QString desktopTrigger() const { return m_desktopTrigger; }
+    /// The dictation hotkey named as the user presses it: what the desktop says it bound (Plasma
+    /// binds "Ctrl" for Right Ctrl), else `configured` (what X11 grabs is what was asked for).
+    QString dictationHotkeyName(const QString &configured) const
+    {
+        return m_desktopTrigger.isEmpty() ? configured : m_desktopTrigger;
+    }
     /// The desktop binds the cancel key only as a shortcut, and it is a key other applications
     /// need alone (Escape): it is not bound, so it cancels nothing during a hold.
     bool cancelKeyUnbound() const { return m_cancelKeyUnbound; }

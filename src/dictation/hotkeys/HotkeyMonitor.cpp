@@ -58,10 +58,7 @@ HotkeyMonitor::HotkeyMonitor(KeyEventSource *source, bool reportsHealth, QString
     if (m_source) {
         connect(m_source, &KeyEventSource::keyEvent, this, &HotkeyMonitor::onKeyEvent);
         connect(m_source, &KeyEventSource::captureLost, this, &HotkeyMonitor::onCaptureLost);
-        connect(m_source, &KeyEventSource::approvalChanged, this, [this] {
-            if (m_isCaptureActive)
-                publishHealth();
-        });
+        connect(m_source, &KeyEventSource::approvalChanged, this, &HotkeyMonitor::onApprovalChanged);
     }
 }
 
@@ -128,6 +125,7 @@ void HotkeyMonitor::stop()
     m_isCaptureActive = false;
     removeEventTap();
     m_eventTapUnavailable = false;
+    m_waitingForDesktop = false;
     m_eventTapRetryAfter.reset();
     m_releaseDebounce.stop();
     m_releaseSettle.stop();
@@ -146,6 +144,34 @@ bool HotkeyMonitor::tapListening() const
     return m_tapInstalled && m_source && m_source->isListening();
 }
 
+bool HotkeyMonitor::waitsForDesktop()
+{
+    if (!m_source || !m_source->offersNoShortcuts())
+        return false;
+    if (!std::exchange(m_waitingForDesktop, true))
+        MurmelaLog::info(QStringLiteral("Hotkey capture waits: the desktop binds no shortcuts for ")
+            + m_binding.displayName() + QStringLiteral(" (asked again when its portal changes)"));
+    return true;
+}
+
+void HotkeyMonitor::onApprovalChanged()
+{
+    if (!m_isCaptureActive)
+        return;
+    // The desktop's portal changed hands and may bind shortcuts now: one reinstall, then the
+    // source's answer decides again.
+    if (m_waitingForDesktop && !waitsForDesktop()) {
+        m_waitingForDesktop = false;
+        m_eventTapFailStreak = 0;
+        m_eventTapRetryAfter.reset();
+        MurmelaLog::info(QStringLiteral("Hotkey capture: the desktop's portal changed — installing again"));
+        if (!m_tapInstalled)
+            installEventTap();
+        logDiagnostic(QStringLiteral("hotkey_capture_reinstalled"), m_binding.displayName());
+    }
+    publishHealth();
+}
+
 void HotkeyMonitor::installEventTap()
 {
     if (!m_source || m_tapInstalled || m_eventTapUnavailable)
@@ -160,6 +186,9 @@ void HotkeyMonitor::installEventTap()
         return;
     }
     m_source->relinquish();
+    // Not a failure to retry: nothing changes until the desktop's portal does.
+    if (waitsForDesktop())
+        return;
     ++m_eventTapFailStreak;
     const qint64 delaySeconds = std::min<qint64>(qint64(1) << std::min(m_eventTapFailStreak, 5), 60);
     m_eventTapRetryAfter = m_now() + delaySeconds * 1000;
@@ -194,6 +223,11 @@ void HotkeyMonitor::onCaptureLost(const QString &reason)
 {
     if (!m_isCaptureActive || !m_tapInstalled)
         return;
+    // Nothing to reopen until the desktop's portal changes; what is lost is told all the same.
+    if (waitsForDesktop()) {
+        publishHealth();
+        return;
+    }
     m_source->reopen();
     countRecovery();
     logDiagnostic(QStringLiteral("event_tap_reenabled"), reason);
@@ -203,7 +237,8 @@ void HotkeyMonitor::onCaptureLost(const QString &reason)
 
 void HotkeyMonitor::runWatchdogCheck()
 {
-    if (!m_isCaptureActive)
+    ++m_watchdogChecks;
+    if (!m_isCaptureActive || waitsForDesktop())
         return;
     if (m_tapInstalled && !m_source->isListening()) {
         m_source->reopen();
@@ -218,6 +253,9 @@ void HotkeyMonitor::runWatchdogCheck()
         if (m_reportsHealth)
             publishHealth();
     }
+    // Given up: a reinstall would clear that and fail the same way again every check.
+    if (!m_tapInstalled && m_eventTapUnavailable)
+        return;
     if (!m_tapInstalled) {
         MurmelaLog::error(QStringLiteral("Hotkey watchdog: all capture paths inactive — full reinstall"));
         logDiagnostic(QStringLiteral("event_tap_stale_reinstall"));

@@ -19,8 +19,9 @@ namespace murmela {
 // chatter right after it is ignored; only a release within the press debounce waits out the
 // release debounce, since it may be the press's own bounce. A 30-second watchdog brings lost
 // capture back and, for chords, a 0.1-second reconciler releases a hold that the keyboard no longer
-// holds (it runs only while the chord is held, so that an idle process sleeps). The instance
-// created with reportsHealth mirrors its state into the hotkey health store. Main thread only.
+// holds (it runs only while the chord is held, so that an idle process sleeps). Where the desktop
+// binds no shortcuts at all, capture waits without retries until its portal changes hands. The
+// instance created with reportsHealth mirrors its state into the hotkey health store. Main thread only.
 class HotkeyMonitor final : public QObject
 {
     Q_OBJECT
@@ -58,6 +59,10 @@ public:
     bool isReleaseSettling() const { return m_releaseSettle.isActive(); }
     /// The held-key reconciler is polling the keyboard.
     bool isReconcilingHeldState() const { return m_heldStateTimer.isActive(); }
+    /// The desktop binds no shortcuts: capture waits for its portal to change, without retries.
+    bool isWaitingForDesktop() const { return m_waitingForDesktop; }
+    /// How many times the watchdog has looked, since construction.
+    int watchdogChecks() const { return m_watchdogChecks; }
 
     /// Whether the process may listen to other applications' keys (true unless told otherwise).
     void setTrustCheck(std::function<bool()> isTrusted);
@@ -87,6 +92,8 @@ private:
     void installEventTap();
     void removeEventTap();
     void runWatchdogCheck();
+    bool waitsForDesktop();
+    void onApprovalChanged();
     void startHeldStateReconciler();
     void stopHeldStateReconciler();
     void reconcileHeldState();
@@ -117,6 +124,8 @@ private:
     int m_eventTapFailStreak = 0;
     int m_tapDisabledRecoveryCount = 0;
     int m_physicalReleaseMissCount = 0;
+    bool m_waitingForDesktop = false;
+    int m_watchdogChecks = 0;
     QTimer m_watchdogTimer;
     QTimer m_heldStateTimer;
     QTimer m_releaseDebounce;

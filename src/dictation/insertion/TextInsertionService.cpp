@@ -78,6 +78,12 @@ bool closesOrPunctuates(char32_t c)
     return c < 0x10000 && QStringView(u".,;:!?)]}»›”’…%").contains(QChar(char16_t(c)));
 }
 
+QString chordName(SyntheticKeyboard::PasteChord chord)
+{
+    return chord == SyntheticKeyboard::PasteChord::ControlShiftV ? QStringLiteral("Ctrl+Shift+V")
+                                                                 : QStringLiteral("Ctrl+V");
+}
+
 bool opens(char32_t c)
 {
     return c < 0x10000 && QStringView(u"([{«‹“‘„‚¿¡").contains(QChar(char16_t(c)));
@@ -262,9 +268,14 @@ QString TextInsertionService::spacedForCaret(const QString &before, const QStrin
 bool TextInsertionService::insertedAtCaret(const FocusedText &before, const QString &after, const QString &inserted)
 {
     const auto [start, length] = insertionRange(before);
-    return after
-        == CharacterOffsets::mid(before.value, 0, start) + inserted
+    const QString expected = CharacterOffsets::mid(before.value, 0, start) + inserted
         + CharacterOffsets::mid(before.value, start + length);
+    if (after == expected)
+        return true;
+    // A terminal's text is its screen, row by row: a line longer than its width comes back broken
+    // where it wraps.
+    const auto unwrapped = [](QString text) { return text.remove(QLatin1Char('\n')); };
+    return isTerminal(before) && unwrapped(after) == unwrapped(expected);
 }
 
 TextInsertionService::ReadBack TextInsertionService::pollField(const std::function<bool(const QString &)> &check) const
@@ -332,17 +343,20 @@ void TextInsertionService::restoreClipboard(const PasteboardContents &saved) con
     m_pasteboard.setContents(saved);
 }
 
-bool TextInsertionService::sendPaste(
+std::optional<SyntheticKeyboard::PasteChord> TextInsertionService::sendPaste(
     const std::optional<QString> &target, const std::optional<FocusedText> &field) const
 {
     if (!m_keyboard)
-        return false;
+        return std::nullopt;
     const auto front = m_tracker.workspace().frontmost();
     // A terminal the table does not name is still one by its accessible role.
     const bool terminal = isTerminal(field) || (target && ApplicationTable::isTerminal(*target))
         || (front && ApplicationTable::isTerminal(front->appId));
-    return m_keyboard->paste(
-        terminal ? SyntheticKeyboard::PasteChord::ControlShiftV : SyntheticKeyboard::PasteChord::ControlV);
+    const auto chord
+        = terminal ? SyntheticKeyboard::PasteChord::ControlShiftV : SyntheticKeyboard::PasteChord::ControlV;
+    if (!m_keyboard->paste(chord))
+        return std::nullopt;
+    return chord;
 }
 
 InsertionResult TextInsertionService::typeInto(const QString &text, const QString &appId) const
@@ -400,13 +414,16 @@ InsertionResult TextInsertionService::pasteAtCaret(
 
     const PasteboardContents saved = m_pasteboard.contents();
     putOnClipboard(spaced);
-    if (sendPaste(targetAppId, focused)) {
+    if (const auto chord = sendPaste(targetAppId, focused)) {
+        const QString keys = chordName(*chord);
         if (!field) {
-            MurmelaLog::info(QStringLiteral("Pasted via Ctrl+V — the target shows no text to verify"));
+            MurmelaLog::info(
+                QStringLiteral("Pasted via ") + keys + QStringLiteral(" — the target shows no text to verify"));
             return InsertionResult::Unverified;
         }
         const ReadBack read = verifyAtCaret(*field, spaced);
-        MurmelaLog::info(QStringLiteral("Pasted via Ctrl+V (single attempt, verified=%1, len %2→%3)")
+        MurmelaLog::info(QStringLiteral("Pasted via %1 (single attempt, verified=%2, len %3→%4)")
+                             .arg(keys)
                              .arg(read.verified ? QStringLiteral("true") : QStringLiteral("false"))
                              .arg(CharacterOffsets::count(field->value))
                              .arg(CharacterOffsets::count(read.value)));
@@ -583,7 +600,8 @@ InsertionResult TextInsertionService::pasteReplacingSelection(const QString &tex
     const auto field = readableField();
     const PasteboardContents saved = m_pasteboard.contents();
     putOnClipboard(text);
-    if (!sendPaste(targetAppId, field))
+    const auto chord = sendPaste(targetAppId, field);
+    if (!chord)
         return InsertionResult::Failed;
     const bool verified = field && pollField([&](const QString &value) {
         return CharacterOffsets::mid(value, field->selectionStart, CharacterOffsets::count(text)) == text
@@ -592,7 +610,8 @@ InsertionResult TextInsertionService::pasteReplacingSelection(const QString &tex
     }).verified;
     if (verified)
         restoreClipboard(saved);
-    MurmelaLog::info(QStringLiteral("Replaced selection via Ctrl+V (single attempt, verified=%1)")
+    MurmelaLog::info(QStringLiteral("Replaced selection via %1 (single attempt, verified=%2)")
+                         .arg(chordName(*chord))
                          .arg(verified ? QStringLiteral("true") : QStringLiteral("false")));
     return verified ? InsertionResult::Verified : InsertionResult::Unverified;
 }

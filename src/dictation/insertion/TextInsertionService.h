@@ -8,13 +8,13 @@
 #include "dictation/insertion/TextSelectionSnapshot.h"
 #include "foundation/config/ConfigEnums.h"
 #include "platform/Pasteboard.h"
+#include "platform/SyntheticKeyboard.h"
 
 namespace murmela {
 
 class AccessibilityInterface;
 class ClipboardMonitor;
 class PasteTargetTracker;
-class SyntheticKeyboard;
 struct FocusedText;
 
 /// What became of an insertion.
@@ -99,7 +99,9 @@ private:
     ReadBack verifyAtCaret(const FocusedText &before, const QString &inserted) const;
     void logFocusedElement(const QString &context, const std::optional<FocusedText> &field) const;
     // The paste chord of the target: Ctrl+Shift+V in a terminal (by the field's role or by name).
-    bool sendPaste(const std::optional<QString> &target, const std::optional<FocusedText> &field) const;
+    // The chord sent (Ctrl+Shift+V to a terminal), none when it could not be.
+    std::optional<SyntheticKeyboard::PasteChord> sendPaste(
+        const std::optional<QString> &target, const std::optional<FocusedText> &field) const;
     static bool isTerminal(const std::optional<FocusedText> &field);
     // Into whatever has the keyboard focus, verified where the accessibility interface shows it.
     InsertionResult pasteIntoFocus(const QString &text) const;

@@ -75,6 +75,11 @@ PortalGlobalShortcutsSource::PortalGlobalShortcutsSource(QDBusConnection connect
     m_retry.setSingleShot(true);
     m_retry.setTimerType(Qt::CoarseTimer);
     connect(&m_retry, &QTimer::timeout, this, [this] { reopen(); });
+    m_portalOwner.setConnection(m_connection);
+    m_portalOwner.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+    m_portalOwner.addWatchedService(kShortcutsService);
+    connect(&m_portalOwner, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        &PortalGlobalShortcutsSource::onPortalOwnerChanged);
 }
 
 PortalGlobalShortcutsSource::~PortalGlobalShortcutsSource()
@@ -188,12 +193,15 @@ std::optional<DeclaredShortcut> PortalGlobalShortcutsSource::declared(const QStr
 
 bool PortalGlobalShortcutsSource::open()
 {
-    // After a failure the portal is asked again only when the retry is due.
-    if (m_retry.isActive())
+    // After a failure the portal is asked again only when the retry is due; a desktop that has
+    // answered that it binds no shortcuts, only once its portal has changed hands.
+    if (m_retry.isActive() || m_interfaceMissing)
         return false;
     if (!m_connection.isConnected() || !m_connection.interface()
         || !m_connection.interface()->isServiceRegistered(kShortcutsService).value()) {
         MurmelaLog::error(QStringLiteral("Key events: no desktop portal for global shortcuts"));
+        m_interfaceMissing = true;
+        Q_EMIT approvalChanged();
         return false;
     }
     m_listening = true;
@@ -227,6 +235,20 @@ bool PortalGlobalShortcutsSource::open()
             m_rebind.start();
     });
     return true;
+}
+
+void PortalGlobalShortcutsSource::onPortalOwnerChanged(const QString &, const QString &, const QString &newOwner)
+{
+    if (!m_interfaceMissing || newOwner.isEmpty())
+        return;
+    MurmelaLog::info(QStringLiteral("Key events: the desktop portal changed hands; asking it for global shortcuts"));
+    m_interfaceMissing = false;
+    m_interfaceConfirmed = false;
+    m_failures = 0;
+    m_retry.stop();
+    // Open for those who hold the source before they hear of it, so that they find it listening.
+    reopen();
+    Q_EMIT approvalChanged();
 }
 
 void PortalGlobalShortcutsSource::close()
@@ -265,8 +287,9 @@ void PortalGlobalShortcutsSource::createSession()
     m_sessionRequest = requestPath(token);
     m_connection.connect(kShortcutsService, m_sessionRequest, kShortcutsRequestInterface, QStringLiteral("Response"),
         this, SLOT(onSessionResponse(uint, QVariantMap)));
-    // Some portals (Plasma 5.27) bind only what CreateSession hands them; the newer ones read
-    // BindShortcuts. Both get the same list.
+    // Some portals (Plasma 5.27) bind only what CreateSession hands them, and open their shortcut
+    // settings at every BindShortcuts; the newer ones read BindShortcuts. Both get the same list,
+    // and BindShortcuts is sent only when ListShortcuts shows the desktop does not hold them all.
     m_sessionShortcuts = wantedBound();
     QDBusMessage call = QDBusMessage::createMethodCall(
         kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("CreateSession"));
@@ -305,10 +328,54 @@ void PortalGlobalShortcutsSource::onSessionResponse(uint response, const QVarian
         SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
     m_connection.connect(kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("ShortcutsChanged"),
         this, SLOT(onShortcutsChanged(QDBusObjectPath, QDBusArgument)));
-    bind();
+    list();
     // Declared while the session was on its way: bound by a session of its own.
     if (wantedBound() != m_sessionShortcuts)
         m_rebind.start();
+}
+
+void PortalGlobalShortcutsSource::list()
+{
+    if (m_session.isEmpty() || m_sessionShortcuts.isEmpty())
+        return;
+    const QString token = newToken();
+    m_listRequest = requestPath(token);
+    m_connection.connect(kShortcutsService, m_listRequest, kShortcutsRequestInterface, QStringLiteral("Response"), this,
+        SLOT(onListResponse(uint, QVariantMap)));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("ListShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap {{QStringLiteral("handle_token"), token}};
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *finished;
+        if (reply.isError()) {
+            m_connection.disconnect(kShortcutsService, m_listRequest, kShortcutsRequestInterface,
+                QStringLiteral("Response"), this, SLOT(onListResponse(uint, QVariantMap)));
+            bind();
+        }
+    });
+}
+
+void PortalGlobalShortcutsSource::onListResponse(uint response, const QVariantMap &results)
+{
+    m_connection.disconnect(kShortcutsService, m_listRequest, kShortcutsRequestInterface, QStringLiteral("Response"),
+        this, SLOT(onListResponse(uint, QVariantMap)));
+    if (m_session.isEmpty())
+        return;
+    const QHash<QString, QString> listed = response == 0
+        ? shortcutTriggers(results.value(QStringLiteral("shortcuts")).value<QDBusArgument>())
+        : QHash<QString, QString>();
+    for (const DeclaredShortcut &shortcut : std::as_const(m_sessionShortcuts)) {
+        if (!listed.contains(shortcut.id)) {
+            bind();
+            return;
+        }
+    }
+    // The desktop holds them all already (Plasma binds what CreateSession carried, under the kept
+    // session token): a BindShortcuts would only open its shortcut settings.
+    setApproved(listed);
+    logBound();
 }
 
 void PortalGlobalShortcutsSource::bind()
@@ -346,6 +413,11 @@ void PortalGlobalShortcutsSource::onBindResponse(uint response, const QVariantMa
         return;
     }
     setApproved(shortcutTriggers(results.value(QStringLiteral("shortcuts")).value<QDBusArgument>()));
+    logBound();
+}
+
+void PortalGlobalShortcutsSource::logBound() const
+{
     QStringList bound;
     for (auto it = m_triggers.cbegin(); it != m_triggers.cend(); ++it)
         bound.append(QStringLiteral("%1 (%2)").arg(it.key(), desktopTrigger(it.key())));
@@ -496,7 +568,7 @@ void PortalGlobalShortcutsSource::lose(const QString &reason)
     // cannot serve costs nothing. Said once, not at every retry.
     const int failures = m_failures++;
     const int delayMs = failures == 0 ? 0 : int(std::min<qint64>(qint64(1000) << std::min(failures - 1, 9), 300000));
-    if (delayMs > 0)
+    if (delayMs > 0 && !m_interfaceMissing)
         m_retry.start(delayMs);
     if (failures == 0 || reason != m_lastLoss)
         MurmelaLog::error(QStringLiteral("Key events: ") + reason);

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusArgument>
 #include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
 #include <QHash>
 #include <QSet>
 #include <QTimer>
@@ -14,7 +15,8 @@
 namespace murmela {
 
 // Global shortcuts in a Wayland session, through the desktop portal's GlobalShortcuts interface:
-// one session binds every declared shortcut with its description and preferred trigger;
+// one session binds every declared shortcut with its description and preferred trigger (asked
+// for with BindShortcuts only where ListShortcuts shows the desktop does not hold them already);
 // Activated is delivered as the shortcut's press and Deactivated as its release. Shortcuts the
 // user has not approved are listed by unapprovedShortcuts(). Nothing else of the keyboard is heard.
 // A shortcut once bound stays bound while the session lives (a withdrawn one is only no longer
@@ -59,6 +61,7 @@ protected:
 
 private Q_SLOTS:
     void onSessionResponse(uint response, const QVariantMap &results);
+    void onListResponse(uint response, const QVariantMap &results);
     void onBindResponse(uint response, const QVariantMap &results);
     void onActivated(
         const QDBusObjectPath &session, const QString &id, qulonglong timestamp, const QVariantMap &options);
@@ -66,6 +69,7 @@ private Q_SLOTS:
         const QDBusObjectPath &session, const QString &id, qulonglong timestamp, const QVariantMap &options);
     void onShortcutsChanged(const QDBusObjectPath &session, const QDBusArgument &shortcuts);
     void onSessionClosed(const QVariantMap &details);
+    void onPortalOwnerChanged(const QString &service, const QString &oldOwner, const QString &newOwner);
 
 private:
     QList<DeclaredShortcut> allDeclared() const;
@@ -75,7 +79,9 @@ private:
     QString requestPath(const QString &token) const;
     QString newToken();
     void createSession();
+    void list();
     void bind();
+    void logBound() const;
     void rebind();
     void closeSession();
     void lose(const QString &reason);
@@ -97,6 +103,7 @@ private:
     QList<DeclaredShortcut> m_sessionShortcuts;
     QString m_session;
     QString m_sessionRequest;
+    QString m_listRequest;
     QString m_bindRequest;
     bool m_listening = false;
     bool m_creating = false;
@@ -108,6 +115,8 @@ private:
     QTimer m_retry;
     int m_tokens = 0;
     QTimer m_rebind;
+    // A desktop that answered it binds no shortcuts is asked again only when its portal changes hands.
+    QDBusServiceWatcher m_portalOwner;
 };
 
 } // namespace murmela

@@ -6,7 +6,6 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QThread>
 
 #include "base/MurmelaLog.h"
@@ -28,8 +27,8 @@ const QString kRemoteSessionInterface = QStringLiteral("org.freedesktop.portal.S
 constexpr uint kKeyboardDevice = 1;
 // Kept until the user revokes it, across restarts.
 constexpr uint kPersistUntilRevoked = 2;
-// Start waits for the user to answer the desktop's dialog.
-constexpr auto kAnswerTimeout = 60s;
+// The calls the desktop answers without asking anyone.
+constexpr std::chrono::milliseconds kAnswerTimeout = 10s;
 
 constexpr quint32 kControl = 0xffe3;
 constexpr quint32 kShift = 0xffe1;
@@ -107,6 +106,22 @@ bool PortalRemoteDesktopKeyboard::ensureSession()
         MurmelaLog::error(QStringLiteral("Remote desktop keyboard called on its own thread"));
         return false;
     }
+    // The desktop closed the session whose consent was awaited: a new one is asked for.
+    if (!m_pendingStart.isEmpty() && session().isEmpty())
+        drop(std::exchange(m_pendingStart, {}));
+    if (!m_pendingStart.isEmpty()) {
+        // A consent asked for by an earlier call: taken if it came meanwhile, never waited for.
+        const auto late = answer(QStringLiteral("Start"), m_pendingStart, 0ms);
+        if (!late) {
+            MurmelaLog::info(
+                QStringLiteral("Remote desktop: the desktop still waits for the user's consent; no keys sent"));
+            return false;
+        }
+        drop(std::exchange(m_pendingStart, {}));
+        if (session().isEmpty())
+            return false;
+        return finishStart(*late);
+    }
     if (!session().isEmpty())
         return true;
 
@@ -136,7 +151,32 @@ bool PortalRemoteDesktopKeyboard::ensureSession()
         return false;
     }
 
-    const auto started = request(QStringLiteral("Start"), handle, {});
+    const QString start = ask(QStringLiteral("Start"), handle, {});
+    if (start.isEmpty()) {
+        forgetSession(QStringLiteral("failed to start"));
+        return false;
+    }
+    const auto started = answer(QStringLiteral("Start"), start, m_consentWait);
+    if (!started) {
+        // The dialog stays up for the user; its answer is taken by a later call.
+        MurmelaLog::error(QStringLiteral("Remote desktop: no answer to Start within %1 ms (the desktop asks the "
+                                         "user); no keys sent")
+                              .arg(m_consentWait.count()));
+        m_pendingStart = start;
+        return false;
+    }
+    drop(start);
+    return finishStart(*started);
+}
+
+bool PortalRemoteDesktopKeyboard::isConsentPending()
+{
+    std::lock_guard use(m_use);
+    return !m_pendingStart.isEmpty();
+}
+
+bool PortalRemoteDesktopKeyboard::finishStart(const std::optional<QVariantMap> &started)
+{
     if (!started) {
         forgetSession(QStringLiteral("declined or failed to start"));
         return false;
@@ -158,18 +198,26 @@ bool PortalRemoteDesktopKeyboard::ensureSession()
 std::optional<QVariantMap> PortalRemoteDesktopKeyboard::request(
     const QString &method, const QString &session, QVariantMap options)
 {
+    const QString requestPath = ask(method, session, std::move(options));
+    if (requestPath.isEmpty())
+        return std::nullopt;
+    const auto answered = answer(method, requestPath, kAnswerTimeout);
+    drop(requestPath);
+    if (!answered) {
+        MurmelaLog::error(QStringLiteral("Remote desktop: no answer to ") + method);
+        return std::nullopt;
+    }
+    return *answered;
+}
+
+QString PortalRemoteDesktopKeyboard::ask(const QString &method, const QString &session, QVariantMap options)
+{
     const QString token = QStringLiteral("murmela_rd%1_%2").arg(++m_tokens).arg(QRandomGenerator::system()->generate());
     options.insert(QStringLiteral("handle_token"), token);
     const QString requestPath = DesktopPortal::handlePath(QStringLiteral("request"), m_connection.baseService(), token);
     // Subscribed before the call, so that an answer sent at once is not missed.
     m_connection.connect(kRemoteService, requestPath, kRemoteRequestInterface, QStringLiteral("Response"), this,
         SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
-    const auto unsubscribe = qScopeGuard([&] {
-        m_connection.disconnect(kRemoteService, requestPath, kRemoteRequestInterface, QStringLiteral("Response"), this,
-            SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
-        std::lock_guard state(m_state);
-        m_answers.remove(requestPath);
-    });
 
     QDBusMessage call = QDBusMessage::createMethodCall(kRemoteService, kRemotePath, kRemoteInterface, method);
     if (!session.isEmpty())
@@ -180,20 +228,32 @@ std::optional<QVariantMap> PortalRemoteDesktopKeyboard::request(
     const QDBusReply<QDBusObjectPath> reply = m_connection.call(call);
     if (!reply.isValid()) {
         MurmelaLog::error(QStringLiteral("Remote desktop: %1 refused: %2").arg(method, reply.error().message()));
-        return std::nullopt;
+        drop(requestPath);
+        return {};
     }
+    return requestPath;
+}
 
+std::optional<std::optional<QVariantMap>> PortalRemoteDesktopKeyboard::answer(
+    const QString &method, const QString &requestPath, std::chrono::milliseconds wait)
+{
     std::unique_lock state(m_state);
-    if (!m_answered.wait_for(state, kAnswerTimeout, [&] { return m_answers.contains(requestPath); })) {
-        MurmelaLog::error(QStringLiteral("Remote desktop: no answer to ") + method);
+    if (!m_answered.wait_for(state, wait, [&] { return m_answers.contains(requestPath); }))
         return std::nullopt;
-    }
     const auto [response, results] = m_answers.value(requestPath);
     if (response != 0) {
         MurmelaLog::info(QStringLiteral("Remote desktop: %1 answered %2").arg(method).arg(response));
-        return std::nullopt;
+        return std::optional<QVariantMap>();
     }
-    return results;
+    return std::optional<QVariantMap>(results);
+}
+
+void PortalRemoteDesktopKeyboard::drop(const QString &requestPath)
+{
+    m_connection.disconnect(kRemoteService, requestPath, kRemoteRequestInterface, QStringLiteral("Response"), this,
+        SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
+    std::lock_guard state(m_state);
+    m_answers.remove(requestPath);
 }
 
 void PortalRemoteDesktopKeyboard::onResponse(uint response, const QVariantMap &results, const QDBusMessage &message)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -20,7 +21,10 @@ namespace murmela {
 // then) and kept for later keys. The restore token the desktop hands back is kept, so that the
 // next session is granted without asking again. Keys go as keysyms; the compositor finds the keys.
 // Calls block until the portal has answered and must come from a thread other than this object's,
-// on whose event loop the answers arrive.
+// on whose event loop the answers arrive. The user's consent to a new session is waited for a few
+// seconds (consentWait) and then left to come: until it does, every call fails at once, so that a
+// dictation keeps its text on the clipboard instead of waiting, and the next one never waits on
+// the last one's dialog.
 class PortalRemoteDesktopKeyboard final : public QObject, public SyntheticKeyboard
 {
     Q_OBJECT
@@ -42,6 +46,12 @@ public:
     bool paste(PasteChord chord) override;
     bool typeText(const QString &text) override;
 
+    /// How long a call waits for the user to answer the desktop's consent dialog.
+    static constexpr std::chrono::milliseconds consentWait {4000};
+    void setConsentWait(std::chrono::milliseconds wait) { m_consentWait = wait; }
+    /// A consent asked for is not answered yet.
+    bool isConsentPending();
+
 private Q_SLOTS:
     void onResponse(uint response, const QVariantMap &results, const QDBusMessage &message);
     void onSessionClosed(const QVariantMap &details, const QDBusMessage &message);
@@ -55,6 +65,14 @@ private:
 
     bool ensureSession();
     std::optional<QVariantMap> request(const QString &method, const QString &session, QVariantMap options);
+    // Sends `method` with a handle of its own: the path its answer comes on, empty when refused.
+    QString ask(const QString &method, const QString &session, QVariantMap options);
+    // The answer on `requestPath` within `wait` (none: not yet); an answer other than 0 is empty.
+    std::optional<std::optional<QVariantMap>> answer(
+        const QString &method, const QString &requestPath, std::chrono::milliseconds wait);
+    // Stops listening for the answer on `requestPath`.
+    void drop(const QString &requestPath);
+    bool finishStart(const std::optional<QVariantMap> &started);
     bool sendKeys(const QList<Key> &keys);
     QString session() const;
     void forgetSession(const QString &reason);
@@ -67,6 +85,9 @@ private:
     std::condition_variable m_answered;
     QHash<QString, std::pair<uint, QVariantMap>> m_answers;
     QString m_session;
+    // The Start whose consent is still awaited.
+    QString m_pendingStart;
+    std::chrono::milliseconds m_consentWait = consentWait;
     int m_tokens = 0;
 };
 

@@ -327,12 +327,20 @@ private Q_SLOTS:
         QTest::newRow("silence") << QList<float> {0, 0, 0} << 0 << 0;
         QTest::newRow("sound throughout") << QList<float> {0.5f, 0.4f, 0.5f} << 0 << 30;
         QTest::newRow("silence around") << QList<float> {0, 0, 0, 0.5f, 0.3f, 0, 0, 0} << 25 << 55;
-        QTest::newRow("a quiet room around") << QList<float> {0.004f, 0.004f, 0.2f, 0.004f, 0.004f} << 15 << 35;
-        QTest::newRow("quiet speech is kept") << QList<float> {0, 0.01f, 0.02f, 0} << 5 << 35;
+        QTest::newRow("a quiet room around")
+            << QList<float> {0.004f, 0.004f, 0.004f, 0.2f, 0.004f, 0.004f, 0.004f} << 25 << 45;
+        // The quietest window at each end is a soft word: what is below ten times it is speech too.
+        QTest::newRow("speech from the first sample to the last")
+            << QList<float> {0.01f, 0.2f, 0.5f, 0.3f, 0.01f} << 0 << 50;
+        QTest::newRow("a short quiet end is kept") << QList<float> {0, 0.01f, 0.02f, 0} << 0 << 40;
         QTest::newRow("quiet speech before loud speech")
-            << QList<float> {0.002f, 0.02f, 0.002f, 0.5f, 0.002f} << 5 << 45;
+            << QList<float> {0.002f, 0.002f, 0.002f, 0.02f, 0.002f, 0.5f, 0.002f, 0.002f, 0.002f} << 25 << 65;
+        QTest::newRow("loud speech before quiet speech")
+            << QList<float> {0, 0, 0, 0.5f, 0.002f, 0.02f, 0.002f, 0.002f, 0.002f} << 25 << 65;
         QTest::newRow("quiet speech in a quieter room than loud speech")
-            << QList<float> {0, 0.01f, 0, 0.006f, 0.3f, 0.006f} << 5 << 55;
+            << QList<float> {0, 0, 0, 0.01f, 0, 0.006f, 0.3f, 0.006f, 0.006f, 0.006f} << 25 << 75;
+        // Steady noise alone cannot be told from steady speech: nothing is cut.
+        QTest::newRow("a room of noise") << QList<float> {0.004f, 0.004f, 0.004f, 0.004f} << 0 << 40;
         QTest::newRow("hum below the floor") << QList<float> {0.0005f, 0.0005f} << 0 << 0;
     }
 

@@ -142,7 +142,7 @@ private Q_SLOTS:
                 == InsertionResult::Verified;
         }));
         QCOMPARE(m_field->text(), QStringLiteral("$ ls -la"));
-        QVERIFY(loggedText().contains(QStringLiteral("Pasted via Ctrl+V")));
+        QVERIFY(loggedText().contains(QStringLiteral("Pasted via Ctrl+Shift+V")));
     }
 
     // xterm binds no paste chord: the text is typed (a paste would have left "^V").

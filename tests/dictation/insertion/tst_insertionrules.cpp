@@ -369,6 +369,32 @@ private Q_SLOTS:
         QCOMPARE(m_accessibility->field->value, QStringLiteral("$ ls -la"));
     }
 
+    // A terminal shows its screen: a line that wraps past its width comes back broken at the
+    // wrap, and is the text the paste put there all the same; the log names the keys sent.
+    void aTerminalRowThatWrapsIsVerified()
+    {
+        // The second dictation of a line, at a prompt near the right edge of an 20-column terminal.
+        m_accessibility->setField(QStringLiteral("$ echo first words\n"), 18, 0);
+        m_accessibility->field->role = QStringLiteral("terminal");
+        m_keyboard->onPaste = [this] {
+            m_accessibility->receive(m_pasteboard->text());
+            // The row is 20 columns wide: what passes the edge goes on the next one.
+            QString &screen = m_accessibility->field->value;
+            screen.remove(QLatin1Char('\n'));
+            screen.insert(20, QLatin1Char('\n'));
+            screen.append(QLatin1Char('\n'));
+        };
+        showApp(QStringLiteral("Rio"));
+        const qsizetype logged = test::loggedText().size();
+        QCOMPARE(m_insertion->insertText(
+                     QStringLiteral("and then the second"), PasteMethod::Clipboard, QStringLiteral("Rio"), {}),
+            InsertionResult::Verified);
+        QCOMPARE(m_accessibility->field->value, QStringLiteral("$ echo first words a\nnd then the second\n"));
+        const QString log = test::loggedText().mid(logged);
+        QVERIFY2(
+            log.contains(QLatin1String("Pasted via Ctrl+Shift+V (single attempt, verified=true")), qPrintable(log));
+    }
+
     // Under Wayland nothing raises the application the dictation began in: where it is not
     // known to be in front (AT-SPI never saw it, or it went), the text is pasted into the
     // focused window rather than only left on the clipboard, and verified where AT-SPI shows it.

@@ -20,6 +20,7 @@
 using namespace murmela;
 using namespace Qt::StringLiterals;
 using Portal = test::FakeGlobalShortcutsPortal;
+using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(Portal::Flavour)
 
@@ -155,12 +156,16 @@ private Q_SLOTS:
     void bindsPressesAndReleases_data()
     {
         QTest::addColumn<Portal::Flavour>("flavour");
-        QTest::newRow("binds at BindShortcuts") << Portal::Flavour::BindsAtBindShortcuts;
-        QTest::newRow("binds at CreateSession") << Portal::Flavour::BindsAtCreateSession;
+        QTest::addColumn<int>("bindCalls");
+        QTest::newRow("binds at BindShortcuts") << Portal::Flavour::BindsAtBindShortcuts << 1;
+        // Plasma holds them from CreateSession on: a BindShortcuts would open its settings.
+        QTest::newRow("binds at CreateSession") << Portal::Flavour::BindsAtCreateSession << 0;
     }
+    // Each start binds the shortcuts once, and on Plasma opens no shortcut settings.
     void bindsPressesAndReleases()
     {
         QFETCH(Portal::Flavour, flavour);
+        QFETCH(int, bindCalls);
         Rig rig;
         QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
         auto &portal = rig.portal;
@@ -195,6 +200,20 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.pastes, 1);
         // A tap shortcut is no dictation hotkey.
         QCOMPARE(rig.pressed.count(), 1);
+        QCOMPARE(portal.bindCalls(), bindCalls);
+
+        // A second start, as after a restart of the application.
+        rig.monitor.stop();
+        rig.tap.stop();
+        QTRY_COMPARE(portal.sessionsClosed(), 1);
+        rig.start();
+        QTRY_COMPARE(portal.listCalls(), 2);
+        // The list's answer has reached the source, and whatever the source sent after it the portal.
+        QVERIFY(rig.settle());
+        QVERIFY(rig.settle());
+        QTRY_VERIFY(rig.answered() && rig.store.globalCaptureActive());
+        QCOMPARE(portal.bindCalls(), 2 * bindCalls);
+        QCOMPARE(portal.settingsOpened(), 0);
     }
 
     void declinedShortcutsAreReportedNotDropped()
@@ -376,28 +395,84 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("offersShortcuts");
         QTest::addColumn<int>("createCalls");
-        QTest::newRow("no GlobalShortcuts") << false << 0;
-        QTest::newRow("CreateSession fails") << true << 2;
+        QTest::addColumn<int>("losses");
+        QTest::newRow("no GlobalShortcuts") << false << 0 << 1;
+        QTest::newRow("CreateSession fails") << true << 2 << 2;
     }
     void aFailingPortalIsNotAskedInALoop()
     {
         QFETCH(bool, offersShortcuts);
         QFETCH(int, createCalls);
+        QFETCH(int, losses);
         Rig rig;
         QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
         rig.portal.setOffersGlobalShortcuts(offersShortcuts);
         rig.portal.setCreateSessionFails(true);
         QSignalSpy lost(&rig.source, &KeyEventSource::captureLost);
         rig.start();
-        QTRY_COMPARE(lost.count(), 2);
+        QTRY_COMPARE(lost.count(), losses);
         for (int turn = 0; turn < 5; ++turn)
             QVERIFY(rig.settle());
-        QCOMPARE(lost.count(), 2);
+        QCOMPARE(lost.count(), losses);
         QCOMPARE(rig.portal.createCalls(), createCalls);
-        QVERIFY(rig.source.isRetryPending());
+        // A desktop that said it has no such portal is asked again only when the portal changes.
+        QCOMPARE(rig.source.isRetryPending(), offersShortcuts);
         QVERIFY(!rig.source.isListening());
         QCOMPARE(rig.source.offersNoShortcuts(), !offersShortcuts);
         QVERIFY(!rig.store.globalCaptureActive());
+    }
+
+    // Once the desktop has answered that it binds no shortcuts (its portal lacks them, or there is
+    // no portal), neither the source nor the watchdog asks again however often it looks; a new
+    // owner of the portal's name is asked once, and one that binds them is then used.
+    void aDesktopWithoutShortcutsIsAskedAgainOnlyWhenItsPortalChanges_data()
+    {
+        QTest::addColumn<bool>("portalThere");
+        QTest::newRow("a portal without GlobalShortcuts") << true;
+        QTest::newRow("no portal") << false;
+    }
+    void aDesktopWithoutShortcutsIsAskedAgainOnlyWhenItsPortalChanges()
+    {
+        QFETCH(bool, portalThere);
+        Rig rig;
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        QDBusConnection first(u"portal"_s);
+        rig.portal.setOffersGlobalShortcuts(false);
+        if (!portalThere)
+            QVERIFY(first.unregisterService(DesktopPortal::service()));
+        QSignalSpy diagnostics(&rig.monitor, &HotkeyMonitor::diagnosticLogged);
+        const auto reinstalls = [&diagnostics] {
+            return std::count_if(diagnostics.cbegin(), diagnostics.cend(), [](const QList<QVariant> &arguments) {
+                const QString event = arguments.first().toString();
+                return event == u"hotkey_capture_reinstalled"_s || event == u"event_tap_stale_reinstall"_s;
+            });
+        };
+        rig.monitor.setTiming({50ms, 20ms, 1ms, 100ms});
+        rig.start();
+        QTRY_VERIFY(rig.monitor.isWaitingForDesktop());
+        QVERIFY(rig.source.offersNoShortcuts());
+        const int asked = rig.portal.versionQueries();
+        const int checks = rig.monitor.watchdogChecks();
+        QTRY_VERIFY(rig.monitor.watchdogChecks() >= checks + 20);
+        QCOMPARE(rig.portal.versionQueries(), asked);
+        QCOMPARE(reinstalls(), 0);
+        QCOMPARE(rig.monitor.eventTapFailStreak(), 0);
+        QVERIFY(!rig.source.isRetryPending());
+        QVERIFY(rig.store.shortcutsUnavailable());
+
+        // Another process takes the portal's name, one that binds shortcuts.
+        if (portalThere)
+            QVERIFY(first.unregisterService(DesktopPortal::service()));
+        first.unregisterObject(DesktopPortal::objectPath(), QDBusConnection::UnregisterTree);
+        Portal second;
+        QVERIFY(second.registerOn(rig.session.connect(u"portal2"_s)));
+        QTRY_COMPARE(second.bound().size(), 2);
+        QTRY_VERIFY(rig.source.isListening() && !rig.monitor.isWaitingForDesktop());
+        QCOMPARE(second.versionQueries(), 1);
+        QCOMPARE(reinstalls(), 1);
+        QTRY_VERIFY(!rig.store.shortcutsUnavailable());
+        second.activate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.pressed.count(), 1);
     }
 
     // The paste chord we send ourselves is Ctrl, which the portal's "Right Ctrl" also matches.

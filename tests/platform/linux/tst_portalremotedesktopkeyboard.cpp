@@ -17,6 +17,7 @@ using namespace Qt::StringLiterals;
 using KeyboardPortal = test::FakeRemoteDesktopPortal;
 using PortalKeys = QList<KeyboardPortal::Key>;
 using Chord = SyntheticKeyboard::PasteChord;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -125,6 +126,36 @@ private Q_SLOTS:
         auto keyboard = rig.keyboard(defaults);
         QVERIFY(offMainThread([&] { return send(*keyboard); }));
         QCOMPARE(rig.portal.keys(), expected);
+    }
+
+    // A consent nobody gives is waited for briefly, by one call only: the calls after it fail at
+    // once without asking again (the dictation keeps its text on the clipboard), and a consent
+    // given late serves the call after it.
+    void anUnansweredConsentIsWaitedForOnce()
+    {
+        PortalRig rig;
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        rig.portal.setHoldsStart(true);
+        UserDefaults defaults;
+        auto keyboard = rig.keyboard(defaults);
+        keyboard->setConsentWait(50ms);
+        QVERIFY(!offMainThread([&] { return keyboard->releaseModifiers(); }));
+        QVERIFY(keyboard->isConsentPending());
+        // A second wait for the same dialog would hang here.
+        keyboard->setConsentWait(std::chrono::hours(1));
+        QVERIFY(!offMainThread([&] { return keyboard->paste(Chord::ControlV); }));
+        QVERIFY(!offMainThread([&] { return keyboard->paste(Chord::ControlV); }));
+        QCOMPARE(rig.portal.startCalls(), 1);
+        QVERIFY(rig.portal.keys().isEmpty());
+
+        rig.portal.answerHeldStart();
+        bool pasted = false;
+        QTRY_VERIFY(pasted || (pasted = offMainThread([&] { return keyboard->paste(Chord::ControlV); })));
+        QCOMPARE(rig.portal.keys().size(), 4);
+        QCOMPARE(rig.portal.startCalls(), 1);
+        QCOMPARE(rig.portal.sessionsCreated(), 1);
+        QVERIFY(!keyboard->isConsentPending());
+        QCOMPARE(defaults.stringValue(PortalRemoteDesktopKeyboard::restoreTokenKey()), u"token-1"_s);
     }
 
     void declinedSessionFails()
