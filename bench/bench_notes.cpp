@@ -266,6 +266,30 @@ Query smart(NotesSmartCollection collection)
     return query;
 }
 
+// Saves as the editor makes them, the body edited, over `notesEdited` notes in turn; the note read
+// back in the save's transaction, or after it.
+void storeSaves(benchmark::State &s, int notesEdited, bool readBackInside)
+{
+    NotesDatabase::Hooks hooks = NotesDatabase::withWikiLinks();
+    murmela::NotesVersionHistory::install(hooks);
+    g->store.reset();
+    g->store = std::make_unique<NotesDatabase>(QString(), hooks);
+    QList<NoteItem> notes = g->store->fetchNotesListSync(allNotes()).notes.mid(0, notesEdited);
+    const QList<NoteItem> first = notes;
+    int edit = 0;
+    for (auto _ : s) {
+        const qsizetype which = edit % notes.size();
+        NoteItem &note = notes[which];
+        note.body = first.at(which).body + QStringLiteral(" edit%1").arg(++edit);
+        const bool saved = readBackInside ? g->store->updateNoteReadingBack(note).note.has_value()
+                                          : g->store->updateNote(note) && g->store->note(note.id);
+        if (!saved)
+            s.SkipWithError("save failed");
+    }
+    g->store.reset();
+    g->store = std::make_unique<NotesDatabase>();
+}
+
 void registerAll()
 {
     // MURMELA_BENCH_REPETITIONS gives more repetitions of the reads; with
@@ -372,30 +396,21 @@ void registerAll()
                 {g->workID, g->projectsID, g->meetingsID});
         });
     // A save as the editor makes it: the body edited, through the application's hooks (revision
-    // history, wiki references), the note read back. Bare: the row updated, its full-text row
-    // replaced, the row read back. Over 100 notes in turn each save also takes the note's first
-    // revision; the same note saved again takes none (they are spaced in time).
+    // history, wiki references), the note read back in the save's transaction. Bare: the row
+    // updated, its full-text row replaced, the row read back. Over 100 notes in turn each save
+    // also takes the note's first revision; the same note saved again takes none (they are
+    // spaced in time).
     for (const int notesEdited : {100, 1}) {
+        // The save as it was: the note read back after the save's transaction, on its own.
+        benchmark::RegisterBenchmark(
+            (std::string("store-read-after/")
+                + (notesEdited == 1 ? "save the same note again, body edited" : "save a note, body edited"))
+                .c_str(),
+            [notesEdited](benchmark::State &s) { storeSaves(s, notesEdited, false); })
+            ->Apply(standard);
         pair(
             notesEdited == 1 ? "save the same note again, body edited" : "save a note, body edited",
-            [notesEdited](benchmark::State &s) {
-                NotesDatabase::Hooks hooks = NotesDatabase::withWikiLinks();
-                murmela::NotesVersionHistory::install(hooks);
-                g->store.reset();
-                g->store = std::make_unique<NotesDatabase>(QString(), hooks);
-                QList<NoteItem> notes = g->store->fetchNotesListSync(allNotes()).notes.mid(0, notesEdited);
-                const QList<NoteItem> first = notes;
-                int edit = 0;
-                for (auto _ : s) {
-                    const qsizetype which = edit % notes.size();
-                    NoteItem &note = notes[which];
-                    note.body = first.at(which).body + QStringLiteral(" edit%1").arg(++edit);
-                    if (!g->store->updateNote(note) || !g->store->note(note.id))
-                        s.SkipWithError("save failed");
-                }
-                g->store.reset();
-                g->store = std::make_unique<NotesDatabase>();
-            },
+            [notesEdited](benchmark::State &s) { storeSaves(s, notesEdited, true); },
             [columns, notesEdited](benchmark::State &s) {
                 const QList<NoteItem> notes = g->store->fetchNotesListSync(allNotes()).notes.mid(0, notesEdited);
                 sqlite3_stmt *update = nullptr;

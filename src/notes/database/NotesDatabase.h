@@ -182,6 +182,15 @@ public:
     // Saves the note, or trashes it when it is empty; a note whose blocks did not all decode is
     // never counted as empty.
     bool updateNote(const NoteItem &note);
+    // The same save, with the note as stored read back before the save commits, in its
+    // transaction: `saved` only when the write, the read-back and the commit all succeeded;
+    // `note` is none when the save trashed an emptied note.
+    struct SavedNote
+    {
+        bool saved = false;
+        std::optional<NoteItem> note;
+    };
+    SavedNote updateNoteReadingBack(const NoteItem &note);
     bool deleteNote(const QString &id);
     bool restoreNote(const QString &id);
     // Removes the note with its tag links, reminders, revisions, calendar links, wiki references
@@ -381,6 +390,9 @@ private:
     // Marks a note's full-text row for the batch's end; `stale`: the row may exist now.
     void batchFullText(qint64 rowid, bool stale);
     bool trashOnGate(const QString &id);
+    // updateNote's body for a note that is not empty; `readBack`, when given, takes the note as
+    // stored inside the transaction.
+    bool saveOnGate(const NoteItem &note, std::optional<NoteItem> *readBack);
     void indexWikiLinksOnGate(const QString &noteID, const QString &body);
     void writeWikiRefsOnGate(const QString &noteID, const QStringList &keys);
     static NoteCalendarLink calendarLinkFrom(const SQLiteRow &row);
