@@ -152,10 +152,10 @@ const std::string kColumns = "SELECT e.id, e.text, e.text_hash, e.copied_at, e.s
                              "e.is_sensitive, e.summary, e.ai_tags, e.collection_id FROM clipboard_entries e";
 
 // The library's first page of the whole history.
-void runBareListing(sqlite3 *db, std::map<std::string, sqlite3_stmt *> &cache)
+void runBareListing(sqlite3 *db, std::map<std::string, sqlite3_stmt *> &cache, int limit = kListLimit)
 {
     runBare(db, cache, kColumns + " WHERE e.is_sensitive = 0 ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
-        {qint64(kListLimit)});
+        {qint64(limit)});
 }
 
 // The entries the history holds, counted after each figure: a retention that trimmed the
@@ -469,26 +469,29 @@ void registerAll(Fixture &f)
             }))
         ->Apply(apply)
         ->Iterations(20);
-    benchmark::RegisterBenchmark(("store/listing of 2,000" + size).c_str(),
-        counted(fp,
-            [fp](benchmark::State &s) {
-                for (auto _ : s)
-                    benchmark::DoNotOptimize(
-                        fp->store->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, {}, kListLimit));
-            }))
-        ->Apply(apply)
-        ->Iterations(20);
-    benchmark::RegisterBenchmark(("bare/listing of 2,000" + size).c_str(),
-        counted(fp,
-            [fp](benchmark::State &s) {
-                std::map<std::string, sqlite3_stmt *> cache;
-                for (auto _ : s)
-                    runBareListing(fp->bare, cache);
-                for (auto &[sql, statement] : cache)
-                    sqlite3_finalize(statement);
-            }))
-        ->Apply(apply)
-        ->Iterations(20);
+    for (const int limit : {kListLimit, 100}) {
+        const std::string name = (limit == kListLimit ? "listing of 2,000" : "listing of 100") + size;
+        benchmark::RegisterBenchmark(("store/" + name).c_str(),
+            counted(fp,
+                [fp, limit](benchmark::State &s) {
+                    for (auto _ : s)
+                        benchmark::DoNotOptimize(
+                            fp->store->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, {}, limit));
+                }))
+            ->Apply(apply)
+            ->Iterations(limit == kListLimit ? 20 : 400);
+        benchmark::RegisterBenchmark(("bare/" + name).c_str(),
+            counted(fp,
+                [fp, limit](benchmark::State &s) {
+                    std::map<std::string, sqlite3_stmt *> cache;
+                    for (auto _ : s)
+                        runBareListing(fp->bare, cache, limit);
+                    for (auto &[sql, statement] : cache)
+                        sqlite3_finalize(statement);
+                }))
+            ->Apply(apply)
+            ->Iterations(limit == kListLimit ? 20 : 400);
+    }
 
     // The first start with the history over the default maximum of 500: a copy of the history
     // opened as at launch and trimmed to 500 entries while the main thread reads the popover's

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <ctime>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -76,7 +77,10 @@ struct Fixture
     QString urgentID;
     // The last note of each first page, for the next pages.
     std::map<std::string, NotesDatabase::PageCursor> cursors;
-    QString prefix1, prefix2, prefix3;
+    // Short prefixes, from a few thousand matches to most of the notes.
+    QStringList prefixes;
+    // How many notes each searched text matches.
+    std::map<QString, qint64> matches;
     // Whole words of the realistic corpus: common, mid, rare, and a query of two words.
     QStringList words;
     bool realistic = true;
@@ -176,7 +180,6 @@ const char *const kTagCount = "SELECT count(*) FROM (SELECT 1 FROM note_tag_link
 const char *const kDenseTag = " AND EXISTS (SELECT 1 FROM note_tag_links l WHERE l.note_id = n.id AND l.tag_id = ?)";
 const char *const kSparseTag
     = " AND n.rowid IN (SELECT t.rowid FROM note_tag_links l JOIN notes t ON t.id = l.note_id WHERE l.tag_id = ?)";
-const char *const kSearchCount = "SELECT count(*) FROM (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?)";
 const char *const kDenseSearch
     = " AND EXISTS (SELECT 1 FROM notes_fts f WHERE notes_fts MATCH ? AND f.rowid = n.rowid)";
 const char *const kSparseSearch = " AND n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)";
@@ -263,6 +266,30 @@ Query smart(NotesSmartCollection collection)
     return query;
 }
 
+// Saves as the editor makes them, the body edited, over `notesEdited` notes in turn; the note read
+// back in the save's transaction, or after it.
+void storeSaves(benchmark::State &s, int notesEdited, bool readBackInside)
+{
+    NotesDatabase::Hooks hooks = NotesDatabase::withWikiLinks();
+    murmela::NotesVersionHistory::install(hooks);
+    g->store.reset();
+    g->store = std::make_unique<NotesDatabase>(QString(), hooks);
+    QList<NoteItem> notes = g->store->fetchNotesListSync(allNotes()).notes.mid(0, notesEdited);
+    const QList<NoteItem> first = notes;
+    int edit = 0;
+    for (auto _ : s) {
+        const qsizetype which = edit % notes.size();
+        NoteItem &note = notes[which];
+        note.body = first.at(which).body + QStringLiteral(" edit%1").arg(++edit);
+        const bool saved = readBackInside ? g->store->updateNoteReadingBack(note).note.has_value()
+                                          : g->store->updateNote(note) && g->store->note(note.id);
+        if (!saved)
+            s.SkipWithError("save failed");
+    }
+    g->store.reset();
+    g->store = std::make_unique<NotesDatabase>();
+}
+
 void registerAll()
 {
     // MURMELA_BENCH_REPETITIONS gives more repetitions of the reads; with
@@ -307,17 +334,7 @@ void registerAll()
             bareFiltered(s, columns, kTagCount, kDenseTag, kSparseTag, g->urgentID, std::string(kAfter) + kOrder,
                 cursorBinds(g->cursors.at("tag")));
         });
-    for (const QString *prefix : {&g->prefix1, &g->prefix2, &g->prefix3}) {
-        const QString text = *prefix;
-        pair(
-            "search \"" + text.toStdString() + "\", first page",
-            [text](benchmark::State &s) { store(s, search(text)); },
-            [columns, text](benchmark::State &s) {
-                bareFiltered(s, columns, kSearchCount, kDenseSearch, kSparseSearch, NotesDatabase::ftsPrefixQuery(text),
-                    kOrder, {});
-            });
-    }
-    for (const QString &text : std::as_const(g->words)) {
+    for (const QString &text : g->prefixes + g->words) {
         const QString match = NotesDatabase::ftsPrefixQuery(text);
         const std::string name = "search \"" + text.toStdString() + "\", first page";
         pair(
@@ -331,6 +348,15 @@ void registerAll()
         benchmark::RegisterBenchmark(("bare-walk/" + name).c_str(), [columns, match](benchmark::State &s) {
             bare(s, columns + kWalkSearch + kOrder, {match});
         })->Apply(standard);
+        // The store with the short prefixes' former plan, the probe from kDenseMatches matches on
+        // (the probes counted as free).
+        if (g->prefixes.contains(text) && g->matches[text] >= NotesDatabase::kDenseMatches) {
+            benchmark::RegisterBenchmark(("store-probing/" + name).c_str(), [text](benchmark::State &s) {
+                g->store->setShortPrefixCrossing({NotesDatabase::kDenseMatches, 0.0, std::numeric_limits<int>::max()});
+                store(s, search(text));
+                g->store->setShortPrefixCrossing({});
+            })->Apply(standard);
+        }
     }
     pair(
         "smart pinned", [](benchmark::State &s) { store(s, smart(NotesSmartCollection::pinned)); },
@@ -370,30 +396,21 @@ void registerAll()
                 {g->workID, g->projectsID, g->meetingsID});
         });
     // A save as the editor makes it: the body edited, through the application's hooks (revision
-    // history, wiki references), the note read back. Bare: the row updated, its full-text row
-    // replaced, the row read back. Over 100 notes in turn each save also takes the note's first
-    // revision; the same note saved again takes none (they are spaced in time).
+    // history, wiki references), the note read back in the save's transaction. Bare: the row
+    // updated, its full-text row replaced, the row read back. Over 100 notes in turn each save
+    // also takes the note's first revision; the same note saved again takes none (they are
+    // spaced in time).
     for (const int notesEdited : {100, 1}) {
+        // The save as it was: the note read back after the save's transaction, on its own.
+        benchmark::RegisterBenchmark(
+            (std::string("store-read-after/")
+                + (notesEdited == 1 ? "save the same note again, body edited" : "save a note, body edited"))
+                .c_str(),
+            [notesEdited](benchmark::State &s) { storeSaves(s, notesEdited, false); })
+            ->Apply(standard);
         pair(
             notesEdited == 1 ? "save the same note again, body edited" : "save a note, body edited",
-            [notesEdited](benchmark::State &s) {
-                NotesDatabase::Hooks hooks = NotesDatabase::withWikiLinks();
-                murmela::NotesVersionHistory::install(hooks);
-                g->store.reset();
-                g->store = std::make_unique<NotesDatabase>(QString(), hooks);
-                QList<NoteItem> notes = g->store->fetchNotesListSync(allNotes()).notes.mid(0, notesEdited);
-                const QList<NoteItem> first = notes;
-                int edit = 0;
-                for (auto _ : s) {
-                    const qsizetype which = edit % notes.size();
-                    NoteItem &note = notes[which];
-                    note.body = first.at(which).body + QStringLiteral(" edit%1").arg(++edit);
-                    if (!g->store->updateNote(note) || !g->store->note(note.id))
-                        s.SkipWithError("save failed");
-                }
-                g->store.reset();
-                g->store = std::make_unique<NotesDatabase>();
-            },
+            [notesEdited](benchmark::State &s) { storeSaves(s, notesEdited, true); },
             [columns, notesEdited](benchmark::State &s) {
                 const QList<NoteItem> notes = g->store->fetchNotesListSync(allNotes()).notes.mid(0, notesEdited);
                 sqlite3_stmt *update = nullptr;
@@ -958,23 +975,29 @@ void setUp(Fixture &f)
     std::printf("%s corpus, %d notes, file %.0f MB\n", f.realistic ? "realistic" : "short", f.notes,
         double(QFileInfo(f.store->databasePath()).size()) / 1e6);
 
-    // Prefixes: a one-letter one, and the two- and three-letter starts of a frequent word.
-    f.prefix1 = QStringLiteral("k");
-    f.prefix2 = QStringLiteral("lo");
-    f.prefix3 = QStringLiteral("mik");
+    // Prefixes of one to three letters: the starts of frequent words, and of the realistic
+    // corpus's words held by a few thousand notes up to more than half of them.
+    f.prefixes = {QStringLiteral("k"), QStringLiteral("lo"), QStringLiteral("mik")};
     if (f.realistic) {
         // Ranks 26 and 79 of the vocabulary, a generated word of rank 1,000 and one of 30,000.
         std::mt19937 random(42);
         const QStringList vocabulary = realisticVocabulary(random);
-        f.prefix3 = QStringLiteral("pro");
+        // "siw", "gun", "neh", "cal", "do" and "no" hold about 3,100, 6,700, 7,900, 17,600, 37,800
+        // and 60,000 of the 100,000 notes here, the counts of "mik", "ven", "zo", "bri", "qu" and
+        // "mi" in another corpus (which here match 20,800, none, 85,900, 4,600, none and 83,400).
+        f.prefixes = QStringList {QStringLiteral("k"), QStringLiteral("lo"), QStringLiteral("pro"),
+            QStringLiteral("mik"), QStringLiteral("ven"), QStringLiteral("zo"), QStringLiteral("bri"),
+            QStringLiteral("qu"), QStringLiteral("mi"), QStringLiteral("siw"), QStringLiteral("gun"),
+            QStringLiteral("neh"), QStringLiteral("cal"), QStringLiteral("do"), QStringLiteral("no")};
         f.words = {QStringLiteral("example"), QStringLiteral("meeting"), vocabulary.at(999), vocabulary.at(29999),
             QStringLiteral("meeting example")};
-        for (const QString &word : std::as_const(f.words)) {
+        for (const QString &word : f.prefixes + f.words) {
             sqlite3_stmt *count = nullptr;
             sqlite3_prepare_v2(f.bare, "SELECT count(*) FROM notes_fts WHERE notes_fts MATCH ?", -1, &count, nullptr);
             bindText(count, 1, NotesDatabase::ftsPrefixQuery(word));
             const qint64 matches = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
             sqlite3_finalize(count);
+            f.matches[word] = matches;
             std::printf("\"%s\" matches %lld notes (%.1f %%)\n", qPrintable(word), static_cast<long long>(matches),
                 100.0 * double(matches) / std::max(1, f.notes));
         }

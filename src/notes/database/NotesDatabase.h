@@ -73,8 +73,8 @@ public:
     static constexpr const char *kArchiveID = "01900000-0000-7000-8000-000000000002";
     static constexpr int kTrashDays = 30;
     static constexpr int kMaxFolderDepth = 3;
-    // From this many matches on, a tag or search filter is checked along the list order instead
-    // of reading all its matches and sorting them.
+    // From this many matches on, a tag filter is checked along the list order instead of reading
+    // all its matches and sorting them.
     static constexpr int kDenseMatches = 3000;
     // From this many matches a search of longer terms walks its matches along the list order.
     static constexpr int kDenseWalkMatches = 500;
@@ -182,6 +182,15 @@ public:
     // Saves the note, or trashes it when it is empty; a note whose blocks did not all decode is
     // never counted as empty.
     bool updateNote(const NoteItem &note);
+    // The same save, with the note as stored read back before the save commits, in its
+    // transaction: `saved` only when the write, the read-back and the commit all succeeded;
+    // `note` is none when the save trashed an emptied note.
+    struct SavedNote
+    {
+        bool saved = false;
+        std::optional<NoteItem> note;
+    };
+    SavedNote updateNoteReadingBack(const NoteItem &note);
     bool deleteNote(const QString &id);
     bool restoreNote(const QString &id);
     // Removes the note with its tag links, reminders, revisions, calendar links, wiki references
@@ -217,6 +226,35 @@ public:
     };
     QList<NoteItem> notes(const ListFilter &filter, std::optional<int> limit = {}, int offset = 0,
         const std::optional<PageCursor> &after = {});
+
+    // How a page of a search finds its notes.
+    enum class SearchPlan {
+        // Nothing matches.
+        none,
+        // The few matches read once and handed to the page statement.
+        listed,
+        // All matches, then put in the list order.
+        sorted,
+        // The matches read once into a set, walked along the list order.
+        walk,
+        // Each note along the list order looked up in the index.
+        probe,
+    };
+    // Where a search of short prefixes changes its plan. Fewer than `walkFrom` matches are read
+    // once and handed to the page; more are walked along the list order, until a probe of each
+    // note costs less: the walk reads every match m once, the probe looks up about
+    // page × notes / m notes at `probeCost` times a match's read each, so from m² = probeCost ×
+    // page × notes on. The share of matches is taken on the newest `sampleNotes` rowids, so that
+    // deciding reads no more than that many matches.
+    struct ShortPrefixCrossing
+    {
+        int walkFrom = kDenseWalkMatches;
+        double probeCost = 50;
+        int sampleNotes = 2000;
+    };
+    void setShortPrefixCrossing(const ShortPrefixCrossing &crossing);
+    // The plan a first page of `pageSize` notes of `text` takes now.
+    SearchPlan searchPlan(const QString &text, int pageSize = 100);
 
     struct NotesListQuery
     {
@@ -352,6 +390,9 @@ private:
     // Marks a note's full-text row for the batch's end; `stale`: the row may exist now.
     void batchFullText(qint64 rowid, bool stale);
     bool trashOnGate(const QString &id);
+    // updateNote's body for a note that is not empty; `readBack`, when given, takes the note as
+    // stored inside the transaction.
+    bool saveOnGate(const NoteItem &note, std::optional<NoteItem> *readBack);
     void indexWikiLinksOnGate(const QString &noteID, const QString &body);
     void writeWikiRefsOnGate(const QString &noteID, const QStringList &keys);
     static NoteCalendarLink calendarLinkFrom(const SQLiteRow &row);
@@ -365,6 +406,20 @@ private:
     // read in place as they come, sorted only when they come out of order.
     QList<NoteItem> notePageRows(const QString &sql, const QList<SQLiteBind> &binds, qsizetype count);
     NotesListFetchResult fetchOnGate(const NotesListQuery &query);
+    struct SearchChoice
+    {
+        SearchPlan plan = SearchPlan::none;
+        // For `listed`: the matches' rowids as a JSON array, and how many.
+        QString matches;
+        qsizetype count = 0;
+    };
+    // The plan of a search whose prefix query is `match`, for a page of `pageRows` rows (its
+    // offset included), 0 for the whole list.
+    SearchChoice chooseSearchPlan(const QString &search, const QString &match, qint64 pageRows);
+    // Up to `walkFrom` of the matches of `match`: none, listed, or walked when there are that many.
+    SearchChoice listedOrWalked(const QString &match, int walkFrom);
+    // Whether a page of `pageRows` rows of the short prefixes `match` is probed note by note.
+    bool probesShortPrefixes(const QString &match, qint64 pageRows);
     // True when the count statement (its last bind the bound) reaches `many`.
     bool matchesMany(const char *countSql, const QList<SQLiteBind> &binds, int many = kDenseMatches);
     QStringList tagIDsForSlug(const QString &slug);
@@ -374,6 +429,7 @@ private:
     Hooks m_hooks;
     const OpenMode m_mode;
     SQLiteConnection m_db;
+    ShortPrefixCrossing m_shortPrefixCrossing;
     // The ids sharedID() made, each with the list of it alone, by their stored bytes.
     struct SharedID
     {

@@ -1,4 +1,6 @@
 // The paged note list, the smart collections and the full-text search of the notes database.
+#include <cmath>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -87,6 +89,87 @@ bool NotesDatabase::matchesMany(const char *countSql, const QList<SQLiteBind> &b
     return m_db.queryText(countSql, bounded).value_or(QString()).toLongLong() >= many;
 }
 
+void NotesDatabase::setShortPrefixCrossing(const ShortPrefixCrossing &crossing)
+{
+    onGate([&] { m_shortPrefixCrossing = crossing; });
+}
+
+NotesDatabase::SearchPlan NotesDatabase::searchPlan(const QString &text, int pageSize)
+{
+    return onGate([&] {
+        const SQLiteConnection::Reading reading(m_db);
+        const QString match = ftsPrefixQuery(text);
+        return match.isEmpty() || !isFullTextReady() ? SearchPlan::none
+                                                     : chooseSearchPlan(text, match, std::max(1, pageSize)).plan;
+    });
+}
+
+bool NotesDatabase::probesShortPrefixes(const QString &match, qint64 pageRows)
+{
+    // A short prefix is held whole by a prefix index, so a probe is one look-up; the walk reads
+    // every match into its set first. The notes are counted by their rowids, the share of matches
+    // on the newest of them (the full-text table holds the live notes only, so a trashed one
+    // counts as a miss), and the count stops as soon as it settles the probe.
+    const ShortPrefixCrossing &crossing = m_shortPrefixCrossing;
+    qint64 first = 0;
+    qint64 last = 0;
+    m_db.query("SELECT (SELECT min(rowid) FROM notes), (SELECT max(rowid) FROM notes);", {}, [&](const SQLiteRow &row) {
+        first = row.int64(0);
+        last = row.int64(1);
+    });
+    const qint64 notes = last - first + 1;
+    if (last <= 0 || notes <= 0)
+        return false;
+    const double share = std::sqrt(crossing.probeCost * double(pageRows) / double(notes));
+    if (share > 1)
+        return false;
+    const qint64 from = std::max(first - 1, last - qint64(std::max(1, crossing.sampleNotes)));
+    const auto needed = qint64(std::ceil(share * double(last - from)));
+    return matchesMany(
+        "SELECT count(*) FROM (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? AND rowid > ? LIMIT ?)",
+        {match, from}, int(std::max<qint64>(1, needed)));
+}
+
+NotesDatabase::SearchChoice NotesDatabase::listedOrWalked(const QString &match, int walkFrom)
+{
+    QList<qint64> rowids;
+    m_db.query("SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?;", {match, qint64(walkFrom)},
+        [&](const SQLiteRow &row) { rowids.append(row.int64(0)); });
+    if (rowids.isEmpty())
+        return {SearchPlan::none, {}, 0};
+    if (rowids.size() >= walkFrom)
+        return {SearchPlan::walk, {}, 0};
+    QString listed = QStringLiteral("[");
+    for (const qint64 rowid : std::as_const(rowids))
+        listed += QString::number(rowid) + QLatin1Char(',');
+    listed.back() = QLatin1Char(']');
+    return {SearchPlan::listed, listed, rowids.size()};
+}
+
+NotesDatabase::SearchChoice NotesDatabase::chooseSearchPlan(
+    const QString &search, const QString &match, qint64 pageRows)
+{
+    // The whole list needs every match anyway: they are read once and sorted.
+    if (pageRows <= 0)
+        return {SearchPlan::sorted, {}, 0};
+    // A few matches are read once, here, and handed to the page as they are: the index is not
+    // asked again. More are walked along the list order: the walk pays for the notes it passes,
+    // sorting for each match, so the walk wins from far fewer matches.
+    if (shortPrefixesOnly(search)) {
+        if (probesShortPrefixes(match, pageRows))
+            return {SearchPlan::probe, {}, 0};
+        return listedOrWalked(match, std::max(1, m_shortPrefixCrossing.walkFrom));
+    }
+    // A term longer than the prefix indexes makes the index merge every term that starts with
+    // it, again for each note a probe checks: it is never probed. Counting a long prefix's matches
+    // merges its terms' lists as the statement does again; the whole words match fewer notes and
+    // are read as they stand, so enough of them settle the walk at once.
+    if (matchesMany("SELECT count(*) FROM (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?)",
+            {ftsWholeWordQuery(search)}, kDenseWalkMatches))
+        return {SearchPlan::walk, {}, 0};
+    return listedOrWalked(match, kDenseWalkMatches);
+}
+
 QList<NoteItem> NotesDatabase::notes(
     const ListFilter &filter, std::optional<int> limit, int offset, const std::optional<PageCursor> &after)
 {
@@ -163,59 +246,31 @@ QList<NoteItem> NotesDatabase::notes(
                 const QString match = ftsPrefixQuery(*filter.search);
                 if (match.isEmpty())
                     return {};
-                // A term longer than the prefix indexes makes the index merge every term that
-                // starts with it, again for each note a probe checks: its matches are read once.
-                // Many of them are walked along the list order, a few sorted. A short prefix is
-                // held whole by a prefix index: many matches are probed note by note, as for a tag.
-                // The walk pays for the notes it passes; sorting, for each match: the walk wins
-                // from far fewer matches than the probe does.
-                const bool shortOnly = shortPrefixesOnly(*filter.search);
-                // Counting a long prefix's matches merges its terms' lists as the statement does
-                // again; the whole words match fewer notes and are read as they stand, so enough
-                // of them settle it at once.
-                constexpr const char *kCount
-                    = "SELECT count(*) FROM (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?)";
-                bool dense = false;
-                // Fewer matches than the walk needs are read once, here, and handed to the page as
-                // they are: the index is not asked again.
-                QString fewMatches;
-                qsizetype fewMatchCount = 0;
-                if (limited && shortOnly) {
-                    dense = matchesMany(kCount, {match}, kDenseMatches);
-                } else if (limited) {
-                    dense = matchesMany(kCount, {ftsWholeWordQuery(*filter.search)}, kDenseWalkMatches);
-                    if (!dense) {
-                        QList<qint64> rowids;
-                        m_db.query("SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?;",
-                            {match, qint64(kDenseWalkMatches)},
-                            [&](const SQLiteRow &row) { rowids.append(row.int64(0)); });
-                        if (rowids.isEmpty())
-                            return {};
-                        dense = rowids.size() >= kDenseWalkMatches;
-                        if (!dense) {
-                            fewMatchCount = rowids.size();
-                            fewMatches = QStringLiteral("[");
-                            for (const qint64 rowid : std::as_const(rowids))
-                                fewMatches += QString::number(rowid) + QLatin1Char(',');
-                            fewMatches.back() = QLatin1Char(']');
-                        }
-                    }
-                }
-                if (!fewMatches.isEmpty()) {
-                    allOnThePage = fewMatchCount <= *limit + (after ? 0 : std::max(0, offset));
+                const SearchChoice choice
+                    = chooseSearchPlan(*filter.search, match, limited ? *limit + (after ? 0 : std::max(0, offset)) : 0);
+                switch (choice.plan) {
+                case SearchPlan::none:
+                    return {};
+                case SearchPlan::listed:
+                    allOnThePage = choice.count <= *limit + (after ? 0 : std::max(0, offset));
                     sql += QStringLiteral(" AND n.rowid IN (SELECT value FROM json_each(?))");
-                    binds.append(fewMatches);
-                } else if (dense && !shortOnly) {
+                    binds.append(choice.matches);
+                    break;
+                case SearchPlan::walk:
                     // The unary plus keeps the planner on the list order's index, the set read once.
                     sql += QStringLiteral(" AND +n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)");
-                } else if (dense) {
+                    binds.append(match);
+                    break;
+                case SearchPlan::probe:
                     sql += QStringLiteral(
                         " AND EXISTS (SELECT 1 FROM notes_fts f WHERE notes_fts MATCH ? AND f.rowid = n.rowid)");
-                } else {
-                    sql += QStringLiteral(" AND n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)");
-                }
-                if (fewMatches.isEmpty())
                     binds.append(match);
+                    break;
+                case SearchPlan::sorted:
+                    sql += QStringLiteral(" AND n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)");
+                    binds.append(match);
+                    break;
+                }
             } else {
                 sql += QStringLiteral(" AND (n.title LIKE ? ESCAPE '\\' OR n.body LIKE ? ESCAPE '\\')");
                 binds.append(likePattern(*filter.search));

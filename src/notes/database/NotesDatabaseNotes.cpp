@@ -391,13 +391,18 @@ bool NotesDatabase::writeNote(const NoteItem &note, bool replace, const std::opt
     // which keys its full-text row; a saved row is always live.
     std::optional<QString> rowid;
     if (stored) {
-        rowid = m_db.queryText("UPDATE notes SET folder_id = ?2, title = ?3, body = ?4, pinned = ?5, updated_at = ?7, "
-                               "checklist_json = ?8, blocks_json = ?9\n"
-                               "WHERE id = ?1 AND deleted_at IS NULL RETURNING rowid;",
-            binds);
-        if (rowid
-            && !m_db.run("UPDATE notes SET created_at = ?2 WHERE rowid = ?1 AND created_at IS NOT ?2;",
-                {rowid->toLongLong(), binds.at(5)}))
+        // The stored creation time comes back with the rowid: the common save, which keeps it,
+        // runs no second statement.
+        std::optional<QString> createdAt;
+        m_db.query("UPDATE notes SET folder_id = ?2, title = ?3, body = ?4, pinned = ?5, updated_at = ?7, "
+                   "checklist_json = ?8, blocks_json = ?9\n"
+                   "WHERE id = ?1 AND deleted_at IS NULL RETURNING rowid, created_at;",
+            binds, [&](const SQLiteRow &row) {
+                rowid = row.text(0);
+                createdAt = row.optionalText(1);
+            });
+        if (rowid && createdAt != std::get<QString>(binds.at(5))
+            && !m_db.run("UPDATE notes SET created_at = ?2 WHERE rowid = ?1;", {rowid->toLongLong(), binds.at(5)}))
             return false;
     }
     const char *sql = replace
@@ -471,33 +476,54 @@ bool NotesDatabase::updateNote(const NoteItem &note)
     if (NotesEmptyGuard::isEmpty(note.title, note.body, note.checklist)
         && !NotesBlocksCodec::holdsMoreThanText(note.blocksJSON))
         return deleteNote(note.id);
-    return onGate([&] {
-        return m_db.transaction([&] {
-            // Read once: the revision is taken from it, and what the save leaves as it was is not
-            // written again.
-            const std::optional<NoteItem> stored = this->note(note.id);
-            const auto sorted = [](QStringList ids) {
-                ids.sort();
-                return ids;
-            };
-            // A save that changes nothing still takes a new time and goes to the next push (keeping
-            // the local side of a conflict relies on it), but takes no revision, and its full-text
-            // row, wiki references and tag links stay as they are.
-            const bool unchanged = stored && stored->title == note.title && stored->body == note.body
-                && stored->folderID == note.folderID && stored->pinned == note.pinned
-                && NoteChecklistItem::encodeList(stored->checklist) == NoteChecklistItem::encodeList(note.checklist)
-                && stored->blocksJSON == NotesBlocksCodec::storedBlocksJSON(note.body, note.checklist, note.blocksJSON);
-            if (m_hooks.recordRevision && stored && !unchanged)
-                m_hooks.recordRevision(*this, *stored);
-            NoteItem written = note;
-            written.updatedAt = wholeSeconds(QDateTime::currentDateTimeUtc());
-            if (!writeNote(written, true, stored)
-                || (!(stored && sorted(stored->tagIDs) == sorted(note.tagIDs))
-                    && !writeTagLinks(note.id, note.tagIDs, true)))
-                return false;
-            markSyncDirty(QStringLiteral("note"), note.id);
-            return true;
-        });
+    return onGate([&] { return saveOnGate(note, nullptr); });
+}
+
+NotesDatabase::SavedNote NotesDatabase::updateNoteReadingBack(const NoteItem &note)
+{
+    if (NotesEmptyGuard::isEmpty(note.title, note.body, note.checklist)
+        && !NotesBlocksCodec::holdsMoreThanText(note.blocksJSON))
+        return {deleteNote(note.id), std::nullopt};
+    SavedNote result;
+    result.saved = onGate([&] { return saveOnGate(note, &result.note); });
+    if (!result.saved)
+        result.note.reset();
+    return result;
+}
+
+bool NotesDatabase::saveOnGate(const NoteItem &note, std::optional<NoteItem> *readBack)
+{
+    return m_db.transaction([&] {
+        // Read once: the revision is taken from it, and what the save leaves as it was is not
+        // written again.
+        const std::optional<NoteItem> stored = this->note(note.id);
+        const auto sorted = [](QStringList ids) {
+            ids.sort();
+            return ids;
+        };
+        // A save that changes nothing still takes a new time and goes to the next push (keeping
+        // the local side of a conflict relies on it), but takes no revision, and its full-text
+        // row, wiki references and tag links stay as they are.
+        const bool unchanged = stored && stored->title == note.title && stored->body == note.body
+            && stored->folderID == note.folderID && stored->pinned == note.pinned
+            && NoteChecklistItem::encodeList(stored->checklist) == NoteChecklistItem::encodeList(note.checklist)
+            && stored->blocksJSON == NotesBlocksCodec::storedBlocksJSON(note.body, note.checklist, note.blocksJSON);
+        if (m_hooks.recordRevision && stored && !unchanged)
+            m_hooks.recordRevision(*this, *stored);
+        NoteItem written = note;
+        written.updatedAt = wholeSeconds(QDateTime::currentDateTimeUtc());
+        if (!writeNote(written, true, stored)
+            || (!(stored && sorted(stored->tagIDs) == sorted(note.tagIDs))
+                && !writeTagLinks(note.id, note.tagIDs, true)))
+            return false;
+        markSyncDirty(QStringLiteral("note"), note.id);
+        // Read in the save's own transaction: no second read transaction after it, and a row that
+        // does not read back rolls the save back.
+        if (readBack) {
+            *readBack = this->note(note.id);
+            return readBack->has_value();
+        }
+        return true;
     });
 }
 

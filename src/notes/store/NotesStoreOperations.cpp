@@ -6,7 +6,6 @@
 #include "base/MurmelaLog.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/records/NoteVoiceDestination.h"
-#include "notes/records/NotesBlocksCodec.h"
 #include "notes/store/NotesCombine.h"
 #include "notes/records/NotesEmptyGuard.h"
 #include "notes/services/NotesFileDialogs.h"
@@ -82,18 +81,14 @@ bool NotesStore::saveNote(const NoteItem &note)
     const QString id = note.id;
     QElapsedTimer started;
     started.start();
-    // The database's own rule: such a note goes to the trash instead of being written.
-    const bool emptied = !NotesBlocksCodec::holdsMoreThanText(note.blocksJSON)
-        && NotesEmptyGuard::isEmpty(note.title, note.body, note.checklist);
-    if (!m_db.updateNote(note)) {
+    // The note is read back as stored in the save's transaction; none when the database's own
+    // rule sent an emptied note to the trash instead.
+    const NotesDatabase::SavedNote saved = m_db.updateNoteReadingBack(note);
+    if (!saved.saved) {
         NotesTelemetry::record(Event::autosaveFail);
         return false;
     }
-    const std::optional<NoteItem> fresh = m_db.note(id);
-    if (!fresh && !emptied) {
-        NotesTelemetry::record(Event::autosaveFail);
-        return false;
-    }
+    const std::optional<NoteItem> &fresh = saved.note;
     NotesTelemetry::record(Event::autosaveOk);
     NotesTelemetry::recordLatency(Event::autosaveOk, started.elapsed());
     if (!fresh) {

@@ -229,6 +229,16 @@ private Q_SLOTS:
         QVERIFY(f.db->updateNote(note));
         QCOMPARE(f.db->note(note.id).has_value(), kept);
         QCOMPARE(f.ids(f.db->recentlyDeletedNotes()).contains(note.id), !kept);
+        // The save that reads the note back in its transaction hands back what a read finds after
+        // it, and no note when it trashed the note.
+        NoteItem other = f.note(QStringLiteral("Had text too"));
+        other.title = note.title;
+        other.body = note.body;
+        other.blocksJSON = blocks;
+        const NotesDatabase::SavedNote saved = f.db->updateNoteReadingBack(other);
+        QVERIFY(saved.saved);
+        QCOMPARE(saved.note, f.db->note(other.id));
+        QCOMPARE(saved.note.has_value(), kept);
     }
 
     void savedImagesSurviveAnElementThatDoesNotDecode()

@@ -14,6 +14,20 @@ const QString kInboxFolder = QString::fromLatin1(NotesDatabase::kInboxID);
 
 using Query = NotesDatabase::NotesListQuery;
 
+// The ids of up to `pages` pages of `query`, each page after the last note of the one before.
+QStringList pagedIDs(const NotesFixture &f, Query query, int pages)
+{
+    QStringList paged;
+    for (int page = 0; page < pages; ++page) {
+        const auto result = f.db->fetchNotesListSync(query);
+        paged += f.ids(result.notes);
+        if (result.notes.isEmpty())
+            break;
+        query.after = NotesDatabase::PageCursor::after(result.notes.last());
+    }
+    return paged;
+}
+
 } // namespace
 
 class TestNotesList : public QObject
@@ -271,18 +285,70 @@ private Q_SLOTS:
             all.search = query.searchText;
         const QStringList expected = f.ids(f.db->notes(all)).mid(0, 4 * query.pageSize);
         QCOMPARE(expected.size(), std::min(count, 4 * query.pageSize));
-        QStringList paged;
-        for (int page = 0; page < 4; ++page) {
-            const auto result = f.db->fetchNotesListSync(query);
-            paged += f.ids(result.notes);
-            if (result.notes.isEmpty())
-                break;
-            query.after = NotesDatabase::PageCursor::after(result.notes.last());
-        }
-        QCOMPARE(paged, expected);
-        QVERIFY(paged.first().startsWith(QLatin1String("note-"))); // pinned first
+        QCOMPARE(pagedIDs(f, query, 4), expected);
+        QVERIFY(expected.first().startsWith(QLatin1String("note-"))); // pinned first
         // A page further on by its offset.
         QCOMPARE(f.ids(f.db->notes(all, 20, 50)), expected.mid(50, 20));
+    }
+
+    // A search of short prefixes hands a few matches to the page, walks more along the list order
+    // and probes note by note from where the probes cost less (here from half the notes, on a
+    // page of 4), the share taken on the newest rowids; every plan pages as the whole sorted list.
+    void aShortPrefixTakesItsPlanByItsMatches_data()
+    {
+        QTest::addColumn<int>("matching"); // of 100 notes
+        QTest::addColumn<QString>("where"); // "spread", "newest" or "oldest" rowids
+        QTest::addColumn<int>("sampleNotes");
+        QTest::addColumn<int>("plan"); // NotesDatabase::SearchPlan
+
+        using Plan = NotesDatabase::SearchPlan;
+        QTest::newRow("none") << 0 << "spread" << 200 << int(Plan::none);
+        QTest::newRow("few") << 9 << "spread" << 200 << int(Plan::listed);
+        QTest::newRow("enough to walk") << 10 << "spread" << 200 << int(Plan::walk);
+        QTest::newRow("just under half") << 49 << "spread" << 200 << int(Plan::walk);
+        QTest::newRow("half") << 50 << "spread" << 200 << int(Plan::probe);
+        QTest::newRow("most") << 95 << "spread" << 200 << int(Plan::probe);
+        QTest::newRow("sampled, dense among the newest") << 30 << "newest" << 40 << int(Plan::probe);
+        QTest::newRow("sampled, none among the newest") << 30 << "oldest" << 40 << int(Plan::walk);
+        QTest::newRow("sampled, none among the newest, few") << 8 << "oldest" << 40 << int(Plan::listed);
+        QTest::newRow("sampled, spread") << 40 << "spread" << 40 << int(Plan::walk);
+    }
+
+    void aShortPrefixTakesItsPlanByItsMatches()
+    {
+        QFETCH(int, matching);
+        QFETCH(QString, where);
+        QFETCH(int, sampleNotes);
+        QFETCH(int, plan);
+        const QString matches = where == QLatin1String("newest") ? QStringLiteral("i > 100 - %1")
+            : where == QLatin1String("oldest")                   ? QStringLiteral("i <= %1")
+                                               : QStringLiteral("(i * %1) / 100 <> ((i - 1) * %1) / 100");
+        NotesFixture f;
+        {
+            auto raw = f.raw();
+            // Times repeat every 7 notes, so that pages end inside runs of equal times. Built by
+            // concatenation: arg() would take printf's %05d for its own markers.
+            QVERIFY(raw.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                            "100) INSERT INTO notes (id, folder_id, title, body, pinned, created_at, "
+                                            "updated_at) SELECT printf('note-%05d', i), '")
+                + QString::fromLatin1(NotesDatabase::kInboxID) + QStringLiteral("', 'note ' || i, CASE WHEN ")
+                + matches.arg(matching)
+                + QStringLiteral(" THEN 'copper' ELSE 'brass' END, i % 40 = 0, '2026-01-01T00:00:00Z', "
+                                 "printf('2026-01-01T00:00:%02dZ', i % 7) FROM n;")));
+        }
+        f.reopen(); // rebuilds the full-text index the rows bypassed
+        // Probes cost 6.25 match reads: on a page of 4 of 100 notes they win from 50 matches.
+        f.db->setShortPrefixCrossing({10, 6.25, sampleNotes});
+        const QString text = QStringLiteral("co");
+        QCOMPARE(int(f.db->searchPlan(text, 4)), plan);
+        NotesDatabase::ListFilter all;
+        all.search = text;
+        const QStringList sorted = f.ids(f.db->notes(all));
+        QCOMPARE(sorted.size(), matching);
+        Query query;
+        query.searchText = text;
+        query.pageSize = 4;
+        QCOMPARE(pagedIDs(f, query, 3), sorted.mid(0, 12));
     }
 
     // A page's tags are read with its rows, a row for each tag: each note comes once with its own
