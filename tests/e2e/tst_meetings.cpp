@@ -128,7 +128,7 @@ private Q_SLOTS:
         const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
         const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
-        const QString opened = openMeetingsFromTray();
+        const QString opened = openFromTray(QStringLiteral("Meetings"));
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
         // Signed in, the window shows what is left of the month's minutes.
         QVERIFY(waitForNamed(kUsageLine));
@@ -229,6 +229,31 @@ private Q_SLOTS:
         QVERIFY(!m_rig.log().contains(kTitle));
     }
 
+    // The start key works from another of murmela's windows: it brings the Meetings window and
+    // starts there; Discard leaves nothing listed.
+    void theStartKeyWorksFromAnotherWindow()
+    {
+        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const QString opened = openFromTray(QStringLiteral("Notes"));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Notes")));
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_r}));
+        QVERIFY(pressNamed(QStringLiteral("I have consent")));
+        QVERIFY(waitForNamed(QStringLiteral("Pause")));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Meetings")));
+        const QString spoken = m_rig.speak(m_speech);
+        QVERIFY2(spoken.isEmpty(), qPrintable(spoken));
+        QVERIFY(pressNamed(QStringLiteral("Discard")));
+        QVERIFY(waitForNamed(QStringLiteral("Recording discarded.")));
+        QVERIFY(waitForNamed(QStringLiteral("No recordings yet.")));
+        QVERIFY(waitForNamed(QStringLiteral("Start recording")));
+        QCOMPARE(QDir(m_rig.homePath(QStringLiteral(".murmela/meetings")))
+                     .entryList({QStringLiteral("*.wav")}, QDir::Files | QDir::NoDotAndDotDot),
+            QStringList());
+    }
+
 private:
     QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
 
@@ -322,11 +347,11 @@ private:
             kTreeMs);
     }
 
-    QString openMeetingsFromTray()
+    // Chooses `label` in the tray's menu and waits until one of murmela's windows is in front.
+    QString openFromTray(const QString &label)
     {
         const QStringList items = m_rig.trayItems();
-        if (const QString chosen
-            = chooseInTrayMenu(items.isEmpty() ? QString() : items.last(), QStringLiteral("Meetings"));
+        if (const QString chosen = chooseInTrayMenu(items.isEmpty() ? QString() : items.last(), label);
             !chosen.isEmpty())
             return chosen;
         X11Workspace workspace;
@@ -337,7 +362,7 @@ private:
             },
             kWindowMs);
         return inFront ? QString()
-                       : QStringLiteral("the Meetings window did not come to the front; murmela's windows: ")
+                       : QStringLiteral("the %1 window did not come to the front; murmela's windows: ").arg(label)
                 + m_rig.windowTitles().join(u',') + QStringLiteral("; log:\n") + m_rig.log().right(4000);
     }
 
