@@ -237,7 +237,17 @@ private Q_SLOTS:
         // Plain http goes nowhere but to the loopback host, and only where allowed.
         MeetingsClient::allowPlainLoopbackUploads(false);
         QVERIFY_THROWS_EXCEPTION(UrlError, runTask(MeetingsClient::putAudio(ok, path, QStringLiteral("audio/wav"))));
+        QVERIFY_THROWS_EXCEPTION(UrlError,
+            runTask(MeetingsClient::putAudio(
+                ok, path, QStringLiteral("audio/wav"), QStringLiteral("https://api.example.org/v1"))));
+        QVERIFY_THROWS_EXCEPTION(UrlError,
+            runTask(MeetingsClient::putAudio(
+                QStringLiteral("http://storage.example.org/a.wav"), path, QStringLiteral("audio/wav"), m_base)));
         QCOMPARE(m_service->requests().size(), 2);
+        // A development service on this computer keeps its storage here too.
+        runTask(MeetingsClient::putAudio(ok, path, QStringLiteral("audio/wav"), m_base));
+        QCOMPARE(m_service->requests().size(), 3);
+        QCOMPARE(m_service->requests().last().body, bytes);
     }
 
 private:

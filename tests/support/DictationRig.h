@@ -133,6 +133,9 @@ public:
     // A hands-free dictation: taps `chord`, plays `pcm` once the recording has started and taps
     // `chord` again after the last sample. The reason when a step did not happen, else empty.
     QString dictateHandsFree(const QByteArray &pcm, const QList<unsigned long> &chord);
+    // Plays `pcm` into the microphone with silence around it, as a person speaks into it, and
+    // waits until its last sample went in. The reason when it did not in time, else empty.
+    QString speak(const QByteArray &pcm) { return play(pcm); }
     // Shows `text` in the test field with [start, start + length) selected.
     bool setField(const QString &text, qint64 start, qint64 length);
     // The target application copies `text`, marked as a password when `secret`.

@@ -90,6 +90,11 @@ bool isLoopbackHost(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
+bool isPlainLoopback(const QUrl &url)
+{
+    return url.isValid() && url.scheme() == QLatin1String("http") && isLoopbackHost(url.host());
+}
+
 } // namespace
 
 void check(const AccountHttp::Reply &reply)
@@ -132,12 +137,13 @@ QCoro::Task<AudioPresignResponse> presignAudio(QString baseURL, QString token, Q
     co_return co_await task;
 }
 
-QCoro::Task<void> putAudio(QString uploadURL, QString filePath, QString contentType)
+QCoro::Task<void> putAudio(QString uploadURL, QString filePath, QString contentType, QString serviceBaseURL)
 {
     const QUrl url(uploadURL, QUrl::StrictMode);
-    const bool usable = url.isValid() && !url.host().isEmpty()
-        && (url.scheme() == QLatin1String("https")
-            || (g_plainLoopbackUploads && url.scheme() == QLatin1String("http") && isLoopbackHost(url.host())));
+    const bool plainLoopback = url.scheme() == QLatin1String("http") && isLoopbackHost(url.host())
+        && (g_plainLoopbackUploads || isPlainLoopback(QUrl(serviceBaseURL)));
+    const bool usable
+        = url.isValid() && !url.host().isEmpty() && (url.scheme() == QLatin1String("https") || plainLoopback);
     if (!usable)
         throw UrlError(UrlError::Code::badURL, QStringLiteral("The upload address is not usable."));
     QFile file(filePath);

@@ -29,10 +29,12 @@ QCoro::Task<Meeting> createMeeting(QString baseURL, QString token, CreateBody bo
 QCoro::Task<AudioPresignResponse> presignAudio(
     QString baseURL, QString token, QString meetingID, AudioPresignBody body);
 // PUTs the file at `filePath` to the presigned `uploadURL`, streamed from the disk, with no
-// Authorization header. Only https addresses are taken (plain http to the loopback host where
-// allowed); an unusable address throws UrlError badURL before anything is sent. Any other
-// outcome than a 2xx reply throws "audio upload failed" with the status (-1 without one).
-QCoro::Task<void> putAudio(QString uploadURL, QString filePath, QString contentType);
+// Authorization header. Only https addresses are taken; plain http only to the loopback host,
+// where allowed or where the account service at `serviceBaseURL` is itself plain http on the
+// loopback host (a development service, whose storage is on this computer too). An unusable
+// address throws UrlError badURL before anything is sent. Any other outcome than a 2xx reply
+// throws "audio upload failed" with the status (-1 without one).
+QCoro::Task<void> putAudio(QString uploadURL, QString filePath, QString contentType, QString serviceBaseURL = {});
 QCoro::Task<void> completeUpload(QString baseURL, QString token, QString meetingID);
 // Sends the markers as a transcript of one speaker "highlights"; no markers, no request.
 QCoro::Task<void> putTranscript(

@@ -8,10 +8,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
@@ -281,9 +281,18 @@ QWidget *MeetingsView::buildRightPane()
     empty->setObjectName(QStringLiteral("meetings-empty"));
     empty->setText(t(u"meetings.emptyLocal"));
     empty->setAlignment(Qt::AlignCenter);
-    m_sessions = new QListWidget(pane);
+    // Rows of plain widgets in a scroll area, not a list view's cells: a screen reader reaches
+    // each row's texts and buttons, which a list view hides behind items without text.
+    m_sessions = new QScrollArea(pane);
     m_sessions->setObjectName(QStringLiteral("meetings-sessions"));
-    m_sessions->setSelectionMode(QAbstractItemView::NoSelection);
+    m_sessions->setWidgetResizable(true);
+    m_sessions->setFrameShape(QFrame::StyledPanel);
+    auto *rowsHost = new QWidget(m_sessions);
+    m_rows = new QVBoxLayout(rowsHost);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    m_rows->addStretch();
+    m_sessions->setWidget(rowsHost);
     m_sessionsStack->addWidget(empty);
     m_sessionsStack->addWidget(m_sessions);
     column->addWidget(m_sessionsStack, 1);
@@ -395,22 +404,27 @@ void MeetingsView::refreshSessions()
     if (signature == m_sessionsSignature)
         return;
     m_sessionsSignature = signature;
-    m_sessions->clear();
+    // Later, not now: the press of a row's own button can be what changed the rows.
+    for (QWidget *row : std::as_const(m_rowWidgets)) {
+        m_rows->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    m_rowWidgets.clear();
     for (const LocalMeetingSession &session : sessions) {
-        auto *item = new QListWidgetItem(m_sessions);
         QWidget *row = sessionRow(session);
-        item->setSizeHint(row->sizeHint());
-        m_sessions->setItemWidget(item, row);
+        m_rows->insertWidget(m_rows->count() - 1, row);
+        m_rowWidgets.append(row);
     }
     m_sessionsStack->setCurrentIndex(sessions.isEmpty() ? 0 : 1);
 }
 
 QWidget *MeetingsView::sessionRow(const LocalMeetingSession &session)
 {
-    auto *row = new QWidget;
+    auto *row = new QFrame(m_sessions->widget());
     row->setObjectName(QStringLiteral("meetings-row-") + session.id);
     auto *column = new QVBoxLayout(row);
-    column->setContentsMargins(6, 2, 6, 2);
+    column->setContentsMargins(8, 6, 8, 6);
     column->setSpacing(4);
     auto *line = new QHBoxLayout;
     auto *texts = new QVBoxLayout;

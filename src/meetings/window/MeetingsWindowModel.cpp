@@ -362,7 +362,7 @@ QCoro::Task<void> MeetingsWindowModel::upload(LocalMeetingSession session)
         if (!presigned.upload_url)
             throw Error(QStringLiteral("Meetings"), 501, QStringLiteral("no upload_url"));
         progress(0.55);
-        auto putting = MeetingsClient::putAudio(*presigned.upload_url, wav, QStringLiteral("audio/wav"));
+        auto putting = MeetingsClient::putAudio(*presigned.upload_url, wav, QStringLiteral("audio/wav"), host.baseURL);
         co_await putting;
         if (!self)
             co_return;

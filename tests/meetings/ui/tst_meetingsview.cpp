@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
@@ -29,6 +30,20 @@ namespace {
 QString t(QStringView key)
 {
     return AppLanguageStore::shared().t(key);
+}
+
+// Whether a screen reader walking down from `node` meets an element of `role` named `name`.
+bool reachable(QAccessibleInterface *node, QAccessible::Role role, const QString &name)
+{
+    if (!node)
+        return false;
+    if (node->role() == role && node->text(QAccessible::Name) == name)
+        return true;
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (reachable(node->child(i), role, name))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -171,6 +186,12 @@ private Q_SLOTS:
         QWidget *done = m_view->findChild<QWidget *>(QStringLiteral("meetings-row-s2"));
         QVERIFY(!done->findChild<QPushButton *>(QStringLiteral("meetings-row-upload")));
         QVERIFY(done->findChild<QPushButton *>(QStringLiteral("meetings-row-open")));
+        // A screen reader reaches each row's texts and buttons.
+        QAccessibleInterface *view = QAccessible::queryAccessibleInterface(m_view.get());
+        QVERIFY(reachable(view, QAccessible::StaticText, QStringLiteral("Budget review")));
+        QVERIFY(reachable(view, QAccessible::StaticText, QStringLiteral("\u2605 1:05 \u2014 Budget")));
+        QVERIFY(reachable(view, QAccessible::Button, t(u"meetings.upload")));
+        QVERIFY(reachable(view, QAccessible::Button, QStringLiteral("Details")));
         // Keep-local holds every upload back.
         m_view->model()->setKeepLocal(true);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

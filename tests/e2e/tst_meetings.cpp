@@ -1,0 +1,376 @@
+#include <functional>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtTest>
+
+#include "platform/linux/X11Workspace.h"
+#include "support/AccessibleTree.h"
+#include "support/AudioSignals.h"
+#include "support/DictationRig.h"
+#include "support/FakeService.h"
+#include "support/FakeTokens.h"
+#include "support/TrayMenu.h"
+
+// X headers last: their macros clash with Qt's names.
+#include <X11/keysym.h>
+
+using namespace murmela;
+using namespace murmela::test;
+
+namespace {
+
+// Bounds of the waits on the window manager, the tree and the service; reached only when
+// something broke.
+constexpr int kWindowMs = 30000;
+constexpr int kTreeMs = 30000;
+
+const QString kRefreshToken = QStringLiteral("refresh-e2e");
+const QString kTitle = QStringLiteral("harbour budget review");
+const QString kMeetingID = QStringLiteral("mt1");
+const QString kStoragePath = QStringLiteral("/storage/mt1.wav");
+const QString kSummary = QStringLiteral("The harbour budget stays as planned; the ferry pier is repaired in March.");
+const QString kSaid = QStringLiteral("We keep the budget and mend the pier.");
+const QString kUsageLine = QStringLiteral("587.5 of 600 minutes left this month");
+
+// The samples of the data chunk of a 16-bit PCM WAV; empty when it is none.
+QByteArray wavData(const QByteArray &wav)
+{
+    if (!wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE")
+        return {};
+    for (qsizetype at = 12; at + 8 <= wav.size();) {
+        const quint32 size = qFromLittleEndian<quint32>(wav.constData() + at + 4);
+        if (wav.mid(at, 4) == "data")
+            return wav.mid(at + 8, size);
+        at += 8 + qsizetype(size) + (size & 1);
+    }
+    return {};
+}
+
+} // namespace
+
+// A meeting recorded in the real murmela from the rig's virtual microphone, paused, marked and
+// saved, then uploaded to the fake meetings service and opened with its summary.
+class TestMeetings : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestMeetings(DictationRig &rig)
+        : m_rig(rig)
+    {
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!m_speech.isEmpty(), "no speech to play (pocketsphinx-testdata missing)");
+        QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
+        m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("email"), QStringLiteral("e2e@example.org")},
+                    {QStringLiteral("name"), QStringLiteral("E2E")}}));
+        m_service.addRoute("GET", QStringLiteral("/v1/meetings/usage"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("year_month"), QStringLiteral("2026-12")},
+                    {QStringLiteral("minutes_used"), 12.5}, {QStringLiteral("minutes_limit"), 600}}));
+        m_service.setHandler("POST", QStringLiteral("/v1/meetings"), [](const RecordedRequest &request) {
+            return FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("id"), kMeetingID},
+                    {QStringLiteral("title"), request.jsonBody().value(QStringLiteral("title"))},
+                    {QStringLiteral("status"), QStringLiteral("created")}});
+        });
+        m_service.addRoute("POST", QStringLiteral("/v1/meetings/mt1/audio"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("upload_url"), m_service.baseUrl(kStoragePath).toString()},
+                    {QStringLiteral("backend"), QStringLiteral("s3")}}));
+        m_service.addRoute("PUT", kStoragePath, FakeResponse::raw(200, {}));
+        m_service.addRoute("POST", QStringLiteral("/v1/meetings/mt1/audio/complete"),
+            FakeResponse::json(200,
+                QJsonObject {
+                    {QStringLiteral("id"), kMeetingID}, {QStringLiteral("status"), QStringLiteral("processing")}}));
+        m_service.addRoute("PUT", QStringLiteral("/v1/meetings/mt1/transcript"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("meeting_id"), kMeetingID}}));
+        m_service.addRoute("GET", QStringLiteral("/v1/meetings/mt1"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("id"), kMeetingID}, {QStringLiteral("title"), kTitle},
+                    {QStringLiteral("status"), QStringLiteral("ready")}, {QStringLiteral("summary_md"), kSummary}}));
+        m_service.addRoute("GET", QStringLiteral("/v1/meetings/mt1/transcript"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("meeting_id"), kMeetingID},
+                    {QStringLiteral("speakers"),
+                        QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("s1")},
+                            {QStringLiteral("label"), QStringLiteral("Speaker 1")},
+                            {QStringLiteral("display_name"), QStringLiteral("Ana")}}}},
+                    {QStringLiteral("segments"),
+                        QJsonArray {QJsonObject {{QStringLiteral("speaker_id"), QStringLiteral("s1")},
+                            {QStringLiteral("start_ms"), 0}, {QStringLiteral("end_ms"), 2000},
+                            {QStringLiteral("text"), kSaid}}}}}));
+        m_service.addRoute("GET", QStringLiteral("/v1/meetings/templates"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("items"),
+                    QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("meeting_default")},
+                        {QStringLiteral("title"), QStringLiteral("Meeting notes")}}}}}));
+        QVERIFY2(m_tree.isConnected(), "no accessibility bus");
+    }
+
+    void cleanup() { m_rig.quit(); }
+
+    // Opened from the tray and started with the application's key: the speech goes into the
+    // recording across a pause, a marker is set with the window's key, and the saved meeting
+    // goes up to the service (the audio to the storage's address without the account's token,
+    // the marker as a transcript segment) and opens with the service's summary.
+    void aMeetingIsRecordedPausedMarkedUploadedAndOpened()
+    {
+        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const QString opened = openFromTray(QStringLiteral("Meetings"));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        // Signed in, the window shows what is left of the month's minutes.
+        QVERIFY(waitForNamed(kUsageLine));
+        QVERIFY(waitForNamed(QStringLiteral("No recordings yet.")));
+
+        const std::optional<Element> title
+            = waitFor([](const Element &e) { return e.editable && !e.multiLine && e.enabled; });
+        QVERIFY2(title, qPrintable(describe(elements())));
+        QVERIFY(focus(*title));
+        QVERIFY(typeInto(*title, kTitle));
+
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_r}));
+        // The first recording asks to confirm that the others know.
+        QVERIFY(pressNamed(QStringLiteral("I have consent")));
+        QVERIFY(waitForNamed(QStringLiteral("Pause")));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Meetings")));
+        QString spoken = m_rig.speak(m_speech);
+        QVERIFY2(spoken.isEmpty(), qPrintable(spoken));
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_h}));
+        QVERIFY(waitForNamed(QStringLiteral("Markers: 1")));
+
+        QVERIFY(pressNamed(QStringLiteral("Pause")));
+        QVERIFY(waitForNamed(QStringLiteral("Resume")));
+        QVERIFY(waitForNamed(QStringLiteral("Paused")));
+        QVERIFY(pressNamed(QStringLiteral("Resume")));
+        QVERIFY(waitForNamed(QStringLiteral("Pause")));
+        spoken = m_rig.speak(m_speech);
+        QVERIFY2(spoken.isEmpty(), qPrintable(spoken));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Meetings")));
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Return}));
+
+        // Saved, it is listed with its marker, and its file holds what was said.
+        QVERIFY(waitForNamed(QStringLiteral("Saved on this computer.")));
+        QVERIFY(waitForNamed(kTitle));
+        QVERIFY(waitFor([](const Element &e) { return e.name.startsWith(QStringLiteral("\u2605 0:")); }));
+        const QStringList wavs = QDir(m_rig.homePath(QStringLiteral(".murmela/meetings")))
+                                     .entryList({QStringLiteral("*.wav")}, QDir::Files);
+        QVERIFY2(wavs.size() == 1, qPrintable(wavs.join(u',')));
+        QFile saved(m_rig.homePath(QStringLiteral(".murmela/meetings/") + wavs.first()));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray wav = saved.readAll();
+        const std::vector<qint16> samples = samplesOf(wavData(wav));
+        // Both stretches of speech, the pause left out (the rig's microphone is 16 kHz mono).
+        const qsizetype spokenSamples = m_speech.size() / 2;
+        QVERIFY2(qsizetype(samples.size()) >= 2 * spokenSamples,
+            qPrintable(QStringLiteral("%1 samples for %2 spoken twice").arg(samples.size()).arg(spokenSamples)));
+        QVERIFY2(rmsOf(samples) > 0.01, qPrintable(QString::number(rmsOf(samples))));
+
+        QVERIFY(pressNamed(QStringLiteral("Upload")));
+        if (!QTest::qWaitFor([&] { return m_service.count("PUT", kStoragePath) == 1; }, kTreeMs))
+            QFAIL(qPrintable(QStringLiteral("no audio reached the storage; asked:\n") + asked()));
+        const RecordedRequest put = m_service.requests("PUT", kStoragePath).first();
+        QVERIFY2(!put.headers.contains("authorization"), put.header("authorization").constData());
+        QCOMPARE(put.header("content-type"), QByteArray("audio/wav"));
+        QVERIFY2(
+            put.body == wav, qPrintable(QStringLiteral("%1 bytes sent of %2").arg(put.body.size()).arg(wav.size())));
+        const QList<RecordedRequest> created = m_service.requests("POST", QStringLiteral("/v1/meetings"));
+        QCOMPARE(created.size(), 1);
+        QCOMPARE(created.first().jsonBody().value(QStringLiteral("title")).toString(), kTitle);
+        QVERIFY(created.first().header("authorization").startsWith("Bearer "));
+        QCOMPARE(m_service.requests("POST", QStringLiteral("/v1/meetings/mt1/audio"))
+                     .value(0)
+                     .jsonBody()
+                     .value(QStringLiteral("content_length"))
+                     .toInteger(),
+            wav.size());
+
+        // The marker goes as the transcript's one segment, once the audio is complete.
+        if (!QTest::qWaitFor(
+                [&] { return m_service.count("PUT", QStringLiteral("/v1/meetings/mt1/transcript")) == 1; }, kTreeMs))
+            QFAIL(qPrintable(QStringLiteral("no markers reached the service; asked:\n") + asked()));
+        QCOMPARE(m_service.count("POST", QStringLiteral("/v1/meetings/mt1/audio/complete")), 1);
+        const QJsonArray segments = m_service.requests("PUT", QStringLiteral("/v1/meetings/mt1/transcript"))
+                                        .first()
+                                        .jsonBody()
+                                        .value(QStringLiteral("segments"))
+                                        .toArray();
+        QCOMPARE(segments.size(), 1);
+        const QJsonObject marker = segments.first().toObject();
+        QCOMPARE(marker.value(QStringLiteral("speaker_id")).toString(), QStringLiteral("highlights"));
+        QCOMPARE(marker.value(QStringLiteral("text")).toString(), QStringLiteral("\u2605 highlight"));
+        const qint64 markedAt = marker.value(QStringLiteral("start_ms")).toInteger();
+        QVERIFY2(markedAt > 0 && markedAt < wavData(wav).size() / 32, qPrintable(QString::number(markedAt)));
+
+        // Uploaded, the row opens the meeting with the service's summary and transcript.
+        QVERIFY(waitForNamed(
+            QStringLiteral("Uploaded. The summary and transcript follow once the service has processed the meeting.")));
+        QVERIFY(pressNamed(QStringLiteral("Details")));
+        if (!waitFor([](const Element &e) { return e.hasText && e.text == kSummary; })) {
+            qWarning().noquote() << describe(elements()) << "\nasked:\n" << asked();
+            QFAIL("the details did not show the summary");
+        }
+        QVERIFY(pressNamed(QStringLiteral("Transcript")));
+        if (!waitFor([](const Element &e) { return e.hasText && e.text.contains(kSaid); })) {
+            qWarning().noquote() << describe(elements());
+            QFAIL("the details did not show the transcript");
+        }
+        QVERIFY(!m_rig.log().contains(kTitle));
+    }
+
+    // The start key works from another of murmela's windows: it brings the Meetings window and
+    // starts there; Discard leaves nothing listed.
+    void theStartKeyWorksFromAnotherWindow()
+    {
+        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const QString opened = openFromTray(QStringLiteral("Notes"));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Notes")));
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_r}));
+        QVERIFY(pressNamed(QStringLiteral("I have consent")));
+        QVERIFY(waitForNamed(QStringLiteral("Pause")));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Meetings")));
+        const QString spoken = m_rig.speak(m_speech);
+        QVERIFY2(spoken.isEmpty(), qPrintable(spoken));
+        QVERIFY(pressNamed(QStringLiteral("Discard")));
+        QVERIFY(waitForNamed(QStringLiteral("Recording discarded.")));
+        QVERIFY(waitForNamed(QStringLiteral("No recordings yet.")));
+        QVERIFY(waitForNamed(QStringLiteral("Start recording")));
+        QCOMPARE(QDir(m_rig.homePath(QStringLiteral(".murmela/meetings")))
+                     .entryList({QStringLiteral("*.wav")}, QDir::Files | QDir::NoDotAndDotDot),
+            QStringList());
+    }
+
+private:
+    QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
+
+    std::optional<Element> find(const std::function<bool(const Element &)> &matches)
+    {
+        return m_tree.find(m_rig.processId(), matches);
+    }
+
+    // The first shown element that `matches`, once one shows.
+    std::optional<Element> waitFor(const std::function<bool(const Element &)> &matches)
+    {
+        std::optional<Element> found;
+        return QTest::qWaitFor([&] { return bool(found = find(matches)); }, kTreeMs) ? found : std::nullopt;
+    }
+
+    // Waits until an element named `name` shows; says what shows instead when none does.
+    std::optional<Element> waitForNamed(const QString &name)
+    {
+        const std::optional<Element> found = waitFor([&](const Element &e) { return e.name == name; });
+        if (!found)
+            sayWhatShows(QStringLiteral("nothing named %1").arg(name));
+        return found;
+    }
+
+    // Presses the first shown element named `name`, once it shows and takes input.
+    bool pressNamed(const QString &name)
+    {
+        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
+        if (!element) {
+            sayWhatShows(QStringLiteral("nothing named %1 takes input").arg(name));
+            return false;
+        }
+        return m_tree.press(*element) || m_rig.click(element->frame);
+    }
+
+    // Waits until the window titled `title` is the desktop's active one, so keys go to it.
+    bool waitForActiveWindow(const QString &title)
+    {
+        if (QTest::qWaitFor(
+                [&] { return bool(find([&](const Element &e) { return e.name == title && e.active; })); }, kTreeMs))
+            return true;
+        sayWhatShows(QStringLiteral("no active window %1").arg(title));
+        return false;
+    }
+
+    // For a failure's message: what did not show, the names that show instead and the log's end.
+    void sayWhatShows(const QString &missing)
+    {
+        QStringList shown;
+        for (const Element &e : elements()) {
+            if (!e.name.isEmpty())
+                shown << e.name;
+        }
+        qWarning().noquote() << missing << "among:" << shown.join(QStringLiteral(" | ")) << "\nlog:\n"
+                             << m_rig.log().right(4000);
+    }
+
+    // The requests the fake received, one a line.
+    QString asked() const
+    {
+        QStringList lines;
+        for (const RecordedRequest &r : m_service.requests())
+            lines << QString::fromLatin1(r.method) + u' ' + r.path + u' ' + QString::fromUtf8(r.body.left(200));
+        return lines.join(u'\n') + QStringLiteral("\nlog:\n") + m_rig.log().right(4000);
+    }
+
+    // Keys for lower-case ASCII text, one at a time as a person types it.
+    bool typeInto(const Element &field, const QString &text)
+    {
+        for (const QChar c : text) {
+            if (!m_rig.tapChord({c.unicode()}))
+                return false;
+        }
+        if (!QTest::qWaitFor([&] { return m_tree.text(field) == text; }, kTreeMs)) {
+            qWarning().noquote() << "the field reads" << m_tree.text(field) << "instead of" << text;
+            return false;
+        }
+        return true;
+    }
+
+    // Moves the keyboard focus to `element` and waits until it has it.
+    bool focus(const Element &element)
+    {
+        if (!m_tree.focus(element))
+            return false;
+        return QTest::qWaitFor(
+            [&] {
+                const QList<Element> now = m_tree.elements(element);
+                return !now.isEmpty() && now.first().focused;
+            },
+            kTreeMs);
+    }
+
+    // Chooses `label` in the tray's menu and waits until one of murmela's windows is in front.
+    QString openFromTray(const QString &label)
+    {
+        const QStringList items = m_rig.trayItems();
+        if (const QString chosen = chooseInTrayMenu(items.isEmpty() ? QString() : items.last(), label);
+            !chosen.isEmpty())
+            return chosen;
+        X11Workspace workspace;
+        const bool inFront = QTest::qWaitFor(
+            [&] {
+                const auto front = workspace.frontmost();
+                return front && front->pid == m_rig.processId();
+            },
+            kWindowMs);
+        return inFront ? QString()
+                       : QStringLiteral("the %1 window did not come to the front; murmela's windows: ").arg(label)
+                + m_rig.windowTitles().join(u',') + QStringLiteral("; log:\n") + m_rig.log().right(4000);
+    }
+
+    DictationRig &m_rig;
+    const QByteArray m_speech = Speech::amiable().samples();
+    FakeService m_service;
+    AccessibleTree m_tree;
+};
+
+MURMELA_DICTATION_RIG_MAIN(TestMeetings)
+#include "tst_meetings.moc"
