@@ -60,7 +60,8 @@ public:
             std::exception_ptr failure;
             std::optional<int> retryAfter;
             try {
-                co_return co_await operation();
+                auto pendingOperation = operation();
+                co_return co_await std::move(pendingOperation);
             } catch (const std::exception &error) {
                 if (attempt >= kMaxRetries || !isRetryableError(error))
                     throw;
@@ -69,10 +70,13 @@ public:
                     retryAfter = http->retryAfterSeconds();
             }
             const int wait = backoffMs(attempt, retryAfter);
-            if (sleep)
-                co_await sleep(wait);
-            else
-                co_await QCoro::sleepFor(std::chrono::milliseconds(wait));
+            if (sleep) {
+                auto pendingSleep = sleep(wait);
+                co_await std::move(pendingSleep);
+            } else {
+                auto pendingSleepFor = QCoro::sleepFor(std::chrono::milliseconds(wait));
+                co_await std::move(pendingSleepFor);
+            }
         }
     }
 

@@ -424,7 +424,8 @@ void MainWindowView::refreshAll()
 QCoro::Task<void> MainWindowView::refreshOnNotification()
 {
     QPointer<MainWindowView> self(this);
-    co_await m_state.checkAPI();
+    auto pendingCheckAPI = m_state.checkAPI();
+    co_await std::move(pendingCheckAPI);
     // The checker posts the refresh again only when its answer changed, so this ends.
     if (self && m_callbacks.onCheckForUpdates)
         m_callbacks.onCheckForUpdates();

@@ -26,7 +26,8 @@ QCoro::Task<void> syncPass(QPointer<AppDelegate> self, ShellRuntimeState *runtim
         runtime->syncQueued = false;
         if (!self)
             co_return;
-        co_await self->syncIfLoggedIn();
+        auto pendingSyncIfLoggedIn = self->syncIfLoggedIn();
+        co_await std::move(pendingSyncIfLoggedIn);
     } while (self && runtime->syncQueued);
     if (self)
         runtime->syncRunning = false;
@@ -93,7 +94,8 @@ QCoro::Task<void> AppDelegate::syncIfLoggedIn()
         if (!self)
             co_return;
         try {
-            co_await step();
+            auto pendingStep = step();
+            co_await std::move(pendingStep);
         } catch (...) {
             // A domain that failed is tried again by the next pass; the others still go.
         }
@@ -117,14 +119,16 @@ QCoro::Task<void> AppDelegate::syncInsightsIfLoggedIn()
     const std::shared_ptr<SyncServiceClient> service = m_runtime->syncService;
     QString token;
     try {
-        token = co_await authStore().validAccessToken(base);
+        auto pendingValidAccessToken = authStore().validAccessToken(base);
+        token = co_await std::move(pendingValidAccessToken);
     } catch (...) {
         co_return;
     }
     if (!self)
         co_return;
     try {
-        co_await service->syncInsights(base, token);
+        auto pendingSyncInsights = service->syncInsights(base, token);
+        co_await std::move(pendingSyncInsights);
     } catch (...) {
         // The events stay unmarked and go with the next upload.
     }
@@ -159,7 +163,8 @@ QCoro::Task<void> AppDelegate::refreshAPIHealth()
                 self->persistAPIFallback(alternate);
         });
     };
-    const bool reachable = co_await APIHealth::shared().refresh(base, persist);
+    auto pendingRefresh = APIHealth::shared().refresh(base, persist);
+    const bool reachable = co_await std::move(pendingRefresh);
     if (!self)
         co_return;
     m_runtime->lastAPIHealthRefresh = QDateTime::currentDateTimeUtc();

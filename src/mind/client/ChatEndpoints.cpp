@@ -83,7 +83,8 @@ QCoro::Task<ChatResponse> streamChat(QString baseURL, QString token, QString not
         return streamed;
     };
     reader.onBytes = [&events](const QByteArray &bytes) { return events.feed(bytes); };
-    const MindHttp::Reply reply = co_await MindHttp::exchange(std::move(exchange), std::move(reader));
+    auto pendingExchange = MindHttp::exchange(std::move(exchange), std::move(reader));
+    const MindHttp::Reply reply = co_await std::move(pendingExchange);
     throwIfError(reply);
     if (!streamed)
         co_return decodeRecord<ChatResponse>(reply.body);
@@ -110,7 +111,8 @@ QCoro::Task<ChatResponse> sendChat(QString baseURL, QString token, QString noteb
         exchange.body = questionMultipart(boundary, question, images, pdfs);
         exchange.contentType = multipart::contentType(boundary);
     }
-    const MindHttp::Reply reply = co_await MindHttp::exchange(std::move(exchange));
+    auto pendingExchange = MindHttp::exchange(std::move(exchange));
+    const MindHttp::Reply reply = co_await std::move(pendingExchange);
     throwIfError(reply);
     co_return decodeRecord<ChatResponse>(reply.body);
 }

@@ -137,7 +137,8 @@ QCoro::Task<Source> uploadSourceFileFromDisk(QString baseURL, QString token, Fil
     exchange.totalMs = kUploadTotalMs;
     exchange.session = MindHttp::Session::Upload;
     exchange.stop = stop;
-    const MindHttp::Reply reply = co_await MindHttp::exchange(std::move(exchange));
+    auto pendingExchange = MindHttp::exchange(std::move(exchange));
+    const MindHttp::Reply reply = co_await std::move(pendingExchange);
     throwIfError(reply);
     const Source source = decodeRecord<Source>(reply.body);
     throwIfSourceFailed(source);

@@ -55,7 +55,8 @@ QCoro::Task<ResearchPlan> researchPlan(QString baseURL, QString token, QString n
 QCoro::Task<std::optional<ResearchPlan>> fetchLastResearchPlan(QString baseURL, QString token, QString notebookID)
 {
     request::Call call("GET", under("/mind/notebooks/", notebookID, "/research/plan"));
-    const MindHttp::Reply reply = co_await request::sendRaw(std::move(baseURL), std::move(token), std::move(call));
+    auto pendingSendRaw = request::sendRaw(std::move(baseURL), std::move(token), std::move(call));
+    const MindHttp::Reply reply = co_await std::move(pendingSendRaw);
     if (reply.status == 404)
         co_return std::nullopt;
     throwIfError(reply);

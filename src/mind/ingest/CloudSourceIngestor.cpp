@@ -36,7 +36,8 @@ MindTokenSource MindUploadTokens::fromHost(QString baseURL)
         MindHost *host = MindHost::installed();
         if (!host)
             throw Error(QStringLiteral("AuthStore"), 401, AppLanguageStore::shared().t(u"mind.signInRequired"));
-        QString token = co_await host->validAccessToken(baseURL);
+        auto pendingValidAccessToken = host->validAccessToken(baseURL);
+        QString token = co_await std::move(pendingValidAccessToken);
         co_return token;
     };
 }
@@ -44,18 +45,22 @@ MindTokenSource MindUploadTokens::fromHost(QString baseURL)
 QCoro::Task<MindClient::Source> MindUploadTokens::uploadOnce(
     QString baseURL, MindTokenSource tokens, MindClient::FileUpload upload)
 {
-    QString token = co_await tokens();
+    auto pendingTokens2 = tokens();
+    QString token = co_await std::move(pendingTokens2);
     try {
-        co_return co_await MindClient::uploadSourceFileFromDisk(baseURL, token, upload);
+        auto pendingUploadSourceFileFromDisk = MindClient::uploadSourceFileFromDisk(baseURL, token, upload);
+        co_return co_await std::move(pendingUploadSourceFileFromDisk);
     } catch (const std::exception &error) {
         if (!isUnauthorized(error))
             throw;
     }
     // Refused: only a token that has changed meanwhile is worth another request.
-    QString fresh = co_await tokens();
+    auto pendingTokens = tokens();
+    QString fresh = co_await std::move(pendingTokens);
     if (fresh == token)
         throw Error(QString::fromLatin1(MindClient::kErrorDomain), 401, QStringLiteral("HTTP 401"));
-    co_return co_await MindClient::uploadSourceFileFromDisk(baseURL, fresh, upload);
+    auto pendingUploadSourceFileFromDisk = MindClient::uploadSourceFileFromDisk(baseURL, fresh, upload);
+    co_return co_await std::move(pendingUploadSourceFileFromDisk);
 }
 
 QCoro::Task<CloudIngestResult> CloudSourceIngestor::ingestFiles(Run run)

@@ -105,7 +105,8 @@ QCoro::Task<MindObsidianVaultWatch::SyncOutcome> MindObsidianVaultWatch::sync(QS
     // Signed out: nothing is scanned and nothing is said.
     bool signedIn = true;
     try {
-        co_await tokens();
+        auto pendingTokens = tokens();
+        co_await std::move(pendingTokens);
     } catch (const std::exception &) {
         signedIn = false;
     }
@@ -134,7 +135,8 @@ QCoro::Task<MindObsidianVaultWatch::SyncOutcome> MindObsidianVaultWatch::sync(QS
                 ++next;
             }
             // The token is asked for each request, so a long first sync outlives its expiry.
-            const QString current = co_await tokens();
+            auto pendingTokens = tokens();
+            const QString current = co_await std::move(pendingTokens);
             QCoro::Task<QList<MindClient::Source>> importing
                 = MindClient::importObsidianFiles(baseURL, current, notebookID, batch);
             const QList<MindClient::Source> sources = co_await std::move(importing);

@@ -1553,8 +1553,10 @@ void MindLibraryGridView::openRenameSheet(const MindClient::Notebook &notebook)
         copy.title = field->text().trimmed();
         auto task = [](MindDetailPaneCallbacks callbacks, MindClient::Notebook copy,
                         QPointer<QDialog> guard) -> QCoro::Task<void> {
-            if (callbacks.renameNotebook)
-                co_await callbacks.renameNotebook(copy);
+            if (callbacks.renameNotebook) {
+                auto pendingRenameNotebook = callbacks.renameNotebook(copy);
+                co_await std::move(pendingRenameNotebook);
+            }
             if (guard)
                 guard->accept();
         };
@@ -1605,8 +1607,10 @@ void MindLibraryGridView::openMoveSheet(const MindClient::Notebook &notebook)
         rows->setEnabled(false);
         auto task = [](QPointer<MindLibraryGridModel> grid, MindClient::Notebook n, std::optional<QString> folder,
                         QPointer<QDialog> guard) -> QCoro::Task<void> {
-            if (grid)
-                co_await grid->moveNotebook(n, folder);
+            if (grid) {
+                auto pendingMoveNotebook = grid->moveNotebook(n, folder);
+                co_await std::move(pendingMoveNotebook);
+            }
             if (guard)
                 guard->accept();
         };
@@ -1645,7 +1649,8 @@ void MindLibraryGridView::openAnalyze(const MindClient::Notebook &notebook)
                     QPointer<QProgressBar> bar) -> QCoro::Task<void> {
         if (!grid)
             co_return;
-        const auto analysis = co_await grid->analyzeNotebook(id);
+        auto pendingAnalyzeNotebook = grid->analyzeNotebook(id);
+        const auto analysis = co_await std::move(pendingAnalyzeNotebook);
         if (!analysis || !shown || !bar)
             co_return;
         auto n = [](std::optional<qint64> v) { return QString::number(v.value_or(0)); };

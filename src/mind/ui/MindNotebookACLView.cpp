@@ -171,7 +171,8 @@ QCoro::Task<void> MindNotebookACLView::load()
     QPointer guard(this);
     const int number = ++m_loadNumber;
     const QString id = m_notebookID;
-    const auto session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto session = co_await std::move(pendingMindHostSession);
     if (!guard || !session || number != m_loadNumber)
         co_return;
     m_busy = true;
@@ -208,13 +209,14 @@ QCoro::Task<void> MindNotebookACLView::save(QString mode, QList<MindClient::Note
         co_return;
     QPointer guard(this);
     const QString id = m_notebookID;
-    const auto session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto session = co_await std::move(pendingMindHostSession);
     if (!guard || !session)
         co_return;
     m_busy = true;
     update();
-    const auto saved
-        = co_await outcomeOf(MindClient::putNotebookACL(session->baseURL, session->token, id, mode, entries));
+    auto pendingOutcomeOf = outcomeOf(MindClient::putNotebookACL(session->baseURL, session->token, id, mode, entries));
+    const auto saved = co_await std::move(pendingOutcomeOf);
     if (!guard || id != m_notebookID)
         co_return;
     if (saved) {
@@ -223,7 +225,8 @@ QCoro::Task<void> MindNotebookACLView::save(QString mode, QList<MindClient::Note
         m_myRole = saved.value->my_role;
         m_error.reset();
     } else {
-        co_await load();
+        auto pendingLoad = load();
+        co_await std::move(pendingLoad);
         if (!guard)
             co_return;
         m_error = saved.failure;

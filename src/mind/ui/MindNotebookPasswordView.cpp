@@ -180,10 +180,12 @@ QCoro::Task<void> MindNotebookPasswordView::refreshLockState()
     // A verify that answers while this look is under way has the last word.
     const int answers = m_lockAnswers;
     const auto stale = [&] { return !guard || m_lockAnswers != answers; };
-    const auto found = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto found = co_await std::move(pendingMindHostSession);
     if (stale() || !found)
         co_return;
-    const auto state = co_await outcomeOf(MindClient::notebookLockState(found->baseURL, found->token, m_notebookID));
+    auto pendingOutcomeOf = outcomeOf(MindClient::notebookLockState(found->baseURL, found->token, m_notebookID));
+    const auto state = co_await std::move(pendingOutcomeOf);
     if (stale())
         co_return;
     if (!state) {
@@ -196,7 +198,8 @@ QCoro::Task<void> MindNotebookPasswordView::refreshLockState()
         setMode(Mode::Set);
         co_return;
     }
-    const auto token = co_await m_keychain->loadUnlockToken(m_notebookID);
+    auto pendingLoadUnlockToken = m_keychain->loadUnlockToken(m_notebookID);
+    const auto token = co_await std::move(pendingLoadUnlockToken);
     if (stale())
         co_return;
     if (token) {
@@ -211,21 +214,24 @@ QCoro::Task<void> MindNotebookPasswordView::refreshLockState()
 QCoro::Task<void> MindNotebookPasswordView::verify()
 {
     QPointer guard(this);
-    const auto found = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto found = co_await std::move(pendingMindHostSession);
     if (!guard || !found)
         co_return;
     m_busy = true;
     m_error.reset();
     update();
-    const auto answer = co_await outcomeOf(
+    auto pendingOutcomeOf = outcomeOf(
         MindClient::verifyNotebookPassword(found->baseURL, found->token, m_notebookID, m_verifyField->text()));
+    const auto answer = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
     ++m_lockAnswers;
     if (!answer) {
         m_error = answer.failure;
     } else if (answer.value->ok && answer.value->unlock_token) {
-        co_await m_keychain->saveUnlockToken(m_notebookID, *answer.value->unlock_token);
+        auto pendingSaveUnlockToken = m_keychain->saveUnlockToken(m_notebookID, *answer.value->unlock_token);
+        co_await std::move(pendingSaveUnlockToken);
         if (!guard)
             co_return;
         m_locked = true;
@@ -247,21 +253,25 @@ QCoro::Task<void> MindNotebookPasswordView::setPassword()
     if (m_locked && !m_verified)
         co_return;
     QPointer guard(this);
-    const auto found = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto found = co_await std::move(pendingMindHostSession);
     if (!guard || !found)
         co_return;
     m_busy = true;
     m_error.reset();
     update();
-    const auto failure = co_await failureOf([](MindHostSession c, QString id, QString password) -> QCoro::Task<void> {
-        co_await MindClient::setNotebookPassword(c.baseURL, c.token, id, password);
+    auto pendingFailureOf = failureOf([](MindHostSession c, QString id, QString password) -> QCoro::Task<void> {
+        auto pendingSetNotebookPassword = MindClient::setNotebookPassword(c.baseURL, c.token, id, password);
+        co_await std::move(pendingSetNotebookPassword);
     }(*found, m_notebookID, m_newField->text()));
+    const auto failure = co_await std::move(pendingFailureOf);
     if (!guard)
         co_return;
     if (failure) {
         m_error = failure;
     } else {
-        co_await m_keychain->deleteUnlockToken(m_notebookID);
+        auto pendingDeleteUnlockToken = m_keychain->deleteUnlockToken(m_notebookID);
+        co_await std::move(pendingDeleteUnlockToken);
         if (!guard)
             co_return;
         m_locked = true;
@@ -279,21 +289,25 @@ QCoro::Task<void> MindNotebookPasswordView::removePassword()
     if (!m_verified)
         co_return;
     QPointer guard(this);
-    const auto found = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto found = co_await std::move(pendingMindHostSession);
     if (!guard || !found)
         co_return;
     m_busy = true;
     m_error.reset();
     update();
-    const auto failure = co_await failureOf([](MindHostSession c, QString id, QString password) -> QCoro::Task<void> {
-        co_await MindClient::clearNotebookPassword(c.baseURL, c.token, id, password);
+    auto pendingFailureOf = failureOf([](MindHostSession c, QString id, QString password) -> QCoro::Task<void> {
+        auto pendingClearNotebookPassword = MindClient::clearNotebookPassword(c.baseURL, c.token, id, password);
+        co_await std::move(pendingClearNotebookPassword);
     }(*found, m_notebookID, m_removeField->text()));
+    const auto failure = co_await std::move(pendingFailureOf);
     if (!guard)
         co_return;
     if (failure) {
         m_error = failure;
     } else {
-        co_await m_keychain->deleteUnlockToken(m_notebookID);
+        auto pendingDeleteUnlockToken = m_keychain->deleteUnlockToken(m_notebookID);
+        co_await std::move(pendingDeleteUnlockToken);
         if (!guard)
             co_return;
         m_locked = false;

@@ -520,8 +520,10 @@ void MindNotebookWorkspacePane::makeStudioLater()
         };
         const auto loadDetail = m_callbacks.loadDetail;
         auto converted = [loadDetail, notebookID]() -> QCoro::Task<void> {
-            if (loadDetail)
-                co_await loadDetail(notebookID);
+            if (loadDetail) {
+                auto pendingLoadDetail = loadDetail(notebookID);
+                co_await std::move(pendingLoadDetail);
+            }
         };
         m_studioView = new MindStudioView(notebookID, std::move(bindings), std::move(converted));
         m_studioLater.start();

@@ -64,9 +64,12 @@ QCoro::Task<void> reloadAfterAdding(QPointer<MindWindowModel> model, QString not
 {
     if (!model)
         co_return;
-    co_await model->loadDetail(notebookID);
-    if (model)
-        co_await model->reload();
+    auto pendingLoadDetail = model->loadDetail(notebookID);
+    co_await std::move(pendingLoadDetail);
+    if (model) {
+        auto pendingReload = model->reload();
+        co_await std::move(pendingReload);
+    }
 }
 
 } // namespace

@@ -22,7 +22,11 @@ class SystemFlowClock final : public MindFlowClock
 {
 public:
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
-    QCoro::Task<void> sleep(std::chrono::milliseconds delay) override { co_await QCoro::sleepFor(delay); }
+    QCoro::Task<void> sleep(std::chrono::milliseconds delay) override
+    {
+        auto pendingSleepFor = QCoro::sleepFor(delay);
+        co_await std::move(pendingSleepFor);
+    }
 };
 
 QString timestamp(const QDateTime &time)
@@ -145,7 +149,8 @@ QCoro::Task<void> MindWindowModel::sendChat(QString notebookID, std::optional<QS
                 model->m_sendInFlight = false;
         }
     } end {guard};
-    co_await runChatSend(std::move(notebookID), std::move(messageOverride), skip);
+    auto pendingRunChatSend = runChatSend(std::move(notebookID), std::move(messageOverride), skip);
+    co_await std::move(pendingRunChatSend);
 }
 
 QCoro::Task<void> MindWindowModel::runChatSend(
@@ -161,7 +166,8 @@ QCoro::Task<void> MindWindowModel::runChatSend(
     const QList<MindChatPDFAttachment> pdfs = open ? m_chatState.pendingPDFs : QList<MindChatPDFAttachment>();
     if (question.isEmpty() && images.isEmpty() && pdfs.isEmpty())
         co_return;
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
     const Session s = *found;
@@ -224,10 +230,13 @@ QCoro::Task<void> MindWindowModel::runChatSend(
     std::optional<MindClient::ChatResponse> answer;
     QString failure;
     try {
-        if (images.isEmpty() && pdfs.isEmpty())
-            answer = co_await MindClient::streamChat(s.baseURL, s.token, id, ask, onStep, onDelta);
-        else
-            answer = co_await MindClient::sendChat(s.baseURL, s.token, id, ask, images, pdfs);
+        if (images.isEmpty() && pdfs.isEmpty()) {
+            auto pendingStreamChat = MindClient::streamChat(s.baseURL, s.token, id, ask, onStep, onDelta);
+            answer = co_await std::move(pendingStreamChat);
+        } else {
+            auto pendingSendChat = MindClient::sendChat(s.baseURL, s.token, id, ask, images, pdfs);
+            answer = co_await std::move(pendingSendChat);
+        }
     } catch (const std::exception &e) {
         failure = describe(e);
     }
@@ -244,7 +253,8 @@ QCoro::Task<void> MindWindowModel::runChatSend(
     };
     auto fetchHistory = [&s, &id]() -> QCoro::Task<std::optional<QList<MindClient::ChatMessage>>> {
         try {
-            co_return co_await MindClient::chatHistory(s.baseURL, s.token, id);
+            auto pendingChatHistory = MindClient::chatHistory(s.baseURL, s.token, id);
+            co_return co_await std::move(pendingChatHistory);
         } catch (const std::exception &) {
             co_return std::nullopt;
         }
@@ -257,7 +267,8 @@ QCoro::Task<void> MindWindowModel::runChatSend(
             m_chatState.steps.clear();
             Q_EMIT changed();
         }
-        const auto history = co_await fetchHistory();
+        auto pendingFetchHistory = fetchHistory();
+        const auto history = co_await std::move(pendingFetchHistory);
         if (!guard)
             co_return;
         QList<MindClient::ChatMessage> chat = chatOf(id);
@@ -315,7 +326,9 @@ QCoro::Task<void> MindWindowModel::runChatSend(
         Q_EMIT changed();
         if (!skipCoverageAutoFlow && gap && !proposed.isEmpty()) {
             setChatInput(proposed);
-            co_await findSourcesFromChat(id, true, answer->marketplace_urls.value_or(QStringList()), message);
+            auto pendingFindSourcesFromChat
+                = findSourcesFromChat(id, true, answer->marketplace_urls.value_or(QStringList()), message);
+            co_await std::move(pendingFindSourcesFromChat);
             if (!guard)
                 co_return;
         }
@@ -336,7 +349,8 @@ QCoro::Task<void> MindWindowModel::runChatSend(
     }
     // The answer on screen is in the offline copy at once, not only once the history came back.
     saveSnapshotOf(id, sourcesAtStart);
-    const auto history = co_await fetchHistory();
+    auto pendingFetchHistory = fetchHistory();
+    const auto history = co_await std::move(pendingFetchHistory);
     if (!guard)
         co_return;
     if (history && !history->isEmpty())

@@ -36,7 +36,8 @@ QCoro::Task<void> tagPendingSources(QString baseURL, QString token, QList<MindCl
         if (source.status != QLatin1String("ready"))
             continue;
         try {
-            co_await MindClient::autoTagSource(baseURL, token, source.id);
+            auto pendingAutoTagSource = MindClient::autoTagSource(baseURL, token, source.id);
+            co_await std::move(pendingAutoTagSource);
         } catch (const std::exception &) {
         }
     }
@@ -119,7 +120,8 @@ QCoro::Task<void> MindWindowModel::addSourcesCommand()
 {
     QPointer guard(this);
     if (!m_selectedID) {
-        co_await createNotebookFromLibrary();
+        auto pendingCreateNotebookFromLibrary = createNotebookFromLibrary();
+        co_await std::move(pendingCreateNotebookFromLibrary);
         if (!guard)
             co_return;
     }
@@ -130,9 +132,12 @@ QCoro::Task<void> MindWindowModel::addSourcesCommand()
 QCoro::Task<void> MindWindowModel::sourceAdded(QString id)
 {
     QPointer guard(this);
-    co_await loadDetail(id);
-    if (guard)
-        co_await reload();
+    auto pendingLoadDetail = loadDetail(id);
+    co_await std::move(pendingLoadDetail);
+    if (guard) {
+        auto pendingReload = reload();
+        co_await std::move(pendingReload);
+    }
 }
 
 void MindWindowModel::takeRequestedNotebook()
@@ -166,7 +171,11 @@ void MindWindowModel::start()
     takeRequestedNotebook();
     // Captures waiting since the window was last open go now; each saved one reloads as it lands.
     if (m_outboxCount > 0) {
-        detach([]() -> QCoro::Task<void> { co_await MindCaptureIngest::drainOutbox(); }(),
+        detach(
+            []() -> QCoro::Task<void> {
+                auto pendingDrainOutbox = MindCaptureIngest::drainOutbox();
+                co_await std::move(pendingDrainOutbox);
+            }(),
             QStringLiteral("Mind outbox drain"));
     }
 }
@@ -201,12 +210,15 @@ void MindWindowModel::discardOutboxEntry(const QString &id)
 QCoro::Task<void> MindWindowModel::retryOutbox()
 {
     QPointer<MindWindowModel> self(this);
-    co_await MindCaptureIngest::drainOutbox();
+    auto pendingDrainOutbox = MindCaptureIngest::drainOutbox();
+    co_await std::move(pendingDrainOutbox);
     if (!self)
         co_return;
     refreshOutboxCount();
-    if (m_signedIn())
-        co_await reload();
+    if (m_signedIn()) {
+        auto pendingReload = reload();
+        co_await std::move(pendingReload);
+    }
 }
 
 void MindWindowModel::refreshOutboxCount()
@@ -337,7 +349,8 @@ QCoro::Task<void> MindWindowModel::createNotebookFromLibrary()
 {
     if (m_newTitle.trimmed().isEmpty())
         setNewTitle(windowText(u"mind.library.untitled"));
-    co_await createNotebook();
+    auto pendingCreateNotebook = createNotebook();
+    co_await std::move(pendingCreateNotebook);
 }
 
 QCoro::Task<void> MindWindowModel::createNotebook()
@@ -346,7 +359,8 @@ QCoro::Task<void> MindWindowModel::createNotebook()
     if (title.isEmpty())
         co_return;
     QPointer guard(this);
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard)
         co_return;
     if (!found) {
@@ -358,7 +372,8 @@ QCoro::Task<void> MindWindowModel::createNotebook()
     std::optional<MindClient::Notebook> created;
     QString failure;
     try {
-        created = co_await MindClient::createNotebook(found->baseURL, found->token, title);
+        auto pendingCreateNotebook = MindClient::createNotebook(found->baseURL, found->token, title);
+        created = co_await std::move(pendingCreateNotebook);
     } catch (const std::exception &e) {
         failure = describe(e);
     }
@@ -383,7 +398,8 @@ QCoro::Task<std::optional<MindWindowModel::Session>> MindWindowModel::session()
         co_return std::nullopt;
     const QString baseURL = host->apiBaseURL();
     try {
-        QString token = co_await host->validAccessToken(baseURL);
+        auto pendingValidAccessToken = host->validAccessToken(baseURL);
+        QString token = co_await std::move(pendingValidAccessToken);
         co_return Session {baseURL, std::move(token)};
     } catch (const std::exception &) {
         co_return std::nullopt;
@@ -401,7 +417,8 @@ QCoro::Task<void> MindWindowModel::reload()
         m_notebooks = *cached;
     Q_EMIT changed();
 
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard)
         co_return;
     if (!found) {
@@ -440,7 +457,8 @@ QCoro::Task<void> MindWindowModel::reload()
         clearErrorFoundAtStart(errorAtStart);
     Q_EMIT changed();
     if (m_selectedID) {
-        co_await loadDetail(*m_selectedID);
+        auto pendingLoadDetail = loadDetail(*m_selectedID);
+        co_await std::move(pendingLoadDetail);
         if (!guard)
             co_return;
     }
@@ -465,14 +483,15 @@ void MindWindowModel::applyLock(const QString &id, bool locked)
 QCoro::Task<void> MindWindowModel::checkNotebookLock(QString id)
 {
     QPointer guard(this);
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard)
         co_return;
     std::optional<bool> locked;
     if (found) {
         try {
-            const MindClient::NotebookLockState state
-                = co_await MindClient::notebookLockState(found->baseURL, found->token, id);
+            auto pendingNotebookLockState = MindClient::notebookLockState(found->baseURL, found->token, id);
+            const MindClient::NotebookLockState state = co_await std::move(pendingNotebookLockState);
             locked = state.locked;
         } catch (const std::exception &) {
         }
@@ -498,7 +517,8 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
 {
     QPointer guard(this);
     const std::optional<QString> errorAtStart = m_errorMessage;
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
     const Session s = *found;
@@ -549,7 +569,8 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
             }
         }
         Q_EMIT changed();
-        co_await tagPendingSources(s.baseURL, s.token, sources);
+        auto pendingTagPendingSources = tagPendingSources(s.baseURL, s.token, sources);
+        co_await std::move(pendingTagPendingSources);
         if (!guard || m_selectedID != id)
             co_return;
         if (sources.isEmpty() && m_addSourcesAutoOpenedFor != id && !m_showingOffline) {
@@ -586,12 +607,14 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
 QCoro::Task<void> MindWindowModel::refreshSources(QString id)
 {
     QPointer guard(this);
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
     std::optional<MindClient::NotebookDetail> detail;
     try {
-        detail = co_await MindClient::notebookDetail(found->baseURL, found->token, id);
+        auto pendingNotebookDetail = MindClient::notebookDetail(found->baseURL, found->token, id);
+        detail = co_await std::move(pendingNotebookDetail);
     } catch (const std::exception &) {
     }
     if (!guard || !detail || m_selectedID != id)
@@ -614,7 +637,8 @@ void MindWindowModel::pollProcessingSourcesIfNeeded()
     m_refreshInFlight = true;
     QPointer guard(this);
     auto refresh = [](QPointer<MindWindowModel> model, QString id) -> QCoro::Task<void> {
-        co_await model->refreshSources(id);
+        auto pendingRefreshSources = model->refreshSources(id);
+        co_await std::move(pendingRefreshSources);
         if (model)
             model->m_refreshInFlight = false;
     };
@@ -640,7 +664,8 @@ void MindWindowModel::startOfflinePack(Session session, QString id)
                      MindOfflineCache *offline) -> QCoro::Task<void> {
         MindOfflinePack::Response pack;
         try {
-            pack = co_await MindClient::fetchOfflinePack(baseURL, token, notebookID);
+            auto pendingFetchOfflinePack = MindClient::fetchOfflinePack(baseURL, token, notebookID);
+            pack = co_await std::move(pendingFetchOfflinePack);
         } catch (const std::exception &) {
             co_return;
         }

@@ -302,7 +302,8 @@ void MindChatBubbleView::saveInsight()
     QPointer<MindChatBubbleView> self(this);
     auto run = [](QPointer<MindChatBubbleView> bubble, InsightSaver save, QString notebook,
                    MindChatMessage message) -> QCoro::Task<void> {
-        const bool saved = co_await save(notebook, message);
+        auto pendingSave = save(notebook, message);
+        const bool saved = co_await std::move(pendingSave);
         if (!bubble)
             co_return;
         bubble->m_insightBusy = false;

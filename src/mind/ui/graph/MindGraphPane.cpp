@@ -333,7 +333,8 @@ QCoro::Task<void> MindGraphPane::bootstrapAndReload()
     m_loading = true;
     m_errorText.reset();
     updateView();
-    const auto session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto session = co_await std::move(pendingMindHostSession);
     // A newer load (another notebook) or a pane that went away drops this answer.
     if (!guard || number != m_loadNumber)
         co_return;
@@ -344,8 +345,9 @@ QCoro::Task<void> MindGraphPane::bootstrapAndReload()
         co_return;
     }
     m_hasToken = true;
-    const auto edges
-        = co_await outcomeOf(MindClient::listNotebookEdges(session->baseURL, session->token, notebookID, false));
+    auto pendingOutcomeOf
+        = outcomeOf(MindClient::listNotebookEdges(session->baseURL, session->token, notebookID, false));
+    const auto edges = co_await std::move(pendingOutcomeOf);
     if (!guard || number != m_loadNumber)
         co_return;
     if (edges) {

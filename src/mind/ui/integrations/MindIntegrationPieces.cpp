@@ -53,8 +53,10 @@ void MindIntegrationBindings::setErrorMessage(const std::optional<QString> &mess
 
 QCoro::Task<void> MindIntegrationBindings::complete()
 {
-    if (m_hooks.complete)
-        co_await m_hooks.complete();
+    if (m_hooks.complete) {
+        auto pendingComplete = m_hooks.complete();
+        co_await std::move(pendingComplete);
+    }
 }
 
 MindIntegrationCard::MindIntegrationCard(QWidget *parent, int spacing)

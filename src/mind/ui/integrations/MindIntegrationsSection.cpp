@@ -31,9 +31,12 @@ MindIntegrationsSection::MindIntegrationsSection(MindWindowModel &model, QWidget
               const std::optional<QString> id = m_notebookID;
               if (!id)
                   co_return;
-              co_await target->loadDetail(*id);
-              if (target)
-                  co_await target->reload();
+              auto pendingLoadDetail = target->loadDetail(*id);
+              co_await std::move(pendingLoadDetail);
+              if (target) {
+                  auto pendingReload = target->reload();
+                  co_await std::move(pendingReload);
+              }
           },
           // The window's error line, which the add-sources sheet shows too.
           [&model] { return model.errorMessage(); },

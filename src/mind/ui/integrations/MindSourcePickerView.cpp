@@ -145,8 +145,10 @@ MindSourcePickerView::MindSourcePickerView(QString notebookID, MindIntegrationBi
         QPointer<MindIntegrationBindings> bindings(&m_bindings);
         detach(
             [](QPointer<MindIntegrationBindings> host) -> QCoro::Task<void> {
-                if (host)
-                    co_await host->complete();
+                if (host) {
+                    auto pendingComplete = host->complete();
+                    co_await std::move(pendingComplete);
+                }
             }(bindings),
             QStringLiteral("Mind folder ingest completion"));
     });

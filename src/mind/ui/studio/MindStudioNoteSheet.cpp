@@ -182,7 +182,8 @@ void MindStudioNoteSheet::release()
         return;
     m_closing = true;
     auto finish = [](QPointer<MindStudioNoteSaver> saver) -> QCoro::Task<void> {
-        co_await saver->flush();
+        auto pendingFlush = saver->flush();
+        co_await std::move(pendingFlush);
         if (saver)
             saver->deleteLater();
     };
@@ -274,7 +275,8 @@ QCoro::Task<void> MindStudioNoteSheet::convert()
     QPointer<MindStudioNoteSheet> self(this);
     setBusy(true);
     setStatus(mindText(u"mind.studio.noteSaving"));
-    const bool saved = co_await m_saver->saveNow();
+    auto pendingSaveNow = m_saver->saveNow();
+    const bool saved = co_await std::move(pendingSaveNow);
     if (!self)
         co_return;
     setBusy(false);
@@ -284,9 +286,11 @@ QCoro::Task<void> MindStudioNoteSheet::convert()
     const QString id = m_note.id;
     // Named, so that no temporary of the awaited expression holds the id.
     std::function<QCoro::Task<void>(MindHostSession)> call = [id](MindHostSession session) -> QCoro::Task<void> {
-        co_await MindClient::convertArtifactToSource(session.baseURL, session.token, id);
+        auto pendingConvertArtifactToSource = MindClient::convertArtifactToSource(session.baseURL, session.token, id);
+        co_await std::move(pendingConvertArtifactToSource);
     };
-    co_await finishWith(std::move(call), m_host.onConverted);
+    auto pendingFinishWith = finishWith(std::move(call), m_host.onConverted);
+    co_await std::move(pendingFinishWith);
 }
 
 QCoro::Task<void> MindStudioNoteSheet::deleteNote()
@@ -296,26 +300,32 @@ QCoro::Task<void> MindStudioNoteSheet::deleteNote()
     const QString id = m_note.id;
     QPointer<MindStudioNoteSaver> saver = m_saver;
     std::function<QCoro::Task<void>(MindHostSession)> call = [id, saver](MindHostSession session) -> QCoro::Task<void> {
-        co_await MindClient::deleteArtifact(session.baseURL, session.token, id);
+        auto pendingDeleteArtifact = MindClient::deleteArtifact(session.baseURL, session.token, id);
+        co_await std::move(pendingDeleteArtifact);
         // Nothing of a deleted note is saved any more.
         if (saver)
             saver->deleteLater();
     };
-    co_await finishWith(std::move(call), m_host.onDeleted);
+    auto pendingFinishWith = finishWith(std::move(call), m_host.onDeleted);
+    co_await std::move(pendingFinishWith);
 }
 
 QCoro::Task<void> MindStudioNoteSheet::finishWith(
     std::function<QCoro::Task<void>(MindHostSession)> call, std::function<QCoro::Task<void>()> then)
 {
     QPointer<MindStudioNoteSheet> self(this);
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self || !session)
         co_return;
     setBusy(true);
     try {
-        co_await call(*session);
-        if (self && then)
-            co_await then();
+        auto pendingCall = call(*session);
+        co_await std::move(pendingCall);
+        if (self && then) {
+            auto pendingThen = then();
+            co_await std::move(pendingThen);
+        }
         if (!self)
             co_return;
         setBusy(false);

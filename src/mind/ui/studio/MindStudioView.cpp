@@ -361,12 +361,15 @@ QCoro::Task<void> MindStudioView::cancelStudioJob()
         m_cancel->cancel();
     ++m_runSerial;
     const std::optional<MindClient::ArtifactJob> job = m_activeJob;
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self)
         co_return;
     if (session && job && MindStudioKinds::isActive(*job)) {
         try {
-            co_await MindClient::cancelArtifactJob(session->baseURL, session->token, m_notebookID, job->id);
+            auto pendingCancelArtifactJob
+                = MindClient::cancelArtifactJob(session->baseURL, session->token, m_notebookID, job->id);
+            co_await std::move(pendingCancelArtifactJob);
             if (!self)
                 co_return;
             m_generatingLabel.reset();
@@ -419,7 +422,8 @@ void MindStudioView::openPreview()
     QPointer<MindStudioView> self(this);
     actions.onDelete = [self, id] {
         auto run = [](QPointer<MindStudioView> self, QString id) -> QCoro::Task<void> {
-            co_await self->deleteArtifact(id);
+            auto pendingDeleteArtifact = self->deleteArtifact(id);
+            co_await std::move(pendingDeleteArtifact);
             // The sheet closes whether or not the deletion went through.
             if (self && self->m_preview)
                 self->m_preview->close();
@@ -522,13 +526,18 @@ void MindStudioView::openNote(const MindClient::Artifact &note)
     host.onConverted = [self]() -> QCoro::Task<void> {
         if (!self)
             co_return;
-        co_await self->reload();
-        if (self && self->m_onNoteConverted)
-            co_await self->m_onNoteConverted();
+        auto pendingReload = self->reload();
+        co_await std::move(pendingReload);
+        if (self && self->m_onNoteConverted) {
+            auto pendingOnNoteConverted = self->m_onNoteConverted();
+            co_await std::move(pendingOnNoteConverted);
+        }
     };
     host.onDeleted = [self]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->reload();
+        if (self) {
+            auto pendingReload = self->reload();
+            co_await std::move(pendingReload);
+        }
     };
     m_noteSheet = new MindStudioNoteSheet(m_notebookID, note, m_offline, std::move(host), this);
     m_noteSheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -549,12 +558,13 @@ QCoro::Task<void> MindStudioView::reload()
 {
     QPointer<MindStudioView> self(this);
     const std::optional<QString> errorAtStart = m_bindings.currentError();
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self || !session)
         co_return;
     try {
-        QList<MindClient::Artifact> list
-            = co_await MindClient::listArtifacts(session->baseURL, session->token, m_notebookID);
+        auto pendingListArtifacts = MindClient::listArtifacts(session->baseURL, session->token, m_notebookID);
+        QList<MindClient::Artifact> list = co_await std::move(pendingListArtifacts);
         if (!self)
             co_return;
         m_artifacts = std::move(list);
@@ -571,8 +581,9 @@ QCoro::Task<void> MindStudioView::reload()
     // Jobs left running on the service: forgotten once they ended (their artifact is in the list).
     for (const auto &entry : MindStudioPendingJobs::shared().entries(m_notebookID)) {
         try {
-            const MindClient::ArtifactJob job
-                = co_await MindClient::fetchArtifactJob(session->baseURL, session->token, m_notebookID, entry.job.id);
+            auto pendingFetchArtifactJob
+                = MindClient::fetchArtifactJob(session->baseURL, session->token, m_notebookID, entry.job.id);
+            const MindClient::ArtifactJob job = co_await std::move(pendingFetchArtifactJob);
             if (job.isFinal())
                 MindStudioPendingJobs::shared().remove(entry.notebookID, entry.job.id);
         } catch (const Error &error) {
@@ -589,12 +600,14 @@ QCoro::Task<void> MindStudioView::reload()
 QCoro::Task<void> MindStudioView::action(std::function<QCoro::Task<void>(MindHostSession)> body)
 {
     QPointer<MindStudioView> self(this);
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self || !session)
         co_return;
     setBusy(true);
     try {
-        co_await body(*session);
+        auto pendingBody = body(*session);
+        co_await std::move(pendingBody);
     } catch (const std::exception &error) {
         if (!self)
             co_return;
@@ -608,7 +621,8 @@ QCoro::Task<void> MindStudioView::share(QString id)
 {
     QPointer<MindStudioView> self(this);
     std::function<QCoro::Task<void>(MindHostSession)> body = [self, id](MindHostSession session) -> QCoro::Task<void> {
-        const MindClient::ShareLink link = co_await MindClient::shareArtifact(session.baseURL, session.token, id);
+        auto pendingShareArtifact = MindClient::shareArtifact(session.baseURL, session.token, id);
+        const MindClient::ShareLink link = co_await std::move(pendingShareArtifact);
         if (!self)
             co_return;
         if (self->m_desktop->copyText)
@@ -622,7 +636,8 @@ QCoro::Task<void> MindStudioView::saveAsNote(QString id)
 {
     QPointer<MindStudioView> self(this);
     std::function<QCoro::Task<void>(MindHostSession)> body = [self, id](MindHostSession session) -> QCoro::Task<void> {
-        const QString noteID = co_await MindClient::saveArtifactAsNote(session.baseURL, session.token, id);
+        auto pendingSaveArtifactAsNote = MindClient::saveArtifactAsNote(session.baseURL, session.token, id);
+        const QString noteID = co_await std::move(pendingSaveArtifactAsNote);
         if (!self)
             co_return;
         for (MindClient::Artifact &artifact : self->m_artifacts)
@@ -639,7 +654,8 @@ QCoro::Task<void> MindStudioView::deleteArtifact(QString id)
 {
     QPointer<MindStudioView> self(this);
     std::function<QCoro::Task<void>(MindHostSession)> body = [self, id](MindHostSession session) -> QCoro::Task<void> {
-        co_await MindClient::deleteArtifact(session.baseURL, session.token, id);
+        auto pendingDeleteArtifact = MindClient::deleteArtifact(session.baseURL, session.token, id);
+        co_await std::move(pendingDeleteArtifact);
         if (!self)
             co_return;
         self->m_artifacts.removeIf([&](const MindClient::Artifact &artifact) { return artifact.id == id; });
@@ -657,8 +673,9 @@ QCoro::Task<void> MindStudioView::createNote()
 {
     QPointer<MindStudioView> self(this);
     std::function<QCoro::Task<void>(MindHostSession)> body = [self](MindHostSession session) -> QCoro::Task<void> {
-        const MindClient::Artifact note = co_await MindClient::createStudioNote(
+        auto pendingCreateStudioNote = MindClient::createStudioNote(
             session.baseURL, session.token, self->m_notebookID, mindText(u"mind.studio.noteUntitled"), QString());
+        const MindClient::Artifact note = co_await std::move(pendingCreateStudioNote);
         if (!self)
             co_return;
         self->m_artifacts.prepend(note);
@@ -675,7 +692,8 @@ QCoro::Task<void> MindStudioView::exportSlides(QString id, QString format, bool 
     QPointer<MindStudioView> self(this);
     std::function<QCoro::Task<void>(MindHostSession)> body
         = [self, id, format, music](MindHostSession session) -> QCoro::Task<void> {
-        const QByteArray bytes = co_await MindClient::exportArtifact(session.baseURL, session.token, id, format, music);
+        auto pendingExportArtifact = MindClient::exportArtifact(session.baseURL, session.token, id, format, music);
+        const QByteArray bytes = co_await std::move(pendingExportArtifact);
         if (!self)
             co_return;
         // A private folder, not the shared temporary one: the export holds the user's material.
@@ -700,8 +718,8 @@ QCoro::Task<void> MindStudioView::regenSlideAudio(QString id, int slideIndex)
     QPointer<MindStudioView> self(this);
     std::function<QCoro::Task<void>(MindHostSession)> body
         = [self, id, slideIndex](MindHostSession session) -> QCoro::Task<void> {
-        const MindClient::Artifact updated
-            = co_await MindClient::regenVideoAudio(session.baseURL, session.token, id, slideIndex);
+        auto pendingRegenVideoAudio = MindClient::regenVideoAudio(session.baseURL, session.token, id, slideIndex);
+        const MindClient::Artifact updated = co_await std::move(pendingRegenVideoAudio);
         if (!self)
             co_return;
         self->replaceArtifact(updated);

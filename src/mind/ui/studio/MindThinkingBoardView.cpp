@@ -267,12 +267,13 @@ QString MindThinkingBoardView::cardTitle(const MindClient::BoardObject &object)
 QCoro::Task<void> MindThinkingBoardView::reload()
 {
     QPointer<MindThinkingBoardView> self(this);
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self || !startLoad(session) || !self)
         co_return;
     try {
-        MindClient::ThinkingBoard board
-            = co_await MindClient::getThinkingBoard(session->baseURL, session->token, m_notebookID);
+        auto pendingGetThinkingBoard = MindClient::getThinkingBoard(session->baseURL, session->token, m_notebookID);
+        MindClient::ThinkingBoard board = co_await std::move(pendingGetThinkingBoard);
         if (!self)
             co_return;
         m_objects = board.objects.value_or(QList<MindClient::BoardObject>());

@@ -127,12 +127,13 @@ QCoro::Task<void> MindTutorView::reload()
 {
     QPointer<MindTutorView> self(this);
     const std::optional<QString> errorAtStart = m_bindings.currentError();
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self || !startLoad(session) || !self)
         co_return;
     try {
-        QList<MindClient::TutorSession> sessions
-            = co_await MindClient::listTutorSessions(session->baseURL, session->token, m_notebookID);
+        auto pendingListTutorSessions = MindClient::listTutorSessions(session->baseURL, session->token, m_notebookID);
+        QList<MindClient::TutorSession> sessions = co_await std::move(pendingListTutorSessions);
         if (!self)
             co_return;
         m_sessions = std::move(sessions);

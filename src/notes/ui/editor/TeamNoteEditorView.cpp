@@ -21,12 +21,14 @@ namespace {
 // The frame holds the store until the service has answered.
 QCoro::Task<bool> saveThroughStore(std::shared_ptr<NotesStore> store, QString noteID, QString title, QString body)
 {
-    co_return co_await store->updateTeamNote(std::move(noteID), std::move(title), std::move(body));
+    auto pendingUpdateTeamNote = store->updateTeamNote(std::move(noteID), std::move(title), std::move(body));
+    co_return co_await std::move(pendingUpdateTeamNote);
 }
 
 QCoro::Task<void> deleteThroughStore(std::shared_ptr<NotesStore> store)
 {
-    co_await store->deleteSelectedTeamNote();
+    auto pendingDeleteSelectedTeamNote = store->deleteSelectedTeamNote();
+    co_await std::move(pendingDeleteSelectedTeamNote);
 }
 
 // The first binding asks nothing of the service: with nothing bound before, there is no save.
