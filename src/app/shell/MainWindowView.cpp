@@ -35,6 +35,7 @@
 #include "foundation/appearance/InkedIcon.h"
 #include "foundation/appearance/ReadableInk.h"
 #include "foundation/config/ConfigStore.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -118,6 +119,7 @@ private:
 QLabel *label(const QString &text, int style = Plain, std::optional<QColor> color = std::nullopt)
 {
     auto *result = new WrappedLabel(text);
+    result->setTextFormat(Qt::PlainText);
     result->setWordWrap(true);
     result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont font = result->font();
@@ -148,7 +150,7 @@ QLabel *markdown(const QString &text, int style = Plain)
 // desktop's fonts may have no glyph for a symbol character.
 QLabel *symbol(const QString &iconName, const QColor &color, qreal scale = 1.4)
 {
-    auto *result = new QLabel;
+    auto *result = plainLabel();
     result->setObjectName(iconName);
     const int side = qRound(result->fontMetrics().height() * scale);
     const qreal ratio = result->devicePixelRatioF();

@@ -45,6 +45,7 @@
 #include "mind/ui/MindUiText.h"
 #include "mind/ui/MindSmartCollectionEditor.h"
 #include "mind/window/MindWindowModel.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -1047,7 +1048,7 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     , m_sorts(new QComboBox)
     , m_strip(new QWidget)
     , m_stripLayout(new QHBoxLayout(m_strip))
-    , m_message(new QLabel)
+    , m_message(plainLabel())
     , m_cards(new QListView)
     , m_shimmer(new QTimer(this))
     , m_drawAhead(new QTimer(this))
@@ -1526,7 +1527,7 @@ void MindLibraryGridView::openRenameSheet(const MindClient::Notebook &notebook)
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
-    auto *heading = new QLabel(text(u"mind.library.renameTitle"));
+    auto *heading = plainLabel(text(u"mind.library.renameTitle"));
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
@@ -1576,13 +1577,13 @@ void MindLibraryGridView::openMoveSheet(const MindClient::Notebook &notebook)
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(14);
-    auto *heading = new QLabel(text(u"mind.library.moveTitle"));
+    auto *heading = plainLabel(text(u"mind.library.moveTitle"));
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     layout->addWidget(heading);
-    layout->addWidget(new QLabel(notebook.title));
-    auto *hint = new QLabel(text(u"mind.library.moveHint"));
+    layout->addWidget(plainLabel(notebook.title));
+    auto *hint = plainLabel(text(u"mind.library.moveHint"));
     hint->setEnabled(false);
     layout->addWidget(hint);
     auto *rows = new QListWidget;
@@ -1627,7 +1628,7 @@ void MindLibraryGridView::openAnalyze(const MindClient::Notebook &notebook)
     sheet->setWindowTitle(notebook.title);
     sheet->setMinimumWidth(360);
     auto *layout = new QVBoxLayout(sheet);
-    auto *heading = new QLabel(notebook.title);
+    auto *heading = plainLabel(notebook.title);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
@@ -1635,7 +1636,7 @@ void MindLibraryGridView::openAnalyze(const MindClient::Notebook &notebook)
     auto *progress = new QProgressBar;
     progress->setRange(0, 0);
     layout->addWidget(progress);
-    auto *result = new QLabel;
+    auto *result = plainLabel();
     result->setWordWrap(true);
     result->hide();
     layout->addWidget(result);

@@ -13,6 +13,7 @@
 #include "mind/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/window/MindCallOutcome.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -54,11 +55,11 @@ MindNotebookACLView::MindNotebookACLView(QString notebookID, std::optional<QStri
     : QWidget(parent)
     , m_notebookID(std::move(notebookID))
     , m_initialRole(std::move(initialRole))
-    , m_badge(new QLabel)
-    , m_errorLabel(new QLabel)
+    , m_badge(plainLabel())
+    , m_errorLabel(plainLabel())
     , m_ownerPart(new QWidget)
     , m_mode(new QComboBox)
-    , m_empty(new QLabel(aclText(u"mind.aclEmpty")))
+    , m_empty(plainLabel(aclText(u"mind.aclEmpty")))
     , m_rows(new QVBoxLayout)
     , m_addRow(new QWidget)
     , m_addMember(new QComboBox)
@@ -70,7 +71,7 @@ MindNotebookACLView::MindNotebookACLView(QString notebookID, std::optional<QStri
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
     auto *header = new QHBoxLayout;
-    auto *title = new QLabel(aclText(u"mind.aclTitle").toUpper());
+    auto *title = plainLabel(aclText(u"mind.aclTitle").toUpper());
     QFont bold = title->font();
     bold.setBold(true);
     bold.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
@@ -80,10 +81,10 @@ MindNotebookACLView::MindNotebookACLView(QString notebookID, std::optional<QStri
     m_badge->setObjectName(QStringLiteral("mindACLRoleBadge"));
     header->addWidget(m_badge);
     layout->addLayout(header);
-    auto *hint = new QLabel(aclText(u"mind.aclHint"));
+    auto *hint = plainLabel(aclText(u"mind.aclHint"));
     hint->setWordWrap(true);
     layout->addWidget(hint);
-    auto *legend = new QLabel(aclText(u"mind.aclRoleLegend"));
+    auto *legend = plainLabel(aclText(u"mind.aclRoleLegend"));
     legend->setWordWrap(true);
     legend->setEnabled(false);
     layout->addWidget(legend);
@@ -95,7 +96,7 @@ MindNotebookACLView::MindNotebookACLView(QString notebookID, std::optional<QStri
     auto *owner = new QVBoxLayout(m_ownerPart);
     owner->setContentsMargins(0, 0, 0, 0);
     auto *modeRow = new QHBoxLayout;
-    modeRow->addWidget(new QLabel(aclText(u"mind.aclAccessMode")));
+    modeRow->addWidget(plainLabel(aclText(u"mind.aclAccessMode")));
     m_mode->setObjectName(QStringLiteral("mindACLMode"));
     m_mode->addItem(aclText(u"mind.aclModeTeam"), QStringLiteral("team"));
     m_mode->addItem(aclText(u"mind.aclModeRestricted"), QStringLiteral("restricted"));
@@ -112,7 +113,7 @@ MindNotebookACLView::MindNotebookACLView(QString notebookID, std::optional<QStri
     m_addRole->addItem(aclText(u"mind.aclEditor"), QStringLiteral("editor"));
     m_addRole->setFixedWidth(100);
     m_add->setObjectName(QStringLiteral("mindACLAdd"));
-    add->addWidget(new QLabel(aclText(u"mind.aclAddMember")));
+    add->addWidget(plainLabel(aclText(u"mind.aclAddMember")));
     add->addWidget(m_addMember, 1);
     add->addWidget(m_addRole);
     add->addWidget(m_add);
@@ -291,7 +292,7 @@ void MindNotebookACLView::update()
     }
     for (const MindClient::NotebookACLEntry &entry : m_items) {
         auto *row = new QHBoxLayout;
-        auto *name = new QLabel(entryName(entry) + QStringLiteral("\n") + MindNotebookACLRoleLabel::label(entry.role));
+        auto *name = plainLabel(entryName(entry) + QStringLiteral("\n") + MindNotebookACLRoleLabel::label(entry.role));
         row->addWidget(name, 1);
         auto *remove = new QPushButton(aclText(u"common.remove"));
         remove->setObjectName(QStringLiteral("mindACLRemove-") + entry.user_id);

@@ -16,6 +16,7 @@
 #include "mind/MindHost.h"
 #include "mind/library/MindNotebookKeychain.h"
 #include "mind/window/MindCallOutcome.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -79,23 +80,23 @@ MindNotebookPasswordView::MindNotebookPasswordView(QString notebookID, QString n
     , m_removeField(secureField(label(u"mind.password.placeholder"), QStringLiteral("mindPasswordRemoveField")))
     , m_remove(button(label(u"mind.password.remove"), QStringLiteral("mindPasswordRemove")))
     , m_enable(button(label(u"mind.password.enable"), QStringLiteral("mindPasswordEnable")))
-    , m_errorLabel(new QLabel)
+    , m_errorLabel(plainLabel())
 {
     setObjectName(QStringLiteral("mindNotebookPasswordView"));
     setMinimumWidth(360);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(12);
-    auto *heading = new QLabel(notebookTitle);
+    auto *heading = plainLabel(notebookTitle);
     QFont bold = heading->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.15);
     heading->setFont(bold);
     layout->addWidget(heading);
-    auto *subtitle = new QLabel(label(u"mind.password.subtitle"));
+    auto *subtitle = plainLabel(label(u"mind.password.subtitle"));
     subtitle->setWordWrap(true);
     subtitle->setEnabled(false);
     layout->addWidget(subtitle);
-    auto *hint = new QLabel(label(u"mind.password.currentHint"));
+    auto *hint = plainLabel(label(u"mind.password.currentHint"));
     hint->setObjectName(QStringLiteral("mindPasswordCurrentHint"));
     hint->setWordWrap(true);
     hint->setEnabled(false);

@@ -35,6 +35,7 @@
 #include "mind/ui/ingest2/MindScriptsLiteBanner.h"
 #include "mind/ui/studio/MindStudioView.h"
 #include "mind/window/MindWindowModel.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -67,7 +68,7 @@ QWidget *bannerRow(QLabel *&text, const QString &objectName, const QColor &colou
     row->setObjectName(objectName);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 4, 8, 4);
-    text = new QLabel;
+    text = plainLabel();
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
@@ -100,7 +101,7 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     m_chrome = buildChrome();
     root->addWidget(m_chrome);
 
-    auto *lockedText = new QLabel(mindText(u"mind.window.locked"));
+    auto *lockedText = plainLabel(mindText(u"mind.window.locked"));
     lockedText->setAlignment(Qt::AlignCenter);
     lockedText->setWordWrap(true);
     // The password view comes in below the text, built for each notebook that shows locked.
@@ -218,7 +219,7 @@ QWidget *MindNotebookWorkspacePane::buildChrome()
     auto *details = new QHBoxLayout(m_chromeDetails);
     details->setContentsMargins(0, 0, 0, 0);
     details->setSpacing(10);
-    m_title = new QLabel;
+    m_title = plainLabel();
     m_title->setObjectName(QStringLiteral("mind-workspace-title"));
     m_title->setTextFormat(Qt::PlainText);
     QFont titleFont = m_title->font();

@@ -13,6 +13,7 @@
 #include "mind/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/window/MindCallOutcome.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -38,7 +39,7 @@ MindSmartCollectionEditor::MindSmartCollectionEditor(QWidget *parent)
     , m_filter(new QComboBox)
     , m_value(new QLineEdit)
     , m_notebook(new QLineEdit)
-    , m_errorLabel(new QLabel)
+    , m_errorLabel(plainLabel())
     , m_save(new QPushButton(editorText(u"mind.smartCollection.save")))
 {
     setObjectName(QStringLiteral("mindSmartCollectionEditor"));

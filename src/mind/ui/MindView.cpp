@@ -39,6 +39,7 @@
 #include "mind/ui/sources/MindAddSourcesSheet.h"
 #include "mind/ui/sources/MindSourceDiffView.h"
 #include "mind/window/MindWindowModel.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -323,7 +324,7 @@ void MindView::showPlaceholderSheet(
     m_sheet->setWindowTitle(name);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(m_sheet);
-    auto *title = new QLabel(name);
+    auto *title = plainLabel(name);
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);

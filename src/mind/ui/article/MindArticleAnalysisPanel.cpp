@@ -19,6 +19,7 @@
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/chat/MindChatStyle.h"
 #include "mind/window/MindCallOutcome.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -26,7 +27,7 @@ namespace {
 
 QLabel *articleText(const QString &text, const QFont &font, const QColor &colour)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);

@@ -16,6 +16,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/InstantMenuButton.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -62,7 +63,7 @@ MindChatInput::MindChatInput(QWidget *parent)
     , m_stripRow(nullptr)
     , m_card(new MindChatCard)
     , m_field(new QPlainTextEdit)
-    , m_badge(new QLabel)
+    , m_badge(plainLabel())
     , m_attach(new InstantMenuButton)
     , m_deepSearch(new QToolButton)
     , m_voice(new QToolButton)
@@ -298,7 +299,7 @@ void MindChatInput::rebuildStrip()
         auto *tile = new QWidget;
         tile->setObjectName(QStringLiteral("mindChatPendingImage"));
         tile->setFixedSize(48, 48);
-        auto *picture = new QLabel(tile);
+        auto *picture = plainLabel(tile);
         picture->setGeometry(0, 4, 44, 44);
         QImage image;
         if (image.loadFromData(m_images.at(i)))
@@ -318,7 +319,7 @@ void MindChatInput::rebuildStrip()
         auto *row = new QHBoxLayout(chip);
         row->setContentsMargins(6, 4, 6, 4);
         row->setSpacing(4);
-        auto *name = new QLabel(QStringLiteral("▤ ") + pdf.filename);
+        auto *name = plainLabel(QStringLiteral("▤ ") + pdf.filename);
         name->setFont(MindChatStyle::font(10));
         MindChatStyle::tint(name, colors.text);
         auto *remove = new QToolButton;

@@ -11,6 +11,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
 #include "mind/ui/MindPanePieces.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -62,7 +63,7 @@ QCoro::Task<void> MindIntegrationBindings::complete()
 MindIntegrationCard::MindIntegrationCard(QWidget *parent, int spacing)
     : QFrame(parent)
     , m_body(new QVBoxLayout(this))
-    , m_title(new QLabel)
+    , m_title(plainLabel())
 {
     m_body->setContentsMargins(10, 10, 10, 10);
     m_body->setSpacing(spacing);
@@ -140,7 +141,7 @@ QString integrationFileSize(qint64 bytes)
 
 QLabel *integrationCaption(const QString &text, bool small)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * (small ? 0.8 : 0.88));
     label->setFont(font);

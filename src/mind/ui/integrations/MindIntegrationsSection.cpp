@@ -17,6 +17,7 @@
 #include "mind/ui/integrations/MindWatchFolderView.h"
 #include "mind/ui/integrations/MindYouTubeTranscriptView.h"
 #include "mind/window/MindWindowModel.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -43,7 +44,7 @@ MindIntegrationsSection::MindIntegrationsSection(MindWindowModel &model, QWidget
           [&model](std::optional<QString> message) { model.setErrorMessage(message); }})
     , m_header(new QToolButton)
     , m_content(new QWidget)
-    , m_error(new QLabel)
+    , m_error(plainLabel())
     , m_panes(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("mindIntegrationsSection"));

@@ -17,6 +17,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/MindColorContrast.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -30,6 +31,7 @@ public:
         : QLabel(text)
         , m_fill(std::move(fill))
     {
+        setTextFormat(Qt::PlainText);
         setContentsMargins(6, 2, 6, 2);
     }
 
@@ -225,7 +227,7 @@ void MindWatchFolderView::rebuildRows()
         column->setContentsMargins(10, 10, 10, 10);
         column->setSpacing(6);
         auto *top = new QHBoxLayout;
-        auto *target = new QLabel(watch.target_uri);
+        auto *target = plainLabel(watch.target_uri);
         target->setObjectName(QStringLiteral("mindWatchTarget"));
         QFont medium = target->font();
         medium.setWeight(QFont::Medium);
@@ -242,7 +244,7 @@ void MindWatchFolderView::rebuildRows()
         line->setObjectName(QStringLiteral("mindWatchFacts"));
         column->addWidget(line);
         if (watch.last_error && !watch.last_error->isEmpty()) {
-            auto *error = new QLabel(*watch.last_error);
+            auto *error = plainLabel(*watch.last_error);
             error->setObjectName(QStringLiteral("mindWatchError"));
             error->setWordWrap(true);
             error->setMaximumHeight(error->fontMetrics().lineSpacing() * 2 + 2);

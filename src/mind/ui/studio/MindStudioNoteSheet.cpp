@@ -16,6 +16,7 @@
 #include "mind/MindHost.h"
 #include "mind/studio/MindStudioNoteSaver.h"
 #include "mind/ui/MindPanePieces.h"
+#include "foundation/ui/PlainLabel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,7 +30,7 @@ MindStudioNoteSheet::MindStudioNoteSheet(
     , m_readOnly(readOnly)
     , m_host(std::move(host))
     , m_saver(new MindStudioNoteSaver(m_note.id, mindText(u"mind.studio.noteUntitled")))
-    , m_status(new QLabel)
+    , m_status(plainLabel())
     , m_title(new QLineEdit)
     , m_delete(new QToolButton)
     , m_toolbar(new QWidget)
@@ -47,7 +48,7 @@ MindStudioNoteSheet::MindStudioNoteSheet(
     auto *header = new QHBoxLayout;
     header->setContentsMargins(20, 14, 20, 14);
     header->setSpacing(10);
-    auto *crumb = new QLabel(mindText(u"mind.studio.noteBreadcrumb"));
+    auto *crumb = plainLabel(mindText(u"mind.studio.noteBreadcrumb"));
     QFont crumbFont = crumb->font();
     crumbFont.setWeight(QFont::Medium);
     crumb->setFont(crumbFont);
@@ -128,7 +129,7 @@ MindStudioNoteSheet::MindStudioNoteSheet(
     editorRow->addWidget(m_body);
     root->addLayout(editorRow, 1);
     if (m_readOnly) {
-        auto *offline = new QLabel(mindText(u"mind.studio.noteOffline"));
+        auto *offline = plainLabel(mindText(u"mind.studio.noteOffline"));
         offline->setObjectName(u"mind-studio-note-offline"_s);
         offline->setContentsMargins(20, 8, 20, 0);
         offline->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(palette()).name()));

@@ -35,6 +35,7 @@
 #include "mind/ui/studio/MindStudioTileGrid.h"
 #include "mind/ui/studio/MindThinkingBoardView.h"
 #include "mind/ui/studio/MindTutorView.h"
+#include "foundation/ui/PlainLabel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -44,7 +45,7 @@ namespace {
 
 QLabel *chip(const QPalette &palette)
 {
-    auto *label = new QLabel;
+    auto *label = plainLabel();
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     const QColor teal = MindPaneColors::readableOn(QColor(48, 176, 199), palette, QColor(48, 176, 199, 31));
@@ -76,7 +77,7 @@ MindStudioView::MindStudioView(QString notebookID, MindStudioBindings bindings,
     , m_generatingChip(chip(mindPalette(this)))
     , m_pending(new QWidget)
     , m_pendingRows(new QVBoxLayout(m_pending))
-    , m_hint(new QLabel(mindText(u"mind.studio.tilesDisabledHint")))
+    , m_hint(plainLabel(mindText(u"mind.studio.tilesDisabledHint")))
     , m_tiles(new MindStudioTileGridView(
           [this](const QString &type, const MindStudioGenerateOpts &opts) { generate(type, opts); }))
     , m_board(new MindThinkingBoardView(m_notebookID, sectionBindings(m_bindings)))
@@ -140,10 +141,10 @@ MindStudioView::MindStudioView(QString notebookID, MindStudioBindings bindings,
     auto *strip = new QHBoxLayout(mcp);
     strip->setContentsMargins(4, 0, 4, 0);
     strip->setSpacing(8);
-    auto *antenna = new QLabel;
+    auto *antenna = plainLabel();
     antenna->setPixmap(mindIcon(u"network-wireless"_s, QStyle::SP_DriveNetIcon).pixmap(14, 14));
     strip->addWidget(antenna);
-    auto *mcpTitle = new QLabel(mindText(u"mind.mcp.title"));
+    auto *mcpTitle = plainLabel(mindText(u"mind.mcp.title"));
     // A narrow studio breaks the title rather than its two links.
     mcpTitle->setWordWrap(true);
     QFont semibold = mcpTitle->font();
@@ -174,11 +175,11 @@ MindStudioView::MindStudioView(QString notebookID, MindStudioBindings bindings,
     empty->setObjectName(u"mind-studio-empty"_s);
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->setSpacing(10);
-    auto *wand = new QLabel;
+    auto *wand = plainLabel();
     wand->setAlignment(Qt::AlignHCenter);
     wand->setPixmap(mindIcon(u"starred"_s, QStyle::SP_FileDialogInfoView).pixmap(28, 28));
     emptyColumn->addWidget(wand);
-    auto *emptyText = new QLabel(mindText(u"mind.studio.emptyResultsHint"));
+    auto *emptyText = plainLabel(mindText(u"mind.studio.emptyResultsHint"));
     emptyText->setAlignment(Qt::AlignHCenter);
     emptyText->setWordWrap(true);
     emptyText->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(mindPalette(this)).name()));
