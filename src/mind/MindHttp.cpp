@@ -40,7 +40,7 @@ QNetworkAccessManager &uploadNetwork()
 }
 
 // Why an exchange ended before its reply finished by itself.
-enum class Cut : int { None, Idle, Total, Stop, ReaderDone, ReaderFailed };
+enum class Cut : int { None, Idle, Total, Stop, ReaderDone, ReaderFailed, TooLarge };
 
 struct ExchangeState
 {
@@ -86,6 +86,13 @@ QString joined(const QString &base, const QString &path)
 
 QString segment(const QString &identifier)
 {
+    // An empty segment would call the collection above the item.
+    if (identifier.isEmpty())
+        throw UrlError(UrlError::Code::badURL, QStringLiteral("The request names no item (empty identifier)."));
+    // "." and ".." would climb out of the path. Escaped as %2E they would not stay escaped: the
+    // URL layer decodes the unreserved dot and removes the segment. They name no item here.
+    if (identifier == QLatin1String(".") || identifier == QLatin1String(".."))
+        throw UrlError(UrlError::Code::badURL, QStringLiteral("The request names no item (\"%1\").").arg(identifier));
     return QString::fromLatin1(QUrl::toPercentEncoding(identifier));
 }
 
@@ -142,7 +149,8 @@ QCoro::Task<Reply> exchange(Exchange x, BodyReader reader)
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &context, alive);
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &context, alive);
 
-    const auto take = [state, &reader] {
+    const qint64 cap = x.maxReplyBytes;
+    const auto take = [state, &reader, cap] {
         QNetworkReply *r = state->reply;
         if (!r || state->cut != int(Cut::None))
             return;
@@ -151,11 +159,18 @@ QCoro::Task<Reply> exchange(Exchange x, BodyReader reader)
             state->decided = true;
             state->streaming = reader.accepts && reader.accepts(status.toInt(), r->rawHeader("Content-Type"));
         }
-        const QByteArray bytes = r->readAll();
         if (!state->streaming) {
-            state->body += bytes;
+            // Refused before it is read: a reply of hundreds of megabytes would be held whole.
+            const qint64 announced = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (announced > cap || state->body.size() + r->bytesAvailable() > cap) {
+                state->body.clear();
+                cutShort(state, Cut::TooLarge);
+                return;
+            }
+            state->body += r->readAll();
             return;
         }
+        const QByteArray bytes = r->readAll();
         if (bytes.isEmpty())
             return;
         try {
@@ -180,6 +195,9 @@ QCoro::Task<Reply> exchange(Exchange x, BodyReader reader)
         throw UrlError(UrlError::Code::timedOut, QStringLiteral("The request timed out."));
     if (cut == Cut::Stop)
         throw UrlError(UrlError::Code::cancelled, QStringLiteral("cancelled"));
+    if (cut == Cut::TooLarge)
+        throw UrlError(UrlError::Code::dataLengthExceedsMaximum,
+            QStringLiteral("The service's answer is larger than %1 MB and was not read.").arg(cap / (1024 * 1024)));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw UrlError(UrlError::codeFor(reply->error(), false), reply->errorString());

@@ -23,6 +23,9 @@ class QIODevice;
 namespace murmela::MindHttp {
 
 inline constexpr int kTimeoutMs = 60000;
+// The most of a reply held in memory: a longer one ends the exchange with UrlError
+// dataLengthExceedsMaximum. Bodies a BodyReader takes are its own to limit.
+inline constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
 
 // Query items in the order they are sent.
 using QueryItems = QList<QPair<QString, QString>>;
@@ -44,6 +47,7 @@ struct Reply
 QString joined(const QString &base, const QString &path);
 
 // One identifier as a single path segment: every byte outside the unreserved set is escaped.
+// Throws UrlError (badURL) for an empty identifier, "." and "..", which would leave the path.
 QString segment(const QString &identifier);
 
 // The address `text` with the query `items`, each name and value escaped outside the unreserved
@@ -68,6 +72,7 @@ struct Exchange
     std::optional<int> totalMs;
     Session session = Session::Shared;
     std::stop_token stop;
+    qint64 maxReplyBytes = kMaxReplyBytes;
 };
 
 // Takes the body of a reply as it arrives instead of buffering it. `accepts` is asked once the
