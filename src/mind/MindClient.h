@@ -172,6 +172,11 @@ struct FileUpload
     std::optional<QString> originPath;
     std::optional<QString> originURI;
     std::optional<QString> dedup; // a query item, when given and not empty
+    // When set, the file read is `pathInFolder` opened beneath this folder without following a
+    // link at any step (filePath names it only for messages): a folder swapped for a link after
+    // the scan cannot lead outside.
+    QString folder;
+    QString pathInFolder;
 };
 inline constexpr qint64 kUploadCopyBytes = 256 * 1024;
 inline constexpr int kUploadIdleMs = 600 * 1000;

@@ -1,5 +1,6 @@
 #include "mind/ingest/CloudSourceIngestor.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "base/MurmelaLog.h"
@@ -98,6 +99,10 @@ QCoro::Task<CloudIngestResult> CloudSourceIngestor::ingestFiles(Run run)
         const QString relative = FolderScan::relativePath(path, root);
         if (!relative.isEmpty())
             upload.originPath = relative;
+        // Read beneath the chosen folder, whatever its subfolders have become since the scan.
+        upload.folder = root;
+        upload.pathInFolder
+            = QDir::cleanPath(path).startsWith(QDir::cleanPath(root) + QLatin1Char('/')) ? relative : QString();
         if (run.dedup)
             upload.dedup = toRaw(*run.dedup);
         try {

@@ -209,7 +209,7 @@ QCoro::Task<void> MindFolderWatchController::syncWatch(MindClient::SourceWatch w
                 const QString filename = QFileInfo(upload.path).fileName();
                 MindClient::FileUpload file {notebookID, upload.path, filename, MindSourceUpload::mimeType(filename),
                     QStringLiteral("folder_watch"), upload.entry.relative_path, watch.target_uri,
-                    QStringLiteral("skip")};
+                    QStringLiteral("skip"), *folder, upload.entry.relative_path};
                 // The first failure ends the run; what was uploaded stays.
                 auto pendingUploadSourceFileFromDisk
                     = MindClient::uploadSourceFileFromDisk(session->baseURL, session->token, std::move(file));

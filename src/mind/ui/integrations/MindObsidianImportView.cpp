@@ -126,8 +126,12 @@ QCoro::Task<void> MindObsidianImportView::syncVault()
         m_bindings.setErrorMessage(outcome.error);
         co_return;
     }
+    // Notes too large to send are named each time, so the user knows what the notebook lacks.
+    QStringList left;
+    for (const QString &note : outcome.tooLarge)
+        left.append(FolderScan::overCapText(note, MindObsidianVaultWatch::kMaxNoteBytes));
+    m_bindings.setErrorMessage(left.isEmpty() ? std::nullopt : std::optional(left.join(u'\n')));
     if (outcome.filesSent > 0) {
-        m_bindings.setErrorMessage(std::nullopt);
         auto pendingComplete = m_bindings.complete();
         co_await std::move(pendingComplete);
     }
