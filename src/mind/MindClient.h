@@ -122,6 +122,9 @@ QCoro::Task<NotebookACLResponse> putNotebookACL(
     QString baseURL, QString token, QString notebookID, QString accessMode, QList<NotebookACLEntry> items);
 QCoro::Task<TeamSnapshot> fetchTeam(QString baseURL, QString token);
 
+// The longest a streamed answer may take in all; then it ends as timed out.
+inline constexpr int kChatAnswerMaxMs = 5 * 60 * 1000;
+
 // Chat. A question is sent as given; empty persona texts and an empty scope are left out.
 struct ChatQuestion
 {

@@ -74,6 +74,8 @@ QCoro::Task<ChatResponse> streamChat(QString baseURL, QString token, QString not
     exchange.body = questionJson(question, true);
     exchange.headers = {{"Accept", "text/event-stream"}};
     exchange.stop = stop;
+    // A stream that trickles a byte at a time keeps the idle limit away: the answer has a ceiling.
+    exchange.totalMs = kChatAnswerMaxMs;
 
     ChatEventStream events(std::move(onStep), std::move(onDelta), kMaxEventLineBytes, stop);
     bool streamed = false;

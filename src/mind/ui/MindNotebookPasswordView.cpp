@@ -153,9 +153,9 @@ void MindNotebookPasswordView::setMode(Mode mode)
 void MindNotebookPasswordView::update()
 {
     int page = 3;
-    if (m_mode == Mode::Set)
+    if (m_mode == Mode::Set && (m_locked || m_lockKnown))
         page = 1;
-    else if (m_locked && m_mode == Mode::Verify)
+    else if ((m_locked || !m_lockKnown) && m_mode == Mode::Verify)
         page = 0;
     else if (m_locked && m_mode == Mode::Remove)
         page = 2;
@@ -195,6 +195,7 @@ QCoro::Task<void> MindNotebookPasswordView::refreshLockState()
         co_return;
     }
     m_locked = state.value->locked;
+    m_lockKnown = true;
     if (!m_locked) {
         setMode(Mode::Set);
         co_return;
@@ -236,6 +237,7 @@ QCoro::Task<void> MindNotebookPasswordView::verify()
         if (!guard)
             co_return;
         m_locked = true;
+        m_lockKnown = true;
         m_verified = true;
         m_verifyField->clear();
         m_busy = false;
@@ -276,6 +278,7 @@ QCoro::Task<void> MindNotebookPasswordView::setPassword()
         if (!guard)
             co_return;
         m_locked = true;
+        m_lockKnown = true;
         m_verified = false;
         m_mode = Mode::Verify;
         m_newField->clear();
@@ -312,6 +315,7 @@ QCoro::Task<void> MindNotebookPasswordView::removePassword()
         if (!guard)
             co_return;
         m_locked = false;
+        m_lockKnown = true;
         m_verified = false;
         m_mode = Mode::Set;
         m_removeField->clear();

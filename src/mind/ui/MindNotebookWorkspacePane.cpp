@@ -419,8 +419,11 @@ void MindNotebookWorkspacePane::refresh(const MindClient::Notebook &notebook)
     // Without the theme's lock icons the button names itself.
     m_password->setText(lock.isNull() ? mindText(u"mind.password.button") : QString());
     m_password->setProperty("locked", !unlocked);
-    if (!unlocked)
+    // Until the lock's answer comes the shut page stands empty, neither gate nor content.
+    if (!unlocked && m_model->notebookLockKnown())
         showPasswordView(notebook);
+    if (m_passwordView)
+        m_passwordView->setVisible(m_model->notebookLockKnown());
     m_gate->setCurrentIndex(unlocked ? 1 : 0);
 
     m_offline->setVisible(m_model->showingOffline());

@@ -136,6 +136,7 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
         m_chat, &MindChatColumn::exportRequested, this, [this](MindChatExportFormat format) { exportChat(format); });
     connect(m_chat, &MindChatColumn::citationActivated, this, &MindView::openCitation);
     connect(m_chat->composer(), &MindChatInput::textEdited, m_model, &MindWindowModel::setChatInput);
+    connect(m_chat->composer(), &MindChatInput::stopRequested, m_model, &MindWindowModel::stopChat);
     // The composer's attachments are the model's: the send takes and empties them there.
     connect(m_chat->composer(), &MindChatInput::attachmentsChanged, this, [this] {
         m_model->setPendingChatAttachments(m_chat->composer()->pendingImages(), m_chat->composer()->pendingPDFs());
@@ -514,6 +515,7 @@ void MindView::refreshChat()
         ready += source.status == u"ready" ? 1 : 0;
     composer->setReadySourceCount(ready);
     composer->setBusy(m_model->busy());
+    composer->setAnswering(m_model->chatSendInFlight());
     composer->setText(m_model->chatInput());
     const MindChatState &state = m_model->chatState();
     if (composer->pendingImages() != state.pendingImages)

@@ -153,6 +153,11 @@ QCoro::Task<void> MindWindowModel::sendChat(QString notebookID, std::optional<QS
     co_await std::move(pendingRunChatSend);
 }
 
+void MindWindowModel::stopChat()
+{
+    m_chatStop.request_stop();
+}
+
 QCoro::Task<void> MindWindowModel::runChatSend(
     QString id, std::optional<QString> messageOverride, bool skipCoverageAutoFlow)
 {
@@ -229,19 +234,25 @@ QCoro::Task<void> MindWindowModel::runChatSend(
 
     std::optional<MindClient::ChatResponse> answer;
     QString failure;
+    m_chatStop = std::stop_source();
+    m_chatNotebookID = id;
+    const std::stop_token stop = m_chatStop.get_token();
     try {
         if (images.isEmpty() && pdfs.isEmpty()) {
-            auto pendingStreamChat = MindClient::streamChat(s.baseURL, s.token, id, ask, onStep, onDelta);
+            auto pendingStreamChat = MindClient::streamChat(s.baseURL, s.token, id, ask, onStep, onDelta, stop);
             answer = co_await std::move(pendingStreamChat);
         } else {
-            auto pendingSendChat = MindClient::sendChat(s.baseURL, s.token, id, ask, images, pdfs);
+            auto pendingSendChat = MindClient::sendChat(s.baseURL, s.token, id, ask, images, pdfs, stop);
             answer = co_await std::move(pendingSendChat);
         }
     } catch (const std::exception &e) {
-        failure = describe(e);
+        // Stopped by the user: what came is kept, and nothing went wrong.
+        if (!stop.stop_requested())
+            failure = describe(e);
     }
     if (!guard)
         co_return;
+    m_chatNotebookID.clear();
 
     // Away from the view the question is kept beside its answer, as the view had it.
     auto withEcho = [this, &id, &echo](QList<MindClient::ChatMessage> chat) {
@@ -291,7 +302,7 @@ QCoro::Task<void> MindWindowModel::runChatSend(
             saveSnapshotOf(id, sourcesAtStart);
             if (showsNotebook(id)) {
                 m_lastAssistant = partial;
-                m_errorMessage = failure;
+                m_errorMessage = failure.isEmpty() ? std::optional<QString>() : std::optional(failure);
             }
         } else {
             chat.removeIf([&echo](const MindClient::ChatMessage &m) { return m.id == echo.id; });
@@ -299,7 +310,7 @@ QCoro::Task<void> MindWindowModel::runChatSend(
             if (history && !history->isEmpty())
                 saveSnapshotOf(id, sourcesAtStart);
             if (showsNotebook(id)) {
-                m_errorMessage = failure;
+                m_errorMessage = failure.isEmpty() ? std::optional<QString>() : std::optional(failure);
                 setChatInput(question);
                 m_chatState.pendingImages = images;
                 m_chatState.pendingPDFs = pdfs;

@@ -144,6 +144,8 @@ QCoro::Task<void> MindWindowModel::deleteNotebook(QString id)
     const auto found = co_await std::move(pendingDirectSession);
     if (!guard || !found)
         co_return;
+    if (m_chatNotebookID == id)
+        stopChat();
     setBusy(true);
     auto pendingFailureOf = failureOf(MindClient::deleteNotebook(found->baseURL, found->token, id));
     const auto failure = co_await std::move(pendingFailureOf);

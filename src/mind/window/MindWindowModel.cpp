@@ -125,7 +125,7 @@ QCoro::Task<void> MindWindowModel::addSourcesCommand()
         if (!guard)
             co_return;
     }
-    if (m_selectedID)
+    if (m_selectedID && m_notebookUnlocked)
         setShowAddSourcesSheet(true);
 }
 
@@ -153,6 +153,8 @@ bool MindWindowModel::hasOfflinePack(const QString &id) const
 
 MindWindowModel::~MindWindowModel()
 {
+    // The answer's connection closes with the window.
+    m_chatStop.request_stop();
     NotificationCenter::shared().stopObserving(this);
     // The microphone never stays on after the window has gone.
     if (m_voice->isRecording())
@@ -263,17 +265,14 @@ void MindWindowModel::selectNotebook(const std::optional<QString> &id)
         resetChatState();
     }
     m_showAddSources = false;
-    // Until the service answers, the last lock state it gave holds: a locked notebook never
-    // shows for a moment because the answer is slow.
-    m_notebookUnlocked = true;
-    if (id && m_stores.offlineCache->lastKnownLocked(*id).value_or(false))
-        m_notebookUnlocked = m_unlockToken(*id).has_value();
+    // Nothing of a notebook opens before its lock state is known: its content is asked for once
+    // the lock's answer says it is open.
+    m_notebookUnlocked = false;
+    m_notebookLockKnown = false;
     syncDraftBinding();
     Q_EMIT changed();
-    if (id) {
+    if (id)
         detach(checkNotebookLock(*id), QStringLiteral("Mind notebook lock"));
-        detach(loadDetail(*id), QStringLiteral("Mind notebook load"));
-    }
 }
 
 void MindWindowModel::setNotebookScope(Scope scope)
@@ -320,7 +319,8 @@ void MindWindowModel::setChatInput(const QString &text)
 
 void MindWindowModel::setShowAddSourcesSheet(bool show)
 {
-    m_showAddSources = show;
+    // Locked means locked: no sheet opens over the lock.
+    m_showAddSources = show && (!m_selectedID || m_notebookUnlocked);
     Q_EMIT changed();
 }
 
@@ -388,6 +388,9 @@ QCoro::Task<void> MindWindowModel::createNotebook()
     m_notebooks.prepend(*created);
     m_addSourcesAutoOpenedFor.reset();
     selectNotebook(created->id);
+    // Made just now, it has no password: it opens without waiting for the lock's answer.
+    m_stores.offlineCache->setLastKnownLocked(created->id, false);
+    applyLock(created->id, false);
     setBusy(false);
 }
 
@@ -476,8 +479,12 @@ void MindWindowModel::applyLock(const QString &id, bool locked)
 {
     if (m_selectedID != id)
         return;
+    const bool opens = !m_notebookUnlocked && (!locked || m_unlockToken(id).has_value());
     m_notebookUnlocked = !locked || m_unlockToken(id).has_value();
+    m_notebookLockKnown = true;
     Q_EMIT changed();
+    if (opens)
+        detach(loadDetail(id), QStringLiteral("Mind notebook load"));
 }
 
 QCoro::Task<void> MindWindowModel::checkNotebookLock(QString id)
@@ -501,8 +508,8 @@ QCoro::Task<void> MindWindowModel::checkNotebookLock(QString id)
     if (locked)
         m_stores.offlineCache->setLastKnownLocked(id, *locked);
     else
-        // Without an answer the last one holds; a notebook never seen locked opens.
-        locked = m_stores.offlineCache->lastKnownLocked(id).value_or(false);
+        // Without an answer the last one holds; a notebook whose lock was never seen stays shut.
+        locked = m_stores.offlineCache->lastKnownLocked(id).value_or(true);
     applyLock(id, *locked);
 }
 
@@ -516,6 +523,9 @@ void MindWindowModel::applyDetail(const QString &id, const QList<MindClient::Sou
 QCoro::Task<void> MindWindowModel::loadDetail(QString id)
 {
     QPointer guard(this);
+    // A shut notebook's sources and chat are not asked for.
+    if (id == m_selectedID && !m_notebookUnlocked)
+        co_return;
     const std::optional<QString> errorAtStart = m_errorMessage;
     auto pendingSession = session();
     const auto found = co_await std::move(pendingSession);
@@ -573,7 +583,7 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
         co_await std::move(pendingTagPendingSources);
         if (!guard || m_selectedID != id)
             co_return;
-        if (sources.isEmpty() && m_addSourcesAutoOpenedFor != id && !m_showingOffline) {
+        if (sources.isEmpty() && m_addSourcesAutoOpenedFor != id && !m_showingOffline && m_notebookUnlocked) {
             m_addSourcesAutoOpenedFor = id;
             m_showAddSources = true;
             Q_EMIT changed();

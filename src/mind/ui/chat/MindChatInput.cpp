@@ -68,6 +68,7 @@ MindChatInput::MindChatInput(QWidget *parent)
     , m_deepSearch(new QToolButton)
     , m_voice(new QToolButton)
     , m_send(new QToolButton)
+    , m_stop(new QToolButton)
 {
     setObjectName(QStringLiteral("mindChatInput"));
     const MindChatColors colors = MindChatColors::current();
@@ -142,6 +143,14 @@ MindChatInput::MindChatInput(QWidget *parent)
     m_send->setFont(MindChatStyle::font(13, QFont::DemiBold));
     connect(m_send, &QToolButton::clicked, this, &MindChatInput::sendRequested);
     controls->addWidget(m_send);
+    m_stop->setObjectName(QStringLiteral("mind-chat-stop"));
+    m_stop->setAccessibleName(MindChatStyle::t(u"mind.chat.stop"));
+    m_stop->setToolTip(MindChatStyle::t(u"mind.chat.stop"));
+    m_stop->setText(QStringLiteral("■"));
+    m_stop->setFont(MindChatStyle::font(13, QFont::DemiBold));
+    m_stop->setVisible(false);
+    connect(m_stop, &QToolButton::clicked, this, &MindChatInput::stopRequested);
+    controls->addWidget(m_stop);
     card->addLayout(controls);
     layout->addWidget(m_card);
 
@@ -185,6 +194,12 @@ void MindChatInput::setPendingPDFs(const QList<MindChatPDFAttachment> &pdfs)
 void MindChatInput::setBusy(bool busy)
 {
     m_busy = busy;
+    refresh();
+}
+
+void MindChatInput::setAnswering(bool answering)
+{
+    m_answering = answering;
     refresh();
 }
 
@@ -280,6 +295,9 @@ void MindChatInput::refresh()
     setSheet(m_voice, roundButtonSheet(chipFill, m_recording ? QColor(0xff, 0x3b, 0x30) : colors.secondary, 28));
     const bool ready = canSend();
     m_send->setEnabled(!m_busy && ready);
+    m_send->setVisible(!m_answering);
+    m_stop->setVisible(m_answering);
+    setSheet(m_stop, roundButtonSheet(colors.ctaFill, colors.ctaForeground, 34));
     QColor idle(Qt::white);
     idle.setAlphaF(0.75f);
     setSheet(m_send,
