@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "dictation/audio/MicrophonePermission.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -124,4 +125,3 @@ bool openMicrophoneSettings()
 
 #include "moc_SettingsHelpDialog.cpp"
 #include "foundation/L10n/UiText.h"
-#include "foundation/ui/PlainLabel.h"
