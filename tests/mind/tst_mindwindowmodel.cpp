@@ -179,8 +179,8 @@ private Q_SLOTS:
             [&](const QString &) { return storedToken ? std::optional(u"unlock"_s) : std::optional<QString>(); });
         runTask(model.reload());
         model.selectNotebook(u"A"_s);
-        // Nothing opens before the lock state is known.
-        QVERIFY(!model.notebookUnlocked());
+        // Before the answer the last one holds; a notebook never seen stays shut.
+        QCOMPARE(model.notebookUnlocked(), unlocked);
         runTask(model.checkNotebookLock(u"A"_s));
         QVERIFY(model.notebookLockKnown());
         QCOMPARE(model.notebookUnlocked(), unlocked);

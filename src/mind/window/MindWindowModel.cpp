@@ -265,14 +265,19 @@ void MindWindowModel::selectNotebook(const std::optional<QString> &id)
         resetChatState();
     }
     m_showAddSources = false;
-    // Nothing of a notebook opens before its lock state is known: its content is asked for once
-    // the lock's answer says it is open.
-    m_notebookUnlocked = false;
-    m_notebookLockKnown = false;
+    // Nothing of a notebook opens before its lock state is known: the last answer the service
+    // gave holds until the new one comes; a notebook never seen stays shut until then, and its
+    // content is asked for once the answer says it is open.
+    const std::optional<bool> lastLocked = id ? m_stores.offlineCache->lastKnownLocked(*id) : std::nullopt;
+    m_notebookLockKnown = lastLocked.has_value();
+    m_notebookUnlocked = lastLocked && (!*lastLocked || m_unlockToken(*id).has_value());
     syncDraftBinding();
     Q_EMIT changed();
-    if (id)
+    if (id) {
         detach(checkNotebookLock(*id), QStringLiteral("Mind notebook lock"));
+        if (m_notebookUnlocked)
+            detach(loadDetail(*id), QStringLiteral("Mind notebook load"));
+    }
 }
 
 void MindWindowModel::setNotebookScope(Scope scope)
