@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QThreadPool>
 #include <QTimer>
@@ -1421,7 +1422,10 @@ void MindLibraryGridView::rebuildStrip()
             m_grid->selectFolder(std::nullopt);
     });
     m_stripLayout->addWidget(all);
-    for (const MindClient::NotebookFolder &folder : m_stripShown->folders) {
+    // A library of thousands of folders makes a chip of the first ones only: the rest are a
+    // list away, drawn as they scroll into view.
+    const QList<MindClient::NotebookFolder> &folders = m_stripShown->folders;
+    for (const MindClient::NotebookFolder &folder : folders.mid(0, kStripChips)) {
         QString label = folder.icon.value_or(QString()).isEmpty() ? folder.name : *folder.icon + u' ' + folder.name;
         if (folder.notebook_count)
             label += QStringLiteral("  ") + QString::number(*folder.notebook_count);
@@ -1441,6 +1445,13 @@ void MindLibraryGridView::rebuildStrip()
         });
         m_stripLayout->addWidget(chip);
     }
+    if (folders.size() > kStripChips) {
+        auto *more = new QPushButton(AppLanguageStore::fillPlaceholders(
+            text(u"mind.library.folderMore"), {QString::number(folders.size() - kStripChips)}));
+        more->setObjectName(QStringLiteral("mindFolderMore"));
+        connect(more, &QPushButton::clicked, this, [this, rest = folders.mid(kStripChips)] { openFolderList(rest); });
+        m_stripLayout->addWidget(more);
+    }
     auto *create = new QPushButton(QStringLiteral("+ ") + text(u"mind.library.folderNew"));
     create->setObjectName(QStringLiteral("mindFolderCreate"));
     connect(create, &QPushButton::clicked, this, [this, busy, active] {
@@ -1449,6 +1460,32 @@ void MindLibraryGridView::rebuildStrip()
     });
     m_stripLayout->addWidget(create);
     m_stripLayout->addStretch(1);
+}
+
+void MindLibraryGridView::openFolderList(const QList<MindClient::NotebookFolder> &folders)
+{
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("mindFolderListSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(text(u"mind.library.folderAll"));
+    sheet->resize(360, 480);
+    auto *layout = new QVBoxLayout(sheet);
+    auto *list = new QListView(sheet);
+    list->setObjectName(QStringLiteral("mindFolderList"));
+    list->setUniformItemSizes(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QStringList labels;
+    labels.reserve(folders.size());
+    for (const MindClient::NotebookFolder &folder : folders)
+        labels.append(MindLibrary::folderLabel(folder));
+    list->setModel(new QStringListModel(labels, list));
+    layout->addWidget(list);
+    connect(list, &QListView::activated, sheet, [this, sheet, folders](const QModelIndex &index) {
+        if (!m_window->busy() && index.row() < folders.size())
+            m_grid->selectFolder(folders.at(index.row()).id);
+        sheet->close();
+    });
+    sheet->open();
 }
 
 void MindLibraryGridView::activate(const QModelIndex &index, const QPoint &pos)
