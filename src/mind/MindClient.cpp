@@ -36,6 +36,7 @@ QCoro::Task<MindHttp::Reply> sendRaw(QString baseURL, QString token, Call call)
     exchange.url = MindHttp::address(MindHttp::joined(baseURL, call.path), call.query);
     exchange.token = std::move(token);
     exchange.body = std::move(call.json);
+    exchange.maxReplyBytes = call.maxReplyBytes;
     auto pendingExchange = MindHttp::exchange(std::move(exchange));
     co_return co_await std::move(pendingExchange);
 }

@@ -26,6 +26,9 @@ inline constexpr int kTimeoutMs = 60000;
 // The most of a reply held in memory: a longer one ends the exchange with UrlError
 // dataLengthExceedsMaximum. Bodies a BodyReader takes are its own to limit.
 inline constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
+// Artifacts carry their audio (a notebook's list of five overviews is over 120 MB): their replies
+// may be this long.
+inline constexpr qint64 kMaxArtifactReplyBytes = 512 * 1024 * 1024;
 
 // Query items in the order they are sent.
 using QueryItems = QList<QPair<QString, QString>>;

@@ -35,6 +35,8 @@ struct Call
     QString path; // from "/", identifiers already through MindHttp::segment
     MindHttp::QueryItems query;
     std::optional<QByteArray> json;
+    // The longest reply read; a longer one throws UrlError dataLengthExceedsMaximum.
+    qint64 maxReplyBytes = MindHttp::kMaxReplyBytes;
 };
 
 // The two bytes some endpoints send as their whole body.

@@ -109,7 +109,10 @@ QString jobPath(const QString &notebookID, const QString &jobID, const char *suf
 
 QCoro::Task<ArtifactJob> fetchArtifactJob(QString baseURL, QString token, QString notebookID, QString jobID)
 {
-    return request::fetch<ArtifactJob>(baseURL, token, {"GET", jobPath(notebookID, jobID)});
+    // A finished job carries its artifact, audio and all.
+    request::Call call {"GET", jobPath(notebookID, jobID)};
+    call.maxReplyBytes = MindHttp::kMaxArtifactReplyBytes;
+    return request::fetch<ArtifactJob>(baseURL, token, std::move(call));
 }
 
 QCoro::Task<ArtifactJob> cancelArtifactJob(QString baseURL, QString token, QString notebookID, QString jobID)
@@ -119,13 +122,16 @@ QCoro::Task<ArtifactJob> cancelArtifactJob(QString baseURL, QString token, QStri
 
 QCoro::Task<Artifact> getArtifact(QString baseURL, QString token, QString artifactID)
 {
-    return request::fetch<Artifact>(baseURL, token, {"GET", under("/mind/artifacts/", artifactID)});
+    request::Call call {"GET", under("/mind/artifacts/", artifactID)};
+    call.maxReplyBytes = MindHttp::kMaxArtifactReplyBytes;
+    return request::fetch<Artifact>(baseURL, token, std::move(call));
 }
 
 QCoro::Task<QList<Artifact>> listArtifacts(QString baseURL, QString token, QString notebookID)
 {
-    return request::fetchItemsOffMainThread<Artifact>(
-        baseURL, token, {"GET", under("/mind/notebooks/", notebookID, "/artifacts")});
+    request::Call call {"GET", under("/mind/notebooks/", notebookID, "/artifacts")};
+    call.maxReplyBytes = MindHttp::kMaxArtifactReplyBytes;
+    return request::fetchItemsOffMainThread<Artifact>(baseURL, token, std::move(call));
 }
 
 QCoro::Task<void> deleteArtifact(QString baseURL, QString token, QString artifactID)
