@@ -2,13 +2,12 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusVirtualObject>
 
 #include "mind/library/MindNotebookKeychain.h"
 #include "support/DBusSession.h"
 #include "support/SecretServiceDaemon.h"
 #include "support/TempHome.h"
+#include "support/UnhelpfulSecretService.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 
@@ -17,19 +16,6 @@ using murmela::MindQtKeychainBackend;
 using murmela::test::runTask;
 
 namespace {
-
-// Owns the Secret Service's name and refuses every call.
-class RefusingSecretService final : public QDBusVirtualObject
-{
-public:
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        connection.send(message.createErrorReply(
-            QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"), QStringLiteral("refused")));
-        return true;
-    }
-    QString introspect(const QString &) const override { return {}; }
-};
 
 const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
 
@@ -88,7 +74,7 @@ private Q_SLOTS:
 
     void refusingSecretServiceKeepsNothing()
     {
-        RefusingSecretService refusing;
+        murmela::test::UnhelpfulSecretService refusing;
         QDBusConnection service = m_bus->connect(QStringLiteral("refusing-secrets"));
         QVERIFY(service.registerVirtualObject(QStringLiteral("/"), &refusing, QDBusConnection::SubPath));
         QVERIFY(service.registerService(kSecrets));
