@@ -52,6 +52,8 @@ constexpr int kSteps = 200;
 constexpr int kUserPauseMs = 50;
 // The frames after the open's slices, for its queued shows and layouts.
 constexpr int kSettleMs = 100;
+// Long enough for the backdrop's slow drift to show in the figure.
+constexpr int kIdleMs = 3000;
 const QString kWhen = QStringLiteral("2026-12-19T10:00:00Z");
 
 class BenchHost final : public MindHost
@@ -203,6 +205,19 @@ void pause(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// The share of a core the whole process takes while the event loop runs `ms` with nothing to do.
+double idleShare(int ms)
+{
+    timespec start {}, end {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    QElapsedTimer wall;
+    wall.start();
+    pause(ms);
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    const double cpu = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
+    return 100.0 * cpu / double(wall.elapsed());
 }
 
 // Wheel notches with a pause between them, each painted as the window system asks (the exposed
@@ -357,6 +372,17 @@ int main(int argc, char **argv)
     }
     const Steps chatStep = scrollSteps(longestScroll(view.chatColumn()));
     const Steps sourcesStep = scrollSteps(longestScroll(view.router()->workspace()->sourcesColumn()));
+    // The open notebook sitting still: its window in front, then behind another one.
+    view.activateWindow();
+    pause(kSettleMs);
+    const double idleInFront = idleShare(kIdleMs);
+    QWidget other;
+    other.resize(320, 200);
+    other.show();
+    other.activateWindow();
+    QApplication::setActiveWindow(&other);
+    pause(kSettleMs);
+    const double idleBehind = idleShare(kIdleMs);
 
     std::printf("library of %d notebooks: opened and painted %.0f ms (longest main-thread stretch %.1f ms), "
                 "a paint %.1f ms, a scroll step %.2f ms median (main-thread CPU %.2f ms), %.2f ms longest\n",
@@ -376,6 +402,8 @@ int main(int argc, char **argv)
     std::printf("  chat scroll step %.2f ms median, %.2f ms longest; sources scroll step %.2f ms median, "
                 "%.2f ms longest\n",
         chatStep.median, chatStep.longest, sourcesStep.median, sourcesStep.longest);
+    std::printf("  idle for %d s: %.1f %% of a core with the window in front, %.1f %% behind another window\n",
+        kIdleMs / 1000, idleInFront, idleBehind);
     MindHost::install(nullptr);
     return 0;
 }

@@ -124,12 +124,18 @@ void APIHealth::settle(bool reachable, const QString &base)
 
 QCoro::Task<bool> APIHealth::performRefresh(QString baseURL, Persist persist)
 {
-    if (co_await probe(baseURL)) {
+    auto pendingProbe = probe(baseURL);
+    if (co_await std::move(pendingProbe)) {
         settle(true, baseURL);
         co_return true;
     }
     const std::optional<QString> alternate = alternateURL(baseURL);
-    if (alternate && *alternate != baseURL && co_await probe(*alternate)) {
+    bool alternateAnswers = false;
+    if (alternate && *alternate != baseURL) {
+        auto probing = probe(*alternate);
+        alternateAnswers = co_await std::move(probing);
+    }
+    if (alternateAnswers) {
         settle(true, *alternate);
         MurmelaLog::info(QStringLiteral("API health: using fallback URL (") + *alternate + QLatin1Char(')'));
         if (persist)
@@ -153,7 +159,8 @@ QCoro::Task<bool> APIHealth::probe(QString base)
     try {
         // Named, not a braced temporary: g++ 12 mishandles those inside co_await.
         const AccountHttp::Request request {"GET", url, std::nullopt, std::nullopt, kProbeTimeoutMs};
-        reply = co_await AccountHttp::exchange(request);
+        auto pendingExchange = AccountHttp::exchange(request);
+        reply = co_await std::move(pendingExchange);
     } catch (const Error &error) {
         failure = error.message();
     }

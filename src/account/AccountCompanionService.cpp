@@ -208,21 +208,26 @@ QCoro::Task<void> AccountCompanionService::loop(std::stop_token stop)
         const QString base = apiBase();
         m_passAnswered = false;
         // Awaited on a line of its own: g++ 12 miscompiles co_await inside a condition.
-        const bool goOn = co_await announce(base);
+        auto pendingAnnounce = announce(base);
+        const bool goOn = co_await std::move(pendingAnnounce);
         if (!goOn || !self || stop.stop_requested())
             co_return;
-        const std::optional<PendingOffer> offer = co_await fetchPendingOffer(base);
+        auto pendingFetchPendingOffer = fetchPendingOffer(base);
+        const std::optional<PendingOffer> offer = co_await std::move(pendingFetchPendingOffer);
         if (!self || stop.stop_requested())
             co_return;
-        if (offer)
-            co_await handleOffer(*offer, base);
+        if (offer) {
+            auto pendingHandleOffer = handleOffer(*offer, base);
+            co_await std::move(pendingHandleOffer);
+        }
         if (!self || stop.stop_requested())
             co_return;
         const std::chrono::milliseconds wait = waitAfterPass();
         m_waitCut = std::stop_source();
         const std::stop_callback endsTheWait(stop, [cut = m_waitCut]() mutable { cut.request_stop(); });
         Q_EMIT passScheduled(wait.count());
-        co_await sleepUnlessStopped(wait, m_waitCut.get_token());
+        auto pendingSleepUnlessStopped = sleepUnlessStopped(wait, m_waitCut.get_token());
+        co_await std::move(pendingSleepUnlessStopped);
     }
 }
 
@@ -241,7 +246,8 @@ QCoro::Task<bool> AccountCompanionService::announce(QString baseURL)
             {QStringLiteral("pairing_code"), m_pairingCode}, {QStringLiteral("companion_capable"), true}});
     int status = 0;
     try {
-        const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+        auto pendingExchange = AccountHttp::exchange(request);
+        const AccountHttp::Reply reply = co_await std::move(pendingExchange);
         status = reply.status;
         if (self && status > 0)
             m_passAnswered = true;
@@ -265,7 +271,8 @@ QCoro::Task<std::optional<AccountCompanionService::PendingOffer>> AccountCompani
     AccountHttp::Request request;
     request.url = AccountHttp::withQueryItem(base, QStringLiteral("companion_id"), companionID());
     try {
-        const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+        auto pendingExchange = AccountHttp::exchange(request);
+        const AccountHttp::Reply reply = co_await std::move(pendingExchange);
         if (reply.status > 0 && self)
             m_passAnswered = true;
         if (reply.status != 200)
@@ -287,12 +294,13 @@ QCoro::Task<void> AccountCompanionService::handleOffer(PendingOffer offer, QStri
     // Before asking, so that an offer is put to the user once whatever the answer.
     m_shownOfferIDs.insert(offerID);
     const QPointer<AccountCompanionService> self(this);
-    const bool accepted
-        = co_await m_consent.askToAccept(offer.email.value_or(AppLanguageStore::shared().t(u"login.email")));
+    auto pendingAskToAccept = m_consent.askToAccept(offer.email.value_or(AppLanguageStore::shared().t(u"login.email")));
+    const bool accepted = co_await std::move(pendingAskToAccept);
     if (!self || !accepted || dropsOfferForSession())
         co_return;
     try {
-        co_await acceptOffer(offerID, baseURL);
+        auto pendingAcceptOffer = acceptOffer(offerID, baseURL);
+        co_await std::move(pendingAcceptOffer);
     } catch (const std::exception &error) {
         MurmelaLog::error(QStringLiteral("Companion accept failed: ") + AccountHttp::describe(error));
     }
@@ -309,14 +317,16 @@ QCoro::Task<void> AccountCompanionService::acceptOffer(QString offerID, QString 
     request.url = url;
     request.jsonBody
         = compact({{QStringLiteral("offer_id"), offerID}, {QStringLiteral("companion_id"), companionID()}});
-    const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+    auto pendingExchange = AccountHttp::exchange(request);
+    const AccountHttp::Reply reply = co_await std::move(pendingExchange);
     if (reply.status != 200)
         throw UrlError(UrlError::Code::badServerResponse, QStringLiteral("HTTP %1").arg(reply.status));
     const auto body = AccountHttp::decodeBody<AcceptBody>(reply.body);
     if (body.status != QLatin1String("accepted") || !self || dropsOfferForSession())
         co_return;
-    co_await m_authStore.completeSignIn(
+    auto pendingCompleteSignIn = m_authStore.completeSignIn(
         baseURL, body.accessToken, body.refreshToken, body.email, QStringLiteral("companion accept"));
+    co_await std::move(pendingCompleteSignIn);
     if (self)
         stop();
 }

@@ -245,7 +245,8 @@ QCoro::Task<bool> streamLines(Request request, LineHandler onLine, std::stop_tok
     QObject::connect(stream, &QNetworkReply::finished, stream, [&readLines] { readLines(true); });
     std::stop_callback onStop(stop, [done] { done->fire(Ended); });
 
-    const int outcome = co_await done->wait();
+    auto pendingWait = done->wait();
+    const int outcome = co_await std::move(pendingWait);
     stream->disconnect();
     if (stream->isRunning())
         stream->abort();

@@ -143,6 +143,9 @@ struct Transfer
     // This thread's shared manager when none.
     QNetworkAccessManager *network = nullptr;
     std::stop_token stop;
+    // The largest body read whole (a streamed body is the reader's); a larger one is refused
+    // before it is read.
+    qint64 maxReplyBytes = kMaxBodyBytes;
 };
 
 // Takes the body of a reply as it arrives instead of buffering it. `accepts` is asked once the
@@ -157,8 +160,9 @@ struct BodyReader
 // Sends one transfer and returns its reply, whatever the status; the body is empty when a
 // BodyReader took it. No HTTP answer throws UrlError: timedOut when one of the transfer's own
 // limits fired (Qt ends its transfer time-out like an abort, so these are timers of our own),
-// cancelled on a stop request, badURL for an invalid address (nothing sent). An exception of the
-// reader is rethrown once the exchange has ended.
+// cancelled on a stop request, badURL for an invalid address (nothing sent),
+// dataLengthExceedsMaximum for a body over `maxReplyBytes`. An exception of the reader is rethrown
+// once the exchange has ended.
 QCoro::Task<Reply> transfer(Transfer transfer, BodyReader reader = {});
 
 // Called with each line of a streamed body (without its line end); true stops the reading.

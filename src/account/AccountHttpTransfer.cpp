@@ -20,7 +20,7 @@ namespace murmela::AccountHttp {
 namespace {
 
 // Why a transfer ended before its reply finished by itself.
-enum class Cut : int { None, Idle, Total, Stop, ReaderDone, ReaderFailed };
+enum class Cut : int { None, Idle, Total, Stop, ReaderDone, ReaderFailed, TooLarge };
 
 struct TransferState
 {
@@ -88,7 +88,8 @@ QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &context, alive);
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &context, alive);
 
-    const auto take = [state, &reader] {
+    const qint64 cap = x.maxReplyBytes;
+    const auto take = [state, &reader, cap] {
         QNetworkReply *r = state->reply;
         if (!r || state->cut != int(Cut::None))
             return;
@@ -97,11 +98,18 @@ QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
             state->decided = true;
             state->streaming = reader.accepts && reader.accepts(status.toInt(), r->rawHeader("Content-Type"));
         }
-        const QByteArray bytes = r->readAll();
         if (!state->streaming) {
-            state->body += bytes;
+            // Refused before it is read: a reply of hundreds of megabytes would be held whole.
+            const qint64 announced = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (announced > cap || state->body.size() + r->bytesAvailable() > cap) {
+                state->body.clear();
+                cutShort(state, Cut::TooLarge);
+                return;
+            }
+            state->body += r->readAll();
             return;
         }
+        const QByteArray bytes = r->readAll();
         if (bytes.isEmpty())
             return;
         try {
@@ -126,6 +134,9 @@ QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
         throw UrlError(UrlError::Code::timedOut, QStringLiteral("The request timed out."));
     if (cut == Cut::Stop)
         throw UrlError(UrlError::Code::cancelled, QStringLiteral("cancelled"));
+    if (cut == Cut::TooLarge)
+        throw UrlError(UrlError::Code::dataLengthExceedsMaximum,
+            QStringLiteral("The service's answer is larger than %1 MB and was not read.").arg(cap / (1024 * 1024)));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw UrlError(UrlError::codeFor(reply->error(), false), reply->errorString());

@@ -104,7 +104,8 @@ AuthStore::~AuthStore() = default;
 QCoro::Task<void> AuthStore::restore()
 {
     const QPointer<AuthStore> self(this);
-    const std::optional<StoredAuthTokens> record = co_await m_storage.load();
+    auto pendingLoad = m_storage.load();
+    const std::optional<StoredAuthTokens> record = co_await std::move(pendingLoad);
     if (!self)
         co_return;
     if (record) {
@@ -128,8 +129,10 @@ QCoro::Task<void> AuthStore::restore()
 
 QCoro::Task<void> AuthStore::restored()
 {
-    if (!m_restored)
-        co_await qCoro(this, &AuthStore::sessionRestored);
+    if (!m_restored) {
+        auto pendingQCoro = qCoro(this, &AuthStore::sessionRestored);
+        co_await std::move(pendingQCoro);
+    }
 }
 
 void AuthStore::clearLegacyDeviceLoginArtifacts()
@@ -224,11 +227,13 @@ void AuthStore::setLastError(const std::optional<QString> &text)
 QCoro::Task<QString> AuthStore::validAccessToken(QString baseURL)
 {
     const QPointer<AuthStore> self(this);
-    co_await restored();
+    auto pendingRestored = restored();
+    co_await std::move(pendingRestored);
     ensureAlive(self);
     if (const std::optional<QString> token = validToken())
         co_return *token;
-    co_await refreshSession(baseURL);
+    auto pendingRefreshSession = refreshSession(baseURL);
+    co_await std::move(pendingRefreshSession);
     ensureAlive(self);
     if (const std::optional<QString> token = validToken())
         co_return *token;
@@ -238,17 +243,20 @@ QCoro::Task<QString> AuthStore::validAccessToken(QString baseURL)
 QCoro::Task<void> AuthStore::validateSession(QString baseURL)
 {
     const QPointer<AuthStore> self(this);
-    co_await restored();
+    auto pendingRestored = restored();
+    co_await std::move(pendingRestored);
     ensureAlive(self);
     if (!isLoggedIn())
         co_return;
     if (validToken()) {
-        co_await refreshProfile(baseURL);
+        auto pendingRefreshProfile = refreshProfile(baseURL);
+        co_await std::move(pendingRefreshProfile);
         co_return;
     }
     std::optional<QString> failure;
     try {
-        co_await refreshSession(baseURL);
+        auto pendingRefreshSession = refreshSession(baseURL);
+        co_await std::move(pendingRefreshSession);
     } catch (const std::exception &error) {
         failure = AccountHttp::describe(error);
     }
@@ -257,7 +265,8 @@ QCoro::Task<void> AuthStore::validateSession(QString baseURL)
         setLastError(failure);
         co_return;
     }
-    co_await refreshProfile(baseURL);
+    auto pendingRefreshProfile = refreshProfile(baseURL);
+    co_await std::move(pendingRefreshProfile);
 }
 
 QCoro::Task<void> AuthStore::login(QString baseURL, QString email, QString password)
@@ -266,7 +275,8 @@ QCoro::Task<void> AuthStore::login(QString baseURL, QString email, QString passw
     QMap<QString, QString> body;
     body.insert(QStringLiteral("email"), email);
     body.insert(QStringLiteral("password"), password);
-    co_await loginFlow(baseURL, QStringLiteral("auth/login"), body, email);
+    auto pendingLoginFlow = loginFlow(baseURL, QStringLiteral("auth/login"), body, email);
+    co_await std::move(pendingLoginFlow);
 }
 
 QCoro::Task<void> AuthStore::registerAccount(QString baseURL, QString email, QString password, QString name)
@@ -275,37 +285,44 @@ QCoro::Task<void> AuthStore::registerAccount(QString baseURL, QString email, QSt
     body.insert(QStringLiteral("email"), email);
     body.insert(QStringLiteral("password"), password);
     body.insert(QStringLiteral("name"), name);
-    co_await loginFlow(baseURL, QStringLiteral("auth/register"), body, email);
+    auto pendingLoginFlow = loginFlow(baseURL, QStringLiteral("auth/register"), body, email);
+    co_await std::move(pendingLoginFlow);
 }
 
 QCoro::Task<void> AuthStore::loginFlow(QString baseURL, QString path, QMap<QString, QString> body, QString email)
 {
     const QPointer<AuthStore> self(this);
-    co_await restored();
+    auto pendingRestored = restored();
+    co_await std::move(pendingRestored);
     ensureAlive(self);
     const QUrl url = AccountHttp::joined(baseURL, QLatin1Char('/') + path);
     if (!url.isValid())
         throw AuthError(AuthError::Kind::invalidURL);
     // Named, not a braced temporary: g++ 12 mishandles those inside co_await.
     const AccountHttp::Request request {"POST", url, jsonBody(body), std::nullopt};
-    const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+    auto pendingExchange = AccountHttp::exchange(request);
+    const AccountHttp::Reply reply = co_await std::move(pendingExchange);
     ensureAlive(self);
     if (!reply.isSuccess()) {
         const QString text = utf8Text(reply.body).value_or(QStringLiteral("Auth failed"));
         throw parseAuthFailure(reply.body, text);
     }
     const auto tokens = AccountHttp::decodeBody<TokenResponse>(reply.body);
-    co_await completeSignIn(baseURL, tokens.accessToken, tokens.refreshToken, email, QStringLiteral("cloud login"));
+    auto pendingCompleteSignIn
+        = completeSignIn(baseURL, tokens.accessToken, tokens.refreshToken, email, QStringLiteral("cloud login"));
+    co_await std::move(pendingCompleteSignIn);
 }
 
 QCoro::Task<void> AuthStore::loginViaBrowser(
     QString baseURL, DeviceLoginService::OnStarted onStarted, std::stop_token stop)
 {
     const QPointer<AuthStore> self(this);
-    const DeviceLoginTokens tokens = co_await DeviceLoginService::loginViaBrowser(baseURL, std::move(onStarted), stop);
+    auto pendingLoginViaBrowser = DeviceLoginService::loginViaBrowser(baseURL, std::move(onStarted), stop);
+    const DeviceLoginTokens tokens = co_await std::move(pendingLoginViaBrowser);
     ensureAlive(self);
-    co_await completeSignIn(
+    auto pendingCompleteSignIn = completeSignIn(
         baseURL, tokens.accessToken, tokens.refreshToken, tokens.email, QStringLiteral("browser device login"));
+    co_await std::move(pendingCompleteSignIn);
 }
 
 QCoro::Task<void> AuthStore::completeSignIn(
@@ -320,18 +337,21 @@ QCoro::Task<void> AuthStore::completeSignIn(
     // That a sign-in succeeded, not who signed in.
     MurmelaLog::info(QStringLiteral("Auth: ") + how + QStringLiteral(" OK"));
     notifyAuthChanged();
-    co_await refreshProfile(baseURL);
+    auto pendingRefreshProfile = refreshProfile(baseURL);
+    co_await std::move(pendingRefreshProfile);
 }
 
 QCoro::Task<void> AuthStore::refreshSession(QString baseURL)
 {
     const QPointer<AuthStore> self(this);
-    co_await restored();
+    auto pendingRestored = restored();
+    co_await std::move(pendingRestored);
     ensureAlive(self);
     if (!refreshToken())
         throw AuthError(AuthError::Kind::noRefreshToken);
     SingleFlight<bool>::Operation attempts = [this, baseURL] { return refreshAttempts(baseURL); };
-    co_await m_refreshFlight.run(std::move(attempts));
+    auto pendingRun = m_refreshFlight.run(std::move(attempts));
+    co_await std::move(pendingRun);
 }
 
 QCoro::Task<bool> AuthStore::refreshAttempts(QString baseURL)
@@ -340,7 +360,8 @@ QCoro::Task<bool> AuthStore::refreshAttempts(QString baseURL)
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr failure;
         try {
-            co_await performRefreshRequest(baseURL);
+            auto pendingPerformRefreshRequest = performRefreshRequest(baseURL);
+            co_await std::move(pendingPerformRefreshRequest);
             co_return true;
         } catch (const AuthError &error) {
             // A refused refresh has already signed out; nothing is retried.
@@ -356,7 +377,8 @@ QCoro::Task<bool> AuthStore::refreshAttempts(QString baseURL)
         }
         if (attempt >= kRefreshAttempts)
             std::rethrow_exception(failure);
-        co_await QCoro::sleepFor(std::chrono::seconds(1 << (attempt - 1)));
+        auto pendingSleepFor = QCoro::sleepFor(std::chrono::seconds(1 << (attempt - 1)));
+        co_await std::move(pendingSleepFor);
         ensureAlive(self);
     }
 }
@@ -374,7 +396,8 @@ QCoro::Task<void> AuthStore::performRefreshRequest(QString baseURL)
     body.insert(QStringLiteral("refresh_token"), *refresh);
     // Named, not a braced temporary: g++ 12 mishandles those inside co_await.
     const AccountHttp::Request request {"POST", url, jsonBody(body), std::nullopt};
-    const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+    auto pendingExchange = AccountHttp::exchange(request);
+    const AccountHttp::Reply reply = co_await std::move(pendingExchange);
     ensureAlive(self);
 
     if (reply.isSuccess()) {
@@ -406,7 +429,8 @@ QCoro::Task<void> AuthStore::refreshProfile(QString baseURL)
     std::optional<QString> token;
     std::optional<QString> failure;
     try {
-        token = co_await validAccessToken(baseURL);
+        auto pendingValidAccessToken = validAccessToken(baseURL);
+        token = co_await std::move(pendingValidAccessToken);
     } catch (const std::exception &error) {
         failure = AccountHttp::describe(error);
     }
@@ -423,7 +447,8 @@ QCoro::Task<void> AuthStore::refreshProfile(QString baseURL)
     AccountHttp::Reply reply;
     try {
         const AccountHttp::Request request {"GET", url, std::nullopt, token};
-        reply = co_await AccountHttp::exchange(request);
+        auto pendingExchange = AccountHttp::exchange(request);
+        reply = co_await std::move(pendingExchange);
     } catch (const std::exception &error) {
         failure = AccountHttp::describe(error);
     }

@@ -205,8 +205,9 @@ QCoro::Task<bool> AuthTokenStorage::writeKeychain(QString token, QString account
     job->setTextData(token);
     job->start();
     const QPointer<QKeychain::WritePasswordJob> guard(job);
-    const auto finished
-        = co_await qCoro(job, &QKeychain::Job::finished, std::chrono::milliseconds(g_secretServiceTimeoutMs.load()));
+    auto pendingQCoro
+        = qCoro(job, &QKeychain::Job::finished, std::chrono::milliseconds(g_secretServiceTimeoutMs.load()));
+    const auto finished = co_await std::move(pendingQCoro);
     if (!guard)
         co_return false;
     if (!finished) {
@@ -223,10 +224,12 @@ QCoro::Task<bool> AuthTokenStorage::storeInSecretService(StoredAuthTokens tokens
 {
     const QString accessAccount = QLatin1String(kAccessAccount);
     const QString refreshAccount = QLatin1String(kRefreshAccount);
-    bool stored = co_await writeKeychain(tokens.accessToken, accessAccount);
-    if (stored && tokens.refreshToken)
-        stored = co_await writeKeychain(*tokens.refreshToken, refreshAccount);
-    else if (stored)
+    auto pendingWriteKeychain2 = writeKeychain(tokens.accessToken, accessAccount);
+    bool stored = co_await std::move(pendingWriteKeychain2);
+    if (stored && tokens.refreshToken) {
+        auto pendingWriteKeychain = writeKeychain(*tokens.refreshToken, refreshAccount);
+        stored = co_await std::move(pendingWriteKeychain);
+    } else if (stored)
         deleteKeychain(refreshAccount);
     if (stored) {
         // The service holds them now: the fallback file has had its day.
@@ -249,7 +252,8 @@ QCoro::Task<std::optional<QString>> AuthTokenStorage::readKeychain(QString accou
     job->setKey(account);
     // The job starts from the event loop, so the wait below is in place before it can finish.
     job->start();
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    auto pendingQCoro = qCoro(job.get(), &QKeychain::Job::finished);
+    co_await std::move(pendingQCoro);
     if (job->error() != QKeychain::NoError)
         co_return std::nullopt;
     const QByteArray bytes = job->binaryData();
@@ -268,9 +272,12 @@ void AuthTokenStorage::deleteKeychain(const QString &account)
 
 QCoro::Task<std::optional<StoredAuthTokens>> AuthTokenStorage::load() const
 {
-    if (m_backend == Backend::File)
-        co_return co_await loadForFile();
-    co_return co_await loadForSecretService();
+    if (m_backend == Backend::File) {
+        auto pendingLoadForFile = loadForFile();
+        co_return co_await std::move(pendingLoadForFile);
+    }
+    auto pendingLoadForSecretService = loadForSecretService();
+    co_return co_await std::move(pendingLoadForSecretService);
 }
 
 QCoro::Task<std::optional<StoredAuthTokens>> AuthTokenStorage::loadForFile() const
@@ -280,10 +287,12 @@ QCoro::Task<std::optional<StoredAuthTokens>> AuthTokenStorage::loadForFile() con
     // Items left in a Secret Service that answers again move into the file.
     if (!secretServiceAnswers())
         co_return std::nullopt;
-    const std::optional<QString> access = co_await readKeychain(QLatin1String(kAccessAccount));
+    auto pendingReadKeychain2 = readKeychain(QLatin1String(kAccessAccount));
+    const std::optional<QString> access = co_await std::move(pendingReadKeychain2);
     if (!access)
         co_return std::nullopt;
-    const std::optional<QString> refresh = co_await readKeychain(QLatin1String(kRefreshAccount));
+    auto pendingReadKeychain = readKeychain(QLatin1String(kRefreshAccount));
+    const std::optional<QString> refresh = co_await std::move(pendingReadKeychain);
     const StoredAuthTokens record {*access, refresh, std::nullopt};
     saveToFile(record);
     deleteKeychain(QLatin1String(kAccessAccount));
@@ -298,13 +307,16 @@ QCoro::Task<std::optional<StoredAuthTokens>> AuthTokenStorage::loadForSecretServ
     // one failed to store the tokens. It moves into the service and goes once the service has
     // confirmed them.
     if (std::optional<StoredAuthTokens> record = readFile()) {
-        if (co_await storeInSecretService(*record))
+        auto pendingStoreInSecretService = storeInSecretService(*record);
+        if (co_await std::move(pendingStoreInSecretService))
             MurmelaLog::info(
                 QStringLiteral("Migrated auth tokens from ~/.murmela/auth-tokens.json to the Secret Service"));
         co_return record;
     }
-    if (const std::optional<QString> access = co_await readKeychain(QLatin1String(kAccessAccount))) {
-        const std::optional<QString> refresh = co_await readKeychain(QLatin1String(kRefreshAccount));
+    auto pendingReadKeychain2 = readKeychain(QLatin1String(kAccessAccount));
+    if (const std::optional<QString> access = co_await std::move(pendingReadKeychain2)) {
+        auto pendingReadKeychain = readKeychain(QLatin1String(kRefreshAccount));
+        const std::optional<QString> refresh = co_await std::move(pendingReadKeychain);
         co_return StoredAuthTokens {*access, refresh, std::nullopt};
     }
     co_return std::nullopt;
@@ -316,8 +328,10 @@ void AuthTokenStorage::save(const StoredAuthTokens &tokens) const
         saveToFile(tokens);
         return;
     }
-    const auto store
-        = [](StoredAuthTokens record) -> QCoro::Task<void> { co_await storeInSecretService(std::move(record)); };
+    const auto store = [](StoredAuthTokens record) -> QCoro::Task<void> {
+        auto pendingStoreInSecretService = storeInSecretService(std::move(record));
+        co_await std::move(pendingStoreInSecretService);
+    };
     detach(store(tokens), QStringLiteral("Secret Service write"));
 }
 

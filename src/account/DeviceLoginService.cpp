@@ -114,18 +114,22 @@ QCoro::Task<MaybeTokens> loopbackWay(
     LoopbackAuthServer *server, QString apiBase, QString deviceID, int expiresIn, std::stop_token stop)
 {
     // Awaited on a line of its own: g++ 12 miscompiles co_await inside a condition.
-    const bool called = co_await server->waitForCallback(expiresIn, stop);
+    auto pendingWaitForCallback = server->waitForCallback(expiresIn, stop);
+    const bool called = co_await std::move(pendingWaitForCallback);
     if (!called || stop.stop_requested())
         co_return std::nullopt;
-    co_return co_await DeviceLoginService::pollOnce(apiBase, deviceID, stop);
+    auto pendingPollOnce = DeviceLoginService::pollOnce(apiBase, deviceID, stop);
+    co_return co_await std::move(pendingPollOnce);
 }
 
 QCoro::Task<MaybeTokens> eventStreamWay(QString apiBase, QString deviceID, int expiresIn, std::stop_token stop)
 {
-    const bool approved = co_await DeviceLoginService::waitSSE(apiBase, deviceID, expiresIn, stop);
+    auto pendingWaitSSE = DeviceLoginService::waitSSE(apiBase, deviceID, expiresIn, stop);
+    const bool approved = co_await std::move(pendingWaitSSE);
     if (!approved || stop.stop_requested())
         co_return std::nullopt;
-    co_return co_await DeviceLoginService::pollOnce(apiBase, deviceID, stop);
+    auto pendingPollOnce = DeviceLoginService::pollOnce(apiBase, deviceID, stop);
+    co_return co_await std::move(pendingPollOnce);
 }
 
 QCoro::Task<MaybeTokens> pollingWay(
@@ -134,10 +138,12 @@ QCoro::Task<MaybeTokens> pollingWay(
     const qint64 deadline = QDateTime::currentMSecsSinceEpoch() + qint64(expiresIn) * 1000;
     while (QDateTime::currentMSecsSinceEpoch() < deadline) {
         const std::chrono::milliseconds pause = std::chrono::seconds(interval);
-        const bool slept = co_await sleepUnlessStopped(pause, stop);
+        auto pendingSleepUnlessStopped = sleepUnlessStopped(pause, stop);
+        const bool slept = co_await std::move(pendingSleepUnlessStopped);
         if (!slept || stop.stop_requested())
             co_return std::nullopt;
-        MaybeTokens tokens = co_await DeviceLoginService::pollOnce(apiBase, deviceID, stop);
+        auto pendingPollOnce = DeviceLoginService::pollOnce(apiBase, deviceID, stop);
+        MaybeTokens tokens = co_await std::move(pendingPollOnce);
         if (tokens)
             co_return tokens;
     }
@@ -180,13 +186,15 @@ QString DeviceLoginService::displayName()
 QCoro::Task<DeviceLoginTokens> DeviceLoginService::loginViaBrowser(
     QString baseURL, OnStarted onStarted, std::stop_token stop)
 {
-    co_await SessionContractStore::refresh(baseURL, false);
+    auto pendingRefresh = SessionContractStore::refresh(baseURL, false);
+    co_await std::move(pendingRefresh);
     const QString apiBase = Urls::trimmedSlashes(baseURL);
     const QString state = newStateToken();
     // Stopped by its destructor on every exit from here on.
     LoopbackAuthServer server(std::nullopt, state);
     const quint16 port = server.start();
-    const StartParsed start = co_await startDevice(apiBase, port, state);
+    auto pendingStartDevice = startDevice(apiBase, port, state);
+    const StartParsed start = co_await std::move(pendingStartDevice);
     // Before the code is shown and the browser opened, so before any callback can arrive.
     server.setExpectedDeviceID(start.deviceID);
     if (onStarted)
@@ -194,7 +202,8 @@ QCoro::Task<DeviceLoginTokens> DeviceLoginService::loginViaBrowser(
     const QUrl page(start.verificationURIComplete, QUrl::StrictMode);
     if (page.isValid())
         BrowserOpener::open(page);
-    DeviceLoginTokens tokens = co_await race(&server, apiBase, start, stop);
+    auto pendingRace = race(&server, apiBase, start, stop);
+    DeviceLoginTokens tokens = co_await std::move(pendingRace);
     server.stop();
     co_return tokens;
 }
@@ -210,7 +219,8 @@ QCoro::Task<DeviceLoginService::StartParsed> DeviceLoginService::startDevice(
     request.method = "POST";
     request.url = url;
     request.jsonBody = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+    auto pendingExchange = AccountHttp::exchange(request);
+    const AccountHttp::Reply reply = co_await std::move(pendingExchange);
     if (reply.status != 200)
         throw DeviceLoginError(DeviceLoginError::Kind::startFailed);
     const auto decoded = AccountHttp::decodeBody<StartBody>(reply.body);
@@ -236,7 +246,8 @@ QCoro::Task<std::optional<DeviceLoginTokens>> DeviceLoginService::pollOnce(
         = QJsonDocument(QJsonObject {{QStringLiteral("device_id"), deviceID}}).toJson(QJsonDocument::Compact);
     AccountHttp::Extras extras;
     extras.stop = stop;
-    const AccountHttp::Reply reply = co_await AccountHttp::exchange(request, extras);
+    auto pendingExchange = AccountHttp::exchange(request, extras);
+    const AccountHttp::Reply reply = co_await std::move(pendingExchange);
     if (reply.status == 410)
         throw DeviceLoginError(DeviceLoginError::Kind::expired);
     if (reply.status != 200)

@@ -76,7 +76,8 @@ void LoginViewModel::appear()
 QCoro::Task<void> LoginViewModel::loadProviders(QString baseURL)
 {
     const QPointer<LoginViewModel> self(this);
-    const QList<SsoClient::Provider> providers = co_await SsoClient::fetchProviders(baseURL);
+    auto pendingFetchProviders = SsoClient::fetchProviders(baseURL);
+    const QList<SsoClient::Provider> providers = co_await std::move(pendingFetchProviders);
     if (!self)
         co_return;
     m_ssoProviders = providers;
@@ -127,7 +128,8 @@ QCoro::Task<void> LoginViewModel::submitBrowser()
             self->m_pendingExpiresAt = QDateTime::currentDateTimeUtc().addSecs(expiresIn);
             Q_EMIT self->changed();
         };
-        co_await m_authStore.loginViaBrowser(apiURL(), std::move(onStarted));
+        auto pendingLoginViaBrowser = m_authStore.loginViaBrowser(apiURL(), std::move(onStarted));
+        co_await std::move(pendingLoginViaBrowser);
     } catch (const std::exception &error) {
         failure = friendlyAuthError(error);
     }
@@ -155,10 +157,13 @@ QCoro::Task<void> LoginViewModel::submit()
     setLoading(true);
     std::optional<QString> failure;
     try {
-        if (m_isRegister)
-            co_await m_authStore.registerAccount(apiURL(), email, password, name);
-        else
-            co_await m_authStore.login(apiURL(), email, password);
+        if (m_isRegister) {
+            auto pendingRegisterAccount = m_authStore.registerAccount(apiURL(), email, password, name);
+            co_await std::move(pendingRegisterAccount);
+        } else {
+            auto pendingLogin = m_authStore.login(apiURL(), email, password);
+            co_await std::move(pendingLogin);
+        }
     } catch (const std::exception &error) {
         failure = friendlyAuthError(error);
     }
@@ -181,7 +186,8 @@ QCoro::Task<void> LoginViewModel::startSSO(QString providerID)
     setLoading(true);
     std::optional<QString> failure;
     try {
-        const QUrl address = co_await SsoClient::start(apiURL(), providerID);
+        auto pendingStart = SsoClient::start(apiURL(), providerID);
+        const QUrl address = co_await std::move(pendingStart);
         BrowserOpener::open(address);
     } catch (const std::exception &error) {
         const QString text = AccountHttp::describe(error);

@@ -102,8 +102,9 @@ NotesReaderSlot &notesReaderSlot()
 // One domain's write with the patch built inside the task, from its own copy of the settings.
 QCoro::Task<bool> pushDomain(Domain domain, AppConfig config, QString mindEnvironmentID, QString baseURL, QString token)
 {
-    co_return co_await PreferenceDomainsClient::putDomain(
+    auto pendingPutDomain = PreferenceDomainsClient::putDomain(
         domain, PreferenceDomainsClient::domainPatch(domain, config, mindEnvironmentID), baseURL, token);
+    co_return co_await std::move(pendingPutDomain);
 }
 
 } // namespace
@@ -168,7 +169,8 @@ QCoro::Task<bool> PreferenceDomainsClient::putDomain(Domain domain, QJsonObject 
     request.bearerToken = token;
     request.jsonBody = QJsonDocument(patch).toJson(QJsonDocument::Compact);
     try {
-        const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+        auto pendingExchange = AccountHttp::exchange(request);
+        const AccountHttp::Reply reply = co_await std::move(pendingExchange);
         co_return reply.isSuccess();
     } catch (const std::exception &) {
         co_return false;
@@ -185,7 +187,8 @@ QCoro::Task<bool> PreferenceDomainsClient::putFields(QJsonObject fields, QString
     if (patches.isEmpty())
         co_return false;
     for (auto it = patches.constBegin(); it != patches.constEnd(); ++it) {
-        const bool accepted = co_await putDomain(it.key(), it.value(), baseURL, token);
+        auto pendingPutDomain = putDomain(it.key(), it.value(), baseURL, token);
+        const bool accepted = co_await std::move(pendingPutDomain);
         if (!accepted)
             co_return false;
     }

@@ -50,7 +50,8 @@ void applyLeeway(qint64 seconds)
 
 QCoro::Task<void> SessionContractStore::refresh(QString baseURL, bool force)
 {
-    co_await refreshAt(baseURL, force, QDateTime::currentDateTimeUtc());
+    auto pendingRefreshAt = refreshAt(baseURL, force, QDateTime::currentDateTimeUtc());
+    co_await std::move(pendingRefreshAt);
 }
 
 QCoro::Task<void> SessionContractStore::refreshAt(QString baseURL, bool force, QDateTime now)
@@ -70,7 +71,8 @@ QCoro::Task<void> SessionContractStore::refreshAt(QString baseURL, bool force, Q
         request.url = url;
         AccountHttp::Extras extras;
         extras.headers.append(qMakePair(QByteArray("X-Murmela-Client"), QByteArray("macos")));
-        const AccountHttp::Reply reply = co_await AccountHttp::exchange(request, extras);
+        auto pendingExchange = AccountHttp::exchange(request, extras);
+        const AccountHttp::Reply reply = co_await std::move(pendingExchange);
         if (reply.status == 200)
             contract = AccountHttp::decodeBody<SessionContract>(reply.body);
     } catch (const std::exception &) {

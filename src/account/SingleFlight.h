@@ -37,13 +37,15 @@ public:
         // Only the shared slot is touched after a suspension: the owner may be gone by then.
         const std::shared_ptr<Slot> slot = m_slot;
         if (std::shared_ptr<Flight> flight = slot->current) {
-            co_await qCoro(&flight->latch, &FlightLatch::landed);
+            auto pendingQCoro = qCoro(&flight->latch, &FlightLatch::landed);
+            co_await std::move(pendingQCoro);
             co_return flight->take();
         }
         auto flight = std::make_shared<Flight>();
         slot->current = flight;
         try {
-            flight->value = co_await operation();
+            auto pendingOperation = operation();
+            flight->value = co_await std::move(pendingOperation);
         } catch (...) {
             flight->error = std::current_exception();
         }

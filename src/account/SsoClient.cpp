@@ -46,7 +46,8 @@ QCoro::Task<QList<SsoClient::Provider>> SsoClient::fetchProviders(QString baseUR
     try {
         AccountHttp::Request request;
         request.url = url;
-        const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+        auto pendingExchange = AccountHttp::exchange(request);
+        const AccountHttp::Reply reply = co_await std::move(pendingExchange);
         if (reply.status == 200)
             co_return AccountHttp::decodeBody<ProvidersResponse>(reply.body).providers;
     } catch (const std::exception &) {
@@ -63,7 +64,8 @@ QCoro::Task<QUrl> SsoClient::start(QString baseURL, QString providerID)
         throw UrlError(UrlError::Code::badURL, {});
     AccountHttp::Request request;
     request.url = url;
-    const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+    auto pendingExchange = AccountHttp::exchange(request);
+    const AccountHttp::Reply reply = co_await std::move(pendingExchange);
     const auto body = AccountHttp::decodeBody<StartResponse>(reply.body);
     if (reply.status == 200 && body.authorizeURL) {
         const QUrl address(*body.authorizeURL, QUrl::StrictMode);

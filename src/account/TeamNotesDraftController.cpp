@@ -48,7 +48,8 @@ QCoro::Task<bool> TeamNotesDraftController::bind(TeamNoteItem note, SaveCallback
 {
     QPointer<TeamNotesDraftController> self(this);
     // The old note's edits exist nowhere else: they are saved, and a failure stays with them.
-    if (!co_await flush() || !self)
+    auto pendingFlush = flush();
+    if (!co_await std::move(pendingFlush) || !self)
         co_return false;
     m_autosave.stop();
     ++m_generation;
@@ -63,7 +64,8 @@ QCoro::Task<bool> TeamNotesDraftController::bind(TeamNoteItem note, SaveCallback
 QCoro::Task<bool> TeamNotesDraftController::unbind()
 {
     QPointer<TeamNotesDraftController> self(this);
-    if (!co_await flush() || !self)
+    auto pendingFlush = flush();
+    if (!co_await std::move(pendingFlush) || !self)
         co_return false;
     m_autosave.stop();
     ++m_generation;
@@ -104,19 +106,22 @@ QCoro::Task<bool> TeamNotesDraftController::flush()
     // One save at a time: the draft may have moved on while the earlier one ran.
     while (m_inFlight) {
         const std::shared_ptr<Latch> running = m_inFlight;
-        co_await running->wait();
+        auto pendingWait = running->wait();
+        co_await std::move(pendingWait);
         if (!self)
             co_return false;
     }
     if (!needsSave())
         co_return true;
-    co_return co_await save();
+    auto pendingSave = save();
+    co_return co_await std::move(pendingSave);
 }
 
 QCoro::Task<NavigationPrepareResult> TeamNotesDraftController::prepareForNavigationAsync()
 {
     QPointer<TeamNotesDraftController> self(this);
-    const bool saved = co_await flush();
+    auto pendingFlush = flush();
+    const bool saved = co_await std::move(pendingFlush);
     if (saved)
         co_return NavigationPrepareResult::proceed();
     co_return NavigationPrepareResult::failed(
@@ -150,8 +155,10 @@ void TeamNotesDraftController::startFlush(const QString &what)
     // The task holds the controller weakly and ends quietly once it is gone.
     detach(
         [](QPointer<TeamNotesDraftController> self) -> QCoro::Task<void> {
-            if (self)
-                co_await self->flush();
+            if (self) {
+                auto pendingFlush = self->flush();
+                co_await std::move(pendingFlush);
+            }
         }(this),
         what);
 }
@@ -180,7 +187,8 @@ QCoro::Task<bool> TeamNotesDraftController::save()
 
     bool saved = false;
     try {
-        saved = co_await callback(title, body);
+        auto pendingCallback = callback(title, body);
+        saved = co_await std::move(pendingCallback);
     } catch (const std::exception &error) {
         MurmelaLog::error(QStringLiteral("Team note save failed: ") + QString::fromUtf8(error.what()));
     }

@@ -90,7 +90,8 @@ void markSent(const QString &fingerprint)
 QCoro::Task<void> send(AccountHttp::Request request)
 {
     try {
-        const AccountHttp::Reply reply = co_await AccountHttp::exchange(std::move(request));
+        auto pendingExchange = AccountHttp::exchange(std::move(request));
+        const AccountHttp::Reply reply = co_await std::move(pendingExchange);
         if (reply.status >= 300)
             MurmelaLog::info(QStringLiteral("Telemetry: report HTTP ") + QString::number(reply.status));
     } catch (const std::exception &error) {

@@ -25,7 +25,8 @@ QCoro::Task<std::optional<UserPreferencesClient::Preferences>> UserPreferencesCl
         co_return std::nullopt;
     request.bearerToken = token;
     try {
-        const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+        auto pendingExchange = AccountHttp::exchange(request);
+        const AccountHttp::Reply reply = co_await std::move(pendingExchange);
         if (reply.status != 200)
             co_return std::nullopt;
         const auto object = json::parseObject(reply.body);
@@ -39,7 +40,8 @@ QCoro::Task<std::optional<UserPreferencesClient::Preferences>> UserPreferencesCl
 
 QCoro::Task<bool> UserPreferencesClient::savePreferences(QJsonObject fields, QString baseURL, QString token)
 {
-    if (co_await PreferenceDomainsClient::putFields(fields, baseURL, token))
+    auto pendingPutFields = PreferenceDomainsClient::putFields(fields, baseURL, token);
+    if (co_await std::move(pendingPutFields))
         co_return true;
     // Domains written before a refusal receive their values a second time here.
     AccountHttp::Request request;
@@ -50,7 +52,8 @@ QCoro::Task<bool> UserPreferencesClient::savePreferences(QJsonObject fields, QSt
     request.bearerToken = token;
     request.jsonBody = QJsonDocument(fields).toJson(QJsonDocument::Compact);
     try {
-        const AccountHttp::Reply reply = co_await AccountHttp::exchange(request);
+        auto pendingExchange = AccountHttp::exchange(request);
+        const AccountHttp::Reply reply = co_await std::move(pendingExchange);
         co_return reply.status == 200;
     } catch (const std::exception &) {
         co_return false;

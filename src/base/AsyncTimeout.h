@@ -56,11 +56,13 @@ public:
         timer.start(limit);
         std::stop_callback onCallerStop(callerStop, [decided] { decided->fire(CallerCancelled); });
 
-        const int winner = co_await decided->wait();
+        auto pendingWait2 = decided->wait();
+        const int winner = co_await std::move(pendingWait2);
         timer.stop();
         if (winner != OperationEnded)
             operationStop.request_stop();
-        co_await ended->wait();
+        auto pendingWait = ended->wait();
+        co_await std::move(pendingWait);
 
         if (winner == LimitReached)
             throw error;
@@ -86,10 +88,11 @@ private:
         std::shared_ptr<Outcome<T>> outcome, std::shared_ptr<Latch> decided, std::shared_ptr<Latch> ended)
     {
         try {
+            auto running = operation(stop);
             if constexpr (std::is_void_v<T>)
-                co_await operation(stop);
+                co_await std::move(running);
             else
-                outcome->value.emplace(co_await operation(stop));
+                outcome->value.emplace(co_await std::move(running));
         } catch (...) {
             outcome->error = std::current_exception();
         }
@@ -110,7 +113,8 @@ inline QCoro::Task<bool> sleepUnlessStopped(std::chrono::milliseconds duration, 
     QObject::connect(&timer, &QTimer::timeout, [woken] { woken->fire(1); });
     timer.start(duration);
     std::stop_callback onStop(stop, [woken] { woken->fire(0); });
-    co_return co_await woken->wait() == 1;
+    auto pendingWait = woken->wait();
+    co_return co_await std::move(pendingWait) == 1;
 }
 
 } // namespace murmela

@@ -36,19 +36,23 @@ QCoro::Task<MindHttp::Reply> sendRaw(QString baseURL, QString token, Call call)
     exchange.url = MindHttp::address(MindHttp::joined(baseURL, call.path), call.query);
     exchange.token = std::move(token);
     exchange.body = std::move(call.json);
-    co_return co_await MindHttp::exchange(std::move(exchange));
+    exchange.maxReplyBytes = call.maxReplyBytes;
+    auto pendingExchange = MindHttp::exchange(std::move(exchange));
+    co_return co_await std::move(pendingExchange);
 }
 
 QCoro::Task<QByteArray> send(QString baseURL, QString token, Call call)
 {
-    const MindHttp::Reply reply = co_await sendRaw(std::move(baseURL), std::move(token), std::move(call));
+    auto pendingSendRaw = sendRaw(std::move(baseURL), std::move(token), std::move(call));
+    const MindHttp::Reply reply = co_await std::move(pendingSendRaw);
     throwIfError(reply);
     co_return reply.body;
 }
 
 QCoro::Task<void> sendOnly(QString baseURL, QString token, Call call)
 {
-    co_await send(std::move(baseURL), std::move(token), std::move(call));
+    auto pendingSend = send(std::move(baseURL), std::move(token), std::move(call));
+    co_await std::move(pendingSend);
 }
 
 } // namespace request

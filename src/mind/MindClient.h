@@ -122,6 +122,9 @@ QCoro::Task<NotebookACLResponse> putNotebookACL(
     QString baseURL, QString token, QString notebookID, QString accessMode, QList<NotebookACLEntry> items);
 QCoro::Task<TeamSnapshot> fetchTeam(QString baseURL, QString token);
 
+// The longest a streamed answer may take in all; then it ends as timed out.
+inline constexpr int kChatAnswerMaxMs = 5 * 60 * 1000;
+
 // Chat. A question is sent as given; empty persona texts and an empty scope are left out.
 struct ChatQuestion
 {
@@ -172,6 +175,11 @@ struct FileUpload
     std::optional<QString> originPath;
     std::optional<QString> originURI;
     std::optional<QString> dedup; // a query item, when given and not empty
+    // When set, the file read is `pathInFolder` opened beneath this folder without following a
+    // link at any step (filePath names it only for messages): a folder swapped for a link after
+    // the scan cannot lead outside.
+    QString folder;
+    QString pathInFolder;
 };
 inline constexpr qint64 kUploadCopyBytes = 256 * 1024;
 inline constexpr int kUploadIdleMs = 600 * 1000;

@@ -15,19 +15,23 @@ namespace {
 
 QCoro::Task<QString> resolveNotebookID(QString base, QString token, std::optional<QString> preferred)
 {
-    const MindClient::ListResponse list = co_await MindClient::listNotebooks(base, token);
+    auto pendingListNotebooks = MindClient::listNotebooks(base, token);
+    const MindClient::ListResponse list = co_await std::move(pendingListNotebooks);
     QString captureDefault;
     QSet<QString> listed;
     for (const MindClient::Notebook &notebook : list.items)
         listed.insert(notebook.id);
     const QString wanted = preferred.value_or(QString()).trimmed();
     // The capture preferences are read only when the caller's choice cannot be used.
-    if (wanted.isEmpty() || !listed.contains(wanted))
-        captureDefault = (co_await CaptureRouting::loadPrefs(base, token)).defaultNotebookID;
+    if (wanted.isEmpty() || !listed.contains(wanted)) {
+        auto loading = CaptureRouting::loadPrefs(base, token);
+        captureDefault = (co_await std::move(loading)).defaultNotebookID;
+    }
     if (auto id = chooseNotebook(list.items, preferred, captureDefault))
         co_return *id;
     const QString title = AppLanguageStore::shared().t(u"mind.inboxNotebook");
-    co_return (co_await MindClient::createNotebook(base, token, title)).id;
+    auto creating = MindClient::createNotebook(base, token, title);
+    co_return (co_await std::move(creating)).id;
 }
 
 } // namespace
@@ -62,17 +66,20 @@ QCoro::Task<std::optional<Result>> saveAsHighlight(
     // Nothing is logged: a failure's text may carry what was said.
     try {
         const QString base = host->apiBaseURL();
-        const QString token = co_await host->validAccessToken(base);
+        auto pendingValidAccessToken = host->validAccessToken(base);
+        const QString token = co_await std::move(pendingValidAccessToken);
         if (token.isEmpty())
             co_return std::nullopt;
-        const QString notebookID = co_await resolveNotebookID(base, token, preferredNotebookID);
+        auto pendingResolveNotebookID = resolveNotebookID(base, token, preferredNotebookID);
+        const QString notebookID = co_await std::move(pendingResolveNotebookID);
         MindClient::HighlightCreateBody body;
         body.kind = QStringLiteral("manual");
         body.quote = leadingGraphemes(trimmed, kMaxQuoteLength);
         body.color = QStringLiteral("blue");
         body.note = QStringLiteral("dictate");
         body.created_from = QStringLiteral("dictate");
-        const MindClient::Highlight made = co_await MindClient::createHighlight(base, token, notebookID, body);
+        auto pendingCreateHighlight = MindClient::createHighlight(base, token, notebookID, body);
+        const MindClient::Highlight made = co_await std::move(pendingCreateHighlight);
         co_return Result {notebookID, made.id};
     } catch (const std::exception &) {
         co_return std::nullopt;

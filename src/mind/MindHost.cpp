@@ -34,7 +34,8 @@ QCoro::Task<std::optional<MindHostSession>> mindHostSession()
         co_return std::nullopt;
     const QString base = host->apiBaseURL();
     try {
-        QString token = co_await host->validAccessToken(base);
+        auto pendingValidAccessToken = host->validAccessToken(base);
+        QString token = co_await std::move(pendingValidAccessToken);
         if (token.isEmpty())
             co_return std::nullopt;
         co_return MindHostSession {base, std::move(token)};

@@ -47,6 +47,12 @@ QString joined(const QString &base, const QString &path)
 
 QString segment(const QString &identifier)
 {
+    // An empty segment would call the collection above the item, and a dot segment would climb
+    // out of the path (the URL layer decodes "%2E" and resolves it).
+    if (identifier.isEmpty())
+        throw UrlError(UrlError::Code::badURL, QStringLiteral("The request names no item (empty identifier)."));
+    if (AccountHttp::isDotSegment(identifier))
+        throw UrlError(UrlError::Code::badURL, QStringLiteral("The request names no item (\"%1\").").arg(identifier));
     return AccountHttp::pathSegment(identifier);
 }
 

@@ -24,6 +24,12 @@ class QIODevice;
 namespace murmela::MindHttp {
 
 inline constexpr int kTimeoutMs = 60000;
+// The most of a reply held in memory: a longer one ends the exchange with UrlError
+// dataLengthExceedsMaximum. Bodies a BodyReader takes are its own to limit.
+inline constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
+// Artifacts carry their audio (a notebook's list of five overviews is over 120 MB): their replies
+// may be this long.
+inline constexpr qint64 kMaxArtifactReplyBytes = 512 * 1024 * 1024;
 
 // Query items in the order they are sent.
 using QueryItems = QList<QPair<QString, QString>>;
@@ -44,7 +50,8 @@ struct Reply
 // taken from outside input go through segment().
 QString joined(const QString &base, const QString &path);
 
-// One identifier as a single path segment (AccountHttp::pathSegment).
+// One identifier as a single path segment (AccountHttp::pathSegment). Throws UrlError (badURL)
+// for an empty identifier, "." and "..", which would leave the path.
 QString segment(const QString &identifier);
 
 // The address `text` with the query `items`, each name and value escaped outside the unreserved

@@ -25,11 +25,14 @@ QCoro::Task<Result> sendHistoryToMind(MindHost *host, QString historyID, QString
         throw pipelineError(0, QStringLiteral("App unavailable"));
     // One reading of the base serves the token, the upload and the request.
     const QString base = host->apiBaseURL();
-    const QString token = co_await host->validAccessToken(base);
+    auto pendingValidAccessToken = host->validAccessToken(base);
+    const QString token = co_await std::move(pendingValidAccessToken);
     // With history sync off no rows are pushed: the entry goes under its id and the service's
     // answer decides, as for an old row the push leaves out.
-    if (host->historySyncEnabled())
-        co_await host->syncHistory(base, token);
+    if (host->historySyncEnabled()) {
+        auto pendingSyncHistory = host->syncHistory(base, token);
+        co_await std::move(pendingSyncHistory);
+    }
 
     const QUrl url = MindHttp::address(MindHttp::joined(base, QStringLiteral("/mind/pipeline/history")));
     if (!url.isValid())
@@ -41,7 +44,8 @@ QCoro::Task<Result> sendHistoryToMind(MindHost *host, QString historyID, QString
     exchange.url = url;
     exchange.token = token;
     exchange.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    const MindHttp::Reply reply = co_await MindHttp::exchange(std::move(exchange));
+    auto pendingExchange = MindHttp::exchange(std::move(exchange));
+    const MindHttp::Reply reply = co_await std::move(pendingExchange);
     if (!reply.status || !reply.isSuccess()) {
         const int status = reply.status.value_or(0);
         throw pipelineError(1, MindHttp::errorText(reply.body).value_or(QStringLiteral("HTTP %1").arg(status)));
@@ -55,7 +59,8 @@ QCoro::Task<Result> sendHistoryToMind(MindHost *host, QString historyID, QString
 
 QCoro::Task<Result> sendHistoryToMind(MindHost *host, HistoryEntry entry, QString notebookID, bool createNote)
 {
-    co_return co_await sendHistoryToMind(host, cloudHistoryID(entry), std::move(notebookID), createNote);
+    auto pendingSendHistoryToMind = sendHistoryToMind(host, cloudHistoryID(entry), std::move(notebookID), createNote);
+    co_return co_await std::move(pendingSendHistoryToMind);
 }
 
 QString cloudHistoryID(const HistoryEntry &entry)

@@ -13,7 +13,8 @@ QCoro::Task<AccountHttp::Reply> sendJson(QByteArray method, QUrl url, QString to
     request.url = std::move(url);
     request.bearerToken = std::move(token);
     request.jsonBody = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    co_return co_await AccountHttp::exchange(std::move(request));
+    auto pendingExchange = AccountHttp::exchange(std::move(request));
+    co_return co_await std::move(pendingExchange);
 }
 
 std::optional<qint64> answeredVersion(const QByteArray &body)

@@ -24,7 +24,8 @@ QCoro::Task<AccountHttp::Reply> sendJson(QByteArray method, QUrl url, QString to
 // transport failure or a body that does not decode.
 template <typename Answer> QCoro::Task<std::optional<Answer>> fetch(QUrl url, QString token)
 {
-    const std::optional<QByteArray> body = co_await Request::get(std::move(url), std::move(token));
+    auto pendingGet = Request::get(std::move(url), std::move(token));
+    const std::optional<QByteArray> body = co_await std::move(pendingGet);
     if (!body)
         co_return std::nullopt;
     co_return AccountHttp::decodeBody<Answer>(*body);

@@ -47,14 +47,18 @@ public:
     {
         // Held for the whole call: a handler removed meanwhile stays alive until it returns.
         const std::shared_ptr<MindEnvironmentHandler> handler = handlers().environment;
-        if (handler)
-            co_await handler->retryBackgroundTransfers(baseURL, token);
+        if (handler) {
+            auto pendingRetryBackgroundTransfers = handler->retryBackgroundTransfers(baseURL, token);
+            co_await std::move(pendingRetryBackgroundTransfers);
+        }
     }
     QCoro::Task<void> downloadBackgroundIfNeeded(QString baseURL, QString token, QJsonObject ref) override
     {
         const std::shared_ptr<MindEnvironmentHandler> handler = handlers().environment;
-        if (handler)
-            co_await handler->downloadBackgroundIfNeeded(baseURL, token, ref);
+        if (handler) {
+            auto pendingDownloadBackgroundIfNeeded = handler->downloadBackgroundIfNeeded(baseURL, token, ref);
+            co_await std::move(pendingDownloadBackgroundIfNeeded);
+        }
     }
     std::optional<QJsonObject> remoteOverridePatch() const override
     {

@@ -66,7 +66,8 @@ QCoro::Task<std::optional<QJsonObject>> readPrefs(QString baseURL, QString token
         co_return std::nullopt;
     std::optional<QByteArray> body;
     try {
-        body = co_await Request::get(url, token);
+        auto pendingGet = Request::get(url, token);
+        body = co_await std::move(pendingGet);
     } catch (const std::exception &) {
         co_return std::nullopt;
     }
@@ -98,12 +99,15 @@ QCoro::Task<void> cycle(QString baseURL, QString token, Merge merge, QJsonObject
     const std::shared_ptr<Turn> previous = lastTurn();
     const auto turn = std::make_shared<Turn>();
     lastTurn() = turn;
-    if (previous && !previous->done)
-        co_await qCoro(&previous->latch, &FlightLatch::landed);
+    if (previous && !previous->done) {
+        auto pendingQCoro = qCoro(&previous->latch, &FlightLatch::landed);
+        co_await std::move(pendingQCoro);
+    }
 
     bool accepted = false;
     try {
-        std::optional<QJsonObject> prefs = co_await readPrefs(baseURL, token);
+        auto pendingReadPrefs = readPrefs(baseURL, token);
+        std::optional<QJsonObject> prefs = co_await std::move(pendingReadPrefs);
         if (prefs) {
             if (merge == Merge::overrides) {
                 QJsonObject overrides = prefs->value(kOverridesKey).toObject();
@@ -117,7 +121,9 @@ QCoro::Task<void> cycle(QString baseURL, QString token, Merge merge, QJsonObject
                     prefs->insert(it.key(), it.value());
             }
             const QJsonObject domainPatch {{kPrefsKey, *prefs}};
-            accepted = co_await PreferenceDomainsClient::putDomain(PreferenceDomain::mind, domainPatch, baseURL, token);
+            auto pendingPutDomain
+                = PreferenceDomainsClient::putDomain(PreferenceDomain::mind, domainPatch, baseURL, token);
+            accepted = co_await std::move(pendingPutDomain);
         }
     } catch (const std::exception &) {
         accepted = false;

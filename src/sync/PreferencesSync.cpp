@@ -89,7 +89,8 @@ QCoro::Task<bool> writeDomain(Domain domain, QJsonObject patch, QString baseURL,
 {
     const QString name = toRaw(domain);
     const Stamp stamp = PreferenceSyncMarks::shared().mark(name);
-    const bool accepted = co_await PreferenceDomainsClient::putDomain(domain, patch, baseURL, token);
+    auto pendingPutDomain = PreferenceDomainsClient::putDomain(domain, patch, baseURL, token);
+    const bool accepted = co_await std::move(pendingPutDomain);
     if (accepted)
         PreferenceSyncMarks::shared().confirm(name, stamp);
     co_return accepted;
@@ -350,7 +351,8 @@ QCoro::Task<void> syncPreferences(QString baseURL, QString token, ConfigStore &c
     const QUrl url = Request::address(baseURL, QStringLiteral("/sync/preferences"));
     if (!url.isValid())
         co_return;
-    const std::optional<QByteArray> body = co_await Request::get(url, token);
+    auto pendingGet = Request::get(url, token);
+    const std::optional<QByteArray> body = co_await std::move(pendingGet);
     if (!body)
         co_return;
     std::optional<RemotePreferences> remote;

@@ -22,8 +22,10 @@ QCoro::Task<int> SyncLane::run(Operation operation)
         pass = slot->queued;
     }
     // A pass that never suspended has already ended.
-    if (!pass->done)
-        co_await qCoro(&pass->latch, &FlightLatch::landed);
+    if (!pass->done) {
+        auto pendingQCoro = qCoro(&pass->latch, &FlightLatch::landed);
+        co_await std::move(pendingQCoro);
+    }
     if (pass->error)
         std::rethrow_exception(pass->error);
     co_return pass->value;

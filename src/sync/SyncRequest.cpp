@@ -10,7 +10,8 @@ namespace {
 
 QCoro::Task<std::optional<QByteArray>> send(AccountHttp::Request request)
 {
-    const AccountHttp::Reply reply = co_await AccountHttp::exchange(std::move(request));
+    auto pendingExchange = AccountHttp::exchange(std::move(request));
+    const AccountHttp::Reply reply = co_await std::move(pendingExchange);
     if (reply.status != 200)
         co_return std::nullopt;
     co_return reply.body;
@@ -29,7 +30,8 @@ QCoro::Task<std::optional<QByteArray>> get(QUrl url, QString token)
     AccountHttp::Request request;
     request.url = std::move(url);
     request.bearerToken = std::move(token);
-    co_return co_await send(std::move(request));
+    auto pendingSend = send(std::move(request));
+    co_return co_await std::move(pendingSend);
 }
 
 QCoro::Task<std::optional<QByteArray>> put(QUrl url, QString token, QJsonObject body)
@@ -39,7 +41,8 @@ QCoro::Task<std::optional<QByteArray>> put(QUrl url, QString token, QJsonObject 
     request.url = std::move(url);
     request.bearerToken = std::move(token);
     request.jsonBody = QJsonDocument(body).toJson(QJsonDocument::Compact);
-    co_return co_await send(std::move(request));
+    auto pendingSend = send(std::move(request));
+    co_return co_await std::move(pendingSend);
 }
 
 QString wireDate(const QDateTime &date)

@@ -43,7 +43,8 @@ QCoro::Task<int> historyPass(QString baseURL, QString token)
     const QUrl url = Request::address(baseURL, QStringLiteral("/sync/history"));
     if (!url.isValid())
         co_return 0;
-    const std::optional<QByteArray> body = co_await Request::get(url, token);
+    auto pendingGet = Request::get(url, token);
+    const std::optional<QByteArray> body = co_await std::move(pendingGet);
     if (!body)
         co_return 0;
     const RemoteHistory remote = AccountHttp::decodeBody<RemoteHistory>(*body);
@@ -62,7 +63,8 @@ QCoro::Task<int> historyPass(QString baseURL, QString token)
             {QStringLiteral("polished_text"), row.polishedText}});
     }
     const QJsonObject push {{QStringLiteral("base_version"), remote.version}, {QStringLiteral("items"), items}};
-    const std::optional<QByteArray> answerBody = co_await Request::put(url, token, push);
+    auto pendingPut = Request::put(url, token, push);
+    const std::optional<QByteArray> answerBody = co_await std::move(pendingPut);
     if (!answerBody)
         co_return 0;
     const std::optional<QJsonObject> answerObject = json::parseObject(*answerBody);

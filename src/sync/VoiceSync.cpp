@@ -406,7 +406,8 @@ QCoro::Task<QString> uploadVoiceAudio(
     put.url = uploadURL;
     put.jsonBody = std::move(audioData);
     put.contentType = contentType.toUtf8();
-    const AccountHttp::Reply stored = co_await AccountHttp::exchange(std::move(put));
+    auto pendingExchange = AccountHttp::exchange(std::move(put));
+    const AccountHttp::Reply stored = co_await std::move(pendingExchange);
     if (!stored.isSuccess())
         throw UrlError(UrlError::Code::cannotWriteToFile, statusText("upload", stored.status));
     co_return cloudKey.toString();

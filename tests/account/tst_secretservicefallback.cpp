@@ -8,32 +8,12 @@
 #include "support/DBusSession.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
+#include "support/UnhelpfulSecretService.h"
 #include "support/TestMain.h"
 
 using murmela::AuthTokenStorage;
 using murmela::StoredAuthTokens;
 using Backend = murmela::AuthTokenStorage::Backend;
-
-namespace {
-
-// A Secret Service that owns its name and then refuses every call, or never answers one (a
-// keyring prompt that nobody answers).
-class UnhelpfulSecretService final : public QDBusVirtualObject
-{
-public:
-    bool answers = true;
-
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        if (answers)
-            connection.send(message.createErrorReply(
-                QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"), QStringLiteral("refused")));
-        return true;
-    }
-    QString introspect(const QString &) const override { return {}; }
-};
-
-} // namespace
 
 // The token storage against a Secret Service that does not store: the tokens go to the private
 // file and the log says so once. The bus lives for the whole program (the client binds to the
@@ -94,7 +74,7 @@ private:
     murmela::test::TempHome m_home;
     std::unique_ptr<murmela::test::DBusSession> m_bus;
     QDBusConnection m_service {QString()};
-    UnhelpfulSecretService m_secrets;
+    murmela::test::UnhelpfulSecretService m_secrets;
 };
 
 MURMELA_TEST_GUILESS_MAIN(TestSecretServiceFallback)

@@ -72,8 +72,8 @@ private Q_SLOTS:
             QTest::newRow(name) << u"md"_s << QByteArray() << text << expected;
         };
         md("short row dropped", u"| a | b |\n| --- | :-: |\n| 1 | 2 |\n| 3 |"_s, u"- / a,b / 1,2"_s);
-        md("second table joins the first", u"|a|b|\n|-|-|\n|1|2|\n\ntext\n|c|d|\n|--|--|\n|3|4|"_s,
-            u"- / a,b / 1,2 / c,d / 3,4"_s);
+        md("second table stays apart", u"|a|b|\n|-|-|\n|1|2|\n\ntext\n|c|d|\n|--|--|\n|3|4|"_s, u"- / a,b / 1,2"_s);
+        md("a run without rows is passed over", u"|x|\n|-|\n\n|c|d|\n|3|4|"_s, u"- / c,d / 3,4"_s);
         md("narrower table dropped", u"|a|b|\n|-|-|\n|1|2|\n|c|\n|-|\n|3|"_s, u"- / a,b / 1,2"_s);
         md("blank row dropped, half row kept", u"|a|b|\n|-|-|\n|  |  |\n|x||"_s, u"- / a,b / x,"_s);
         md("lone hyphen is a separator", u"|a|\n|-|\n|-x-|"_s, u"- / a / -x-"_s);

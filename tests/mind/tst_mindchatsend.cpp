@@ -159,6 +159,45 @@ private Q_SLOTS:
         QCOMPARE(model->lastAssistantMessage(), u"Hello"_s);
     }
 
+    // An answer that trickles and never ends: Stop keeps what came as a local answer, without an
+    // error; the model going away (its window closed) ends the request too.
+    void aTricklingAnswerEnds_data()
+    {
+        QTest::addColumn<bool>("byStop");
+        QTest::newRow("stopped by the user") << true;
+        QTest::newRow("window closed") << false;
+    }
+
+    void aTricklingAnswerEnds()
+    {
+        QFETCH(bool, byStop);
+        MindWindowFixture f;
+        f.route(u"A"_s, {}, {});
+        FakeResponse paused = FakeResponse::events(
+            {"data: {\"delta\":\"Hel\"}", "data: {\"delta\":\"lo\"}", streamedAnswer(u"Hello"_s, u"s-a1"_s)});
+        paused.eventPauseAfter = 1;
+        f.fake.addRoute("POST", kChat, paused);
+        f.fake.addRoute("GET", kChat, FakeResponse::json(500, QJsonObject {{u"error"_s, u"down"_s}}));
+        auto model = f.openModel(u"A"_s);
+        model->setChatInput(u"What?"_s);
+        detach(model->sendChat(u"A"_s), u"test send"_s);
+        QTRY_COMPARE(model->streamingContent().value_or(QString()), u"Hel"_s);
+        QVERIFY(model->chatSendInFlight());
+        QCOMPARE(f.fake.openEventStreams(), 1);
+        if (byStop) {
+            model->stopChat();
+            QTRY_VERIFY(!model->chatSendInFlight());
+            QCOMPARE(model->lastAssistantMessage(), u"Hel"_s);
+            QCOMPARE(messageIDs(model->chatMessages()), (QStringList {u"local-u-user"_s, u"local-a-assistant"_s}));
+            QVERIFY(!model->errorMessage().has_value());
+            QVERIFY(!model->busy());
+        } else {
+            model.reset();
+        }
+        // Whichever ended it, the client closed the stream while the service still held it open.
+        QTRY_COMPARE(f.fake.openEventStreams(), 0);
+    }
+
     void aSwitchDuringASendLeavesTheOtherNotebookAlone()
     {
         MindWindowFixture f;

@@ -5,8 +5,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "account/UrlError.h"
 #include "base/Error.h"
 #include "mind/MindClient.h"
+#include "mind/MindHttp.h"
 #include "support/FakeService.h"
 #include "support/OptionalTextMetaType.h"
 #include "support/TestCoro.h"
@@ -489,6 +491,71 @@ private Q_SLOTS:
             R"({"entries":[{"content_fingerprint":"fp","relative_path":"a.md"}]})", "{}", "");
     }
     void ingest() { checkEndpoint(); }
+
+    // An id is one segment whatever it holds: dots never climb out of the notebook's path.
+    void idsStayOneSegment_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("dots inside stay") << MIND_CALL(chatHistory(base, token, QStringLiteral("a..b")))
+                                          << QByteArray("GET") << QByteArray("/v1/mind/notebooks/a..b/chat");
+        QTest::newRow("slash escaped") << MIND_CALL(deleteNotebook(base, token, QStringLiteral("../x")))
+                                       << QByteArray("DELETE") << QByteArray("/v1/mind/notebooks/..%2Fx");
+    }
+
+    void idsStayOneSegment()
+    {
+        QFETCH(Call, call);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, target);
+        FakeService service;
+        QVERIFY(service.start());
+        service.addRoute(method, QStringLiteral("/*"), FakeResponse::raw(200, "[]", "application/json"));
+        try {
+            runTask(call(service.baseUrl(QStringLiteral("/v1/")).toString(), QStringLiteral("tok")));
+        } catch (const Error &) {
+        }
+        QCOMPARE(service.requests().size(), 1);
+        QCOMPARE(service.requests().first().target, target);
+    }
+
+    // A list of hundreds of megabytes is refused with its reason, not held and decoded.
+    void aReplyOverTheCapIsRefused()
+    {
+        FakeService service;
+        QVERIFY(service.start());
+        QByteArray huge = "{\"items\":[{\"id\":\"n1\",\"title\":\"";
+        huge += QByteArray(MindHttp::kMaxReplyBytes, 'x') + "\"}]}";
+        service.addRoute("GET", QStringLiteral("/*"), FakeResponse::raw(200, huge, "application/json"));
+        huge.clear();
+        const Error error = thrownError(MIND_CALL(listNotebooks(base, token)), service.baseUrl().toString());
+        QCOMPARE(error.domain(), QLatin1String(UrlError::kDomain));
+        QCOMPARE(error.code(), int(UrlError::Code::dataLengthExceedsMaximum));
+        QVERIFY(error.message().contains(u"32 MB"));
+    }
+
+    // Nothing is sent for an id that names no item: the card's delete of ".." would delete
+    // "/mind" with the user's token.
+    void idsNamingNoItemAreRefusedBeforeSending_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::newRow("delete ..") << MIND_CALL(deleteNotebook(base, token, QStringLiteral("..")));
+        QTest::newRow("chat of .") << MIND_CALL(chatHistory(base, token, QStringLiteral(".")));
+        QTest::newRow("delete empty") << MIND_CALL(deleteNotebook(base, token, QString()));
+    }
+
+    void idsNamingNoItemAreRefusedBeforeSending()
+    {
+        QFETCH(Call, call);
+        FakeService service;
+        QVERIFY(service.start());
+        service.addRoute("DELETE", QStringLiteral("/*"), FakeResponse::raw(200, "", "application/json"));
+        service.addRoute("GET", QStringLiteral("/*"), FakeResponse::raw(200, "[]", "application/json"));
+        const Error error = thrownError(call, service.baseUrl().toString());
+        QCOMPARE(error.code(), int(UrlError::Code::badURL));
+        QVERIFY(service.requests().isEmpty());
+    }
 
     void vaultWithoutSignatureIsRefused_data()
     {

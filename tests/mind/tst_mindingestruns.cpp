@@ -110,6 +110,40 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(CloudIngestError, runTask(CloudSourceIngestor::ingestFiles(std::move(none))));
     }
 
+    // The plan was made on the folder as it was; what is read is what lies beneath it now.
+    void aSubfolderSwappedForALinkLeaksNothing_data()
+    {
+        QTest::addColumn<QString>("swapped");
+        QTest::newRow("subfolder becomes a link") << QStringLiteral("sub");
+        QTest::newRow("file becomes a link") << QStringLiteral("sub/inner.md");
+    }
+
+    void aSubfolderSwappedForALinkLeaksNothing()
+    {
+        QFETCH(QString, swapped);
+        QTemporaryDir folder;
+        QTemporaryDir outside;
+        writeRunFile(folder.filePath(QStringLiteral("sub/inner.md")), "inside");
+        writeRunFile(outside.filePath(QStringLiteral("inner.md")), "outside secret");
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"),
+            FakeResponse::json(200, runSourceJson(QStringLiteral("s1"), QStringLiteral("inner"))));
+        CloudSourceIngestor::Run run;
+        run.folder = folder.path();
+        run.files = {folder.filePath(QStringLiteral("sub/inner.md"))};
+        run.notebookID = QStringLiteral("n1");
+        run.baseURL = m_base;
+        run.tokens = tokenSequence(std::make_shared<QStringList>(QStringList {u"tok"_s}), std::make_shared<int>(0));
+        run.environment = noUploadWaits();
+
+        const QString target = swapped == QLatin1String("sub") ? outside.path() : outside.filePath(u"inner.md"_s);
+        QVERIFY(QFile::rename(folder.filePath(swapped), folder.filePath(swapped + u".old"_s)));
+        QVERIFY(QFile::link(target, folder.filePath(swapped)));
+        const CloudIngestResult result = runTask(CloudSourceIngestor::ingestFiles(std::move(run)));
+        QCOMPARE(result.failed, 1);
+        for (const RecordedRequest &request : m_fake->requests())
+            QVERIFY(!request.body.contains("outside secret"));
+    }
+
     void aTokenThatExpiresMidRunIsReplaced()
     {
         QTemporaryDir folder;
@@ -141,6 +175,22 @@ private Q_SLOTS:
         QCOMPARE(result.created, 3);
         QCOMPARE(result.failed, 0);
         QCOMPARE(*accepted, 3);
+    }
+
+    // A note over the limit (sparse here: it takes no disk) is named, never read.
+    void aVaultNoteOverTheLimitIsListedNotRead()
+    {
+        QTemporaryDir vault;
+        writeRunFile(vault.filePath(QStringLiteral("small.md")), "small");
+        writeRunFile(vault.filePath(QStringLiteral("deep/big.md")), "");
+        QFile big(vault.filePath(QStringLiteral("deep/big.md")));
+        QVERIFY(big.resize(MindObsidianVaultWatch::kMaxNoteBytes + 1));
+        QStringList tooLarge;
+        const auto scanned = MindObsidianVaultWatch::scanMarkdownFiles(vault.path(), {}, &tooLarge);
+        QCOMPARE(scanned.size(), 1);
+        QCOMPARE(scanned.first().file.path, QStringLiteral("small.md"));
+        QCOMPARE(scanned.first().file.body, QStringLiteral("small"));
+        QCOMPARE(tooLarge, QStringList {QStringLiteral("deep/big.md")});
     }
 
     void aVaultSendsInBatchesAndResendsWhatFailed()

@@ -122,7 +122,10 @@ private Q_SLOTS:
                 foreign += !m.id.startsWith(model.selectedID().value_or(u"-"_s));
         });
 
-        m_fake->holdResponses();
+        // The lock answers come at once; the content is asked for after them.
+        for (const QString &path : {u"/v1/mind/notebooks/A"_s, u"/v1/mind/notebooks/A/chat"_s,
+                 u"/v1/mind/notebooks/B"_s, u"/v1/mind/notebooks/B/chat"_s})
+            m_fake->holdResponsesTo("GET", path);
         model.selectNotebook(u"A"_s);
         QTRY_COMPARE(m_fake->count("GET", u"/v1/mind/notebooks/A"_s), 1);
         model.selectNotebook(u"B"_s);
@@ -153,7 +156,7 @@ private Q_SLOTS:
         QTest::newRow("online, connection drops") << true << true << 0 << false << false;
         QTest::newRow("offline, signed out") << true << false << 500 << false << false;
         QTest::newRow("locked, token stored") << true << true << 500 << true << true;
-        QTest::newRow("never seen locked") << false << true << 500 << false << true;
+        QTest::newRow("never seen, no answer") << false << true << 500 << false << false;
     }
 
     void aLockedNotebookStaysGated()
@@ -176,9 +179,38 @@ private Q_SLOTS:
             [&](const QString &) { return storedToken ? std::optional(u"unlock"_s) : std::optional<QString>(); });
         runTask(model.reload());
         model.selectNotebook(u"A"_s);
+        // Before the answer the last one holds; a notebook never seen stays shut.
         QCOMPARE(model.notebookUnlocked(), unlocked);
         runTask(model.checkNotebookLock(u"A"_s));
+        QVERIFY(model.notebookLockKnown());
         QCOMPARE(model.notebookUnlocked(), unlocked);
+    }
+
+    // A locked notebook with no sources: no add-sources sheet and no request for its content
+    // until its password was given; then it opens as an empty one does.
+    void aLockedEmptyNotebookOpensNothingBeforeItsPassword()
+    {
+        route(u"A"_s, {}, false);
+        m_fake->addRoute("GET", u"/v1/mind/notebooks/A/lock"_s,
+            FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, u"A"_s}, {u"locked"_s, true}}));
+        std::optional<QString> token;
+        MindWindowModel model(stores());
+        model.setUnlockTokenLookup([&](const QString &) { return token; });
+        runTask(model.reload());
+        model.selectNotebook(u"A"_s);
+        runTask(model.checkNotebookLock(u"A"_s));
+        QVERIFY(model.notebookLockKnown());
+        QVERIFY(!model.notebookUnlocked());
+        model.setShowAddSourcesSheet(true);
+        QVERIFY(!model.showAddSourcesSheet());
+        QCOMPARE(m_fake->count("GET", u"/v1/mind/notebooks/A"_s), 0);
+        QCOMPARE(m_fake->count("GET", u"/v1/mind/notebooks/A/chat"_s), 0);
+
+        token = u"unlock"_s;
+        runTask(model.checkNotebookLock(u"A"_s));
+        QVERIFY(model.notebookUnlocked());
+        QTRY_VERIFY(model.showAddSourcesSheet());
+        QCOMPARE(m_fake->count("GET", u"/v1/mind/notebooks/A"_s), 1);
     }
 
     void theLockAnswerIsKeptForLater()
@@ -239,10 +271,13 @@ private Q_SLOTS:
     void anUnreachableServiceShowsTheOfflineCopy()
     {
         m_cache->save(u"A"_s, {}, {MindClient::ChatMessage {u"A-m1"_s, u"user"_s, u"kept"_s, std::nullopt, u"t"_s}});
+        // Saved when it last opened, after the lock's answer.
+        m_cache->setLastKnownLocked(u"A"_s, false);
         m_fake->addRoute("GET", u"/v1/mind/notebooks/A"_s, FakeResponse::hungUp());
         MindWindowModel model(stores());
         runTask(model.reload());
         model.selectNotebook(u"A"_s);
+        runTask(model.checkNotebookLock(u"A"_s));
         runTask(model.loadDetail(u"A"_s));
         QVERIFY(model.showingOffline());
         QCOMPARE(model.chatMessages().first().content, u"kept"_s);

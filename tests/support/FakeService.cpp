@@ -466,6 +466,8 @@ void FakeService::send(QTcpSocket *socket, const FakeResponse &response)
     }
     head += "Cache-Control: no-cache\r\nConnection: close\r\n\r\n";
     socket->write(head);
+    ++m_openEventStreams;
+    connect(socket, &QTcpSocket::disconnected, this, [this] { --m_openEventStreams; });
     // Lines go out one at a time so that clients see a live stream.
     auto lines = std::make_shared<QList<QByteArray>>(response.eventLines);
     auto written = std::make_shared<int>(0);

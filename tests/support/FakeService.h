@@ -114,6 +114,8 @@ public:
     int heldCount() const { return int(m_held.size()); }
     // Lets event streams that paused go on.
     void resumeEvents() { m_eventsResumed = true; }
+    // Event streams whose connection is still open, on either side.
+    int openEventStreams() const { return m_openEventStreams; }
     // Sends every kept answer in arrival order and stops holding, the routes held alone too.
     void releaseHeld();
     // Sends the kept answers from the `first` one on (in arrival order); the earlier ones stay kept
@@ -159,6 +161,7 @@ private:
     bool m_holding = false;
     QList<QPair<QByteArray, QString>> m_heldRoutes;
     bool m_eventsResumed = false;
+    int m_openEventStreams = 0;
     struct Held
     {
         QPointer<QTcpSocket> socket;

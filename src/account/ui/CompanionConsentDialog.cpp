@@ -47,7 +47,8 @@ QCoro::Task<bool> CompanionConsentDialog::askToAccept(QString account)
         [answered, box, accept] { answered->fire(box->clickedButton() == accept ? 1 : 0); });
     QObject::connect(box, &QObject::destroyed, [answered] { answered->fire(0); });
     box->open();
-    co_return co_await answered->wait() == 1;
+    auto pendingWait = answered->wait();
+    co_return co_await std::move(pendingWait) == 1;
 }
 
 } // namespace murmela

@@ -34,12 +34,14 @@ void AccountSession::startAfterLaunch(std::function<void()> afterValidation)
 QCoro::Task<void> AccountSession::launchChecks(std::function<void()> afterValidation)
 {
     const QString base = apiBaseURL();
-    co_await m_authStore.validateSession(base);
+    auto pendingValidateSession = m_authStore.validateSession(base);
+    co_await std::move(pendingValidateSession);
     if (afterValidation)
         afterValidation();
     // Named, not a temporary: g++ 12 mishandles those inside co_await.
     APIHealth::Persist persist = [this](const QString &alternate) { persistAPIFallback(alternate); };
-    co_await APIHealth::shared().refresh(base, std::move(persist));
+    auto pendingRefresh = APIHealth::shared().refresh(base, std::move(persist));
+    co_await std::move(pendingRefresh);
 }
 
 void AccountSession::persistAPIFallback(const QString &base)
@@ -73,7 +75,8 @@ std::optional<QString> AccountSession::microphoneDeviceID() const
 
 QCoro::Task<QString> AccountSession::validAccessToken(QString baseURL)
 {
-    co_return co_await m_authStore.validAccessToken(baseURL);
+    auto pendingValidAccessToken = m_authStore.validAccessToken(baseURL);
+    co_return co_await std::move(pendingValidAccessToken);
 }
 
 QCoro::Task<QString> AccountSession::refreshedAccessToken(QString baseURL)
@@ -84,7 +87,8 @@ QCoro::Task<QString> AccountSession::refreshedAccessToken(QString baseURL)
 
 QCoro::Task<void> AccountSession::syncHistory(QString baseURL, QString token)
 {
-    co_await SyncService::syncHistory(baseURL, token);
+    auto pendingSyncHistory = SyncService::syncHistory(baseURL, token);
+    co_await std::move(pendingSyncHistory);
 }
 
 } // namespace murmela

@@ -20,6 +20,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -59,13 +60,13 @@ QWidget *notesUnavailableView()
     auto *view = new QWidget;
     auto *layout = new QVBoxLayout(view);
     layout->setContentsMargins(24, 24, 24, 24);
-    auto *title = new QLabel(language.t(u"notes.scratchpadUnavailableTitle"));
+    auto *title = plainLabel(language.t(u"notes.scratchpadUnavailableTitle"));
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
-    auto *notice = new QLabel(language.t(u"notes.scratchpadUnavailable"));
+    auto *notice = plainLabel(language.t(u"notes.scratchpadUnavailable"));
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignCenter);
     layout->addStretch();

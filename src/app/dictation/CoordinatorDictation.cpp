@@ -187,7 +187,8 @@ QCoro::Task<void> CoordinatorDictation::deliverSelfTestPaste(
 {
     SelfTestPaste paste(
         *m_coordinator, *m_delivery, *m_targets, *m_insertion, *m_collector, m_pasteTargets->ownAppId());
-    co_await paste.run(text, forcedTarget, replaceSelection);
+    auto pendingRun = paste.run(text, forcedTarget, replaceSelection);
+    co_await std::move(pendingRun);
 }
 
 bool CoordinatorDictation::accessibilityTrusted()

@@ -54,7 +54,9 @@ public:
                          bool allowDontAsk, std::function<void(CaptureRouting::CaptureDecision)> answered) {
             CaptureConfirmDialog::present(title, matchedBy, snippet, suggested, allowDontAsk, std::move(answered));
         };
-        co_await CaptureRouting::routeDictation(polished, appBundleID, baseURL, token, std::move(ui));
+        auto pendingRouteDictation
+            = CaptureRouting::routeDictation(polished, appBundleID, baseURL, token, std::move(ui));
+        co_await std::move(pendingRouteDictation);
     }
 };
 
@@ -125,7 +127,11 @@ void installMindCapture(AppDelegate &app)
     hooks.drainCaptureOutboxes = [previous] {
         if (previous)
             previous();
-        detach([]() -> QCoro::Task<void> { co_await MindCaptureIngest::drainOutbox(); }(),
+        detach(
+            []() -> QCoro::Task<void> {
+                auto pendingDrainOutbox = MindCaptureIngest::drainOutbox();
+                co_await std::move(pendingDrainOutbox);
+            }(),
             QStringLiteral("Mind outbox drain"));
     };
 }

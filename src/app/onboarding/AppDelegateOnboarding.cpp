@@ -35,7 +35,8 @@ bool onboardingDone()
 QCoro::Task<void> prefetchModel(QPointer<AppDelegate> app)
 {
     ModelManager &models = ModelManager::shared();
-    co_await models.downloadOfflineModel();
+    auto pendingDownloadOfflineModel = models.downloadOfflineModel();
+    co_await std::move(pendingDownloadOfflineModel);
     if (models.state().isReady()) {
         MurmelaLog::info(QStringLiteral("Offline STT model ready"));
         if (!app)

@@ -11,6 +11,7 @@
 
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/UiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -32,17 +33,17 @@ OnboardingPlaceholderView::OnboardingPlaceholderView(Actions actions, QWidget *p
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
     layout->setSpacing(12);
-    auto *heading = new QLabel(t(u"window.welcome"), this);
+    auto *heading = plainLabel(t(u"window.welcome"), this);
     QFont font = heading->font();
     font.setPointSizeF(font.pointSizeF() * 1.5);
     font.setBold(true);
     heading->setFont(font);
     heading->setAlignment(Qt::AlignCenter);
-    auto *body = new QLabel(t(u"onboarding.placeholder.body"), this);
+    auto *body = plainLabel(t(u"onboarding.placeholder.body"), this);
     body->setWordWrap(true);
     body->setAlignment(Qt::AlignCenter);
     // Where the desktop binds no shortcuts, the way to dictate there, from the first run on.
-    auto *unavailable = new QLabel(t(u"shortcuts.unavailable.body"), this);
+    auto *unavailable = plainLabel(t(u"shortcuts.unavailable.body"), this);
     unavailable->setObjectName(QStringLiteral("shortcutsUnavailable"));
     unavailable->setWordWrap(true);
     unavailable->setAlignment(Qt::AlignCenter);

@@ -35,8 +35,10 @@ const QString kAccessibilityAlertDismissedKey = QStringLiteral("murmela.accessib
 
 QCoro::Task<void> healthRefresh(QPointer<AppDelegate> self)
 {
-    if (self)
-        co_await self->refreshAPIHealth();
+    if (self) {
+        auto pendingRefreshAPIHealth = self->refreshAPIHealth();
+        co_await std::move(pendingRefreshAPIHealth);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "dictation/audio/MicrophonePermission.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -37,16 +38,16 @@ SettingsHelpDialog::SettingsHelpDialog(Topic topic, QWidget *parent)
     const bool accessibility = topic == Topic::Accessibility;
     setWindowTitle(t(accessibility ? u"settingsHelp.accessibility.title" : u"settingsHelp.microphone.title"));
 
-    auto *title = new QLabel(windowTitle(), this);
+    auto *title = plainLabel(windowTitle(), this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    m_text = new QLabel(t(accessibility ? u"settingsHelp.accessibility.body" : u"settingsHelp.microphone.body"), this);
+    m_text = plainLabel(t(accessibility ? u"settingsHelp.accessibility.body" : u"settingsHelp.microphone.body"), this);
     m_text->setWordWrap(true);
     m_text->setFixedWidth(kTextWidth);
 
     // Shown whole, wrapped where it must be, and selectable.
-    m_command = new QLabel(command(topic), this);
+    m_command = plainLabel(command(topic), this);
     m_command->setObjectName(QStringLiteral("command"));
     m_command->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_command->setWordWrap(true);

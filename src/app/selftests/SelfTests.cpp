@@ -91,7 +91,8 @@ void SelfTests::done(bool passed)
 QCoro::Task<bool> SelfTests::sleep(int ms)
 {
     QPointer<SelfTests> self(this);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+    auto pendingSleepFor = QCoro::sleepFor(std::chrono::milliseconds(ms));
+    co_await std::move(pendingSleepFor);
     co_return !self.isNull();
 }
 
@@ -107,7 +108,8 @@ QCoro::Task<void> SelfTests::runHUD()
     m_dictation->startDictationFromHUD();
     bool started = m_dictation->isRecording();
     for (int poll = 0; !started && poll < m_timing.recordingPolls; ++poll) {
-        const bool alive = co_await sleep(m_timing.pollMs);
+        auto pendingSleep = sleep(m_timing.pollMs);
+        const bool alive = co_await std::move(pendingSleep);
         if (!alive)
             co_return;
         started = m_dictation->isRecording();
@@ -117,14 +119,16 @@ QCoro::Task<void> SelfTests::runHUD()
         done(false);
         co_return;
     }
-    const bool held = co_await sleep(m_timing.recordingHoldMs);
+    auto pendingSleep2 = sleep(m_timing.recordingHoldMs);
+    const bool held = co_await std::move(pendingSleep2);
     if (!held)
         co_return;
     if (m_dictation->isRecording()) {
         MurmelaLog::info(QStringLiteral("SELF_TEST: hud recording aborted (no STT)"));
         m_dictation->cancelRecording();
     }
-    const bool settled = co_await sleep(m_timing.settleMs);
+    auto pendingSleep = sleep(m_timing.settleMs);
+    const bool settled = co_await std::move(pendingSleep);
     if (!settled)
         co_return;
     MurmelaLog::info(QStringLiteral("SELF_TEST: hud smoke complete"));
@@ -143,13 +147,15 @@ QCoro::Task<void> SelfTests::runPaste()
     m_dictation->suspendHotkeyCapture();
     QPointer<SelfTests> self(this);
     LocalEngine *engine = m_engine;
-    co_await engine->recoverIfStale();
+    auto pendingRecoverIfStale = engine->recoverIfStale();
+    co_await std::move(pendingRecoverIfStale);
     if (!self)
         co_return;
     try {
         // Loads the model unless loaded, joining a load in progress.
         const QString model = LocalEngine::kModelIdentifier;
-        co_await engine->prepare(model);
+        auto pendingPrepare = engine->prepare(model);
+        co_await std::move(pendingPrepare);
     } catch (const std::exception &error) {
         if (!self)
             co_return;
@@ -173,7 +179,8 @@ QCoro::Task<void> SelfTests::runPaste()
     try {
         const std::optional<QString> language = kLanguage;
         const QString path = sample;
-        const LocalTranscription transcription = co_await engine->transcribeWithSegments(path, language);
+        auto pendingTranscribeWithSegments = engine->transcribeWithSegments(path, language);
+        const LocalTranscription transcription = co_await std::move(pendingTranscribeWithSegments);
         text = transcription.text.trimmed();
     } catch (const std::exception &error) {
         if (!self)
@@ -194,12 +201,14 @@ QCoro::Task<void> SelfTests::runPaste()
 
     const std::optional<QString> target = argumentValue(m_arguments, kPasteTarget);
     const bool replaceSelection = m_arguments.contains(kReplaceSelection);
-    co_await m_dictation->deliverSelfTestPaste(text, target, replaceSelection);
+    auto pendingDeliverSelfTestPaste = m_dictation->deliverSelfTestPaste(text, target, replaceSelection);
+    co_await std::move(pendingDeliverSelfTestPaste);
     if (!self)
         co_return;
 
     for (int poll = 0; poll < m_timing.judgePolls; ++poll) {
-        const bool alive = co_await sleep(m_timing.judgePollMs);
+        auto pendingSleep = sleep(m_timing.judgePollMs);
+        const bool alive = co_await std::move(pendingSleep);
         if (!alive)
             co_return;
         MurmelaLog::flush();
@@ -265,12 +274,14 @@ QCoro::Task<void> SelfTests::runTranscribeWAV()
     const QString sample = converted ? converted->fileName() : source;
     try {
         const QString model = LocalEngine::kModelIdentifier;
-        co_await engine->prepare(model);
+        auto pendingPrepare = engine->prepare(model);
+        co_await std::move(pendingPrepare);
         if (!self)
             co_return;
         const std::optional<QString> language = kLanguage;
         const QString path = sample;
-        const LocalTranscription transcription = co_await engine->transcribeWithSegments(path, language);
+        auto pendingTranscribeWithSegments = engine->transcribeWithSegments(path, language);
+        const LocalTranscription transcription = co_await std::move(pendingTranscribeWithSegments);
         if (!self)
             co_return;
         MurmelaLog::info(QStringLiteral("SELF_TEST_WAV ok (%1 chars)").arg(transcription.text.size()));

@@ -65,7 +65,8 @@ QWidget *makeMaintenanceSection(const SettingsActions &actions)
 QCoro::Task<void> checkThenRefresh(QPointer<AppDelegate> app, QString base)
 {
     const bool force = true;
-    co_await AppUpdateChecker::shared().check(base, force);
+    auto pendingCheck = AppUpdateChecker::shared().check(base, force);
+    co_await std::move(pendingCheck);
     if (!app)
         co_return;
     // The user asked: the answer shows in the window they asked from.

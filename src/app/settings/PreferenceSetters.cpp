@@ -20,7 +20,8 @@ QCoro::Task<void> pushPreferences(std::shared_ptr<SyncServiceClient> service, QS
     AppConfig config, QString mindReadingStyleID)
 {
     try {
-        co_await service->pushPreferences(baseURL, token, config, mindReadingStyleID);
+        auto pendingPushPreferences = service->pushPreferences(baseURL, token, config, mindReadingStyleID);
+        co_await std::move(pendingPushPreferences);
     } catch (...) {
         // The next change sends the whole configuration again.
     }
@@ -144,7 +145,8 @@ void AppDelegate::pushPreferencesIfLoggedIn()
         auto run = [](QPointer<AppDelegate> self, std::shared_ptr<SyncServiceClient> service, AppConfig config,
                        QString token, QString mindStyle) -> QCoro::Task<void> {
             const QString base = config.apiBaseURL;
-            co_await pushPreferences(service, base, token, config, mindStyle);
+            auto pendingPushPreferences = pushPreferences(service, base, token, config, mindStyle);
+            co_await std::move(pendingPushPreferences);
             if (!self)
                 co_return;
             self->m_runtime->pushInFlight = false;

@@ -138,7 +138,8 @@ QCoro::Task<void> MainWindowState::checkAPI()
             self->persistFallback(alternate);
     };
     QString base = apiBase;
-    const bool reachable = co_await APIHealth::shared().refresh(base, persist);
+    auto pendingRefresh = APIHealth::shared().refresh(base, persist);
+    const bool reachable = co_await std::move(pendingRefresh);
     if (!self)
         co_return;
     if (!reachable) {
@@ -155,7 +156,8 @@ QCoro::Task<void> MainWindowState::checkAPI()
     }
     std::optional<AccountHttp::Reply> reply;
     try {
-        reply = co_await AccountHttp::exchange(request);
+        auto pendingExchange = AccountHttp::exchange(request);
+        reply = co_await std::move(pendingExchange);
     } catch (const std::exception &) {
         reply.reset();
     }
@@ -176,10 +178,12 @@ QCoro::Task<void> MainWindowState::checkAPI()
 QCoro::Task<void> MainWindowState::refreshServiceAndModel()
 {
     QPointer<MainWindowState> self(this);
-    co_await checkAPI();
+    auto pendingCheckAPI = checkAPI();
+    co_await std::move(pendingCheckAPI);
     if (!self || m_configStore.config().engineMode == EngineMode::Cloud)
         co_return;
-    co_await m_models.refreshState();
+    auto pendingRefreshState = m_models.refreshState();
+    co_await std::move(pendingRefreshState);
 }
 
 bool MainWindowState::isAuthErrorMessage(const std::optional<QString> &message)

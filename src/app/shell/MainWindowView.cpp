@@ -36,6 +36,7 @@
 #include "foundation/appearance/InkedIcon.h"
 #include "foundation/appearance/ReadableInk.h"
 #include "foundation/config/ConfigStore.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -119,6 +120,7 @@ private:
 QLabel *label(const QString &text, int style = Plain, std::optional<QColor> color = std::nullopt)
 {
     auto *result = new WrappedLabel(text);
+    result->setTextFormat(Qt::PlainText);
     result->setWordWrap(true);
     result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont font = result->font();
@@ -149,7 +151,7 @@ QLabel *markdown(const QString &text, int style = Plain)
 // desktop's fonts may have no glyph for a symbol character.
 QLabel *symbol(const QString &iconName, const QColor &color, qreal scale = 1.4)
 {
-    auto *result = new QLabel;
+    auto *result = plainLabel();
     result->setObjectName(iconName);
     const int side = qRound(result->fontMetrics().height() * scale);
     const qreal ratio = result->devicePixelRatioF();
@@ -430,7 +432,8 @@ void MainWindowView::refreshAll()
 QCoro::Task<void> MainWindowView::refreshOnNotification()
 {
     QPointer<MainWindowView> self(this);
-    co_await m_state.checkAPI();
+    auto pendingCheckAPI = m_state.checkAPI();
+    co_await std::move(pendingCheckAPI);
     // The checker posts the refresh again only when its answer changed, so this ends.
     if (self && m_callbacks.onCheckForUpdates)
         m_callbacks.onCheckForUpdates();

@@ -19,6 +19,7 @@
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/TextContrast.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -161,16 +162,16 @@ TopNavBar::TopNavBar(NavigationSection activeSection, DirtyStateRegistry &dirtyR
         auto *brand = new QHBoxLayout(m_brand);
         brand->setContentsMargins(12, 0, 0, 0);
         brand->setSpacing(8);
-        auto *bolt = new QLabel(m_brand);
+        auto *bolt = plainLabel(m_brand);
         bolt->setPixmap(inkedPixmap(
             QStringLiteral("nav/bolt.fill"), [] { return QIcon(QStringLiteral(":/icons/nav/bolt.fill.svg")); }, 11,
             kCtaYellow, devicePixelRatioF()));
-        auto *name = new QLabel(QStringLiteral("Murmela Mind"), m_brand);
+        auto *name = plainLabel(QStringLiteral("Murmela Mind"), m_brand);
         QFont nameFont = name->font();
         nameFont.setPixelSize(12);
         nameFont.setWeight(QFont::DemiBold);
         name->setFont(nameFont);
-        auto *badge = new QLabel(m_brand);
+        auto *badge = plainLabel(m_brand);
         badge->setObjectName(QStringLiteral("mind-topnav-badge"));
         badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         brand->addWidget(bolt, 0, Qt::AlignVCenter);

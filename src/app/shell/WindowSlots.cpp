@@ -11,6 +11,7 @@
 #include "foundation/WindowFrameDelegate.h"
 #include "foundation/WindowFrameStore.h"
 #include "foundation/navigation/UnsavedInputHolder.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -293,13 +294,13 @@ QWidget *makePlaceholderView(WindowSlot slot)
 {
     auto *view = new QWidget;
     auto *layout = new QVBoxLayout(view);
-    auto *heading = new QLabel(title(slot), view);
+    auto *heading = plainLabel(title(slot), view);
     QFont font = heading->font();
     font.setPointSizeF(font.pointSizeF() * 1.4);
     font.setBold(true);
     heading->setFont(font);
     heading->setAlignment(Qt::AlignCenter);
-    auto *body = new QLabel(AppLanguageStore::shared().t(u"window.placeholder.body"), view);
+    auto *body = plainLabel(AppLanguageStore::shared().t(u"window.placeholder.body"), view);
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
     layout->addStretch();

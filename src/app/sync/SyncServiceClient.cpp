@@ -24,7 +24,8 @@ QCoro::Task<void> notSynced()
 QCoro::Task<void> CloudSyncClient::pushPreferences(QString baseURL, QString token, AppConfig config, QString)
 {
     // The reading style comes from the Mind appearance, which the preferences sync reads itself.
-    co_await SyncService::pushPreferences(baseURL, token, config);
+    auto pendingPushPreferences = SyncService::pushPreferences(baseURL, token, config);
+    co_await std::move(pendingPushPreferences);
 }
 
 void CloudSyncClient::notePreferencesChanged()
@@ -34,52 +35,65 @@ void CloudSyncClient::notePreferencesChanged()
 
 QCoro::Task<void> CloudSyncClient::syncDictionary(QString baseURL, QString token)
 {
-    co_await SyncService::syncDictionary(baseURL, token);
+    auto pendingSyncDictionary = SyncService::syncDictionary(baseURL, token);
+    co_await std::move(pendingSyncDictionary);
 }
 
 QCoro::Task<void> CloudSyncClient::syncSnippets(QString baseURL, QString token)
 {
-    co_await SyncService::syncSnippets(baseURL, token);
+    auto pendingSyncSnippets = SyncService::syncSnippets(baseURL, token);
+    co_await std::move(pendingSyncSnippets);
 }
 
 QCoro::Task<void> CloudSyncClient::syncPreferences(QString baseURL, QString token, ConfigStore &configStore)
 {
-    co_await SyncService::syncPreferences(baseURL, token, configStore);
+    auto pendingSyncPreferences = SyncService::syncPreferences(baseURL, token, configStore);
+    co_await std::move(pendingSyncPreferences);
 }
 
 QCoro::Task<void> CloudSyncClient::syncHistory(QString baseURL, QString token)
 {
-    co_await SyncService::syncHistory(baseURL, token);
+    auto pendingSyncHistory = SyncService::syncHistory(baseURL, token);
+    co_await std::move(pendingSyncHistory);
 }
 
 QCoro::Task<void> CloudSyncClient::syncVoice(QString baseURL, QString token)
 {
     // Without the voice library's store there is nothing to merge into.
-    if (!VoiceSyncStore::installed())
-        co_await notSynced();
-    co_await SyncService::syncVoice(baseURL, token);
+    if (!VoiceSyncStore::installed()) {
+        auto pendingNotSynced = notSynced();
+        co_await std::move(pendingNotSynced);
+    }
+    auto pendingSyncVoice = SyncService::syncVoice(baseURL, token);
+    co_await std::move(pendingSyncVoice);
 }
 
 QCoro::Task<void> CloudSyncClient::syncNotes(QString baseURL, QString token)
 {
-    co_await SyncService::syncNotes(baseURL, token);
+    auto pendingSyncNotes = SyncService::syncNotes(baseURL, token);
+    co_await std::move(pendingSyncNotes);
 }
 
 QCoro::Task<void> CloudSyncClient::syncTransforms(QString baseURL, QString token, ConfigStore &configStore)
 {
-    co_await SyncService::syncTransforms(baseURL, token, &configStore);
+    auto pendingSyncTransforms = SyncService::syncTransforms(baseURL, token, &configStore);
+    co_await std::move(pendingSyncTransforms);
 }
 
 QCoro::Task<void> CloudSyncClient::syncWorkflows(QString baseURL, QString token)
 {
-    if (!VoiceWorkflowStore::installed())
-        co_await notSynced();
-    co_await SyncService::syncWorkflows(baseURL, token);
+    if (!VoiceWorkflowStore::installed()) {
+        auto pendingNotSynced = notSynced();
+        co_await std::move(pendingNotSynced);
+    }
+    auto pendingSyncWorkflows = SyncService::syncWorkflows(baseURL, token);
+    co_await std::move(pendingSyncWorkflows);
 }
 
 QCoro::Task<void> CloudSyncClient::syncInsights(QString baseURL, QString token)
 {
-    co_await SyncService::syncInsights(baseURL, token);
+    auto pendingSyncInsights = SyncService::syncInsights(baseURL, token);
+    co_await std::move(pendingSyncInsights);
 }
 
 } // namespace murmela

@@ -27,7 +27,8 @@ QCoro::Task<void> syncPass(QPointer<AppDelegate> self, ShellRuntimeState *runtim
         runtime->syncQueued = false;
         if (!self)
             co_return;
-        co_await self->syncIfLoggedIn();
+        auto pendingSyncIfLoggedIn = self->syncIfLoggedIn();
+        co_await std::move(pendingSyncIfLoggedIn);
     } while (self && runtime->syncQueued);
     if (self)
         runtime->syncRunning = false;
@@ -94,7 +95,8 @@ QCoro::Task<void> AppDelegate::syncIfLoggedIn()
         if (!self)
             co_return;
         try {
-            co_await step();
+            auto pendingStep = step();
+            co_await std::move(pendingStep);
         } catch (const std::exception &error) {
             // A domain that failed is tried again by the next pass; the others still go.
             MurmelaLog::error(QStringLiteral("Sync: a domain failed: %1").arg(describe(error)));
@@ -121,14 +123,16 @@ QCoro::Task<void> AppDelegate::syncInsightsIfLoggedIn()
     const std::shared_ptr<SyncServiceClient> service = m_runtime->syncService;
     QString token;
     try {
-        token = co_await authStore().validAccessToken(base);
+        auto pendingValidAccessToken = authStore().validAccessToken(base);
+        token = co_await std::move(pendingValidAccessToken);
     } catch (...) {
         co_return;
     }
     if (!self)
         co_return;
     try {
-        co_await service->syncInsights(base, token);
+        auto pendingSyncInsights = service->syncInsights(base, token);
+        co_await std::move(pendingSyncInsights);
     } catch (...) {
         // The events stay unmarked and go with the next upload.
     }
@@ -163,7 +167,8 @@ QCoro::Task<void> AppDelegate::refreshAPIHealth()
                 self->persistAPIFallback(alternate);
         });
     };
-    const bool reachable = co_await APIHealth::shared().refresh(base, persist);
+    auto pendingRefresh = APIHealth::shared().refresh(base, persist);
+    const bool reachable = co_await std::move(pendingRefresh);
     if (!self)
         co_return;
     m_runtime->lastAPIHealthRefresh = QDateTime::currentDateTimeUtc();

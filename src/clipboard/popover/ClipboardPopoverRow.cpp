@@ -13,6 +13,7 @@
 #include "clipboard/ClipboardSymbols.h"
 #include "foundation/navigation/ClipboardLibraryState.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -80,7 +81,7 @@ ClipboardPopoverRow::ClipboardPopoverRow(ClipboardEntry entry, ClipboardPopoverR
     auto *first = new QHBoxLayout;
     first->setSpacing(6);
     const QString symbol = kindSymbol(m_entry.contentKind);
-    auto *kind = new QLabel(this);
+    auto *kind = plainLabel(this);
     kind->setObjectName(u"kindSymbol"_qs);
     kind->setProperty("symbol", symbol);
     kind->setFixedWidth(14);
@@ -101,7 +102,7 @@ ClipboardPopoverRow::ClipboardPopoverRow(ClipboardEntry entry, ClipboardPopoverR
     kind->setToolTip(displayName(m_entry.contentKind));
     first->addWidget(kind, 0, Qt::AlignTop);
 
-    m_preview = new QLabel(m_entry.preview(), this);
+    m_preview = plainLabel(m_entry.preview(), this);
     m_preview->setObjectName(u"preview"_qs);
     m_preview->setTextFormat(Qt::PlainText);
     m_preview->setWordWrap(true);
@@ -112,7 +113,7 @@ ClipboardPopoverRow::ClipboardPopoverRow(ClipboardEntry entry, ClipboardPopoverR
     m_preview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     first->addWidget(m_preview, 1);
 
-    m_pinMark = new QLabel(this);
+    m_pinMark = plainLabel(this);
     m_pinMark->setObjectName(u"pinMark"_qs);
     m_pinMark->setProperty("symbol", u"pin.fill"_qs);
     m_pinMark->setPixmap(clipboardSymbol(u"pin.fill"_qs, QColor(0xFF, 0x95, 0x00)).pixmap(12, 12));
@@ -121,7 +122,7 @@ ClipboardPopoverRow::ClipboardPopoverRow(ClipboardEntry entry, ClipboardPopoverR
     first->addWidget(m_pinMark, 0, Qt::AlignTop);
     column->addLayout(first);
 
-    m_meta = new QLabel(this);
+    m_meta = plainLabel(this);
     m_meta->setObjectName(u"meta"_qs);
     m_meta->setFont(caption2);
     m_meta->setForegroundRole(QPalette::PlaceholderText);

@@ -15,6 +15,7 @@
 #include "clipboard/popover/ClipboardPopoverRow.h"
 #include "clipboard/popover/ClipboardTranslateSheets.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -63,7 +64,7 @@ private:
 
 QLabel *groupTitle(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = plainLabel(text, parent);
     label->setObjectName(u"groupTitle"_qs);
     label->setFont(scaled(label->font(), 0.85, QFont::DemiBold));
     label->setForegroundRole(QPalette::PlaceholderText);
@@ -90,7 +91,7 @@ ClipboardPopoverView::ClipboardPopoverView(
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(12);
 
-    auto *title = new QLabel(popoverText(u"clipboard.title"), m_main);
+    auto *title = plainLabel(popoverText(u"clipboard.title"), m_main);
     title->setFont(scaled(title->font(), 1.1, QFont::Bold));
     column->addWidget(title);
 
@@ -98,7 +99,7 @@ ClipboardPopoverView::ClipboardPopoverView(
     auto *searchRow = new QHBoxLayout(searchPlate);
     searchRow->setContentsMargins(6, 6, 6, 6);
     searchRow->setSpacing(6);
-    auto *glass = new QLabel(searchPlate);
+    auto *glass = plainLabel(searchPlate);
     const QIcon glassIcon = QIcon::fromTheme(u"edit-find"_qs);
     if (!glassIcon.isNull())
         glass->setPixmap(glassIcon.pixmap(12, 12));
@@ -119,7 +120,7 @@ ClipboardPopoverView::ClipboardPopoverView(
     auto *cardTitle = groupTitle(popoverText(u"clipboard.lastDictation"), m_card);
     cardTitle->setFont(scaled(cardTitle->font(), 1.0 / 0.85 * 0.92, QFont::DemiBold));
     cardColumn->addWidget(cardTitle);
-    m_cardText = new QLabel(m_card);
+    m_cardText = plainLabel(m_card);
     m_cardText->setObjectName(u"lastDictation"_qs);
     m_cardText->setTextFormat(Qt::PlainText);
     m_cardText->setWordWrap(true);
@@ -152,7 +153,7 @@ ClipboardPopoverView::ClipboardPopoverView(
     column->addWidget(scroll);
     m_listArea->setProperty("scroll", QVariant::fromValue<QObject *>(scroll));
 
-    m_empty = new QLabel(popoverText(u"clipboard.empty"), m_main);
+    m_empty = plainLabel(popoverText(u"clipboard.empty"), m_main);
     m_empty->setObjectName(u"empty"_qs);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setFont(scaled(m_empty->font(), 0.92));

@@ -14,6 +14,7 @@
 #include "base/Coro.h"
 #include "clipboard/ClipboardStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -26,7 +27,7 @@ QString sheetText(QStringView key)
 
 QLabel *headline(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = plainLabel(text, parent);
     QFont font = label->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.1);
@@ -36,7 +37,7 @@ QLabel *headline(const QString &text, QWidget *parent)
 
 QLabel *captionHeading(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = plainLabel(text, parent);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.92);
     font.setWeight(QFont::DemiBold);
@@ -101,7 +102,7 @@ void ClipboardTranslateSheetBase::build(
     spinner->setMaximumWidth(80);
     spinner->setTextVisible(false);
     workingRow->addWidget(spinner);
-    auto *translating = new QLabel(sheetText(u"clipboard.translating"), working);
+    auto *translating = plainLabel(sheetText(u"clipboard.translating"), working);
     translating->setForegroundRole(QPalette::PlaceholderText);
     workingRow->addWidget(translating);
     workingRow->addStretch(1);
@@ -123,7 +124,7 @@ void ClipboardTranslateSheetBase::build(
     innerColumn->setSpacing(8);
     if (resultHasHeading)
         innerColumn->addWidget(captionHeading(sheetText(u"clipboard.preview"), inner));
-    m_result = new QLabel(inner);
+    m_result = plainLabel(inner);
     m_result->setObjectName(u"translated"_qs);
     m_result->setTextFormat(Qt::PlainText);
     m_result->setWordWrap(true);
@@ -153,7 +154,7 @@ void ClipboardTranslateSheetBase::build(
     m_translate = new QPushButton(sheetText(u"clipboard.translate"), idle);
     m_translate->setAutoDefault(false);
     idleColumn->addWidget(m_translate, 0, Qt::AlignLeft);
-    m_error = new QLabel(idle);
+    m_error = plainLabel(idle);
     m_error->setObjectName(u"error"_qs);
     m_error->setWordWrap(true);
     // The system red is too light for small text on a light page; a deeper red reads there.
@@ -277,7 +278,7 @@ ClipboardCurrentTranslateSheet::ClipboardCurrentTranslateSheet(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     m_heading = captionHeading(sheetText(u"clipboard.currentClipboard"), header);
-    m_preview = new QLabel(header);
+    m_preview = plainLabel(header);
     m_preview->setObjectName(u"pasteboardPreview"_qs);
     m_preview->setTextFormat(Qt::PlainText);
     m_preview->setWordWrap(true);
@@ -285,7 +286,7 @@ ClipboardCurrentTranslateSheet::ClipboardCurrentTranslateSheet(
     caption.setPointSizeF(caption.pointSizeF() * 0.92);
     m_preview->setFont(caption);
     m_preview->setMaximumHeight(QFontMetrics(caption).lineSpacing() * 4 + 2);
-    m_noText = new QLabel(sheetText(u"clipboard.noClipboardText"), header);
+    m_noText = plainLabel(sheetText(u"clipboard.noClipboardText"), header);
     m_noText->setObjectName(u"noClipboardText"_qs);
     m_noText->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(m_heading);

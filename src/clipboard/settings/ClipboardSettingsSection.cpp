@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -68,7 +69,7 @@ ClipboardSettingsSection::ClipboardSettingsSection(Values values, SaveHandler on
     m_maxItems->setCurrentIndex(m_maxItems->findData(m_values.clipboardMaxItems));
     form->addRow(t(u"clipboard.settings.maxItems"), m_maxItems);
     column->addWidget(group);
-    auto *footer = new QLabel(t(u"clipboard.settings.footer"), this);
+    auto *footer = plainLabel(t(u"clipboard.settings.footer"), this);
     footer->setWordWrap(true);
     footer->setForegroundRole(QPalette::PlaceholderText);
     column->addWidget(footer);

@@ -15,6 +15,7 @@
 #include "foundation/config/DictationLanguagePreferences.h"
 #include "foundation/navigation/ClipboardLibraryState.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -46,7 +47,7 @@ QPushButton *button(QWidget *parent, const std::function<void()> &callback)
 
 QLabel *chip(const QString &tag, QWidget *parent)
 {
-    auto *label = new QLabel(tag, parent);
+    auto *label = plainLabel(tag, parent);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.84);
     label->setFont(font);
@@ -95,7 +96,7 @@ ClipboardDetailPanel::ClipboardDetailPanel(Actions actions, QWidget *parent)
     summary->setContentsMargins(0, 0, 0, 0);
     summary->setSpacing(4);
     m_summaryTitle = caption(m_summaryBlock, true);
-    m_summary = new QLabel(m_summaryBlock);
+    m_summary = plainLabel(m_summaryBlock);
     m_summary->setWordWrap(true);
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_summary->setTextFormat(Qt::RichText);
@@ -130,11 +131,11 @@ ClipboardDetailPanel::ClipboardDetailPanel(Actions actions, QWidget *parent)
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(10, 10, 10, 10);
     boxLayout->setSpacing(8);
-    m_link = new QLabel(box);
+    m_link = plainLabel(box);
     m_link->setOpenExternalLinks(true);
     m_link->setTextFormat(Qt::RichText);
     m_link->setWordWrap(true);
-    m_text = new QLabel(box);
+    m_text = plainLabel(box);
     m_text->setObjectName(QStringLiteral("clipboardText"));
     m_text->setTextFormat(Qt::RichText);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -166,7 +167,7 @@ ClipboardDetailPanel::ClipboardDetailPanel(Actions actions, QWidget *parent)
 
 QLabel *ClipboardDetailPanel::caption(QWidget *parent, bool semibold)
 {
-    auto *label = new QLabel(parent);
+    auto *label = plainLabel(parent);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.92);
     if (semibold)

@@ -18,6 +18,7 @@
 #include "foundation/ui/HelpArticleButton.h"
 #include "notes/records/NotesDayGrouper.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -48,7 +49,7 @@ QWidget *ClipboardLibraryView::buildToolbar()
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(10);
 
-    auto *glass = new QLabel(bar);
+    auto *glass = plainLabel(bar);
     const QIcon find = ClipboardTexts::symbol(QStringLiteral("magnifyingglass"));
     if (find.isNull())
         glass->hide();
@@ -181,7 +182,7 @@ QWidget *ClipboardLibraryView::buildStatsFooter()
     layout->setContentsMargins(12, 6, 12, 6);
     layout->setSpacing(12);
     for (int i = 0; i < 3; ++i) {
-        auto *label = new QLabel(footer);
+        auto *label = plainLabel(footer);
         QFont font = label->font();
         font.setPointSizeF(font.pointSizeF() * 0.84);
         label->setFont(font);

@@ -25,6 +25,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/ClipboardDraftController.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -36,7 +37,7 @@ constexpr int kFilterRole = Qt::UserRole + 1;
 
 QLabel *placeholder(const QString &title, const QString &description, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = plainLabel(parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setForegroundRole(QPalette::PlaceholderText);
@@ -282,11 +283,11 @@ QWidget *ClipboardLibraryView::buildDetail()
     auto *layout = new QVBoxLayout(m_detailPage);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(8);
-    m_message = new QLabel(m_detailPage);
+    m_message = plainLabel(m_detailPage);
     m_message->setStyleSheet(QStringLiteral("QLabel { padding: 0 16px; }"));
     // The themed green reads at 4.5:1 in either scheme.
     ScreenStyle::applyTone(m_message, ScreenStyle::Tone::Success);
-    m_error = new QLabel(m_detailPage);
+    m_error = plainLabel(m_detailPage);
     m_error->setContentsMargins(16, 0, 16, 0);
     ScreenStyle::applyTone(m_error, ScreenStyle::Tone::Danger);
     m_error->setWordWrap(true);

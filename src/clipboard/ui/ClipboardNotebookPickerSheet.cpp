@@ -15,6 +15,7 @@
 #include "clipboard/ui/ClipboardTexts.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -37,7 +38,7 @@ ClipboardNotebookPickerSheet::ClipboardNotebookPickerSheet(
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(14);
-    auto *title = new QLabel(t(u"clipboard.mindPickNotebook"), this);
+    auto *title = plainLabel(t(u"clipboard.mindPickNotebook"), this);
     QFont headline = title->font();
     headline.setBold(true);
     title->setFont(headline);
@@ -46,7 +47,7 @@ ClipboardNotebookPickerSheet::ClipboardNotebookPickerSheet(
     m_content = new QStackedWidget(this);
     auto *loading = new QProgressBar(m_content);
     loading->setRange(0, 0);
-    m_messageLabel = new QLabel(m_content);
+    m_messageLabel = plainLabel(m_content);
     m_messageLabel->setWordWrap(true);
     m_picker = new QComboBox(m_content);
     connect(m_picker, &QComboBox::activated, this,

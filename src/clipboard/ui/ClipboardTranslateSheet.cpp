@@ -16,6 +16,7 @@
 #include "foundation/config/DictationLanguagePreferences.h"
 #include "platform/Pasteboard.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -40,7 +41,7 @@ ClipboardTranslateSheet::ClipboardTranslateSheet(ClipboardEntry entry, Clipboard
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(14);
 
-    auto *title = new QLabel(t(u"clipboard.translateTo"), this);
+    auto *title = plainLabel(t(u"clipboard.translateTo"), this);
     QFont headline = title->font();
     headline.setBold(true);
     title->setFont(headline);
@@ -62,7 +63,7 @@ ClipboardTranslateSheet::ClipboardTranslateSheet(ClipboardEntry entry, Clipboard
     idleLayout->setContentsMargins(0, 0, 0, 0);
     m_translate = new QPushButton(t(u"clipboard.translate"), idle);
     connect(m_translate, &QPushButton::clicked, this, &ClipboardTranslateSheet::startTranslation);
-    m_error = new QLabel(idle);
+    m_error = plainLabel(idle);
     m_error->setWordWrap(true);
     ScreenStyle::applyTone(m_error, ScreenStyle::Tone::Danger);
     idleLayout->addWidget(m_translate, 0, Qt::AlignLeft);
@@ -76,7 +77,7 @@ ClipboardTranslateSheet::ClipboardTranslateSheet(ClipboardEntry entry, Clipboard
     spinner->setRange(0, 0);
     spinner->setMaximumWidth(80);
     translatingLayout->addWidget(spinner);
-    translatingLayout->addWidget(new QLabel(t(u"clipboard.translating"), translating));
+    translatingLayout->addWidget(plainLabel(t(u"clipboard.translating"), translating));
     translatingLayout->addStretch(1);
 
     auto *result = new QWidget(m_states);

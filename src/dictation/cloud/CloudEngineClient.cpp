@@ -60,7 +60,8 @@ QCoro::Task<QJsonObject> post(
 
     AccountHttp::Reply reply;
     try {
-        reply = co_await AccountHttp::exchange(std::move(request));
+        auto pendingExchange = AccountHttp::exchange(std::move(request));
+        reply = co_await std::move(pendingExchange);
     } catch (const UrlError &error) {
         if (error.urlCode() == UrlError::Code::timedOut && deadlineDecides)
             throw CloudError::timeout();
@@ -128,18 +129,21 @@ QCoro::Task<CloudEngineClient::FinalResult> CloudEngineClient::transcribe(QStrin
     bool preferREST, CloudDeadline callerLimit)
 {
     if (preferREST) {
-        co_return co_await transcribeREST(
-            baseURL, token, pcmData, context, language, callerLimit.within(m_limits.preferredREST));
+        auto pendingTranscribeREST
+            = transcribeREST(baseURL, token, pcmData, context, language, callerLimit.within(m_limits.preferredREST));
+        co_return co_await std::move(pendingTranscribeREST);
     }
     try {
-        co_return co_await transcribeWebSocket(
+        auto pendingTranscribeWebSocket = transcribeWebSocket(
             baseURL, token, pcmData, context, language, onPartial, callerLimit.within(m_limits.socketAttempt));
+        co_return co_await std::move(pendingTranscribeWebSocket);
     } catch (const std::exception &error) {
         MurmelaLog::error(
             QStringLiteral("WSS failed: ") + CloudError::describe(error) + QStringLiteral(", trying REST"));
     }
-    co_return co_await transcribeREST(
-        baseURL, token, pcmData, context, language, callerLimit.within(m_limits.restFallback));
+    auto pendingTranscribeREST
+        = transcribeREST(baseURL, token, pcmData, context, language, callerLimit.within(m_limits.restFallback));
+    co_return co_await std::move(pendingTranscribeREST);
 }
 
 QCoro::Task<CloudEngineClient::FinalResult> CloudEngineClient::transcribeREST(QString baseURL, QString token,
@@ -152,7 +156,8 @@ QCoro::Task<CloudEngineClient::FinalResult> CloudEngineClient::transcribeREST(QS
     upload.contentType = "multipart/form-data; boundary=" + boundary;
     upload.errorMember = true;
     upload.undecodable = QStringLiteral("REST failed");
-    const QJsonObject reply = co_await post(baseURL, token, std::move(upload), m_limits.request, deadline);
+    auto pendingPost = post(baseURL, token, std::move(upload), m_limits.request, deadline);
+    const QJsonObject reply = co_await std::move(pendingPost);
     co_return CloudJson::resultOf(reply);
 }
 
@@ -167,12 +172,18 @@ QCoro::Task<CloudEngineClient::FinalResult> CloudEngineClient::transcribeWebSock
     m_webSocket = attempt.socket.get();
     DictationSocket &socket = *attempt.socket;
 
-    co_await socket.open(url, token, deadline.within(m_limits.request));
-    co_await socket.send(DictationFrames::start(DictationFrames::newSessionId(), language, context), deadline);
-    co_await socket.send(DictationFrames::append(pcmData, 0), deadline);
-    co_await socket.send(DictationFrames::commit(1), deadline);
+    auto pendingOpen = socket.open(url, token, deadline.within(m_limits.request));
+    co_await std::move(pendingOpen);
+    auto pendingSend3
+        = socket.send(DictationFrames::start(DictationFrames::newSessionId(), language, context), deadline);
+    co_await std::move(pendingSend3);
+    auto pendingSend2 = socket.send(DictationFrames::append(pcmData, 0), deadline);
+    co_await std::move(pendingSend2);
+    auto pendingSend = socket.send(DictationFrames::commit(1), deadline);
+    co_await std::move(pendingSend);
     for (int read = 0; read < m_limits.maxMessages; ++read) {
-        const QString text = co_await socket.receive(deadline.within(m_limits.socketRead));
+        auto pendingReceive = socket.receive(deadline.within(m_limits.socketRead));
+        const QString text = co_await std::move(pendingReceive);
         const DictationFrames::ServerMessage message = DictationFrames::read(text);
         switch (message.kind) {
         case DictationFrames::ServerMessage::Kind::partial:
@@ -209,7 +220,8 @@ QCoro::Task<QString> CloudEngineClient::transform(QString baseURL, QString token
     if (useLifeContext)
         body.insert(QStringLiteral("use_life_context"), true);
     Post request = jsonPost(QStringLiteral("/dictation/transform"), body, QStringLiteral("Transform failed"));
-    const QJsonObject reply = co_await post(baseURL, token, std::move(request), m_limits.request, {});
+    auto pendingPost = post(baseURL, token, std::move(request), m_limits.request, {});
+    const QJsonObject reply = co_await std::move(pendingPost);
     co_return requiredText(reply, QLatin1String("transformed_text"));
 }
 
@@ -222,7 +234,8 @@ QCoro::Task<CloudEngineClient::Translation> CloudEngineClient::clipboardTranslat
         {QStringLiteral("source_language"), sourceLanguage},
     };
     Post request = jsonPost(QStringLiteral("/clipboard/translate"), body, QStringLiteral("Translate failed"));
-    const QJsonObject reply = co_await post(baseURL, token, std::move(request), m_limits.request, {});
+    auto pendingPost = post(baseURL, token, std::move(request), m_limits.request, {});
+    const QJsonObject reply = co_await std::move(pendingPost);
     Translation result {requiredText(reply, QLatin1String("translated")), std::nullopt};
     if (const QJsonValue detected = reply.value(QLatin1String("detected_language")); detected.isString())
         result.detectedLanguage = detected.toString();

@@ -42,8 +42,10 @@ QCoro::Task<void> CloudStreamingSession::start(
     const QPointer<CloudStreamingSession> self(this);
     std::exception_ptr failure;
     try {
-        co_await socket->open(url, token, CloudDeadline::in(m_limits.open));
-        co_await socket->send(DictationFrames::start(sessionId, language, context));
+        auto pendingOpen = socket->open(url, token, CloudDeadline::in(m_limits.open));
+        co_await std::move(pendingOpen);
+        auto pendingSend = socket->send(DictationFrames::start(sessionId, language, context));
+        co_await std::move(pendingSend);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -91,7 +93,8 @@ QCoro::Task<void> CloudStreamingSession::drain()
         m_queue.pop_front();
         std::exception_ptr failure;
         try {
-            co_await socket->send(DictationFrames::append(chunk.pcm, chunk.position));
+            auto pendingSend = socket->send(DictationFrames::append(chunk.pcm, chunk.position));
+            co_await std::move(pendingSend);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -114,7 +117,8 @@ QCoro::Task<void> CloudStreamingSession::receiveLoop(
         std::optional<DictationFrames::ServerMessage> message;
         std::exception_ptr failure;
         try {
-            const QString text = co_await socket->receive({});
+            auto pendingReceive = socket->receive({});
+            const QString text = co_await std::move(pendingReceive);
             message = DictationFrames::read(text);
         } catch (...) {
             failure = std::current_exception();
@@ -147,7 +151,8 @@ QCoro::Task<void> CloudStreamingSession::waitWhile(
 {
     const QPointer<CloudStreamingSession> self(this);
     while (pending()) {
-        if (!co_await waitForSignal(this, &CloudStreamingSession::progressed, deadline)) {
+        auto pendingWaitForSignal = waitForSignal(this, &CloudStreamingSession::progressed, deadline);
+        if (!co_await std::move(pendingWaitForSignal)) {
             // The caller's own limit leaves the session to its cancel().
             if (self && !callerDecides)
                 cleanup();
@@ -164,22 +169,26 @@ QCoro::Task<CloudEngineResult> CloudStreamingSession::commit(qint64 totalPackets
     const CloudDeadline deadline = callerLimit.within(m_limits.outcome);
     const bool callerDecides = callerLimit.bindsWithin(m_limits.outcome);
     // Nothing is committed before every spoken chunk has had its turn.
-    co_await waitWhile(
+    auto pendingWaitWhile2 = waitWhile(
         [this] { return m_phase == Phase::starting || (m_phase == Phase::open && (m_sending || !m_queue.empty())); },
         deadline, callerDecides);
+    co_await std::move(pendingWaitWhile2);
     if (m_phase != Phase::open)
         std::rethrow_exception(m_appendFailure ? m_appendFailure : std::make_exception_ptr(CloudError::badResponse()));
     if (m_appendFailure) {
         const std::exception_ptr failure = m_appendFailure;
-        co_await cancel();
+        auto pendingCancel = cancel();
+        co_await std::move(pendingCancel);
         std::rethrow_exception(failure);
     }
-    co_await m_ws->send(DictationFrames::commit(totalPackets));
+    auto pendingSend = m_ws->send(DictationFrames::commit(totalPackets));
+    co_await std::move(pendingSend);
     if (!self)
         throw CloudError::badResponse();
     // A cancel() meanwhile closes the session and ends the wait.
-    co_await waitWhile(
+    auto pendingWaitWhile = waitWhile(
         [this] { return m_phase != Phase::closed && !m_finalResult && !m_streamError; }, deadline, callerDecides);
+    co_await std::move(pendingWaitWhile);
     cleanup();
     if (m_finalResult)
         co_return *m_finalResult;
@@ -192,7 +201,8 @@ QCoro::Task<void> CloudStreamingSession::cancel()
     if (m_ws && m_sessionId && m_phase == Phase::open) {
         const std::shared_ptr<DictationSocket> socket = m_ws;
         try {
-            co_await socket->send(DictationFrames::cancel(*m_sessionId), CloudDeadline::in(m_limits.open));
+            auto pendingSend = socket->send(DictationFrames::cancel(*m_sessionId), CloudDeadline::in(m_limits.open));
+            co_await std::move(pendingSend);
         } catch (...) {
             // The stream is dropped either way.
         }

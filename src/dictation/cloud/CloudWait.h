@@ -74,7 +74,8 @@ QCoro::Task<bool> waitForSignal(Sender *sender, Signal signal, CloudDeadline dea
     QObject::connect(&limit, &QTimer::timeout, &waker, &CloudWaker::woken);
     if (const qint64 left = deadline.remainingMs(); left >= 0)
         limit.start(std::chrono::milliseconds(left));
-    co_await qCoro(&waker, &CloudWaker::woken);
+    auto pendingQCoro = qCoro(&waker, &CloudWaker::woken);
+    co_await std::move(pendingQCoro);
     QObject::disconnect(fired);
     QObject::disconnect(gone);
     co_return signalled;

@@ -78,7 +78,8 @@ QCoro::Task<void> DictationSocket::open(QUrl url, QString token, CloudDeadline d
     request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     m_socket.open(request);
     while (!m_connected && !m_failure) {
-        if (!co_await waitForSignal(this, &DictationSocket::changed, deadline)) {
+        auto pendingWaitForSignal = waitForSignal(this, &DictationSocket::changed, deadline);
+        if (!co_await std::move(pendingWaitForSignal)) {
             m_socket.abort();
             throw CloudError::timeout();
         }
@@ -97,7 +98,8 @@ QCoro::Task<void> DictationSocket::send(QJsonObject frame, CloudDeadline deadlin
     if (m_socket.sendTextMessage(text) <= 0 && !m_failure)
         fail(UrlError::Code::networkConnectionLost, QStringLiteral("The message could not be sent."));
     while (!m_failure && m_socket.bytesToWrite() > 0) {
-        if (!co_await waitForSignal(this, &DictationSocket::changed, deadline))
+        auto pendingWaitForSignal = waitForSignal(this, &DictationSocket::changed, deadline);
+        if (!co_await std::move(pendingWaitForSignal))
             throw CloudError::timeout();
     }
     if (m_failure)
@@ -107,7 +109,8 @@ QCoro::Task<void> DictationSocket::send(QJsonObject frame, CloudDeadline deadlin
 QCoro::Task<QString> DictationSocket::receive(CloudDeadline deadline)
 {
     while (m_messages.empty() && !m_failure) {
-        if (!co_await waitForSignal(this, &DictationSocket::changed, deadline))
+        auto pendingWaitForSignal = waitForSignal(this, &DictationSocket::changed, deadline);
+        if (!co_await std::move(pendingWaitForSignal))
             throw CloudError::timeout();
     }
     if (m_messages.empty())

@@ -47,9 +47,12 @@ QCoro::Task<void> LiveDictationStream::begin(AudioRecorder *recorder, QString ba
     });
     m_emitter.start(recorder);
     try {
-        const QString accessToken = co_await token();
-        if (session)
-            co_await session->start(baseURL, accessToken, context, language, std::move(onPartial));
+        auto pendingToken = token();
+        const QString accessToken = co_await std::move(pendingToken);
+        if (session) {
+            auto pendingStart = session->start(baseURL, accessToken, context, language, std::move(onPartial));
+            co_await std::move(pendingStart);
+        }
         co_return;
     } catch (const std::exception &error) {
         MurmelaLog::error(QStringLiteral("Live cloud stream failed: ") + CloudError::describe(error));
@@ -80,13 +83,16 @@ QCoro::Task<LiveDictationStream::Outcome> LiveDictationStream::finish(QString wa
     if (!streamFailed && !everyChunk) {
         MurmelaLog::error(QStringLiteral("Live cloud stream missed part of the recording, using the whole file"));
         streamFailed = true;
-        if (m_session)
-            co_await m_session->cancel();
+        if (m_session) {
+            auto pendingCancel = m_session->cancel();
+            co_await std::move(pendingCancel);
+        }
     }
     if (!streamFailed) {
         CloudStreamingSession &session = *m_session;
         try {
-            const CloudEngineResult result = co_await session.commit(total, CloudDeadline::in(m_commitLimit));
+            auto pendingCommit = session.commit(total, CloudDeadline::in(m_commitLimit));
+            const CloudEngineResult result = co_await std::move(pendingCommit);
             co_return Outcome {result, true};
         } catch (const std::exception &error) {
             if (self && m_cancelled)
@@ -96,10 +102,13 @@ QCoro::Task<LiveDictationStream::Outcome> LiveDictationStream::finish(QString wa
                     QStringLiteral("Live cloud commit failed, using offline: ") + CloudError::describe(error));
             streamFailed = true;
         }
-        if (self && m_session)
-            co_await m_session->cancel();
+        if (self && m_session) {
+            auto pendingCancel = m_session->cancel();
+            co_await std::move(pendingCancel);
+        }
     }
-    const CloudEngineResult whole = co_await wholeFile(wavPath);
+    auto pendingWholeFile = wholeFile(wavPath);
+    const CloudEngineResult whole = co_await std::move(pendingWholeFile);
     co_return Outcome {whole, false};
 }
 
@@ -107,8 +116,10 @@ QCoro::Task<void> LiveDictationStream::cancel()
 {
     m_cancelled = true;
     stopFollowing();
-    if (m_session)
-        co_await m_session->cancel();
+    if (m_session) {
+        auto pendingCancel = m_session->cancel();
+        co_await std::move(pendingCancel);
+    }
 }
 
 } // namespace murmela

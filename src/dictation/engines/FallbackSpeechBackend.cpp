@@ -79,7 +79,8 @@ QCoro::Task<std::shared_ptr<SpeechRecognizer>> FallbackSpeechBackend::create(
     // Named, not a temporary: this compiler destroys a coroutine's prvalue argument twice.
     std::function<std::shared_ptr<SpeechRecognizer>()> loader
         = [backends = m_backends, model = config.model] { return loadFirst(backends, model); };
-    co_return co_await loadInBackground(std::move(loader), std::move(stop));
+    auto pendingLoadInBackground = loadInBackground(std::move(loader), std::move(stop));
+    co_return co_await std::move(pendingLoadInBackground);
 }
 
 std::shared_ptr<SpeechRecognizer> FallbackSpeechBackend::loadNow(const QString &model)

@@ -195,18 +195,21 @@ QString LocalEngine::missingModelMessage(const QString &model) const
 template <typename T, typename Body> QCoro::Task<T> LocalEngine::onWorker(Body body)
 {
     QThread *caller = QThread::currentThread();
-    co_await QCoro::moveToThread(m_thread.get());
+    auto pendingMoveToThread2 = QCoro::moveToThread(m_thread.get());
+    co_await std::move(pendingMoveToThread2);
     std::exception_ptr failure;
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value {};
     try {
+        auto running = body();
         if constexpr (std::is_void_v<T>)
-            co_await body();
+            co_await std::move(running);
         else
-            value.emplace(co_await body());
+            value.emplace(co_await std::move(running));
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await QCoro::moveToThread(caller);
+    auto pendingMoveToThread = QCoro::moveToThread(caller);
+    co_await std::move(pendingMoveToThread);
     if (failure)
         std::rethrow_exception(failure);
     if constexpr (!std::is_void_v<T>)
@@ -250,7 +253,8 @@ QCoro::Task<void> LocalEngine::prepareOnWorker(QString model)
         setState(ModelState::notLoaded());
     }
     if (auto running = m_loadTask) {
-        co_await running->done.wait();
+        auto pendingWait = running->done.wait();
+        co_await std::move(pendingWait);
         if (running->error)
             std::rethrow_exception(running->error);
         co_return;
@@ -258,7 +262,8 @@ QCoro::Task<void> LocalEngine::prepareOnWorker(QString model)
     auto load = std::make_shared<LoadTask>();
     m_loadTask = load;
     try {
-        co_await performPrepare(model);
+        auto pendingPerformPrepare = performPrepare(model);
+        co_await std::move(pendingPerformPrepare);
     } catch (...) {
         load->error = std::current_exception();
     }
@@ -278,8 +283,9 @@ QCoro::Task<void> LocalEngine::performPrepare(QString model)
     MurmelaLog::info(QStringLiteral("LocalSTT loading: ")
         + (loading.isEmpty() ? QStringLiteral("no on-device engine has its model installed") : loading));
     try {
-        auto pipeline = co_await AsyncTimeout::run<std::shared_ptr<LocalSpeechPipeline>>(m_limits.load,
-            error(Kind::Timeout), [this, model](std::stop_token stop) { return createPipeline(model, stop); });
+        auto pendingRun = AsyncTimeout::run<std::shared_ptr<LocalSpeechPipeline>>(m_limits.load, error(Kind::Timeout),
+            [this, model](std::stop_token stop) { return createPipeline(model, stop); });
+        auto pipeline = co_await std::move(pendingRun);
         m_pipeline = std::move(pipeline);
         const QString engine = m_pipeline->kit().engineName();
         const QStringList languages = m_pipeline->kit().languages();
@@ -310,7 +316,8 @@ QCoro::Task<std::shared_ptr<LocalSpeechPipeline>> LocalEngine::createPipeline(QS
         config.download = false;
         MurmelaLog::info(QStringLiteral("LocalSTT using local model folder: ") + folder);
     }
-    std::shared_ptr<SpeechRecognizer> kit = co_await m_backend->create(config, std::move(stop));
+    auto pendingCreate = m_backend->create(config, std::move(stop));
+    std::shared_ptr<SpeechRecognizer> kit = co_await std::move(pendingCreate);
     co_return std::make_shared<LocalSpeechPipeline>(std::move(kit));
 }
 
@@ -318,33 +325,46 @@ QCoro::Task<void> LocalEngine::prepareForNewDictationOnWorker()
 {
     if (m_transcribeInFlight)
         resetOnWorker(QStringLiteral("superseded by new dictation"));
-    co_await awaitTranscribeCooldownIfNeeded();
-    if (m_activeDecodeTask)
-        co_await dropLeftoverDecode();
+    auto pendingAwaitTranscribeCooldownIfNeeded = awaitTranscribeCooldownIfNeeded();
+    co_await std::move(pendingAwaitTranscribeCooldownIfNeeded);
+    if (m_activeDecodeTask) {
+        auto pendingDropLeftoverDecode = dropLeftoverDecode();
+        co_await std::move(pendingDropLeftoverDecode);
+    }
     if (m_state.isReady())
         co_return;
-    co_await prepareOnWorker(kModelIdentifier);
+    auto pendingPrepareOnWorker = prepareOnWorker(kModelIdentifier);
+    co_await std::move(pendingPrepareOnWorker);
 }
 
 QCoro::Task<void> LocalEngine::recoverIfStaleOnWorker()
 {
     recoverStaleTranscribeIfNeeded();
-    if (m_activeDecodeTask)
-        co_await dropLeftoverDecode();
+    if (m_activeDecodeTask) {
+        auto pendingDropLeftoverDecode = dropLeftoverDecode();
+        co_await std::move(pendingDropLeftoverDecode);
+    }
 }
 
 QCoro::Task<LocalTranscription> LocalEngine::transcribeOnWorker(QString wavPath, std::optional<QString> language)
 {
-    co_await awaitTranscribeCooldownIfNeeded();
-    if (!m_state.isReady())
-        co_await prepareOnWorker(kModelIdentifier);
+    auto pendingAwaitTranscribeCooldownIfNeeded = awaitTranscribeCooldownIfNeeded();
+    co_await std::move(pendingAwaitTranscribeCooldownIfNeeded);
+    if (!m_state.isReady()) {
+        auto pendingPrepareOnWorker2 = prepareOnWorker(kModelIdentifier);
+        co_await std::move(pendingPrepareOnWorker2);
+    }
     recoverStaleTranscribeIfNeeded();
     if (m_transcribeInFlight)
         resetOnWorker(QStringLiteral("superseded before transcribe"));
-    if (m_activeDecodeTask)
-        co_await dropLeftoverDecode();
-    if (!m_state.isReady())
-        co_await prepareOnWorker(kModelIdentifier);
+    if (m_activeDecodeTask) {
+        auto pendingDropLeftoverDecode = dropLeftoverDecode();
+        co_await std::move(pendingDropLeftoverDecode);
+    }
+    if (!m_state.isReady()) {
+        auto pendingPrepareOnWorker = prepareOnWorker(kModelIdentifier);
+        co_await std::move(pendingPrepareOnWorker);
+    }
     if (!m_pipeline)
         throw error(Kind::NotReady);
 
@@ -368,7 +388,8 @@ QCoro::Task<LocalTranscription> LocalEngine::transcribeOnWorker(QString wavPath,
     std::optional<LocalTranscription> result;
     std::exception_ptr failure;
     try {
-        DecodeOutcome outcome = co_await raceDecodeTranscription(task, m_limits.decode);
+        auto pendingRaceDecodeTranscription = raceDecodeTranscription(task, m_limits.decode);
+        DecodeOutcome outcome = co_await std::move(pendingRaceDecodeTranscription);
         if (outcome.error)
             std::rethrow_exception(outcome.error);
         if (m_transcribeEpoch != ownEpoch)
@@ -418,7 +439,8 @@ QCoro::Task<LocalEngine::DecodeOutcome> LocalEngine::raceDecodeTranscription(
     });
     timer.start(limit);
 
-    const int winner = co_await gate->wait();
+    auto pendingWait = gate->wait();
+    const int winner = co_await std::move(pendingWait);
     timer.stop();
     if (winner == TimedOut)
         throw error(Kind::Timeout);
@@ -433,7 +455,8 @@ QCoro::Task<void> LocalEngine::awaitTranscribeCooldownIfNeeded()
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(remaining).count();
             MurmelaLog::info(QStringLiteral("LocalSTT cooldown ") + QString::number(seconds)
                 + QStringLiteral("s after pipeline reset"));
-            co_await QCoro::sleepFor(std::chrono::ceil<std::chrono::milliseconds>(remaining));
+            auto pendingSleepFor = QCoro::sleepFor(std::chrono::ceil<std::chrono::milliseconds>(remaining));
+            co_await std::move(pendingSleepFor);
         }
     }
     m_transcribeCooldownUntil.reset();
@@ -443,7 +466,8 @@ QCoro::Task<void> LocalEngine::dropLeftoverDecode()
 {
     m_activeDecodeTask->cancel();
     m_activeDecodeTask.reset();
-    co_await QCoro::sleepFor(m_limits.settleAfterCancel);
+    auto pendingSleepFor = QCoro::sleepFor(m_limits.settleAfterCancel);
+    co_await std::move(pendingSleepFor);
 }
 
 void LocalEngine::recoverStaleTranscribeIfNeeded()

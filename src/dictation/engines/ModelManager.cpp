@@ -72,7 +72,8 @@ QCoro::Task<void> ModelManager::downloadOfflineModel()
     setDownloading(true);
     setLastError(std::nullopt);
     try {
-        co_await engine().prepare(LocalEngine::kModelIdentifier);
+        auto pendingPrepare = engine().prepare(LocalEngine::kModelIdentifier);
+        co_await std::move(pendingPrepare);
         setState(LocalEngine::ModelState::ready());
     } catch (const Error &e) {
         setLastError(e.message());

@@ -341,7 +341,8 @@ QCoro::Task<std::shared_ptr<SpeechRecognizer>> MoonshineBackend::create(
     // Named, not a temporary: this compiler destroys a coroutine's prvalue argument twice.
     std::function<std::shared_ptr<SpeechRecognizer>()> loader
         = [options = m_options, folder = config.modelFolder] { return load(options, folder); };
-    co_return co_await loadInBackground(std::move(loader), std::move(stop));
+    auto pendingLoadInBackground = loadInBackground(std::move(loader), std::move(stop));
+    co_return co_await std::move(pendingLoadInBackground);
 }
 
 std::shared_ptr<SpeechRecognizer> MoonshineBackend::loadNow(const QString &model)

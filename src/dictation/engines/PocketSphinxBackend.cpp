@@ -280,7 +280,8 @@ QCoro::Task<std::shared_ptr<SpeechRecognizer>> PocketSphinxBackend::create(
     // Named, not a temporary: this compiler destroys a coroutine's prvalue argument twice.
     std::function<std::shared_ptr<SpeechRecognizer>()> loader
         = [folder = config.modelFolder] { return loadModel(folder); };
-    co_return co_await loadInBackground(std::move(loader), std::move(stop));
+    auto pendingLoadInBackground = loadInBackground(std::move(loader), std::move(stop));
+    co_return co_await std::move(pendingLoadInBackground);
 }
 
 std::shared_ptr<SpeechRecognizer> PocketSphinxBackend::loadNow(const QString &model)

@@ -36,7 +36,8 @@ QCoro::Task<std::shared_ptr<SpeechRecognizer>> loadInBackground(
     });
     fireWhenFinished(future, done, Loaded);
     std::stop_callback onStop(stop, [done] { done->fire(Stopped); });
-    if (co_await done->wait() == Stopped)
+    auto pendingWait = done->wait();
+    if (co_await std::move(pendingWait) == Stopped)
         throw CancelledError();
     LoadOutcome outcome = future.result();
     if (outcome.failure)

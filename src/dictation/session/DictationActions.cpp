@@ -91,11 +91,13 @@ QCoro::Task<InsertionResult> DictationActions::insertWithReprobe(QString text, A
     if (!m_insertion.isTrusted()) {
         // The trust often reads false for a moment after the focus moved back.
         m_insertion.activateTarget(resolved, target.menuWindow);
-        co_await QCoro::sleepFor(m_options.reprobePause);
+        auto pendingSleepFor2 = QCoro::sleepFor(m_options.reprobePause);
+        co_await std::move(pendingSleepFor2);
         if (!self)
             co_return InsertionResult::Failed;
         if (!m_insertion.isTrusted()) {
-            co_await QCoro::sleepFor(m_options.secondReprobePause);
+            auto pendingSleepFor = QCoro::sleepFor(m_options.secondReprobePause);
+            co_await std::move(pendingSleepFor);
             if (!self)
                 co_return InsertionResult::Failed;
             if (!m_insertion.isTrusted())
@@ -103,8 +105,9 @@ QCoro::Task<InsertionResult> DictationActions::insertWithReprobe(QString text, A
                                                 "insert anyway"));
         }
     }
-    const InsertionResult result = co_await m_delivery.pasteTextOffMain(
-        text, config.pasteMethod, resolved, target.menuWindow, m_options.pasteDelayMs);
+    auto pendingPasteTextOffMain
+        = m_delivery.pasteTextOffMain(text, config.pasteMethod, resolved, target.menuWindow, m_options.pasteDelayMs);
+    const InsertionResult result = co_await std::move(pendingPasteTextOffMain);
     co_return self ? result : InsertionResult::Failed;
 }
 
@@ -197,7 +200,8 @@ QCoro::Task<void> DictationActions::runInsertion(
     QString text, AppConfig config, Target target, std::function<void(DictationCoordinator &, InsertionResult)> outcome)
 {
     const QPointer<DictationActions> self(this);
-    const InsertionResult result = co_await insertWithReprobe(text, config, target);
+    auto pendingInsertWithReprobe = insertWithReprobe(text, config, target);
+    const InsertionResult result = co_await std::move(pendingInsertWithReprobe);
     if (self && m_coordinator)
         outcome(*m_coordinator, result);
 }
@@ -240,11 +244,14 @@ QCoro::Task<void> DictationActions::runSelectionAction(
     try {
         if (!m_cloud)
             throw Error(QStringLiteral("transform"), 0, QStringLiteral("no cloud engine"));
-        const QString token = co_await coordinator->authStore().validAccessToken(config.apiBaseURL);
+        auto pendingValidAccessToken = coordinator->authStore().validAccessToken(config.apiBaseURL);
+        const QString token = co_await std::move(pendingValidAccessToken);
         if (!self || !coordinator)
             co_return;
         const bool useLife = action.isWorkflow && action.useLifeContext;
-        answer = co_await m_cloud->transform(config.apiBaseURL, token, selection, action.prompt, context, useLife);
+        auto pendingTransform
+            = m_cloud->transform(config.apiBaseURL, token, selection, action.prompt, context, useLife);
+        answer = co_await std::move(pendingTransform);
     } catch (const std::exception &error) {
         failure = CloudError::describe(error);
     }
@@ -291,8 +298,9 @@ QCoro::Task<void> DictationActions::deliverAnswer(SelectionAction action, QStrin
 {
     const QPointer<DictationActions> self(this);
     const std::optional<TextSelectionSnapshot> noSnapshot;
-    const InsertionResult inserted
-        = co_await m_delivery.replaceSelectionOffMain(answer, config.pasteMethod, target, window, noSnapshot);
+    auto pendingReplaceSelectionOffMain
+        = m_delivery.replaceSelectionOffMain(answer, config.pasteMethod, target, window, noSnapshot);
+    const InsertionResult inserted = co_await std::move(pendingReplaceSelectionOffMain);
     if (!self || !m_coordinator)
         co_return;
     m_delivery.finishPasteDelivery(*m_coordinator, inserted, answer, target, std::nullopt);

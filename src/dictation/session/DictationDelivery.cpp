@@ -51,7 +51,8 @@ void pause(int ms)
 
 QCoro::Task<void> sleepMs(int ms)
 {
-    co_await QCoro::sleepFor(milliseconds(ms));
+    auto pendingSleepFor = QCoro::sleepFor(milliseconds(ms));
+    co_await std::move(pendingSleepFor);
 }
 
 } // namespace
@@ -132,7 +133,8 @@ QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &c
     // front has it.
     if (!wasFrontmost) {
         m_insertion.activateTarget(target, window);
-        co_await sleepMs(120);
+        auto pendingSleepMs2 = sleepMs(120);
+        co_await std::move(pendingSleepMs2);
         if (!self)
             co_return;
         m_targets.refreshPasteTargetBeforeDelivery();
@@ -141,7 +143,8 @@ QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &c
         if (const auto refreshedWindow = m_targets.targetWindowNumber())
             window = refreshedWindow;
         m_insertion.activateTarget(target, window);
-        co_await sleepMs(60);
+        auto pendingSleepMs = sleepMs(60);
+        co_await std::move(pendingSleepMs);
         if (!self)
             co_return;
     }
@@ -170,7 +173,8 @@ QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &c
 
     InsertionResult result = InsertionResult::Failed;
     if (replaceWith) {
-        result = co_await replaceSelectionOffMain(text, method, target, window, replaceWith);
+        auto pendingReplaceSelectionOffMain2 = replaceSelectionOffMain(text, method, target, window, replaceWith);
+        result = co_await std::move(pendingReplaceSelectionOffMain2);
         if (!self)
             co_return;
         MurmelaLog::info(QStringLiteral("Replace selection (%1): %2")
@@ -178,7 +182,9 @@ QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &c
         // Only a replacement that nothing took is tried again: one that went out is not sent twice.
         if (result == InsertionResult::Failed) {
             MurmelaLog::info(QStringLiteral("Replace failed — retry selection-aware replace (no caret fallback)"));
-            result = co_await replaceSelectionOffMain(text, PasteMethod::Clipboard, target, window, replaceWith);
+            auto pendingReplaceSelectionOffMain
+                = replaceSelectionOffMain(text, PasteMethod::Clipboard, target, window, replaceWith);
+            result = co_await std::move(pendingReplaceSelectionOffMain);
             if (!self)
                 co_return;
         }
@@ -189,11 +195,13 @@ QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &c
         const std::optional<QString> resolved = m_targets.pasteTracker().resolve(target);
         if (!m_insertion.isTrusted()) {
             m_insertion.activateTarget(resolved, window);
-            co_await sleepMs(80);
+            auto pendingSleepMs2 = sleepMs(80);
+            co_await std::move(pendingSleepMs2);
             if (!self)
                 co_return;
             if (!m_insertion.isTrusted()) {
-                co_await sleepMs(50);
+                auto pendingSleepMs = sleepMs(50);
+                co_await std::move(pendingSleepMs);
                 if (!self)
                     co_return;
                 if (!m_insertion.isTrusted())
@@ -201,7 +209,8 @@ QCoro::Task<void> DictationDelivery::deliverPolishedText(DictationCoordinator &c
                         QStringLiteral("Paste: AX flag false after reprobe — attempting HID/functional insert anyway"));
             }
         }
-        result = co_await pasteTextOffMain(text, method, resolved, window, preDelay);
+        auto pendingPasteTextOffMain = pasteTextOffMain(text, method, resolved, window, preDelay);
+        result = co_await std::move(pendingPasteTextOffMain);
         if (!self)
             co_return;
     }

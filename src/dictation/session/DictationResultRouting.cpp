@@ -137,11 +137,13 @@ QCoro::Task<void> syncHistoryTask(QPointer<AuthStore> auth, QString baseURL)
         co_return;
     QString token;
     try {
-        token = co_await auth->validAccessToken(baseURL);
+        auto pendingValidAccessToken = auth->validAccessToken(baseURL);
+        token = co_await std::move(pendingValidAccessToken);
     } catch (...) {
         co_return;
     }
-    co_await host->syncHistory(baseURL, token);
+    auto pendingSyncHistory = host->syncHistory(baseURL, token);
+    co_await std::move(pendingSyncHistory);
 }
 
 QCoro::Task<void> routeCaptureTask(QPointer<DictationCoordinator> coordinator, QString baseURL, QString polished,
@@ -151,22 +153,24 @@ QCoro::Task<void> routeCaptureTask(QPointer<DictationCoordinator> coordinator, Q
         co_return;
     QString token;
     try {
-        token = co_await coordinator->authStore().validAccessToken(baseURL);
+        auto pendingValidAccessToken = coordinator->authStore().validAccessToken(baseURL);
+        token = co_await std::move(pendingValidAccessToken);
     } catch (...) {
         co_return;
     }
     if (!coordinator)
         co_return;
-    co_await CaptureRouterService::shared().maybeRouteDictation(
-        polished, bundleId, baseURL, token, &coordinator->hud());
+    auto pendingMaybeRouteDictation
+        = CaptureRouterService::shared().maybeRouteDictation(polished, bundleId, baseURL, token, &coordinator->hud());
+    co_await std::move(pendingMaybeRouteDictation);
     // In the private mode the event tells that a dictation happened, never what was said.
     QJsonObject payload {{QStringLiteral("app_name"), displayName}};
     if (!privateMode)
         payload.insert(QStringLiteral("text"), polished);
     const QString type = QStringLiteral("capture.dictation");
     const std::optional<QString> id = eventID;
-    const std::optional<OrchestrationClient::EmitResult> answer
-        = co_await OrchestrationClient::emit(baseURL, token, type, id, payload, privateMode);
+    auto pendingEmit = OrchestrationClient::emit(baseURL, token, type, id, payload, privateMode);
+    const std::optional<OrchestrationClient::EmitResult> answer = co_await std::move(pendingEmit);
     if (!coordinator || !answer || answer->armed != true || !answer->matched || *answer->matched <= 0)
         co_return;
     const qint64 matched = *answer->matched;
@@ -272,8 +276,9 @@ QCoro::Task<void> DictationDelivery::insertResult(
             const DictationContextPayload context = contextNow();
             const QString transformCommand = *prompt;
             try {
-                co_await deliverVoiceTransform(
+                auto pendingDeliverVoiceTransform = deliverVoiceTransform(
                     coordinator, selection, transformCommand, config, context, appName, sessionID);
+                co_await std::move(pendingDeliverVoiceTransform);
             } catch (const std::exception &error) {
                 // Nothing was inserted: the selection stays, and the user learns why.
                 MurmelaLog::error(QStringLiteral("Voice transform failed: ") + AccountHttp::describe(error));
@@ -296,7 +301,9 @@ QCoro::Task<void> DictationDelivery::insertResult(
     m_targets.selectionSnapshot.reset();
 
     const std::optional<quint64> deliveredSession = sessionID;
-    co_await deliverPolishedText(coordinator, polished, config, deliveredSession, replaceSelection, snapshot);
+    auto pendingDeliverPolishedText
+        = deliverPolishedText(coordinator, polished, config, deliveredSession, replaceSelection, snapshot);
+    co_await std::move(pendingDeliverPolishedText);
 
     if (self && signedIn && !isTest && !isNote) {
         const QString displayName = payload.app.name.isEmpty() ? payload.app.bundleId : payload.app.name;
@@ -371,10 +378,11 @@ QCoro::Task<void> DictationDelivery::deliverVoiceTransform(DictationCoordinator 
     coordinator.transcribeHUDHandled = true;
     if (!m_cloud)
         throw Error(QStringLiteral("transform"), 0, QStringLiteral("no cloud engine"));
-    const QString token = co_await coordinator.authStore().validAccessToken(config.apiBaseURL);
+    auto pendingValidAccessToken = coordinator.authStore().validAccessToken(config.apiBaseURL);
+    const QString token = co_await std::move(pendingValidAccessToken);
     const bool useLifeContext = false;
-    const QString result
-        = co_await m_cloud->transform(config.apiBaseURL, token, selection, command, context, useLifeContext);
+    auto pendingTransform = m_cloud->transform(config.apiBaseURL, token, selection, command, context, useLifeContext);
+    const QString result = co_await std::move(pendingTransform);
     if (!self || result.isEmpty())
         co_return;
     LocalDatabase::whenOpen([appName, command, result](LocalDatabase &db) {
@@ -388,15 +396,18 @@ QCoro::Task<void> DictationDelivery::deliverVoiceTransform(DictationCoordinator 
     std::optional<qint64> window = m_targets.targetWindowNumber();
     coordinator.hud().detachRecorder();
     coordinator.hud().hideCompletely();
-    co_await QCoro::sleepFor(std::chrono::milliseconds(m_insertion.prefersClipboardPaste(target) ? 280 : 180));
+    auto pendingSleepFor
+        = QCoro::sleepFor(std::chrono::milliseconds(m_insertion.prefersClipboardPaste(target) ? 280 : 180));
+    co_await std::move(pendingSleepFor);
     if (!self)
         co_return;
     if (!window)
         window = m_targets.targetWindowNumber();
     m_insertion.activateTarget(target, window);
     const std::optional<TextSelectionSnapshot> noSnapshot;
-    const InsertionResult inserted
-        = co_await replaceSelectionOffMain(result, config.pasteMethod, target, window, noSnapshot);
+    auto pendingReplaceSelectionOffMain
+        = replaceSelectionOffMain(result, config.pasteMethod, target, window, noSnapshot);
+    const InsertionResult inserted = co_await std::move(pendingReplaceSelectionOffMain);
     if (!self)
         co_return;
     finishPasteDelivery(coordinator, inserted, result, target, std::nullopt);

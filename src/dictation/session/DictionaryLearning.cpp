@@ -102,7 +102,8 @@ QCoro::Task<void> maybeAutoLearnDictionary(AuthStore &authStore, QString raw, QS
         co_return;
     QString token;
     try {
-        token = co_await authStore.validAccessToken(config.apiBaseURL);
+        auto pendingValidAccessToken = authStore.validAccessToken(config.apiBaseURL);
+        token = co_await std::move(pendingValidAccessToken);
     } catch (...) {
         co_return;
     }
@@ -121,7 +122,8 @@ QCoro::Task<void> maybeAutoLearnDictionary(AuthStore &authStore, QString raw, QS
                 {QStringLiteral("confidence"), pair.confidence}})
                                .toJson(QJsonDocument::Compact);
         try {
-            co_await AccountHttp::exchange(std::move(request));
+            auto pendingExchange = AccountHttp::exchange(std::move(request));
+            co_await std::move(pendingExchange);
         } catch (...) {
             // A refused or failed pair does not stop the others.
         }

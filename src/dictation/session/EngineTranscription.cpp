@@ -144,7 +144,8 @@ QCoro::Task<bool> ensureOfflineModelReady(RunPtr run)
         if (c.configStore().config().showRecordingHUD)
             c.hud().show(t(u"engine.local"), t(u"offline.downloading"), false, c.dictationTargetBundleId, false);
     }
-    co_await ModelManager::shared().downloadOfflineModel();
+    auto pendingDownloadOfflineModel = ModelManager::shared().downloadOfflineModel();
+    co_await std::move(pendingDownloadOfflineModel);
     if (LocalEngine::shared().state().isReady())
         co_return true;
     DictationCoordinator &c = coordinatorOf(*run);
@@ -163,7 +164,8 @@ QCoro::Task<void> ensureOfflineModelReadyForTranscribe(RunPtr run)
         co_return;
     coordinatorOf(*run).hud().setStatus(t(u"settings.shortcuts.health.phase.preparingModel"));
     MurmelaLog::info(QStringLiteral("Waiting for LocalSTT before STT…"));
-    const bool ready = co_await ensureOfflineModelReady(run);
+    auto pendingEnsureOfflineModelReady = ensureOfflineModelReady(run);
+    const bool ready = co_await std::move(pendingEnsureOfflineModelReady);
     if (!ready)
         throw localError(LocalEngineError::Kind::NotReady);
 }
@@ -190,8 +192,9 @@ QCoro::Task<LocalTranscription> transcribeLocalWithLanguageRetries(RunPtr run)
         const QString code = language.value_or(QStringLiteral("auto"));
         MurmelaLog::info(QStringLiteral("Local STT attempt lang=") + code);
         try {
-            LocalTranscription result
-                = co_await LocalEngine::shared().transcribeWithSegments(run->recording.wavPath, language);
+            auto pendingTranscribeWithSegments
+                = LocalEngine::shared().transcribeWithSegments(run->recording.wavPath, language);
+            LocalTranscription result = co_await std::move(pendingTranscribeWithSegments);
             result.text = result.text.trimmed();
             if (!result.text.isEmpty()) {
                 // The count only: the user's words stay out of the log.
@@ -217,10 +220,14 @@ QCoro::Task<LocalTranscription> transcribeLocalWithLanguageRetries(RunPtr run)
 
 QCoro::Task<TranscriptionOutcome> transcribeLocal(RunPtr run)
 {
-    co_await ensureOfflineModelReadyForTranscribe(run);
-    if (!LocalEngine::shared().state().isReady())
-        co_await LocalEngine::shared().prepareForNewDictation();
-    const LocalTranscription transcript = co_await transcribeLocalWithLanguageRetries(run);
+    auto pendingEnsureOfflineModelReadyForTranscribe = ensureOfflineModelReadyForTranscribe(run);
+    co_await std::move(pendingEnsureOfflineModelReadyForTranscribe);
+    if (!LocalEngine::shared().state().isReady()) {
+        auto pendingPrepareForNewDictation = LocalEngine::shared().prepareForNewDictation();
+        co_await std::move(pendingPrepareForNewDictation);
+    }
+    auto pendingTranscribeLocalWithLanguageRetries = transcribeLocalWithLanguageRetries(run);
+    const LocalTranscription transcript = co_await std::move(pendingTranscribeLocalWithLanguageRetries);
     coordinatorOf(*run);
     if (transcript.text.isEmpty())
         throw localError(LocalEngineError::Kind::EmptyResult);
@@ -245,8 +252,10 @@ QCoro::Task<TranscriptionOutcome> transcribeLocal(RunPtr run)
 QCoro::Task<TranscriptionOutcome> transcribeCloud(RunPtr run)
 {
     const AppConfig &config = run->recording.config;
-    const QString token = co_await coordinatorOf(*run).authStore().validAccessToken(config.apiBaseURL);
-    co_await loadPcm(run);
+    auto pendingValidAccessToken = coordinatorOf(*run).authStore().validAccessToken(config.apiBaseURL);
+    const QString token = co_await std::move(pendingValidAccessToken);
+    auto pendingLoadPcm = loadPcm(run);
+    co_await std::move(pendingLoadPcm);
     coordinatorOf(*run);
     DictationLanguagePreferences languages = config.dictationLanguages;
     languages.normalize();
@@ -268,8 +277,9 @@ QCoro::Task<TranscriptionOutcome> transcribeCloud(RunPtr run)
     const std::shared_ptr<CloudEngineClient> cloud = run->cloud;
     const QStringList sentLanguages = languages.autoDetect ? QStringList() : languages.languages;
     const CloudDeadline deadline = CloudDeadline::in(run->limits.cloudAttempt);
-    const CloudEngineResult answer = co_await cloud->transcribe(
+    auto pendingTranscribe = cloud->transcribe(
         config.apiBaseURL, token, run->pcm, run->recording.context, sentLanguages, onPartial, false, deadline);
+    const CloudEngineResult answer = co_await std::move(pendingTranscribe);
     TranscriptionOutcome result;
     result.raw = answer.rawText;
     result.polished = answer.polishedText;
@@ -282,7 +292,8 @@ QCoro::Task<TranscriptionOutcome> transcribeLocalWithCloudFallback(RunPtr run)
     std::exception_ptr localFailure;
     bool retryable = false;
     try {
-        co_return co_await transcribeLocal(run);
+        auto pendingTranscribeLocal = transcribeLocal(run);
+        co_return co_await std::move(pendingTranscribeLocal);
     } catch (const LocalEngineError &error) {
         retryable
             = error.kind() == LocalEngineError::Kind::NotReady || error.kind() == LocalEngineError::Kind::EmptyResult;
@@ -297,7 +308,8 @@ QCoro::Task<TranscriptionOutcome> transcribeLocalWithCloudFallback(RunPtr run)
     MurmelaLog::info(
         QStringLiteral("Local STT empty/unready — cloud retry (%1 pcm bytes)").arg(run->recording.pcmBytes));
     c.skipCloudForSession = false;
-    co_return co_await transcribeCloud(run);
+    auto pendingTranscribeCloud = transcribeCloud(run);
+    co_return co_await std::move(pendingTranscribeCloud);
 }
 
 bool isDeadSignIn(const AuthError &error)
@@ -327,17 +339,25 @@ QCoro::Task<TranscriptionOutcome> transcribeWithFallback(RunPtr run)
     const QString mode = config.engineMode == EngineMode::Cloud ? QStringLiteral("cloud") : QStringLiteral("auto");
 
     switch (EngineChoice::firstStep(in)) {
-    case EngineChoice::FirstStep::Local:
-        co_return co_await transcribeLocal(run);
-    case EngineChoice::FirstStep::LocalFirstAuto:
+    case EngineChoice::FirstStep::Local: {
+        auto transcribing = transcribeLocal(run);
+        co_return co_await std::move(transcribing);
+    }
+    case EngineChoice::FirstStep::LocalFirstAuto: {
         MurmelaLog::info(QStringLiteral("Auto — local STT first (folder=%1, modelReady=%2)")
                              .arg(flag(localModelFolderPresent()), flag(ModelManager::shared().isReadySnapshot())));
-        co_return co_await transcribeLocalWithCloudFallback(run);
-    case EngineChoice::FirstStep::LocalCloudNotOK:
+        auto transcribing = transcribeLocalWithCloudFallback(run);
+        co_return co_await std::move(transcribing);
+    }
+    case EngineChoice::FirstStep::LocalCloudNotOK: {
         MurmelaLog::info(QStringLiteral("Transcribe local (cloudOK=false, mode=%1)").arg(mode));
-        co_return co_await transcribeLocalWithCloudFallback(run);
-    case EngineChoice::FirstStep::LocalWithCloudFallback:
-        co_return co_await transcribeLocalWithCloudFallback(run);
+        auto transcribing = transcribeLocalWithCloudFallback(run);
+        co_return co_await std::move(transcribing);
+    }
+    case EngineChoice::FirstStep::LocalWithCloudFallback: {
+        auto transcribing = transcribeLocalWithCloudFallback(run);
+        co_return co_await std::move(transcribing);
+    }
     case EngineChoice::FirstStep::NetworkRequired:
         throw EngineRouteError(EngineRouteError::Kind::networkRequired);
     case EngineChoice::FirstStep::AuthRequired:
@@ -346,12 +366,14 @@ QCoro::Task<TranscriptionOutcome> transcribeWithFallback(RunPtr run)
         MurmelaLog::info(QStringLiteral("Short clip (%1 pcm bytes) — cloud STT first").arg(run->recording.pcmBytes));
         QString failure;
         try {
-            co_return co_await transcribeCloud(run);
+            auto pendingTranscribeCloud = transcribeCloud(run);
+            co_return co_await std::move(pendingTranscribeCloud);
         } catch (const std::exception &error) {
             failure = describe(error);
         }
         MurmelaLog::info(QStringLiteral("Cloud STT on short clip failed — local fallback: ") + failure);
-        co_return co_await transcribeLocalWithCloudFallback(run);
+        auto pendingTranscribeLocalWithCloudFallback = transcribeLocalWithCloudFallback(run);
+        co_return co_await std::move(pendingTranscribeLocalWithCloudFallback);
     }
     case EngineChoice::FirstStep::FullCloud:
         break;
@@ -360,7 +382,8 @@ QCoro::Task<TranscriptionOutcome> transcribeWithFallback(RunPtr run)
     QString failure;
     bool deadSignIn = false;
     try {
-        co_return co_await transcribeCloud(run);
+        auto pendingTranscribeCloud = transcribeCloud(run);
+        co_return co_await std::move(pendingTranscribeCloud);
     } catch (const AuthError &error) {
         deadSignIn = isDeadSignIn(error);
         failure = describe(error);
@@ -377,7 +400,8 @@ QCoro::Task<TranscriptionOutcome> transcribeWithFallback(RunPtr run)
     }
     after.hud().setEngineLabel(t(u"engine.local"));
     after.hud().setStatus(t(u"hud.offlineFallback"));
-    co_return co_await transcribeLocalWithCloudFallback(run);
+    auto pendingTranscribeLocalWithCloudFallback = transcribeLocalWithCloudFallback(run);
+    co_return co_await std::move(pendingTranscribeLocalWithCloudFallback);
 }
 
 QCoro::Task<void> runTranscription(RunPtr run, RecordingTranscription::Completion done)
@@ -393,7 +417,8 @@ QCoro::Task<void> runTranscription(RunPtr run, RecordingTranscription::Completio
         }
         if (run->recording.pcmBytes <= 0)
             throw AudioError(AudioError::Kind::tooShort);
-        outcome = co_await transcribeWithFallback(run);
+        auto pendingTranscribeWithFallback = transcribeWithFallback(run);
+        outcome = co_await std::move(pendingTranscribeWithFallback);
     } catch (const CoordinatorGone &) {
         if (!run->coordinator)
             co_return;

@@ -52,9 +52,12 @@ QCoro::Task<void> RecordingSessionSteps::beginLiveStream(
     const LiveDictationStream::TokenSource token = [this, guard, coordinator, baseURL]() -> QCoro::Task<QString> {
         if (!guard)
             throw Error(QStringLiteral("live"), 0, QStringLiteral("session gone"));
-        if (m_options.accessToken)
-            co_return co_await m_options.accessToken(*coordinator, baseURL);
-        co_return co_await coordinator->authStore().validAccessToken(baseURL);
+        if (m_options.accessToken) {
+            auto pendingAccessToken = m_options.accessToken(*coordinator, baseURL);
+            co_return co_await std::move(pendingAccessToken);
+        }
+        auto pendingValidAccessToken = coordinator->authStore().validAccessToken(baseURL);
+        co_return co_await std::move(pendingValidAccessToken);
     };
     // The partial text arrives on the main thread; it is shown while its session still records.
     const CloudStreamingSession::PartialHandler onPartial = [this, guard, session](const QString &text) {
@@ -62,7 +65,8 @@ QCoro::Task<void> RecordingSessionSteps::beginLiveStream(
             m_coordinator->hud().setPartialPreview(text);
     };
     AudioRecorder *recorder = &m_coordinator->recorder();
-    co_await stream->begin(recorder, baseURL, token, context, language, onPartial);
+    auto pendingBegin = stream->begin(recorder, baseURL, token, context, language, onPartial);
+    co_await std::move(pendingBegin);
     if (!guard || !stream || stream != m_live.get() || !stream->startFailed())
         co_return;
     MurmelaLog::info(QStringLiteral("Live stream unavailable, will batch on release"));
@@ -77,7 +81,8 @@ QCoro::Task<void> RecordingSessionSteps::beginLiveStream(
 QCoro::Task<void> RecordingSessionSteps::cancelLive(std::unique_ptr<LiveDictationStream> stream)
 {
     // The stream lives until its cancel has gone out.
-    co_await stream->cancel();
+    auto pendingCancel = stream->cancel();
+    co_await std::move(pendingCancel);
 }
 
 void RecordingSessionSteps::dropLiveStream()
@@ -97,8 +102,10 @@ void RecordingSessionSteps::cancelFinishingStream(quint64 session)
     // The finish owns the stream and ends soon after; the cancel only cuts its wait short.
     detach(
         [](QPointer<LiveDictationStream> finishing) -> QCoro::Task<void> {
-            if (finishing)
-                co_await finishing->cancel();
+            if (finishing) {
+                auto pendingCancel = finishing->cancel();
+                co_await std::move(pendingCancel);
+            }
         }(stream),
         QStringLiteral("Live cloud finish cancel"));
 }
@@ -114,8 +121,10 @@ QCoro::Task<TranscriptionOutcome> RecordingSessionSteps::transcribeWhole(Recordi
         if (answered)
             answered->start(0);
     });
-    if (!*outcome && answered)
-        co_await qCoro(answered.data(), &QTimer::timeout);
+    if (!*outcome && answered) {
+        auto pendingQCoro = qCoro(answered.data(), &QTimer::timeout);
+        co_await std::move(pendingQCoro);
+    }
     if (answered)
         answered->deleteLater();
     co_return outcome->value_or(TranscriptionOutcome::failure(QStringLiteral("transcription abandoned")));
@@ -135,7 +144,8 @@ QCoro::Task<void> RecordingSessionSteps::finishLiveStream(
         m_coordinator->skipCloudForSession = true;
         m_coordinator->hud().setEngineLabel(t(u"engine.local"));
         m_coordinator->hud().setStatus(t(u"hud.offlineTranscribing"));
-        const TranscriptionOutcome whole = co_await transcribeWhole(recording);
+        auto pendingTranscribeWhole = transcribeWhole(recording);
+        const TranscriptionOutcome whole = co_await std::move(pendingTranscribeWhole);
         if (whole.error)
             throw Error(QStringLiteral("live"), 0, *whole.error);
         fallbackEngine = whole.engine;
@@ -145,7 +155,8 @@ QCoro::Task<void> RecordingSessionSteps::finishLiveStream(
     m_finishing = stream.get();
     m_finishingSession = session;
     try {
-        const LiveDictationStream::Outcome finished = co_await stream->finish(recording.wavPath, onDevice);
+        auto pendingFinish = stream->finish(recording.wavPath, onDevice);
+        const LiveDictationStream::Outcome finished = co_await std::move(pendingFinish);
         outcome.raw = finished.result.rawText;
         outcome.polished = finished.result.polishedText;
         outcome.engine = finished.streamed ? QStringLiteral("cloud") : fallbackEngine;

@@ -77,7 +77,11 @@ RecordingSessionSteps::RecordingSessionSteps(std::unique_ptr<RecordingTranscript
         m_options.microphoneAccess = &MicrophonePermission::ensureAccess;
     if (!m_options.probeHealth)
         m_options.probeHealth = [](const QString &baseURL) {
-            detach([](QString base) -> QCoro::Task<void> { co_await APIHealth::shared().check(base); }(baseURL),
+            detach(
+                [](QString base) -> QCoro::Task<void> {
+                    auto pendingCheck = APIHealth::shared().check(base);
+                    co_await std::move(pendingCheck);
+                }(baseURL),
                 QStringLiteral("Service health probe"));
         };
     if (m_options.keptRecordingsFolder.isEmpty())
@@ -413,7 +417,8 @@ QCoro::Task<void> RecordingSessionSteps::deliverThenEnd(
     quint64 session, RecordingToTranscribe recording, TranscriptionOutcome outcome)
 {
     QPointer<QObject> guard(&m_guard);
-    co_await m_options.deliver(*m_coordinator, recording, outcome);
+    auto pendingDeliver = m_options.deliver(*m_coordinator, recording, outcome);
+    co_await std::move(pendingDeliver);
     if (guard)
         endProcessingOf(session);
 }

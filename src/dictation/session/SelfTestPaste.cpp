@@ -35,7 +35,8 @@ QCoro::Task<void> SelfTestPaste::run(QString text, std::optional<QString> forced
 {
     // Named: a prvalue argument of a coroutine is destroyed twice by this compiler.
     const Waits waits;
-    co_await run(text, forcedTarget, replaceSelection, waits);
+    auto pendingRun = run(text, forcedTarget, replaceSelection, waits);
+    co_await std::move(pendingRun);
 }
 
 QCoro::Task<void> SelfTestPaste::run(
@@ -51,13 +52,15 @@ QCoro::Task<void> SelfTestPaste::run(
         m_targets.dictationTarget = DictationTarget {forcedTarget, std::nullopt, QDateTime::currentDateTimeUtc()};
         MurmelaLog::info(QStringLiteral("Self-test paste target forced: ") + session);
         m_insertion.activateTarget(forcedTarget, std::nullopt);
-        co_await QCoro::sleepFor(waits.afterForcedActivation);
+        auto pendingSleepFor = QCoro::sleepFor(waits.afterForcedActivation);
+        co_await std::move(pendingSleepFor);
         if (!alive)
             co_return;
     } else {
         for (int attempt = 1; attempt <= waits.captureAttempts; ++attempt) {
             if (attempt > 1) {
-                co_await QCoro::sleepFor(waits.betweenCaptures);
+                auto pendingSleepFor = QCoro::sleepFor(waits.betweenCaptures);
+                co_await std::move(pendingSleepFor);
                 if (!alive)
                     co_return;
             }
@@ -74,7 +77,8 @@ QCoro::Task<void> SelfTestPaste::run(
                 ? m_targets.dictationTargetWindowNumber
                 : (m_targets.dictationTarget ? m_targets.dictationTarget->windowNumber : std::nullopt);
             m_insertion.activateTarget(m_targets.dictationTargetBundleId, window);
-            co_await QCoro::sleepFor(waits.afterActivation);
+            auto pendingSleepFor = QCoro::sleepFor(waits.afterActivation);
+            co_await std::move(pendingSleepFor);
             if (!alive)
                 co_return;
             m_targets.captureDictationTargetFromFrontmost();
@@ -85,11 +89,14 @@ QCoro::Task<void> SelfTestPaste::run(
     const std::optional<quint64> noSession;
     if (!replaceSelection) {
         const std::optional<TextSelectionSnapshot> noSelection;
-        co_await m_delivery.deliverPolishedText(m_coordinator, text, config, noSession, false, noSelection);
+        auto pendingDeliverPolishedText
+            = m_delivery.deliverPolishedText(m_coordinator, text, config, noSession, false, noSelection);
+        co_await std::move(pendingDeliverPolishedText);
         co_return;
     }
     MurmelaLog::info(QStringLiteral("Self-test replacement target ready"));
-    co_await QCoro::sleepFor(waits.selectionWindow);
+    auto pendingSleepFor = QCoro::sleepFor(waits.selectionWindow);
+    co_await std::move(pendingSleepFor);
     if (!alive)
         co_return;
     m_targets.captureDictationTargetFromFrontmost();
@@ -98,7 +105,9 @@ QCoro::Task<void> SelfTestPaste::run(
     MurmelaLog::info(QStringLiteral("Self-test replace selection captured (len=")
         + QString::number(field.selectionSnapshot.length) + QStringLiteral(", text=")
         + QString::number(field.selectionSnapshot.text.size()) + QStringLiteral(")"));
-    co_await m_delivery.deliverPolishedText(m_coordinator, text, config, noSession, true, selection);
+    auto pendingDeliverPolishedText
+        = m_delivery.deliverPolishedText(m_coordinator, text, config, noSession, true, selection);
+    co_await std::move(pendingDeliverPolishedText);
 }
 
 } // namespace murmela

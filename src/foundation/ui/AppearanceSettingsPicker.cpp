@@ -12,6 +12,7 @@
 #include "foundation/appearance/ThemeChoice.h"
 #include "foundation/navigation/UiText.h"
 #include "foundation/ui/AppearanceSwatch.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -58,9 +59,9 @@ public:
         layout->setContentsMargins(10, 10, 10, 10);
         layout->setSpacing(6);
         layout->addWidget(new AppearanceSwatch(theme, appearance));
-        auto *name = new QLabel(text());
+        auto *name = plainLabel(text());
         name->setFont(scaledFont(font(), 0.92, QFont::DemiBold));
-        auto *description = new QLabel(uiText(UiThemes::l10nDescKey(theme)));
+        auto *description = plainLabel(uiText(UiThemes::l10nDescKey(theme)));
         description->setFont(scaledFont(font(), 0.8, QFont::Normal));
         description->setForegroundRole(QPalette::PlaceholderText);
         description->setWordWrap(true);
@@ -150,7 +151,7 @@ AppearanceSettingsPicker::AppearanceSettingsPicker(
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(12);
 
-    auto *heading = new QLabel(uiText(QStringLiteral("settings.appearance.primaryGroup")));
+    auto *heading = plainLabel(uiText(QStringLiteral("settings.appearance.primaryGroup")));
     heading->setFont(scaledFont(font(), 0.92, QFont::DemiBold));
     heading->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(heading);
@@ -185,7 +186,7 @@ AppearanceSettingsPicker::AppearanceSettingsPicker(
     chipRow->addStretch();
     layout->addWidget(m_advancedRow);
 
-    auto *hint = new QLabel(uiText(QStringLiteral("settings.appearance.hint")));
+    auto *hint = plainLabel(uiText(QStringLiteral("settings.appearance.hint")));
     hint->setFont(scaledFont(font(), 0.85, QFont::Normal));
     hint->setForegroundRole(QPalette::PlaceholderText);
     hint->setWordWrap(true);

@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QTextDocument>
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiCountText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -75,11 +77,11 @@ CaptureOutboxBanner::CaptureOutboxBanner(
     auto *row = new QHBoxLayout();
     row->setSpacing(8);
     column->addLayout(row);
-    m_symbol = new QLabel(this);
+    m_symbol = plainLabel(this);
     m_symbol->setPixmap(traySymbol(*this, m_kind));
     m_symbol->setAccessibleName(QStringLiteral("tray"));
     row->addWidget(m_symbol);
-    m_message = new QLabel(this);
+    m_message = plainLabel(this);
     m_message->setObjectName(objectName() + QStringLiteral(".message"));
     m_message->setWordWrap(true);
     row->addWidget(m_message, 1);
@@ -176,18 +178,19 @@ void CaptureOutboxBanner::rebuildFailedRows()
     if (m_failed.isEmpty())
         return;
     AppLanguageStore &language = AppLanguageStore::shared();
-    auto *heading = new QLabel(language.t(textsOf(m_kind).failedHeading), m_failedBox);
+    auto *heading = plainLabel(language.t(textsOf(m_kind).failedHeading), m_failedBox);
     heading->setObjectName(objectName() + QStringLiteral(".failedHeading"));
     heading->setWordWrap(true);
     m_failedRows->addWidget(heading);
     for (const FailedEntry &entry : std::as_const(m_failed)) {
         auto *line = new QHBoxLayout();
         line->setSpacing(8);
-        auto *words = new QLabel(m_failedBox);
+        auto *words = plainLabel(m_failedBox);
         words->setObjectName(objectName() + QStringLiteral(".failedText"));
         // One line of the words; all of them in the tooltip and on the clipboard.
         words->setText(words->fontMetrics().elidedText(entry.text.simplified(), Qt::ElideRight, 420));
-        words->setToolTip(entry.text);
+        // A tooltip takes markup for rich text: the words go in escaped.
+        words->setToolTip(Qt::convertFromPlainText(entry.text));
         words->setTextInteractionFlags(Qt::TextSelectableByMouse);
         line->addWidget(words, 1);
         auto *copy = new QPushButton(language.t(u"notes.outboxCopy"), m_failedBox);

@@ -12,13 +12,14 @@
 #include "foundation/ui/ListDeleteKey.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "foundation/ui/TransformEditorSheet.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
 TransformRow::TransformRow(const CustomTransform &item, QWidget *parent)
     : QWidget(parent)
     , m_switch(new QCheckBox(this))
-    , m_name(new QLabel(this))
+    , m_name(plainLabel(this))
     , m_edit(new QPushButton(this))
 {
     auto *layout = new QHBoxLayout(this);

@@ -7,6 +7,7 @@
 
 #include "foundation/navigation/NavRailPreferences.h"
 #include "foundation/navigation/UiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -18,7 +19,7 @@ NavigationShellSettingsSection::NavigationShellSettingsSection(NavRailPreference
     auto *groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(m_toggle);
 
-    auto *footer = new QLabel(uiText(QStringLiteral("settings.navigationShell.hint")));
+    auto *footer = plainLabel(uiText(QStringLiteral("settings.navigationShell.hint")));
     footer->setWordWrap(true);
     footer->setForegroundRole(QPalette::PlaceholderText);
 

@@ -8,6 +8,7 @@
 
 #include "foundation/appearance/ReadableInk.h"
 #include "foundation/ui/TextContrast.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela::ScreenStyle {
 
@@ -181,7 +182,7 @@ void applyTone(QAbstractButton *button, Tone tone)
 
 QLabel *label(QWidget *parent, TextRole role, Tone tone, bool bold)
 {
-    auto *result = new QLabel(parent);
+    auto *result = plainLabel(parent);
     // These labels carry the user's and the service's words: markup in them is text. A caller
     // that builds rich text itself says so.
     result->setTextFormat(Qt::PlainText);

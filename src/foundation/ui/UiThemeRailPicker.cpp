@@ -13,6 +13,7 @@
 #include "foundation/appearance/MindColorContrast.h"
 #include "foundation/appearance/ThemeChoice.h"
 #include "foundation/navigation/UiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -85,9 +86,9 @@ UiThemeRailPicker::UiThemeRailPicker(bool compact, AppearanceStore &appearance, 
     } else {
         layout->setContentsMargins(10, 6, 10, 6);
         layout->setSpacing(6);
-        m_icon = new QLabel;
+        m_icon = plainLabel();
         m_icon->setPixmap(paletteIcon(QColor()).pixmap(12, 12));
-        m_title = new QLabel(title);
+        m_title = plainLabel(title);
         QFont titleFont = m_button->font();
         titleFont.setWeight(QFont::Medium);
         m_title->setFont(titleFont);

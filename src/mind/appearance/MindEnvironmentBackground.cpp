@@ -294,7 +294,8 @@ QCoro::Task<bool> uploadLocalIfPresent(QString baseURL, QString token)
     exchange.contentType = "multipart/form-data; boundary=" + boundary.toUtf8();
     MindHttp::Reply reply;
     try {
-        reply = co_await MindHttp::exchange(std::move(exchange));
+        auto pendingExchange = MindHttp::exchange(std::move(exchange));
+        reply = co_await std::move(pendingExchange);
     } catch (const std::exception &) {
         co_return false;
     }
@@ -315,7 +316,8 @@ QCoro::Task<bool> deleteCloud(QString baseURL, QString token)
         co_return false;
     MindHttp::Reply reply;
     try {
-        reply = co_await MindHttp::exchange(request("DELETE", url, token));
+        auto pendingExchange = MindHttp::exchange(request("DELETE", url, token));
+        reply = co_await std::move(pendingExchange);
     } catch (const std::exception &) {
         co_return false;
     }
@@ -352,7 +354,8 @@ QCoro::Task<bool> downloadIfNeeded(QString baseURL, QString token, QJsonObject r
     };
     MindHttp::Reply reply;
     try {
-        reply = co_await MindHttp::exchange(request("GET", url, token), reader);
+        auto pendingExchange = MindHttp::exchange(request("GET", url, token), reader);
+        reply = co_await std::move(pendingExchange);
     } catch (const std::exception &) {
         co_return false;
     }
@@ -372,10 +375,14 @@ QCoro::Task<bool> retryPending(QString baseURL, QString token)
     switch (pending()) {
     case Pending::none:
         co_return true;
-    case Pending::upload:
-        co_return co_await uploadLocalIfPresent(baseURL, token);
-    case Pending::remove:
-        co_return co_await deleteCloud(baseURL, token);
+    case Pending::upload: {
+        auto uploading = uploadLocalIfPresent(baseURL, token);
+        co_return co_await std::move(uploading);
+    }
+    case Pending::remove: {
+        auto deleting = deleteCloud(baseURL, token);
+        co_return co_await std::move(deleting);
+    }
     }
     co_return true;
 }

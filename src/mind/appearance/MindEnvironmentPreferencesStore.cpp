@@ -107,11 +107,15 @@ public:
     }
     QCoro::Task<void> retryBackgroundTransfers(QString baseURL, QString token) override
     {
-        co_await MindEnvironmentPreferencesStore::shared().retryBackgroundTransfers(baseURL, token);
+        auto pendingRetryBackgroundTransfers
+            = MindEnvironmentPreferencesStore::shared().retryBackgroundTransfers(baseURL, token);
+        co_await std::move(pendingRetryBackgroundTransfers);
     }
     QCoro::Task<void> downloadBackgroundIfNeeded(QString baseURL, QString token, QJsonObject ref) override
     {
-        co_await MindEnvironmentPreferencesStore::shared().downloadBackground(baseURL, token, ref);
+        auto pendingDownloadBackground
+            = MindEnvironmentPreferencesStore::shared().downloadBackground(baseURL, token, ref);
+        co_await std::move(pendingDownloadBackground);
     }
     QJsonObject remoteOverridePatch() const override
     {
@@ -546,21 +550,24 @@ void MindEnvironmentPreferencesStore::schedulePush()
 QCoro::Task<void> MindEnvironmentPreferencesStore::pushOverrides(quint64 generation)
 {
     QPointer<MindEnvironmentPreferencesStore> self(this);
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self || generation != m_pushGeneration || !session)
         co_return;
     QStringList removeKeys;
     if (m_pendingColorKeyRemoval)
         removeKeys = {QStringLiteral("background"), QStringLiteral("accent"), QStringLiteral("body")};
     m_pendingColorKeyRemoval = false;
-    co_await SyncService::pushMindEnvironmentOverrides(
+    auto pendingPushMindEnvironmentOverrides = SyncService::pushMindEnvironmentOverrides(
         session->baseURL, session->token, remoteOverridePatch(), removeKeys);
+    co_await std::move(pendingPushMindEnvironmentOverrides);
 }
 
 QCoro::Task<void> MindEnvironmentPreferencesStore::pushLayout(quint64 generation)
 {
     QPointer<MindEnvironmentPreferencesStore> self(this);
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     // Without a session the changes stay unsent and go with the next push.
     if (!self || generation != m_layoutGeneration || !session || m_pendingLayoutKeys.isEmpty())
         co_return;
@@ -570,7 +577,9 @@ QCoro::Task<void> MindEnvironmentPreferencesStore::pushLayout(quint64 generation
     // From here the sync marks these members until the service accepts them.
     m_pendingLayoutKeys.clear();
     m_unsentLayoutChanges.clear();
-    co_await SyncService::pushMindEnvironmentLayoutMerge(session->baseURL, session->token, patch);
+    auto pendingPushMindEnvironmentLayoutMerge
+        = SyncService::pushMindEnvironmentLayoutMerge(session->baseURL, session->token, patch);
+    co_await std::move(pendingPushMindEnvironmentLayoutMerge);
 }
 
 // The background picture's account copy.
@@ -589,22 +598,26 @@ void MindEnvironmentPreferencesStore::scheduleCloudDelete()
 
 QCoro::Task<void> MindEnvironmentPreferencesStore::runTransfer(MindEnvironmentCloudBackground::Pending transfer)
 {
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     // Signed out or offline: still pending, and the next pull tries again.
     if (!session || MindEnvironmentCloudBackground::pending() != transfer)
         co_return;
-    co_await MindEnvironmentCloudBackground::retryPending(session->baseURL, session->token);
+    auto pendingRetryPending = MindEnvironmentCloudBackground::retryPending(session->baseURL, session->token);
+    co_await std::move(pendingRetryPending);
 }
 
 QCoro::Task<void> MindEnvironmentPreferencesStore::retryBackgroundTransfers(QString baseURL, QString token)
 {
-    co_await MindEnvironmentCloudBackground::retryPending(baseURL, token);
+    auto pendingRetryPending = MindEnvironmentCloudBackground::retryPending(baseURL, token);
+    co_await std::move(pendingRetryPending);
 }
 
 QCoro::Task<void> MindEnvironmentPreferencesStore::downloadBackground(QString baseURL, QString token, QJsonObject ref)
 {
     QPointer<MindEnvironmentPreferencesStore> self(this);
-    const bool replaced = co_await MindEnvironmentCloudBackground::downloadIfNeeded(baseURL, token, ref);
+    auto pendingDownloadIfNeeded = MindEnvironmentCloudBackground::downloadIfNeeded(baseURL, token, ref);
+    const bool replaced = co_await std::move(pendingDownloadIfNeeded);
     if (self && replaced)
         setHasLocalBackgroundImage(MindEnvironmentLocalImage::exists());
 }

@@ -71,7 +71,8 @@ QCoro::Task<CaptureRouterPrefs> loadPrefs(QString baseURL, QString token, QDateT
     exchange.token = token;
     MindHttp::Reply reply;
     try {
-        reply = co_await MindHttp::exchange(std::move(exchange));
+        auto pendingExchange = MindHttp::exchange(std::move(exchange));
+        reply = co_await std::move(pendingExchange);
     } catch (const std::exception &) {
         co_return fallback();
     }
@@ -125,7 +126,8 @@ std::optional<CaptureRule> matchRules(const QList<CaptureRule> &rules, const QSt
 QCoro::Task<QString> resolveNotebookTitle(QString notebookID, QString baseURL, QString token)
 {
     try {
-        const MindClient::ListResponse list = co_await MindClient::listNotebooks(baseURL, token);
+        auto pendingListNotebooks = MindClient::listNotebooks(baseURL, token);
+        const MindClient::ListResponse list = co_await std::move(pendingListNotebooks);
         for (const MindClient::Notebook &notebook : list.items) {
             if (notebook.id == notebookID)
                 co_return notebook.title;
@@ -137,7 +139,8 @@ QCoro::Task<QString> resolveNotebookTitle(QString notebookID, QString baseURL, Q
 
 QCoro::Task<bool> routeDictation(QString polished, QString appID, QString baseURL, QString token, CaptureRoutingUI ui)
 {
-    const CaptureRouterPrefs prefs = co_await loadPrefs(baseURL, token);
+    auto pendingLoadPrefs = loadPrefs(baseURL, token);
+    const CaptureRouterPrefs prefs = co_await std::move(pendingLoadPrefs);
     if (!prefs.enabled || !prefs.dictationAuto)
         co_return false;
     const QString text = polished.trimmed();
@@ -159,7 +162,8 @@ QCoro::Task<bool> routeDictation(QString polished, QString appID, QString baseUR
     }
     if (notebookID.isEmpty())
         co_return false;
-    const QString title = co_await resolveNotebookTitle(notebookID, baseURL, token);
+    auto pendingResolveNotebookTitle = resolveNotebookTitle(notebookID, baseURL, token);
+    const QString title = co_await std::move(pendingResolveNotebookTitle);
     const QString suggested = CaptureRouterPreview::suggestedTitle(polished);
     QString sourceTitle = suggested;
     if (preview && !CaptureRouterPreview::shouldSkipConfirm(ruleID) && ui.confirm) {
@@ -171,7 +175,8 @@ QCoro::Task<bool> routeDictation(QString polished, QString appID, QString baseUR
                     *decision = std::move(answer);
                 latch->fire();
             });
-        co_await latch->wait();
+        auto pendingWait = latch->wait();
+        co_await std::move(pendingWait);
         if (!decision->confirmed)
             co_return false;
         if (decision->dontAskAgain)
@@ -182,7 +187,8 @@ QCoro::Task<bool> routeDictation(QString polished, QString appID, QString baseUR
         auto latch = std::make_shared<Latch>();
         ui.notice(snippet, matchedBy, title, 2.0, [latch] { latch->fire(); });
         // The save starts once the user has seen where the words go.
-        co_await latch->wait();
+        auto pendingWait = latch->wait();
+        co_await std::move(pendingWait);
     }
     MindCaptureRequest request;
     request.source = MindCaptureRequest::Source::DictationRoute;
@@ -194,7 +200,8 @@ QCoro::Task<bool> routeDictation(QString polished, QString appID, QString baseUR
         request.ruleID = ruleID.trimmed();
     if (!prefs.defaultNotebookID.isEmpty() && prefs.defaultNotebookID != notebookID)
         request.fallbackNotebookID = prefs.defaultNotebookID;
-    const MindCaptureIngest::SaveResult result = co_await MindCaptureIngest::ingest(request);
+    auto pendingIngest = MindCaptureIngest::ingest(request);
+    const MindCaptureIngest::SaveResult result = co_await std::move(pendingIngest);
     co_return result.outcome == MindCaptureIngest::Outcome::Saved
         || result.outcome == MindCaptureIngest::Outcome::Queued;
 }

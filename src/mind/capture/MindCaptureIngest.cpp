@@ -157,7 +157,8 @@ QCoro::Task<int> drainOnce(QSet<QString> &tried)
     const QString baseURL = host->apiBaseURL();
     QString token;
     try {
-        token = co_await host->validAccessToken(baseURL);
+        auto pendingValidAccessToken = host->validAccessToken(baseURL);
+        token = co_await std::move(pendingValidAccessToken);
     } catch (const std::exception &) {
         co_return 0;
     }
@@ -169,7 +170,8 @@ QCoro::Task<int> drainOnce(QSet<QString> &tried)
         tried.insert(entry.id);
         MindCaptureService::ApplyResult result;
         try {
-            result = co_await MindCaptureService::apply(requestOf(entry), baseURL, token);
+            auto pendingApply = MindCaptureService::apply(requestOf(entry), baseURL, token);
+            result = co_await std::move(pendingApply);
         } catch (const std::exception &error) {
             outbox().recordFailure(entry.id, describe(error), isRefusal(error));
             continue;
@@ -178,8 +180,9 @@ QCoro::Task<int> drainOnce(QSet<QString> &tried)
         outbox().removeNow(entry.id);
         ++saved;
         postSourceAdded(result.notebookID);
-        co_await MindCaptureMemoryIndex::indexAfterSuccess(
+        auto pendingIndexAfterSuccess = MindCaptureMemoryIndex::indexAfterSuccess(
             baseURL, token, result.source.id, result.notebookID, result.text, result.source.title);
+        co_await std::move(pendingIndexAfterSuccess);
     }
     co_return saved;
 }
@@ -235,13 +238,15 @@ QCoro::Task<SaveResult> ingest(MindCaptureRequest request)
         co_return queued();
     QString token;
     try {
-        token = co_await host->validAccessToken(baseURL);
+        auto pendingValidAccessToken = host->validAccessToken(baseURL);
+        token = co_await std::move(pendingValidAccessToken);
     } catch (const std::exception &) {
         co_return queued();
     }
     MindCaptureService::ApplyResult result;
     try {
-        result = co_await MindCaptureService::apply(request, baseURL, token);
+        auto pendingApply = MindCaptureService::apply(request, baseURL, token);
+        result = co_await std::move(pendingApply);
     } catch (const std::exception &) {
         co_return queued();
     }
@@ -267,7 +272,8 @@ QCoro::Task<int> drainOutbox()
     try {
         do {
             state.again = false;
-            saved += co_await drainOnce(tried);
+            auto draining = drainOnce(tried);
+            saved += co_await std::move(draining);
         } while (state.again);
     } catch (...) {
         state.running = false;
@@ -287,8 +293,11 @@ void dispatch(MindCaptureRequest request)
 {
     // The caller goes on before anything is sent.
     QTimer::singleShot(0, [request = std::move(request)]() mutable {
-        detach([](MindCaptureRequest r) -> QCoro::Task<void> { co_await MindCaptureIngest::ingest(std::move(r)); }(
-                                            std::move(request)),
+        detach(
+            [](MindCaptureRequest r) -> QCoro::Task<void> {
+                auto pendingIngest = MindCaptureIngest::ingest(std::move(r));
+                co_await std::move(pendingIngest);
+            }(std::move(request)),
             QStringLiteral("Mind capture"));
     });
 }

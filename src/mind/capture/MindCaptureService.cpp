@@ -21,7 +21,8 @@ EmptyTextError::EmptyTextError()
 QCoro::Task<QString> resolveNotebookID(QString baseURL, QString token, std::optional<QString> preferredTitle,
     std::optional<QString> explicitID, std::optional<QString> fallbackID)
 {
-    const MindClient::ListResponse list = co_await MindClient::listNotebooks(baseURL, token);
+    auto pendingListNotebooks = MindClient::listNotebooks(baseURL, token);
+    const MindClient::ListResponse list = co_await std::move(pendingListNotebooks);
     QSet<QString> ids;
     for (const MindClient::Notebook &notebook : list.items)
         ids.insert(notebook.id);
@@ -40,7 +41,8 @@ QCoro::Task<QString> resolveNotebookID(QString baseURL, QString token, std::opti
     }
     if (!list.items.isEmpty())
         co_return list.items.first().id;
-    const MindClient::Notebook created = co_await MindClient::createNotebook(baseURL, token, newTitle);
+    auto pendingCreateNotebook = MindClient::createNotebook(baseURL, token, newTitle);
+    const MindClient::Notebook created = co_await std::move(pendingCreateNotebook);
     co_return created.id;
 }
 
@@ -48,10 +50,11 @@ QCoro::Task<ApplyResult> apply(MindCaptureRequest request, QString baseURL, QStr
 {
     if (request.action != MindCaptureRequest::Action::SaveText || !request.text || request.text->isEmpty())
         throw EmptyTextError();
-    const QString notebookID = co_await resolveNotebookID(
-        baseURL, token, request.notebookTitle, request.notebookID, request.fallbackNotebookID);
-    MindClient::Source source
-        = co_await MindClient::addSource(baseURL, token, notebookID, *request.text, request.sourceTitle);
+    auto pendingResolveNotebookID
+        = resolveNotebookID(baseURL, token, request.notebookTitle, request.notebookID, request.fallbackNotebookID);
+    const QString notebookID = co_await std::move(pendingResolveNotebookID);
+    auto pendingAddSource = MindClient::addSource(baseURL, token, notebookID, *request.text, request.sourceTitle);
+    MindClient::Source source = co_await std::move(pendingAddSource);
     co_return ApplyResult {notebookID, std::move(source), *request.text};
 }
 
@@ -77,8 +80,9 @@ QCoro::Task<void> indexAfterSuccess(
         body.insert(QStringLiteral("title"), *title);
     MindHttp::Reply reply;
     try {
-        reply = co_await MindClient::request::sendRaw(baseURL, token,
+        auto pendingSendRaw = MindClient::request::sendRaw(baseURL, token,
             {"POST", QStringLiteral("/self/memory/index/mind-capture"), {}, MindClient::request::compact(body)});
+        reply = co_await std::move(pendingSendRaw);
     } catch (const std::exception &error) {
         logSkip(describe(error));
         co_return;

@@ -42,16 +42,8 @@ bool isSeparator(const QStringList &row)
     return std::all_of(row.begin(), row.end(), [](const QString &cell) { return isDashes(cell); });
 }
 
-} // namespace
-
-std::optional<TableSpec> markdownTable(const QString &text)
+std::optional<TableSpec> tableOfLines(const QStringList &lines)
 {
-    QStringList lines;
-    for (const QString &raw : text.split(u'\n')) {
-        const QString line = stripBlanks(raw);
-        if (line.startsWith(u'|') && line.endsWith(u'|'))
-            lines.append(line);
-    }
     if (lines.size() < 2)
         return std::nullopt;
     TableSpec table;
@@ -67,6 +59,27 @@ std::optional<TableSpec> markdownTable(const QString &text)
     if (table.rows.isEmpty())
         return std::nullopt;
     return table;
+}
+
+} // namespace
+
+std::optional<TableSpec> markdownTable(const QString &text)
+{
+    // One table is one run of lines that begin with "|": a line that does not ends it, so the
+    // tables of a long report are not merged into one.
+    QStringList lines;
+    for (const QString &raw : text.split(u'\n')) {
+        const QString line = stripBlanks(raw);
+        if (line.startsWith(u'|')) {
+            if (line.endsWith(u'|'))
+                lines.append(line);
+            continue;
+        }
+        if (auto table = tableOfLines(lines))
+            return table;
+        lines.clear();
+    }
+    return tableOfLines(lines);
 }
 
 std::optional<TableSpec> table(

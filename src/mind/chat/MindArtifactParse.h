@@ -97,9 +97,11 @@ struct SlideDeck
     QList<Slide> slides;
 };
 
-// The pipe table in `text`: its lines that begin and end with "|" (blanks and tabs stripped),
-// the first naming the columns, separator lines skipped, data rows of exactly as many cells with
-// one cell not empty. Nothing when fewer than two such lines or no data row remain.
+// The first pipe table in `text`: a run of lines that begin with "|" (blanks and tabs stripped;
+// any other line ends the run), of which those that also end with "|" count, the first naming
+// the columns, separator lines skipped, data rows of exactly as many cells with one cell not
+// empty. A run with fewer than two such lines or no data row is passed over; nothing when none
+// is left.
 std::optional<TableSpec> markdownTable(const QString &text);
 
 // The body's own columns and rows when both are there and not empty, else the pipe table of

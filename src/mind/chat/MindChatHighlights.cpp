@@ -23,7 +23,8 @@ QCoro::Task<std::optional<Session>> session()
     if (!host)
         co_return std::nullopt;
     try {
-        const QString token = co_await host->validAccessToken(host->apiBaseURL());
+        auto pendingValidAccessToken = host->validAccessToken(host->apiBaseURL());
+        const QString token = co_await std::move(pendingValidAccessToken);
         if (token.isEmpty())
             co_return std::nullopt;
         MindHost *again = MindHost::installed();

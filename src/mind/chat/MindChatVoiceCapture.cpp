@@ -49,7 +49,8 @@ QCoro::Task<std::optional<QString>> MindChatVoiceCapture::toggleTranscribedText(
         throw AudioError(AudioError::Kind::tooShort);
     if (size - kHeaderBytes <= kMinAudioBytes)
         co_return std::nullopt;
-    const LocalTranscription transcription = co_await LocalEngine::shared().transcribeWithSegments(*path, std::nullopt);
+    auto pendingTranscribeWithSegments = LocalEngine::shared().transcribeWithSegments(*path, std::nullopt);
+    const LocalTranscription transcription = co_await std::move(pendingTranscribeWithSegments);
     co_return transcription.text;
 }
 

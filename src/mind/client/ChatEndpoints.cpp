@@ -74,6 +74,8 @@ QCoro::Task<ChatResponse> streamChat(QString baseURL, QString token, QString not
     exchange.body = questionJson(question, true);
     exchange.headers = {{"Accept", "text/event-stream"}};
     exchange.stop = stop;
+    // A stream that trickles a byte at a time keeps the idle limit away: the answer has a ceiling.
+    exchange.totalMs = kChatAnswerMaxMs;
 
     ChatEventStream events(std::move(onStep), std::move(onDelta), kMaxEventLineBytes, stop);
     bool streamed = false;
@@ -83,7 +85,8 @@ QCoro::Task<ChatResponse> streamChat(QString baseURL, QString token, QString not
         return streamed;
     };
     reader.onBytes = [&events](const QByteArray &bytes) { return events.feed(bytes); };
-    const MindHttp::Reply reply = co_await MindHttp::exchange(std::move(exchange), std::move(reader));
+    auto pendingExchange = MindHttp::exchange(std::move(exchange), std::move(reader));
+    const MindHttp::Reply reply = co_await std::move(pendingExchange);
     throwIfError(reply);
     if (!streamed)
         co_return decodeRecord<ChatResponse>(reply.body);
@@ -110,7 +113,8 @@ QCoro::Task<ChatResponse> sendChat(QString baseURL, QString token, QString noteb
         exchange.body = questionMultipart(boundary, question, images, pdfs);
         exchange.contentType = multipart::contentType(boundary);
     }
-    const MindHttp::Reply reply = co_await MindHttp::exchange(std::move(exchange));
+    auto pendingExchange = MindHttp::exchange(std::move(exchange));
+    const MindHttp::Reply reply = co_await std::move(pendingExchange);
     throwIfError(reply);
     co_return decodeRecord<ChatResponse>(reply.body);
 }

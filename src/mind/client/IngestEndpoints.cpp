@@ -73,7 +73,8 @@ QCoro::Task<QByteArray> downloadObsidianVaultZip(
     if (includeAttachments)
         query.append({QStringLiteral("attachments"), QStringLiteral("1")});
     request::Call call("GET", under("/mind/notebooks/", notebookID, "/obsidian/export.zip"), query);
-    QByteArray zip = co_await request::send(std::move(baseURL), std::move(token), std::move(call));
+    auto pendingSend = request::send(std::move(baseURL), std::move(token), std::move(call));
+    QByteArray zip = co_await std::move(pendingSend);
     // A ZIP begins with a local file header, "PK".
     if (!zip.startsWith("PK"))
         throw Error(QString::fromLatin1(kErrorDomain), 500, QStringLiteral("invalid obsidian zip"));

@@ -104,7 +104,8 @@ QCoro::Task<NotebookCoverResponse> uploadNotebookCover(QString baseURL, QString 
                         mimeType.value_or(coverUploadMIME(filename)), fileData)
         + multipart::closing(boundary);
     exchange.contentType = multipart::contentType(boundary);
-    const MindHttp::Reply reply = co_await MindHttp::exchange(std::move(exchange));
+    auto pendingExchange = MindHttp::exchange(std::move(exchange));
+    const MindHttp::Reply reply = co_await std::move(pendingExchange);
     throwIfError(reply);
     co_return decodeRecord<NotebookCoverResponse>(reply.body);
 }

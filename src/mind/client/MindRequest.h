@@ -35,6 +35,8 @@ struct Call
     QString path; // from "/", identifiers already through MindHttp::segment
     MindHttp::QueryItems query;
     std::optional<QByteArray> json;
+    // The longest reply read; a longer one throws UrlError dataLengthExceedsMaximum.
+    qint64 maxReplyBytes = MindHttp::kMaxReplyBytes;
 };
 
 // The two bytes some endpoints send as their whole body.
@@ -67,14 +69,16 @@ QCoro::Task<void> sendOnly(QString baseURL, QString token, Call call);
 
 template <json::Record T> QCoro::Task<T> fetch(QString baseURL, QString token, Call call)
 {
-    const QByteArray body = co_await send(std::move(baseURL), std::move(token), std::move(call));
+    auto pendingSend = send(std::move(baseURL), std::move(token), std::move(call));
+    const QByteArray body = co_await std::move(pendingSend);
     co_return decodeRecord<T>(body);
 }
 
 // The items of the list envelope: none when "items" is absent or null.
 template <typename Element> QCoro::Task<QList<Element>> fetchItems(QString baseURL, QString token, Call call)
 {
-    const QByteArray body = co_await send(std::move(baseURL), std::move(token), std::move(call));
+    auto pendingSend = send(std::move(baseURL), std::move(token), std::move(call));
+    const QByteArray body = co_await std::move(pendingSend);
     co_return decodeItemList<Element>(body);
 }
 
@@ -104,7 +108,8 @@ template <typename Element> DecodedItems<Element> decodeItems(QByteArray text)
 template <typename Element>
 QCoro::Task<QList<Element>> fetchItemsOffMainThread(QString baseURL, QString token, Call call)
 {
-    QByteArray body = co_await send(std::move(baseURL), std::move(token), std::move(call));
+    auto pendingSend = send(std::move(baseURL), std::move(token), std::move(call));
+    QByteArray body = co_await std::move(pendingSend);
     QFuture<DecodedItems<Element>> work = QtConcurrent::run(&decodeItems<Element>, std::move(body));
     DecodedItems<Element> decoded = co_await std::move(work);
     if (decoded.failure)
@@ -136,7 +141,8 @@ template <json::Record T> DecodedRecord<T> decodeRecordNow(QByteArray text)
 // part of a frame (the library's list of thousands of notebooks).
 template <json::Record T> QCoro::Task<T> fetchOffMainThread(QString baseURL, QString token, Call call)
 {
-    QByteArray body = co_await send(std::move(baseURL), std::move(token), std::move(call));
+    auto pendingSend = send(std::move(baseURL), std::move(token), std::move(call));
+    QByteArray body = co_await std::move(pendingSend);
     QFuture<DecodedRecord<T>> work = QtConcurrent::run(&decodeRecordNow<T>, std::move(body));
     DecodedRecord<T> decoded = co_await std::move(work);
     if (decoded.failure)
@@ -148,7 +154,8 @@ template <json::Record T> QCoro::Task<T> fetchOffMainThread(QString baseURL, QSt
 template <json::Record T, typename M>
 QCoro::Task<M> fetchMember(QString baseURL, QString token, Call call, M T::*member)
 {
-    const QByteArray body = co_await send(std::move(baseURL), std::move(token), std::move(call));
+    auto pendingSend = send(std::move(baseURL), std::move(token), std::move(call));
+    const QByteArray body = co_await std::move(pendingSend);
     co_return decodeRecord<T>(body).*member;
 }
 

@@ -1,6 +1,11 @@
 // A file source: the multipart body spooled to a private temporary file and streamed from it.
+#include <cerrno>
 #include <exception>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +56,56 @@ struct Spooled
     std::exception_ptr error;
 };
 
+// `relative` beneath the folder `root`, opened one step at a time from the folder's descriptor
+// without following a link at any step, and only when it is a regular file; -1 otherwise.
+int openBeneath(const QString &root, const QString &relative)
+{
+    const QStringList steps = relative.split(u'/', Qt::SkipEmptyParts);
+    if (steps.isEmpty())
+        return -1;
+    for (const QString &step : steps) {
+        if (step == QLatin1String(".") || step == QLatin1String(".."))
+            return -1;
+    }
+    int folder = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (qsizetype i = 0; folder >= 0 && i + 1 < steps.size(); ++i) {
+        const int inner = ::openat(
+            folder, QFile::encodeName(steps.at(i)).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(folder);
+        folder = inner;
+    }
+    if (folder < 0)
+        return -1;
+    // Non-blocking so that a pipe put in the file's place cannot hold the open.
+    const int file = ::openat(
+        folder, QFile::encodeName(steps.constLast()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    ::close(folder);
+    struct stat info
+    {
+    };
+    if (file >= 0 && (::fstat(file, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(file);
+        return -1;
+    }
+    return file;
+}
+
+bool openSource(QFile &source, const FileUpload &upload)
+{
+    if (upload.folder.isEmpty()) {
+        source.setFileName(upload.filePath);
+        return source.open(QIODevice::ReadOnly);
+    }
+    const int descriptor = openBeneath(upload.folder, upload.pathInFolder);
+    if (descriptor < 0)
+        return false;
+    if (!source.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString uploadType(const QString &filename)
@@ -78,8 +133,8 @@ std::unique_ptr<QTemporaryFile> writeMultipartUploadToTempFile(
     }
     writeData(*file, multipart::fileHead(boundary, QStringLiteral("file"), upload.filename, upload.mimeType));
 
-    QFile source(upload.filePath);
-    if (!source.open(QIODevice::ReadOnly))
+    QFile source;
+    if (!openSource(source, upload))
         throw writerError(3, "cannot read upload file");
     QByteArray buffer(kUploadCopyBytes, Qt::Uninitialized);
     for (;;) {
@@ -137,7 +192,8 @@ QCoro::Task<Source> uploadSourceFileFromDisk(QString baseURL, QString token, Fil
     exchange.totalMs = kUploadTotalMs;
     exchange.session = MindHttp::Session::Upload;
     exchange.stop = stop;
-    const MindHttp::Reply reply = co_await MindHttp::exchange(std::move(exchange));
+    auto pendingExchange = MindHttp::exchange(std::move(exchange));
+    const MindHttp::Reply reply = co_await std::move(pendingExchange);
     throwIfError(reply);
     const Source source = decodeRecord<Source>(reply.body);
     throwIfSourceFailed(source);

@@ -55,7 +55,8 @@ QCoro::Task<ResearchPlan> researchPlan(QString baseURL, QString token, QString n
 QCoro::Task<std::optional<ResearchPlan>> fetchLastResearchPlan(QString baseURL, QString token, QString notebookID)
 {
     request::Call call("GET", under("/mind/notebooks/", notebookID, "/research/plan"));
-    const MindHttp::Reply reply = co_await request::sendRaw(std::move(baseURL), std::move(token), std::move(call));
+    auto pendingSendRaw = request::sendRaw(std::move(baseURL), std::move(token), std::move(call));
+    const MindHttp::Reply reply = co_await std::move(pendingSendRaw);
     if (reply.status == 404)
         co_return std::nullopt;
     throwIfError(reply);
@@ -108,7 +109,10 @@ QString jobPath(const QString &notebookID, const QString &jobID, const char *suf
 
 QCoro::Task<ArtifactJob> fetchArtifactJob(QString baseURL, QString token, QString notebookID, QString jobID)
 {
-    return request::fetch<ArtifactJob>(baseURL, token, {"GET", jobPath(notebookID, jobID)});
+    // A finished job carries its artifact, audio and all.
+    request::Call call {"GET", jobPath(notebookID, jobID)};
+    call.maxReplyBytes = MindHttp::kMaxArtifactReplyBytes;
+    return request::fetch<ArtifactJob>(baseURL, token, std::move(call));
 }
 
 QCoro::Task<ArtifactJob> cancelArtifactJob(QString baseURL, QString token, QString notebookID, QString jobID)
@@ -118,13 +122,16 @@ QCoro::Task<ArtifactJob> cancelArtifactJob(QString baseURL, QString token, QStri
 
 QCoro::Task<Artifact> getArtifact(QString baseURL, QString token, QString artifactID)
 {
-    return request::fetch<Artifact>(baseURL, token, {"GET", under("/mind/artifacts/", artifactID)});
+    request::Call call {"GET", under("/mind/artifacts/", artifactID)};
+    call.maxReplyBytes = MindHttp::kMaxArtifactReplyBytes;
+    return request::fetch<Artifact>(baseURL, token, std::move(call));
 }
 
 QCoro::Task<QList<Artifact>> listArtifacts(QString baseURL, QString token, QString notebookID)
 {
-    return request::fetchItemsOffMainThread<Artifact>(
-        baseURL, token, {"GET", under("/mind/notebooks/", notebookID, "/artifacts")});
+    request::Call call {"GET", under("/mind/notebooks/", notebookID, "/artifacts")};
+    call.maxReplyBytes = MindHttp::kMaxArtifactReplyBytes;
+    return request::fetchItemsOffMainThread<Artifact>(baseURL, token, std::move(call));
 }
 
 QCoro::Task<void> deleteArtifact(QString baseURL, QString token, QString artifactID)

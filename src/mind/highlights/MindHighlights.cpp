@@ -71,16 +71,19 @@ QCoro::Task<MindClient::Highlight> patch(
 {
     MindClient::HighlightPatchBody body {std::move(note), std::move(color)};
     // The id goes in as one escaped path segment: an id with "/" or "?" cannot reach another address.
-    co_return co_await MindClient::request::fetch<MindClient::Highlight>(std::move(baseURL), std::move(token),
+    auto pendingFetch = MindClient::request::fetch<MindClient::Highlight>(std::move(baseURL), std::move(token),
         {"PATCH", MindClient::request::under("/mind/highlights/", highlightID), {},
             MindClient::request::encoded(body)});
+    co_return co_await std::move(pendingFetch);
 }
 
 QCoro::Task<void> runSourceAction(
     QString baseURL, QString token, QString notebookID, QString targetType, QString targetID, QString action)
 {
-    co_await MindClient::runSourceAction(std::move(baseURL), std::move(token), std::move(notebookID),
-        MindClient::SourceActionRunBody {std::move(targetType), std::move(targetID), std::move(action), {}});
+    auto pendingRunSourceAction
+        = MindClient::runSourceAction(std::move(baseURL), std::move(token), std::move(notebookID),
+            MindClient::SourceActionRunBody {std::move(targetType), std::move(targetID), std::move(action), {}});
+    co_await std::move(pendingRunSourceAction);
 }
 
 } // namespace MindHighlights
@@ -112,13 +115,14 @@ QCoro::Task<void> MindHighlightsSectionModel::reload()
     QPointer<MindHighlightsSectionModel> self(this);
     m_busy = true;
     Q_EMIT changed();
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self)
         co_return;
     if (session) {
         try {
-            QList<MindClient::Highlight> loaded
-                = co_await MindClient::listHighlights(session->baseURL, session->token, m_notebookID);
+            auto pendingListHighlights = MindClient::listHighlights(session->baseURL, session->token, m_notebookID);
+            QList<MindClient::Highlight> loaded = co_await std::move(pendingListHighlights);
             if (!self)
                 co_return;
             m_highlights = std::move(loaded);
@@ -137,12 +141,14 @@ QCoro::Task<void> MindHighlightsSectionModel::openReader()
     if (!m_sourceID)
         co_return;
     QPointer<MindHighlightsSectionModel> self(this);
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self || !session)
         co_return;
     QString body;
     try {
-        body = (co_await MindClient::fetchSourceBody(session->baseURL, session->token, *m_sourceID)).body;
+        auto fetching = MindClient::fetchSourceBody(session->baseURL, session->token, *m_sourceID);
+        body = (co_await std::move(fetching)).body;
     } catch (const std::exception &) {
         // The reader opens empty: a passage can still be typed or pasted.
     }
@@ -255,14 +261,16 @@ QCoro::Task<void> MindHighlightCreateModel::save()
     if (!body || m_busy)
         co_return;
     QPointer<MindHighlightCreateModel> self(this);
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self || !session)
         co_return;
     m_busy = true;
     Q_EMIT changed();
     try {
-        const MindClient::Highlight made
-            = co_await MindClient::createHighlight(session->baseURL, session->token, m_notebookID, *body);
+        auto pendingCreateHighlight
+            = MindClient::createHighlight(session->baseURL, session->token, m_notebookID, *body);
+        const MindClient::Highlight made = co_await std::move(pendingCreateHighlight);
         if (!self)
             co_return;
         Q_EMIT created(made);
@@ -292,7 +300,8 @@ void MindHighlightEditModel::setColor(const QString &color)
 QCoro::Task<std::optional<MindHostSession>> MindHighlightEditModel::begin()
 {
     QPointer<MindHighlightEditModel> self(this);
-    std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self || !session)
         co_return std::nullopt;
     m_busy = true;
@@ -313,13 +322,15 @@ QCoro::Task<void> MindHighlightEditModel::save()
     if (m_busy)
         co_return;
     QPointer<MindHighlightEditModel> self(this);
-    const std::optional<MindHostSession> session = co_await begin();
+    auto pendingBegin = begin();
+    const std::optional<MindHostSession> session = co_await std::move(pendingBegin);
     if (!session)
         co_return;
     std::optional<MindClient::Highlight> made;
     std::optional<QString> error;
     try {
-        made = co_await MindHighlights::patch(session->baseURL, session->token, m_highlight.id, m_note, m_color);
+        auto pendingPatch = MindHighlights::patch(session->baseURL, session->token, m_highlight.id, m_note, m_color);
+        made = co_await std::move(pendingPatch);
     } catch (const std::exception &e) {
         error = describe(e);
     }
@@ -333,13 +344,15 @@ QCoro::Task<void> MindHighlightEditModel::save()
 QCoro::Task<void> MindHighlightEditModel::remove()
 {
     QPointer<MindHighlightEditModel> self(this);
-    const std::optional<MindHostSession> session = co_await begin();
+    auto pendingBegin = begin();
+    const std::optional<MindHostSession> session = co_await std::move(pendingBegin);
     if (!session)
         co_return;
     const QString id = m_highlight.id;
     std::optional<QString> error;
     try {
-        co_await MindClient::deleteHighlight(session->baseURL, session->token, id);
+        auto pendingDeleteHighlight = MindClient::deleteHighlight(session->baseURL, session->token, id);
+        co_await std::move(pendingDeleteHighlight);
     } catch (const std::exception &e) {
         error = describe(e);
     }

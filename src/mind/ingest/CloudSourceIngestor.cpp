@@ -1,5 +1,6 @@
 #include "mind/ingest/CloudSourceIngestor.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "base/MurmelaLog.h"
@@ -56,23 +57,27 @@ MindTokenSource MindUploadTokens::refreshedFromHost(QString baseURL)
 QCoro::Task<MindClient::Source> MindUploadTokens::uploadOnce(
     QString baseURL, MindTokenSource tokens, MindClient::FileUpload upload, MindTokenSource refreshed)
 {
-    QString token = co_await tokens();
+    auto pendingTokens2 = tokens();
+    QString token = co_await std::move(pendingTokens2);
     try {
-        co_return co_await MindClient::uploadSourceFileFromDisk(baseURL, token, upload);
+        auto pendingUploadSourceFileFromDisk = MindClient::uploadSourceFileFromDisk(baseURL, token, upload);
+        co_return co_await std::move(pendingUploadSourceFileFromDisk);
     } catch (const std::exception &error) {
         if (!isUnauthorized(error))
             throw;
     }
     // Refused: a token replaced meanwhile is worth another request; one that still looks valid by
     // its clock is refreshed first, where the caller can force that.
-    QString fresh = co_await tokens();
+    auto pendingTokens = tokens();
+    QString fresh = co_await std::move(pendingTokens);
     if (fresh == token && refreshed) {
         QCoro::Task<QString> forcing = refreshed();
         fresh = co_await std::move(forcing);
     }
     if (fresh == token && !refreshed)
         throw Error(QString::fromLatin1(MindClient::kErrorDomain), 401, QStringLiteral("HTTP 401"));
-    co_return co_await MindClient::uploadSourceFileFromDisk(baseURL, fresh, upload);
+    auto pendingUploadSourceFileFromDisk = MindClient::uploadSourceFileFromDisk(baseURL, fresh, upload);
+    co_return co_await std::move(pendingUploadSourceFileFromDisk);
 }
 
 QCoro::Task<CloudIngestResult> CloudSourceIngestor::ingestFiles(Run run)
@@ -110,6 +115,10 @@ QCoro::Task<CloudIngestResult> CloudSourceIngestor::ingestFiles(Run run)
         const QString relative = FolderScan::relativePath(path, root);
         if (!relative.isEmpty())
             upload.originPath = relative;
+        // Read beneath the chosen folder, whatever its subfolders have become since the scan.
+        upload.folder = root;
+        upload.pathInFolder
+            = QDir::cleanPath(path).startsWith(QDir::cleanPath(root) + QLatin1Char('/')) ? relative : QString();
         if (run.dedup)
             upload.dedup = toRaw(*run.dedup);
         try {

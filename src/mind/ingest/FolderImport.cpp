@@ -132,13 +132,18 @@ QString FolderScan::relativePath(const QString &file, const QString &rootPath)
     return QFileInfo(path).fileName();
 }
 
+QString FolderScan::overCapText(const QString &what, qint64 capBytes)
+{
+    return AppLanguageStore::fillPlaceholders(
+        AppLanguageStore::shared().t(u"mind.folderPreview.overCap"), {what, fileSizeText(capBytes)});
+}
+
 QList<FolderImportItem> FolderImportPreviewBuilder::build(
     const QString &folder, qint64 maxUploadBytes, const ScanProgress &progress)
 {
     const QStringList files = FolderScan::scanRecursive(folder, progress);
     const QString root = QFileInfo(folder).absoluteFilePath();
     const QHash<QString, int> names = duplicateNameCounts(files);
-    const QString cap = fileSizeText(maxUploadBytes);
     QList<FolderImportItem> items;
     items.reserve(files.size());
     for (const QString &path : files) {
@@ -156,8 +161,7 @@ QList<FolderImportItem> FolderImportPreviewBuilder::build(
         if (item.fileSize > maxUploadBytes) {
             item.isSelected = false;
             item.isDisabled = true;
-            item.disabledReason = AppLanguageStore::fillPlaceholders(
-                AppLanguageStore::shared().t(u"mind.folderPreview.overCap"), {fileSizeText(item.fileSize), cap});
+            item.disabledReason = FolderScan::overCapText(fileSizeText(item.fileSize), maxUploadBytes);
         }
         item.depth = std::max<int>(int(item.relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts).size()) - 1, 0);
         items.append(std::move(item));

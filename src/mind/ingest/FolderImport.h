@@ -49,6 +49,8 @@ inline constexpr qint64 kMaxUploadBytes = 209'715'200;
 QStringList scanRecursive(const QString &folder, const ScanProgress &progress = {});
 // The file's path below `rootPath` without a leading "/", else its name alone.
 QString relativePath(const QString &file, const QString &rootPath);
+// "<what> is larger than the <cap> upload limit.", sizes in the user's language.
+QString overCapText(const QString &what, qint64 capBytes);
 
 } // namespace FolderScan
 

@@ -119,7 +119,10 @@ MindAddSourcesSheetModel::MindAddSourcesSheetModel(
     , m_setup(std::move(setup))
     , m_bindings(std::move(bindings))
     , m_isOnline([] { return NetworkMonitor::shared().isOnline(); })
-    , m_pause([](std::chrono::milliseconds delay) -> QCoro::Task<void> { co_await QCoro::sleepFor(delay); })
+    , m_pause([](std::chrono::milliseconds delay) -> QCoro::Task<void> {
+        auto pendingSleepFor = QCoro::sleepFor(delay);
+        co_await std::move(pendingSleepFor);
+    })
     , m_cancelFlag(std::make_shared<MindUploadCancelFlag>())
 {
 }
@@ -259,19 +262,23 @@ QCoro::Task<void> MindAddSourcesSheetModel::stageFiles(MindFilePick pick)
     m_stagedFiles = pick.files;
     m_uploaded.clear();
     Q_EMIT changed();
-    co_await refreshIndexedSourceTitles();
+    auto pendingRefreshIndexedSourceTitles = refreshIndexedSourceTitles();
+    co_await std::move(pendingRefreshIndexedSourceTitles);
 }
 
 QCoro::Task<void> MindAddSourcesSheetModel::refreshIndexedSourceTitles()
 {
     const Running running(this);
     const quint64 generation = ++m_titlesGeneration;
-    const auto context = co_await mindContext();
+    auto pendingMindContext = mindContext();
+    const auto context = co_await std::move(pendingMindContext);
     if (!context || generation != m_titlesGeneration)
         co_return;
     QList<MindClient::Source> sources;
     try {
-        sources = co_await MindClient::listNotebookSources(context->baseURL, context->token, m_setup.notebookID);
+        auto pendingListNotebookSources
+            = MindClient::listNotebookSources(context->baseURL, context->token, m_setup.notebookID);
+        sources = co_await std::move(pendingListNotebookSources);
     } catch (const std::exception &) {
         // Silent: the titles of the last refresh stay, and with them the badges.
         co_return;
@@ -292,7 +299,8 @@ QCoro::Task<std::optional<MindAddSourcesSheetModel::Context>> MindAddSourcesShee
         co_return std::nullopt;
     QString token;
     try {
-        token = co_await host->validAccessToken(host->apiBaseURL());
+        auto pendingValidAccessToken = host->validAccessToken(host->apiBaseURL());
+        token = co_await std::move(pendingValidAccessToken);
     } catch (const std::exception &) {
         co_return std::nullopt;
     }
@@ -306,7 +314,8 @@ QCoro::Task<std::optional<MindAddSourcesSheetModel::Context>> MindAddSourcesShee
 QCoro::Task<std::optional<MindAddSourcesSheetModel::Context>> MindAddSourcesSheetModel::requireMindContext()
 {
     const Running running(this);
-    auto context = co_await mindContext();
+    auto pendingMindContext = mindContext();
+    auto context = co_await std::move(pendingMindContext);
     if (!context) {
         setErrorMessage(addSourcesText(u"mind.signInRequired"));
         MurmelaLog::error(QStringLiteral("Mind Add Sources: missing auth context (sign-in required)"));
@@ -349,7 +358,8 @@ QCoro::Task<void> MindAddSourcesSheetModel::uploadStagedFiles()
     }
     if (files.isEmpty())
         co_return;
-    co_await uploadFiles(files);
+    auto pendingUploadFiles = uploadFiles(files);
+    co_await std::move(pendingUploadFiles);
 }
 
 QCoro::Task<void> MindAddSourcesSheetModel::uploadFiles(QStringList files)
@@ -357,7 +367,8 @@ QCoro::Task<void> MindAddSourcesSheetModel::uploadFiles(QStringList files)
     const Running running(this);
     if (!passesOfflineGuard())
         co_return;
-    const auto context = co_await requireMindContext();
+    auto pendingRequireMindContext = requireMindContext();
+    const auto context = co_await std::move(pendingRequireMindContext);
     if (!context || files.isEmpty())
         co_return;
     MurmelaLog::info(QStringLiteral("Mind Add Sources: uploading %1 file(s) to notebook %2")
@@ -468,7 +479,8 @@ QCoro::Task<void> MindAddSourcesSheetModel::uploadFiles(QStringList files)
         if (!bindings.onComplete)
             co_return;
         try {
-            co_await bindings.onComplete();
+            auto pendingOnComplete = bindings.onComplete();
+            co_await std::move(pendingOnComplete);
         } catch (const std::exception &error) {
             MurmelaLog::error(QStringLiteral("Mind Add Sources: reload after upload failed — ") + describe(error));
         }
@@ -477,7 +489,8 @@ QCoro::Task<void> MindAddSourcesSheetModel::uploadFiles(QStringList files)
         if (failed >= 1 && lastError)
             *summary += QStringLiteral(" — ") + *lastError;
         setErrorMessage(summary);
-        co_await complete();
+        auto pendingComplete = complete();
+        co_await std::move(pendingComplete);
         m_cancelRequested = false;
         setBusy(false);
         co_return;
@@ -487,8 +500,10 @@ QCoro::Task<void> MindAddSourcesSheetModel::uploadFiles(QStringList files)
     m_uploaded.clear();
     MurmelaLog::info(
         QStringLiteral("Mind Add Sources: upload complete (%1 file(s), STT in background)").arg(files.size()));
-    co_await complete();
-    co_await m_pause(kCloseAfterSuccess);
+    auto pendingComplete = complete();
+    co_await std::move(pendingComplete);
+    auto pendingPause = m_pause(kCloseAfterSuccess);
+    co_await std::move(pendingPause);
     if (bindings.onDismiss)
         bindings.onDismiss();
     m_items.clear();
@@ -565,7 +580,8 @@ QCoro::Task<void> MindAddSourcesSheetModel::guardedCall(std::function<QCoro::Tas
 {
     setBusy(true);
     try {
-        co_await call();
+        auto pendingCall = call();
+        co_await std::move(pendingCall);
     } catch (const std::exception &error) {
         setErrorMessage(describe(error));
     }
@@ -577,26 +593,31 @@ QCoro::Task<std::optional<MindAddSourcesSheetModel::Context>> MindAddSourcesShee
 {
     if (!passesOfflineGuard() || (typed && typed->isEmpty()))
         co_return std::nullopt;
-    co_return co_await requireMindContext();
+    auto pendingRequireMindContext = requireMindContext();
+    co_return co_await std::move(pendingRequireMindContext);
 }
 
 QCoro::Task<void> MindAddSourcesSheetModel::added()
 {
     setErrorMessage(std::nullopt);
-    if (m_bindings.onComplete)
-        co_await m_bindings.onComplete();
+    if (m_bindings.onComplete) {
+        auto pendingOnComplete = m_bindings.onComplete();
+        co_await std::move(pendingOnComplete);
+    }
 }
 
 QCoro::Task<void> MindAddSourcesSheetModel::analyzeWebsite()
 {
     const Running running(this);
     const QString address = m_websiteURL.trimmed();
-    const auto context = co_await openOperation(address);
+    auto pendingOpenOperation = openOperation(address);
+    const auto context = co_await std::move(pendingOpenOperation);
     if (!context)
         co_return;
-    co_await guardedCall([&]() -> QCoro::Task<void> {
-        MindClient::SiteAnalyzeResult result
-            = co_await MindClient::analyzeSite(context->baseURL, context->token, m_setup.notebookID, address);
+    auto pendingGuardedCall = guardedCall([&]() -> QCoro::Task<void> {
+        auto pendingAnalyzeSite
+            = MindClient::analyzeSite(context->baseURL, context->token, m_setup.notebookID, address);
+        MindClient::SiteAnalyzeResult result = co_await std::move(pendingAnalyzeSite);
         m_siteSelected.clear();
         for (const MindClient::SiteAnalyzePage &page : std::as_const(result.pages)) {
             if (page.selected)
@@ -605,28 +626,34 @@ QCoro::Task<void> MindAddSourcesSheetModel::analyzeWebsite()
         m_siteAnalysis = std::move(result);
         setErrorMessage(std::nullopt);
     });
+    co_await std::move(pendingGuardedCall);
 }
 
 QCoro::Task<void> MindAddSourcesSheetModel::addWebsite()
 {
     const Running running(this);
     const QString address = m_websiteURL.trimmed();
-    const auto context = co_await openOperation(address);
+    auto pendingOpenOperation = openOperation(address);
+    const auto context = co_await std::move(pendingOpenOperation);
     if (!context)
         co_return;
-    co_await guardedCall([&]() -> QCoro::Task<void> {
-        co_await MindClient::addSource(context->baseURL, context->token, m_setup.notebookID, address);
+    auto pendingGuardedCall = guardedCall([&]() -> QCoro::Task<void> {
+        auto pendingAddSource = MindClient::addSource(context->baseURL, context->token, m_setup.notebookID, address);
+        co_await std::move(pendingAddSource);
         m_websiteURL.clear();
         m_siteAnalysis.reset();
         m_siteSelected.clear();
-        co_await added();
+        auto pendingAdded = added();
+        co_await std::move(pendingAdded);
     });
+    co_await std::move(pendingGuardedCall);
 }
 
 QCoro::Task<void> MindAddSourcesSheetModel::ingestSelectedSitePages()
 {
     const Running running(this);
-    const auto context = co_await openOperation(std::nullopt);
+    auto pendingOpenOperation = openOperation(std::nullopt);
+    const auto context = co_await std::move(pendingOpenOperation);
     if (!context)
         co_return;
     const QString base = m_siteAnalysis ? m_siteAnalysis->base : QString();
@@ -639,51 +666,63 @@ QCoro::Task<void> MindAddSourcesSheetModel::ingestSelectedSitePages()
     }
     if (base.isEmpty() || urls.isEmpty())
         co_return;
-    co_await guardedCall([&]() -> QCoro::Task<void> {
-        co_await MindClient::ingestSite(context->baseURL, context->token, m_setup.notebookID, base, urls, true);
+    auto pendingGuardedCall = guardedCall([&]() -> QCoro::Task<void> {
+        auto pendingIngestSite
+            = MindClient::ingestSite(context->baseURL, context->token, m_setup.notebookID, base, urls, true);
+        co_await std::move(pendingIngestSite);
         m_websiteURL.clear();
         m_siteAnalysis.reset();
         m_siteSelected.clear();
-        co_await added();
+        auto pendingAdded = added();
+        co_await std::move(pendingAdded);
     });
+    co_await std::move(pendingGuardedCall);
 }
 
 QCoro::Task<void> MindAddSourcesSheetModel::addPaste()
 {
     const Running running(this);
     const QString text = m_pasteText.trimmed();
-    const auto context = co_await openOperation(text);
+    auto pendingOpenOperation = openOperation(text);
+    const auto context = co_await std::move(pendingOpenOperation);
     if (!context)
         co_return;
-    co_await guardedCall([&]() -> QCoro::Task<void> {
-        co_await MindClient::addSource(context->baseURL, context->token, m_setup.notebookID, text);
+    auto pendingGuardedCall = guardedCall([&]() -> QCoro::Task<void> {
+        auto pendingAddSource = MindClient::addSource(context->baseURL, context->token, m_setup.notebookID, text);
+        co_await std::move(pendingAddSource);
         m_pasteText.clear();
-        co_await added();
+        auto pendingAdded = added();
+        co_await std::move(pendingAdded);
     });
+    co_await std::move(pendingGuardedCall);
 }
 
 QCoro::Task<void> MindAddSourcesSheetModel::runResearch()
 {
     const Running running(this);
     const QString query = m_researchQuery.trimmed();
-    const auto context = co_await openOperation(query);
+    auto pendingOpenOperation = openOperation(query);
+    const auto context = co_await std::move(pendingOpenOperation);
     if (!context)
         co_return;
-    co_await guardedCall([&]() -> QCoro::Task<void> {
-        const MindClient::ResearchSearchResponse found = co_await MindClient::researchSearch(
+    auto pendingGuardedCall = guardedCall([&]() -> QCoro::Task<void> {
+        auto pendingResearchSearch = MindClient::researchSearch(
             context->baseURL, context->token, m_setup.notebookID, query, kResearchMaxResults);
+        const MindClient::ResearchSearchResponse found = co_await std::move(pendingResearchSearch);
         m_researchHits = found.results.value_or(QList<MindClient::ResearchHit>());
         m_researchSelected.clear();
         for (qsizetype i = 0; i < std::min<qsizetype>(kResearchPreselected, m_researchHits.size()); ++i)
             m_researchSelected.insert(m_researchHits.at(i).url);
         setErrorMessage(std::nullopt);
     });
+    co_await std::move(pendingGuardedCall);
 }
 
 QCoro::Task<void> MindAddSourcesSheetModel::ingestResearch()
 {
     const Running running(this);
-    const auto context = co_await openOperation(std::nullopt);
+    auto pendingOpenOperation = openOperation(std::nullopt);
+    const auto context = co_await std::move(pendingOpenOperation);
     if (!context)
         co_return;
     QStringList urls;
@@ -693,12 +732,16 @@ QCoro::Task<void> MindAddSourcesSheetModel::ingestResearch()
     }
     if (urls.isEmpty())
         co_return;
-    co_await guardedCall([&]() -> QCoro::Task<void> {
-        co_await MindClient::researchIngest(context->baseURL, context->token, m_setup.notebookID, urls, {}, false);
+    auto pendingGuardedCall = guardedCall([&]() -> QCoro::Task<void> {
+        auto pendingResearchIngest
+            = MindClient::researchIngest(context->baseURL, context->token, m_setup.notebookID, urls, {}, false);
+        co_await std::move(pendingResearchIngest);
         m_researchHits.clear();
         m_researchSelected.clear();
-        co_await added();
+        auto pendingAdded = added();
+        co_await std::move(pendingAdded);
     });
+    co_await std::move(pendingGuardedCall);
 }
 
 } // namespace murmela

@@ -30,7 +30,8 @@ QCoro::Task<std::optional<Context>> mindContext()
         co_return std::nullopt;
     std::optional<Context> context;
     try {
-        QString token = co_await host->validAccessToken(host->apiBaseURL());
+        auto pendingValidAccessToken = host->validAccessToken(host->apiBaseURL());
+        QString token = co_await std::move(pendingValidAccessToken);
         context = Context {host->apiBaseURL(), token};
     } catch (const std::exception &) {
         // Signed out, or the sign-in cannot be refreshed: the preview goes unmarked.
@@ -150,9 +151,11 @@ QCoro::Task<void> MindFolderSourcePicker::runPreview(quint64 generation, QString
         if (built.failure)
             std::rethrow_exception(built.failure);
         rows = std::move(built.rows);
-        if (auto context = co_await mindContext()) {
-            const QList<MindClient::Source> sources
-                = co_await MindClient::listNotebookSources(context->base, context->token, m_notebookID);
+        auto pendingMindContext = mindContext();
+        if (auto context = co_await std::move(pendingMindContext)) {
+            auto pendingListNotebookSources
+                = MindClient::listNotebookSources(context->base, context->token, m_notebookID);
+            const QList<MindClient::Source> sources = co_await std::move(pendingListNotebookSources);
             const QSet<QString> indexed = FolderImportPreflight::indexedFingerprints(sources);
             if (!indexed.isEmpty()) {
                 QFuture<QList<FolderImportItem>> marking
@@ -202,7 +205,8 @@ QCoro::Task<void> MindFolderSourcePicker::ingestSelectedFiles()
         co_return;
     }
     QPointer guard(this);
-    const auto context = co_await mindContext();
+    auto pendingMindContext = mindContext();
+    const auto context = co_await std::move(pendingMindContext);
     if (!guard)
         co_return;
     if (!context) {
@@ -232,7 +236,8 @@ QCoro::Task<void> MindFolderSourcePicker::ingestSelectedFiles()
     };
     std::optional<CloudIngestResult> result;
     try {
-        result = co_await CloudSourceIngestor::ingestFiles(std::move(run));
+        auto pendingIngestFiles = CloudSourceIngestor::ingestFiles(std::move(run));
+        result = co_await std::move(pendingIngestFiles);
     } catch (const std::exception &error) {
         if (guard)
             m_errorMessage = describe(error);

@@ -113,12 +113,13 @@ QCoro::Task<void> MindFolderWatchController::load(QString notebookID)
 {
     m_notebookID = notebookID;
     QPointer guard(this);
-    const std::optional<MindHostSession> session = co_await m_session();
+    auto pendingSession = m_session();
+    const std::optional<MindHostSession> session = co_await std::move(pendingSession);
     if (!guard || !session)
         co_return;
     try {
-        const QList<MindClient::SourceWatch> watches
-            = co_await MindClient::listNotebookWatches(session->baseURL, session->token, notebookID);
+        auto pendingListNotebookWatches = MindClient::listNotebookWatches(session->baseURL, session->token, notebookID);
+        const QList<MindClient::SourceWatch> watches = co_await std::move(pendingListNotebookWatches);
         if (!guard)
             co_return;
         QList<MindClient::SourceWatch> folders;
@@ -137,17 +138,20 @@ QCoro::Task<void> MindFolderWatchController::load(QString notebookID)
 QCoro::Task<bool> MindFolderWatchController::registerFolder(QString notebookID)
 {
     QPointer guard(this);
-    const std::optional<MindHostSession> session = co_await m_session();
+    auto pendingSession = m_session();
+    const std::optional<MindHostSession> session = co_await std::move(pendingSession);
     if (!guard || !session || !m_chooser)
         co_return false;
-    const std::optional<QString> chosen = co_await m_chooser();
+    auto pendingChooser = m_chooser();
+    const std::optional<QString> chosen = co_await std::move(pendingChooser);
     if (!guard || !chosen || chosen->isEmpty())
         co_return false;
     const QString folder = QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath());
     MindClient::SourceWatch watch;
     try {
-        watch = co_await MindClient::createSourceWatch(
+        auto pendingCreateSourceWatch = MindClient::createSourceWatch(
             session->baseURL, session->token, notebookID, MindClient::CreateSourceWatchBody::forFolder(folder));
+        watch = co_await std::move(pendingCreateSourceWatch);
     } catch (const std::exception &error) {
         if (guard)
             publish(describe(error));
@@ -156,10 +160,12 @@ QCoro::Task<bool> MindFolderWatchController::registerFolder(QString notebookID)
     if (!guard)
         co_return false;
     FolderWatchBookmarkStore::store(watch.id, folder, m_defaults);
-    co_await load(notebookID);
+    auto pendingLoad = load(notebookID);
+    co_await std::move(pendingLoad);
     if (!guard)
         co_return false;
-    co_await syncWatch(watch, notebookID);
+    auto pendingSyncWatch = syncWatch(watch, notebookID);
+    co_await std::move(pendingSyncWatch);
     if (!guard)
         co_return false;
     startBackgroundSync(notebookID, kViewIntervalSeconds);
@@ -169,7 +175,8 @@ QCoro::Task<bool> MindFolderWatchController::registerFolder(QString notebookID)
 QCoro::Task<void> MindFolderWatchController::syncWatch(MindClient::SourceWatch watch, QString notebookID)
 {
     QPointer guard(this);
-    const std::optional<MindHostSession> session = co_await m_session();
+    auto pendingSession = m_session();
+    const std::optional<MindHostSession> session = co_await std::move(pendingSession);
     if (!guard || !session)
         co_return;
     const std::optional<QString> folder = FolderWatchBookmarkStore::resolve(watch.id, m_defaults);
@@ -181,14 +188,16 @@ QCoro::Task<void> MindFolderWatchController::syncWatch(MindClient::SourceWatch w
     Q_EMIT changed();
     std::optional<QString> outcome;
     try {
-        const QList<MindClient::FolderManifestEntry> entries = co_await FolderWatchManifestBuilder::build(*folder);
+        auto pendingBuild = FolderWatchManifestBuilder::build(*folder);
+        const QList<MindClient::FolderManifestEntry> entries = co_await std::move(pendingBuild);
         if (!guard)
             co_return;
         if (entries.isEmpty()) {
             outcome = watchText(u"mind.watchFolder.emptyFolder");
         } else {
-            const MindClient::FolderWatchRunResult answer
-                = co_await MindClient::uploadFolderManifest(session->baseURL, session->token, watch.id, entries);
+            auto pendingUploadFolderManifest
+                = MindClient::uploadFolderManifest(session->baseURL, session->token, watch.id, entries);
+            const MindClient::FolderWatchRunResult answer = co_await std::move(pendingUploadFolderManifest);
             if (!guard)
                 co_return;
             // Only files the manifest sent, named by a relative path that stays inside the folder
@@ -200,14 +209,17 @@ QCoro::Task<void> MindFolderWatchController::syncWatch(MindClient::SourceWatch w
                 const QString filename = QFileInfo(upload.path).fileName();
                 MindClient::FileUpload file {notebookID, upload.path, filename, MindSourceUpload::mimeType(filename),
                     QStringLiteral("folder_watch"), upload.entry.relative_path, watch.target_uri,
-                    QStringLiteral("skip")};
+                    QStringLiteral("skip"), *folder, upload.entry.relative_path};
                 // The first failure ends the run; what was uploaded stays.
-                co_await MindClient::uploadSourceFileFromDisk(session->baseURL, session->token, std::move(file));
+                auto pendingUploadSourceFileFromDisk
+                    = MindClient::uploadSourceFileFromDisk(session->baseURL, session->token, std::move(file));
+                co_await std::move(pendingUploadSourceFileFromDisk);
                 if (!guard)
                     co_return;
                 ++uploaded;
             }
-            co_await load(notebookID);
+            auto pendingLoad = load(notebookID);
+            co_await std::move(pendingLoad);
             if (!guard)
                 co_return;
             outcome = watchText(u"mind.watchFolder.syncDone",
@@ -242,8 +254,10 @@ QCoro::Task<void> MindFolderWatchController::syncEnabled()
     for (const MindClient::SourceWatch &watch : watches) {
         if (!guard)
             co_return;
-        if (watch.enabled)
-            co_await syncWatch(watch, notebookID);
+        if (watch.enabled) {
+            auto pendingSyncWatch = syncWatch(watch, notebookID);
+            co_await std::move(pendingSyncWatch);
+        }
     }
 }
 

@@ -74,7 +74,8 @@ QCoro::Task<void> MindRSSMonitor::pollNow(QString feedID)
     // Stopped or replaced meanwhile (signed out, feed removed): nothing more is sent for it.
     if (session && current()) {
         try {
-            co_await MindClient::pollRSSFeed(session->baseURL, session->token, feedID);
+            auto pendingPollRSSFeed = MindClient::pollRSSFeed(session->baseURL, session->token, feedID);
+            co_await std::move(pendingPollRSSFeed);
         } catch (const std::exception &) {
             // The next tick tries again.
         }

@@ -85,7 +85,8 @@ QCoro::Task<void> MindResearchWizardModel::loadSavedPlan()
     if (m_plan)
         co_return;
     QPointer<MindResearchWizardModel> self(this);
-    const std::optional<MindHostSession> session = co_await credentials();
+    auto pendingCredentials = credentials();
+    const std::optional<MindHostSession> session = co_await std::move(pendingCredentials);
     if (!self || !session)
         co_return;
     std::optional<MindClient::ResearchPlan> saved;
@@ -112,7 +113,8 @@ QCoro::Task<std::optional<Reply>> MindResearchWizardModel::ask(
     std::function<QCoro::Task<Reply>(MindHostSession)> request)
 {
     QPointer<MindResearchWizardModel> self(this);
-    const std::optional<MindHostSession> session = co_await credentials();
+    auto pendingCredentials = credentials();
+    const std::optional<MindHostSession> session = co_await std::move(pendingCredentials);
     if (!self || !session)
         co_return std::nullopt;
     begin();

@@ -66,7 +66,8 @@ QCoro::Task<QString> routingMode(QString baseURL, QString token, QDateTime now)
         co_return QString::fromLatin1(kClosedMode);
     MindHttp::Reply reply;
     try {
-        reply = co_await MindHttp::exchange(std::move(exchange));
+        auto pendingExchange = MindHttp::exchange(std::move(exchange));
+        reply = co_await std::move(pendingExchange);
     } catch (const std::exception &) {
         co_return fallbackMode();
     }

@@ -1,9 +1,11 @@
 #include "mind/ingest/MindVaultWatch.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStringList>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -14,6 +16,8 @@
 namespace murmela {
 
 namespace {
+
+constexpr qint64 kReadPieceBytes = 1024 * 1024;
 
 bool isHiddenBelow(const QString &relative)
 {
@@ -49,7 +53,7 @@ void MindObsidianVaultWatch::stop()
 }
 
 QList<MindObsidianVaultWatch::ScannedFile> MindObsidianVaultWatch::scanMarkdownFiles(
-    const QString &vault, const QHash<QString, QString> &known)
+    const QString &vault, const QHash<QString, QString> &known, QStringList *tooLarge)
 {
     QList<ScannedFile> changed;
     const QString root = QFileInfo(vault).absoluteFilePath();
@@ -65,15 +69,36 @@ QList<MindObsidianVaultWatch::ScannedFile> MindObsidianVaultWatch::scanMarkdownF
         const QString relative = info.filePath().mid(root.size() + 1);
         if (isHiddenBelow(relative))
             continue;
+        if (info.size() > kMaxNoteBytes) {
+            if (tooLarge)
+                tooLarge->append(relative);
+            continue;
+        }
         QFile file(info.filePath());
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        const QByteArray bytes = file.readAll();
+        // Read in pieces: the note is held once, as text, never also as one block of bytes.
         QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString text = decoder.decode(bytes);
-        if (decoder.hasError())
+        QCryptographicHash hashing(QCryptographicHash::Sha256);
+        QString text;
+        QByteArray piece(kReadPieceBytes, Qt::Uninitialized);
+        qint64 total = 0;
+        qint64 read = 0;
+        while ((read = file.read(piece.data(), piece.size())) > 0 && total <= kMaxNoteBytes) {
+            total += read;
+            const QByteArrayView bytes(piece.constData(), read);
+            hashing.addData(bytes);
+            text += decoder.decode(bytes);
+        }
+        // A note that grew past the limit while it was read is left out as well.
+        if (total > kMaxNoteBytes) {
+            if (tooLarge)
+                tooLarge->append(relative);
             continue;
-        const QString hash = QString::number(qHash(bytes));
+        }
+        if (read < 0 || decoder.hasError())
+            continue;
+        const QString hash = QString::fromLatin1(hashing.result().toHex());
         if (known.value(relative) == hash)
             continue;
         changed.append({{relative, info.completeBaseName(), text}, hash});
@@ -105,7 +130,8 @@ QCoro::Task<MindObsidianVaultWatch::SyncOutcome> MindObsidianVaultWatch::sync(QS
     // Signed out: nothing is scanned and nothing is said.
     bool signedIn = true;
     try {
-        co_await tokens();
+        auto pendingTokens = tokens();
+        co_await std::move(pendingTokens);
     } catch (const std::exception &) {
         signedIn = false;
     }
@@ -117,11 +143,15 @@ QCoro::Task<MindObsidianVaultWatch::SyncOutcome> MindObsidianVaultWatch::sync(QS
     }
     try {
         // The future is held in a local: g++ 12 mishandles temporaries inside co_await.
-        QFuture<QList<ScannedFile>> scanning = QtConcurrent::run(
-            &MindObsidianVaultWatch::scanMarkdownFiles, vault, QHash<QString, QString>(m_knownHashes));
+        auto tooLarge = std::make_shared<QStringList>();
+        QFuture<QList<ScannedFile>> scanning
+            = QtConcurrent::run([vault, known = QHash<QString, QString>(m_knownHashes), tooLarge] {
+                  return MindObsidianVaultWatch::scanMarkdownFiles(vault, known, tooLarge.get());
+              });
         QList<ScannedFile> scanned = co_await scanning;
         if (!guard)
             co_return outcome;
+        outcome.tooLarge = *tooLarge;
         qsizetype next = 0;
         while (next < scanned.size()) {
             QList<MindClient::ObsidianFile> batch;
@@ -134,7 +164,8 @@ QCoro::Task<MindObsidianVaultWatch::SyncOutcome> MindObsidianVaultWatch::sync(QS
                 ++next;
             }
             // The token is asked for each request, so a long first sync outlives its expiry.
-            const QString current = co_await tokens();
+            auto pendingTokens = tokens();
+            const QString current = co_await std::move(pendingTokens);
             QCoro::Task<QList<MindClient::Source>> importing
                 = MindClient::importObsidianFiles(baseURL, current, notebookID, batch);
             const QList<MindClient::Source> sources = co_await std::move(importing);

@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTask>
 
 #include "mind/ingest/CloudSourceIngestor.h"
+#include "mind/ingest/FolderImport.h"
 #include "mind/records/ImportRecords.h"
 
 namespace murmela {
@@ -36,11 +37,14 @@ public:
         int sourcesReturned = 0;
         std::optional<QString> error;
         bool skippedBusy = false; // another sync of this watch was still running
+        QStringList tooLarge; // notes over kMaxNoteBytes, by path in the vault, left out
     };
     // At most this many notes, or this many bytes of note text, go in one request; a single
     // larger note goes alone.
     static constexpr int kBatchFiles = 200;
     static constexpr qint64 kBatchBytes = 4 * 1024 * 1024;
+    // A note larger than the folder scan's upload limit is left out, and named as such.
+    static constexpr qint64 kMaxNoteBytes = FolderScan::kMaxUploadBytes;
 
     explicit MindObsidianVaultWatch(QObject *parent = nullptr);
 
@@ -57,8 +61,10 @@ public:
     void stop();
 
     // The ".md" notes below `vault` (any case, hidden entries and symbolic links left out, not
-    // UTF-8 skipped) whose text differs from `known`. Blocking: call it off the main thread.
-    static QList<ScannedFile> scanMarkdownFiles(const QString &vault, const QHash<QString, QString> &known);
+    // UTF-8 skipped) whose text differs from `known`; notes over kMaxNoteBytes are not read and
+    // go to `tooLarge`. Each note is read in pieces. Blocking: call it off the main thread.
+    static QList<ScannedFile> scanMarkdownFiles(
+        const QString &vault, const QHash<QString, QString> &known, QStringList *tooLarge = nullptr);
     void markSynced(int count);
 
     // Scans off the main thread and sends the changed notes in batches; books each accepted batch.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QCollator>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -164,11 +165,21 @@ QString folderLabel(const MindClient::NotebookFolder &folder)
 
 QList<MoveRow> moveRows(const QList<MindClient::NotebookFolder> &folders, const QString &rootLabel)
 {
+    // Children by parent, in one pass: a library of thousands of folders is not searched once
+    // per folder.
+    QHash<QString, QList<qsizetype>> children;
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        if (!isRootFolder(folders.at(i)))
+            children[*folders.at(i).parent_id].append(i);
+    }
     QList<MoveRow> rows {{rootLabel, std::nullopt}};
-    for (const MindClient::NotebookFolder &root : rootFolders(folders)) {
+    rows.reserve(folders.size() + 1);
+    for (const MindClient::NotebookFolder &root : folders) {
+        if (!isRootFolder(root))
+            continue;
         rows.append({folderLabel(root), root.id});
-        for (const MindClient::NotebookFolder &child : childFolders(folders, root.id))
-            rows.append({QStringLiteral("  ") + folderLabel(child), child.id});
+        for (const qsizetype child : children.value(root.id))
+            rows.append({QStringLiteral("  ") + folderLabel(folders.at(child)), folders.at(child).id});
     }
     return rows;
 }

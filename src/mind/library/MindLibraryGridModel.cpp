@@ -53,7 +53,8 @@ void MindLibraryGridModel::setQuery(const QString &query)
 
 QCoro::Task<std::optional<MindLibraryGridModel::Session>> MindLibraryGridModel::session()
 {
-    co_return co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    co_return co_await std::move(pendingMindHostSession);
 }
 
 QCoro::Task<void> MindLibraryGridModel::refresh()
@@ -61,21 +62,28 @@ QCoro::Task<void> MindLibraryGridModel::refresh()
     m_debounce.stop();
     const int number = ++m_refreshNumber;
     QPointer guard(this);
-    co_await loadFolders(number);
+    auto pendingLoadFolders = loadFolders(number);
+    co_await std::move(pendingLoadFolders);
     if (!guard || number != m_refreshNumber)
         co_return;
-    if (m_callbacks.reloadLibrary)
-        co_await m_callbacks.reloadLibrary(m_tab, m_query, m_sort, m_activeFolderID);
-    if (guard && number == m_refreshNumber && m_tab == MindLibraryTab::Recommended)
-        co_await loadRecommendations(number);
+    if (m_callbacks.reloadLibrary) {
+        auto pendingReloadLibrary = m_callbacks.reloadLibrary(m_tab, m_query, m_sort, m_activeFolderID);
+        co_await std::move(pendingReloadLibrary);
+    }
+    if (guard && number == m_refreshNumber && m_tab == MindLibraryTab::Recommended) {
+        auto pendingLoadRecommendations = loadRecommendations(number);
+        co_await std::move(pendingLoadRecommendations);
+    }
 }
 
 QCoro::Task<void> MindLibraryGridModel::loadFolders(int number)
 {
     QPointer guard(this);
     QList<MindClient::NotebookFolder> folders;
-    if (const auto found = co_await session()) {
-        if (const auto list = co_await outcomeOf(MindClient::listNotebookFolders(found->baseURL, found->token)))
+    auto pendingSession = session();
+    if (const auto found = co_await std::move(pendingSession)) {
+        auto pendingOutcomeOf = outcomeOf(MindClient::listNotebookFolders(found->baseURL, found->token));
+        if (const auto list = co_await std::move(pendingOutcomeOf))
             folders = *list.value;
     }
     if (!guard || number != m_refreshNumber)
@@ -88,8 +96,10 @@ QCoro::Task<void> MindLibraryGridModel::loadRecommendations(int number)
 {
     QPointer guard(this);
     QList<MindClient::NotebookRecommendation> recommended;
-    if (const auto found = co_await session()) {
-        if (const auto list = co_await outcomeOf(MindClient::recommendations(found->baseURL, found->token)))
+    auto pendingSession = session();
+    if (const auto found = co_await std::move(pendingSession)) {
+        auto pendingOutcomeOf = outcomeOf(MindClient::recommendations(found->baseURL, found->token));
+        if (const auto list = co_await std::move(pendingOutcomeOf))
             recommended = *list.value;
     }
     if (!guard || number != m_refreshNumber)
@@ -108,13 +118,15 @@ void MindLibraryGridModel::selectFolder(const std::optional<QString> &folderID)
 QCoro::Task<void> MindLibraryGridModel::createFolder(std::optional<QString> parentID)
 {
     QPointer guard(this);
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
     if (parentID && parentID->isEmpty())
         parentID.reset();
-    const auto created = co_await outcomeOf(MindClient::createNotebookFolder(found->baseURL, found->token,
+    auto pendingOutcomeOf = outcomeOf(MindClient::createNotebookFolder(found->baseURL, found->token,
         AppLanguageStore::shared().t(u"mind.library.folderDefaultName"), std::nullopt, parentID));
+    const auto created = co_await std::move(pendingOutcomeOf);
     if (!guard || !created)
         co_return;
     m_folders.append(*created.value);
@@ -128,17 +140,20 @@ QCoro::Task<void> MindLibraryGridModel::dropNotebook(
         listed.cbegin(), listed.cend(), [&notebookID](const auto &notebook) { return notebook.id == notebookID; });
     if (it == listed.cend())
         co_return;
-    co_await moveNotebook(*it, folderID);
+    auto pendingMoveNotebook = moveNotebook(*it, folderID);
+    co_await std::move(pendingMoveNotebook);
 }
 
 QCoro::Task<void> MindLibraryGridModel::moveNotebook(MindClient::Notebook notebook, std::optional<QString> folderID)
 {
     QPointer guard(this);
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
-    const auto moved
-        = co_await outcomeOf(MindClient::moveNotebookToFolder(found->baseURL, found->token, notebook.id, folderID));
+    auto pendingOutcomeOf
+        = outcomeOf(MindClient::moveNotebookToFolder(found->baseURL, found->token, notebook.id, folderID));
+    const auto moved = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
     if (moved)
@@ -147,49 +162,65 @@ QCoro::Task<void> MindLibraryGridModel::moveNotebook(MindClient::Notebook notebo
         m_message = AppLanguageStore::fillPlaceholders(
             AppLanguageStore::shared().t(u"mind.library.moveFailed"), {notebook.title, moved.failure});
     Q_EMIT changed();
-    co_await refresh();
+    auto pendingRefresh = refresh();
+    co_await std::move(pendingRefresh);
 }
 
 QCoro::Task<void> MindLibraryGridModel::togglePin(MindClient::Notebook notebook)
 {
     QPointer guard(this);
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
-    co_await outcomeOf(
+    auto pendingOutcomeOf = outcomeOf(
         MindClient::setNotebookPinned(found->baseURL, found->token, notebook, !notebook.pinned.value_or(false)));
-    if (guard)
-        co_await refresh();
+    co_await std::move(pendingOutcomeOf);
+    if (guard) {
+        auto pendingRefresh = refresh();
+        co_await std::move(pendingRefresh);
+    }
 }
 
 QCoro::Task<void> MindLibraryGridModel::duplicateNotebook(MindClient::Notebook notebook)
 {
     QPointer guard(this);
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
-    co_await outcomeOf(MindClient::duplicateNotebook(found->baseURL, found->token, notebook.id));
-    if (guard)
-        co_await refresh();
+    auto pendingOutcomeOf = outcomeOf(MindClient::duplicateNotebook(found->baseURL, found->token, notebook.id));
+    co_await std::move(pendingOutcomeOf);
+    if (guard) {
+        auto pendingRefresh = refresh();
+        co_await std::move(pendingRefresh);
+    }
 }
 
 QCoro::Task<void> MindLibraryGridModel::archiveNotebook(MindClient::Notebook notebook, bool archived)
 {
     QPointer guard(this);
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
-    co_await outcomeOf(MindClient::setNotebookArchived(found->baseURL, found->token, notebook.id, archived));
-    if (guard)
-        co_await refresh();
+    auto pendingOutcomeOf
+        = outcomeOf(MindClient::setNotebookArchived(found->baseURL, found->token, notebook.id, archived));
+    co_await std::move(pendingOutcomeOf);
+    if (guard) {
+        auto pendingRefresh = refresh();
+        co_await std::move(pendingRefresh);
+    }
 }
 
 QCoro::Task<std::optional<MindClient::NotebookAnalyze>> MindLibraryGridModel::analyzeNotebook(QString notebookID)
 {
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!found)
         co_return std::nullopt;
-    const auto result = co_await outcomeOf(MindClient::analyzeNotebook(found->baseURL, found->token, notebookID));
+    auto pendingOutcomeOf = outcomeOf(MindClient::analyzeNotebook(found->baseURL, found->token, notebookID));
+    const auto result = co_await std::move(pendingOutcomeOf);
     co_return result.value;
 }
 
@@ -197,8 +228,10 @@ QCoro::Task<void> MindLibraryGridModel::loadFolderThemes()
 {
     QPointer guard(this);
     QList<MindClient::FolderTheme> themes;
-    if (const auto found = co_await session()) {
-        if (const auto list = co_await outcomeOf(MindClient::listFolderThemes(found->baseURL, found->token)))
+    auto pendingSession = session();
+    if (const auto found = co_await std::move(pendingSession)) {
+        auto pendingOutcomeOf = outcomeOf(MindClient::listFolderThemes(found->baseURL, found->token));
+        if (const auto list = co_await std::move(pendingOutcomeOf))
             themes = *list.value;
     }
     if (!guard)
@@ -211,7 +244,8 @@ QCoro::Task<void> MindLibraryGridModel::themeCall(
     QString folderID, std::function<QCoro::Task<MindClient::NotebookFolder>(Session)> call)
 {
     QPointer guard(this);
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
     auto calling = outcomeOf(call(*found));

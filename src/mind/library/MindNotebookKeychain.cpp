@@ -15,8 +15,9 @@ QCoro::Task<bool> finished(QKeychain::Job *job)
     job->setAutoDelete(false);
     QPointer<QKeychain::Job> guard(job);
     job->start();
-    const auto done
-        = co_await qCoro(job, &QKeychain::Job::finished, std::chrono::milliseconds(MindQtKeychainBackend::kTimeoutMs));
+    auto pendingQCoro
+        = qCoro(job, &QKeychain::Job::finished, std::chrono::milliseconds(MindQtKeychainBackend::kTimeoutMs));
+    const auto done = co_await std::move(pendingQCoro);
     if (!guard)
         co_return false;
     if (!done) {
@@ -34,7 +35,8 @@ QCoro::Task<std::optional<QByteArray>> MindQtKeychainBackend::read(QString servi
     auto *job = new QKeychain::ReadPasswordJob(service);
     job->setKey(key);
     QPointer<QKeychain::ReadPasswordJob> guard(job);
-    if (!co_await finished(job) || !guard)
+    auto pendingFinished = finished(job);
+    if (!co_await std::move(pendingFinished) || !guard)
         co_return std::nullopt;
     co_return job->binaryData();
 }
@@ -44,14 +46,16 @@ QCoro::Task<bool> MindQtKeychainBackend::write(QString service, QString key, QBy
     auto *job = new QKeychain::WritePasswordJob(service);
     job->setKey(key);
     job->setBinaryData(value);
-    co_return co_await finished(job);
+    auto pendingFinished = finished(job);
+    co_return co_await std::move(pendingFinished);
 }
 
 QCoro::Task<void> MindQtKeychainBackend::remove(QString service, QString key)
 {
     auto *job = new QKeychain::DeletePasswordJob(service);
     job->setKey(key);
-    co_await finished(job);
+    auto pendingFinished = finished(job);
+    co_await std::move(pendingFinished);
 }
 
 MindNotebookKeychain::MindNotebookKeychain(MindSecretBackend *backend)
@@ -72,13 +76,15 @@ MindNotebookKeychain &MindNotebookKeychain::shared()
 QCoro::Task<void> MindNotebookKeychain::saveUnlockToken(QString notebookID, QString token)
 {
     m_known.remove(notebookID);
-    if (co_await m_backend->write(QString::fromLatin1(kService), account(notebookID), token.toUtf8()))
+    auto pendingWrite = m_backend->write(QString::fromLatin1(kService), account(notebookID), token.toUtf8());
+    if (co_await std::move(pendingWrite))
         m_known.insert(notebookID, token);
 }
 
 QCoro::Task<std::optional<QString>> MindNotebookKeychain::loadUnlockToken(QString notebookID)
 {
-    const auto bytes = co_await m_backend->read(QString::fromLatin1(kService), account(notebookID));
+    auto pendingRead = m_backend->read(QString::fromLatin1(kService), account(notebookID));
+    const auto bytes = co_await std::move(pendingRead);
     std::optional<QString> token;
     if (bytes) {
         const QString text = QString::fromUtf8(*bytes);
@@ -95,7 +101,8 @@ QCoro::Task<std::optional<QString>> MindNotebookKeychain::loadUnlockToken(QStrin
 QCoro::Task<void> MindNotebookKeychain::deleteUnlockToken(QString notebookID)
 {
     m_known.remove(notebookID);
-    co_await m_backend->remove(QString::fromLatin1(kService), account(notebookID));
+    auto pendingRemove = m_backend->remove(QString::fromLatin1(kService), account(notebookID));
+    co_await std::move(pendingRemove);
 }
 
 std::optional<QString> MindNotebookKeychain::known(const QString &notebookID) const

@@ -20,7 +20,8 @@ QCoro::Task<void> MindActionItemExtractorModel::setText(const QString &text)
         co_return;
     m_started = true;
     m_text = text;
-    co_await extract();
+    auto pendingExtract = extract();
+    co_await std::move(pendingExtract);
 }
 
 void MindActionItemExtractorModel::setItems(QList<MindClient::ExtractedActionItem> items)
@@ -38,7 +39,8 @@ QCoro::Task<void> MindActionItemExtractorModel::extract()
         co_return;
     }
     QPointer<MindActionItemExtractorModel> self(this);
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self || generation != m_generation)
         co_return;
     if (!session) {
@@ -46,8 +48,9 @@ QCoro::Task<void> MindActionItemExtractorModel::extract()
         co_return;
     }
     try {
-        QList<MindClient::ExtractedActionItem> found
-            = co_await MindClient::extractActions(session->baseURL, session->token, m_notebookID, trimmed, true);
+        auto pendingExtractActions
+            = MindClient::extractActions(session->baseURL, session->token, m_notebookID, trimmed, true);
+        QList<MindClient::ExtractedActionItem> found = co_await std::move(pendingExtractActions);
         if (self && generation == m_generation)
             setItems(std::move(found));
     } catch (const std::exception &) {

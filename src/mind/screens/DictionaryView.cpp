@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include "foundation/ui/ScreenStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -31,13 +32,13 @@ QWidget *DictionaryView::makeRow(int position)
     layout->setContentsMargins(4, 2, 4, 2);
     auto *word = ScreenStyle::label(row, ScreenStyle::TextRole::Body, ScreenStyle::Tone::Secondary);
     word->setText(entry.word);
-    auto *arrow = new QLabel(row);
+    auto *arrow = plainLabel(row);
     const QIcon icon = QIcon::fromTheme(QStringLiteral("go-next"));
     if (icon.isNull())
         arrow->setText(QStringLiteral("\u2192"));
     else
         arrow->setPixmap(icon.pixmap(12, 12));
-    auto *replacement = new QLabel(row);
+    auto *replacement = plainLabel(row);
     ScreenStyle::applyText(replacement, ScreenStyle::TextRole::Body, false, true);
     replacement->setText(entry.replacement);
     layout->addWidget(word);

@@ -15,6 +15,7 @@
 #include "foundation/ui/ListDeleteKey.h"
 #include "foundation/ui/RowDeleteButton.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -93,7 +94,7 @@ void HistoryMindPickerSheet::rebuild()
         auto *column = new QVBoxLayout(row);
         column->setContentsMargins(4, 2, 4, 2);
         column->setSpacing(4);
-        auto *title = new QLabel(notebook.title, row);
+        auto *title = plainLabel(notebook.title, row);
         ScreenStyle::applyText(title, TextRole::Body, false, true);
         column->addWidget(title);
         auto *actions = new QHBoxLayout;

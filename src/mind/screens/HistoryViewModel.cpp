@@ -123,14 +123,16 @@ QCoro::Task<void> HistoryViewModel::loadMindNotebooks()
     MindHost *host = m_host;
     QString token;
     try {
-        token = co_await host->validAccessToken(host->apiBaseURL());
+        auto pendingValidAccessToken = host->validAccessToken(host->apiBaseURL());
+        token = co_await std::move(pendingValidAccessToken);
     } catch (const std::exception &) {
         if (self)
             setMindMessage(text(u"mind.signInRequired"));
         co_return;
     }
     try {
-        const MindClient::ListResponse list = co_await MindClient::listNotebooks(host->apiBaseURL(), token);
+        auto pendingListNotebooks = MindClient::listNotebooks(host->apiBaseURL(), token);
+        const MindClient::ListResponse list = co_await std::move(pendingListNotebooks);
         if (!self)
             co_return;
         m_mindNotebooks = list.items;
@@ -149,7 +151,8 @@ QCoro::Task<void> HistoryViewModel::sendToMind(QString notebookID)
     QPointer<HistoryViewModel> self(this);
     setBusy(true);
     try {
-        co_await MindPipelineService::sendHistoryToMind(m_host, entry, notebookID, true);
+        auto pendingSendHistoryToMind = MindPipelineService::sendHistoryToMind(m_host, entry, notebookID, true);
+        co_await std::move(pendingSendHistoryToMind);
         if (!self)
             co_return;
         setMindMessage(text(u"history.sentToMind"));
@@ -169,7 +172,8 @@ QCoro::Task<void> HistoryViewModel::sendAsHighlight(QString notebookID)
     const HistoryEntry entry = *m_mindPickerEntry;
     QPointer<HistoryViewModel> self(this);
     setBusy(true);
-    const auto saved = co_await MindDictateHighlightBridge::saveAsHighlight(m_host, handoverText(entry), notebookID);
+    auto pendingSaveAsHighlight = MindDictateHighlightBridge::saveAsHighlight(m_host, handoverText(entry), notebookID);
+    const auto saved = co_await std::move(pendingSaveAsHighlight);
     if (!self)
         co_return;
     if (saved) {

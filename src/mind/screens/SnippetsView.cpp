@@ -7,6 +7,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "mind/screens/NotesWriter.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -42,7 +43,7 @@ QWidget *SnippetsView::makeRow(int position)
     auto *layout = new QVBoxLayout(row);
     layout->setContentsMargins(4, 2, 4, 2);
     layout->setSpacing(4);
-    auto *trigger = new QLabel(row);
+    auto *trigger = plainLabel(row);
     ScreenStyle::applyText(trigger, ScreenStyle::TextRole::Body, false, true);
     trigger->setText(entry.trigger);
     auto *expansion = ScreenStyle::label(row, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary);

@@ -34,18 +34,24 @@ void MindStudioNoteSaver::edit(const QString &title, const QString &body)
 QCoro::Task<void> MindStudioNoteSaver::waitIdle()
 {
     QPointer<MindStudioNoteSaver> self(this);
-    while (self && m_inFlight)
-        co_await qCoro(this, &MindStudioNoteSaver::idle);
+    while (self && m_inFlight) {
+        auto pendingQCoro = qCoro(this, &MindStudioNoteSaver::idle);
+        co_await std::move(pendingQCoro);
+    }
 }
 
 QCoro::Task<void> MindStudioNoteSaver::flush()
 {
     m_timer.stop();
     QPointer<MindStudioNoteSaver> self(this);
-    if (m_inFlight)
-        co_await waitIdle();
-    if (self && m_dirty && !m_inFlight)
-        co_await pump();
+    if (m_inFlight) {
+        auto pendingWaitIdle = waitIdle();
+        co_await std::move(pendingWaitIdle);
+    }
+    if (self && m_dirty && !m_inFlight) {
+        auto pendingPump = pump();
+        co_await std::move(pendingPump);
+    }
 }
 
 QCoro::Task<bool> MindStudioNoteSaver::saveNow()
@@ -53,12 +59,16 @@ QCoro::Task<bool> MindStudioNoteSaver::saveNow()
     m_timer.stop();
     m_dirty = true;
     QPointer<MindStudioNoteSaver> self(this);
-    if (m_inFlight)
-        co_await waitIdle();
+    if (m_inFlight) {
+        auto pendingWaitIdle = waitIdle();
+        co_await std::move(pendingWaitIdle);
+    }
     if (!self)
         co_return false;
-    if (m_dirty && !m_inFlight)
-        co_await pump();
+    if (m_dirty && !m_inFlight) {
+        auto pendingPump = pump();
+        co_await std::move(pendingPump);
+    }
     co_return self &&m_lastOk && !m_dirty;
 }
 
@@ -67,7 +77,8 @@ QCoro::Task<void> MindStudioNoteSaver::pump()
     QPointer<MindStudioNoteSaver> self(this);
     m_inFlight = true;
     while (self && m_dirty) {
-        const std::optional<MindHostSession> session = co_await mindHostSession();
+        auto pendingMindHostSession = mindHostSession();
+        const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
         if (!self)
             co_return;
         if (!session)
@@ -76,8 +87,8 @@ QCoro::Task<void> MindStudioNoteSaver::pump()
         MindClient::ArtifactPatch patch {title, m_body, std::nullopt};
         m_dirty = false;
         try {
-            const MindClient::Artifact reply
-                = co_await MindClient::patchArtifact(session->baseURL, session->token, m_id, patch);
+            auto pendingPatchArtifact = MindClient::patchArtifact(session->baseURL, session->token, m_id, patch);
+            const MindClient::Artifact reply = co_await std::move(pendingPatchArtifact);
             if (!self)
                 co_return;
             m_lastOk = true;

@@ -30,9 +30,9 @@ MindStudioPreviewKind mindStudioPreviewKind(const MindClient::Artifact &artifact
     if (type == u"infographic" && body && filled(body->sections))
         return MindStudioPreviewKind::Infographic;
     if (type == u"audio_overview") {
-        // The empty text decodes to no bytes and still opens the player.
-        if (body && body->audio_base64
-            && MindClient::Base64Audio::decodeNow(body->audio_base64->base64Text()).has_value())
+        // Any audio text opens the player, which decodes it off this thread and says when it
+        // does not decode: decoding megabytes here only to choose a view held the window.
+        if (body && body->audio_base64)
             return MindStudioPreviewKind::AudioPlayer;
         return MindStudioPreviewKind::AudioPending;
     }

@@ -84,8 +84,9 @@ QCoro::Task<void> direct(const MindStudioRunRequest &request, const MindStudioRu
     call(sink.setGeneratingLabel, MindStudioKinds::generatingText(request.type));
     call(sink.setBusy, true);
     try {
-        const MindClient::Artifact artifact
-            = co_await MindClient::generateArtifact(session.baseURL, session.token, request.notebookID, body);
+        auto pendingGenerateArtifact
+            = MindClient::generateArtifact(session.baseURL, session.token, request.notebookID, body);
+        const MindClient::Artifact artifact = co_await std::move(pendingGenerateArtifact);
         if (!cancel->isCancelled())
             call(sink.artifactArrived, artifact);
     } catch (const std::exception &error) {
@@ -177,7 +178,8 @@ QCoro::Task<void> generate(MindStudioRunRequest request, MindStudioRunSink sink,
         cancel = std::make_shared<MindStudioCancel>();
     if (!clock)
         clock = &MindStudioClock::system();
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!session || cancel->isCancelled())
         co_return;
 
@@ -193,7 +195,9 @@ QCoro::Task<void> generate(MindStudioRunRequest request, MindStudioRunSink sink,
             if (cancel->isCancelled())
                 throw Cancelled {};
         };
-        known = co_await MindClient::startArtifactJob(session->baseURL, session->token, request.notebookID, body);
+        auto pendingStartArtifactJob
+            = MindClient::startArtifactJob(session->baseURL, session->token, request.notebookID, body);
+        known = co_await std::move(pendingStartArtifactJob);
         checkCancel();
         call(sink.setActiveJob, known);
         call(sink.setBusy, false);
@@ -204,14 +208,17 @@ QCoro::Task<void> generate(MindStudioRunRequest request, MindStudioRunSink sink,
         const QString jobID = known->id;
         while (clock->nowMs() < deadline) {
             checkCancel();
-            known = co_await MindClient::fetchArtifactJob(session->baseURL, session->token, request.notebookID, jobID);
+            auto pendingFetchArtifactJob
+                = MindClient::fetchArtifactJob(session->baseURL, session->token, request.notebookID, jobID);
+            known = co_await std::move(pendingFetchArtifactJob);
             checkCancel();
             call(sink.setActiveJob, known);
             if (known->isFinal()) {
                 final = true;
                 break;
             }
-            co_await clock->sleep(kPollIntervalMs, cancel);
+            auto pendingSleep = clock->sleep(kPollIntervalMs, cancel);
+            co_await std::move(pendingSleep);
         }
         checkCancel();
         if (!final) {
@@ -224,8 +231,8 @@ QCoro::Task<void> generate(MindStudioRunRequest request, MindStudioRunSink sink,
         } else if (const auto failure = known->terminalError()) {
             throw *failure;
         } else {
-            const MindClient::Artifact artifact
-                = co_await MindClient::getArtifact(session->baseURL, session->token, *known->artifact_id);
+            auto pendingGetArtifact = MindClient::getArtifact(session->baseURL, session->token, *known->artifact_id);
+            const MindClient::Artifact artifact = co_await std::move(pendingGetArtifact);
             checkCancel();
             call(sink.artifactArrived, artifact);
             call(sink.setActiveJob, std::nullopt);
@@ -250,8 +257,10 @@ QCoro::Task<void> generate(MindStudioRunRequest request, MindStudioRunSink sink,
             call(sink.setError, describe(error));
         }
     }
-    if (fallBack)
-        co_await direct(request, sink, cancel, *session, body);
+    if (fallBack) {
+        auto pendingDirect = direct(request, sink, cancel, *session, body);
+        co_await std::move(pendingDirect);
+    }
     call(sink.setBusy, false);
     call(sink.setGeneratingLabel, std::nullopt);
 }

@@ -22,6 +22,7 @@
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/renderers/MindActionItemExtractor.h"
 #include "mind/window/MindWindowModel.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -29,7 +30,7 @@ namespace {
 
 QLabel *caption(const QString &text, double scale = 0.85, bool bold = false)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QFont font = label->font();
@@ -116,7 +117,7 @@ MindChatColumnPane::MindChatColumnPane(MindWindowModel *model, MindDetailPaneCal
     layout->addLayout(m_heroSlot);
     m_bodySlot = new QVBoxLayout;
     layout->addLayout(m_bodySlot, 1);
-    auto *placeholder = new QLabel(mindText(u"mind.pane.chat"));
+    auto *placeholder = plainLabel(mindText(u"mind.pane.chat"));
     placeholder->setObjectName(QStringLiteral("mind-chat-body-placeholder"));
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setStyleSheet(QStringLiteral("color: %1;").arg(MindPaneColors::muted(mindPalette(this)).name()));
@@ -297,7 +298,7 @@ void MindChatColumnPane::rebuildHero()
     auto *layout = new QVBoxLayout(hero);
     layout->setSpacing(sources.isEmpty() ? 12 : 14);
     layout->setContentsMargins(0, 20, 0, 20);
-    auto *icon = new QLabel;
+    auto *icon = plainLabel();
     icon->setAlignment(Qt::AlignCenter);
     const QString muted = MindPaneColors::muted(mindPalette(this)).name();
     QFont titleFont = font();
@@ -307,7 +308,7 @@ void MindChatColumnPane::rebuildHero()
         hero->setProperty("variant", QStringLiteral("start"));
         icon->setPixmap(mindIcon(QStringLiteral("mail-reply-all"), -1).pixmap(40, 40));
         layout->addWidget(icon);
-        auto *title = new QLabel(mindText(u"mind.chat.startConversation"));
+        auto *title = plainLabel(mindText(u"mind.chat.startConversation"));
         title->setFont(titleFont);
         title->setAlignment(Qt::AlignCenter);
         layout->addWidget(title);
@@ -344,7 +345,7 @@ void MindChatColumnPane::rebuildHero()
         layout->addWidget(icon);
         const QString title
             = m_notebookTitle.trimmed().isEmpty() ? mindText(u"mind.library.untitled") : m_notebookTitle;
-        auto *titleLabel = new QLabel(title);
+        auto *titleLabel = plainLabel(title);
         titleLabel->setObjectName(QStringLiteral("mind-chat-hero-title"));
         titleLabel->setTextFormat(Qt::PlainText);
         titleLabel->setFont(titleFont);

@@ -16,6 +16,7 @@
 #include "mind/ui/MindCoverLoader.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/MindUiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -171,14 +172,14 @@ MindFolderThemePickerSheet::MindFolderThemePickerSheet(const QString &folderName
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
-    auto *heading = new QLabel(text(u"mind.library.folderChangeTheme"));
+    auto *heading = plainLabel(text(u"mind.library.folderChangeTheme"));
     heading->setObjectName(QStringLiteral("mindThemePickerHeading"));
     QFont headline = heading->font();
     headline.setBold(true);
     headline.setPointSizeF(headline.pointSizeF() * 1.15);
     heading->setFont(headline);
     layout->addWidget(heading);
-    auto *name = new QLabel(folderName);
+    auto *name = plainLabel(folderName);
     name->setObjectName(QStringLiteral("mindThemePickerFolder"));
     name->setTextFormat(Qt::PlainText);
     name->setForegroundRole(QPalette::PlaceholderText);

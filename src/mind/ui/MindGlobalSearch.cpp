@@ -76,10 +76,12 @@ QCoro::Task<void> MindGlobalSearch::search(QString text, quint64 generation)
     QList<MindClient::GlobalSearchResult> found;
     try {
         const QString base = host->apiBaseURL();
-        const QString token = co_await host->validAccessToken(base);
+        auto pendingValidAccessToken = host->validAccessToken(base);
+        const QString token = co_await std::move(pendingValidAccessToken);
         if (!self || generation != m_generation)
             co_return;
-        found = co_await MindClient::globalSearch(base, token, trimmed);
+        auto pendingGlobalSearch = MindClient::globalSearch(base, token, trimmed);
+        found = co_await std::move(pendingGlobalSearch);
     } catch (...) {
         found.clear();
     }

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QThreadPool>
 #include <QTimer>
@@ -45,6 +46,7 @@
 #include "mind/ui/MindUiText.h"
 #include "mind/ui/MindSmartCollectionEditor.h"
 #include "mind/window/MindWindowModel.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -1047,7 +1049,7 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     , m_sorts(new QComboBox)
     , m_strip(new QWidget)
     , m_stripLayout(new QHBoxLayout(m_strip))
-    , m_message(new QLabel)
+    , m_message(plainLabel())
     , m_cards(new QListView)
     , m_shimmer(new QTimer(this))
     , m_drawAhead(new QTimer(this))
@@ -1420,7 +1422,10 @@ void MindLibraryGridView::rebuildStrip()
             m_grid->selectFolder(std::nullopt);
     });
     m_stripLayout->addWidget(all);
-    for (const MindClient::NotebookFolder &folder : m_stripShown->folders) {
+    // A library of thousands of folders makes a chip of the first ones only: the rest are a
+    // list away, drawn as they scroll into view.
+    const QList<MindClient::NotebookFolder> &folders = m_stripShown->folders;
+    for (const MindClient::NotebookFolder &folder : folders.mid(0, kStripChips)) {
         QString label = folder.icon.value_or(QString()).isEmpty() ? folder.name : *folder.icon + u' ' + folder.name;
         if (folder.notebook_count)
             label += QStringLiteral("  ") + QString::number(*folder.notebook_count);
@@ -1440,6 +1445,13 @@ void MindLibraryGridView::rebuildStrip()
         });
         m_stripLayout->addWidget(chip);
     }
+    if (folders.size() > kStripChips) {
+        auto *more = new QPushButton(AppLanguageStore::fillPlaceholders(
+            text(u"mind.library.folderMore"), {QString::number(folders.size() - kStripChips)}));
+        more->setObjectName(QStringLiteral("mindFolderMore"));
+        connect(more, &QPushButton::clicked, this, [this, rest = folders.mid(kStripChips)] { openFolderList(rest); });
+        m_stripLayout->addWidget(more);
+    }
     auto *create = new QPushButton(QStringLiteral("+ ") + text(u"mind.library.folderNew"));
     create->setObjectName(QStringLiteral("mindFolderCreate"));
     connect(create, &QPushButton::clicked, this, [this, busy, active] {
@@ -1448,6 +1460,32 @@ void MindLibraryGridView::rebuildStrip()
     });
     m_stripLayout->addWidget(create);
     m_stripLayout->addStretch(1);
+}
+
+void MindLibraryGridView::openFolderList(const QList<MindClient::NotebookFolder> &folders)
+{
+    auto *sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("mindFolderListSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(text(u"mind.library.folderAll"));
+    sheet->resize(360, 480);
+    auto *layout = new QVBoxLayout(sheet);
+    auto *list = new QListView(sheet);
+    list->setObjectName(QStringLiteral("mindFolderList"));
+    list->setUniformItemSizes(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QStringList labels;
+    labels.reserve(folders.size());
+    for (const MindClient::NotebookFolder &folder : folders)
+        labels.append(MindLibrary::folderLabel(folder));
+    list->setModel(new QStringListModel(labels, list));
+    layout->addWidget(list);
+    connect(list, &QListView::activated, sheet, [this, sheet, folders](const QModelIndex &index) {
+        if (!m_window->busy() && index.row() < folders.size())
+            m_grid->selectFolder(folders.at(index.row()).id);
+        sheet->close();
+    });
+    sheet->open();
 }
 
 void MindLibraryGridView::activate(const QModelIndex &index, const QPoint &pos)
@@ -1526,7 +1564,7 @@ void MindLibraryGridView::openRenameSheet(const MindClient::Notebook &notebook)
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
-    auto *heading = new QLabel(text(u"mind.library.renameTitle"));
+    auto *heading = plainLabel(text(u"mind.library.renameTitle"));
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
@@ -1553,8 +1591,10 @@ void MindLibraryGridView::openRenameSheet(const MindClient::Notebook &notebook)
         copy.title = field->text().trimmed();
         auto task = [](MindDetailPaneCallbacks callbacks, MindClient::Notebook copy,
                         QPointer<QDialog> guard) -> QCoro::Task<void> {
-            if (callbacks.renameNotebook)
-                co_await callbacks.renameNotebook(copy);
+            if (callbacks.renameNotebook) {
+                auto pendingRenameNotebook = callbacks.renameNotebook(copy);
+                co_await std::move(pendingRenameNotebook);
+            }
             if (guard)
                 guard->accept();
         };
@@ -1574,13 +1614,13 @@ void MindLibraryGridView::openMoveSheet(const MindClient::Notebook &notebook)
     auto *layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(14);
-    auto *heading = new QLabel(text(u"mind.library.moveTitle"));
+    auto *heading = plainLabel(text(u"mind.library.moveTitle"));
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     layout->addWidget(heading);
-    layout->addWidget(new QLabel(notebook.title));
-    auto *hint = new QLabel(text(u"mind.library.moveHint"));
+    layout->addWidget(plainLabel(notebook.title));
+    auto *hint = plainLabel(text(u"mind.library.moveHint"));
     hint->setEnabled(false);
     layout->addWidget(hint);
     auto *rows = new QListWidget;
@@ -1605,8 +1645,10 @@ void MindLibraryGridView::openMoveSheet(const MindClient::Notebook &notebook)
         rows->setEnabled(false);
         auto task = [](QPointer<MindLibraryGridModel> grid, MindClient::Notebook n, std::optional<QString> folder,
                         QPointer<QDialog> guard) -> QCoro::Task<void> {
-            if (grid)
-                co_await grid->moveNotebook(n, folder);
+            if (grid) {
+                auto pendingMoveNotebook = grid->moveNotebook(n, folder);
+                co_await std::move(pendingMoveNotebook);
+            }
             if (guard)
                 guard->accept();
         };
@@ -1623,7 +1665,7 @@ void MindLibraryGridView::openAnalyze(const MindClient::Notebook &notebook)
     sheet->setWindowTitle(notebook.title);
     sheet->setMinimumWidth(360);
     auto *layout = new QVBoxLayout(sheet);
-    auto *heading = new QLabel(notebook.title);
+    auto *heading = plainLabel(notebook.title);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
@@ -1631,7 +1673,7 @@ void MindLibraryGridView::openAnalyze(const MindClient::Notebook &notebook)
     auto *progress = new QProgressBar;
     progress->setRange(0, 0);
     layout->addWidget(progress);
-    auto *result = new QLabel;
+    auto *result = plainLabel();
     result->setWordWrap(true);
     result->hide();
     layout->addWidget(result);
@@ -1645,7 +1687,8 @@ void MindLibraryGridView::openAnalyze(const MindClient::Notebook &notebook)
                     QPointer<QProgressBar> bar) -> QCoro::Task<void> {
         if (!grid)
             co_return;
-        const auto analysis = co_await grid->analyzeNotebook(id);
+        auto pendingAnalyzeNotebook = grid->analyzeNotebook(id);
+        const auto analysis = co_await std::move(pendingAnalyzeNotebook);
         if (!analysis || !shown || !bar)
             co_return;
         auto n = [](std::optional<qint64> v) { return QString::number(v.value_or(0)); };

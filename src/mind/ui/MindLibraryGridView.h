@@ -32,6 +32,8 @@ class MindLibraryGridView final : public QWidget
 public:
     // The cards' model role holding "mind-notebook-card-<id>", by which tests and tools find a card.
     static constexpr int CardIdentifierRole = Qt::UserRole + 1;
+    // The folder strip's chips at most; the other folders are behind its "more" chip.
+    static constexpr int kStripChips = 40;
     // Asks the user to confirm `text`; true goes on. The default is a question dialog.
     using Confirm = std::function<bool(QWidget *parent, const QString &text, const QString &action)>;
 
@@ -59,6 +61,8 @@ public:
     void openRenameSheet(const MindClient::Notebook &notebook);
     // Opens the theme picker of `folder`; its tiles, Auto and Regenerate change the folder's theme.
     void openThemePicker(const MindClient::NotebookFolder &folder);
+    // The folders past the strip's chips, in a list that draws only the rows in view.
+    void openFolderList(const QList<MindClient::NotebookFolder> &folders);
 
 protected:
     void showEvent(QShowEvent *event) override;

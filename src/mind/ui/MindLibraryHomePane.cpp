@@ -16,6 +16,7 @@
 #include "mind/ui/MindLibraryGridView.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/window/MindWindowModel.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -30,10 +31,10 @@ MindLibraryHomePane::MindLibraryHomePane(
     , m_results(new QScrollArea)
     , m_search(new MindGlobalSearch(false))
     , m_banner(new QWidget)
-    , m_bannerText(new QLabel)
+    , m_bannerText(plainLabel())
     , m_signInButton(new QPushButton)
     , m_library(new MindLibraryGridView(model, m_callbacks))
-    , m_empty(new QLabel)
+    , m_empty(plainLabel())
 {
     setObjectName(QStringLiteral("mind-library-home"));
     auto *layout = new QVBoxLayout(this);

@@ -13,6 +13,7 @@
 #include "mind/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/window/MindCallOutcome.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -54,12 +55,12 @@ MindNotebookACLView::MindNotebookACLView(QString notebookID, std::optional<QStri
     : QWidget(parent)
     , m_notebookID(std::move(notebookID))
     , m_initialRole(std::move(initialRole))
-    , m_badge(new QLabel)
-    , m_errorLabel(new QLabel)
+    , m_badge(plainLabel())
+    , m_errorLabel(plainLabel())
     , m_retry(new QPushButton(aclText(u"common.retry")))
     , m_ownerPart(new QWidget)
     , m_mode(new QComboBox)
-    , m_empty(new QLabel(aclText(u"mind.aclEmpty")))
+    , m_empty(plainLabel(aclText(u"mind.aclEmpty")))
     , m_rows(new QVBoxLayout)
     , m_addRow(new QWidget)
     , m_addMember(new QComboBox)
@@ -71,7 +72,7 @@ MindNotebookACLView::MindNotebookACLView(QString notebookID, std::optional<QStri
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
     auto *header = new QHBoxLayout;
-    auto *title = new QLabel(aclText(u"mind.aclTitle").toUpper());
+    auto *title = plainLabel(aclText(u"mind.aclTitle").toUpper());
     QFont bold = title->font();
     bold.setBold(true);
     bold.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
@@ -81,10 +82,10 @@ MindNotebookACLView::MindNotebookACLView(QString notebookID, std::optional<QStri
     m_badge->setObjectName(QStringLiteral("mindACLRoleBadge"));
     header->addWidget(m_badge);
     layout->addLayout(header);
-    auto *hint = new QLabel(aclText(u"mind.aclHint"));
+    auto *hint = plainLabel(aclText(u"mind.aclHint"));
     hint->setWordWrap(true);
     layout->addWidget(hint);
-    auto *legend = new QLabel(aclText(u"mind.aclRoleLegend"));
+    auto *legend = plainLabel(aclText(u"mind.aclRoleLegend"));
     legend->setWordWrap(true);
     legend->setEnabled(false);
     layout->addWidget(legend);
@@ -100,7 +101,7 @@ MindNotebookACLView::MindNotebookACLView(QString notebookID, std::optional<QStri
     auto *owner = new QVBoxLayout(m_ownerPart);
     owner->setContentsMargins(0, 0, 0, 0);
     auto *modeRow = new QHBoxLayout;
-    modeRow->addWidget(new QLabel(aclText(u"mind.aclAccessMode")));
+    modeRow->addWidget(plainLabel(aclText(u"mind.aclAccessMode")));
     m_mode->setObjectName(QStringLiteral("mindACLMode"));
     m_mode->addItem(aclText(u"mind.aclModeTeam"), QStringLiteral("team"));
     m_mode->addItem(aclText(u"mind.aclModeRestricted"), QStringLiteral("restricted"));
@@ -117,7 +118,7 @@ MindNotebookACLView::MindNotebookACLView(QString notebookID, std::optional<QStri
     m_addRole->addItem(aclText(u"mind.aclEditor"), QStringLiteral("editor"));
     m_addRole->setFixedWidth(100);
     m_add->setObjectName(QStringLiteral("mindACLAdd"));
-    add->addWidget(new QLabel(aclText(u"mind.aclAddMember")));
+    add->addWidget(plainLabel(aclText(u"mind.aclAddMember")));
     add->addWidget(m_addMember, 1);
     add->addWidget(m_addRole);
     add->addWidget(m_add);
@@ -181,7 +182,8 @@ QCoro::Task<void> MindNotebookACLView::load()
     QPointer guard(this);
     const int number = ++m_loadNumber;
     const QString id = m_notebookID;
-    const auto session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto session = co_await std::move(pendingMindHostSession);
     if (!guard || !session || number != m_loadNumber)
         co_return;
     m_busy = true;
@@ -221,13 +223,14 @@ QCoro::Task<void> MindNotebookACLView::save(QString mode, QList<MindClient::Note
         co_return;
     QPointer guard(this);
     const QString id = m_notebookID;
-    const auto session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto session = co_await std::move(pendingMindHostSession);
     if (!guard || !session)
         co_return;
     m_busy = true;
     update();
-    const auto saved
-        = co_await outcomeOf(MindClient::putNotebookACL(session->baseURL, session->token, id, mode, entries));
+    auto pendingOutcomeOf = outcomeOf(MindClient::putNotebookACL(session->baseURL, session->token, id, mode, entries));
+    const auto saved = co_await std::move(pendingOutcomeOf);
     if (!guard || id != m_notebookID)
         co_return;
     if (saved) {
@@ -236,7 +239,8 @@ QCoro::Task<void> MindNotebookACLView::save(QString mode, QList<MindClient::Note
         m_myRole = saved.value->my_role;
         m_error.reset();
     } else {
-        co_await load();
+        auto pendingLoad = load();
+        co_await std::move(pendingLoad);
         if (!guard)
             co_return;
         m_error = saved.failure;
@@ -305,7 +309,7 @@ void MindNotebookACLView::update()
     }
     for (const MindClient::NotebookACLEntry &entry : m_items) {
         auto *row = new QHBoxLayout;
-        auto *name = new QLabel(entryName(entry) + QStringLiteral("\n") + MindNotebookACLRoleLabel::label(entry.role));
+        auto *name = plainLabel(entryName(entry) + QStringLiteral("\n") + MindNotebookACLRoleLabel::label(entry.role));
         row->addWidget(name, 1);
         auto *remove = new QPushButton(aclText(u"common.remove"));
         remove->setObjectName(QStringLiteral("mindACLRemove-") + entry.user_id);

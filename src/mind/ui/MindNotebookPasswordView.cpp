@@ -16,6 +16,7 @@
 #include "mind/MindHost.h"
 #include "mind/library/MindNotebookKeychain.h"
 #include "mind/window/MindCallOutcome.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -79,23 +80,23 @@ MindNotebookPasswordView::MindNotebookPasswordView(QString notebookID, QString n
     , m_removeField(secureField(label(u"mind.password.placeholder"), QStringLiteral("mindPasswordRemoveField")))
     , m_remove(button(label(u"mind.password.remove"), QStringLiteral("mindPasswordRemove")))
     , m_enable(button(label(u"mind.password.enable"), QStringLiteral("mindPasswordEnable")))
-    , m_errorLabel(new QLabel)
+    , m_errorLabel(plainLabel())
 {
     setObjectName(QStringLiteral("mindNotebookPasswordView"));
     setMinimumWidth(360);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(12);
-    auto *heading = new QLabel(notebookTitle);
+    auto *heading = plainLabel(notebookTitle);
     QFont bold = heading->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.15);
     heading->setFont(bold);
     layout->addWidget(heading);
-    auto *subtitle = new QLabel(label(u"mind.password.subtitle"));
+    auto *subtitle = plainLabel(label(u"mind.password.subtitle"));
     subtitle->setWordWrap(true);
     subtitle->setEnabled(false);
     layout->addWidget(subtitle);
-    auto *hint = new QLabel(label(u"mind.password.currentHint"));
+    auto *hint = plainLabel(label(u"mind.password.currentHint"));
     hint->setObjectName(QStringLiteral("mindPasswordCurrentHint"));
     hint->setWordWrap(true);
     hint->setEnabled(false);
@@ -152,9 +153,9 @@ void MindNotebookPasswordView::setMode(Mode mode)
 void MindNotebookPasswordView::update()
 {
     int page = 3;
-    if (m_mode == Mode::Set)
+    if (m_mode == Mode::Set && (m_locked || m_lockKnown))
         page = 1;
-    else if (m_locked && m_mode == Mode::Verify)
+    else if ((m_locked || !m_lockKnown) && m_mode == Mode::Verify)
         page = 0;
     else if (m_locked && m_mode == Mode::Remove)
         page = 2;
@@ -180,10 +181,12 @@ QCoro::Task<void> MindNotebookPasswordView::refreshLockState()
     // A verify that answers while this look is under way has the last word.
     const int answers = m_lockAnswers;
     const auto stale = [&] { return !guard || m_lockAnswers != answers; };
-    const auto found = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto found = co_await std::move(pendingMindHostSession);
     if (stale() || !found)
         co_return;
-    const auto state = co_await outcomeOf(MindClient::notebookLockState(found->baseURL, found->token, m_notebookID));
+    auto pendingOutcomeOf = outcomeOf(MindClient::notebookLockState(found->baseURL, found->token, m_notebookID));
+    const auto state = co_await std::move(pendingOutcomeOf);
     if (stale())
         co_return;
     if (!state) {
@@ -192,11 +195,13 @@ QCoro::Task<void> MindNotebookPasswordView::refreshLockState()
         co_return;
     }
     m_locked = state.value->locked;
+    m_lockKnown = true;
     if (!m_locked) {
         setMode(Mode::Set);
         co_return;
     }
-    const auto token = co_await m_keychain->loadUnlockToken(m_notebookID);
+    auto pendingLoadUnlockToken = m_keychain->loadUnlockToken(m_notebookID);
+    const auto token = co_await std::move(pendingLoadUnlockToken);
     if (stale())
         co_return;
     if (token) {
@@ -211,24 +216,28 @@ QCoro::Task<void> MindNotebookPasswordView::refreshLockState()
 QCoro::Task<void> MindNotebookPasswordView::verify()
 {
     QPointer guard(this);
-    const auto found = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto found = co_await std::move(pendingMindHostSession);
     if (!guard || !found)
         co_return;
     m_busy = true;
     m_error.reset();
     update();
-    const auto answer = co_await outcomeOf(
+    auto pendingOutcomeOf = outcomeOf(
         MindClient::verifyNotebookPassword(found->baseURL, found->token, m_notebookID, m_verifyField->text()));
+    const auto answer = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
     ++m_lockAnswers;
     if (!answer) {
         m_error = answer.failure;
     } else if (answer.value->ok && answer.value->unlock_token) {
-        co_await m_keychain->saveUnlockToken(m_notebookID, *answer.value->unlock_token);
+        auto pendingSaveUnlockToken = m_keychain->saveUnlockToken(m_notebookID, *answer.value->unlock_token);
+        co_await std::move(pendingSaveUnlockToken);
         if (!guard)
             co_return;
         m_locked = true;
+        m_lockKnown = true;
         m_verified = true;
         m_verifyField->clear();
         m_busy = false;
@@ -247,24 +256,29 @@ QCoro::Task<void> MindNotebookPasswordView::setPassword()
     if (m_locked && !m_verified)
         co_return;
     QPointer guard(this);
-    const auto found = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto found = co_await std::move(pendingMindHostSession);
     if (!guard || !found)
         co_return;
     m_busy = true;
     m_error.reset();
     update();
-    const auto failure = co_await failureOf([](MindHostSession c, QString id, QString password) -> QCoro::Task<void> {
-        co_await MindClient::setNotebookPassword(c.baseURL, c.token, id, password);
+    auto pendingFailureOf = failureOf([](MindHostSession c, QString id, QString password) -> QCoro::Task<void> {
+        auto pendingSetNotebookPassword = MindClient::setNotebookPassword(c.baseURL, c.token, id, password);
+        co_await std::move(pendingSetNotebookPassword);
     }(*found, m_notebookID, m_newField->text()));
+    const auto failure = co_await std::move(pendingFailureOf);
     if (!guard)
         co_return;
     if (failure) {
         m_error = failure;
     } else {
-        co_await m_keychain->deleteUnlockToken(m_notebookID);
+        auto pendingDeleteUnlockToken = m_keychain->deleteUnlockToken(m_notebookID);
+        co_await std::move(pendingDeleteUnlockToken);
         if (!guard)
             co_return;
         m_locked = true;
+        m_lockKnown = true;
         m_verified = false;
         m_mode = Mode::Verify;
         m_newField->clear();
@@ -279,24 +293,29 @@ QCoro::Task<void> MindNotebookPasswordView::removePassword()
     if (!m_verified)
         co_return;
     QPointer guard(this);
-    const auto found = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto found = co_await std::move(pendingMindHostSession);
     if (!guard || !found)
         co_return;
     m_busy = true;
     m_error.reset();
     update();
-    const auto failure = co_await failureOf([](MindHostSession c, QString id, QString password) -> QCoro::Task<void> {
-        co_await MindClient::clearNotebookPassword(c.baseURL, c.token, id, password);
+    auto pendingFailureOf = failureOf([](MindHostSession c, QString id, QString password) -> QCoro::Task<void> {
+        auto pendingClearNotebookPassword = MindClient::clearNotebookPassword(c.baseURL, c.token, id, password);
+        co_await std::move(pendingClearNotebookPassword);
     }(*found, m_notebookID, m_removeField->text()));
+    const auto failure = co_await std::move(pendingFailureOf);
     if (!guard)
         co_return;
     if (failure) {
         m_error = failure;
     } else {
-        co_await m_keychain->deleteUnlockToken(m_notebookID);
+        auto pendingDeleteUnlockToken = m_keychain->deleteUnlockToken(m_notebookID);
+        co_await std::move(pendingDeleteUnlockToken);
         if (!guard)
             co_return;
         m_locked = false;
+        m_lockKnown = true;
         m_verified = false;
         m_mode = Mode::Set;
         m_removeField->clear();

@@ -55,6 +55,8 @@ private:
     std::function<void()> m_onUnlocked;
     MindNotebookKeychain *m_keychain;
     bool m_locked = false;
+    // Until the service has said the notebook has no password, the view offers none to set.
+    bool m_lockKnown = false;
     Mode m_mode = Mode::Verify;
     bool m_busy = false;
     bool m_verified = false;

@@ -35,6 +35,7 @@
 #include "mind/ui/ingest2/MindScriptsLiteBanner.h"
 #include "mind/ui/studio/MindStudioView.h"
 #include "mind/window/MindWindowModel.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -67,7 +68,7 @@ QWidget *bannerRow(QLabel *&text, const QString &objectName, const QColor &colou
     row->setObjectName(objectName);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 4, 8, 4);
-    text = new QLabel;
+    text = plainLabel();
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
@@ -100,7 +101,7 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     m_chrome = buildChrome();
     root->addWidget(m_chrome);
 
-    auto *lockedText = new QLabel(mindText(u"mind.window.locked"));
+    auto *lockedText = plainLabel(mindText(u"mind.window.locked"));
     lockedText->setAlignment(Qt::AlignCenter);
     lockedText->setWordWrap(true);
     // The password view comes in below the text, built for each notebook that shows locked.
@@ -231,7 +232,7 @@ QWidget *MindNotebookWorkspacePane::buildChrome()
     auto *details = new QHBoxLayout(m_chromeDetails);
     details->setContentsMargins(0, 0, 0, 0);
     details->setSpacing(10);
-    m_title = new QLabel;
+    m_title = plainLabel();
     m_title->setObjectName(QStringLiteral("mind-workspace-title"));
     m_title->setTextFormat(Qt::PlainText);
     QFont titleFont = m_title->font();
@@ -431,8 +432,11 @@ void MindNotebookWorkspacePane::refresh(const MindClient::Notebook &notebook)
     // Without the theme's lock icons the button names itself.
     m_password->setText(lock.isNull() ? mindText(u"mind.password.button") : QString());
     m_password->setProperty("locked", !unlocked);
-    if (!unlocked)
+    // Until the lock's answer comes the shut page stands empty, neither gate nor content.
+    if (!unlocked && m_model->notebookLockKnown())
         showPasswordView(notebook);
+    if (m_passwordView)
+        m_passwordView->setVisible(m_model->notebookLockKnown());
     m_gate->setCurrentIndex(unlocked ? 1 : 0);
 
     m_offline->setVisible(m_model->showingOffline());
@@ -543,8 +547,10 @@ void MindNotebookWorkspacePane::makeStudioLater()
         };
         const auto loadDetail = m_callbacks.loadDetail;
         auto converted = [loadDetail, notebookID]() -> QCoro::Task<void> {
-            if (loadDetail)
-                co_await loadDetail(notebookID);
+            if (loadDetail) {
+                auto pendingLoadDetail = loadDetail(notebookID);
+                co_await std::move(pendingLoadDetail);
+            }
         };
         m_studioView = new MindStudioView(notebookID, std::move(bindings), std::move(converted));
         m_studioLater.start();

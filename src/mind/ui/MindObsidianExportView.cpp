@@ -13,6 +13,7 @@
 #include "mind/MindHost.h"
 #include "mind/export/MindObsidianExport.h"
 #include "mind/ui/MindUiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -28,7 +29,7 @@ MindObsidianExportView::MindObsidianExportView(QString notebookID, QWidget *pare
     , m_choose(&MindObsidianExportView::chooseVaultFolder)
     , m_auth(&MindObsidianExportView::mindAuthContext)
     , m_button(new QPushButton(text(u"mind.obsidian.exportToVault")))
-    , m_summaryLabel(new QLabel)
+    , m_summaryLabel(plainLabel())
 {
     setObjectName(QStringLiteral("mind-obsidian-export"));
     auto *row = new QHBoxLayout(this);

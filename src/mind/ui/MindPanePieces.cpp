@@ -22,6 +22,7 @@
 #include "foundation/config/AppLanguage.h"
 #include "foundation/ui/TextContrast.h"
 #include "mind/style/MindReadingStyleStore.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -498,11 +499,11 @@ QWidget *mindPaneTitle(const QString &text, const QString &iconName, int fallbac
     row->setSpacing(6);
     const QIcon themed = mindIcon(iconName, fallbackIcon);
     if (!themed.isNull()) {
-        auto *icon = new QLabel;
+        auto *icon = plainLabel();
         icon->setPixmap(themed.pixmap(16, 16));
         row->addWidget(icon);
     }
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setObjectName(QStringLiteral("paneTitle"));
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
@@ -527,7 +528,7 @@ void setMenuGlyph(QToolButton *button)
 
 QLabel *mindCapsule(const QString &text, const QColor &foreground, const QColor &fill, const QColor &border)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);

@@ -13,6 +13,7 @@
 #include "mind/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/window/MindCallOutcome.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -38,7 +39,7 @@ MindSmartCollectionEditor::MindSmartCollectionEditor(QWidget *parent)
     , m_filter(new QComboBox)
     , m_value(new QLineEdit)
     , m_notebook(new QLineEdit)
-    , m_errorLabel(new QLabel)
+    , m_errorLabel(plainLabel())
     , m_save(new QPushButton(editorText(u"mind.smartCollection.save")))
 {
     setObjectName(QStringLiteral("mindSmartCollectionEditor"));
@@ -83,7 +84,8 @@ QCoro::Task<void> MindSmartCollectionEditor::save()
     QPointer guard(this);
     QString token;
     try {
-        token = co_await host->validAccessToken(host->apiBaseURL());
+        auto pendingValidAccessToken = host->validAccessToken(host->apiBaseURL());
+        token = co_await std::move(pendingValidAccessToken);
     } catch (const std::exception &) {
         if (guard) {
             m_saving = false;
@@ -93,8 +95,9 @@ QCoro::Task<void> MindSmartCollectionEditor::save()
     }
     if (!guard)
         co_return;
-    const auto saved = co_await outcomeOf(MindClient::saveSmartCollection(host->apiBaseURL(), token, m_title->text(),
+    auto pendingOutcomeOf = outcomeOf(MindClient::saveSmartCollection(host->apiBaseURL(), token, m_title->text(),
         m_filter->currentData().toString(), m_value->text(), m_notebook->text()));
+    const auto saved = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
     m_saving = false;

@@ -19,6 +19,7 @@
 #include "mind/ui/MindListPages.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/ingest2/MindSourceActionsButtons.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -32,7 +33,7 @@ QColor withAlpha(QColor color, float alpha)
 
 QLabel *smallLabel(const QString &text, const QString &objectName, double scale = 0.85)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setObjectName(objectName);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
@@ -208,7 +209,7 @@ MindSourceRow::MindSourceRow(
     text->setSpacing(3);
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
-    auto *title = new QLabel(m_source.title);
+    auto *title = plainLabel(m_source.title);
     title->setObjectName(QStringLiteral("mind-source-title"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);

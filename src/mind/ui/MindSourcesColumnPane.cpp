@@ -27,6 +27,7 @@
 #include "mind/ui/highlights/MindHighlightsSection.h"
 #include "mind/ui/ingest2/MindRelatedSourcesStrip.h"
 #include "mind/window/MindWindowModel.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -163,7 +164,7 @@ QWidget *MindSourcesColumnPane::findBar(QLineEdit *&field, const QString &placeh
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(8);
-    auto *glass = new QLabel;
+    auto *glass = plainLabel();
     glass->setPixmap(mindIcon(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView).pixmap(14, 14));
     row->addWidget(glass);
     field = new QLineEdit;
@@ -202,18 +203,18 @@ QWidget *MindSourcesColumnPane::buildEmpty()
     auto *guideLayout = new QVBoxLayout(guide);
     guideLayout->setSpacing(12);
     guideLayout->addSpacing(24);
-    auto *icon = new QLabel;
+    auto *icon = plainLabel();
     icon->setPixmap(mindIcon(QStringLiteral("text-x-generic"), QStyle::SP_FileIcon).pixmap(44, 44));
     icon->setAlignment(Qt::AlignCenter);
     guideLayout->addWidget(icon);
-    auto *title = new QLabel(mindText(u"mind.sources.emptyGuideTitle"));
+    auto *title = plainLabel(mindText(u"mind.sources.emptyGuideTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
     QFont titleFont = title->font();
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
     guideLayout->addWidget(title);
-    auto *body = new QLabel(mindText(u"mind.sources.emptyGuideBody"));
+    auto *body = plainLabel(mindText(u"mind.sources.emptyGuideBody"));
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
     body->setObjectName(QStringLiteral("mind-sources-empty-body"));
@@ -289,7 +290,7 @@ QWidget *MindSourcesColumnPane::buildFilled()
     header->setObjectName(QStringLiteral("mind-sources-all-header"));
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(2, 0, 2, 0);
-    auto *all = new QLabel(mindText(u"mind.sources.allSources"));
+    auto *all = plainLabel(mindText(u"mind.sources.allSources"));
     all->setObjectName(QStringLiteral("mind-sources-all"));
     headerRow->addWidget(all);
     headerRow->addStretch(1);

@@ -40,6 +40,7 @@
 #include "mind/ui/sources/MindAddSourcesSheet.h"
 #include "mind/ui/sources/MindSourceDiffView.h"
 #include "mind/window/MindWindowModel.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -65,9 +66,12 @@ QCoro::Task<void> reloadAfterAdding(QPointer<MindWindowModel> model, QString not
 {
     if (!model)
         co_return;
-    co_await model->loadDetail(notebookID);
-    if (model)
-        co_await model->reload();
+    auto pendingLoadDetail = model->loadDetail(notebookID);
+    co_await std::move(pendingLoadDetail);
+    if (model) {
+        auto pendingReload = model->reload();
+        co_await std::move(pendingReload);
+    }
 }
 
 } // namespace
@@ -133,6 +137,7 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
         m_chat, &MindChatColumn::exportRequested, this, [this](MindChatExportFormat format) { exportChat(format); });
     connect(m_chat, &MindChatColumn::citationActivated, this, &MindView::openCitation);
     connect(m_chat->composer(), &MindChatInput::textEdited, m_model, &MindWindowModel::setChatInput);
+    connect(m_chat->composer(), &MindChatInput::stopRequested, m_model, &MindWindowModel::stopChat);
     // The composer's attachments are the model's: the send takes and empties them there.
     connect(m_chat->composer(), &MindChatInput::attachmentsChanged, this, [this] {
         m_model->setPendingChatAttachments(m_chat->composer()->pendingImages(), m_chat->composer()->pendingPDFs());
@@ -322,7 +327,7 @@ void MindView::showPlaceholderSheet(
     m_sheet->setWindowTitle(name);
     m_sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(m_sheet);
-    auto *title = new QLabel(name);
+    auto *title = plainLabel(name);
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);
@@ -521,6 +526,7 @@ void MindView::refreshChat()
         ready += source.status == u"ready" ? 1 : 0;
     composer->setReadySourceCount(ready);
     composer->setBusy(m_model->busy());
+    composer->setAnswering(m_model->chatSendInFlight());
     composer->setText(m_model->chatInput());
     const MindChatState &state = m_model->chatState();
     if (composer->pendingImages() != state.pendingImages)

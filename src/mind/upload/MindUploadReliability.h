@@ -106,10 +106,13 @@ auto withRetry(int maxAttempts, std::function<bool()> isCancelled, std::function
         const bool online = environment.isOnline ? environment.isOnline() : NetworkMonitor::shared().isOnline();
         if (!online)
             throw OfflineError();
-        if (onAttempt)
-            co_await onAttempt(n);
+        if (onAttempt) {
+            auto pendingOnAttempt = onAttempt(n);
+            co_await std::move(pendingOnAttempt);
+        }
         try {
-            co_return co_await operation();
+            auto pendingOperation = operation();
+            co_return co_await std::move(pendingOperation);
         } catch (const std::exception &error) {
             if (isCancelled && isCancelled())
                 throw Cancelled();
@@ -118,10 +121,13 @@ auto withRetry(int maxAttempts, std::function<bool()> isCancelled, std::function
         }
         // Reached only after a failure worth another attempt.
         const auto wait = backoff(n, environment.jitter ? environment.jitter() : randomJitterNanoseconds());
-        if (environment.sleep)
-            co_await environment.sleep(wait);
-        else
-            co_await QCoro::sleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
+        if (environment.sleep) {
+            auto pendingSleep = environment.sleep(wait);
+            co_await std::move(pendingSleep);
+        } else {
+            auto pendingSleepFor = QCoro::sleepFor(std::chrono::duration_cast<std::chrono::milliseconds>(wait));
+            co_await std::move(pendingSleepFor);
+        }
     }
 }
 

@@ -23,7 +23,11 @@ class SystemFlowClock final : public MindFlowClock
 {
 public:
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
-    QCoro::Task<void> sleep(std::chrono::milliseconds delay) override { co_await QCoro::sleepFor(delay); }
+    QCoro::Task<void> sleep(std::chrono::milliseconds delay) override
+    {
+        auto pendingSleepFor = QCoro::sleepFor(delay);
+        co_await std::move(pendingSleepFor);
+    }
 };
 
 QString timestamp(const QDateTime &time)
@@ -152,7 +156,13 @@ QCoro::Task<void> MindWindowModel::sendChat(QString notebookID, std::optional<QS
                 model->m_sendInFlight = false;
         }
     } end {guard};
-    co_await runChatSend(std::move(notebookID), std::move(messageOverride), skip);
+    auto pendingRunChatSend = runChatSend(std::move(notebookID), std::move(messageOverride), skip);
+    co_await std::move(pendingRunChatSend);
+}
+
+void MindWindowModel::stopChat()
+{
+    m_chatStop.request_stop();
 }
 
 QCoro::Task<void> MindWindowModel::runChatSend(
@@ -168,7 +178,8 @@ QCoro::Task<void> MindWindowModel::runChatSend(
     const QList<MindChatPDFAttachment> pdfs = open ? m_chatState.pendingPDFs : QList<MindChatPDFAttachment>();
     if (question.isEmpty() && images.isEmpty() && pdfs.isEmpty())
         co_return;
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
     const Session s = *found;
@@ -237,16 +248,25 @@ QCoro::Task<void> MindWindowModel::runChatSend(
 
     std::optional<MindClient::ChatResponse> answer;
     QString failure;
+    m_chatStop = std::stop_source();
+    m_chatNotebookID = id;
+    const std::stop_token stop = m_chatStop.get_token();
     try {
-        if (images.isEmpty() && pdfs.isEmpty())
-            answer = co_await MindClient::streamChat(s.baseURL, s.token, id, ask, onStep, onDelta);
-        else
-            answer = co_await MindClient::sendChat(s.baseURL, s.token, id, ask, images, pdfs);
+        if (images.isEmpty() && pdfs.isEmpty()) {
+            auto pendingStreamChat = MindClient::streamChat(s.baseURL, s.token, id, ask, onStep, onDelta, stop);
+            answer = co_await std::move(pendingStreamChat);
+        } else {
+            auto pendingSendChat = MindClient::sendChat(s.baseURL, s.token, id, ask, images, pdfs, stop);
+            answer = co_await std::move(pendingSendChat);
+        }
     } catch (const std::exception &e) {
-        failure = describe(e);
+        // Stopped by the user: what came is kept, and nothing went wrong.
+        if (!stop.stop_requested())
+            failure = describe(e);
     }
     if (!guard)
         co_return;
+    m_chatNotebookID.clear();
 
     // Away from the view the question is kept beside its answer, as the view had it.
     auto withEcho = [this, &id, &echo](QList<MindClient::ChatMessage> chat) {
@@ -258,7 +278,8 @@ QCoro::Task<void> MindWindowModel::runChatSend(
     };
     auto fetchHistory = [&s, &id]() -> QCoro::Task<std::optional<QList<MindClient::ChatMessage>>> {
         try {
-            co_return co_await MindClient::chatHistory(s.baseURL, s.token, id);
+            auto pendingChatHistory = MindClient::chatHistory(s.baseURL, s.token, id);
+            co_return co_await std::move(pendingChatHistory);
         } catch (const std::exception &) {
             co_return std::nullopt;
         }
@@ -271,7 +292,8 @@ QCoro::Task<void> MindWindowModel::runChatSend(
             m_chatState.steps.clear();
             Q_EMIT changed();
         }
-        const auto history = co_await fetchHistory();
+        auto pendingFetchHistory = fetchHistory();
+        const auto history = co_await std::move(pendingFetchHistory);
         if (!guard)
             co_return;
         QList<MindClient::ChatMessage> chat = chatOf(id);
@@ -294,7 +316,7 @@ QCoro::Task<void> MindWindowModel::runChatSend(
             saveSnapshotOf(id, sourcesAtStart);
             if (showsNotebook(id)) {
                 m_lastAssistant = partial;
-                m_errorMessage = failure;
+                m_errorMessage = failure.isEmpty() ? std::optional<QString>() : std::optional(failure);
             }
         } else {
             chat.removeIf([&echo](const MindClient::ChatMessage &m) { return m.id == echo.id; });
@@ -302,7 +324,7 @@ QCoro::Task<void> MindWindowModel::runChatSend(
             if (history && !history->isEmpty())
                 saveSnapshotOf(id, sourcesAtStart);
             if (showsNotebook(id)) {
-                m_errorMessage = failure;
+                m_errorMessage = failure.isEmpty() ? std::optional<QString>() : std::optional(failure);
                 setChatInput(question);
                 m_chatState.pendingImages = images;
                 m_chatState.pendingPDFs = pdfs;
@@ -329,7 +351,9 @@ QCoro::Task<void> MindWindowModel::runChatSend(
         Q_EMIT changed();
         if (!skipCoverageAutoFlow && gap && !proposed.isEmpty()) {
             setChatInput(proposed);
-            co_await findSourcesFromChat(id, true, answer->marketplace_urls.value_or(QStringList()), message);
+            auto pendingFindSourcesFromChat
+                = findSourcesFromChat(id, true, answer->marketplace_urls.value_or(QStringList()), message);
+            co_await std::move(pendingFindSourcesFromChat);
             if (!guard)
                 co_return;
         }
@@ -350,7 +374,8 @@ QCoro::Task<void> MindWindowModel::runChatSend(
     }
     // The answer on screen is in the offline copy at once, not only once the history came back.
     saveSnapshotOf(id, sourcesAtStart);
-    const auto history = co_await fetchHistory();
+    auto pendingFetchHistory = fetchHistory();
+    const auto history = co_await std::move(pendingFetchHistory);
     if (!guard)
         co_return;
     if (history && !history->isEmpty())

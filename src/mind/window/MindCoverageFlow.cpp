@@ -97,7 +97,8 @@ QCoro::Task<void> MindWindowModel::findSourcesFromChat(
     }
     if (query.isEmpty())
         co_return;
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
 
@@ -112,7 +113,9 @@ QCoro::Task<void> MindWindowModel::findSourcesFromChat(
     std::optional<MindClient::ResearchSearchResponse> response;
     QString failure;
     try {
-        response = co_await MindClient::researchSearch(found->baseURL, found->token, id, query, kSearchResults);
+        auto pendingResearchSearch
+            = MindClient::researchSearch(found->baseURL, found->token, id, query, kSearchResults);
+        response = co_await std::move(pendingResearchSearch);
     } catch (const std::exception &e) {
         failure = describe(e);
     }
@@ -152,7 +155,8 @@ QCoro::Task<void> MindWindowModel::findSourcesFromChat(
         co_return;
     }
     showStep(u"mind.chat.autoFlowIngest");
-    const QStringList created = co_await ingestResearchUrls(id, urls, hits);
+    auto pendingIngestResearchUrls = ingestResearchUrls(id, urls, hits);
+    const QStringList created = co_await std::move(pendingIngestResearchUrls);
     if (!guard)
         co_return;
     if (showsNotebook(id)) {
@@ -160,10 +164,12 @@ QCoro::Task<void> MindWindowModel::findSourcesFromChat(
         m_chatState.researchSelected.clear();
     }
     showStep(u"mind.chat.autoFlowWait");
-    co_await waitForSourcesReady(id, created);
+    auto pendingWaitForSourcesReady = waitForSourcesReady(id, created);
+    co_await std::move(pendingWaitForSourcesReady);
     if (!guard)
         co_return;
-    co_await loadDetail(id);
+    auto pendingLoadDetail = loadDetail(id);
+    co_await std::move(pendingLoadDetail);
     if (!guard)
         co_return;
     const QString question = reAskAfterIngest.value_or(QString()).trimmed();
@@ -172,7 +178,8 @@ QCoro::Task<void> MindWindowModel::findSourcesFromChat(
         if (showsNotebook(id))
             m_chatState.pendingReAsk.reset();
         // Part of the send that started the flow, so not held back by it.
-        co_await runChatSend(id, question, true);
+        auto pendingRunChatSend = runChatSend(id, question, true);
+        co_await std::move(pendingRunChatSend);
         if (!guard)
             co_return;
     }
@@ -186,15 +193,17 @@ QCoro::Task<QStringList> MindWindowModel::ingestResearchUrls(
     if (urls.isEmpty())
         co_return QStringList();
     QPointer guard(this);
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return QStringList();
     setBusy(true);
     std::optional<MindClient::ResearchIngestResponse> response;
     QString failure;
     try {
-        response
-            = co_await MindClient::researchIngest(found->baseURL, found->token, id, urls, titlesOf(hits, urls), false);
+        auto pendingResearchIngest
+            = MindClient::researchIngest(found->baseURL, found->token, id, urls, titlesOf(hits, urls), false);
+        response = co_await std::move(pendingResearchIngest);
     } catch (const std::exception &e) {
         failure = describe(e);
     }
@@ -211,10 +220,12 @@ QCoro::Task<QStringList> MindWindowModel::ingestResearchUrls(
         m_sources += added;
         Q_EMIT changed();
     }
-    co_await loadDetail(id);
+    auto pendingLoadDetail = loadDetail(id);
+    co_await std::move(pendingLoadDetail);
     if (!guard)
         co_return QStringList();
-    co_await reload();
+    auto pendingReload = reload();
+    co_await std::move(pendingReload);
     if (!guard)
         co_return QStringList();
     if (showsNotebook(id))
@@ -231,7 +242,8 @@ QCoro::Task<QStringList> MindWindowModel::ingestResearchUrls(
 QCoro::Task<void> MindWindowModel::waitForSourcesReady(QString id, QStringList sourceIDs)
 {
     QPointer guard(this);
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
     QSet<QString> tracked;
@@ -244,7 +256,8 @@ QCoro::Task<void> MindWindowModel::waitForSourcesReady(QString id, QStringList s
     while (clock->now() < deadline) {
         std::optional<QList<MindClient::Source>> listed;
         try {
-            listed = co_await MindClient::listNotebookSources(found->baseURL, found->token, id);
+            auto pendingListNotebookSources = MindClient::listNotebookSources(found->baseURL, found->token, id);
+            listed = co_await std::move(pendingListNotebookSources);
         } catch (const std::exception &) {
         }
         if (!guard)
@@ -263,7 +276,8 @@ QCoro::Task<void> MindWindowModel::waitForSourcesReady(QString id, QStringList s
             if (allSettled && watched.size() >= tracked.size())
                 co_return;
         }
-        co_await clock->sleep(kReadyPollStep);
+        auto pendingSleep = clock->sleep(kReadyPollStep);
+        co_await std::move(pendingSleep);
         if (!guard)
             co_return;
     }
@@ -284,15 +298,17 @@ QCoro::Task<void> MindWindowModel::ingestResearchHits(QString id)
     if (urls.isEmpty())
         co_return;
     QPointer guard(this);
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
     setBusy(true);
     std::optional<MindClient::ResearchIngestResponse> response;
     QString failure;
     try {
-        response = co_await MindClient::researchIngest(
-            found->baseURL, found->token, id, urls, titlesOf(picked, urls), false);
+        auto pendingResearchIngest
+            = MindClient::researchIngest(found->baseURL, found->token, id, urls, titlesOf(picked, urls), false);
+        response = co_await std::move(pendingResearchIngest);
     } catch (const std::exception &e) {
         failure = describe(e);
     }
@@ -311,17 +327,20 @@ QCoro::Task<void> MindWindowModel::ingestResearchHits(QString id)
         m_chatState.researchSelected.clear();
         Q_EMIT changed();
     }
-    co_await loadDetail(id);
+    auto pendingLoadDetail = loadDetail(id);
+    co_await std::move(pendingLoadDetail);
     if (!guard)
         co_return;
-    co_await reload();
+    auto pendingReload = reload();
+    co_await std::move(pendingReload);
     if (!guard)
         co_return;
     const QString question = showsNotebook(id) ? m_chatState.pendingReAsk.value_or(QString()).trimmed() : QString();
     // A send in flight would drop the question; it stays pending then.
     if (!question.isEmpty() && !m_sendInFlight) {
         m_chatState.pendingReAsk.reset();
-        co_await sendChat(id, question, true);
+        auto pendingSendChat = sendChat(id, question, true);
+        co_await std::move(pendingSendChat);
         if (!guard)
             co_return;
     }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -43,7 +44,9 @@ std::optional<QList<MindClient::Notebook>> MindCache::load(const QString &scope)
 {
     if (!m_loaded) {
         m_loaded = true;
-        const QJsonObject root = QJsonDocument::fromJson(readStoreFile(m_path)).object();
+        const QJsonObject root = QFileInfo(m_path).size() > kMaxFileBytes
+            ? QJsonObject()
+            : QJsonDocument::fromJson(readStoreFile(m_path)).object();
         const auto savedScope = json::decodeValue<QString>(root.value(QLatin1String("scope")));
         const auto notebooks = json::decodeValue<QList<MindClient::Notebook>>(root.value(QLatin1String("notebooks")));
         const auto savedAt
@@ -59,13 +62,17 @@ std::optional<QList<MindClient::Notebook>> MindCache::load(const QString &scope)
 void MindCache::save(const QString &scope, const QList<MindClient::Notebook> &notebooks)
 {
     m_loaded = true;
-    m_payload = Payload {scope, notebooks, QDateTime::currentDateTimeUtc()};
+    m_payload = Payload {scope, notebooks.mid(0, kMaxNotebooks), QDateTime::currentDateTimeUtc()};
     m_writer->schedule(m_path, [payload = *m_payload] {
         QJsonObject root;
         root.insert(QLatin1String("scope"), payload.scope);
         root.insert(QLatin1String("notebooks"), json::encodeValue(payload.notebooks));
         root.insert(QLatin1String("savedAt"), json::encodeValue(payload.savedAt, json::DateCoding::ReferenceSeconds));
-        return QJsonDocument(root).toJson(QJsonDocument::Compact);
+        QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
+        // Too large to be worth reading at the next start: an empty cache instead.
+        if (bytes.size() > kMaxFileBytes)
+            bytes = "{}";
+        return bytes;
     });
 }
 

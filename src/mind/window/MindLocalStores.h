@@ -24,6 +24,11 @@ public:
     static MindCache &shared();
     static QString defaultPath();
 
+    // What the cache keeps at most: the first notebooks of a list, and a file of this size
+    // (a larger one is neither written nor read).
+    static constexpr int kMaxNotebooks = 2000;
+    static constexpr qint64 kMaxFileBytes = 8 * 1024 * 1024;
+
     // The cached list when it was saved for `scope`.
     std::optional<QList<MindClient::Notebook>> load(const QString &scope);
     void save(const QString &scope, const QList<MindClient::Notebook> &notebooks);

@@ -42,7 +42,8 @@ std::optional<QString> libraryScope(MindLibraryTab tab)
 QCoro::Task<std::optional<MindWindowModel::Session>> MindWindowModel::directSession()
 {
     QPointer guard(this);
-    auto found = co_await session();
+    auto pendingSession = session();
+    auto found = co_await std::move(pendingSession);
     MindHost *host = MindHost::installed();
     if (!guard || !found || !host)
         co_return std::nullopt;
@@ -55,7 +56,8 @@ QCoro::Task<std::optional<MindWindowModel::Session>> MindWindowModel::mindSessio
     if (!MindHost::installed())
         co_return std::nullopt;
     QPointer guard(this);
-    auto found = co_await session();
+    auto pendingSession = session();
+    auto found = co_await std::move(pendingSession);
     if (guard && !found) {
         m_errorMessage = AppLanguageStore::shared().t(u"mind.signInRequired");
         Q_EMIT changed();
@@ -74,21 +76,24 @@ QCoro::Task<void> MindWindowModel::reloadLibrary(
     MindLibraryTab tab, QString query, MindLibrarySort sort, std::optional<QString> folderID)
 {
     if (m_scope == Scope::Team) {
-        co_await reload();
+        auto pendingReload = reload();
+        co_await std::move(pendingReload);
         co_return;
     }
     // Quick changes of the filter start several reloads; only the newest one's answer is shown.
     const quint64 generation = ++m_libraryGeneration;
     const std::optional<QString> errorAtStart = m_errorMessage;
     QPointer guard(this);
-    const auto found = co_await mindSession();
+    auto pendingMindSession = mindSession();
+    const auto found = co_await std::move(pendingMindSession);
     if (!guard || !found || generation != m_libraryGeneration)
         co_return;
     const bool withFolder = tab != MindLibraryTab::Archived && tab != MindLibraryTab::Recommended;
-    const auto list = co_await outcomeOf(MindClient::listNotebooks(found->baseURL, found->token, libraryScope(tab),
+    auto pendingOutcomeOf = outcomeOf(MindClient::listNotebooks(found->baseURL, found->token, libraryScope(tab),
         query.isEmpty() ? std::nullopt : std::optional(query),
         sort == MindLibrarySort::Title ? QStringLiteral("title") : QStringLiteral("recent"),
         withFolder ? folderID : std::nullopt));
+    const auto list = co_await std::move(pendingOutcomeOf);
     if (!guard || generation != m_libraryGeneration)
         co_return;
     if (!list) {
@@ -108,12 +113,14 @@ QCoro::Task<void> MindWindowModel::renameNotebook(MindClient::Notebook notebook)
     if (title.isEmpty())
         co_return;
     QPointer guard(this);
-    const auto found = co_await directSession();
+    auto pendingDirectSession = directSession();
+    const auto found = co_await std::move(pendingDirectSession);
     if (!guard || !found)
         co_return;
     setBusy(true);
-    const auto renamed = co_await outcomeOf(MindClient::renameNotebook(
+    auto pendingOutcomeOf = outcomeOf(MindClient::renameNotebook(
         found->baseURL, found->token, notebook.id, title, notebook.description.value_or(QString()), notebook.icon));
+    const auto renamed = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
     if (!renamed) {
@@ -133,11 +140,15 @@ QCoro::Task<void> MindWindowModel::renameNotebook(MindClient::Notebook notebook)
 QCoro::Task<void> MindWindowModel::deleteNotebook(QString id)
 {
     QPointer guard(this);
-    const auto found = co_await directSession();
+    auto pendingDirectSession = directSession();
+    const auto found = co_await std::move(pendingDirectSession);
     if (!guard || !found)
         co_return;
+    if (m_chatNotebookID == id)
+        stopChat();
     setBusy(true);
-    const auto failure = co_await failureOf(MindClient::deleteNotebook(found->baseURL, found->token, id));
+    auto pendingFailureOf = failureOf(MindClient::deleteNotebook(found->baseURL, found->token, id));
+    const auto failure = co_await std::move(pendingFailureOf);
     if (!guard)
         co_return;
     if (failure) {
@@ -174,10 +185,12 @@ void MindWindowModel::patchNotebookCover(
 QCoro::Task<void> MindWindowModel::pollNotebookCover(QString id)
 {
     QPointer guard(this);
-    const auto found = co_await mindSession();
+    auto pendingMindSession = mindSession();
+    const auto found = co_await std::move(pendingMindSession);
     if (!guard || !found)
         co_return;
-    const auto cover = co_await outcomeOf(MindClient::fetchNotebookCover(found->baseURL, found->token, id));
+    auto pendingOutcomeOf = outcomeOf(MindClient::fetchNotebookCover(found->baseURL, found->token, id));
+    const auto cover = co_await std::move(pendingOutcomeOf);
     // A failed poll changes nothing: the next tick of the workspace polls again.
     if (guard && cover)
         patchNotebookCover(id, cover.value->url, cover.value->status);
@@ -186,12 +199,14 @@ QCoro::Task<void> MindWindowModel::pollNotebookCover(QString id)
 QCoro::Task<void> MindWindowModel::regenerateNotebookCover(QString id)
 {
     QPointer guard(this);
-    const auto found = co_await mindSession();
+    auto pendingMindSession = mindSession();
+    const auto found = co_await std::move(pendingMindSession);
     if (!guard || !found)
         co_return;
     setBusy(true);
     patchNotebookCover(id, std::nullopt, QStringLiteral("pending"));
-    const auto cover = co_await outcomeOf(MindClient::generateNotebookCover(found->baseURL, found->token, id));
+    auto pendingOutcomeOf = outcomeOf(MindClient::generateNotebookCover(found->baseURL, found->token, id));
+    const auto cover = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
     if (!cover) {
@@ -206,11 +221,13 @@ QCoro::Task<void> MindWindowModel::regenerateNotebookCover(QString id)
 QCoro::Task<void> MindWindowModel::resetNotebookCover(QString id)
 {
     QPointer guard(this);
-    const auto found = co_await mindSession();
+    auto pendingMindSession = mindSession();
+    const auto found = co_await std::move(pendingMindSession);
     if (!guard || !found)
         co_return;
     setBusy(true);
-    const auto cover = co_await outcomeOf(MindClient::deleteNotebookCover(found->baseURL, found->token, id));
+    auto pendingOutcomeOf = outcomeOf(MindClient::deleteNotebookCover(found->baseURL, found->token, id));
+    const auto cover = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
     if (!cover) {
@@ -224,7 +241,8 @@ QCoro::Task<void> MindWindowModel::resetNotebookCover(QString id)
 QCoro::Task<void> MindWindowModel::uploadNotebookCover(QString id, QString filePath)
 {
     QPointer guard(this);
-    const auto found = co_await mindSession();
+    auto pendingMindSession = mindSession();
+    const auto found = co_await std::move(pendingMindSession);
     if (!guard || !found)
         co_return;
     QFile file(filePath);
@@ -242,8 +260,9 @@ QCoro::Task<void> MindWindowModel::uploadNotebookCover(QString id, QString fileP
     }
     file.close();
     setBusy(true);
-    const auto cover = co_await outcomeOf(
+    auto pendingOutcomeOf = outcomeOf(
         MindClient::uploadNotebookCover(found->baseURL, found->token, id, bytes, QFileInfo(filePath).fileName()));
+    const auto cover = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
     if (!cover) {

@@ -68,11 +68,13 @@ QCoro::Task<void> MindWindowModel::addSource(QString notebookID)
     if (text.isEmpty())
         co_return;
     QPointer guard(this);
-    const auto found = co_await directSession();
+    auto pendingDirectSession = directSession();
+    const auto found = co_await std::move(pendingDirectSession);
     if (!guard || !found)
         co_return;
     setBusy(true);
-    const auto added = co_await outcomeOf(MindClient::addSource(found->baseURL, found->token, notebookID, text));
+    auto pendingOutcomeOf = outcomeOf(MindClient::addSource(found->baseURL, found->token, notebookID, text));
+    const auto added = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
     if (!added) {
@@ -82,10 +84,12 @@ QCoro::Task<void> MindWindowModel::addSource(QString notebookID)
     // Text typed meanwhile, perhaps for another notebook, stays.
     if (m_sourceText.trimmed() == text)
         setSourceText(QString());
-    co_await loadDetail(notebookID);
+    auto pendingLoadDetail = loadDetail(notebookID);
+    co_await std::move(pendingLoadDetail);
     if (!guard)
         co_return;
-    co_await reload();
+    auto pendingReload = reload();
+    co_await std::move(pendingReload);
     if (guard)
         setBusy(false);
 }
@@ -103,7 +107,8 @@ QCoro::Task<void> MindWindowModel::retryFailedSource(MindClient::Source source)
 QCoro::Task<void> MindWindowModel::reprocessInOpenNotebook(MindClient::Source source, bool withDiff)
 {
     QPointer guard(this);
-    const auto found = co_await directSession();
+    auto pendingDirectSession = directSession();
+    const auto found = co_await std::move(pendingDirectSession);
     if (!guard || !found || !m_selectedID)
         co_return;
     const QString notebookID = *m_selectedID;
@@ -114,16 +119,19 @@ QCoro::Task<void> MindWindowModel::reprocessInOpenNotebook(MindClient::Source so
     QString failure;
     try {
         if (withDiff) {
-            const MindClient::SourceBodyResponse was
-                = co_await MindClient::fetchSourceBody(found->baseURL, found->token, source.id);
+            auto pendingFetchSourceBody = MindClient::fetchSourceBody(found->baseURL, found->token, source.id);
+            const MindClient::SourceBodyResponse was = co_await std::move(pendingFetchSourceBody);
             // Kept before the reprocessing, so a later diff has this text even if the next steps fail.
             if (snapshots)
                 snapshots->save(source.id, was.body);
             before = MindSourceSnapshot {source.id, was.body, QDateTime::currentDateTimeUtc()};
         }
-        co_await MindClient::reprocessSource(found->baseURL, found->token, source.id);
-        if (withDiff)
-            after = (co_await MindClient::fetchSourceBody(found->baseURL, found->token, source.id)).body;
+        auto pendingReprocessSource = MindClient::reprocessSource(found->baseURL, found->token, source.id);
+        co_await std::move(pendingReprocessSource);
+        if (withDiff) {
+            auto fetching = MindClient::fetchSourceBody(found->baseURL, found->token, source.id);
+            after = (co_await std::move(fetching)).body;
+        }
     } catch (const std::exception &e) {
         failure = describe(e);
     }
@@ -139,7 +147,8 @@ QCoro::Task<void> MindWindowModel::reprocessInOpenNotebook(MindClient::Source so
         showDiffOf(stored.value_or(*before), source.id, after);
     }
     // The notebook it began in is loaded again, whichever is open now.
-    co_await loadDetail(notebookID);
+    auto pendingLoadDetail = loadDetail(notebookID);
+    co_await std::move(pendingLoadDetail);
     if (!guard)
         co_return;
     m_errorMessage.reset();
@@ -150,11 +159,13 @@ QCoro::Task<void> MindWindowModel::showDiff(MindClient::Source source)
 {
     const std::optional<QString> notebookID = m_selectedID;
     QPointer guard(this);
-    const auto found = co_await directSession();
+    auto pendingDirectSession = directSession();
+    const auto found = co_await std::move(pendingDirectSession);
     if (!guard || !found)
         co_return;
     setBusy(true);
-    const auto current = co_await outcomeOf(MindClient::fetchSourceBody(found->baseURL, found->token, source.id));
+    auto pendingOutcomeOf = outcomeOf(MindClient::fetchSourceBody(found->baseURL, found->token, source.id));
+    const auto current = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
     if (!current) {
@@ -186,9 +197,10 @@ QCoro::Task<void> MindWindowModel::fetchWebSnapshot(MindClient::Source source)
     setBusy(true);
     QPointer guard(this);
     MindCallOutcome<MindWebSnapshotResult> result;
-    if (const MindWebSnapshotFetch fetch = m_webSnapshot)
-        result = co_await outcomeOf(fetch(page));
-    else
+    if (const MindWebSnapshotFetch fetch = m_webSnapshot) {
+        auto pendingOutcomeOf = outcomeOf(fetch(page));
+        result = co_await std::move(pendingOutcomeOf);
+    } else
         // No archive service in this build: there is no copy to keep.
         result.value = MindWebSnapshotResult {page.toString(), std::nullopt, std::nullopt, std::nullopt};
     if (!guard)

@@ -47,7 +47,8 @@ QCoro::Task<void> MindWindowModel::uploadFiles(MindFilePick pick, QString notebo
     if (pick.files.isEmpty())
         co_return;
     QPointer guard(this);
-    const auto found = co_await directSession();
+    auto pendingDirectSession = directSession();
+    const auto found = co_await std::move(pendingDirectSession);
     if (!guard || !found)
         co_return;
     const QString baseURL = found->baseURL;
@@ -98,10 +99,12 @@ QCoro::Task<void> MindWindowModel::uploadFiles(MindFilePick pick, QString notebo
         m_errorMessage = lastError;
         Q_EMIT changed();
     }
-    co_await loadDetail(notebookID);
+    auto pendingLoadDetail = loadDetail(notebookID);
+    co_await std::move(pendingLoadDetail);
     if (!guard)
         co_return;
-    co_await reload();
+    auto pendingReload = reload();
+    co_await std::move(pendingReload);
     if (!guard)
         co_return;
     setBusy(false);

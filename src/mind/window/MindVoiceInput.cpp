@@ -29,7 +29,8 @@ QCoro::Task<void> MindWindowModel::toggleVoiceInput()
     QString failure;
     bool failed = false;
     try {
-        text = co_await voice->toggleTranscribedText(device);
+        auto pendingToggleTranscribedText = voice->toggleTranscribedText(device);
+        text = co_await std::move(pendingToggleTranscribedText);
     } catch (const std::exception &e) {
         failure = describe(e);
         failed = true;

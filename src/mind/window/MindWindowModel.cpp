@@ -36,7 +36,8 @@ QCoro::Task<void> tagPendingSources(QString baseURL, QString token, QList<MindCl
         if (source.status != QLatin1String("ready"))
             continue;
         try {
-            co_await MindClient::autoTagSource(baseURL, token, source.id);
+            auto pendingAutoTagSource = MindClient::autoTagSource(baseURL, token, source.id);
+            co_await std::move(pendingAutoTagSource);
         } catch (const std::exception &) {
         }
     }
@@ -119,20 +120,24 @@ QCoro::Task<void> MindWindowModel::addSourcesCommand()
 {
     QPointer guard(this);
     if (!m_selectedID) {
-        co_await createNotebookFromLibrary();
+        auto pendingCreateNotebookFromLibrary = createNotebookFromLibrary();
+        co_await std::move(pendingCreateNotebookFromLibrary);
         if (!guard)
             co_return;
     }
-    if (m_selectedID)
+    if (m_selectedID && m_notebookUnlocked)
         setShowAddSourcesSheet(true);
 }
 
 QCoro::Task<void> MindWindowModel::sourceAdded(QString id)
 {
     QPointer guard(this);
-    co_await loadDetail(id);
-    if (guard)
-        co_await reload();
+    auto pendingLoadDetail = loadDetail(id);
+    co_await std::move(pendingLoadDetail);
+    if (guard) {
+        auto pendingReload = reload();
+        co_await std::move(pendingReload);
+    }
 }
 
 void MindWindowModel::takeRequestedNotebook()
@@ -148,6 +153,8 @@ bool MindWindowModel::hasOfflinePack(const QString &id) const
 
 MindWindowModel::~MindWindowModel()
 {
+    // The answer's connection closes with the window.
+    m_chatStop.request_stop();
     NotificationCenter::shared().stopObserving(this);
     // The microphone never stays on after the window has gone.
     if (m_voice->isRecording())
@@ -166,7 +173,11 @@ void MindWindowModel::start()
     takeRequestedNotebook();
     // Captures waiting since the window was last open go now; each saved one reloads as it lands.
     if (m_outboxCount > 0) {
-        detach([]() -> QCoro::Task<void> { co_await MindCaptureIngest::drainOutbox(); }(),
+        detach(
+            []() -> QCoro::Task<void> {
+                auto pendingDrainOutbox = MindCaptureIngest::drainOutbox();
+                co_await std::move(pendingDrainOutbox);
+            }(),
             QStringLiteral("Mind outbox drain"));
     }
 }
@@ -201,12 +212,15 @@ void MindWindowModel::discardOutboxEntry(const QString &id)
 QCoro::Task<void> MindWindowModel::retryOutbox()
 {
     QPointer<MindWindowModel> self(this);
-    co_await MindCaptureIngest::drainOutbox();
+    auto pendingDrainOutbox = MindCaptureIngest::drainOutbox();
+    co_await std::move(pendingDrainOutbox);
     if (!self)
         co_return;
     refreshOutboxCount();
-    if (m_signedIn())
-        co_await reload();
+    if (m_signedIn()) {
+        auto pendingReload = reload();
+        co_await std::move(pendingReload);
+    }
 }
 
 QStringList MindWindowModel::outboxSetAsideCopies() const
@@ -263,16 +277,18 @@ void MindWindowModel::selectNotebook(const std::optional<QString> &id)
         resetChatState();
     }
     m_showAddSources = false;
-    // Until the service answers, the last lock state it gave holds: a locked notebook never
-    // shows for a moment because the answer is slow.
-    m_notebookUnlocked = true;
-    if (id && m_stores.offlineCache->lastKnownLocked(*id).value_or(false))
-        m_notebookUnlocked = m_unlockToken(*id).has_value();
+    // Nothing of a notebook opens before its lock state is known: the last answer the service
+    // gave holds until the new one comes; a notebook never seen stays shut until then, and its
+    // content is asked for once the answer says it is open.
+    const std::optional<bool> lastLocked = id ? m_stores.offlineCache->lastKnownLocked(*id) : std::nullopt;
+    m_notebookLockKnown = lastLocked.has_value();
+    m_notebookUnlocked = lastLocked && (!*lastLocked || m_unlockToken(*id).has_value());
     syncDraftBinding();
     Q_EMIT changed();
     if (id) {
         detach(checkNotebookLock(*id), QStringLiteral("Mind notebook lock"));
-        detach(loadDetail(*id), QStringLiteral("Mind notebook load"));
+        if (m_notebookUnlocked)
+            detach(loadDetail(*id), QStringLiteral("Mind notebook load"));
     }
 }
 
@@ -320,7 +336,8 @@ void MindWindowModel::setChatInput(const QString &text)
 
 void MindWindowModel::setShowAddSourcesSheet(bool show)
 {
-    m_showAddSources = show;
+    // Locked means locked: no sheet opens over the lock.
+    m_showAddSources = show && (!m_selectedID || m_notebookUnlocked);
     Q_EMIT changed();
 }
 
@@ -349,7 +366,8 @@ QCoro::Task<void> MindWindowModel::createNotebookFromLibrary()
 {
     if (m_newTitle.trimmed().isEmpty())
         setNewTitle(windowText(u"mind.library.untitled"));
-    co_await createNotebook();
+    auto pendingCreateNotebook = createNotebook();
+    co_await std::move(pendingCreateNotebook);
 }
 
 QCoro::Task<void> MindWindowModel::createNotebook()
@@ -358,7 +376,8 @@ QCoro::Task<void> MindWindowModel::createNotebook()
     if (title.isEmpty())
         co_return;
     QPointer guard(this);
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard)
         co_return;
     if (!found) {
@@ -370,7 +389,8 @@ QCoro::Task<void> MindWindowModel::createNotebook()
     std::optional<MindClient::Notebook> created;
     QString failure;
     try {
-        created = co_await MindClient::createNotebook(found->baseURL, found->token, title);
+        auto pendingCreateNotebook = MindClient::createNotebook(found->baseURL, found->token, title);
+        created = co_await std::move(pendingCreateNotebook);
     } catch (const std::exception &e) {
         failure = describe(e);
     }
@@ -385,6 +405,9 @@ QCoro::Task<void> MindWindowModel::createNotebook()
     m_notebooks.prepend(*created);
     m_addSourcesAutoOpenedFor.reset();
     selectNotebook(created->id);
+    // Made just now, it has no password: it opens without waiting for the lock's answer.
+    m_stores.offlineCache->setLastKnownLocked(created->id, false);
+    applyLock(created->id, false);
     setBusy(false);
 }
 
@@ -395,7 +418,8 @@ QCoro::Task<std::optional<MindWindowModel::Session>> MindWindowModel::session()
         co_return std::nullopt;
     const QString baseURL = host->apiBaseURL();
     try {
-        QString token = co_await host->validAccessToken(baseURL);
+        auto pendingValidAccessToken = host->validAccessToken(baseURL);
+        QString token = co_await std::move(pendingValidAccessToken);
         co_return Session {baseURL, std::move(token)};
     } catch (const std::exception &) {
         co_return std::nullopt;
@@ -413,7 +437,8 @@ QCoro::Task<void> MindWindowModel::reload()
         m_notebooks = *cached;
     Q_EMIT changed();
 
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard)
         co_return;
     if (!found) {
@@ -452,7 +477,8 @@ QCoro::Task<void> MindWindowModel::reload()
         clearErrorFoundAtStart(errorAtStart);
     Q_EMIT changed();
     if (m_selectedID) {
-        co_await loadDetail(*m_selectedID);
+        auto pendingLoadDetail = loadDetail(*m_selectedID);
+        co_await std::move(pendingLoadDetail);
         if (!guard)
             co_return;
     }
@@ -470,21 +496,26 @@ void MindWindowModel::applyLock(const QString &id, bool locked)
 {
     if (m_selectedID != id)
         return;
+    const bool opens = !m_notebookUnlocked && (!locked || m_unlockToken(id).has_value());
     m_notebookUnlocked = !locked || m_unlockToken(id).has_value();
+    m_notebookLockKnown = true;
     Q_EMIT changed();
+    if (opens)
+        detach(loadDetail(id), QStringLiteral("Mind notebook load"));
 }
 
 QCoro::Task<void> MindWindowModel::checkNotebookLock(QString id)
 {
     QPointer guard(this);
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard)
         co_return;
     std::optional<bool> locked;
     if (found) {
         try {
-            const MindClient::NotebookLockState state
-                = co_await MindClient::notebookLockState(found->baseURL, found->token, id);
+            auto pendingNotebookLockState = MindClient::notebookLockState(found->baseURL, found->token, id);
+            const MindClient::NotebookLockState state = co_await std::move(pendingNotebookLockState);
             locked = state.locked;
         } catch (const std::exception &) {
         }
@@ -494,8 +525,8 @@ QCoro::Task<void> MindWindowModel::checkNotebookLock(QString id)
     if (locked)
         m_stores.offlineCache->setLastKnownLocked(id, *locked);
     else
-        // Without an answer the last one holds; a notebook never seen locked opens.
-        locked = m_stores.offlineCache->lastKnownLocked(id).value_or(false);
+        // Without an answer the last one holds; a notebook whose lock was never seen stays shut.
+        locked = m_stores.offlineCache->lastKnownLocked(id).value_or(true);
     applyLock(id, *locked);
 }
 
@@ -509,8 +540,12 @@ void MindWindowModel::applyDetail(const QString &id, const QList<MindClient::Sou
 QCoro::Task<void> MindWindowModel::loadDetail(QString id)
 {
     QPointer guard(this);
+    // A shut notebook's sources and chat are not asked for.
+    if (id == m_selectedID && !m_notebookUnlocked)
+        co_return;
     const std::optional<QString> errorAtStart = m_errorMessage;
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
     const Session s = *found;
@@ -561,10 +596,11 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
             }
         }
         Q_EMIT changed();
-        co_await tagPendingSources(s.baseURL, s.token, sources);
+        auto pendingTagPendingSources = tagPendingSources(s.baseURL, s.token, sources);
+        co_await std::move(pendingTagPendingSources);
         if (!guard || m_selectedID != id)
             co_return;
-        if (sources.isEmpty() && m_addSourcesAutoOpenedFor != id && !m_showingOffline) {
+        if (sources.isEmpty() && m_addSourcesAutoOpenedFor != id && !m_showingOffline && m_notebookUnlocked) {
             m_addSourcesAutoOpenedFor = id;
             m_showAddSources = true;
             Q_EMIT changed();
@@ -598,12 +634,14 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
 QCoro::Task<void> MindWindowModel::refreshSources(QString id)
 {
     QPointer guard(this);
-    const auto found = co_await session();
+    auto pendingSession = session();
+    const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
     std::optional<MindClient::NotebookDetail> detail;
     try {
-        detail = co_await MindClient::notebookDetail(found->baseURL, found->token, id);
+        auto pendingNotebookDetail = MindClient::notebookDetail(found->baseURL, found->token, id);
+        detail = co_await std::move(pendingNotebookDetail);
     } catch (const std::exception &) {
     }
     if (!guard || !detail || m_selectedID != id)
@@ -626,7 +664,8 @@ void MindWindowModel::pollProcessingSourcesIfNeeded()
     m_refreshInFlight = true;
     QPointer guard(this);
     auto refresh = [](QPointer<MindWindowModel> model, QString id) -> QCoro::Task<void> {
-        co_await model->refreshSources(id);
+        auto pendingRefreshSources = model->refreshSources(id);
+        co_await std::move(pendingRefreshSources);
         if (model)
             model->m_refreshInFlight = false;
     };
@@ -652,7 +691,8 @@ void MindWindowModel::startOfflinePack(Session session, QString id)
                      MindOfflineCache *offline) -> QCoro::Task<void> {
         MindOfflinePack::Response pack;
         try {
-            pack = co_await MindClient::fetchOfflinePack(baseURL, token, notebookID);
+            auto pendingFetchOfflinePack = MindClient::fetchOfflinePack(baseURL, token, notebookID);
+            pack = co_await std::move(pendingFetchOfflinePack);
         } catch (const std::exception &) {
             co_return;
         }

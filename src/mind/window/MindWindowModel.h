@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 #include <QDateTime>
 #include <QList>
@@ -103,7 +104,11 @@ public:
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     bool loading() const { return m_loading; }
     bool busy() const { return m_busy; }
+    // False until the selected notebook's lock state is known and open: nothing of it shows before.
     bool notebookUnlocked() const { return m_notebookUnlocked; }
+    // Whether the selected notebook's lock state is known (the service's answer, or offline the
+    // last one it gave).
+    bool notebookLockKnown() const { return m_notebookLockKnown; }
     QString lastAssistantMessage() const { return m_lastAssistant; }
     std::optional<QString> streamingContent() const { return m_streaming; }
     int outboxPendingCount() const { return m_outboxCount; }
@@ -150,6 +155,8 @@ public:
     // only while its notebook is the open one; otherwise into that notebook's offline snapshot.
     const MindChatState &chatState() const { return m_chatState; }
     bool chatSendInFlight() const { return m_sendInFlight; }
+    // Ends the answer under way; what came of it stays as a local answer.
+    void stopChat();
     void setPendingChatAttachments(QList<QByteArray> images, QList<MindChatPDFAttachment> pdfs);
     void setResearchSelected(QSet<QString> urls);
     // The research card's dismiss: no hits and nothing ticked.
@@ -292,7 +299,8 @@ private:
     quint64 m_libraryGeneration = 0;
     bool m_loading = true;
     bool m_busy = false;
-    bool m_notebookUnlocked = true;
+    bool m_notebookUnlocked = false;
+    bool m_notebookLockKnown = false;
     QString m_lastAssistant;
     std::optional<QString> m_streaming;
     int m_outboxCount = 0;
@@ -305,6 +313,9 @@ private:
     bool m_started = false;
     MindChatState m_chatState;
     bool m_sendInFlight = false;
+    // Ends the answer under way: the user's Stop, its notebook deleted, the model gone.
+    std::stop_source m_chatStop;
+    QString m_chatNotebookID;
     MindFlowClock *m_clock;
     MindChatVoiceCapture *m_voice;
 

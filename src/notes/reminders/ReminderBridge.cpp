@@ -17,7 +17,8 @@ QCoro::Task<std::optional<QString>> createSystemReminder(QString, QString noteID
         co_return std::nullopt;
     // Named first: g++ 12 mishandles temporaries inside a co_await expression.
     SystemReminderItem item {title, noteLink(noteID), date, date};
-    const std::optional<QString> id = co_await calendar->createReminder(std::move(item));
+    auto pendingCreateReminder = calendar->createReminder(std::move(item));
+    const std::optional<QString> id = co_await std::move(pendingCreateReminder);
     if (!id)
         co_return std::nullopt;
     const QString external = QLatin1String(kReminderPrefix) + *id;
@@ -31,7 +32,8 @@ QCoro::Task<std::optional<QString>> createCalendarEvent(
     if (!calendar)
         co_return std::nullopt;
     SystemCalendarEvent event {title, noteLink(noteID), date, date.addSecs(3600), date};
-    const std::optional<QString> id = co_await calendar->createEvent(std::move(event));
+    auto pendingCreateEvent = calendar->createEvent(std::move(event));
+    const std::optional<QString> id = co_await std::move(pendingCreateEvent);
     if (!id)
         co_return std::nullopt;
     const QString external = QLatin1String(kEventPrefix) + (id->isEmpty() ? reminderID : *id);

@@ -100,11 +100,13 @@ QCoro::Task<ReminderScheduleResult> ReminderSchedulingService::schedule(
     const ReminderTarget target = ReminderPreferencesStore::target();
     ReminderScheduleResult result;
     if (usesSystemReminders(target)) {
-        result.externalID = co_await ReminderBridge::createSystemReminder(reminderID, noteID, text, *date);
+        auto pendingCreateSystemReminder = ReminderBridge::createSystemReminder(reminderID, noteID, text, *date);
+        result.externalID = co_await std::move(pendingCreateSystemReminder);
         if (result.externalID)
             result.provider = QLatin1String(kProviderReminders);
     } else if (usesSystemCalendar(target)) {
-        result.externalID = co_await ReminderBridge::createCalendarEvent(reminderID, noteID, text, *date);
+        auto pendingCreateCalendarEvent = ReminderBridge::createCalendarEvent(reminderID, noteID, text, *date);
+        result.externalID = co_await std::move(pendingCreateCalendarEvent);
         if (result.externalID)
             result.provider = QLatin1String(kProviderCalendar);
     }

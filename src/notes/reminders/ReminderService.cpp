@@ -63,7 +63,8 @@ QCoro::Task<void> syncCloudIfNeeded(QString noteID, QString reminderID, Reminder
     const QString baseURL = environment.apiBaseURL();
     QString token;
     try {
-        token = co_await environment.validAccessToken(baseURL);
+        auto pendingValidAccessToken = environment.validAccessToken(baseURL);
+        token = co_await std::move(pendingValidAccessToken);
     } catch (...) {
         // Signed out: the notes sync carries the stored row on its own.
         co_return;
@@ -79,14 +80,16 @@ QCoro::Task<void> syncCloudIfNeeded(QString noteID, QString reminderID, Reminder
     request.timeoutMs = 60000;
     try {
         // One attempt; the answer is not looked at.
-        co_await AccountHttp::exchange(std::move(request));
+        auto pendingExchange = AccountHttp::exchange(std::move(request));
+        co_await std::move(pendingExchange);
     } catch (...) {
     }
 }
 
 QCoro::Task<void> arrangeDelivery(QString noteID, QString reminderID, QString text, QString iso)
 {
-    const ReminderScheduleResult result = co_await ReminderSchedulingService::schedule(noteID, reminderID, text, iso);
+    auto pendingSchedule = ReminderSchedulingService::schedule(noteID, reminderID, text, iso);
+    const ReminderScheduleResult result = co_await std::move(pendingSchedule);
     NotesDatabase *database = ReminderEnvironment::current().notes();
     if (!database || !result.provider)
         co_return;

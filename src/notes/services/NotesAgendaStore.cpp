@@ -147,7 +147,8 @@ QCoro::Task<void> NotesAgendaStore::load(QDateTime date)
     const auto [start, end] = dayWindow(date);
     QList<CalendarEvent> events;
     try {
-        events = co_await m_source->events(start, end);
+        auto pendingEvents = m_source->events(start, end);
+        events = co_await std::move(pendingEvents);
     } catch (...) {
         events.clear();
     }

@@ -21,7 +21,8 @@ QCoro::Task<std::optional<QByteArray>> post(
     request.timeoutMs = timeoutMs;
     AccountHttp::Reply reply;
     try {
-        reply = co_await AccountHttp::exchange(std::move(request));
+        auto pendingExchange = AccountHttp::exchange(std::move(request));
+        reply = co_await std::move(pendingExchange);
     } catch (const std::exception &error) {
         if (!logPrefix.isEmpty())
             logFailure(logPrefix, describe(error));

@@ -113,7 +113,8 @@ QCoro::Task<NotesAttachmentsClient::Attachment> NotesAttachmentsClient::upload(
     request.jsonBody = multipartBody(boundary, noteID, imageData, filename, mimeType);
     request.contentType = "multipart/form-data; boundary=" + boundary;
     imageData = {};
-    const AccountHttp::Reply reply = co_await AccountHttp::exchange(std::move(request));
+    auto pendingExchange = AccountHttp::exchange(std::move(request));
+    const AccountHttp::Reply reply = co_await std::move(pendingExchange);
     if (reply.status != 201)
         throw UrlError(UrlError::Code::badServerResponse, statusText("upload", reply.status));
     co_return AccountHttp::decodeBody<Attachment>(reply.body);
@@ -131,14 +132,16 @@ QCoro::Task<NotesAttachmentsClient::Attachment> NotesAttachmentsClient::uploadFi
     QByteArray data = std::move(file.data);
     if (mimeType.isEmpty())
         mimeType = QMimeDatabase().mimeTypeForFileNameAndData(info.fileName(), data).name();
-    co_return co_await upload(
+    auto pendingUpload = upload(
         std::move(noteID), std::move(data), info.fileName(), std::move(mimeType), std::move(baseURL), std::move(token));
+    co_return co_await std::move(pendingUpload);
 }
 
 QCoro::Task<QImage> NotesAttachmentsClient::fetchImage(QString attachmentID, QString baseURL, QString token)
 {
-    const AccountHttp::Reply reply
-        = co_await AccountHttp::exchange(requestFor("GET", attachmentURL(baseURL, attachmentID), std::move(token)));
+    auto pendingExchange
+        = AccountHttp::exchange(requestFor("GET", attachmentURL(baseURL, attachmentID), std::move(token)));
+    const AccountHttp::Reply reply = co_await std::move(pendingExchange);
     if (reply.status != 200)
         throw UrlError(UrlError::Code::cannotDecodeContentData, statusText("download", reply.status));
     QImage image;
@@ -149,8 +152,9 @@ QCoro::Task<QImage> NotesAttachmentsClient::fetchImage(QString attachmentID, QSt
 
 QCoro::Task<void> NotesAttachmentsClient::remove(QString attachmentID, QString baseURL, QString token)
 {
-    const AccountHttp::Reply reply
-        = co_await AccountHttp::exchange(requestFor("DELETE", attachmentURL(baseURL, attachmentID), std::move(token)));
+    auto pendingExchange
+        = AccountHttp::exchange(requestFor("DELETE", attachmentURL(baseURL, attachmentID), std::move(token)));
+    const AccountHttp::Reply reply = co_await std::move(pendingExchange);
     if (reply.status != 204)
         throw UrlError(UrlError::Code::badServerResponse, statusText("delete", reply.status));
 }

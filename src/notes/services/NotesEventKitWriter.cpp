@@ -31,7 +31,8 @@ QCoro::Task<bool> requestAccess(SystemCalendar *calendar)
     if (!calendar)
         co_return false;
     try {
-        const bool granted = co_await calendar->hasEventAccess();
+        auto pendingHasEventAccess = calendar->hasEventAccess();
+        const bool granted = co_await std::move(pendingHasEventAccess);
         co_return granted;
     } catch (...) {
         co_return false;
@@ -65,11 +66,13 @@ QString NotesEventKitWriter::eventNotes(const QString &noteID, const QString &bo
 QCoro::Task<QList<SystemCalendarInfo>> NotesEventKitWriter::writableCalendars()
 {
     SystemCalendar *calendar = ReminderEnvironment::current().calendar;
-    const bool granted = co_await requestAccess(calendar);
+    auto pendingRequestAccess = requestAccess(calendar);
+    const bool granted = co_await std::move(pendingRequestAccess);
     if (!granted)
         co_return QList<SystemCalendarInfo> {};
     try {
-        QList<SystemCalendarInfo> calendars = co_await calendar->writableCalendars();
+        auto pendingWritableCalendars = calendar->writableCalendars();
+        QList<SystemCalendarInfo> calendars = co_await std::move(pendingWritableCalendars);
         co_return calendars;
     } catch (...) {
         co_return QList<SystemCalendarInfo> {};
@@ -79,7 +82,8 @@ QCoro::Task<QList<SystemCalendarInfo>> NotesEventKitWriter::writableCalendars()
 QCoro::Task<QString> NotesEventKitWriter::createConfirmed(NotesEventCreateDraft draft)
 {
     SystemCalendar *calendar = ReminderEnvironment::current().calendar;
-    const bool granted = co_await requestAccess(calendar);
+    auto pendingRequestAccess = requestAccess(calendar);
+    const bool granted = co_await std::move(pendingRequestAccess);
     if (!granted)
         throw NotesEventKitError(NotesEventKitError::Code::accessDenied);
 
@@ -89,7 +93,8 @@ QCoro::Task<QString> NotesEventKitWriter::createConfirmed(NotesEventCreateDraft 
     event.end = draft.startDate.addSecs(qint64(draft.durationMinutes) * 60);
     event.notes = eventNotes(draft.noteID, draft.bodySnippet);
     // The store's refusal goes on to the caller as it is.
-    const SavedCalendarEvent saved = co_await calendar->saveEvent(std::move(event), draft.calendarIdentifier);
+    auto pendingSaveEvent = calendar->saveEvent(std::move(event), draft.calendarIdentifier);
+    const SavedCalendarEvent saved = co_await std::move(pendingSaveEvent);
     if (saved.identifier.isEmpty())
         throw NotesEventKitError(NotesEventKitError::Code::missingIdentifier);
 

@@ -61,7 +61,8 @@ QCoro::Task<NotesObsidianClient::ImportResult> NotesObsidianClient::importVaultZ
     zipData = {};
     request.jsonBody = std::move(body);
     request.contentType = "multipart/form-data; boundary=" + boundary;
-    const AccountHttp::Reply reply = co_await AccountHttp::exchange(std::move(request));
+    auto pendingExchange = AccountHttp::exchange(std::move(request));
+    const AccountHttp::Reply reply = co_await std::move(pendingExchange);
     if (!reply.isSuccess())
         throw UrlError(UrlError::Code::badServerResponse,
             QStringLiteral("The service answered the vault import with HTTP %1.").arg(reply.status));

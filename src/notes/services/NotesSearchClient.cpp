@@ -92,7 +92,8 @@ QCoro::Task<NotesSearchClient::Result> NotesSearchClient::searchIDs(
     request.timeoutMs = kTimeoutMs;
     AccountHttp::Reply reply;
     try {
-        reply = co_await AccountHttp::exchange(std::move(request));
+        auto pendingExchange = AccountHttp::exchange(std::move(request));
+        reply = co_await std::move(pendingExchange);
     } catch (const std::exception &error) {
         co_return Result::failure({SearchError::Kind::transport, 0, describe(error)});
     }

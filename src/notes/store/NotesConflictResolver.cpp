@@ -31,7 +31,8 @@ bool saveAndSettle(NotesDatabase &db, NoteItem note)
 
 QCoro::Task<std::optional<StoredAuthTokens>> storedTokens()
 {
-    co_return co_await AuthTokenStorage(AuthTokenStorage::detectBackend()).load();
+    auto pendingLoad = AuthTokenStorage(AuthTokenStorage::detectBackend()).load();
+    co_return co_await std::move(pendingLoad);
 }
 
 } // namespace
@@ -64,14 +65,18 @@ QCoro::Task<bool> pushIfCloudSync(std::shared_ptr<NotesSyncRunner> runner, Token
         co_return false;
     // Not one co_await on a conditional expression of two tasks: g++ 12 crashes at run time on it.
     std::optional<StoredAuthTokens> tokens;
-    if (loadTokens)
-        tokens = co_await loadTokens();
-    else
-        tokens = co_await storedTokens();
+    if (loadTokens) {
+        auto pendingLoadTokens = loadTokens();
+        tokens = co_await std::move(pendingLoadTokens);
+    } else {
+        auto pendingStoredTokens = storedTokens();
+        tokens = co_await std::move(pendingStoredTokens);
+    }
     if (!tokens)
         co_return false;
     try {
-        co_await runner->syncNotes(config.apiBaseURL, tokens->accessToken);
+        auto pendingSyncNotes = runner->syncNotes(config.apiBaseURL, tokens->accessToken);
+        co_await std::move(pendingSyncNotes);
     } catch (...) {
         co_return false;
     }

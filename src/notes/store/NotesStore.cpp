@@ -58,8 +58,10 @@ NotesStore::Services NotesStore::defaultServices()
 {
     Services services;
     services.searchIDs = &NotesSearchClient::searchIDs;
-    services.searchDelay
-        = []() -> QCoro::Task<void> { co_await QCoro::sleepFor(std::chrono::milliseconds(kServerSearchDelayMs)); };
+    services.searchDelay = []() -> QCoro::Task<void> {
+        auto pendingSleepFor = QCoro::sleepFor(std::chrono::milliseconds(kServerSearchDelayMs));
+        co_await std::move(pendingSleepFor);
+    };
     services.baseURL = [] { return std::optional<QString>(); };
     services.accessToken = [](QString) -> QCoro::Task<QString> {
         throw AuthError(AuthError::Kind::notLoggedIn);
@@ -174,7 +176,10 @@ void NotesStore::reload()
 void NotesStore::reloadMetadata()
 {
     const std::uint64_t generation = m_reloadSlot.start();
-    auto task = [](NotesStore *self, Live live) -> QCoro::Task<void> { co_await self->loadMetadata(std::move(live)); };
+    auto task = [](NotesStore *self, Live live) -> QCoro::Task<void> {
+        auto pendingLoadMetadata = self->loadMetadata(std::move(live));
+        co_await std::move(pendingLoadMetadata);
+    };
     detach(task(this, liveFor(&NotesStore::m_reloadSlot, generation)), QStringLiteral("notes metadata reload"));
 }
 
@@ -200,12 +205,16 @@ QCoro::Task<bool> NotesStore::loadMetadata(Live live)
 
 QCoro::Task<void> NotesStore::reloadFromDatabase(bool withPendingSelection, Live live)
 {
-    const bool loaded = co_await loadMetadata(live);
+    auto pendingLoadMetadata = loadMetadata(live);
+    const bool loaded = co_await std::move(pendingLoadMetadata);
     if (!loaded)
         co_return;
-    co_await refreshNotesFromDatabase(live);
-    if (withPendingSelection && live())
-        co_await applyPendingSelectionAsync();
+    auto pendingRefreshNotesFromDatabase = refreshNotesFromDatabase(live);
+    co_await std::move(pendingRefreshNotesFromDatabase);
+    if (withPendingSelection && live()) {
+        auto pendingApplyPendingSelectionAsync = applyPendingSelectionAsync();
+        co_await std::move(pendingApplyPendingSelectionAsync);
+    }
 }
 
 std::optional<QSet<QString>> NotesStore::applicableServerIDs() const
@@ -341,14 +350,16 @@ QCoro::Task<void> NotesStore::applyPendingSelectionAsync()
     if (!pending)
         co_return;
     const Live live = alive();
-    const std::optional<NoteItem> note = co_await m_db.noteAsync(*pending);
+    auto pendingNoteAsync = m_db.noteAsync(*pending);
+    const std::optional<NoteItem> note = co_await std::move(pendingNoteAsync);
     if (!live() || !note)
         co_return;
     setSelectedFolderID(note->folderID);
     setSelectedSmartCollection(std::nullopt);
     setSelectedTagID(std::nullopt);
     setSelectedNoteID(*pending);
-    co_await refreshNotesFromDatabase(live);
+    auto pendingRefreshNotesFromDatabase = refreshNotesFromDatabase(live);
+    co_await std::move(pendingRefreshNotesFromDatabase);
 }
 
 // Notes-changed handling.
@@ -369,7 +380,8 @@ void NotesStore::handleNotesDidChange(const std::optional<QString> &noteID)
 QCoro::Task<void> NotesStore::noteDidChange(QString noteID)
 {
     const Live live = alive();
-    const std::optional<NoteItem> fresh = co_await m_db.noteAsync(noteID);
+    auto pendingNoteAsync = m_db.noteAsync(noteID);
+    const std::optional<NoteItem> fresh = co_await std::move(pendingNoteAsync);
     if (!live())
         co_return;
     if (!fresh) {
@@ -379,7 +391,8 @@ QCoro::Task<void> NotesStore::noteDidChange(QString noteID)
         if (m_selectedNoteID == noteID)
             setSelectedNoteID(m_notes.isEmpty() ? std::nullopt : std::optional<QString>(m_notes.first().id));
     } else if (!patchListedNote(*fresh)) {
-        co_await refreshNotesFromDatabase(live);
+        auto pendingRefreshNotesFromDatabase = refreshNotesFromDatabase(live);
+        co_await std::move(pendingRefreshNotesFromDatabase);
         if (!live())
             co_return;
     }
@@ -449,11 +462,12 @@ void NotesStore::scheduleServerSearch(const std::optional<QString> &baseURL, con
 QCoro::Task<void> NotesStore::runServerSearch(std::uint64_t generation, QString query, QString baseURL, QString token)
 {
     const Live live = liveFor(&NotesStore::m_searchSlot, generation);
-    co_await m_services.searchDelay();
+    auto pendingSearchDelay = m_services.searchDelay();
+    co_await std::move(pendingSearchDelay);
     if (!live())
         co_return;
-    const NotesSearchClient::Result result
-        = co_await m_services.searchIDs(query, std::move(baseURL), std::move(token), kServerSearchLimit);
+    auto pendingSearchIDs = m_services.searchIDs(query, std::move(baseURL), std::move(token), kServerSearchLimit);
+    const NotesSearchClient::Result result = co_await std::move(pendingSearchIDs);
     // An answer to a query a newer one replaced changes nothing.
     if (!live())
         co_return;
@@ -533,7 +547,8 @@ QCoro::Task<NotesStore::Session> NotesStore::session()
     if (!session.baseURL)
         co_return session;
     try {
-        session.token = co_await m_services.accessToken(*session.baseURL);
+        auto pendingAccessToken = m_services.accessToken(*session.baseURL);
+        session.token = co_await std::move(pendingAccessToken);
     } catch (const std::exception &) {
         session.token.reset();
     }
@@ -611,7 +626,8 @@ QCoro::Task<void> NotesStore::reloadTeamNotes()
     const Live live = alive();
     setTeamNotesLoading(true);
     setTeamNotesError(std::nullopt);
-    const Session session = co_await this->session();
+    auto pendingSession = this->session();
+    const Session session = co_await std::move(pendingSession);
     if (!live())
         co_return;
     std::optional<QString> failure;
@@ -619,8 +635,8 @@ QCoro::Task<void> NotesStore::reloadTeamNotes()
     if (!session.token) {
         failure = signInText();
     } else {
-        TeamAnswer<TeamNotesService::Snapshot> answer
-            = co_await teamAnswer(m_services.teamFetch(*session.baseURL, *session.token));
+        auto pendingTeamAnswer = teamAnswer(m_services.teamFetch(*session.baseURL, *session.token));
+        TeamAnswer<TeamNotesService::Snapshot> answer = co_await std::move(pendingTeamAnswer);
         if (!live())
             co_return;
         snapshot = std::move(answer.value);
@@ -667,11 +683,13 @@ QCoro::Task<void> NotesStore::createTeamFolder(QString name)
     if (trimmed.isEmpty())
         co_return;
     const Live live = alive();
-    const Session session = co_await this->session();
+    auto pendingSession = this->session();
+    const Session session = co_await std::move(pendingSession);
     if (!live() || !session.token)
         co_return;
-    TeamAnswer<TeamNoteFolderItem> created = co_await teamAnswer(
-        m_services.teamCreateFolder(trimmed, m_selectedTeamFolderID, *session.baseURL, *session.token));
+    auto pendingTeamAnswer
+        = teamAnswer(m_services.teamCreateFolder(trimmed, m_selectedTeamFolderID, *session.baseURL, *session.token));
+    TeamAnswer<TeamNoteFolderItem> created = co_await std::move(pendingTeamAnswer);
     if (!live())
         co_return;
     if (!created.value) {
@@ -705,7 +723,8 @@ void NotesStore::selectTeamFolder(const QString &folderID)
 QCoro::Task<void> NotesStore::publishNoteToTeam(NoteItem note)
 {
     const Live live = alive();
-    const Session session = co_await this->session();
+    auto pendingSession = this->session();
+    const Session session = co_await std::move(pendingSession);
     if (!live())
         co_return;
     if (!session.hasApplication) {
@@ -724,15 +743,17 @@ QCoro::Task<void> NotesStore::publishNoteToTeam(NoteItem note)
         if (system != m_teamFolders.end())
             folderID = system->id;
     }
-    TeamAnswer<TeamNoteItem> published = co_await teamAnswer(
-        m_services.teamPublish(note.title, note.body, folderID, *session.baseURL, *session.token));
+    auto pendingTeamAnswer
+        = teamAnswer(m_services.teamPublish(note.title, note.body, folderID, *session.baseURL, *session.token));
+    TeamAnswer<TeamNoteItem> published = co_await std::move(pendingTeamAnswer);
     if (!live())
         co_return;
     if (!published.value) {
         setTeamNotesError(published.failure);
         co_return;
     }
-    co_await reloadTeamNotes();
+    auto pendingReloadTeamNotes = reloadTeamNotes();
+    co_await std::move(pendingReloadTeamNotes);
 }
 
 QCoro::Task<void> NotesStore::deleteSelectedTeamNote()
@@ -741,7 +762,8 @@ QCoro::Task<void> NotesStore::deleteSelectedTeamNote()
         co_return;
     const QString noteID = *m_selectedTeamNoteID;
     const Live live = alive();
-    const Session session = co_await this->session();
+    auto pendingSession = this->session();
+    const Session session = co_await std::move(pendingSession);
     if (!live())
         co_return;
     if (!session.hasApplication) {
@@ -751,7 +773,8 @@ QCoro::Task<void> NotesStore::deleteSelectedTeamNote()
     }
     if (!session.token)
         co_return;
-    TeamAnswer<bool> removed = co_await teamAnswer(m_services.teamRemove(noteID, *session.baseURL, *session.token));
+    auto pendingTeamAnswer = teamAnswer(m_services.teamRemove(noteID, *session.baseURL, *session.token));
+    TeamAnswer<bool> removed = co_await std::move(pendingTeamAnswer);
     if (!live())
         co_return;
     if (!removed.value) {
@@ -770,7 +793,8 @@ QCoro::Task<bool> NotesStore::updateSelectedTeamNote(QString title, QString body
 {
     if (!m_selectedTeamNoteID)
         co_return false;
-    co_return co_await updateTeamNote(*m_selectedTeamNoteID, std::move(title), std::move(body));
+    auto pendingUpdateTeamNote = updateTeamNote(*m_selectedTeamNoteID, std::move(title), std::move(body));
+    co_return co_await std::move(pendingUpdateTeamNote);
 }
 
 QCoro::Task<bool> NotesStore::updateTeamNote(QString noteID, QString title, QString body)
@@ -783,7 +807,8 @@ QCoro::Task<bool> NotesStore::updateTeamNote(QString noteID, QString title, QStr
     if (listed != m_teamNotes.end())
         folderID = listed->folderID;
     const Live live = alive();
-    const Session session = co_await this->session();
+    auto pendingSession = this->session();
+    const Session session = co_await std::move(pendingSession);
     if (!live())
         co_return false;
     if (!session.hasApplication) {
@@ -792,8 +817,9 @@ QCoro::Task<bool> NotesStore::updateTeamNote(QString noteID, QString title, QStr
     }
     if (!session.token)
         co_return false;
-    TeamAnswer<TeamNoteItem> stored
-        = co_await teamAnswer(m_services.teamUpdate(noteID, title, body, folderID, *session.baseURL, *session.token));
+    auto pendingTeamAnswer
+        = teamAnswer(m_services.teamUpdate(noteID, title, body, folderID, *session.baseURL, *session.token));
+    TeamAnswer<TeamNoteItem> stored = co_await std::move(pendingTeamAnswer);
     if (!live())
         co_return false;
     if (!stored.value) {

@@ -389,7 +389,8 @@ QCoro::Task<NotesImportOutcome> NotesStore::importObsidianVaultZip()
     const std::optional<QString> path = dialogs.askOpenZip();
     if (!path || path->isEmpty())
         co_return NotesImportOutcome {NotesImportOutcome::Status::cancelled, {}};
-    co_return co_await importArchive(*path);
+    auto pendingImportArchive = importArchive(*path);
+    co_return co_await std::move(pendingImportArchive);
 }
 
 QCoro::Task<NotesImportOutcome> NotesStore::importArchive(QString path)
@@ -403,26 +404,34 @@ QCoro::Task<NotesImportOutcome> NotesStore::importArchive(QString path)
         co_return NotesImportOutcome {Status::notSignedIn, {}};
     QString token;
     try {
-        token = co_await services.accessToken(*baseURL);
+        auto pendingAccessToken = services.accessToken(*baseURL);
+        token = co_await std::move(pendingAccessToken);
     } catch (const std::exception &) {
         co_return NotesImportOutcome {Status::notSignedIn, {}};
     }
     try {
         QByteArray data = NotesObsidianClient::readArchive(path);
         const QString filename = QFileInfo(path).fileName();
-        if (services.importVaultZip)
-            co_await services.importVaultZip(*baseURL, token, std::move(data), filename);
-        else
-            co_await NotesObsidianClient::importVaultZip(*baseURL, token, std::move(data), filename);
+        if (services.importVaultZip) {
+            auto pendingImportVaultZip2 = services.importVaultZip(*baseURL, token, std::move(data), filename);
+            co_await std::move(pendingImportVaultZip2);
+        } else {
+            auto pendingImportVaultZip
+                = NotesObsidianClient::importVaultZip(*baseURL, token, std::move(data), filename);
+            co_await std::move(pendingImportVaultZip);
+        }
     } catch (const std::exception &error) {
         logImportFailure(describe(error));
         co_return NotesImportOutcome {Status::failed, describe(error)};
     }
     try {
-        if (services.syncNotes)
-            co_await services.syncNotes(*baseURL, token);
-        else
-            co_await NotesSyncUnavailable().syncNotes(*baseURL, token);
+        if (services.syncNotes) {
+            auto pendingSyncNotes2 = services.syncNotes(*baseURL, token);
+            co_await std::move(pendingSyncNotes2);
+        } else {
+            auto pendingSyncNotes = NotesSyncUnavailable().syncNotes(*baseURL, token);
+            co_await std::move(pendingSyncNotes);
+        }
     } catch (const std::exception &error) {
         logImportFailure(describe(error));
         co_return NotesImportOutcome {Status::importedNotSynced, describe(error)};

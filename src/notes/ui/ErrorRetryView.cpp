@@ -8,6 +8,7 @@
 
 #include "foundation/ui/ScreenStyle.h"
 #include "notes/ui/NotesUiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -22,7 +23,7 @@ ErrorRetryView::ErrorRetryView(const QString &message, std::function<void()> ret
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
-    auto *symbol = new QLabel(this);
+    auto *symbol = plainLabel(this);
     const QIcon warning
         = QIcon::fromTheme(QStringLiteral("dialog-warning"), style()->standardIcon(QStyle::SP_MessageBoxWarning));
     symbol->setPixmap(warning.pixmap(14, 14));

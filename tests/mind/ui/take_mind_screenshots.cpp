@@ -40,6 +40,7 @@
 #include "mind/ui/ingest2/MindRelatedSourcesStrip.h"
 #include "mind/ui/chat/MindChatBubbleView.h"
 #include "mind/ui/chat/MindChatColumn.h"
+#include "mind/ui/chat/MindChatInput.h"
 #include "mind/ui/sources/MindAddSourcesSheet.h"
 #include "mind/window/MindLocalStores.h"
 #include "mind/window/MindOfflineCache.h"
@@ -341,7 +342,10 @@ int main(int argc, char *argv[])
                 {u"drafting"_s, std::nullopt, u"2 sources"_s}},
             true);
         view.chatColumn()->bubbles().at(1)->sourcesToggle()->click();
+        // While the answer comes, Stop stands in for Send.
+        view.chatColumn()->composer()->setAnswering(true);
         ok &= saveScreenshot(view, folder, u"mind-chat"_s);
+        view.chatColumn()->composer()->setAnswering(false);
         view.model()->setStreamingContent(QString());
 
         // The add-sources sheet's vault export after a finished export.

@@ -206,6 +206,35 @@ private Q_SLOTS:
         m_rig.reset();
     }
 
+    // Thousands of folders made a chip each and froze the window: the strip shows the first ones
+    // and a "more" chip; the rest open in a list, and a row there opens its folder.
+    void thousandsOfFoldersMakeAFewChips()
+    {
+        const int count = 2000;
+        QJsonArray many;
+        for (int i = 0; i < count; ++i)
+            many.append(folderJson(u"F%1"_s.arg(i), u"forest"_s));
+        m_rig->fake.setHandler("GET", u"/v1/mind/notebook-folders"_s, [many](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject {{u"items"_s, many}});
+        });
+        runTask(m_window->reload());
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        view.resize(900, 600);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // "All", the chips, "more" and "new folder".
+        QTRY_COMPARE(view.folderChips().size(), MindLibraryGridView::kStripChips + 3);
+        auto *more = view.findChild<QPushButton *>(u"mindFolderMore"_s);
+        QVERIFY(more);
+        QVERIFY(more->text().contains(QString::number(count - MindLibraryGridView::kStripChips)));
+        more->click();
+        QListView *list = nullptr;
+        QTRY_VERIFY((list = view.findChild<QListView *>(u"mindFolderList"_s)));
+        QCOMPARE(list->model()->rowCount(), count - MindLibraryGridView::kStripChips);
+        Q_EMIT list->activated(list->model()->index(0, 0));
+        QTRY_COMPARE(view.gridModel()->activeFolderID(), std::optional(u"F%1"_s.arg(MindLibraryGridView::kStripChips)));
+    }
+
     // One click on delete used to remove the notebook and its sources at once.
     void deleteAsksFirstNamingTheNotebook()
     {

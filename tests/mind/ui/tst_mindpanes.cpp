@@ -314,7 +314,8 @@ private Q_SLOTS:
         OpenNotebook open;
         QVERIFY(open.open({sourceJson(u"s1"_s, u"ready"_s)}, {}, true));
         open.model->selectNotebook(u"B"_s);
-        QTRY_COMPARE(open.view->currentPane(), u"locked"_s);
+        QTRY_VERIFY(open.model->notebookLockKnown());
+        QCOMPARE(open.view->currentPane(), u"locked"_s);
         MindNotebookWorkspacePane *workspace = open.workspace();
         QVERIFY(workspace->findChild<QWidget *>(u"mind-workspace-chrome"_s)->isVisible());
         QVERIFY(workspace->findChild<QWidget *>(u"mind-workspace-locked"_s)->isVisible());
@@ -582,12 +583,12 @@ private Q_SLOTS:
         state.sourcesColumnMode = MindSourcesColumnMode::Graph;
 
         open.model->selectNotebook(u"B"_s);
-        QTRY_VERIFY(open.model->sources().isEmpty() && !open.model->busy());
+        QTRY_VERIFY(open.model->notebookUnlocked() && open.model->sources().isEmpty() && !open.model->busy());
         QCOMPARE(state.selectedSourceID, std::nullopt);
         QCOMPARE(state.sourcesColumnMode, MindSourcesColumnMode::List);
         QCOMPARE(column->findQuery(), QString());
         QTRY_VERIFY(!column->highlightsSection());
-        QVERIFY(column->findChild<QWidget *>(u"mind-sources-empty"_s)->isVisible());
+        QTRY_VERIFY(column->findChild<QWidget *>(u"mind-sources-empty"_s)->isVisible());
     }
 
     // A long list makes its rows as it scrolls towards them: every source comes, in order, and a

@@ -351,8 +351,9 @@ private Q_SLOTS:
                                      << int(K::Infographic);
         QTest::newRow("audio empty text")
             << artifactJson(u"a"_s, u"audio_overview"_s, {{u"audio_base64"_s, u""_s}}) << int(K::AudioPlayer);
+        // The player tells that it does not decode; the view is chosen without decoding it.
         QTest::newRow("audio not base64")
-            << artifactJson(u"a"_s, u"audio_overview"_s, {{u"audio_base64"_s, u"**"_s}}) << int(K::AudioPending);
+            << artifactJson(u"a"_s, u"audio_overview"_s, {{u"audio_base64"_s, u"**"_s}}) << int(K::AudioPlayer);
         QTest::newRow("audio no body") << artifactJson(u"a"_s, u"audio_overview"_s) << int(K::AudioPending);
         QTest::newRow("report") << artifactJson(u"a"_s, u"research_report"_s, points) << int(K::Text);
     }

@@ -282,6 +282,9 @@ private Q_SLOTS:
         MindWindowModel *model = view.model();
         MindNotebookWorkspacePane *workspace = view.router()->workspace();
 
+        // Both were seen open before: each opens at once, before its lock answers again.
+        for (const QString &id : {u"A"_s, u"B"_s})
+            window.rig.cache->setLastKnownLocked(id, false);
         model->selectNotebook(u"A"_s);
         QCOMPARE(view.currentPane(), u"notebook"_s);
         QCOMPARE(workspace->findChild<QLabel *>(u"mind-workspace-title"_s)->text(), u"Notebook A"_s);

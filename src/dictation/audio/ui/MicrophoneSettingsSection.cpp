@@ -13,6 +13,7 @@
 #include "dictation/audio/ui/MicLevelVisualizerView.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -41,7 +42,7 @@ MicrophoneSettingsSection::MicrophoneSettingsSection(
     , m_showLevelMeter(showLevelMeter)
     , m_monitor(new MicLevelMonitor(this))
     , m_header(ScreenStyle::label(this, ScreenStyle::TextRole::Headline))
-    , m_deviceLabel(new QLabel(this))
+    , m_deviceLabel(plainLabel(this))
     , m_picker(new QComboBox(this))
     , m_permissionRow(new QWidget(this))
     , m_permissionText(colouredLabel(m_permissionRow, ScreenStyle::Tone::Warning))

@@ -10,6 +10,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -27,8 +28,8 @@ OfflineModelView::OfflineModelView(ModelManager *manager, QWidget *parent)
     , m_manager(manager ? *manager : ModelManager::shared())
     , m_title(ScreenStyle::label(this, ScreenStyle::TextRole::Title3, ScreenStyle::Tone::Primary, true))
     , m_subtitle(ScreenStyle::label(this, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary))
-    , m_statusTitle(new QLabel(this))
-    , m_status(new QLabel(this))
+    , m_statusTitle(plainLabel(this))
+    , m_status(plainLabel(this))
     , m_error(ScreenStyle::label(this, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Danger))
     , m_download(new QPushButton(this))
     , m_modelInfo(ScreenStyle::label(this, ScreenStyle::TextRole::Caption2, ScreenStyle::Tone::Secondary))

@@ -11,6 +11,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/AppConfig.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -189,7 +190,7 @@ QWidget *HotkeyHealthSection::textRow(const QString &title, const QString &value
     row->setObjectName(title);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
-    layout->addWidget(new QLabel(title, row));
+    layout->addWidget(plainLabel(title, row));
     layout->addStretch();
     auto *valueLabel = ScreenStyle::label(row, ScreenStyle::TextRole::Body, ScreenStyle::Tone::Secondary);
     valueLabel->setObjectName(QStringLiteral("value"));
@@ -204,7 +205,7 @@ QWidget *HotkeyHealthSection::statusRow(const QString &title, bool ok, bool opti
     row->setObjectName(title);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
-    layout->addWidget(new QLabel(title, row), 0, Qt::AlignVCenter);
+    layout->addWidget(plainLabel(title, row), 0, Qt::AlignVCenter);
     layout->addStretch();
     auto *label = ScreenStyle::label(row, ScreenStyle::TextRole::Caption);
     label->setObjectName(QStringLiteral("value"));

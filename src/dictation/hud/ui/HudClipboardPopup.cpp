@@ -7,6 +7,7 @@
 
 #include "dictation/hud/HUDTexts.h"
 #include "dictation/hud/ui/HudPopoverFrame.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -54,7 +55,7 @@ HudClipboardPopup::HudClipboardPopup(HudClipboardPopupCallbacks callbacks, QWidg
     m_content = new QWidget(this);
     auto *standIn = new QVBoxLayout(m_content);
     standIn->setContentsMargins(0, 0, 0, 0);
-    auto *empty = new QLabel(hudText(QStringLiteral("hud.clipboard.unavailable")), m_content);
+    auto *empty = plainLabel(hudText(QStringLiteral("hud.clipboard.unavailable")), m_content);
     empty->setWordWrap(true);
     empty->setFixedWidth(252);
     standIn->addWidget(empty);

@@ -27,6 +27,7 @@
 #include "foundation/config/HotkeyBinding.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "settings/SettingsActions.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -39,7 +40,7 @@ QString t(const char *key)
 
 QLabel *caption(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = plainLabel(text, parent);
     label->setWordWrap(true);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.9);
@@ -190,7 +191,7 @@ QWidget *HudSettingsView::makePreviewSection()
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Grid::spacing);
-    auto *title = new QLabel(t("settings.hud.preview"), section);
+    auto *title = plainLabel(t("settings.hud.preview"), section);
     QFont headline = title->font();
     headline.setBold(true);
     title->setFont(headline);
@@ -299,7 +300,7 @@ QWidget *HudSettingsView::makeSlider(const QString &name, int steps, std::functi
     auto *slider = new QSlider(Qt::Horizontal, row);
     slider->setObjectName(name);
     slider->setRange(0, steps);
-    auto *value = new QLabel(row);
+    auto *value = plainLabel(row);
     value->setObjectName(name + QStringLiteral("Value"));
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // As wide as the widest value any slider shows, so that no slider moves while it is dragged
@@ -389,7 +390,7 @@ QWidget *HudSettingsView::makeNudgePad()
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(new QLabel(t("settings.hud.nudgeFine"), block));
+    column->addWidget(plainLabel(t("settings.hud.nudgeFine"), block));
     auto button = [this, block](const char *symbol, double dx, double dy) {
         auto *nudge = new QToolButton(block);
         nudge->setObjectName(QStringLiteral("nudge.") + QString::fromLatin1(symbol));

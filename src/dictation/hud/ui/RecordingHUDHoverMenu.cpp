@@ -12,6 +12,7 @@
 
 #include "dictation/hud/HUDTexts.h"
 #include "dictation/hud/RecordingHUDModel.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -81,7 +82,7 @@ RecordingHUDHoverMenu::RecordingHUDHoverMenu(RecordingHUDModel &model, IdleStyle
     auto *meta = new QHBoxLayout(m_meta);
     meta->setContentsMargins(0, 0, 0, 0);
     meta->setSpacing(6);
-    m_microphone = new QLabel(m_meta);
+    m_microphone = plainLabel(m_meta);
     m_microphone->setFont(menuFont(8, QFont::Medium));
     meta->addWidget(m_microphone);
     meta->addStretch(1);
@@ -104,7 +105,7 @@ RecordingHUDHoverMenu::RecordingHUDHoverMenu(RecordingHUDModel &model, IdleStyle
     });
     panel->addWidget(m_search);
 
-    m_preview = new QLabel(m_panel);
+    m_preview = plainLabel(m_panel);
     m_preview->setFont(menuFont(9));
     m_preview->setWordWrap(true);
     m_preview->setMaximumHeight(QFontMetrics(m_preview->font()).lineSpacing() * 2 + 12);
@@ -115,7 +116,7 @@ RecordingHUDHoverMenu::RecordingHUDHoverMenu(RecordingHUDModel &model, IdleStyle
     host->setContentsMargins(0, 0, 0, 0);
     panel->addWidget(m_sectionsHost);
 
-    m_hint = new QLabel(m_panel);
+    m_hint = plainLabel(m_panel);
     m_hint->setFont(menuFont(9));
     m_hint->setWordWrap(true);
     m_hint->setAlignment(Qt::AlignCenter);

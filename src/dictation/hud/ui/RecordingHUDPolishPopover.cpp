@@ -12,6 +12,7 @@
 #include "dictation/hud/RecordingHUDModel.h"
 #include "dictation/hud/ui/HudPopoverFrame.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -61,7 +62,7 @@ RecordingHUDPolishPopover::RecordingHUDPolishPopover(RecordingHUDModel &model, Q
     auto *section = new QVBoxLayout(m_cleanup);
     section->setContentsMargins(0, 0, 0, 0);
     section->setSpacing(4);
-    m_header = new QLabel(m_cleanup);
+    m_header = plainLabel(m_cleanup);
     QFont headerFont = m_header->font();
     headerFont.setBold(true);
     m_header->setFont(headerFont);
@@ -77,7 +78,7 @@ RecordingHUDPolishPopover::RecordingHUDPolishPopover(RecordingHUDModel &model, Q
             m_model.actions.onCleanupLevelChange(kLevels[id]);
         syncFromModel();
     });
-    m_hint = new QLabel(m_cleanup);
+    m_hint = plainLabel(m_cleanup);
     m_hint->setWordWrap(true);
     QFont hintFont = m_hint->font();
     hintFont.setPointSizeF(hintFont.pointSizeF() * 0.85);

@@ -19,6 +19,7 @@
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/chat/MindChatStyle.h"
 #include "mind/window/MindCallOutcome.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -26,7 +27,7 @@ namespace {
 
 QLabel *articleText(const QString &text, const QFont &font, const QColor &colour)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(font);
@@ -140,10 +141,12 @@ QCoro::Task<void> MindArticleAnalysisPanel::loadExisting()
 {
     QPointer guard(this);
     const int runs = m_runNumber;
-    const auto session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto session = co_await std::move(pendingMindHostSession);
     if (!guard || !session)
         co_return;
-    auto loaded = co_await outcomeOf(MindClient::fetchArticleAnalysis(session->baseURL, session->token, m_source.id));
+    auto pendingOutcomeOf = outcomeOf(MindClient::fetchArticleAnalysis(session->baseURL, session->token, m_source.id));
+    auto loaded = co_await std::move(pendingOutcomeOf);
     // A run started meanwhile has the newer word, whatever this read gave.
     if (!guard || runs != m_runNumber)
         co_return;
@@ -156,14 +159,16 @@ QCoro::Task<void> MindArticleAnalysisPanel::runAnalysis()
     if (m_busy || m_source.status != u"ready")
         co_return;
     QPointer guard(this);
-    const auto session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto session = co_await std::move(pendingMindHostSession);
     if (!guard || !session || m_busy)
         co_return;
     ++m_runNumber;
     m_busy = true;
     m_errorMessage.reset();
     refreshView();
-    auto ran = co_await outcomeOf(MindClient::postArticleAnalysis(session->baseURL, session->token, m_source.id));
+    auto pendingOutcomeOf = outcomeOf(MindClient::postArticleAnalysis(session->baseURL, session->token, m_source.id));
+    auto ran = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
     if (ran)

@@ -11,6 +11,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/appearance/MindColorContrast.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela::MindArtifactStyle {
 
@@ -96,7 +97,7 @@ QLabel *label(const QString &text, ScreenStyle::TextRole role, ScreenStyle::Tone
 
 QLabel *tinted(const QString &text, ScreenStyle::TextRole role, const QColor &color, bool bold)
 {
-    auto *result = new QLabel;
+    auto *result = plainLabel();
     result->setTextFormat(Qt::PlainText);
     result->setText(text);
     ScreenStyle::applyText(result, role, bold);

@@ -474,7 +474,8 @@ QCoro::Task<void> MindAudioOverviewPlayer::submitAsk()
     m_reply.reset();
     m_replyNote.reset();
     refreshSheet();
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!guard)
         co_return;
     if (!session) {
@@ -483,8 +484,9 @@ QCoro::Task<void> MindAudioOverviewPlayer::submitAsk()
         refreshSheet();
         co_return;
     }
-    auto outcome = co_await outcomeOf(MindClient::askInteractiveAudio(session->baseURL, session->token, m_notebookID,
+    auto pendingOutcomeOf = outcomeOf(MindClient::askInteractiveAudio(session->baseURL, session->token, m_notebookID,
         question, m_artifactID.isEmpty() ? std::nullopt : std::optional(m_artifactID)));
+    auto outcome = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
     if (!outcome) {
@@ -505,7 +507,8 @@ QCoro::Task<void> MindAudioOverviewPlayer::submitAsk()
         MindAudioBytes *audio = m_replyAudio.get();
         // `ready` comes from the event loop, after this await has begun.
         audio->request();
-        co_await qCoro(audio, &MindAudioBytes::ready);
+        auto pendingQCoro = qCoro(audio, &MindAudioBytes::ready);
+        co_await std::move(pendingQCoro);
         if (!guard)
             co_return;
         if (audio->bytes() && !audio->bytes()->isEmpty()) {

@@ -18,6 +18,7 @@
 #include "mind/ui/chat/MindChatClipboard.h"
 #include "mind/ui/chat/MindChatRichContentView.h"
 #include "mind/ui/chat/MindChatStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -52,11 +53,11 @@ public:
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 2, 0, 2);
         layout->setSpacing(2);
-        auto *title = new QLabel(heading);
+        auto *title = plainLabel(heading);
         title->setTextFormat(Qt::PlainText);
         title->setFont(MindChatStyle::font(10, QFont::DemiBold));
         MindChatStyle::tint(title, colors.text);
-        auto *snippet = new QLabel;
+        auto *snippet = plainLabel();
         snippet->setTextFormat(Qt::PlainText);
         snippet->setWordWrap(true);
         snippet->setFont(MindChatStyle::font(10));
@@ -98,7 +99,7 @@ QLabel *imageTile(const QByteArray &bytes)
     painter.setClipPath(clip);
     painter.drawImage(QPointF((side - filled.width()) / 2.0, (side - filled.height()) / 2.0), filled);
     painter.end();
-    auto *label = new QLabel;
+    auto *label = plainLabel();
     label->setObjectName(QStringLiteral("mindChatImageTile"));
     label->setFixedSize(side, side);
     label->setPixmap(tile);
@@ -199,7 +200,7 @@ void MindChatBubbleView::addAttachments(QLayout *layout)
         layout->addWidget(scroll);
     }
     for (const MindChatPDFAttachment &pdf : m_message.pdfs) {
-        auto *line = new QLabel(QStringLiteral("▤ ") + pdf.filename);
+        auto *line = plainLabel(QStringLiteral("▤ ") + pdf.filename);
         line->setObjectName(QStringLiteral("mindChatPdf"));
         line->setTextFormat(Qt::PlainText);
         line->setFont(MindChatStyle::font(11));
@@ -253,7 +254,7 @@ void MindChatBubbleView::addActions(QLayout *layout)
     row->addWidget(m_copy);
     // Feedback is shown and sends nothing.
     for (const QString &glyph : {QStringLiteral("▲"), QStringLiteral("▼")}) {
-        auto *feedback = new QLabel(glyph);
+        auto *feedback = plainLabel(glyph);
         feedback->setFont(MindChatStyle::font(10));
         MindChatStyle::tint(feedback, ink);
         row->addWidget(feedback);
@@ -268,7 +269,7 @@ void MindChatBubbleView::addActions(QLayout *layout)
         connect(m_save, &QToolButton::clicked, this, &MindChatBubbleView::saveInsight);
         row->addWidget(m_save);
     } else {
-        auto *bookmark = new QLabel(QStringLiteral("☆"));
+        auto *bookmark = plainLabel(QStringLiteral("☆"));
         bookmark->setObjectName(QStringLiteral("mindChatBookmark"));
         row->addWidget(bookmark);
     }
@@ -278,7 +279,7 @@ void MindChatBubbleView::addActions(QLayout *layout)
             MindChatStyle::tint(widget, ink);
     }
     static_cast<QVBoxLayout *>(layout)->addLayout(row);
-    m_insightError = new QLabel(MindChatStyle::t(u"mind.saveInsight.error"));
+    m_insightError = plainLabel(MindChatStyle::t(u"mind.saveInsight.error"));
     m_insightError->setObjectName(QStringLiteral("mind-save-insight-error"));
     m_insightError->setFont(MindChatStyle::font(10));
     MindChatStyle::tint(m_insightError, QColor(0xf0, 0x8a, 0x24));
@@ -302,7 +303,8 @@ void MindChatBubbleView::saveInsight()
     QPointer<MindChatBubbleView> self(this);
     auto run = [](QPointer<MindChatBubbleView> bubble, InsightSaver save, QString notebook,
                    MindChatMessage message) -> QCoro::Task<void> {
-        const bool saved = co_await save(notebook, message);
+        auto pendingSave = save(notebook, message);
+        const bool saved = co_await std::move(pendingSave);
         if (!bubble)
             co_return;
         bubble->m_insightBusy = false;

@@ -22,6 +22,7 @@
 #include "mind/ui/chat/MindChatInput.h"
 #include "mind/ui/chat/MindChatStyle.h"
 #include "mind/ui/chat/MindChatThinkingStepper.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -75,7 +76,7 @@ MindChatColumn::MindChatColumn(QWidget *parent)
     layout->setSpacing(8);
     auto *header = new QHBoxLayout(m_header);
     header->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(AppLanguageStore::shared().t(u"mind.pane.chat").toUpper());
+    auto *title = plainLabel(AppLanguageStore::shared().t(u"mind.pane.chat").toUpper());
     title->setObjectName(QStringLiteral("paneName"));
     title->setFont(MindChatStyle::font(11, QFont::DemiBold));
     MindChatStyle::tint(title, colors.secondary);

@@ -16,6 +16,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/InstantMenuButton.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -62,11 +63,12 @@ MindChatInput::MindChatInput(QWidget *parent)
     , m_stripRow(nullptr)
     , m_card(new MindChatCard)
     , m_field(new QPlainTextEdit)
-    , m_badge(new QLabel)
+    , m_badge(plainLabel())
     , m_attach(new InstantMenuButton)
     , m_deepSearch(new QToolButton)
     , m_voice(new QToolButton)
     , m_send(new QToolButton)
+    , m_stop(new QToolButton)
 {
     setObjectName(QStringLiteral("mindChatInput"));
     const MindChatColors colors = MindChatColors::current();
@@ -141,6 +143,14 @@ MindChatInput::MindChatInput(QWidget *parent)
     m_send->setFont(MindChatStyle::font(13, QFont::DemiBold));
     connect(m_send, &QToolButton::clicked, this, &MindChatInput::sendRequested);
     controls->addWidget(m_send);
+    m_stop->setObjectName(QStringLiteral("mind-chat-stop"));
+    m_stop->setAccessibleName(MindChatStyle::t(u"mind.chat.stop"));
+    m_stop->setToolTip(MindChatStyle::t(u"mind.chat.stop"));
+    m_stop->setText(QStringLiteral("■"));
+    m_stop->setFont(MindChatStyle::font(13, QFont::DemiBold));
+    m_stop->setVisible(false);
+    connect(m_stop, &QToolButton::clicked, this, &MindChatInput::stopRequested);
+    controls->addWidget(m_stop);
     card->addLayout(controls);
     layout->addWidget(m_card);
 
@@ -184,6 +194,12 @@ void MindChatInput::setPendingPDFs(const QList<MindChatPDFAttachment> &pdfs)
 void MindChatInput::setBusy(bool busy)
 {
     m_busy = busy;
+    refresh();
+}
+
+void MindChatInput::setAnswering(bool answering)
+{
+    m_answering = answering;
     refresh();
 }
 
@@ -279,6 +295,9 @@ void MindChatInput::refresh()
     setSheet(m_voice, roundButtonSheet(chipFill, m_recording ? QColor(0xff, 0x3b, 0x30) : colors.secondary, 28));
     const bool ready = canSend();
     m_send->setEnabled(!m_busy && ready);
+    m_send->setVisible(!m_answering);
+    m_stop->setVisible(m_answering);
+    setSheet(m_stop, roundButtonSheet(colors.ctaFill, colors.ctaForeground, 34));
     QColor idle(Qt::white);
     idle.setAlphaF(0.75f);
     setSheet(m_send,
@@ -298,7 +317,7 @@ void MindChatInput::rebuildStrip()
         auto *tile = new QWidget;
         tile->setObjectName(QStringLiteral("mindChatPendingImage"));
         tile->setFixedSize(48, 48);
-        auto *picture = new QLabel(tile);
+        auto *picture = plainLabel(tile);
         picture->setGeometry(0, 4, 44, 44);
         QImage image;
         if (image.loadFromData(m_images.at(i)))
@@ -318,7 +337,7 @@ void MindChatInput::rebuildStrip()
         auto *row = new QHBoxLayout(chip);
         row->setContentsMargins(6, 4, 6, 4);
         row->setSpacing(4);
-        auto *name = new QLabel(QStringLiteral("▤ ") + pdf.filename);
+        auto *name = plainLabel(QStringLiteral("▤ ") + pdf.filename);
         name->setFont(MindChatStyle::font(10));
         MindChatStyle::tint(name, colors.text);
         auto *remove = new QToolButton;

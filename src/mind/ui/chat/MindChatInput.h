@@ -38,6 +38,8 @@ public:
     void setPendingImages(const QList<QByteArray> &images);
     void setPendingPDFs(const QList<MindChatPDFAttachment> &pdfs);
     void setBusy(bool busy);
+    // While an answer comes, Stop stands in for Send.
+    void setAnswering(bool answering);
     void setRecording(bool recording);
     void setReadySourceCount(int count);
     void setDeepSearchAvailable(bool available);
@@ -61,6 +63,8 @@ public:
 Q_SIGNALS:
     // Return in the field or the send button: the host sends what the composer holds.
     void sendRequested();
+    // The Stop of an answer under way.
+    void stopRequested();
     void voiceToggleRequested();
     void deepSearchRequested();
     void textEdited(const QString &text);
@@ -91,6 +95,8 @@ private:
     QToolButton *m_deepSearch;
     QToolButton *m_voice;
     QToolButton *m_send;
+    QToolButton *m_stop;
+    bool m_answering = false;
 };
 
 } // namespace murmela

@@ -7,6 +7,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/MindColorContrast.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -37,7 +38,7 @@ void clear(QHBoxLayout *row)
 
 QLabel *chip(const QString &label, const QColor &fill, const QColor &ink)
 {
-    auto *chip = new QLabel(label);
+    auto *chip = plainLabel(label);
     chip->setTextFormat(Qt::PlainText);
     chip->setFont(MindChatStyle::font(10, QFont::DemiBold));
     chip->setContentsMargins(8, 3, 8, 3);
@@ -52,13 +53,13 @@ MindChatThinkingStepper::MindChatThinkingStepper(QWidget *parent)
     : MindChatCard(parent)
     , m_pipeline(defaultPipeline())
     , m_header(new QToolButton)
-    , m_title(new QLabel)
-    , m_toggle(new QLabel)
+    , m_title(plainLabel())
+    , m_toggle(plainLabel())
     , m_stages(new QWidget)
     , m_stagesRow(new QHBoxLayout(m_stages))
     , m_reasoning(new QWidget)
     , m_reasoningRow(new QHBoxLayout(m_reasoning))
-    , m_collapsed(new QLabel)
+    , m_collapsed(plainLabel())
 {
     setObjectName(QStringLiteral("mind-chat-thinking-panel"));
     m_header->setObjectName(QStringLiteral("mind-chat-thinking-toggle"));
@@ -203,7 +204,7 @@ void MindChatThinkingStepper::rebuild()
     }
     for (qsizetype i = 0; i < shown.size(); ++i) {
         if (i > 0) {
-            auto *arrow = new QLabel(QStringLiteral("→"));
+            auto *arrow = plainLabel(QStringLiteral("→"));
             arrow->setFont(MindChatStyle::font(10));
             MindChatStyle::tint(arrow, colors.secondary);
             m_stagesRow->addWidget(arrow);

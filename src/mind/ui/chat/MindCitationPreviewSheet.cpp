@@ -8,6 +8,7 @@
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/ui/chat/MindChatStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -15,9 +16,9 @@ MindCitationPreviewSheet::MindCitationPreviewSheet(
     const QString &notebookID, const MindChatCitation &citation, QWidget *parent)
     : QDialog(parent)
     , m_model(new MindCitationPreviewModel(notebookID, citation, this))
-    , m_loading(new QLabel(QStringLiteral("…")))
+    , m_loading(plainLabel(QStringLiteral("…")))
     , m_content(MindChatStyle::selectableText(QString()))
-    , m_page(new QLabel)
+    , m_page(plainLabel())
     , m_save(new QPushButton)
 {
     setObjectName(QStringLiteral("mindCitationPreviewSheet"));
@@ -26,7 +27,7 @@ MindCitationPreviewSheet::MindCitationPreviewSheet(
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(12);
     auto *header = new QHBoxLayout;
-    auto *title = new QLabel(MindChatStyle::t(u"mind.citationPreview.title"));
+    auto *title = plainLabel(MindChatStyle::t(u"mind.citationPreview.title"));
     title->setObjectName(QStringLiteral("mind-citation-preview"));
     title->setFont(MindChatStyle::font(15, QFont::DemiBold));
     auto *close = new QPushButton(MindChatStyle::t(u"mind.library.cancel"));
@@ -37,7 +38,7 @@ MindCitationPreviewSheet::MindCitationPreviewSheet(
     header->addStretch(1);
     header->addWidget(close);
     layout->addLayout(header);
-    auto *line = new QLabel(QStringLiteral("[%1] %2").arg(citation.index).arg(citation.sourceTitle));
+    auto *line = plainLabel(QStringLiteral("[%1] %2").arg(citation.index).arg(citation.sourceTitle));
     line->setObjectName(QStringLiteral("mindCitationPreviewSource"));
     line->setTextFormat(Qt::PlainText);
     line->setFont(MindChatStyle::font(12, QFont::DemiBold));

@@ -8,6 +8,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/ui/chat/MindChatClipboard.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -24,11 +25,11 @@ MindCodeFenceView::MindCodeFenceView(const QString &language, const QString &cod
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(4);
     auto *header = new QHBoxLayout;
-    auto *tag = new QLabel(language.toUpper());
+    auto *tag = plainLabel(language.toUpper());
     tag->setObjectName(QStringLiteral("mindCodeLanguage"));
     tag->setFont(MindChatStyle::font(10, QFont::DemiBold));
     MindChatStyle::tint(tag, colors.secondary);
-    auto *hint = new QLabel(AppLanguageStore::shared().t(u"mind.codeSandboxHint"));
+    auto *hint = plainLabel(AppLanguageStore::shared().t(u"mind.codeSandboxHint"));
     hint->setFont(MindChatStyle::font(10));
     MindChatStyle::tint(hint, colors.secondary);
     m_copy->setObjectName(QStringLiteral("mindCodeCopy"));

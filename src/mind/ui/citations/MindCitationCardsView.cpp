@@ -7,6 +7,7 @@
 
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/appearance/MindColorContrast.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -29,7 +30,7 @@ MindCitationCardsView::MindCitationCardsView(
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(8);
-    m_heading = new QLabel(title.toUpper());
+    m_heading = plainLabel(title.toUpper());
     m_heading->setObjectName(QStringLiteral("mindCitationCardsHeading"));
     QFont headingFont = m_heading->font();
     headingFont.setPointSizeF(headingFont.pointSizeF() * 11 / 13);
@@ -57,7 +58,7 @@ MindCitationCardsView::MindCitationCardsView(
         QPalette rowPalette = row->palette();
         rowPalette.setColor(QPalette::ButtonText, MindColorContrast::readable(surfaces, palette.accent, 4.5));
         row->setPalette(rowPalette);
-        auto *excerpt = new QLabel(citation.excerpt);
+        auto *excerpt = plainLabel(citation.excerpt);
         excerpt->setTextFormat(Qt::PlainText);
         excerpt->setWordWrap(true);
         excerpt->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

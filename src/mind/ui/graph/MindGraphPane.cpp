@@ -23,6 +23,7 @@
 #include "mind/ui/chat/MindChatStyle.h"
 #include "mind/ui/graph/MindGraphCanvas.h"
 #include "mind/window/MindCallOutcome.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -61,7 +62,7 @@ bool sameGraphIDs(const QList<MindClient::Source> &a, const QList<MindClient::So
 
 QLabel *graphCaption(const QString &text, const QColor &colour)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setFont(MindChatStyle::font(10));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb)));
@@ -117,7 +118,7 @@ MindGraphPane::MindGraphPane(
     });
     layout->addWidget(m_canvas, 1);
 
-    m_empty = new QLabel(mindText(u"mind.sourcesEmpty"));
+    m_empty = plainLabel(mindText(u"mind.sourcesEmpty"));
     m_empty->setObjectName(QStringLiteral("mind-source-graph-empty"));
     m_empty->setFont(MindChatStyle::font(12));
     m_empty->setWordWrap(true);
@@ -136,7 +137,7 @@ QWidget *MindGraphPane::buildHeader()
     auto *header = new QWidget;
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *title = new QLabel(mindText(u"mind.graph.title").toUpper());
+    auto *title = plainLabel(mindText(u"mind.graph.title").toUpper());
     title->setObjectName(QStringLiteral("mind-source-graph-title"));
     QFont font = MindChatStyle::font(11, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
@@ -215,7 +216,7 @@ QWidget *MindGraphPane::buildSelectionCard()
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(2);
     layout->addWidget(graphCaption(mindText(u"mind.graph.selected"), colors.secondary));
-    m_cardTitle = new QLabel;
+    m_cardTitle = plainLabel();
     m_cardTitle->setObjectName(QStringLiteral("mind-source-graph-selected-title"));
     m_cardTitle->setTextFormat(Qt::PlainText);
     m_cardTitle->setWordWrap(true);
@@ -333,7 +334,8 @@ QCoro::Task<void> MindGraphPane::bootstrapAndReload()
     m_loading = true;
     m_errorText.reset();
     updateView();
-    const auto session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto session = co_await std::move(pendingMindHostSession);
     // A newer load (another notebook) or a pane that went away drops this answer.
     if (!guard || number != m_loadNumber)
         co_return;
@@ -344,8 +346,9 @@ QCoro::Task<void> MindGraphPane::bootstrapAndReload()
         co_return;
     }
     m_hasToken = true;
-    const auto edges
-        = co_await outcomeOf(MindClient::listNotebookEdges(session->baseURL, session->token, notebookID, false));
+    auto pendingOutcomeOf
+        = outcomeOf(MindClient::listNotebookEdges(session->baseURL, session->token, notebookID, false));
+    const auto edges = co_await std::move(pendingOutcomeOf);
     if (!guard || number != m_loadNumber)
         co_return;
     if (edges) {

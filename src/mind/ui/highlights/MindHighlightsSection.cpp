@@ -64,12 +64,14 @@ void runQuickAction(const QString &notebookID, const QString &highlightID, const
 {
     detach(
         [](QString notebookID, QString highlightID, QString action) -> QCoro::Task<void> {
-            const std::optional<MindHostSession> session = co_await mindHostSession();
+            auto pendingMindHostSession = mindHostSession();
+            const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
             if (!session)
                 co_return;
             try {
-                co_await MindHighlights::runSourceAction(
+                auto pendingRunSourceAction = MindHighlights::runSourceAction(
                     session->baseURL, session->token, notebookID, QStringLiteral("highlight"), highlightID, action);
+                co_await std::move(pendingRunSourceAction);
             } catch (const std::exception &) {
                 // Without a status line there is no one to tell.
             }

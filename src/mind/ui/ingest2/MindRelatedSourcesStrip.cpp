@@ -8,6 +8,7 @@
 #include "base/Coro.h"
 #include "mind/ingest/MindRelatedSources.h"
 #include "mind/ui/MindPanePieces.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -16,7 +17,7 @@ MindRelatedSourcesStrip::MindRelatedSourcesStrip(std::function<void(QString)> on
     , m_onSelect(std::move(onSelect))
     , m_model(new MindRelatedSources(this))
     , m_progress(new QProgressBar)
-    , m_empty(new QLabel(mindText(u"mind.related.empty")))
+    , m_empty(plainLabel(mindText(u"mind.related.empty")))
     , m_list(new QWidget)
     , m_rows(new QVBoxLayout(m_list))
 {
@@ -25,7 +26,7 @@ MindRelatedSourcesStrip::MindRelatedSourcesStrip(std::function<void(QString)> on
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     const QString muted = MindPaneColors::muted(mindPalette(this)).name();
-    auto *heading = new QLabel(mindText(u"mind.related.title"));
+    auto *heading = plainLabel(mindText(u"mind.related.title"));
     heading->setObjectName(QStringLiteral("mind-related-sources-strip"));
     heading->setAccessibleName(mindText(u"mind.related.title"));
     heading->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; font-size: 12px;").arg(muted));

@@ -12,6 +12,7 @@
 
 #include "base/Coro.h"
 #include "mind/ui/MindPanePieces.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -40,7 +41,7 @@ void clear(QVBoxLayout *rows)
 
 QLabel *caption(const QString &text, const QPalette &palette, bool semibold, bool muted = true)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setStyleSheet(
@@ -59,7 +60,7 @@ MindResearchWizard::MindResearchWizard(MindResearchWizardModel::Host host, QWidg
     , m_plan(new QPushButton(mindText(u"mind.researchWizard.plan")))
     , m_gap(new QPushButton(mindText(u"mind.researchWizard.coverageGap")))
     , m_ingest(new QPushButton(mindText(u"mind.researchWizard.ingest")))
-    , m_error(new QLabel)
+    , m_error(plainLabel())
     , m_progress(new QProgressBar)
 {
     setObjectName(QStringLiteral("mind-research-wizard-view"));
@@ -68,7 +69,7 @@ MindResearchWizard::MindResearchWizard(MindResearchWizardModel::Host host, QWidg
     layout->setSpacing(12);
 
     auto *header = new QHBoxLayout;
-    auto *title = new QLabel(mindText(u"mind.researchWizard.title"));
+    auto *title = plainLabel(mindText(u"mind.researchWizard.title"));
     title->setObjectName(QStringLiteral("mind-research-wizard"));
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
@@ -188,13 +189,13 @@ void MindResearchWizard::rebuildPlan()
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(6, 6, 6, 6);
         const bool active = m_model->activeStepID() == step.id;
-        auto *mark = new QLabel(active ? QStringLiteral("●") : QStringLiteral("○"));
+        auto *mark = plainLabel(active ? QStringLiteral("●") : QStringLiteral("○"));
         mark->setObjectName(QStringLiteral("mind-research-step-mark"));
         mark->setProperty("active", active);
         line->addWidget(mark, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *query = new QLabel(step.query);
+        auto *query = plainLabel(step.query);
         query->setTextFormat(Qt::PlainText);
         query->setWordWrap(true);
         texts->addWidget(query);
@@ -254,7 +255,7 @@ void MindResearchWizard::rebuildResults()
         line->addWidget(tick, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = new QLabel(hit.title);
+        auto *title = plainLabel(hit.title);
         title->setTextFormat(Qt::PlainText);
         title->setWordWrap(true);
         title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2 + 2);

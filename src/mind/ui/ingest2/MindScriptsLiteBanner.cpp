@@ -6,12 +6,13 @@
 
 #include "mind/ingest/MindScriptsLite.h"
 #include "mind/ui/MindPanePieces.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
 MindScriptsLiteBanner::MindScriptsLiteBanner(QWidget *parent)
     : QWidget(parent)
-    , m_label(new QLabel)
+    , m_label(plainLabel())
     , m_dismiss(new QPushButton(mindText(u"mind.scriptsLite.dismiss")))
 {
     setObjectName(QStringLiteral("mind-scripts-lite"));

@@ -40,7 +40,8 @@ void MindAppleNotesImportView::update()
 QCoro::Task<void> MindAppleNotesImportView::importNotes()
 {
     QPointer guard(this);
-    const auto context = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto context = co_await std::move(pendingMindHostSession);
     if (!guard || !context)
         co_return;
     const MindBusyScope busy(m_bindings);
@@ -57,10 +58,12 @@ QCoro::Task<void> MindAppleNotesImportView::importNotes()
     }
     QCoro::Task<QList<MindClient::Source>> importing
         = MindClient::importAppleNotes(context->baseURL, context->token, m_notebookID, items);
-    if (!(co_await mindAttempt(QPointer(&m_bindings), std::move(importing))) || !guard)
+    auto pendingMindAttempt = mindAttempt(QPointer(&m_bindings), std::move(importing));
+    if (!(co_await std::move(pendingMindAttempt)) || !guard)
         co_return;
     m_bindings.setErrorMessage(std::nullopt);
-    co_await m_bindings.complete();
+    auto pendingComplete = m_bindings.complete();
+    co_await std::move(pendingComplete);
 }
 
 } // namespace murmela

@@ -10,6 +10,7 @@
 #include "foundation/L10n/UiCountText.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/integrations/MindIntegrationPieces.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -116,7 +117,7 @@ IngestSummaryToast::IngestSummaryToast(IngestBatchSummary summary, QWidget *pare
     layout->setSpacing(6);
     auto *row = new QHBoxLayout;
     row->setSpacing(6);
-    auto *mark = new QLabel(QStringLiteral("\u2714"));
+    auto *mark = plainLabel(QStringLiteral("\u2714"));
     QPalette green = mark->palette();
     green.setColor(QPalette::WindowText, MindPaneColors::readable(QColor(0x27, 0xAE, 0x60), green));
     mark->setPalette(green);

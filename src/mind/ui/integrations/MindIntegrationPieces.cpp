@@ -11,6 +11,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
 #include "mind/ui/MindPanePieces.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -53,14 +54,16 @@ void MindIntegrationBindings::setErrorMessage(const std::optional<QString> &mess
 
 QCoro::Task<void> MindIntegrationBindings::complete()
 {
-    if (m_hooks.complete)
-        co_await m_hooks.complete();
+    if (m_hooks.complete) {
+        auto pendingComplete = m_hooks.complete();
+        co_await std::move(pendingComplete);
+    }
 }
 
 MindIntegrationCard::MindIntegrationCard(QWidget *parent, int spacing)
     : QFrame(parent)
     , m_body(new QVBoxLayout(this))
-    , m_title(new QLabel)
+    , m_title(plainLabel())
 {
     m_body->setContentsMargins(10, 10, 10, 10);
     m_body->setSpacing(spacing);
@@ -138,7 +141,7 @@ QString integrationFileSize(qint64 bytes)
 
 QLabel *integrationCaption(const QString &text, bool small)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * (small ? 0.8 : 0.88));
     label->setFont(font);

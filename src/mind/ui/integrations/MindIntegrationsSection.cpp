@@ -17,6 +17,7 @@
 #include "mind/ui/integrations/MindWatchFolderView.h"
 #include "mind/ui/integrations/MindYouTubeTranscriptView.h"
 #include "mind/window/MindWindowModel.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -31,16 +32,19 @@ MindIntegrationsSection::MindIntegrationsSection(MindWindowModel &model, QWidget
               const std::optional<QString> id = m_notebookID;
               if (!id)
                   co_return;
-              co_await target->loadDetail(*id);
-              if (target)
-                  co_await target->reload();
+              auto pendingLoadDetail = target->loadDetail(*id);
+              co_await std::move(pendingLoadDetail);
+              if (target) {
+                  auto pendingReload = target->reload();
+                  co_await std::move(pendingReload);
+              }
           },
           // The window's error line, which the add-sources sheet shows too.
           [&model] { return model.errorMessage(); },
           [&model](std::optional<QString> message) { model.setErrorMessage(message); }})
     , m_header(new QToolButton)
     , m_content(new QWidget)
-    , m_error(new QLabel)
+    , m_error(plainLabel())
     , m_panes(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("mindIntegrationsSection"));

@@ -80,14 +80,15 @@ void MindNotionImportView::update()
 QCoro::Task<void> MindNotionImportView::loadPages()
 {
     QPointer guard(this);
-    const auto context = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto context = co_await std::move(pendingMindHostSession);
     if (!guard || !context)
         co_return;
     const MindBusyScope busy(m_bindings);
     QCoro::Task<QList<MindClient::NotionPage>> listing
         = MindClient::listNotionPages(context->baseURL, context->token, m_token->text());
-    std::optional<QList<MindClient::NotionPage>> pages
-        = co_await mindAttempt(QPointer(&m_bindings), std::move(listing));
+    auto pendingMindAttempt = mindAttempt(QPointer(&m_bindings), std::move(listing));
+    std::optional<QList<MindClient::NotionPage>> pages = co_await std::move(pendingMindAttempt);
     // A failed listing keeps the pages and the choice shown before.
     if (!pages || !guard)
         co_return;
@@ -100,16 +101,19 @@ QCoro::Task<void> MindNotionImportView::loadPages()
 QCoro::Task<void> MindNotionImportView::importPage(QString pageID)
 {
     QPointer guard(this);
-    const auto context = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto context = co_await std::move(pendingMindHostSession);
     if (!guard || !context)
         co_return;
     const MindBusyScope busy(m_bindings);
     QCoro::Task<MindClient::Source> importing
         = MindClient::importNotionPage(context->baseURL, context->token, m_notebookID, m_token->text(), pageID);
-    if (!(co_await mindAttempt(QPointer(&m_bindings), std::move(importing))) || !guard)
+    auto pendingMindAttempt = mindAttempt(QPointer(&m_bindings), std::move(importing));
+    if (!(co_await std::move(pendingMindAttempt)) || !guard)
         co_return;
     m_bindings.setErrorMessage(std::nullopt);
-    co_await m_bindings.complete();
+    auto pendingComplete = m_bindings.complete();
+    co_await std::move(pendingComplete);
 }
 
 } // namespace murmela

@@ -110,14 +110,15 @@ QCoro::Task<void> MindObsidianImportView::syncVault()
     if (!m_vault || m_bindings.busy())
         co_return;
     QPointer guard(this);
-    const auto context = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto context = co_await std::move(pendingMindHostSession);
     if (!guard || !context || m_bindings.busy())
         co_return;
     if (!m_watch.isRunning())
         startWatch();
     const MindBusyScope busy(m_bindings);
-    const MindObsidianVaultWatch::SyncOutcome outcome
-        = co_await m_watch.sync(context->baseURL, MindUploadTokens::fromHost(context->baseURL));
+    auto pendingSync = m_watch.sync(context->baseURL, MindUploadTokens::fromHost(context->baseURL));
+    const MindObsidianVaultWatch::SyncOutcome outcome = co_await std::move(pendingSync);
     if (!guard)
         co_return;
     if (outcome.error) {
@@ -125,9 +126,14 @@ QCoro::Task<void> MindObsidianImportView::syncVault()
         m_bindings.setErrorMessage(outcome.error);
         co_return;
     }
+    // Notes too large to send are named each time, so the user knows what the notebook lacks.
+    QStringList left;
+    for (const QString &note : outcome.tooLarge)
+        left.append(FolderScan::overCapText(note, MindObsidianVaultWatch::kMaxNoteBytes));
+    m_bindings.setErrorMessage(left.isEmpty() ? std::nullopt : std::optional(left.join(u'\n')));
     if (outcome.filesSent > 0) {
-        m_bindings.setErrorMessage(std::nullopt);
-        co_await m_bindings.complete();
+        auto pendingComplete = m_bindings.complete();
+        co_await std::move(pendingComplete);
     }
 }
 

@@ -88,12 +88,14 @@ void MindPodcastSubscribeView::rebuildRows()
 QCoro::Task<void> MindPodcastSubscribeView::reload()
 {
     QPointer guard(this);
-    const auto context = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto context = co_await std::move(pendingMindHostSession);
     if (!guard || !context)
         co_return;
     QList<MindClient::RSSFeed> feeds;
     try {
-        feeds = co_await MindClient::listRSSFeeds(context->baseURL, context->token);
+        auto pendingListRSSFeeds = MindClient::listRSSFeeds(context->baseURL, context->token);
+        feeds = co_await std::move(pendingListRSSFeeds);
     } catch (const std::exception &) {
         // A list that cannot be had is shown empty; the next subscription lists again.
     }
@@ -106,7 +108,8 @@ QCoro::Task<void> MindPodcastSubscribeView::reload()
 QCoro::Task<void> MindPodcastSubscribeView::subscribe()
 {
     QPointer guard(this);
-    const auto context = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto context = co_await std::move(pendingMindHostSession);
     if (!guard || !context)
         co_return;
     const MindBusyScope busy(m_bindings);
@@ -114,10 +117,12 @@ QCoro::Task<void> MindPodcastSubscribeView::subscribe()
     QCoro::Task<MindClient::RSSFeed> subscribing
         = MindClient::subscribePodcast(context->baseURL, context->token, m_notebookID, address);
     // A refusal keeps the typed address for another try.
-    if (!(co_await mindAttempt(QPointer(&m_bindings), std::move(subscribing))) || !guard)
+    auto pendingMindAttempt = mindAttempt(QPointer(&m_bindings), std::move(subscribing));
+    if (!(co_await std::move(pendingMindAttempt)) || !guard)
         co_return;
     m_address->clear();
-    co_await reload();
+    auto pendingReload = reload();
+    co_await std::move(pendingReload);
     if (guard)
         m_bindings.setErrorMessage(std::nullopt);
 }
@@ -125,12 +130,14 @@ QCoro::Task<void> MindPodcastSubscribeView::subscribe()
 QCoro::Task<void> MindPodcastSubscribeView::poll(QString feedID)
 {
     QPointer guard(this);
-    const auto context = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto context = co_await std::move(pendingMindHostSession);
     if (!guard || !context)
         co_return;
     const MindBusyScope busy(m_bindings);
     QCoro::Task<qint64> polling = MindClient::pollPodcast(context->baseURL, context->token, feedID);
-    if ((co_await mindAttempt(QPointer(&m_bindings), std::move(polling))) && guard)
+    auto pendingMindAttempt = mindAttempt(QPointer(&m_bindings), std::move(polling));
+    if ((co_await std::move(pendingMindAttempt)) && guard)
         m_bindings.setErrorMessage(std::nullopt);
 }
 

@@ -112,11 +112,13 @@ void MindRSSSubscribeView::rebuildRows()
 QCoro::Task<void> MindRSSSubscribeView::reloadFeeds()
 {
     QPointer guard(this);
-    const auto context = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto context = co_await std::move(pendingMindHostSession);
     if (!guard || !context)
         co_return;
     QCoro::Task<QList<MindClient::RSSFeed>> listing = MindClient::listRSSFeeds(context->baseURL, context->token);
-    std::optional<QList<MindClient::RSSFeed>> feeds = co_await mindAttempt(QPointer(&m_bindings), std::move(listing));
+    auto pendingMindAttempt = mindAttempt(QPointer(&m_bindings), std::move(listing));
+    std::optional<QList<MindClient::RSSFeed>> feeds = co_await std::move(pendingMindAttempt);
     if (!guard || !feeds)
         co_return;
     m_feeds = std::move(*feeds);
@@ -131,7 +133,8 @@ QCoro::Task<void> MindRSSSubscribeView::subscribe()
 {
     QPointer guard(this);
     const QString address = m_address->text().trimmed();
-    const auto context = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto context = co_await std::move(pendingMindHostSession);
     if (!guard)
         co_return;
     if (!context) {
@@ -142,12 +145,14 @@ QCoro::Task<void> MindRSSSubscribeView::subscribe()
     QCoro::Task<MindClient::RSSFeed> subscribing
         = MindClient::subscribeRSS(context->baseURL, context->token, m_notebookID, address, QString());
     // A refusal keeps the typed address for another try.
-    const std::optional<MindClient::RSSFeed> feed = co_await mindAttempt(QPointer(&m_bindings), std::move(subscribing));
+    auto pendingMindAttempt = mindAttempt(QPointer(&m_bindings), std::move(subscribing));
+    const std::optional<MindClient::RSSFeed> feed = co_await std::move(pendingMindAttempt);
     if (!feed || !guard)
         co_return;
     m_address->clear();
     m_bindings.setErrorMessage(std::nullopt);
-    co_await reloadFeeds();
+    auto pendingReloadFeeds = reloadFeeds();
+    co_await std::move(pendingReloadFeeds);
     if (guard)
         m_monitor.subscribe(feed->id, kPollInterval);
 }
@@ -155,19 +160,23 @@ QCoro::Task<void> MindRSSSubscribeView::subscribe()
 QCoro::Task<void> MindRSSSubscribeView::unsubscribe(QString feedID)
 {
     QPointer guard(this);
-    const auto context = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto context = co_await std::move(pendingMindHostSession);
     if (!guard || !context)
         co_return;
     const MindBusyScope busy(m_bindings);
     QCoro::Task<bool> deleting = [](QString base, QString token, QString id) -> QCoro::Task<bool> {
-        co_await MindClient::deleteRSSFeed(base, token, id);
+        auto pendingDeleteRSSFeed = MindClient::deleteRSSFeed(base, token, id);
+        co_await std::move(pendingDeleteRSSFeed);
         co_return true;
     }(context->baseURL, context->token, feedID);
     // The poller stops only once the service has removed the feed.
-    if (!(co_await mindAttempt(QPointer(&m_bindings), std::move(deleting))) || !guard)
+    auto pendingMindAttempt = mindAttempt(QPointer(&m_bindings), std::move(deleting));
+    if (!(co_await std::move(pendingMindAttempt)) || !guard)
         co_return;
     m_monitor.unsubscribe(feedID);
-    co_await reloadFeeds();
+    auto pendingReloadFeeds = reloadFeeds();
+    co_await std::move(pendingReloadFeeds);
 }
 
 } // namespace murmela

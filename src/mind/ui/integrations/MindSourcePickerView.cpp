@@ -15,6 +15,7 @@
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/integrations/FolderImportPreviewView.h"
 #include "mind/ui/integrations/MindFolderIngestPieces.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -44,7 +45,7 @@ MindSourcePickerView::MindSourcePickerView(QString notebookID, MindIntegrationBi
     , m_picker(std::move(notebookID))
     , m_providers(new QButtonGroup(this))
     , m_connectHint(integrationCaption(integrationText(u"mind.cloud.connectHint")))
-    , m_hubLink(new QLabel)
+    , m_hubLink(plainLabel())
     , m_chooseButton(new QPushButton(integrationText(u"mind.cloud.chooseFolder")))
     , m_folderPath(integrationCaption())
     , m_scanning(new QWidget)
@@ -145,8 +146,10 @@ MindSourcePickerView::MindSourcePickerView(QString notebookID, MindIntegrationBi
         QPointer<MindIntegrationBindings> bindings(&m_bindings);
         detach(
             [](QPointer<MindIntegrationBindings> host) -> QCoro::Task<void> {
-                if (host)
-                    co_await host->complete();
+                if (host) {
+                    auto pendingComplete = host->complete();
+                    co_await std::move(pendingComplete);
+                }
             }(bindings),
             QStringLiteral("Mind folder ingest completion"));
     });

@@ -17,6 +17,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/MindColorContrast.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -30,6 +31,7 @@ public:
         : QLabel(text)
         , m_fill(std::move(fill))
     {
+        setTextFormat(Qt::PlainText);
         setContentsMargins(6, 2, 6, 2);
     }
 
@@ -149,7 +151,8 @@ void MindWatchFolderView::hideEvent(QHideEvent *event)
 QCoro::Task<void> MindWatchFolderView::start()
 {
     QPointer guard(this);
-    co_await m_controller->load(m_notebookID);
+    auto pendingLoad = m_controller->load(m_notebookID);
+    co_await std::move(pendingLoad);
     if (guard && m_started)
         m_controller->startBackgroundSync(m_notebookID, MindFolderWatchController::kViewIntervalSeconds);
 }
@@ -161,7 +164,8 @@ QCoro::Task<std::optional<QString>> MindWatchFolderView::chooseFolder()
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, integrationText(u"mind.watchFolder.register"));
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QFileDialog::finished);
+    auto pendingQCoro = qCoro(dialog.data(), &QFileDialog::finished);
+    const int result = co_await std::move(pendingQCoro);
     std::optional<QString> chosen;
     if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
         chosen = dialog->selectedFiles().first();
@@ -174,12 +178,14 @@ QCoro::Task<void> MindWatchFolderView::registerFolder()
 {
     QPointer guard(this);
     const MindBusyScope busy(m_bindings);
-    const bool registered = co_await m_controller->registerFolder(m_notebookID);
+    auto pendingRegisterFolder = m_controller->registerFolder(m_notebookID);
+    const bool registered = co_await std::move(pendingRegisterFolder);
     if (!guard)
         co_return;
     if (registered) {
         m_bindings.setErrorMessage(std::nullopt);
-        co_await m_bindings.complete();
+        auto pendingComplete = m_bindings.complete();
+        co_await std::move(pendingComplete);
     } else if (!m_bindings.errorMessage() && m_controller->lastSyncMessage()) {
         // An error the host already shows stays.
         m_bindings.setErrorMessage(m_controller->lastSyncMessage());
@@ -190,9 +196,12 @@ QCoro::Task<void> MindWatchFolderView::syncNow(MindClient::SourceWatch watch)
 {
     QPointer guard(this);
     const MindBusyScope busy(m_bindings);
-    co_await m_controller->syncWatch(std::move(watch), m_notebookID);
-    if (guard)
-        co_await m_bindings.complete();
+    auto pendingSyncWatch = m_controller->syncWatch(std::move(watch), m_notebookID);
+    co_await std::move(pendingSyncWatch);
+    if (guard) {
+        auto pendingComplete = m_bindings.complete();
+        co_await std::move(pendingComplete);
+    }
 }
 
 void MindWatchFolderView::update()
@@ -218,7 +227,7 @@ void MindWatchFolderView::rebuildRows()
         column->setContentsMargins(10, 10, 10, 10);
         column->setSpacing(6);
         auto *top = new QHBoxLayout;
-        auto *target = new QLabel(watch.target_uri);
+        auto *target = plainLabel(watch.target_uri);
         target->setObjectName(QStringLiteral("mindWatchTarget"));
         QFont medium = target->font();
         medium.setWeight(QFont::Medium);
@@ -235,7 +244,7 @@ void MindWatchFolderView::rebuildRows()
         line->setObjectName(QStringLiteral("mindWatchFacts"));
         column->addWidget(line);
         if (watch.last_error && !watch.last_error->isEmpty()) {
-            auto *error = new QLabel(*watch.last_error);
+            auto *error = plainLabel(*watch.last_error);
             error->setObjectName(QStringLiteral("mindWatchError"));
             error->setWordWrap(true);
             error->setMaximumHeight(error->fontMetrics().lineSpacing() * 2 + 2);

@@ -99,7 +99,8 @@ void MindYouTubeTranscriptView::showSegments()
 QCoro::Task<void> MindYouTubeTranscriptView::fetchTranscript()
 {
     QPointer guard(this);
-    const auto context = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto context = co_await std::move(pendingMindHostSession);
     if (!guard || !context)
         co_return;
     const MindBusyScope busy(m_bindings);
@@ -107,8 +108,8 @@ QCoro::Task<void> MindYouTubeTranscriptView::fetchTranscript()
     QCoro::Task<MindClient::YouTubeTranscriptResponse> fetching
         = MindClient::fetchYouTubeTranscript(context->baseURL, context->token, address);
     // A failure keeps the earlier preview.
-    const std::optional<MindClient::YouTubeTranscriptResponse> transcript
-        = co_await mindAttempt(QPointer(&m_bindings), std::move(fetching));
+    auto pendingMindAttempt = mindAttempt(QPointer(&m_bindings), std::move(fetching));
+    const std::optional<MindClient::YouTubeTranscriptResponse> transcript = co_await std::move(pendingMindAttempt);
     if (!transcript || !guard)
         co_return;
     m_segments = transcript->segments;
@@ -119,7 +120,8 @@ QCoro::Task<void> MindYouTubeTranscriptView::fetchTranscript()
 QCoro::Task<void> MindYouTubeTranscriptView::addSource()
 {
     QPointer guard(this);
-    const auto context = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const auto context = co_await std::move(pendingMindHostSession);
     if (!guard || !context)
         co_return;
     const MindBusyScope busy(m_bindings);
@@ -127,10 +129,12 @@ QCoro::Task<void> MindYouTubeTranscriptView::addSource()
     const QString input = m_address->text().trimmed();
     QCoro::Task<MindClient::Source> adding
         = MindClient::addSource(context->baseURL, context->token, m_notebookID, input);
-    if (!(co_await mindAttempt(QPointer(&m_bindings), std::move(adding))) || !guard)
+    auto pendingMindAttempt = mindAttempt(QPointer(&m_bindings), std::move(adding));
+    if (!(co_await std::move(pendingMindAttempt)) || !guard)
         co_return;
     m_bindings.setErrorMessage(std::nullopt);
-    co_await m_bindings.complete();
+    auto pendingComplete = m_bindings.complete();
+    co_await std::move(pendingComplete);
 }
 
 } // namespace murmela

@@ -22,6 +22,7 @@
 #include "foundation/appearance/ReadableInk.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/look/MindLookStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -142,7 +143,7 @@ MindEnvironmentCustomizeControls::MindEnvironmentCustomizeControls(
     m_chooseImageButton->setFont(captionFont(m_chooseImageButton->font()));
     connect(m_chooseImageButton, &QPushButton::clicked, this, &MindEnvironmentCustomizeControls::chooseImage);
     layout->addWidget(m_chooseImageButton, 0, Qt::AlignLeft);
-    m_errorLabel = new QLabel;
+    m_errorLabel = plainLabel();
     m_errorLabel->setObjectName(QStringLiteral("mind-customize-image-error"));
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setWordWrap(true);
@@ -287,7 +288,7 @@ QWidget *MindEnvironmentCustomizeControls::intensityRow(QStringView labelKey, QS
     connect(slider, &QSlider::valueChanged, this,
         [set](int position) { set(sliderValue(double(position) / kSliderSteps)); });
     layout->addWidget(slider, 1);
-    auto *readout = new QLabel;
+    auto *readout = plainLabel();
     readout->setFixedWidth(44);
     readout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont digits = captionFont(readout->font());

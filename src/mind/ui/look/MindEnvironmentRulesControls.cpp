@@ -12,6 +12,7 @@
 #include "mind/style/MindReadingStyle.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/look/MindLookStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -63,7 +64,7 @@ MindEnvironmentRulesControls::MindEnvironmentRulesControls(
         if (const auto scope = MindEnvironmentScopeRawValues.value(QStringView(m_scope->itemData(index).toString())))
             m_prefs.setScope(*scope);
     });
-    layout->addWidget(labelledRow(new QLabel(mindText(u"mind.environment.rules.applyScope")), m_scope));
+    layout->addWidget(labelledRow(plainLabel(mindText(u"mind.environment.rules.applyScope")), m_scope));
 
     m_hint
         = MindLookStyle::label(u"mind.environment.rules.scopeNotebookHint", MindLookStyle::captionSize() * 0.92, false);
@@ -89,11 +90,11 @@ MindEnvironmentRulesControls::MindEnvironmentRulesControls(
 
     m_dayStyle = stylePicker(&MindEnvironmentPreferencesStore::setAutomationLightStyle);
     m_dayStyle->setObjectName(QStringLiteral("mind-environment-rules-day-style"));
-    m_dayRow = labelledRow(new QLabel(mindText(u"mind.environment.rules.dayStyle")), m_dayStyle);
+    m_dayRow = labelledRow(plainLabel(mindText(u"mind.environment.rules.dayStyle")), m_dayStyle);
     layout->addWidget(m_dayRow);
     m_nightStyle = stylePicker(&MindEnvironmentPreferencesStore::setAutomationDarkStyle);
     m_nightStyle->setObjectName(QStringLiteral("mind-environment-rules-night-style"));
-    m_nightRow = labelledRow(new QLabel(mindText(u"mind.environment.rules.nightStyle")), m_nightStyle);
+    m_nightRow = labelledRow(plainLabel(mindText(u"mind.environment.rules.nightStyle")), m_nightStyle);
     layout->addWidget(m_nightRow);
 
     m_darkRow = hourRow(QStringLiteral("mind.environment.rules.darkFromHour"), m_darkFrom,

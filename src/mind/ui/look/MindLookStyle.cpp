@@ -7,6 +7,7 @@
 #include "foundation/appearance/MindChromeColors.h"
 #include "foundation/appearance/MindColorContrast.h"
 #include "mind/ui/MindPanePieces.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela::MindLookStyle {
 
@@ -32,7 +33,7 @@ void setTextColor(QLabel *label, const QColor &color)
 
 QLabel *label(QStringView key, double pointSize, bool strong, QWidget *parent)
 {
-    auto *text = new QLabel(mindText(key), parent);
+    auto *text = plainLabel(mindText(key), parent);
     text->setTextFormat(Qt::PlainText);
     QFont font = text->font();
     if (pointSize > 0)

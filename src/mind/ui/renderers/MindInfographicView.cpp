@@ -13,6 +13,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -26,7 +27,7 @@ const QColor kBullet = QColor::fromRgbF(0.89f, 0.91f, 0.94f);
 
 QLabel *cardText(const QString &text, ScreenStyle::TextRole role, const QColor &color, bool bold)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     ScreenStyle::applyText(label, role, bold);

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/appearance/MindColorContrast.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -15,7 +16,7 @@ MindMermaidView::MindMermaidView(const QString &diagram, QWidget *parent)
     setMinimumHeight(kMinimumHeight);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
-    m_source = new QLabel;
+    m_source = plainLabel();
     m_source->setObjectName(QStringLiteral("mind-mermaid-source"));
     m_source->setTextFormat(Qt::PlainText);
     m_source->setWordWrap(true);

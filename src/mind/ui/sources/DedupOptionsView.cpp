@@ -9,6 +9,7 @@
 #include "foundation/L10n/UiCountText.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/sources/MindSheetStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -32,14 +33,14 @@ QString dedupHintKey(MindDedupPolicy policy)
 DedupOptionsView::DedupOptionsView(QWidget *parent)
     : QWidget(parent)
     , m_choice(new QButtonGroup(this))
-    , m_hint(new QLabel)
-    , m_indexed(new QLabel)
+    , m_hint(plainLabel())
+    , m_indexed(plainLabel())
 {
     setObjectName(QStringLiteral("mind-dedup-options-view"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto *title = new QLabel(mindText(u"mind.dedup.sectionTitle"));
+    auto *title = plainLabel(mindText(u"mind.dedup.sectionTitle"));
     title->setStyleSheet(MindSheetStyle::mutedStyle(12) + QStringLiteral(" font-weight: 600;"));
     layout->addWidget(title);
 

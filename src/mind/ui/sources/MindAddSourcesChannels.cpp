@@ -14,6 +14,7 @@
 #include "mind/ui/sources/MindAddSourcesSheet.h"
 #include "mind/ui/sources/MindSheetStyle.h"
 #include "mind/ui/sources/MindSourceChecklist.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -53,7 +54,7 @@ QWidget *MindAddSourcesSheet::websitesPane()
 {
     QVBoxLayout *column = nullptr;
     QWidget *pane = channelPaneColumn(QStringLiteral("mind-add-sources-websites"), column);
-    auto *hint = new QLabel(mindText(u"mind.addSources.siteAnalyzeHint"));
+    auto *hint = plainLabel(mindText(u"mind.addSources.siteAnalyzeHint"));
     hint->setWordWrap(true);
     hint->setStyleSheet(MindSheetStyle::mutedStyle(12));
     column->addWidget(hint);
@@ -87,7 +88,7 @@ QWidget *MindAddSourcesSheet::websitesPane()
     auto *pages = new QVBoxLayout(m_sitePages);
     pages->setContentsMargins(0, 0, 0, 0);
     pages->setSpacing(8);
-    m_sitePagesCaption = new QLabel;
+    m_sitePagesCaption = plainLabel();
     m_sitePagesCaption->setObjectName(QStringLiteral("mind-add-sources-site-pages"));
     m_sitePagesCaption->setStyleSheet(MindSheetStyle::mutedStyle(12));
     pages->addWidget(m_sitePagesCaption);
@@ -163,7 +164,7 @@ QWidget *MindAddSourcesSheet::researchSection()
 {
     QVBoxLayout *column = nullptr;
     QWidget *pane = channelPaneColumn(QStringLiteral("mind-add-sources-research"), column);
-    auto *heading = new QLabel(mindText(u"mind.addSources.researchHeading"));
+    auto *heading = plainLabel(mindText(u"mind.addSources.researchHeading"));
     heading->setStyleSheet(QStringLiteral("font-weight: 600;"));
     column->addWidget(heading);
     auto *row = new QHBoxLayout;

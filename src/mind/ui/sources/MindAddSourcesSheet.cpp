@@ -22,6 +22,7 @@
 #include "mind/ui/sources/DedupOptionsView.h"
 #include "mind/ui/sources/MindSheetStyle.h"
 #include "mind/ui/sources/MindUploadQueueStrip.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -49,7 +50,7 @@ namespace {
 
 QLabel *sheetBanner(const QString &objectName, const QColor &color)
 {
-    auto *label = new QLabel;
+    auto *label = plainLabel();
     label->setObjectName(objectName);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
@@ -124,7 +125,7 @@ QWidget *MindAddSourcesSheet::buildContent()
     spinner->setFixedSize(60, 6);
     spinner->setTextVisible(false);
     busy->addWidget(spinner);
-    busy->addWidget(new QLabel(mindText(u"mind.uploadSources")));
+    busy->addWidget(plainLabel(mindText(u"mind.uploadSources")));
     busy->addStretch(1);
     m_busyRow->hide();
     column->addWidget(m_busyRow);
@@ -141,7 +142,7 @@ QWidget *MindAddSourcesSheet::buildContent()
     auto *drive = new QVBoxLayout(m_drivePlace);
     drive->setContentsMargins(0, 0, 0, 0);
     // Until the folder picker is put here, its place shows its name, as the window's other places do.
-    auto *driveName = new QLabel(mindText(u"mind.addSources.drive"));
+    auto *driveName = plainLabel(mindText(u"mind.addSources.drive"));
     driveName->setObjectName(QStringLiteral("mind-add-sources-drive-placeholder"));
     driveName->setAlignment(Qt::AlignCenter);
     driveName->setMinimumHeight(80);
@@ -238,14 +239,14 @@ QWidget *MindAddSourcesSheet::buildHeader()
     row->setContentsMargins(0, 0, 0, 0);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto *title = new QLabel(mindText(u"mind.addSources.title"));
+    auto *title = plainLabel(mindText(u"mind.addSources.title"));
     title->setObjectName(QStringLiteral("mind-add-sources-title"));
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() * 1.6);
     font.setBold(true);
     title->setFont(font);
     texts->addWidget(title);
-    auto *subtitle = new QLabel(mindText(u"mind.addSources.subtitle"));
+    auto *subtitle = plainLabel(mindText(u"mind.addSources.subtitle"));
     subtitle->setWordWrap(true);
     subtitle->setStyleSheet(QStringLiteral("font-size: 12px;"));
     texts->addWidget(subtitle);
@@ -272,7 +273,7 @@ QWidget *MindAddSourcesSheet::buildDiscoverField()
                                   .arg(MindSheetStyle::insetChrome().name()));
     auto *row = new QHBoxLayout(m_discover);
     row->setContentsMargins(12, 6, 8, 6);
-    auto *globe = new QLabel;
+    auto *globe = plainLabel();
     globe->setPixmap(mindIcon(QStringLiteral("applications-internet"), QStyle::SP_DriveNetIcon).pixmap(16, 16));
     row->addWidget(globe);
     m_discoverField = new QLineEdit;
@@ -375,7 +376,7 @@ QWidget *MindAddSourcesSheet::filesPane()
     auto *column = new QVBoxLayout(pane);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *hint = new QLabel(mindText(u"mind.addSources.filesHint"));
+    auto *hint = plainLabel(mindText(u"mind.addSources.filesHint"));
     hint->setWordWrap(true);
     hint->setStyleSheet(MindSheetStyle::mutedStyle(12));
     column->addWidget(hint);
@@ -388,11 +389,11 @@ QWidget *MindAddSourcesSheet::filesPane()
                                              " QPushButton:disabled { border-color: rgba(255, 255, 255, 25); }"));
     auto *drop = new QVBoxLayout(m_dropZone);
     drop->setSpacing(4);
-    auto *icon = new QLabel;
+    auto *icon = plainLabel();
     icon->setPixmap(mindIcon(QStringLiteral("document-open"), QStyle::SP_DialogOpenButton).pixmap(28, 28));
-    auto *label = new QLabel(mindText(u"mind.uploadSources"));
+    auto *label = plainLabel(mindText(u"mind.uploadSources"));
     label->setStyleSheet(QStringLiteral("font-weight: 600;"));
-    auto *dropHint = new QLabel(mindText(u"mind.addSources.dropHint"));
+    auto *dropHint = plainLabel(mindText(u"mind.addSources.dropHint"));
     dropHint->setStyleSheet(MindSheetStyle::mutedStyle(11));
     for (QLabel *part : {icon, label, dropHint}) {
         part->setAlignment(Qt::AlignCenter);
@@ -406,7 +407,7 @@ QWidget *MindAddSourcesSheet::filesPane()
     auto *staged = new QVBoxLayout(m_staged);
     staged->setContentsMargins(0, 0, 0, 0);
     staged->setSpacing(12);
-    m_stagedSummary = new QLabel;
+    m_stagedSummary = plainLabel();
     m_stagedSummary->setObjectName(QStringLiteral("mind-add-sources-staged-summary"));
     staged->addWidget(m_stagedSummary);
     m_dedup = new DedupOptionsView;
@@ -533,12 +534,12 @@ void MindAddSourcesSheet::refreshFiles()
         row->setProperty("path", path);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        auto *name = new QLabel(QFileInfo(path).fileName());
+        auto *name = plainLabel(QFileInfo(path).fileName());
         name->setTextFormat(Qt::PlainText);
         name->setMinimumWidth(1);
         line->addWidget(name, 1);
         if (indexed.contains(path)) {
-            auto *badge = new QLabel(uiCountText(u"mind.dedup.preflightIndexed", 1));
+            auto *badge = plainLabel(uiCountText(u"mind.dedup.preflightIndexed", 1));
             badge->setObjectName(QStringLiteral("mind-add-sources-indexed-badge"));
             badge->setStyleSheet(QStringLiteral("color: #ff9f0a; font-size: 11px;"));
             line->addWidget(badge);

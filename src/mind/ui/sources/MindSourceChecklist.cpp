@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "mind/ui/sources/MindSheetStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -51,9 +52,9 @@ void MindSourceChecklist::setEntries(const QList<Entry> &entries, const QSet<QSt
             line->addWidget(box, 0, Qt::AlignTop);
             auto *labels = new QVBoxLayout;
             labels->setSpacing(2);
-            auto *title = new QLabel(entry.title.isEmpty() ? entry.url : entry.title);
+            auto *title = plainLabel(entry.title.isEmpty() ? entry.url : entry.title);
             title->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 12px;"));
-            auto *url = new QLabel(entry.url);
+            auto *url = plainLabel(entry.url);
             url->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(MindSheetStyle::accent().name()));
             for (QLabel *label : {title, url}) {
                 label->setTextFormat(Qt::PlainText);

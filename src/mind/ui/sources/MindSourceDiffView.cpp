@@ -13,6 +13,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/MindColorContrast.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -91,7 +92,7 @@ MindSourceDiffView::MindSourceDiffView(MindSourceSnapshot oldVersion, MindSource
     : QDialog(parent)
     , m_old(std::move(oldVersion))
     , m_new(std::move(newVersion))
-    , m_status(new QLabel)
+    , m_status(plainLabel())
     , m_list(new QListView)
     , m_model(new MindSourceDiffModel(this, this))
 {
@@ -102,13 +103,13 @@ MindSourceDiffView::MindSourceDiffView(MindSourceSnapshot oldVersion, MindSource
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
-    auto *title = new QLabel(language.t(u"mind.diff.title"));
+    auto *title = plainLabel(language.t(u"mind.diff.title"));
     QFont headline = title->font();
     headline.setWeight(QFont::DemiBold);
     headline.setPointSizeF(headline.pointSizeF() * 1.15);
     title->setFont(headline);
     layout->addWidget(title);
-    auto *range = new QLabel(AppLanguageStore::fillPlaceholders(
+    auto *range = plainLabel(AppLanguageStore::fillPlaceholders(
         language.t(u"mind.diff.range"), {when(m_old.capturedAt), when(m_new.capturedAt)}));
     range->setObjectName(QStringLiteral("mindSourceDiffRange"));
     ScreenStyle::applyTone(range, ScreenStyle::Tone::Secondary);

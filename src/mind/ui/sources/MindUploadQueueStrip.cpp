@@ -9,6 +9,7 @@
 
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/sources/MindSheetStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -113,7 +114,7 @@ QColor barColor(Status status)
 // The row's glyph: a ring waiting, a turning mark while active, a check, a cross or a dash.
 QLabel *statusGlyph(Status status)
 {
-    auto *glyph = new QLabel;
+    auto *glyph = plainLabel();
     glyph->setObjectName(QStringLiteral("mind-upload-queue-glyph"));
     glyph->setFixedWidth(14);
     QString text;
@@ -147,7 +148,7 @@ QLabel *statusGlyph(Status status)
 
 QLabel *smallText(const QString &text, const QColor &colour, int pixelSize, const char *name, bool semibold = false)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px;%3")

@@ -17,6 +17,7 @@
 
 #include "mind/studio/MindStudioKinds.h"
 #include "mind/ui/MindPanePieces.h"
+#include "foundation/ui/PlainLabel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -26,7 +27,7 @@ namespace {
 
 QLabel *textLabel(const QString &text, qreal scale, QFont::Weight weight, int lines = 0)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(lines != 1);
     QFont font = label->font();
@@ -201,7 +202,7 @@ QWidget *MindStudioArtifactGalleryView::artifactCard(const MindClient::Artifact 
     column->setSpacing(8);
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
-    auto *icon = new QLabel;
+    auto *icon = plainLabel();
     icon->setPixmap(mindIcon(MindStudioKinds::icon(artifact.type), QStyle::SP_FileIcon).pixmap(16, 16));
     header->addWidget(icon);
     QLabel *kind = textLabel(MindStudioKinds::label(artifact.type), 0.8, QFont::DemiBold, 1);
@@ -299,7 +300,7 @@ MindStudioPreviewSheet::MindStudioPreviewSheet(
     column->setSpacing(12);
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    auto *icon = new QLabel;
+    auto *icon = plainLabel();
     icon->setPixmap(mindIcon(MindStudioKinds::icon(artifact.type), QStyle::SP_FileIcon).pixmap(20, 20));
     header->addWidget(icon);
     auto *names = new QVBoxLayout;

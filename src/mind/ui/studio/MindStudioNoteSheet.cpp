@@ -16,6 +16,7 @@
 #include "mind/MindHost.h"
 #include "mind/studio/MindStudioNoteSaver.h"
 #include "mind/ui/MindPanePieces.h"
+#include "foundation/ui/PlainLabel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,7 +30,7 @@ MindStudioNoteSheet::MindStudioNoteSheet(
     , m_readOnly(readOnly)
     , m_host(std::move(host))
     , m_saver(new MindStudioNoteSaver(m_note.id, mindText(u"mind.studio.noteUntitled")))
-    , m_status(new QLabel)
+    , m_status(plainLabel())
     , m_title(new QLineEdit)
     , m_delete(new QToolButton)
     , m_toolbar(new QWidget)
@@ -47,7 +48,7 @@ MindStudioNoteSheet::MindStudioNoteSheet(
     auto *header = new QHBoxLayout;
     header->setContentsMargins(20, 14, 20, 14);
     header->setSpacing(10);
-    auto *crumb = new QLabel(mindText(u"mind.studio.noteBreadcrumb"));
+    auto *crumb = plainLabel(mindText(u"mind.studio.noteBreadcrumb"));
     QFont crumbFont = crumb->font();
     crumbFont.setWeight(QFont::Medium);
     crumb->setFont(crumbFont);
@@ -128,7 +129,7 @@ MindStudioNoteSheet::MindStudioNoteSheet(
     editorRow->addWidget(m_body);
     root->addLayout(editorRow, 1);
     if (m_readOnly) {
-        auto *offline = new QLabel(mindText(u"mind.studio.noteOffline"));
+        auto *offline = plainLabel(mindText(u"mind.studio.noteOffline"));
         offline->setObjectName(u"mind-studio-note-offline"_s);
         offline->setContentsMargins(20, 8, 20, 0);
         offline->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(palette()).name()));
@@ -185,7 +186,8 @@ void MindStudioNoteSheet::release()
         return;
     m_closing = true;
     auto finish = [](QPointer<MindStudioNoteSaver> saver, Host host, QString id) -> QCoro::Task<void> {
-        co_await saver->flush();
+        auto pendingFlush = saver->flush();
+        co_await std::move(pendingFlush);
         if (!saver)
             co_return;
         // Not saved: the words wait for the note's next opening rather than going with the sheet.
@@ -312,7 +314,8 @@ QCoro::Task<void> MindStudioNoteSheet::convert()
     QPointer<MindStudioNoteSheet> self(this);
     setBusy(true);
     setStatus(mindText(u"mind.studio.noteSaving"));
-    const bool saved = co_await m_saver->saveNow();
+    auto pendingSaveNow = m_saver->saveNow();
+    const bool saved = co_await std::move(pendingSaveNow);
     if (!self)
         co_return;
     setBusy(false);
@@ -322,9 +325,11 @@ QCoro::Task<void> MindStudioNoteSheet::convert()
     const QString id = m_note.id;
     // Named, so that no temporary of the awaited expression holds the id.
     std::function<QCoro::Task<void>(MindHostSession)> call = [id](MindHostSession session) -> QCoro::Task<void> {
-        co_await MindClient::convertArtifactToSource(session.baseURL, session.token, id);
+        auto pendingConvertArtifactToSource = MindClient::convertArtifactToSource(session.baseURL, session.token, id);
+        co_await std::move(pendingConvertArtifactToSource);
     };
-    co_await finishWith(std::move(call), m_host.onConverted);
+    auto pendingFinishWith = finishWith(std::move(call), m_host.onConverted);
+    co_await std::move(pendingFinishWith);
 }
 
 QCoro::Task<void> MindStudioNoteSheet::deleteNote()
@@ -334,26 +339,32 @@ QCoro::Task<void> MindStudioNoteSheet::deleteNote()
     const QString id = m_note.id;
     QPointer<MindStudioNoteSaver> saver = m_saver;
     std::function<QCoro::Task<void>(MindHostSession)> call = [id, saver](MindHostSession session) -> QCoro::Task<void> {
-        co_await MindClient::deleteArtifact(session.baseURL, session.token, id);
+        auto pendingDeleteArtifact = MindClient::deleteArtifact(session.baseURL, session.token, id);
+        co_await std::move(pendingDeleteArtifact);
         // Nothing of a deleted note is saved any more.
         if (saver)
             saver->deleteLater();
     };
-    co_await finishWith(std::move(call), m_host.onDeleted);
+    auto pendingFinishWith = finishWith(std::move(call), m_host.onDeleted);
+    co_await std::move(pendingFinishWith);
 }
 
 QCoro::Task<void> MindStudioNoteSheet::finishWith(
     std::function<QCoro::Task<void>(MindHostSession)> call, std::function<QCoro::Task<void>()> then)
 {
     QPointer<MindStudioNoteSheet> self(this);
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self || !session)
         co_return;
     setBusy(true);
     try {
-        co_await call(*session);
-        if (self && then)
-            co_await then();
+        auto pendingCall = call(*session);
+        co_await std::move(pendingCall);
+        if (self && then) {
+            auto pendingThen = then();
+            co_await std::move(pendingThen);
+        }
         if (!self)
             co_return;
         setBusy(false);

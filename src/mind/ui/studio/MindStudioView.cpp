@@ -35,6 +35,7 @@
 #include "mind/ui/studio/MindStudioTileGrid.h"
 #include "mind/ui/studio/MindThinkingBoardView.h"
 #include "mind/ui/studio/MindTutorView.h"
+#include "foundation/ui/PlainLabel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -44,7 +45,7 @@ namespace {
 
 QLabel *chip(const QPalette &palette)
 {
-    auto *label = new QLabel;
+    auto *label = plainLabel();
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     const QColor teal = MindPaneColors::readableOn(QColor(48, 176, 199), palette, QColor(48, 176, 199, 31));
@@ -76,7 +77,7 @@ MindStudioView::MindStudioView(QString notebookID, MindStudioBindings bindings,
     , m_generatingChip(chip(mindPalette(this)))
     , m_pending(new QWidget)
     , m_pendingRows(new QVBoxLayout(m_pending))
-    , m_hint(new QLabel(mindText(u"mind.studio.tilesDisabledHint")))
+    , m_hint(plainLabel(mindText(u"mind.studio.tilesDisabledHint")))
     , m_tiles(new MindStudioTileGridView(
           [this](const QString &type, const MindStudioGenerateOpts &opts) { generate(type, opts); }))
     , m_board(new MindThinkingBoardView(m_notebookID, sectionBindings(m_bindings)))
@@ -140,10 +141,10 @@ MindStudioView::MindStudioView(QString notebookID, MindStudioBindings bindings,
     auto *strip = new QHBoxLayout(mcp);
     strip->setContentsMargins(4, 0, 4, 0);
     strip->setSpacing(8);
-    auto *antenna = new QLabel;
+    auto *antenna = plainLabel();
     antenna->setPixmap(mindIcon(u"network-wireless"_s, QStyle::SP_DriveNetIcon).pixmap(14, 14));
     strip->addWidget(antenna);
-    auto *mcpTitle = new QLabel(mindText(u"mind.mcp.title"));
+    auto *mcpTitle = plainLabel(mindText(u"mind.mcp.title"));
     // A narrow studio breaks the title rather than its two links.
     mcpTitle->setWordWrap(true);
     QFont semibold = mcpTitle->font();
@@ -174,11 +175,11 @@ MindStudioView::MindStudioView(QString notebookID, MindStudioBindings bindings,
     empty->setObjectName(u"mind-studio-empty"_s);
     auto *emptyColumn = new QVBoxLayout(empty);
     emptyColumn->setSpacing(10);
-    auto *wand = new QLabel;
+    auto *wand = plainLabel();
     wand->setAlignment(Qt::AlignHCenter);
     wand->setPixmap(mindIcon(u"starred"_s, QStyle::SP_FileDialogInfoView).pixmap(28, 28));
     emptyColumn->addWidget(wand);
-    auto *emptyText = new QLabel(mindText(u"mind.studio.emptyResultsHint"));
+    auto *emptyText = plainLabel(mindText(u"mind.studio.emptyResultsHint"));
     emptyText->setAlignment(Qt::AlignHCenter);
     emptyText->setWordWrap(true);
     emptyText->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(mindPalette(this)).name()));
@@ -361,12 +362,15 @@ QCoro::Task<void> MindStudioView::cancelStudioJob()
         m_cancel->cancel();
     ++m_runSerial;
     const std::optional<MindClient::ArtifactJob> job = m_activeJob;
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self)
         co_return;
     if (session && job && MindStudioKinds::isActive(*job)) {
         try {
-            co_await MindClient::cancelArtifactJob(session->baseURL, session->token, m_notebookID, job->id);
+            auto pendingCancelArtifactJob
+                = MindClient::cancelArtifactJob(session->baseURL, session->token, m_notebookID, job->id);
+            co_await std::move(pendingCancelArtifactJob);
             if (!self)
                 co_return;
             m_generatingLabel.reset();
@@ -419,7 +423,8 @@ void MindStudioView::openPreview()
     QPointer<MindStudioView> self(this);
     actions.onDelete = [self, id] {
         auto run = [](QPointer<MindStudioView> self, QString id) -> QCoro::Task<void> {
-            co_await self->deleteArtifact(id);
+            auto pendingDeleteArtifact = self->deleteArtifact(id);
+            co_await std::move(pendingDeleteArtifact);
             // The sheet closes whether or not the deletion went through.
             if (self && self->m_preview)
                 self->m_preview->close();
@@ -522,13 +527,18 @@ void MindStudioView::openNote(const MindClient::Artifact &note)
     host.onConverted = [self]() -> QCoro::Task<void> {
         if (!self)
             co_return;
-        co_await self->reload();
-        if (self && self->m_onNoteConverted)
-            co_await self->m_onNoteConverted();
+        auto pendingReload = self->reload();
+        co_await std::move(pendingReload);
+        if (self && self->m_onNoteConverted) {
+            auto pendingOnNoteConverted = self->m_onNoteConverted();
+            co_await std::move(pendingOnNoteConverted);
+        }
     };
     host.onDeleted = [self]() -> QCoro::Task<void> {
-        if (self)
-            co_await self->reload();
+        if (self) {
+            auto pendingReload = self->reload();
+            co_await std::move(pendingReload);
+        }
     };
     host.keepUnsaved = [self](const QString &id, const QString &title, const QString &body) {
         if (self)
@@ -557,12 +567,13 @@ QCoro::Task<void> MindStudioView::reload()
 {
     QPointer<MindStudioView> self(this);
     const std::optional<QString> errorAtStart = m_bindings.currentError();
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self || !session)
         co_return;
     try {
-        QList<MindClient::Artifact> list
-            = co_await MindClient::listArtifacts(session->baseURL, session->token, m_notebookID);
+        auto pendingListArtifacts = MindClient::listArtifacts(session->baseURL, session->token, m_notebookID);
+        QList<MindClient::Artifact> list = co_await std::move(pendingListArtifacts);
         if (!self)
             co_return;
         m_artifacts = std::move(list);
@@ -579,8 +590,9 @@ QCoro::Task<void> MindStudioView::reload()
     // Jobs left running on the service: forgotten once they ended (their artifact is in the list).
     for (const auto &entry : MindStudioPendingJobs::shared().entries(m_notebookID)) {
         try {
-            const MindClient::ArtifactJob job
-                = co_await MindClient::fetchArtifactJob(session->baseURL, session->token, m_notebookID, entry.job.id);
+            auto pendingFetchArtifactJob
+                = MindClient::fetchArtifactJob(session->baseURL, session->token, m_notebookID, entry.job.id);
+            const MindClient::ArtifactJob job = co_await std::move(pendingFetchArtifactJob);
             if (job.isFinal())
                 MindStudioPendingJobs::shared().remove(entry.notebookID, entry.job.id);
         } catch (const Error &error) {
@@ -597,12 +609,14 @@ QCoro::Task<void> MindStudioView::reload()
 QCoro::Task<void> MindStudioView::action(std::function<QCoro::Task<void>(MindHostSession)> body)
 {
     QPointer<MindStudioView> self(this);
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self || !session)
         co_return;
     setBusy(true);
     try {
-        co_await body(*session);
+        auto pendingBody = body(*session);
+        co_await std::move(pendingBody);
     } catch (const std::exception &error) {
         if (!self)
             co_return;
@@ -616,7 +630,8 @@ QCoro::Task<void> MindStudioView::share(QString id)
 {
     QPointer<MindStudioView> self(this);
     std::function<QCoro::Task<void>(MindHostSession)> body = [self, id](MindHostSession session) -> QCoro::Task<void> {
-        const MindClient::ShareLink link = co_await MindClient::shareArtifact(session.baseURL, session.token, id);
+        auto pendingShareArtifact = MindClient::shareArtifact(session.baseURL, session.token, id);
+        const MindClient::ShareLink link = co_await std::move(pendingShareArtifact);
         if (!self)
             co_return;
         if (self->m_desktop->copyText)
@@ -630,7 +645,8 @@ QCoro::Task<void> MindStudioView::saveAsNote(QString id)
 {
     QPointer<MindStudioView> self(this);
     std::function<QCoro::Task<void>(MindHostSession)> body = [self, id](MindHostSession session) -> QCoro::Task<void> {
-        const QString noteID = co_await MindClient::saveArtifactAsNote(session.baseURL, session.token, id);
+        auto pendingSaveArtifactAsNote = MindClient::saveArtifactAsNote(session.baseURL, session.token, id);
+        const QString noteID = co_await std::move(pendingSaveArtifactAsNote);
         if (!self)
             co_return;
         for (MindClient::Artifact &artifact : self->m_artifacts)
@@ -647,7 +663,8 @@ QCoro::Task<void> MindStudioView::deleteArtifact(QString id)
 {
     QPointer<MindStudioView> self(this);
     std::function<QCoro::Task<void>(MindHostSession)> body = [self, id](MindHostSession session) -> QCoro::Task<void> {
-        co_await MindClient::deleteArtifact(session.baseURL, session.token, id);
+        auto pendingDeleteArtifact = MindClient::deleteArtifact(session.baseURL, session.token, id);
+        co_await std::move(pendingDeleteArtifact);
         if (!self)
             co_return;
         self->m_artifacts.removeIf([&](const MindClient::Artifact &artifact) { return artifact.id == id; });
@@ -665,8 +682,9 @@ QCoro::Task<void> MindStudioView::createNote()
 {
     QPointer<MindStudioView> self(this);
     std::function<QCoro::Task<void>(MindHostSession)> body = [self](MindHostSession session) -> QCoro::Task<void> {
-        const MindClient::Artifact note = co_await MindClient::createStudioNote(
+        auto pendingCreateStudioNote = MindClient::createStudioNote(
             session.baseURL, session.token, self->m_notebookID, mindText(u"mind.studio.noteUntitled"), QString());
+        const MindClient::Artifact note = co_await std::move(pendingCreateStudioNote);
         if (!self)
             co_return;
         self->m_artifacts.prepend(note);
@@ -683,7 +701,8 @@ QCoro::Task<void> MindStudioView::exportSlides(QString id, QString format, bool 
     QPointer<MindStudioView> self(this);
     std::function<QCoro::Task<void>(MindHostSession)> body
         = [self, id, format, music](MindHostSession session) -> QCoro::Task<void> {
-        const QByteArray bytes = co_await MindClient::exportArtifact(session.baseURL, session.token, id, format, music);
+        auto pendingExportArtifact = MindClient::exportArtifact(session.baseURL, session.token, id, format, music);
+        const QByteArray bytes = co_await std::move(pendingExportArtifact);
         if (!self)
             co_return;
         // A private folder, not the shared temporary one: the export holds the user's material.
@@ -708,8 +727,8 @@ QCoro::Task<void> MindStudioView::regenSlideAudio(QString id, int slideIndex)
     QPointer<MindStudioView> self(this);
     std::function<QCoro::Task<void>(MindHostSession)> body
         = [self, id, slideIndex](MindHostSession session) -> QCoro::Task<void> {
-        const MindClient::Artifact updated
-            = co_await MindClient::regenVideoAudio(session.baseURL, session.token, id, slideIndex);
+        auto pendingRegenVideoAudio = MindClient::regenVideoAudio(session.baseURL, session.token, id, slideIndex);
+        const MindClient::Artifact updated = co_await std::move(pendingRegenVideoAudio);
         if (!self)
             co_return;
         self->replaceArtifact(updated);

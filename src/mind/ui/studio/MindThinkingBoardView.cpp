@@ -20,6 +20,7 @@
 #include "mind/studio/MindStudioLinks.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/studio/MindStudioDesktop.h"
+#include "foundation/ui/PlainLabel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -39,7 +40,7 @@ QString mindConfiguredApiBase()
 
 QLabel *mindStudioMutedLine(const QString &text, const QPalette &palette, qreal scale)
 {
-    auto *label = new QLabel(text);
+    auto *label = plainLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QFont font = label->font();
@@ -165,7 +166,7 @@ void MindThinkingBoardCanvas::mouseReleaseEvent(QMouseEvent *)
 MindThinkingBoardView::MindThinkingBoardView(QString notebookID, MindStudioBindings bindings, QWidget *parent)
     : MindStudioSection(std::move(notebookID), std::move(bindings), parent)
     , m_boardTitle(mindStudioMutedLine(QString(), mindPalette(this)))
-    , m_count(new QLabel)
+    , m_count(plainLabel())
     , m_states(new QStackedWidget)
     , m_canvas(new MindThinkingBoardCanvas)
     , m_list(new QWidget)
@@ -180,7 +181,7 @@ MindThinkingBoardView::MindThinkingBoardView(QString notebookID, MindStudioBindi
     header->setSpacing(8);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto *title = new QLabel(mindText(u"mind.thinkingBoard.macTitle"));
+    auto *title = plainLabel(mindText(u"mind.thinkingBoard.macTitle"));
     QFont headline = title->font();
     headline.setWeight(QFont::DemiBold);
     title->setFont(headline);
@@ -267,12 +268,13 @@ QString MindThinkingBoardView::cardTitle(const MindClient::BoardObject &object)
 QCoro::Task<void> MindThinkingBoardView::reload()
 {
     QPointer<MindThinkingBoardView> self(this);
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self || !startLoad(session) || !self)
         co_return;
     try {
-        MindClient::ThinkingBoard board
-            = co_await MindClient::getThinkingBoard(session->baseURL, session->token, m_notebookID);
+        auto pendingGetThinkingBoard = MindClient::getThinkingBoard(session->baseURL, session->token, m_notebookID);
+        MindClient::ThinkingBoard board = co_await std::move(pendingGetThinkingBoard);
         if (!self)
             co_return;
         m_objects = board.objects.value_or(QList<MindClient::BoardObject>());
@@ -318,7 +320,7 @@ void MindThinkingBoardView::render()
         rowColumn->setContentsMargins(0, 0, 0, 0);
         rowColumn->setSpacing(2);
         rowColumn->addWidget(mindStudioMutedLine(object.object_type.toUpper(), mindPalette(this), 0.75));
-        auto *name = new QLabel(cardTitle(object));
+        auto *name = plainLabel(cardTitle(object));
         name->setTextFormat(Qt::PlainText);
         name->setWordWrap(true);
         rowColumn->addWidget(name);

@@ -14,6 +14,7 @@
 #include "mind/studio/MindStudioLinks.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/studio/MindStudioDesktop.h"
+#include "foundation/ui/PlainLabel.h"
 
 using namespace Qt::StringLiterals;
 
@@ -43,7 +44,7 @@ MindTutorView::MindTutorView(QString notebookID, MindStudioBindings bindings, QW
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    auto *title = new QLabel(mindText(u"mind.tutor.title"));
+    auto *title = plainLabel(mindText(u"mind.tutor.title"));
     QFont headline = title->font();
     headline.setWeight(QFont::DemiBold);
     title->setFont(headline);
@@ -127,12 +128,13 @@ QCoro::Task<void> MindTutorView::reload()
 {
     QPointer<MindTutorView> self(this);
     const std::optional<QString> errorAtStart = m_bindings.currentError();
-    const std::optional<MindHostSession> session = co_await mindHostSession();
+    auto pendingMindHostSession = mindHostSession();
+    const std::optional<MindHostSession> session = co_await std::move(pendingMindHostSession);
     if (!self || !startLoad(session) || !self)
         co_return;
     try {
-        QList<MindClient::TutorSession> sessions
-            = co_await MindClient::listTutorSessions(session->baseURL, session->token, m_notebookID);
+        auto pendingListTutorSessions = MindClient::listTutorSessions(session->baseURL, session->token, m_notebookID);
+        QList<MindClient::TutorSession> sessions = co_await std::move(pendingListTutorSessions);
         if (!self)
             co_return;
         m_sessions = std::move(sessions);
@@ -165,7 +167,7 @@ void MindTutorView::render()
         auto *rowColumn = new QVBoxLayout(row);
         rowColumn->setContentsMargins(0, 2, 0, 2);
         rowColumn->setSpacing(2);
-        auto *goal = new QLabel(session.goal);
+        auto *goal = plainLabel(session.goal);
         goal->setTextFormat(Qt::PlainText);
         goal->setWordWrap(true);
         rowColumn->addWidget(goal);

@@ -14,7 +14,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QVariantAnimation>
+#include <QEvent>
 
 #include "foundation/ui/MindTextureLayer.h"
 #include "foundation/ui/MindBandedPainting.h"
@@ -206,7 +206,7 @@ MindEnvironmentBackdrop::MindEnvironmentBackdrop(
     : QWidget(parent)
     , m_store(store)
     , m_motion(motion ? motion : MotionPreference::shared())
-    , m_animation(new QVariantAnimation(this))
+    , m_frame(new QTimer(this))
     , m_scrollRest(new QTimer(this))
 {
     static const bool factory = (QAccessible::installFactory(hiddenBackdrop), true);
@@ -215,22 +215,17 @@ MindEnvironmentBackdrop::MindEnvironmentBackdrop(
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
-    // One value runs 0 to 2 over both legs; the glows go out and come back, without end.
-    m_animation->setStartValue(0.0);
-    m_animation->setEndValue(2.0);
-    m_animation->setDuration(2 * MindBackdropModel::kLegMilliseconds);
-    m_animation->setLoopCount(-1);
-    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        const double v = value.toDouble();
-        m_drift = MindBackdropModel::eased(v <= 1 ? v : 2 - v);
-        update();
-    });
+    // Each frame a full repaint of the window's stack: only as many as the slow drift needs.
+    m_frame->setInterval(1000 / kFramesPerSecond);
+    m_frame->setTimerType(Qt::CoarseTimer);
+    connect(m_frame, &QTimer::timeout, this, &MindEnvironmentBackdrop::step);
     // About a quick user's pause between wheel notches and a little more.
     m_scrollRest->setSingleShot(true);
     m_scrollRest->setInterval(250);
     connect(m_scrollRest, &QTimer::timeout, this, [this] {
-        if (m_animation->state() == QAbstractAnimation::Paused)
-            m_animation->resume();
+        m_heldForScroll = false;
+        if (m_state == Motion::Paused && inFront())
+            resumeDrift();
     });
     connect(&store, &MindReadingStyleStore::changed, this, qOverload<>(&QWidget::update));
     connect(&MindEnvironmentLookNotifier::shared(), &MindEnvironmentLookNotifier::changed, this,
@@ -259,40 +254,116 @@ bool MindEnvironmentBackdrop::reduceMotion() const
 
 bool MindEnvironmentBackdrop::isDrifting() const
 {
-    return m_animation->state() != QAbstractAnimation::Stopped;
+    return m_state != Motion::Stopped;
+}
+
+bool MindEnvironmentBackdrop::isDrawingFrames() const
+{
+    return m_frame->isActive();
 }
 
 void MindEnvironmentBackdrop::holdForScroll()
 {
-    if (m_animation->state() == QAbstractAnimation::Running)
-        m_animation->pause();
-    if (m_animation->state() == QAbstractAnimation::Paused)
-        m_scrollRest->start();
+    if (m_state == Motion::Stopped)
+        return;
+    pauseDrift();
+    m_heldForScroll = true;
+    m_scrollRest->start();
 }
 
 void MindEnvironmentBackdrop::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Activation and minimising are the window's: it is watched for them.
+    if (m_watchedWindow != window()) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        if (m_watchedWindow != this)
+            m_watchedWindow->installEventFilter(this);
+    }
     restartMotion();
 }
 
 void MindEnvironmentBackdrop::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_animation->stop();
+    stopDrift();
+}
+
+bool MindEnvironmentBackdrop::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow
+        && (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange))
+        restartMotion();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MindEnvironmentBackdrop::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange)
+        restartMotion();
+}
+
+bool MindEnvironmentBackdrop::inFront() const
+{
+    const QWidget *top = window();
+    return isVisible() && top->isActiveWindow() && !(top->windowState() & Qt::WindowMinimized);
 }
 
 void MindEnvironmentBackdrop::restartMotion()
 {
     if (!isVisible() || reduceMotion()) {
-        m_animation->stop();
+        stopDrift();
         m_drift = 0;
         update();
         return;
     }
-    // A drift held for a scroll goes on once the scrolling rests.
-    if (m_animation->state() == QAbstractAnimation::Stopped)
-        m_animation->start();
+    // The journey is under way from the show on; out of the user's sight the glows hold where
+    // they are, and go on from there.
+    if (m_state == Motion::Stopped) {
+        m_phaseMs = 0;
+        m_state = Motion::Paused;
+    }
+    if (!inFront())
+        pauseDrift();
+    else if (m_state == Motion::Paused && !m_heldForScroll)
+        resumeDrift();
+}
+
+void MindEnvironmentBackdrop::pauseDrift()
+{
+    if (m_state != Motion::Running)
+        return;
+    m_phaseMs += m_running.elapsed();
+    m_frame->stop();
+    m_state = Motion::Paused;
+}
+
+void MindEnvironmentBackdrop::resumeDrift()
+{
+    m_running.start();
+    m_frame->start();
+    m_state = Motion::Running;
+}
+
+void MindEnvironmentBackdrop::stopDrift()
+{
+    m_frame->stop();
+    m_scrollRest->stop();
+    m_heldForScroll = false;
+    m_phaseMs = 0;
+    m_state = Motion::Stopped;
+}
+
+void MindEnvironmentBackdrop::step()
+{
+    // One value runs 0 to 2 over both legs; the glows go out and come back, without end.
+    const qint64 cycle = 2 * qint64(MindBackdropModel::kLegMilliseconds);
+    const double v = double((m_phaseMs + m_running.elapsed()) % cycle) / MindBackdropModel::kLegMilliseconds;
+    m_drift = MindBackdropModel::eased(v <= 1 ? v : 2 - v);
+    update();
 }
 
 void MindEnvironmentBackdrop::paintEvent(QPaintEvent *event)

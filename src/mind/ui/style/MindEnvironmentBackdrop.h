@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QElapsedTimer>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -9,7 +10,6 @@
 #include "mind/style/MindBackdropModel.h"
 
 class QTimer;
-class QVariantAnimation;
 
 namespace murmela {
 
@@ -35,14 +35,17 @@ struct MindBackdropCache
 
 // Beneath the Mind window's panes: the dark page, the own background picture, a gradient tinted
 // with the accent, the style's texture and two blurred glows that drift to and fro over 18
-// seconds each way, resting where they start while the desktop asks for reduced motion. It
-// follows the style in force and the environment; it takes no clicks and accessibility tools
-// do not see it.
+// seconds each way, resting where they start while the desktop asks for reduced motion. They
+// drift only while the window is shown, active and not minimised, at kFramesPerSecond (a blurred
+// glow that slow needs no more); otherwise they hold still and nothing is drawn. It follows the
+// style in force and the environment; it takes no clicks and accessibility tools do not see it.
 class MindEnvironmentBackdrop final : public QWidget
 {
     Q_OBJECT
 
 public:
+    static constexpr int kFramesPerSecond = 8;
+
     // `motion` is the desktop's setting (the shared one when none; without any, motion is on).
     MindEnvironmentBackdrop(
         MindReadingStyleStore &store, MotionPreference *motion = nullptr, QWidget *parent = nullptr);
@@ -53,6 +56,8 @@ public:
     MindBackdropModel model() const;
     bool reduceMotion() const;
     bool isDrifting() const;
+    // Whether frames of the drift are being drawn now (false while the window is out of sight).
+    bool isDrawingFrames() const;
     // The glows hold still while a pane in front scrolls, and drift on once it has rested: a
     // frame of the drift repaints the chrome standing on it, about as long again as a step.
     void holdForScroll();
@@ -74,14 +79,28 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    enum class Motion { Stopped, Running, Paused };
     void restartMotion();
+    // Whether the window is where the user looks at it: shown, active and not minimised.
+    bool inFront() const;
+    void pauseDrift();
+    void resumeDrift();
+    void stopDrift();
+    void step();
 
     MindReadingStyleStore &m_store;
     QPointer<MotionPreference> m_motion;
     std::optional<QString> m_notebookId;
-    QVariantAnimation *m_animation;
+    QTimer *m_frame;
+    QElapsedTimer m_running;
+    qint64 m_phaseMs = 0;
+    Motion m_state = Motion::Stopped;
+    bool m_heldForScroll = false;
+    QPointer<QWidget> m_watchedWindow;
     QTimer *m_scrollRest;
     double m_drift = 0;
     MindBackdropCache m_cache;

@@ -16,6 +16,7 @@
 #include "mind/style/MindReadingStyleStore.h"
 #include "mind/style/MindStyleFavorites.h"
 #include "mind/style/MindTheme.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -182,7 +183,7 @@ MindEnvironmentGallery::MindEnvironmentGallery(
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
-    auto *title = new QLabel(AppLanguageStore::shared().t(u"mind.previewStyleLabel"));
+    auto *title = plainLabel(AppLanguageStore::shared().t(u"mind.previewStyleLabel"));
     title->setObjectName(QStringLiteral("mind-environment-gallery-title"));
     QFont headline = title->font();
     headline.setPointSizeF(headline.pointSizeF() * 1.15);

@@ -12,6 +12,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/MindColorContrast.h"
 #include "mind/style/MindTheme.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -90,7 +91,7 @@ MindPersonaEditorSheet::MindPersonaEditorSheet(MindPersona persona, bool canDele
     , m_name(new QLineEdit)
     , m_prompt(new QPlainTextEdit)
     , m_temperature(new QSlider(Qt::Horizontal))
-    , m_temperatureValue(new QLabel)
+    , m_temperatureValue(plainLabel())
     , m_save(new QPushButton(t(u"notes.save")))
     , m_cancel(new QPushButton(t(u"clipboard.cancel")))
 {
@@ -100,7 +101,7 @@ MindPersonaEditorSheet::MindPersonaEditorSheet(MindPersona persona, bool canDele
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    auto *title = new QLabel(t(u"mind.chat.persona"));
+    auto *title = plainLabel(t(u"mind.chat.persona"));
     QFont headline = title->font();
     headline.setWeight(QFont::DemiBold);
     headline.setPointSizeF(headline.pointSizeF() * 1.15);
@@ -123,7 +124,7 @@ MindPersonaEditorSheet::MindPersonaEditorSheet(MindPersona persona, bool canDele
     column->addWidget(m_prompt);
 
     auto *temperatureRow = new QHBoxLayout;
-    auto *temperatureLabel = new QLabel(QStringLiteral("Temperature"));
+    auto *temperatureLabel = plainLabel(QStringLiteral("Temperature"));
     QFont caption = temperatureLabel->font();
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     temperatureLabel->setFont(caption);

@@ -14,6 +14,7 @@
 #include "mind/style/MindReadingStyleStore.h"
 #include "mind/style/MindTheme.h"
 #include "mind/ui/style/MindEnvironmentGallery.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -38,8 +39,8 @@ MindReadingStylePicker::MindReadingStylePicker(
     , m_notebookId(std::move(notebookId))
     , m_store(store)
     , m_trigger(new QPushButton)
-    , m_name(new QLabel)
-    , m_chip(new QLabel(QStringLiteral("Aa")))
+    , m_name(plainLabel())
+    , m_chip(plainLabel(QStringLiteral("Aa")))
 {
     setObjectName(QStringLiteral("mind-reading-style-picker"));
     setAccessibleName(pickerLabel());
@@ -77,8 +78,8 @@ MindReadingStylePicker::MindReadingStylePicker(
         auto *inner = new QHBoxLayout(frame);
         inner->setContentsMargins(10, 6, 10, 6);
         inner->setSpacing(8);
-        auto *symbol = new QLabel(QStringLiteral("Aa"));
-        auto *caption = new QLabel(pickerLabel());
+        auto *symbol = plainLabel(QStringLiteral("Aa"));
+        auto *caption = plainLabel(pickerLabel());
         for (QLabel *part : {symbol, caption})
             part->setStyleSheet(QStringLiteral("color: %1;").arg(MindTheme::css(chromeLabelColor())));
         inner->addWidget(symbol);

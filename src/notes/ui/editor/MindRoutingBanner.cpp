@@ -20,6 +20,7 @@
 #include "notes/ui/editor/MindRouting.h"
 #include "notes/ui/editor/NotesRetryRow.h"
 #include "notes/ui/NotesSession.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -29,7 +30,7 @@ constexpr qsizetype kRoutingPreviewLength = 240;
 
 QLabel *caption(const QString &text, QWidget *parent, bool semibold = false)
 {
-    auto *label = new QLabel(parent);
+    auto *label = plainLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     QFont font = label->font();
@@ -90,7 +91,7 @@ MindRoutingBanner::MindRoutingBanner(Host host, QWidget *parent)
     titles->setSpacing(4);
     auto *section = caption(notesUiText(u"notes.mindRouteWindowTitle").toUpper(), card, true);
     section->setForegroundRole(QPalette::PlaceholderText);
-    m_title = new QLabel(card);
+    m_title = plainLabel(card);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("notes.mindRoute.notebook"));
     QFont semibold = m_title->font();

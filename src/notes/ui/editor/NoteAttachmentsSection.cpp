@@ -29,6 +29,7 @@
 #include "notes/services/NotesCappedFile.h"
 #include "notes/ui/editor/NotesRetryRow.h"
 #include "notes/ui/NotesSession.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -145,7 +146,7 @@ void NoteAttachmentsSection::build()
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto *header = new QLabel(notesUiText(u"notes.attachments"), this);
+    auto *header = plainLabel(notesUiText(u"notes.attachments"), this);
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
@@ -155,7 +156,7 @@ void NoteAttachmentsSection::build()
     m_errorRow->setObjectName(QStringLiteral("notes.attachments.error"));
     layout->addWidget(m_errorRow);
 
-    m_empty = new QLabel(notesUiText(u"notes.attachmentsEmpty"), this);
+    m_empty = plainLabel(notesUiText(u"notes.attachmentsEmpty"), this);
     m_empty->setObjectName(QStringLiteral("notes.attachments.empty"));
     m_empty->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_empty);
@@ -185,7 +186,7 @@ void NoteAttachmentsSection::build()
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedWidth(48);
-    m_uploading = new QLabel(notesUiText(u"notes.attachmentUploading"), m_actions);
+    m_uploading = plainLabel(notesUiText(u"notes.attachmentUploading"), m_actions);
     m_dismiss = new QPushButton(notesUiText(u"common.dismiss"), m_actions);
     m_dismiss->setObjectName(QStringLiteral("notes.attachments.cancel"));
     m_dismiss->setAutoDefault(false);
@@ -203,7 +204,7 @@ void NoteAttachmentsSection::build()
     auto *previewLayout = new QVBoxLayout(m_preview);
     previewLayout->setContentsMargins(16, 16, 16, 16);
     previewLayout->setSpacing(12);
-    m_previewImage = new QLabel(m_preview);
+    m_previewImage = plainLabel(m_preview);
     m_previewImage->setAlignment(Qt::AlignCenter);
     m_previewProgress = new QProgressBar(m_preview);
     m_previewProgress->setRange(0, 0);

@@ -11,6 +11,7 @@
 #include "notes/ui/NotesUiText.h"
 #include "notes/services/NotesClassifyService.h"
 #include "notes/database/NotesDatabase.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -18,7 +19,7 @@ namespace {
 
 QLabel *chip(const QString &slug, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = plainLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(QStringLiteral("#") + slug);
     label->setObjectName(QStringLiteral("notes.classify.chip"));
@@ -47,11 +48,11 @@ NoteClassifyBanner::NoteClassifyBanner(Host host, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
-    m_heading = new QLabel(this);
+    m_heading = plainLabel(this);
     m_heading->setTextFormat(Qt::PlainText);
     m_heading->setObjectName(QStringLiteral("notes.classify.heading"));
     m_heading->setForegroundRole(QPalette::PlaceholderText);
-    m_folder = new QLabel(this);
+    m_folder = plainLabel(this);
     m_folder->setTextFormat(Qt::PlainText);
     m_folder->setObjectName(QStringLiteral("notes.classify.folder"));
     QFont medium = m_folder->font();

@@ -28,6 +28,7 @@
 #include "notes/ui/editor/NoteClassifyBanner.h"
 #include "notes/ui/editor/NotesCanvasView.h"
 #include "notes/ui/editor/NotesMarkdownPreview.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -71,7 +72,7 @@ void NoteEditorView::build()
     layout->setContentsMargins(16, 16, 16, 8);
     layout->setSpacing(12);
     buildBanners(layout);
-    m_trashNotice = new QLabel(notesUiText(u"notes.trashReadOnly"), this);
+    m_trashNotice = plainLabel(notesUiText(u"notes.trashReadOnly"), this);
     m_trashNotice->setObjectName(QStringLiteral("notes.editor.trashNotice"));
     m_trashNotice->setWordWrap(true);
     layout->addWidget(m_trashNotice);
@@ -234,7 +235,7 @@ void NoteEditorView::buildBody(QVBoxLayout *layout)
 void NoteEditorView::buildFooter(QVBoxLayout *layout)
 {
     auto *row = new QHBoxLayout;
-    m_noteLine = new QLabel(this);
+    m_noteLine = plainLabel(this);
     m_noteLine->setObjectName(QStringLiteral("notes.editor.noteLine"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(m_noteLine->font().pointSizeF() * 0.8);
@@ -379,7 +380,7 @@ void NoteEditorView::refreshTags()
             [&tagID](const NoteTag &candidate) { return candidate.id == tagID; });
         if (tag == m_inputs.tags.cend())
             continue;
-        auto *chip = new QLabel;
+        auto *chip = plainLabel();
         chip->setTextFormat(Qt::PlainText);
         chip->setText(QStringLiteral("#") + tag->slug);
         chip->setObjectName(QStringLiteral("notes.editor.tagChip"));
@@ -402,7 +403,7 @@ void NoteEditorView::refreshChecklist()
     m_checklistBox->setVisible(!m_note.checklist.isEmpty());
     if (m_note.checklist.isEmpty())
         return;
-    auto *heading = new QLabel(notesUiText(u"notes.tasks"), m_checklistBox);
+    auto *heading = plainLabel(notesUiText(u"notes.tasks"), m_checklistBox);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
@@ -435,7 +436,7 @@ void NoteEditorView::refreshPreview()
         const QImage image = m_attachmentImages.value(attachmentID);
         if (image.isNull())
             continue;
-        auto *label = new QLabel;
+        auto *label = plainLabel();
         label->setObjectName(QStringLiteral("notes.editor.previewImage"));
         label->setPixmap(
             QPixmap::fromImage(image.height() > 240 ? image.scaledToHeight(240, Qt::SmoothTransformation) : image));

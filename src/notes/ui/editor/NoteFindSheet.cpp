@@ -8,6 +8,7 @@
 
 #include "notes/ui/NotesDialogs.h"
 #include "notes/ui/NotesUiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -20,7 +21,7 @@ NoteFindSheet::NoteFindSheet(std::function<void()> onReplace, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
-    auto *heading = new QLabel(notesUiText(u"notes.findReplace"), this);
+    auto *heading = plainLabel(notesUiText(u"notes.findReplace"), this);
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);

@@ -19,6 +19,7 @@
 #include "notes/ui/NotesLayouts.h"
 #include "notes/ui/NotesSymbolIcon.h"
 #include "notes/ui/NotesUiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -42,7 +43,7 @@ QPixmap inspectorSymbolPixmap(const QString &symbol, const QColor &colour)
 
 QLabel *inspectorSymbolLabel(QWidget *parent, const QString &symbol, const QColor &colour)
 {
-    auto *label = new QLabel(parent);
+    auto *label = plainLabel(parent);
     label->setProperty("symbol", symbol);
     label->setPixmap(inspectorSymbolPixmap(symbol, colour));
     label->setFixedSize(kInspectorSymbolSize, kInspectorSymbolSize);

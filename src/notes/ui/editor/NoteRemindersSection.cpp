@@ -28,6 +28,7 @@
 #include "notes/ui/NotesSession.h"
 #include "notes/ui/NotesSymbolIcon.h"
 #include "notes/ui/editor/ReminderRecurrenceView.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -75,12 +76,12 @@ NoteRemindersSection::NoteRemindersSection(QString noteID, Services services, QW
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    auto *header = new QLabel(notesUiText(u"notes.reminders"), this);
+    auto *header = plainLabel(notesUiText(u"notes.reminders"), this);
     QFont bold = header->font();
     bold.setBold(true);
     header->setFont(bold);
     layout->addWidget(header);
-    m_empty = new QLabel(notesUiText(u"notes.noReminders"), this);
+    m_empty = plainLabel(notesUiText(u"notes.noReminders"), this);
     m_empty->setObjectName(QStringLiteral("notes.reminders.empty"));
     m_empty->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(m_empty);
@@ -347,7 +348,7 @@ QWidget *NoteRemindersSection::makeRow(const NoteReminderRow &row)
     connect(check, &QToolButton::clicked, this, [this, row] { toggleCompleted(row); });
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *text = new QLabel(box);
+    auto *text = plainLabel(box);
     text->setObjectName(QStringLiteral("notes.reminders.text"));
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
@@ -361,7 +362,7 @@ QWidget *NoteRemindersSection::makeRow(const NoteReminderRow &row)
     static const QRegularExpression plainForm(
         QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(Z|[+-]\\d{2}:?\\d{2})$"));
     if (due.isValid() && plainForm.match(row.remindAt).hasMatch()) {
-        auto *when = new QLabel(notesUiLocale().toString(due.toLocalTime(), QLocale::ShortFormat), box);
+        auto *when = plainLabel(notesUiLocale().toString(due.toLocalTime(), QLocale::ShortFormat), box);
         when->setObjectName(QStringLiteral("notes.reminders.due"));
         when->setForegroundRole(QPalette::PlaceholderText);
         QFont small = when->font();

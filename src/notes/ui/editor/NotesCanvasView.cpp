@@ -17,6 +17,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/UUIDv7.h"
 #include "notes/ui/NotesUiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -279,7 +280,7 @@ NotesCanvasView::NotesCanvasView(Items &items, QWidget *parent)
     m_addImage->setPopupMode(QToolButton::InstantPopup);
     m_addImage->setAutoRaise(true);
     m_addImage->setMenu(new QMenu(m_addImage));
-    auto *hint = new QLabel(l10n.t(u"notes.canvasHint"), this);
+    auto *hint = plainLabel(l10n.t(u"notes.canvasHint"), this);
     hint->setObjectName(QStringLiteral("notes.canvas.hint"));
     QFont small = hint->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);

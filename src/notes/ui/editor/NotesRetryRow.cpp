@@ -8,6 +8,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ui/NotesUiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -17,11 +18,11 @@ NotesRetryRow::NotesRetryRow(QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(8);
-    auto *icon = new QLabel(this);
+    auto *icon = plainLabel(this);
     icon->setPixmap(
         QIcon::fromTheme(QStringLiteral("dialog-warning"), style()->standardIcon(QStyle::SP_MessageBoxWarning))
             .pixmap(16, 16));
-    m_message = new QLabel(this);
+    m_message = plainLabel(this);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setObjectName(QStringLiteral("notes.retryRow.message"));
     m_message->setWordWrap(true);

@@ -13,6 +13,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ui/NotesUiText.h"
 #include "notes/store/NotesStore.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -21,12 +22,14 @@ namespace {
 // The frame holds the store until the service has answered.
 QCoro::Task<bool> saveThroughStore(std::shared_ptr<NotesStore> store, QString noteID, QString title, QString body)
 {
-    co_return co_await store->updateTeamNote(std::move(noteID), std::move(title), std::move(body));
+    auto pendingUpdateTeamNote = store->updateTeamNote(std::move(noteID), std::move(title), std::move(body));
+    co_return co_await std::move(pendingUpdateTeamNote);
 }
 
 QCoro::Task<void> deleteThroughStore(std::shared_ptr<NotesStore> store)
 {
-    co_await store->deleteSelectedTeamNote();
+    auto pendingDeleteSelectedTeamNote = store->deleteSelectedTeamNote();
+    co_await std::move(pendingDeleteSelectedTeamNote);
 }
 
 // The first binding asks nothing of the service: with nothing bound before, there is no save.
@@ -67,7 +70,7 @@ TeamNoteEditorView::TeamNoteEditorView(
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(12);
-    m_author = new QLabel(this);
+    m_author = plainLabel(this);
     m_author->setObjectName(QStringLiteral("notes.teamEditor.author"));
     // The author's address and the service's failure text come from outside: never markup.
     m_author->setTextFormat(Qt::PlainText);
@@ -87,7 +90,7 @@ TeamNoteEditorView::TeamNoteEditorView(
     m_body->setObjectName(QStringLiteral("notes.teamEditor.body"));
     m_body->setMinimumHeight(160);
     auto *footer = new QHBoxLayout;
-    m_status = new QLabel(this);
+    m_status = plainLabel(this);
     m_status->setObjectName(QStringLiteral("notes.teamEditor.status"));
     m_status->setTextFormat(Qt::PlainText);
     m_status->setForegroundRole(QPalette::PlaceholderText);

@@ -18,6 +18,7 @@
 #include "notes/ui/panels/NotesPlainList.h"
 #include "notes/ui/window/NotesView.h"
 #include "notes/ui/NotesUiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -25,7 +26,7 @@ namespace {
 
 QLabel *journalCaption(const QString &text, QWidget *parent, qreal scale = 0.9, bool bold = false)
 {
-    auto *label = new QLabel(parent);
+    auto *label = plainLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     QFont font = label->font();

@@ -22,6 +22,7 @@
 #include "notes/ui/NotesSymbolIcon.h"
 #include "notes/ui/window/NotesView.h"
 #include "notes/ui/NotesUiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -78,7 +79,7 @@ NotesListColumn::NotesListColumn(NotesView &view, QWidget *parent)
     m_bulk->layout()->setContentsMargins(8, 4, 8, 0);
     layout->addWidget(m_bulk);
 
-    m_title = new QLabel(this);
+    m_title = plainLabel(this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setObjectName(QStringLiteral("notes.folderTitle"));
     QFont titleFont = m_title->font();
@@ -91,8 +92,8 @@ NotesListColumn::NotesListColumn(NotesView &view, QWidget *parent)
     auto *status = new QHBoxLayout;
     status->setContentsMargins(12, 8, 12, 0);
     status->setSpacing(6);
-    m_statusIcon = new QLabel(this);
-    m_status = new QLabel(this);
+    m_statusIcon = plainLabel(this);
+    m_status = plainLabel(this);
     m_status->setTextFormat(Qt::PlainText);
     // A long state (a failure with its reason) wraps instead of being cut at the column's edge.
     m_status->setWordWrap(true);
@@ -110,18 +111,18 @@ NotesListColumn::NotesListColumn(NotesView &view, QWidget *parent)
     m_errorRow->setObjectName(QStringLiteral("notes.search.error"));
     auto *error = new QHBoxLayout(m_errorRow);
     error->setContentsMargins(12, 0, 12, 6);
-    m_errorText = new QLabel(m_errorRow);
+    m_errorText = plainLabel(m_errorRow);
     m_errorText->setTextFormat(Qt::PlainText);
     m_errorText->setWordWrap(true);
     auto *retry = new QPushButton(notesUiText(u"notes.outboxRetry"), m_errorRow);
     connect(retry, &QPushButton::clicked, this, [this] { m_view.scheduleServerSearch(); });
-    error->addWidget(new QLabel(QStringLiteral("\u26A0"), m_errorRow));
+    error->addWidget(plainLabel(QStringLiteral("\u26A0"), m_errorRow));
     error->addWidget(m_errorText, 1);
     error->addWidget(retry);
     layout->addWidget(m_errorRow);
 
     // A search before the index is built scans every note: slower, and said so.
-    m_indexBuilding = new QLabel(notesUiText(u"notes.search.indexBuilding"), this);
+    m_indexBuilding = plainLabel(notesUiText(u"notes.search.indexBuilding"), this);
     m_indexBuilding->setObjectName(QStringLiteral("notes.search.indexBuilding"));
     m_indexBuilding->setTextFormat(Qt::PlainText);
     m_indexBuilding->setWordWrap(true);
@@ -181,7 +182,7 @@ QWidget *NotesListColumn::buildToolbar()
     auto *bulk = new QHBoxLayout(m_bulk);
     bulk->setContentsMargins(0, 0, 0, 0);
     bulk->setSpacing(2);
-    m_bulkCount = new QLabel(m_bulk);
+    m_bulkCount = plainLabel(m_bulk);
     bulk->addWidget(m_bulkCount);
     auto *move = columnToolButton(
         QStringLiteral("folder"), notesUiText(u"notes.bulkMove"), QStringLiteral("notes.bulkMove"), m_bulk);

@@ -19,6 +19,7 @@
 #include "notes/ui/NotesUiText.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/ui/editor/NotesMarkdownPreview.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -120,7 +121,7 @@ void NotesScratchpadView::build()
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(10);
     auto *header = new QHBoxLayout;
-    auto *title = new QLabel(notesUiText(u"notes.scratchpadTitle"), this);
+    auto *title = plainLabel(notesUiText(u"notes.scratchpadTitle"), this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -171,7 +172,7 @@ QWidget *NotesScratchpadView::buildCapture()
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto *hint = new QLabel(notesUiText(u"notes.scratchpadCaptureHint"), page);
+    auto *hint = plainLabel(notesUiText(u"notes.scratchpadCaptureHint"), page);
     hint->setWordWrap(true);
     hint->setForegroundRole(QPalette::PlaceholderText);
     auto *record
@@ -227,7 +228,7 @@ QWidget *NotesScratchpadView::buildPreview()
     auto *content = new QWidget(scroll);
     auto *stack = new QVBoxLayout(content);
     stack->setSpacing(8);
-    m_previewTitle = new QLabel(content);
+    m_previewTitle = plainLabel(content);
     m_previewTitle->setTextFormat(Qt::PlainText);
     m_previewTitle->setObjectName(QStringLiteral("notes.scratchpad.previewTitle"));
     QFont bold = m_previewTitle->font();
@@ -251,7 +252,7 @@ QWidget *NotesScratchpadView::buildPreview()
     layout->addWidget(scroll, 1);
     layout->addLayout(buttons);
 
-    auto *empty = new QLabel(notesUiText(u"notes.scratchpadPreviewEmpty"), m_previewPages);
+    auto *empty = plainLabel(notesUiText(u"notes.scratchpadPreviewEmpty"), m_previewPages);
     empty->setObjectName(QStringLiteral("notes.scratchpad.previewEmpty"));
     empty->setAlignment(Qt::AlignCenter);
     empty->setForegroundRole(QPalette::PlaceholderText);

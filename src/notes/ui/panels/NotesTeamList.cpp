@@ -17,6 +17,7 @@
 #include "base/Coro.h"
 #include "notes/ui/window/NotesView.h"
 #include "notes/ui/NotesUiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -122,13 +123,13 @@ QWidget *makeNotesEmptyState(const QString &title, const QString &hint, QWidget 
     auto *empty = new QWidget(parent);
     auto *layout = new QVBoxLayout(empty);
     layout->addStretch();
-    auto *heading = new QLabel(title, empty);
+    auto *heading = plainLabel(title, empty);
     QFont font = heading->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.1);
     heading->setFont(font);
     heading->setAlignment(Qt::AlignCenter);
-    auto *description = new QLabel(hint, empty);
+    auto *description = plainLabel(hint, empty);
     description->setAlignment(Qt::AlignCenter);
     description->setWordWrap(true);
     layout->addWidget(heading);
@@ -146,7 +147,7 @@ NotesTeamList::NotesTeamList(NotesView &view, QWidget *parent)
     layout->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(12, 12, 12, 12);
-    auto *title = new QLabel(notesUiText(u"notes.teamFolder"), this);
+    auto *title = plainLabel(notesUiText(u"notes.teamFolder"), this);
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);
@@ -166,7 +167,7 @@ NotesTeamList::NotesTeamList(NotesView &view, QWidget *parent)
     auto *spinnerLayout = new QVBoxLayout(spinnerPage);
     spinnerLayout->addWidget(m_spinner);
     spinnerLayout->addStretch();
-    m_error = new QLabel(m_body);
+    m_error = plainLabel(m_body);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("notes.team.error"));
     m_error->setWordWrap(true);

@@ -18,6 +18,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ui/NotesUiText.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -70,9 +71,9 @@ void NotesEventCreateSheet::build()
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(14);
 
-    auto *heading = new QLabel(notesUiText(u"notes.eventCreate.title"), this);
+    auto *heading = plainLabel(notesUiText(u"notes.eventCreate.title"), this);
     heading->setFont(eventSheetFont(heading->font(), 1.4, true));
-    auto *hint = new QLabel(notesUiText(u"notes.eventCreate.hint"), this);
+    auto *hint = plainLabel(notesUiText(u"notes.eventCreate.hint"), this);
     hint->setWordWrap(true);
     hint->setFont(eventSheetFont(hint->font(), 0.92));
     hint->setForegroundRole(QPalette::PlaceholderText);
@@ -94,7 +95,7 @@ void NotesEventCreateSheet::build()
     m_start->setDisplayFormat(notesShortDateFormat() + QStringLiteral(" HH:mm"));
     form->addRow(notesUiText(u"notes.eventCreate.start"), m_start);
 
-    m_durationLabel = new QLabel(this);
+    m_durationLabel = plainLabel(this);
     m_durationLabel->setObjectName(QStringLiteral("notes.eventCreate.durationLabel"));
     m_duration = new QSpinBox(this);
     m_duration->setObjectName(QStringLiteral("notes.eventCreate.duration"));
@@ -108,7 +109,7 @@ void NotesEventCreateSheet::build()
     connect(m_duration, &QSpinBox::valueChanged, this, &NotesEventCreateSheet::refreshDuration);
     form->addRow(m_durationLabel, m_duration);
 
-    m_calendarLabel = new QLabel(notesUiText(u"notes.eventCreate.calendar"), this);
+    m_calendarLabel = plainLabel(notesUiText(u"notes.eventCreate.calendar"), this);
     m_calendar = new QComboBox(this);
     m_calendar->setObjectName(QStringLiteral("notes.eventCreate.calendar"));
     connect(m_calendar, &QComboBox::currentIndexChanged, this, &NotesEventCreateSheet::onCalendarChosen);
@@ -116,7 +117,7 @@ void NotesEventCreateSheet::build()
     layout->addLayout(form);
 
     if (!m_snippet.isEmpty()) {
-        auto *snippet = new QLabel(m_snippet, this);
+        auto *snippet = plainLabel(m_snippet, this);
         snippet->setObjectName(QStringLiteral("notes.eventCreate.snippet"));
         snippet->setTextFormat(Qt::PlainText);
         snippet->setWordWrap(true);
@@ -132,7 +133,7 @@ void NotesEventCreateSheet::build()
         layout->addWidget(snippet);
     }
 
-    m_error = new QLabel(this);
+    m_error = plainLabel(this);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("notes.eventCreate.error"));
     m_error->setWordWrap(true);

@@ -18,6 +18,7 @@
 #include "notes/store/NotesStore.h"
 #include "notes/ui/NotesDialogs.h"
 #include "notes/ui/NotesUiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -29,7 +30,7 @@ constexpr int kCarryForwardWidth = 380;
 
 QLabel *captionLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(parent);
+    auto *label = plainLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     QFont small = label->font();
@@ -70,7 +71,7 @@ NotesSheetFrame::NotesSheetFrame(const QString &titleKey, int width, QWidget *pa
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(20, 20, 20, 20);
     stack->setSpacing(12);
-    auto *title = new QLabel(notesUiText(titleKey), this);
+    auto *title = plainLabel(notesUiText(titleKey), this);
     title->setObjectName(QStringLiteral("notes.sheet.title"));
     QFont headline = title->font();
     headline.setBold(true);

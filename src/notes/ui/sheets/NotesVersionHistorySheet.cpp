@@ -19,6 +19,7 @@
 #include "notes/ui/editor/NotesCanvasView.h"
 #include "notes/ui/editor/NotesMarkdownPreview.h"
 #include "notes/ui/NotesUiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -34,7 +35,7 @@ QString revisionTitle(const QString &title)
 
 QLabel *historyLabel(const QString &text, qreal scale, bool bold, bool secondary, QWidget *parent)
 {
-    auto *made = new QLabel(parent);
+    auto *made = plainLabel(parent);
     made->setTextFormat(Qt::PlainText);
     made->setText(text);
     QFont font = made->font();

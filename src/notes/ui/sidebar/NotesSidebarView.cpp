@@ -21,6 +21,7 @@
 #include "notes/ui/sidebar/NotesSidebarRow.h"
 #include "notes/ui/NotesSymbolIcon.h"
 #include "notes/ui/NotesUiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -238,7 +239,7 @@ QWidget *NotesSidebarView::buildToolbar()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(10, 6, 6, 6);
     row->setSpacing(2);
-    auto *title = new QLabel(notesUiText(u"notes.title"), bar);
+    auto *title = plainLabel(notesUiText(u"notes.title"), bar);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
@@ -290,7 +291,7 @@ QWidget *NotesSidebarView::addSection(const QString &headerKey, QVBoxLayout **ro
     auto *layout = new QVBoxLayout(section);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto *header = new QLabel(notesUiText(headerKey), section);
+    auto *header = plainLabel(notesUiText(headerKey), section);
     QFont small = header->font();
     small.setBold(true);
     small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -446,7 +447,7 @@ void NotesSidebarView::rebuildRows()
         });
     }
     if (m_savedSearches.items().isEmpty()) {
-        auto *empty = new QLabel(notesUiText(u"notes.savedSearches.empty"), m_savedRows->parentWidget());
+        auto *empty = plainLabel(notesUiText(u"notes.savedSearches.empty"), m_savedRows->parentWidget());
         empty->setObjectName(QStringLiteral("notes.savedSearches.empty"));
         QFont small = empty->font();
         small.setPointSizeF(small.pointSizeF() * 0.85);

@@ -20,6 +20,7 @@
 #include "storage/MurmelaSQLiteGate.h"
 #include "notes/ui/NotesLayouts.h"
 #include "notes/ui/NotesUiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -65,7 +66,7 @@ QPushButton *rowButton(QWidget *parent, const QString &symbol, const QString &ti
     auto *line = new QHBoxLayout(button);
     line->setContentsMargins(12, 8, 12, 8);
     line->setSpacing(10);
-    auto *icon = new QLabel(button);
+    auto *icon = plainLabel(button);
     icon->setFixedWidth(18);
     icon->setPixmap(notesSymbol(symbol).pixmap(16, 16));
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -152,7 +153,7 @@ NotesCommandPalette::NotesCommandPalette(Callbacks callbacks, Searcher searcher,
     auto *header = new QHBoxLayout;
     header->setContentsMargins(12, 12, 12, 12);
     header->setSpacing(8);
-    auto *symbol = new QLabel(this);
+    auto *symbol = plainLabel(this);
     symbol->setPixmap(notesSymbol(QStringLiteral("command")).pixmap(16, 16));
     header->addWidget(symbol);
     m_field = new QLineEdit(this);

@@ -37,6 +37,7 @@
 #include "notes/ui/window/NotesWorkspace.h"
 #include "notes/ui/editor/TeamNoteEditorView.h"
 #include "notes/ui/NotesUiText.h"
+#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -360,7 +361,7 @@ QWidget *NotesView::buildFocusPage()
     m_focusLayout->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(12, 12, 12, 12);
-    auto *title = new QLabel(notesUiText(u"notes.focusMode"), page);
+    auto *title = plainLabel(notesUiText(u"notes.focusMode"), page);
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() * 0.9);
     font.setBold(true);

@@ -147,6 +147,36 @@ private Q_SLOTS:
                 qPrintable(u"%1,%2 %3x%4"_s.arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height())));
     }
 
+    // Behind another window the glows hold still and nothing is drawn; in front again they go on.
+    void theGlowsHoldWhileTheWindowIsOutOfSight()
+    {
+        FixedMotionPreference motion(false);
+        QWidget window;
+        window.resize(720, 450);
+        auto *backdrop = new MindEnvironmentBackdrop(*m_store, &motion, &window);
+        backdrop->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        QTRY_VERIFY(backdrop->isDrawingFrames());
+        QTRY_VERIFY(backdrop->drift() > 0);
+
+        QWidget other;
+        other.resize(200, 100);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        QApplication::setActiveWindow(&other);
+        QTRY_VERIFY(!backdrop->isDrawingFrames());
+        QVERIFY(backdrop->isDrifting());
+        const double held = backdrop->drift();
+        QCoreApplication::processEvents();
+        QCOMPARE(backdrop->drift(), held);
+
+        QApplication::setActiveWindow(&window);
+        QTRY_VERIFY(backdrop->isDrawingFrames());
+        QTRY_VERIFY(backdrop->drift() != held);
+    }
+
     // A scroll in front holds the glows where they are; once it rests they drift on from there.
     void theGlowsHoldWhileAPaneScrolls()
     {
