@@ -57,6 +57,7 @@ private Q_SLOTS:
         m_registry = std::make_unique<DirtyStateRegistry>();
         m_draft = std::make_unique<ComposeDraftController>(*m_registry);
         m_signedIn = true;
+        m_clipboardTakes = true;
         m_copied.clear();
         m_opened.clear();
     }
@@ -170,8 +171,13 @@ private Q_SLOTS:
         m_draft->setDraft({u"reply"_s, u"email"_s, {}, u"From: Ana <ana@example.org>\nSubject: Friday"_s, {}});
         ComposeModel model(*m_draft, std::nullopt, environment());
         runTask(model.generate());
+        // A clipboard that does not read the draft back is not called copied.
+        m_clipboardTakes = false;
         model.copyDraft();
-        QCOMPARE(m_copied, QStringList {u"Sure, Friday works."_s});
+        QVERIFY(!model.copied());
+        m_clipboardTakes = true;
+        model.copyDraft();
+        QCOMPARE(m_copied, (QStringList {u"Sure, Friday works."_s, u"Sure, Friday works."_s}));
         QVERIFY(model.copied());
         model.openMailto();
         QCOMPARE(m_opened.size(), 1);
@@ -240,7 +246,10 @@ private:
             co_return ComposeSession {base, u"tok"_s};
         };
         environment.isLoggedIn = [this] { return m_signedIn; };
-        environment.copyText = [this](const QString &text) { m_copied.append(text); };
+        environment.copyText = [this](const QString &text) {
+            m_copied.append(text);
+            return m_clipboardTakes;
+        };
         environment.openUrl = [this](const QUrl &url) { m_opened.append(url); };
         environment.localeCode = [] { return u"en"_s; };
         return environment;
@@ -251,6 +260,7 @@ private:
     std::unique_ptr<DirtyStateRegistry> m_registry;
     std::unique_ptr<ComposeDraftController> m_draft;
     bool m_signedIn = true;
+    bool m_clipboardTakes = true;
     QStringList m_copied;
     QList<QUrl> m_opened;
 };

@@ -41,10 +41,15 @@ ComposeModel::Environment environment(AppDelegate &app)
     };
     environment.isLoggedIn = [self] { return self && self->authStore().isLoggedIn(); };
     environment.copyText = [self](const QString &text) {
-        if (Pasteboard *pasteboard = self ? self->coordinator().pasteboard() : nullptr)
+        if (Pasteboard *pasteboard = self ? self->coordinator().pasteboard() : nullptr) {
             pasteboard->setText(text);
-        else if (QClipboard *clipboard = QGuiApplication::clipboard())
-            clipboard->setText(text);
+            return pasteboard->text() == text;
+        }
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        if (!clipboard)
+            return false;
+        clipboard->setText(text);
+        return clipboard->text() == text;
     };
     environment.openUrl = [](const QUrl &address) { QDesktopServices::openUrl(address); };
     environment.localeCode = [] { return toRaw(AppLanguageStore::shared().current()); };

@@ -280,9 +280,7 @@ void ComposeModel::copyDraft()
 {
     if (!m_draft)
         return;
-    if (m_environment.copyText)
-        m_environment.copyText(m_draft->draft);
-    m_copied = true;
+    m_copied = m_environment.copyText && m_environment.copyText(m_draft->draft);
     Q_EMIT changed();
 }
 

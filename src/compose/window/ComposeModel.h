@@ -41,7 +41,8 @@ public:
         // The credentials, asked for before each request; none when they cannot be had.
         std::function<QCoro::Task<std::optional<ComposeSession>>()> session;
         std::function<bool()> isLoggedIn;
-        std::function<void(const QString &text)> copyText;
+        // Puts the text on the clipboard; true when the clipboard reads it back.
+        std::function<bool(const QString &text)> copyText;
         std::function<void(const QUrl &address)> openUrl;
         // The persona's bio; the account's reader unless replaced.
         std::function<QCoro::Task<QString>(QString baseURL, QString token)> personaBio;
@@ -89,6 +90,7 @@ public:
     // Puts an entry back into the form and shows its draft as the result; no request.
     void restoreHistory(const ComposeClient::HistoryEntry &entry);
     QCoro::Task<void> deleteHistory(QString id);
+    // "Copied" shows only once the clipboard read the draft back.
     void copyDraft();
     void openMailto();
 
