@@ -8,6 +8,7 @@
 #include <QJsonArray>
 
 #include "foundation/config/HotkeyBinding.h"
+#include "platform/linux/X11Workspace.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
 #include "support/FakeSyncDomains.h"
@@ -80,6 +81,18 @@ QString diagnosis(DictationRig &rig)
     for (const QString &path : rig.keptRecordings())
         text += QStringLiteral("\nkept %1, RMS %2").arg(path).arg(rmsOf(path), 0, 'f', 1);
     return text;
+}
+
+// Who holds the focus when the field reads otherwise than expected, for the failure message.
+QString focusDiagnosis(DictationRig &rig)
+{
+    X11Workspace workspace;
+    const std::optional<RunningApplication> front = workspace.frontmost();
+    return QStringLiteral("the field's own text: \"%1\"; in front: %2 (pid %3); murmela's windows: %4\n")
+               .arg(rig.fieldTextByApplication(), front ? front->name : QStringLiteral("nothing"),
+                   front ? QString::number(front->pid) : QStringLiteral("-"),
+                   rig.windowTitles().join(QStringLiteral(", ")))
+        + diagnosis(rig);
 }
 
 } // namespace
@@ -258,7 +271,9 @@ private Q_SLOTS:
         }
         QCOMPARE(history.first().polishedText, text);
         QVERIFY(!history.first().rawText.isEmpty());
-        QVERIFY2(m_rig.keptRecordings().isEmpty(), "a delivered dictation left its recording behind");
+        // The recording goes once the dictation's records are written, a moment after the delivery.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            m_rig.keptRecordings().isEmpty(), "a delivered dictation left its recording behind", 10000);
 
         const auto uploads = m_service->requests("POST", QStringLiteral("/v1/dictation/transcribe"));
         QCOMPARE(uploads.isEmpty(), !signedIn);
@@ -485,7 +500,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((field = m_rig.fieldText()).contains(secondText), 10000);
         // In the order spoken, one space between.
         QCOMPARE(field, firstText + QLatin1Char(' ') + secondText);
-        QVERIFY2(m_rig.keptRecordings().isEmpty(), "a delivered dictation left its recording behind");
+        // The recording goes once the dictation's records are written, a moment after the delivery.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            m_rig.keptRecordings().isEmpty(), "a delivered dictation left its recording behind", 10000);
     }
 
     // The action shortcuts of the running application: a hands-free dictation, the last
@@ -518,12 +535,18 @@ private Q_SLOTS:
         QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
         const QString outcome = m_rig.waitForOutcome();
         QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(diagnosis(m_rig)));
-        QTRY_COMPARE_WITH_TIMEOUT(m_rig.fieldText(), kCloudText, 10000);
+        if (!QTest::qWaitFor([&] { return m_rig.fieldText() == kCloudText; }, 10000)) {
+            qInfo().noquote() << focusDiagnosis(m_rig);
+            QFAIL("the hands-free dictation did not reach the field");
+        }
 
         QVERIFY(m_rig.clearField());
         QTRY_VERIFY_WITH_TIMEOUT(m_rig.fieldText().isEmpty(), 10000);
         QVERIFY(m_rig.tapChord({XK_Control_L, XK_Super_L, XK_v}));
-        QTRY_COMPARE_WITH_TIMEOUT(m_rig.fieldText(), kCloudText, 10000);
+        if (!QTest::qWaitFor([&] { return m_rig.fieldText() == kCloudText; }, 10000)) {
+            qInfo().noquote() << focusDiagnosis(m_rig);
+            QFAIL("the last transcript was not pasted again");
+        }
 
         QVERIFY(m_rig.setField(QStringLiteral("a long sentence"), 0, 15));
         QTRY_COMPARE_WITH_TIMEOUT(m_rig.fieldText(), QStringLiteral("a long sentence"), 10000);

@@ -128,7 +128,9 @@ bool DictationActions::settle(DictationCoordinator &c, const QString &text, Inse
 
 void DictationActions::pasteLastTranscript(DictationCoordinator &c)
 {
-    if (c.isProcessing || c.pasteDeliveryInFlightSessionID) {
+    // Once the dictation's text is in, what its processing still does (its records) cannot race a paste.
+    const bool landed = c.pasteDeliveredSessionID == c.dictationSessionID;
+    if ((c.isProcessing && !landed) || c.pasteDeliveryInFlightSessionID) {
         MurmelaLog::info(QStringLiteral("Paste last skipped — dictation delivery in flight"));
         return;
     }

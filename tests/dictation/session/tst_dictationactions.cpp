@@ -161,16 +161,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("clipboard");
         QTest::addColumn<QStringList>("titles");
         // In through the accessibility interface: the clipboard stays the user's (empty here).
+        QTest::addColumn<bool>("landed");
         QTest::newRow("inserted") << false << true << false << u"Dear Ann, See you at noon."_qs << QString()
-                                  << QStringList();
+                                  << QStringList() << false;
         QTest::newRow("refused: left on the clipboard with the shortcut named")
             << false << false << false << u"Dear Ann, "_qs << u"See you at noon."_qs
-            << QStringList {t(u"notify.pasteLastCopied.title")};
+            << QStringList {t(u"notify.pasteLastCopied.title")} << false;
         QTest::newRow("taken but never shown: on the clipboard, not checked")
             << false << true << true << u"Dear Ann, "_qs << u"See you at noon."_qs
-            << QStringList {t(u"notify.pasteUnverified.title")};
+            << QStringList {t(u"notify.pasteUnverified.title")} << false;
         QTest::newRow("while a dictation is processed: skipped")
-            << true << true << false << u"Dear Ann, "_qs << QString() << QStringList();
+            << true << true << false << u"Dear Ann, "_qs << QString() << QStringList() << false;
+        // Only the dictation's records are still being written: nothing more goes into the field.
+        QTest::newRow("after the processed dictation's text landed: inserted")
+            << true << true << false << u"Dear Ann, See you at noon."_qs << QString() << QStringList() << true;
     }
     void pasteLast()
     {
@@ -180,11 +184,14 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QString, clipboard);
         QFETCH(QStringList, titles);
+        QFETCH(bool, landed);
         LastTranscriptStore::update(u"See you at noon."_qs);
         ActionsRig rig;
         rig.accessibility.acceptsInsert = accepts;
         rig.accessibility.dropsInsert = drops;
         rig.coordinator->isProcessing = processing;
+        if (landed)
+            rig.coordinator->pasteDeliveredSessionID = rig.coordinator->dictationSessionID;
         rig.coordinator->pasteLastTranscript();
         QTRY_COMPARE(rig.notifications->titles, titles);
         QTRY_COMPARE(rig.accessibility.field->value, field);
@@ -193,7 +200,7 @@ private Q_SLOTS:
             QCOMPARE(rig.notifications->bodies.first(),
                 AppLanguageStore::fillPlaceholders(
                     t(u"notify.pasteLastCopied.body"), {AppConfig::defaultPasteLastHotkey().displayName()}));
-        if (processing)
+        if (processing && !landed)
             QVERIFY(test::loggedText().contains(u"Paste last skipped — dictation delivery in flight"_qs));
     }
 
