@@ -40,23 +40,24 @@ void fill()
     // Spread over 90 days up to now, in many applications and the six categories.
     std::mt19937 random(5);
     std::uniform_int_distribution<int> words(0, 120);
-    const char *const categories[] = {"ai_prompts", "emails", "work_messages", "personal_messages", "documents",
-        "other_tasks"};
+    const char *const categories[]
+        = {"ai_prompts", "emails", "work_messages", "personal_messages", "documents", "other_tasks"};
     const QDateTime now = QDateTime::currentDateTimeUtc();
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(LocalDatabase::shared().databasePath()).constData(), &db);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (int i = 0; i < kEvents; ++i) {
         const QDateTime at = now.addSecs(-qint64(90) * 86400 * (kEvents - i) / kEvents);
-        const QByteArray sql = QStringLiteral("UPDATE insights_events SET created_at='%1', word_count=%2, duration_ms=%3, "
-                                              "app_name='App %4', insights_category='%5' WHERE id=%6")
-                                   .arg(Dates::toIso8601(at))
-                                   .arg(words(random))
-                                   .arg(2000 + i % 40000)
-                                   .arg(i % 23)
-                                   .arg(QLatin1String(categories[i % 6]))
-                                   .arg(i + 1)
-                                   .toUtf8();
+        const QByteArray sql
+            = QStringLiteral("UPDATE insights_events SET created_at='%1', word_count=%2, duration_ms=%3, "
+                             "app_name='App %4', insights_category='%5' WHERE id=%6")
+                  .arg(Dates::toIso8601(at))
+                  .arg(words(random))
+                  .arg(2000 + i % 40000)
+                  .arg(i % 23)
+                  .arg(QLatin1String(categories[i % 6]))
+                  .arg(i + 1)
+                  .toUtf8();
         sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
     }
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);

@@ -26,8 +26,8 @@ private Q_SLOTS:
         test::TempHome home;
         AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
         LocalDatabase::replaceShared(std::make_unique<LocalDatabase>());
-        LocalDatabase::shared().insertInsightsEvent(30000, 100, 104, {2, 1, 1, 0}, u"org.kde.kate"_qs, u"Kate"_qs,
-            u"documents"_qs, u"local"_qs);
+        LocalDatabase::shared().insertInsightsEvent(
+            30000, 100, 104, {2, 1, 1, 0}, u"org.kde.kate"_qs, u"Kate"_qs, u"documents"_qs, u"local"_qs);
         AppDelegate delegate({});
         installInsightsWindow(delegate);
         QVERIFY(delegate.windows().hasRootFactory(WindowSlot::Insights));
@@ -43,8 +43,8 @@ private Q_SLOTS:
         QCOMPARE(dashboard->model()->summary().fixes.total(), 4);
         QCOMPARE(dashboard->findChild<QLabel *>(u"insights-total-words"_qs)->text(), u"100"_qs);
 
-        LocalDatabase::shared().insertInsightsEvent(60000, 1200, 1200, {}, u"org.kde.kate"_qs, u"Kate"_qs,
-            u"documents"_qs, u"local"_qs);
+        LocalDatabase::shared().insertInsightsEvent(
+            60000, 1200, 1200, {}, u"org.kde.kate"_qs, u"Kate"_qs, u"documents"_qs, u"local"_qs);
         QTRY_COMPARE(dashboard->findChild<QLabel *>(u"insights-total-words"_qs)->text(), u"1 300"_qs);
         delegate.windows().window(WindowSlot::Insights)->close();
         LocalDatabase::replaceShared(nullptr);

@@ -47,8 +47,8 @@ private Q_SLOTS:
         QFETCH(QString, suffix);
         QFETCH(QByteArray, body);
         m_service->addRoute("GET", u"/v1/insights/mind"_qs, FakeResponse::raw(200, body, "application/json"));
-        const CloudInsightsMind mind = test::runTask(
-            InsightsMindClient::fetch(m_service->baseUrl().toString() + suffix, u"tok-1"_qs));
+        const CloudInsightsMind mind
+            = test::runTask(InsightsMindClient::fetch(m_service->baseUrl().toString() + suffix, u"tok-1"_qs));
         QCOMPARE(mind, (CloudInsightsMind {3, 12, 40, 2, 0}));
         const auto requests = m_service->requests();
         QCOMPARE(requests.size(), 1);

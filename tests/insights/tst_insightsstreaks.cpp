@@ -55,9 +55,8 @@ private Q_SLOTS:
         QTest::newRow("a week later") << twoRuns << 13 << 0 << 3 << QStringList();
         QTest::newRow("one day") << QList<int> {6} << 6 << 1 << 1 << QStringList();
         // 29 March 2026 has 23 hours here.
-        QTest::newRow("over the clock change")
-            << QList<int> {28, 29, 30} << 30 << 3 << 3
-            << QStringList {u"2026-03-28"_qs, u"2026-03-29"_qs, u"2026-03-30"_qs};
+        QTest::newRow("over the clock change") << QList<int> {28, 29, 30} << 30 << 3 << 3
+                                               << QStringList {u"2026-03-28"_qs, u"2026-03-29"_qs, u"2026-03-30"_qs};
         QTest::newRow("none") << QList<int>() << 6 << 0 << 0 << QStringList();
     }
     void streaks()
@@ -103,8 +102,8 @@ private Q_SLOTS:
         QFETCH(QStringList, dates);
         const QDateTime now = localAt(2026, 5, 28, 12);
         const QList<InsightsSessionEvent> events {insightEvent(localAt(2026, 2, 10, 12), 5),
-            insightEvent(localAt(2026, 4, 1, 12), 5), insightEvent(localAt(2026, 4, 10, 12), 5), insightEvent(now.addDays(-28), 5),
-            insightEvent(localAt(2026, 5, 21, 12), 5)};
+            insightEvent(localAt(2026, 4, 1, 12), 5), insightEvent(localAt(2026, 4, 10, 12), 5),
+            insightEvent(now.addDays(-28), 5), insightEvent(localAt(2026, 5, 21, 12), 5)};
         QStringList seen;
         for (const InsightsDailyBucket &bucket :
             InsightsAnalytics::computeSummary(events, InsightsPeriod::Week, 4, page, now).heatmap)
@@ -136,8 +135,8 @@ private Q_SLOTS:
         QFETCH(int, thisMonth);
         QFETCH(int, lastMonth);
         const QDateTime now = localAt(2026, 3, 6, 20);
-        QList<InsightsSessionEvent> events {insightEvent(localAt(2026, 3, 1, 0, 5), thisMonth),
-            insightEvent(localAt(2026, 1, 31, 23, 55), 1000)};
+        QList<InsightsSessionEvent> events {
+            insightEvent(localAt(2026, 3, 1, 0, 5), thisMonth), insightEvent(localAt(2026, 1, 31, 23, 55), 1000)};
         if (lastMonth > 0)
             events.append(insightEvent(localAt(2026, 2, 28, 23, 55), lastMonth));
         const InsightsSummary summary = InsightsAnalytics::computeSummary(events, InsightsPeriod::Day, 4, 0, now);

@@ -12,7 +12,6 @@ using namespace murmela;
 using test::insightEvent;
 using test::localAt;
 
-
 // The period's figures from fixed events, in a time zone set by each test.
 class TestInsightsSummary : public QObject
 {

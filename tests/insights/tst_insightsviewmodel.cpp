@@ -14,7 +14,6 @@
 using namespace murmela;
 using test::insightEvent;
 
-
 namespace {
 
 // Holds a fetch until the test lets it go.
@@ -32,8 +31,8 @@ Q_SIGNALS:
 // `words` dictated a minute ago in `seconds`, with `fixes` corrections.
 InsightsSessionEvent recent(int words, int seconds, int fixes = 0)
 {
-    return insightEvent(QDateTime::currentDateTime().addSecs(-60), words, seconds * 1000, u"Kate"_qs,
-        u"documents"_qs, {fixes, 0, 0, 0});
+    return insightEvent(QDateTime::currentDateTime().addSecs(-60), words, seconds * 1000, u"Kate"_qs, u"documents"_qs,
+        {fixes, 0, 0, 0});
 }
 
 InsightsViewModel::Environment withEvents(QList<InsightsSessionEvent> *events)

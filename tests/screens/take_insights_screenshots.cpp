@@ -41,7 +41,7 @@ QList<InsightsSessionEvent> sampleEvents()
     for (int back = 62; back >= 0; --back) {
         if (back > 9 && (back % 4 == 1 || back % 7 == 3))
             continue;
-        const int count = 2 + (back * 7) % 5;
+        const int count = back == 0 ? 6 : 2 + (back * 7) % 5;
         for (int i = 0; i < count; ++i) {
             const App &app = apps[std::min(pick(random), 5 - (i % 2))];
             InsightsSessionEvent event;
@@ -98,10 +98,10 @@ int main(int argc, char *argv[])
     view.resize(960, 680);
     const auto take = [&](const QString &name, bool bottom = false) {
         view.show();
+        test::serveUntil([&] { return view.model()->animatedWPM() == double(view.model()->summary().wpm); });
         QApplication::processEvents();
         QScrollBar *bar = view.scrollArea()->verticalScrollBar();
         bar->setValue(bottom ? bar->maximum() : 0);
-        test::serveUntil([&] { return view.model()->animatedWPM() == double(view.model()->summary().wpm); });
         ok &= test::saveScreenshot(view, folder, name);
     };
 
@@ -124,9 +124,9 @@ int main(int argc, char *argv[])
     InsightsDashboardView celebrating(new InsightsViewModel(environment));
     celebrating.resize(960, 680);
     celebrating.show();
+    test::serveUntil([&] { return celebrating.model()->animatedWPM() == double(celebrating.model()->summary().wpm); });
     QApplication::processEvents();
     celebrating.scrollArea()->verticalScrollBar()->setValue(360);
-    test::serveUntil([&] { return celebrating.model()->animatedWPM() == double(celebrating.model()->summary().wpm); });
     ok &= test::saveScreenshot(celebrating, folder, u"insights-celebration"_s);
     return ok ? 0 : 1;
 }

@@ -209,8 +209,8 @@ std::optional<int> percentDelta(qint64 current, qint64 previous)
 
 QString wpmPercentileArgument(int wpm)
 {
-    static constexpr std::array<std::pair<double, double>, 13> points {{{15, 5}, {25, 15}, {35, 35}, {40, 50},
-        {50, 65}, {60, 75}, {70, 82}, {80, 88}, {90, 92}, {100, 95}, {110, 97}, {120, 98.5}, {140, 99.5}}};
+    static constexpr std::array<std::pair<double, double>, 13> points {{{15, 5}, {25, 15}, {35, 35}, {40, 50}, {50, 65},
+        {60, 75}, {70, 82}, {80, 88}, {90, 92}, {100, 95}, {110, 97}, {120, 98.5}, {140, 99.5}}};
     if (wpm > 140)
         return QStringLiteral("1");
     double f = 0;
@@ -344,8 +344,8 @@ InsightsSummary computeSummary(const QList<InsightsSessionEvent> &events, Insigh
     summary.appsUsed = int(apps.size());
     for (const QString &key : std::as_const(categoryOrder)) {
         const auto [words, sessions] = categories.value(key);
-        summary.categoryBreakdown.append({key, words, sessions,
-            present.words >= 1 ? double(words) / double(present.words) * 100.0 : 0.0});
+        summary.categoryBreakdown.append(
+            {key, words, sessions, present.words >= 1 ? double(words) / double(present.words) * 100.0 : 0.0});
     }
     std::stable_sort(summary.categoryBreakdown.begin(), summary.categoryBreakdown.end(),
         [](const InsightsCategorySlice &a, const InsightsCategorySlice &b) { return a.words > b.words; });

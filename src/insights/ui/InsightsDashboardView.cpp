@@ -25,9 +25,9 @@
 
 namespace murmela {
 
+using InsightsTexts::t;
 using ScreenStyle::TextRole;
 using ScreenStyle::Tone;
-using InsightsTexts::t;
 
 namespace {
 
@@ -182,7 +182,8 @@ QWidget *InsightsDashboardView::emptyState() const
     column->setAlignment(Qt::AlignCenter);
     column->addWidget(
         symbolLabel(host, QStringLiteral("chart.bar.doc.horizontal"), secondaryInk(this), 48), 0, Qt::AlignHCenter);
-    column->addWidget(text(host, t(u"insights.empty.title"), TextRole::Title3, Tone::Primary, true), 0, Qt::AlignHCenter);
+    column->addWidget(
+        text(host, t(u"insights.empty.title"), TextRole::Title3, Tone::Primary, true), 0, Qt::AlignHCenter);
     QLabel *body = text(host, t(u"insights.empty.body"), TextRole::Body, Tone::Secondary);
     body->setAlignment(Qt::AlignHCenter);
     body->setWordWrap(true);
@@ -207,8 +208,8 @@ QWidget *InsightsDashboardView::periodPicker()
         rowLayout(host)->addWidget(button);
         connect(button, &QPushButton::clicked, this, [this, period = period] {
             // Queued: the picker is built again by the reload this starts.
-            QMetaObject::invokeMethod(m_model, [model = m_model, period] { model->setPeriod(period); },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                m_model, [model = m_model, period] { model->setPeriod(period); }, Qt::QueuedConnection);
         });
     }
     return host;
@@ -233,8 +234,8 @@ QWidget *InsightsDashboardView::wpmCard()
     m_wpmNumber = bigNumber(figure, QString::number(std::lround(m_model->animatedWPM())));
     m_wpmNumber->setObjectName(QStringLiteral("insights-wpm-number"));
     rowLayout(figure)->addWidget(m_wpmNumber, 0, Qt::AlignBaseline);
-    rowLayout(figure)->addWidget(text(figure, t(u"insights.wpm.unit"), TextRole::Caption, Tone::Secondary), 0,
-        Qt::AlignBaseline);
+    rowLayout(figure)->addWidget(
+        text(figure, t(u"insights.wpm.unit"), TextRole::Caption, Tone::Secondary), 0, Qt::AlignBaseline);
     column->addWidget(figure);
     if (!summary.wpmPercentile.isEmpty()) {
         QLabel *percentile = text(card, summary.wpmPercentile, TextRole::Caption, Tone::Primary, true);
@@ -341,9 +342,9 @@ QWidget *InsightsDashboardView::usageBreakdown() const
     QWidget *head = row(card, 8);
     rowLayout(head)->addWidget(text(head, t(u"insights.usage.title"), TextRole::Headline));
     rowLayout(head)->addStretch(1);
-    rowLayout(head)->addWidget(text(head,
-        InsightsTexts::filled(u"insights.usage.appsUsed", {InsightsTexts::number(summary.appsUsed)}),
-        TextRole::Caption, Tone::Secondary));
+    rowLayout(head)->addWidget(
+        text(head, InsightsTexts::filled(u"insights.usage.appsUsed", {InsightsTexts::number(summary.appsUsed)}),
+            TextRole::Caption, Tone::Secondary));
     column->addWidget(head);
     const QColor ink = ScreenStyle::toneColor(card, Tone::Primary);
     for (int rank = 0; rank < std::min<int>(6, int(summary.categoryBreakdown.size())); ++rank) {
@@ -354,8 +355,8 @@ QWidget *InsightsDashboardView::usageBreakdown() const
         stack->setSpacing(4);
         QWidget *label = row(entry, 6, Qt::AlignVCenter);
         rowLayout(label)->addWidget(symbolLabel(label, InsightsCategoryMapper::icon(slice.category), ink));
-        rowLayout(label)->addWidget(text(label, InsightsCategoryMapper::displayName(slice.category),
-            TextRole::Caption, Tone::Primary, false));
+        rowLayout(label)->addWidget(
+            text(label, InsightsCategoryMapper::displayName(slice.category), TextRole::Caption, Tone::Primary, false));
         rowLayout(label)->addStretch(1);
         rowLayout(label)->addWidget(text(label,
             QString::number(std::lround(slice.percent)) + QStringLiteral("% \u00B7 ") + QString::number(slice.sessions),
@@ -429,15 +430,13 @@ QWidget *InsightsDashboardView::streakSection()
         return button;
     };
     QToolButton *back = pager("insights-page-back", QStringLiteral("chevron.left"), u"insights.heatmap.back");
-    QToolButton *forward
-        = pager("insights-page-forward", QStringLiteral("chevron.right"), u"insights.heatmap.forward");
+    QToolButton *forward = pager("insights-page-forward", QStringLiteral("chevron.right"), u"insights.heatmap.forward");
     forward->setEnabled(m_model->heatmapPage() > 0);
     // Queued: the buttons are built again by the reload a page starts.
     connect(back, &QToolButton::clicked, this,
         [model = m_model] { QMetaObject::invokeMethod(model, &InsightsViewModel::pageBack, Qt::QueuedConnection); });
-    connect(forward, &QToolButton::clicked, this, [model = m_model] {
-        QMetaObject::invokeMethod(model, &InsightsViewModel::pageForward, Qt::QueuedConnection);
-    });
+    connect(forward, &QToolButton::clicked, this,
+        [model = m_model] { QMetaObject::invokeMethod(model, &InsightsViewModel::pageForward, Qt::QueuedConnection); });
     column->addWidget(head);
 
     auto *grid = new InsightsHeatmapGrid(summary.heatmap, m_accent, card);

@@ -22,9 +22,9 @@
 
 namespace murmela {
 
+using InsightsTexts::t;
 using ScreenStyle::TextRole;
 using ScreenStyle::Tone;
-using InsightsTexts::t;
 
 namespace {
 

@@ -45,9 +45,8 @@ private Q_SLOTS:
         QTest::newRow("dictionary spelling")
             << QStringLiteral("call murmella now") << QStringLiteral("Call Murmela now.")
             << QStringList {QStringLiteral(" Murmela ")} << 0 << 1 << 0;
-        QTest::newRow("dictionary term with spaces around")
-            << QStringLiteral("ven drell") << QStringLiteral("Vendrel") << QStringList {QStringLiteral(" Vendrel ")}
-            << 1 << 1 << 0;
+        QTest::newRow("dictionary term with spaces around") << QStringLiteral("ven drell") << QStringLiteral("Vendrel")
+                                                            << QStringList {QStringLiteral(" Vendrel ")} << 1 << 1 << 0;
         QTest::newRow("empty raw") << QString() << QStringLiteral("Two words.") << QStringList() << 2 << 0 << 0;
         QTest::newRow("empty polished") << QStringLiteral("uh hello") << QString() << QStringList() << 1 << 0 << 1;
         QTest::newRow("a kept filler is no removal")
@@ -86,12 +85,12 @@ private Q_SLOTS:
         QTest::newRow("documents") << QStringLiteral("obsidian") << QStringLiteral("Obsidian")
                                    << QStringLiteral("documents");
         QTest::newRow("an assistant by name") << QString() << QStringLiteral("Cursor") << QStringLiteral("ai_prompts");
-        QTest::newRow("a bundle ending in .mail") << QStringLiteral("org.gnome.mail") << QStringLiteral("Post")
-                                                 << QStringLiteral("emails");
-        QTest::newRow("messages by name") << QString() << QStringLiteral("Messages")
-                                          << QStringLiteral("personal_messages");
-        QTest::newRow("a substring decides") << QString() << QStringLiteral("Keyword Tool")
-                                             << QStringLiteral("documents");
+        QTest::newRow("a bundle ending in .mail")
+            << QStringLiteral("org.gnome.mail") << QStringLiteral("Post") << QStringLiteral("emails");
+        QTest::newRow("messages by name")
+            << QString() << QStringLiteral("Messages") << QStringLiteral("personal_messages");
+        QTest::newRow("a substring decides")
+            << QString() << QStringLiteral("Keyword Tool") << QStringLiteral("documents");
         QTest::newRow("mail in the bundle wins over the name")
             << QStringLiteral("com.example.mailchimp") << QStringLiteral("Slack") << QStringLiteral("emails");
         QTest::newRow("anything else") << QStringLiteral("org.example.Editor") << QStringLiteral("Editor")

@@ -168,8 +168,8 @@ private Q_SLOTS:
         QTest::newRow("no counters") << std::optional<CloudInsightsMind>() << QStringList() << false;
         QTest::newRow("chats and artifacts alone")
             << std::optional<CloudInsightsMind>({0, 0, 12, 3, 0}) << QStringList() << false;
-        QTest::newRow("team notebooks alone") << std::optional<CloudInsightsMind>({0, 0, 0, 0, 2})
-                                              << QStringList {u"2"_qs, u"0"_qs, u"0"_qs} << true;
+        QTest::newRow("team notebooks alone")
+            << std::optional<CloudInsightsMind>({0, 0, 0, 0, 2}) << QStringList {u"2"_qs, u"0"_qs, u"0"_qs} << true;
         QTest::newRow("own notebooks") << std::optional<CloudInsightsMind>({3, 5, 1, 0, 0})
                                        << QStringList {u"3"_qs, u"5"_qs, u"1"_qs} << false;
     }
@@ -180,7 +180,8 @@ private Q_SLOTS:
         QFETCH(bool, teamLine);
         Dashboard dashboard({minuteAgo(10)}, mind);
         QTRY_COMPARE(dashboard.view->model()->mind(), mind);
-        const QStringList keys {u"insights.mind.notebooks"_qs, u"insights.mind.sources"_qs, u"insights.mind.chatMonth"_qs};
+        const QStringList keys {
+            u"insights.mind.notebooks"_qs, u"insights.mind.sources"_qs, u"insights.mind.chatMonth"_qs};
         QStringList shown;
         for (const QLabel *label : dashboard.view->findChildren<QLabel *>(u"insights-mind-stat"_qs))
             shown.append(label->text());
@@ -217,7 +218,8 @@ private Q_SLOTS:
                                      << QStringList {words};
         QTest::newRow("apps and the top one")
             << InsightsDailyBucket {u"2026-03-01"_qs, 1234, 2, u"Mail"_qs, false}
-            << QStringList {words, AppLanguageStore::fillPlaceholders(t(u"insights.heatmap.apps"), {u"2"_qs}), u"Mail"_qs};
+            << QStringList {
+                   words, AppLanguageStore::fillPlaceholders(t(u"insights.heatmap.apps"), {u"2"_qs}), u"Mail"_qs};
     }
     void cellToolTips()
     {
