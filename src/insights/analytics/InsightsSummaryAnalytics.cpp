@@ -57,32 +57,80 @@ QDate previousStartDay(InsightsPeriod period, const QDate &start)
     return start;
 }
 
-// One event with its local calendar day, worked out once per summary: the local-time conversion
-// is the dearest step of the whole computation.
+// One event with its instant and its local calendar day, worked out once per summary: local-time
+// conversions are the dearest step of the whole computation, and a comparison of a UTC instant
+// with a local one converts again each time.
 struct DayEvent
 {
     const InsightsSessionEvent *event;
+    qint64 msecs;
     QDate day;
+};
+
+int localOffset(qint64 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toLocalTime().offsetFromUtc();
+}
+
+// The local offset at `seconds`: one conversion at each end of its UTC day, which share the
+// offset on all but the days the clocks change; those are worked out per quarter hour (the
+// finest step by which offsets change).
+class Offsets
+{
+public:
+    int at(qint64 seconds)
+    {
+        const qint64 day = floorDiv(seconds, 86400);
+        auto found = m_days.constFind(day);
+        if (found == m_days.cend()) {
+            const int start = localOffset(day * 86400);
+            const int end = localOffset(day * 86400 + 86399);
+            found = m_days.insert(day, start == end ? std::optional<int>(start) : std::nullopt);
+        }
+        if (found.value())
+            return *found.value();
+        const qint64 quarter = floorDiv(seconds, 900);
+        auto exact = m_quarters.constFind(quarter);
+        if (exact == m_quarters.cend())
+            exact = m_quarters.insert(quarter, localOffset(quarter * 900));
+        return exact.value();
+    }
+
+    static qint64 floorDiv(qint64 value, qint64 step) { return value >= 0 ? value / step : (value - step + 1) / step; }
+
+private:
+    QHash<qint64, std::optional<int>> m_days;
+    QHash<qint64, int> m_quarters;
 };
 
 std::vector<DayEvent> withDays(const QList<InsightsSessionEvent> &events)
 {
     std::vector<DayEvent> out;
     out.reserve(std::size_t(events.size()));
-    // Offsets from UTC change on quarter hours at most: one conversion per quarter hour seen.
-    QHash<qint64, int> offsets;
+    Offsets offsets;
+    const QDate epoch(1970, 1, 1);
     for (const InsightsSessionEvent &event : events) {
-        const qint64 seconds = event.createdAt.toSecsSinceEpoch();
-        const qint64 quarter = seconds >= 0 ? seconds / 900 : (seconds - 899) / 900;
-        auto found = offsets.constFind(quarter);
-        if (found == offsets.cend())
-            found = offsets.insert(quarter, event.createdAt.toLocalTime().offsetFromUtc());
-        const qint64 local = seconds + found.value();
-        const qint64 days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
-        out.push_back({&event, QDate(1970, 1, 1).addDays(days)});
+        const qint64 msecs = event.createdAt.toMSecsSinceEpoch();
+        const qint64 seconds = Offsets::floorDiv(msecs, 1000);
+        const qint64 local = seconds + offsets.at(seconds);
+        out.push_back({&event, msecs, epoch.addDays(Offsets::floorDiv(local, 86400))});
     }
     return out;
 }
+
+// A date range as instants in milliseconds, both ends included.
+struct Span
+{
+    qint64 start;
+    qint64 end;
+
+    explicit Span(const DateRange &range)
+        : start(range.start.toMSecsSinceEpoch())
+        , end(range.end.toMSecsSinceEpoch())
+    {
+    }
+    bool contains(qint64 msecs) const { return start <= msecs && msecs <= end; }
+};
 
 int speedOf(const InsightsSessionEvent &event)
 {
@@ -138,7 +186,7 @@ QList<InsightsDailyBucket> heatmapOf(const std::vector<DayEvent> &events, int we
     const QSet<QDate> &inStreak, const QDateTime &now)
 {
     const QDateTime end = now.addDays(-28 * qint64(endOffsetWeeks));
-    const DateRange window {end.addDays(-7 * qint64(weeks)), end};
+    const Span window(DateRange {end.addDays(-7 * qint64(weeks)), end});
     struct Day
     {
         int words = 0;
@@ -146,7 +194,7 @@ QList<InsightsDailyBucket> heatmapOf(const std::vector<DayEvent> &events, int we
     };
     std::map<QDate, Day> days;
     for (const DayEvent &each : events) {
-        if (!window.contains(each.event->createdAt))
+        if (!window.contains(each.msecs))
             continue;
         Day &day = days[each.day];
         day.words += each.event->wordCount;
@@ -307,8 +355,8 @@ InsightsSummary computeSummary(const QList<InsightsSessionEvent> &events, Insigh
     int heatmapEndOffsetWeeks, const QDateTime &now)
 {
     const std::vector<DayEvent> days = withDays(events);
-    const DateRange current = currentPeriodRange(period, now);
-    const DateRange previous = previousPeriodRange(period, now);
+    const Span current(currentPeriodRange(period, now));
+    const Span previous(previousPeriodRange(period, now));
 
     Aggregate present;
     Aggregate before;
@@ -318,9 +366,9 @@ InsightsSummary computeSummary(const QList<InsightsSessionEvent> &events, Insigh
     for (const DayEvent &each : days) {
         const InsightsSessionEvent &event = *each.event;
         // An event exactly at the current start belongs to both periods.
-        if (previous.contains(event.createdAt))
+        if (previous.contains(each.msecs))
             before.add(event);
-        if (!current.contains(event.createdAt))
+        if (!current.contains(each.msecs))
             continue;
         present.add(event);
         if (!event.appName.isEmpty())
