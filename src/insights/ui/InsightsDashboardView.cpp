@@ -195,6 +195,10 @@ QWidget *InsightsDashboardView::periodPicker()
 {
     QWidget *host = row(m_content, 0, Qt::AlignLeft);
     host->setAccessibleName(t(u"insights.period.label"));
+    // The chosen segment in the accent, readable in both schemes.
+    host->setStyleSheet(QStringLiteral("QPushButton:checked { background: %1; color: white; border: 1px solid %1;"
+                                       " border-radius: 4px; padding: 4px 12px; }")
+                            .arg(m_accent.name()));
     auto *group = new QButtonGroup(host);
     const std::pair<InsightsPeriod, const char16_t *> periods[] {{InsightsPeriod::Day, u"insights.period.day"},
         {InsightsPeriod::Week, u"insights.period.week"}, {InsightsPeriod::Month, u"insights.period.month"},
