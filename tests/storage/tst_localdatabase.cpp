@@ -761,6 +761,8 @@ private Q_SLOTS:
         QTest::newRow("same owner") << QStringLiteral("a@example.com") << QStringLiteral("a@example.com") << true;
         QTest::newRow("owner in capitals")
             << QStringLiteral("A@Example.com") << QStringLiteral("a@example.com") << true;
+        QTest::newRow("signed in with spaces and capitals")
+            << QStringLiteral("a@example.com") << QStringLiteral(" A@Example.COM \n") << true;
         QTest::newRow("other owner") << QStringLiteral("b@example.com") << QStringLiteral("a@example.com") << false;
     }
 

@@ -4,6 +4,13 @@
 
 namespace murmela {
 
+namespace {
+
+// The selected tab's user-defaults key (not a text).
+const QString kTabKey = QStringLiteral("insights.draft.tab");
+
+} // namespace
+
 InsightsDraftController::InsightsDraftController(DirtyStateRegistry &registry, QObject *parent)
     : DraftController(NavigationSection::Insights, registry, parent)
 {
@@ -17,7 +24,7 @@ InsightsDraftController &InsightsDraftController::shared()
 
 void InsightsDraftController::updateTab(const QString &tab)
 {
-    UserDefaults::shared().setValue(QStringLiteral("insights.draft.tab"), tab);
+    UserDefaults::shared().setValue(kTabKey, tab);
     changeState(DirtyState::dirty());
 }
 

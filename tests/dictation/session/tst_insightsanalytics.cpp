@@ -14,7 +14,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("words");
+        QTest::newRow("empty") << QString() << 0;
         QTest::newRow("blank") << QStringLiteral(" \n\t") << 0;
+        QTest::newRow("greeting") << QStringLiteral("Hello, world!") << 2;
+        QTest::newRow("marks only") << QStringLiteral("— … !") << 0;
+        QTest::newRow("kanji, hiragana and katakana") << QStringLiteral("日本語のテキスト") << 8;
         QTest::newRow("punctuation kept inside") << QStringLiteral("don’t stop, э-э now!") << 4;
         QTest::newRow("marks alone are no word") << QStringLiteral("well — fine …") << 2;
         QTest::newRow("ideographs count alone") << QStringLiteral("abc日本def") << 3;
@@ -41,6 +45,8 @@ private Q_SLOTS:
         QTest::newRow("dictionary spelling")
             << QStringLiteral("call murmella now") << QStringLiteral("Call Murmela now.")
             << QStringList {QStringLiteral(" Murmela ")} << 0 << 1 << 0;
+        QTest::newRow("dictionary term with spaces around") << QStringLiteral("ven drell") << QStringLiteral("Vendrel")
+                                                            << QStringList {QStringLiteral(" Vendrel ")} << 1 << 1 << 0;
         QTest::newRow("empty raw") << QString() << QStringLiteral("Two words.") << QStringList() << 2 << 0 << 0;
         QTest::newRow("empty polished") << QStringLiteral("uh hello") << QString() << QStringList() << 1 << 0 << 1;
         QTest::newRow("a kept filler is no removal")
@@ -78,6 +84,15 @@ private Q_SLOTS:
                                        << QStringLiteral("personal_messages");
         QTest::newRow("documents") << QStringLiteral("obsidian") << QStringLiteral("Obsidian")
                                    << QStringLiteral("documents");
+        QTest::newRow("an assistant by name") << QString() << QStringLiteral("Cursor") << QStringLiteral("ai_prompts");
+        QTest::newRow("a bundle ending in .mail")
+            << QStringLiteral("org.gnome.mail") << QStringLiteral("Post") << QStringLiteral("emails");
+        QTest::newRow("messages by name")
+            << QString() << QStringLiteral("Messages") << QStringLiteral("personal_messages");
+        QTest::newRow("a substring decides")
+            << QString() << QStringLiteral("Keyword Tool") << QStringLiteral("documents");
+        QTest::newRow("mail in the bundle wins over the name")
+            << QStringLiteral("com.example.mailchimp") << QStringLiteral("Slack") << QStringLiteral("emails");
         QTest::newRow("anything else") << QStringLiteral("org.example.Editor") << QStringLiteral("Editor")
                                        << QStringLiteral("other_tasks");
     }

@@ -1,0 +1,30 @@
+#include "insights/ui/InsightsSymbols.h"
+
+#include <QFile>
+#include <QHash>
+#include <QStringList>
+
+#include "foundation/appearance/InkedIcon.h"
+
+namespace murmela {
+
+QIcon insightsSymbol(const QString &name, const QColor &ink)
+{
+    // The freedesktop names that draw the same thing; the first one the theme has wins.
+    static const QHash<QString, QStringList> themed {
+        {QStringLiteral("envelope"), {QStringLiteral("mail-unread-symbolic")}},
+        {QStringLiteral("doc.text"), {QStringLiteral("text-x-generic-symbolic")}},
+        {QStringLiteral("desktopcomputer"), {QStringLiteral("computer-symbolic")}},
+        {QStringLiteral("chevron.left"), {QStringLiteral("go-previous-symbolic")}},
+        {QStringLiteral("chevron.right"), {QStringLiteral("go-next-symbolic")}},
+    };
+    for (const QString &themeName : themed.value(name)) {
+        const QIcon found = QIcon::fromTheme(themeName);
+        if (!found.isNull())
+            return inkedIcon(found, ink);
+    }
+    const QString bundled = QStringLiteral(":/icons/insights/%1.svg").arg(name);
+    return QFile::exists(bundled) ? inkedIcon(QIcon(bundled), ink) : QIcon();
+}
+
+} // namespace murmela
