@@ -30,6 +30,7 @@
 #include "app/account/SignInShell.h"
 #include "app/clipboard/ClipboardInstall.h"
 #include "app/voice/VoiceInstall.h"
+#include "app/voice/VoiceLibraryWindowInstall.h"
 #include "app/meetings/MeetingsInstall.h"
 #include "app/mind/MindInstall.h"
 #include "app/notes/NotesInstall.h"
@@ -408,6 +409,7 @@ void AppDelegate::storesOpened(std::optional<StartupMigration::Failure> failure)
     installNotesWindowStore(*m_runtime, *this);
     installMindWindow(*this);
     installMeetingsWindow(*this, m_services.makeMeetingsWorkspace, m_services.makeSystemAudioSources);
+    installVoiceLibraryWindow(*this);
     installMindCapture(*this);
     installNoteCaptures(shellHooks());
     installNotesAssist(*this);
