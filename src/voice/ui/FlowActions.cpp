@@ -48,7 +48,8 @@ QSize FlowActions::sizeHint() const
 
 QSize FlowActions::minimumSizeHint() const
 {
-    return {kMinColumn, heightForWidth(kMinColumn)};
+    // The height follows the width (heightForWidth); a single column's would be far too tall.
+    return {kMinColumn, rowHeight()};
 }
 
 void FlowActions::resizeEvent(QResizeEvent *event)

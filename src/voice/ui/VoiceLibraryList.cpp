@@ -86,7 +86,10 @@ QStringList VoiceLibraryRowDelegate::metaParts(const VoiceItem &item) const
 {
     const AppLanguageStore &language = AppLanguageStore::shared();
     QStringList parts;
-    parts.append(QLocale().toString(item.createdAt.toLocalTime().time(), QLocale::ShortFormat));
+    // The short time style without seconds (some locales' short form carries them).
+    QString format = QLocale().timeFormat(QLocale::ShortFormat);
+    format.remove(QStringLiteral(":ss"));
+    parts.append(QLocale().toString(item.createdAt.toLocalTime().time(), format));
     if (const QString duration = VoiceLibraryView::durationText(item.durationMS); !duration.isEmpty())
         parts.append(duration);
     if (item.pinned)
@@ -153,8 +156,13 @@ void VoiceLibraryRowDelegate::paint(
     }
     QColor unplayed = secondary;
     unplayed.setAlphaF(0.45f);
-    VoiceWaveformView::paintBars(*painter, QRectF(area.left(), area.top() + 2, 48, 28),
-        VoiceWaveformView::peaksFrom(item->waveformJSON), 0, palette.color(QPalette::Highlight), unplayed);
+    // 64 bars of at least 1 point are wider than the 48-point frame: the rest stays inside it.
+    const QRectF wave(area.left(), area.top() + 2, 48, 28);
+    painter->save();
+    painter->setClipRect(wave);
+    VoiceWaveformView::paintBars(*painter, wave, VoiceWaveformView::peaksFrom(item->waveformJSON), 0,
+        palette.color(QPalette::Highlight), unplayed);
+    painter->restore();
     area.setLeft(area.left() + 48 + 8);
     const QFontMetrics metrics(option.font);
     painter->setFont(option.font);
