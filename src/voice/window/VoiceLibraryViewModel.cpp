@@ -182,7 +182,8 @@ QList<VoiceDayGroup> VoiceLibraryViewModel::dayGroups() const
 
 void VoiceLibraryViewModel::reload()
 {
-    detach(reloadTask(++m_reloadNumber), QStringLiteral("voice library reload"));
+    m_latestReload->store(++m_reloadNumber);
+    detach(reloadTask(m_reloadNumber), QStringLiteral("voice library reload"));
 }
 
 QCoro::Task<void> VoiceLibraryViewModel::reloadTask(quint64 number)
@@ -191,7 +192,10 @@ QCoro::Task<void> VoiceLibraryViewModel::reloadTask(quint64 number)
     const std::optional<QString> term = m_searchText.isEmpty() ? std::nullopt : std::optional(m_searchText);
     const bool pinned = m_filterPinned;
     const bool audio = m_filterWithAudio;
-    auto read = MurmelaSQLiteGate::awaitSync([term, pinned, audio] {
+    // A read that a newer one superseded before its turn on the gate does not scan the rows at all.
+    auto read = MurmelaSQLiteGate::awaitSync([term, pinned, audio, number, latest = m_latestReload] {
+        if (latest->load() != number)
+            return QList<VoiceItem> {};
         return VoiceLibraryDatabase::shared().list(false, false, term, pinned, audio, kListLimit);
     });
     QList<VoiceItem> rows = co_await read;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QDateTime>
@@ -167,6 +169,8 @@ private:
     QSet<QString> m_processingIDs;
     VoicePlayerModel m_player;
     quint64 m_reloadNumber = 0;
+    // The newest read's number, for the gate's queue to skip the superseded ones.
+    std::shared_ptr<std::atomic<quint64>> m_latestReload = std::make_shared<std::atomic<quint64>>(0);
     quint64 m_selectedReadNumber = 0;
 };
 
