@@ -232,6 +232,12 @@ void VoiceItemDetailPane::retranslate()
     m_polishedTab->setText(t(u"voice.polished"));
     m_rawTab->setText(t(u"voice.raw"));
     m_actionsTitle->setText(t(u"voice.actions"));
+    m_back->setAccessibleName(t(u"voice.back5"));
+    m_back->setToolTip(t(u"voice.back5"));
+    m_forward->setAccessibleName(t(u"voice.forward5"));
+    m_forward->setToolTip(t(u"voice.forward5"));
+    m_rate->setAccessibleName(t(u"voice.speed"));
+    m_rate->setToolTip(t(u"voice.speed"));
     for (const auto &[key, button] : m_actionButtons)
         button->setText(t(key));
     refresh();
@@ -264,6 +270,8 @@ void VoiceItemDetailPane::refresh()
         player.isPlaying() ? QStringLiteral("media-playback-pause") : QStringLiteral("media-playback-start")));
     m_play->setText(player.isPlaying() ? QStringLiteral("❚❚") : QStringLiteral("▶"));
     m_play->setToolButtonStyle(m_play->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    m_play->setAccessibleName(player.isPlaying() ? t(u"voice.pause") : t(u"voice.play"));
+    m_play->setToolTip(m_play->accessibleName());
     if (!m_sliding) {
         m_slider->setRange(0, int(std::max(player.duration(), 0.01) * 1000));
         m_slider->setValue(int(player.currentTime() * 1000));

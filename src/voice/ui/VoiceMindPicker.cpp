@@ -2,7 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QScrollArea>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -38,13 +38,21 @@ VoiceMindPicker::VoiceMindPicker(VoiceLibraryViewModel &vm, QWidget *parent)
     busyColumn->addStretch(1);
     busyColumn->addWidget(spinner);
     busyColumn->addStretch(1);
-    m_list = new QListWidget(m_stack);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    // Rows of plain widgets in a scroll area: a list view's item widgets are not in the
+    // accessibility tree, and a screen reader must reach the buttons.
+    auto *scroll = new QScrollArea(m_stack);
+    scroll->setWidgetResizable(true);
+    m_list = new QWidget(scroll);
+    m_rowsLayout = new QVBoxLayout(m_list);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(4);
+    m_rowsLayout->addStretch(1);
+    scroll->setWidget(m_list);
     m_signedOut = ScreenStyle::label(m_stack, ScreenStyle::TextRole::Body, ScreenStyle::Tone::Secondary);
     m_signedOut->setWordWrap(true);
     m_signedOut->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_stack->addWidget(busy);
-    m_stack->addWidget(m_list);
+    m_stack->addWidget(scroll);
     m_stack->addWidget(m_signedOut);
     column->addWidget(m_stack, 1);
     auto *buttons = new QHBoxLayout;
@@ -84,7 +92,8 @@ void VoiceMindPicker::fillNotebooks()
     if (ids == m_listed)
         return;
     m_listed = ids;
-    m_list->clear();
+    while (m_rowsLayout->count() > 1)
+        delete m_rowsLayout->takeAt(0)->widget();
     for (const MindClient::Notebook &notebook : m_vm.mindNotebooks()) {
         auto *row = new QWidget(m_list);
         auto *rowColumn = new QVBoxLayout(row);
@@ -97,7 +106,8 @@ void VoiceMindPicker::fillNotebooks()
         auto *actions = new QHBoxLayout;
         auto *send = new QPushButton(t(u"history.sendToMind"), row);
         auto *highlight = new QPushButton(t(u"history.saveAsHighlight"), row);
-        highlight->setAccessibleName(QStringLiteral("mind-dictate-highlight-mac"));
+        // The identifier goes to the object's name: the accessible name stays the label a screen
+        // reader reads out.
         highlight->setObjectName(QStringLiteral("mind-dictate-highlight-mac"));
         actions->addWidget(send);
         actions->addWidget(highlight);
@@ -112,9 +122,7 @@ void VoiceMindPicker::fillNotebooks()
             auto task = m_vm.sendAsHighlight(id);
             detach(std::move(task), QStringLiteral("voice highlight to Mind"));
         });
-        auto *entry = new QListWidgetItem(m_list);
-        entry->setSizeHint(row->sizeHint());
-        m_list->setItemWidget(entry, row);
+        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
     }
 }
 

@@ -3,10 +3,10 @@
 #include <QDialog>
 
 class QLabel;
-class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace murmela {
 
@@ -27,7 +27,6 @@ public:
 
     enum class Body { busy, notebooks, signedOut };
     Body body() const;
-    QListWidget *notebookList() const { return m_list; }
 
 protected:
     void reject() override;
@@ -38,7 +37,8 @@ private:
     VoiceLibraryViewModel &m_vm;
     QLabel *m_title = nullptr;
     QStackedWidget *m_stack = nullptr;
-    QListWidget *m_list = nullptr;
+    QWidget *m_list = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
     QLabel *m_signedOut = nullptr;
     QPushButton *m_cancel = nullptr;
     QStringList m_listed;
