@@ -9,10 +9,12 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "foundation/navigation/VoiceDraftController.h"
 #include "support/TestMain.h"
+#include "voice/library/VoiceLibrary.h"
 #include "voice/ui/VoiceItemDetailPane.h"
 #include "voice/ui/VoiceLibraryList.h"
 #include "voice/ui/VoiceLibraryView.h"
@@ -96,7 +98,8 @@ private Q_SLOTS:
         QVERIFY(view->detailPane()->showsPlaceholder());
         QVERIFY(!VoiceLibraryView::handleKey(view->viewModel(), Qt::Key_Space));
         QVERIFY(VoiceLibraryDatabase::shared().insert(item(u"a"_qs, 1, u"buy milk"_qs)));
-        reloaded(*view, [&] { view->viewModel().reload(); });
+        // A writer's notice reloads the open window.
+        reloaded(*view, [&] { NotificationCenter::shared().post(QString::fromLatin1(VoiceLibrary::kDidChange)); });
         QVERIFY(!view->showsEmptyState());
         view->searchField()->setFocus();
         QTest::keyClicks(view->searchField(), u"zebra"_qs);
