@@ -224,6 +224,14 @@ void VoiceLibraryView::retranslate()
     m_picker->retranslate();
 }
 
+void VoiceLibraryView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Nothing plays on for a window that is not shown.
+    if (m_vm->player().isPlaying())
+        m_vm->player().toggle();
+}
+
 void VoiceLibraryView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);

@@ -211,14 +211,13 @@ QCoro::Task<void> VoiceLibraryViewModel::reloadTask(quint64 number)
     const auto listed = [this](const QString &id) {
         return std::any_of(m_items.begin(), m_items.end(), [&](const VoiceItem &item) { return item.id == id; });
     };
-    const std::optional<QString> before = m_selectedID;
+    // A repaired selection is not the user's change: it leaves the section as it was (the
+    // draft controller stores whatever is selected when it saves).
     if (!m_selectedID || !listed(*m_selectedID))
         m_selectedID = m_items.isEmpty() ? std::nullopt : std::optional(m_items.first().id);
     m_unlistedSelected.reset();
     loadPlayerForSelection();
     Q_EMIT changed();
-    if (before != m_selectedID)
-        Q_EMIT draftChanged();
     Q_EMIT reloaded();
 }
 

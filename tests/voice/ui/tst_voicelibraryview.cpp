@@ -155,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(VoiceLibraryDatabase::shared().insertAll({item(u"a"_qs, 1, u"plain"_qs), pinned}));
         auto view = openView();
         QVERIFY(view);
-        VoiceDraftController::shared().prepareForNavigation();
+        // Opening it repaired the selection, which is not the user's change.
         QVERIFY(VoiceDraftController::shared().dirtyState().isClean());
         reloaded(*view, [&] { view->filterPinned()->click(); });
         QVERIFY(!VoiceDraftController::shared().dirtyState().isClean());
@@ -194,6 +194,10 @@ private Q_SLOTS:
         QVERIFY(view->viewModel().player().isPlaying());
         QTest::keyClick(pane, Qt::Key_Right);
         QCOMPARE(view->viewModel().player().currentTime(), 1.0);
+        // A hidden window plays nothing.
+        view->hide();
+        QVERIFY(!view->viewModel().player().isPlaying());
+        view->show();
         view->viewModel().setSelectedID(u"t"_qs);
         view->viewModel().loadPlayerForSelection();
         QVERIFY(!pane->showsPlayerControls());
