@@ -33,6 +33,7 @@ void VoicePlayerModel::load(const std::optional<QString> &path)
     }
     connect(player.get(), &VoiceAudioPlayer::failed, this, &VoicePlayerModel::onFailed);
     m_player = std::move(player);
+    m_path = *path;
     // Qt's player tells the length only once it has loaded; the header tells it now.
     m_duration = double(VoiceAudioStore::durationMilliseconds(*path)) / 1000.0;
     m_currentTime = 0;

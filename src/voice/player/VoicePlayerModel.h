@@ -31,6 +31,8 @@ public:
     double rate() const { return m_rate; }
     std::optional<QString> errorMessage() const { return m_error; }
     bool isLoaded() const { return m_player != nullptr; }
+    // The loaded file; empty when none is.
+    QString loadedPath() const { return m_player ? m_path : QString(); }
 
     /// Stops what plays and loads `path` when given and present; the length comes from the audio
     /// store at once. Playback does not start.
@@ -61,6 +63,7 @@ private:
     double m_duration = 0;
     double m_rate = 1.0;
     std::optional<QString> m_error;
+    QString m_path;
 };
 
 } // namespace murmela

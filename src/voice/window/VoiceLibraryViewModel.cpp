@@ -232,7 +232,11 @@ void VoiceLibraryViewModel::loadPlayerForSelection()
         m_player.load(std::nullopt);
         return;
     }
-    m_player.load(VoiceAudioStore::filePath(item->audioRelpath));
+    const QString path = VoiceAudioStore::filePath(item->audioRelpath);
+    // A reload that keeps the selection (another item changed) lets the recording play on.
+    if (m_player.isLoaded() && m_player.loadedPath() == path)
+        return;
+    m_player.load(path);
 }
 
 void VoiceLibraryViewModel::mergeSelected()

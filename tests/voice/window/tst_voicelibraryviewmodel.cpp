@@ -169,6 +169,11 @@ private Q_SLOTS:
         reloadAndWait(vm);
         QVERIFY(vm.player().isLoaded());
         QCOMPARE(vm.player().duration(), 1.0);
+        // Another item's change reloads the list; the selected recording plays on.
+        vm.player().toggle();
+        reloadAndWait(vm);
+        QVERIFY(vm.player().isPlaying());
+        QCOMPARE(players.made, 1);
         // A text-only item loads nothing rather than keep the previous audio.
         vm.setSelectedID(u"today"_qs);
         vm.loadPlayerForSelection();
