@@ -8,6 +8,10 @@
 // dedup asks whether a dictation is a note of today among 100,000 notes, through the notes' "voice
 // today" list and by reading every live note (the earlier form); the cloud keys' write puts one key
 // beside 50,000 in the user defaults and writes the file. MURMELA_BENCH_VOICE sets the sizes.
+//
+// The window's model: a reload of the newest 500 with their day groups, timed on the main thread
+// (the read itself runs on the gate's queue), and the longest main-thread stretch while a search
+// is typed a key every 80 ms, each key starting a read of its own.
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +23,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
@@ -30,11 +36,13 @@
 #include "foundation/UUIDv7.h"
 #include "notes/database/NotesDatabase.h"
 #include "storage/LocalDatabase.h"
+#include "StretchWatch.h"
 #include "sync/VoiceSync.h"
 #include "voice/audio/VoiceAudioStore.h"
 #include "voice/library/VoiceLibrary.h"
 #include "voice/store/VoiceLibraryDatabase.h"
 #include "voice/today/VoiceTodayIngest.h"
+#include "voice/window/VoiceLibraryViewModel.h"
 
 namespace {
 
@@ -365,6 +373,70 @@ void cloudKeys(benchmark::State &state, bool inStore)
     }
 }
 
+// Serves the event loop until the model publishes a read.
+void waitForReload(VoiceLibraryViewModel &vm)
+{
+    QEventLoop loop;
+    const auto done = QObject::connect(&vm, &VoiceLibraryViewModel::reloaded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(done);
+}
+
+// A reload and its day groups: the main thread's share (publishing, the selection, the groups).
+void windowReload(benchmark::State &state)
+{
+    fixture(int(state.range(0)));
+    VoiceLibraryViewModel vm;
+    double longest = 0;
+    for (auto _ : state) {
+        bench::StretchWatch watch;
+        vm.reload();
+        waitForReload(vm);
+        QElapsedTimer groups;
+        groups.start();
+        benchmark::DoNotOptimize(vm.dayGroups());
+        longest = std::max({longest, watch.longestMs(), double(groups.nsecsElapsed()) / 1e6});
+        if (vm.items().size() != 500)
+            state.SkipWithError("the list is not 500 items");
+    }
+    state.counters["longest_main_ms"] = longest;
+}
+
+// "zebrafinch" typed a key every 80 ms; the longest main-thread stretch until the last read is in.
+void typedSearch(benchmark::State &state)
+{
+    fixture(int(state.range(0)));
+    double longest = 0;
+    int over = 0;
+    for (auto _ : state) {
+        VoiceLibraryViewModel vm;
+        const QString word = QStringLiteral("zebrafinch");
+        bench::StretchWatch watch;
+        QEventLoop loop;
+        int typed = 0;
+        QTimer keys;
+        keys.setInterval(80);
+        QObject::connect(&keys, &QTimer::timeout, [&] {
+            vm.setSearchText(word.left(++typed));
+            vm.reload();
+            if (typed == word.size())
+                keys.stop();
+        });
+        QObject::connect(&vm, &VoiceLibraryViewModel::reloaded, &loop, [&] {
+            if (typed == word.size() && vm.searchText() == word)
+                loop.quit();
+        });
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        keys.start();
+        loop.exec();
+        longest = std::max(longest, watch.longestMs());
+        over += watch.overAim();
+    }
+    state.counters["longest_main_ms"] = longest;
+    state.counters["stretches_over_16ms"] = over;
+}
+
 QList<int> sizes()
 {
     const QByteArray text = qgetenv("MURMELA_BENCH_VOICE");
@@ -415,6 +487,14 @@ int main(int argc, char **argv)
         "cloud key beside 50,000 in the defaults", [](benchmark::State &s) { cloudKeys(s, false); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);
+    benchmark::RegisterBenchmark("window reload 500 with day groups", &windowReload)
+        ->Arg(largest)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(20);
+    benchmark::RegisterBenchmark("typing a search", &typedSearch)
+        ->Arg(largest)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     VoiceLibraryDatabase::replaceShared(nullptr);
     g_fixtures.clear();

@@ -31,6 +31,7 @@
 #include "app/clipboard/ClipboardInstall.h"
 #include "app/voice/VoiceInstall.h"
 #include "app/insights/InsightsInstall.h"
+#include "app/voice/VoiceLibraryWindowInstall.h"
 #include "app/meetings/MeetingsInstall.h"
 #include "app/mind/MindInstall.h"
 #include "app/notes/NotesInstall.h"
@@ -410,6 +411,7 @@ void AppDelegate::storesOpened(std::optional<StartupMigration::Failure> failure)
     installMindWindow(*this);
     installMeetingsWindow(*this, m_services.makeMeetingsWorkspace, m_services.makeSystemAudioSources);
     installInsightsWindow(*this);
+    installVoiceLibraryWindow(*this);
     installMindCapture(*this);
     installNoteCaptures(shellHooks());
     installNotesAssist(*this);

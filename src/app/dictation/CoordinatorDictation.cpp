@@ -23,6 +23,7 @@
 #include "dictation/session/RecordingSessionSteps.h"
 #include "dictation/session/SelfTestPaste.h"
 #include "foundation/config/ConfigStore.h"
+#include "storage/LocalDatabase.h"
 #include "platform/KeyEventSource.h"
 
 namespace murmela {
@@ -150,6 +151,11 @@ void CoordinatorDictation::applyWorkflow(const QString &id)
 void CoordinatorDictation::insertClipboardText(const QString &text, const std::optional<QString> &entryID)
 {
     m_coordinator->insertClipboardText(text, entryID);
+}
+
+std::optional<DictationContextPayload> CoordinatorDictation::readContext(const AppConfig &config)
+{
+    return m_collector->buildPayload(config, LocalDatabase::dictionaryWordsIfOpen());
 }
 
 std::optional<QString> CoordinatorDictation::focusedSelection()

@@ -51,6 +51,7 @@ public:
     void setOnOpenClipboardLibrary(std::function<void()> open) override;
     std::optional<QString> focusedSelection() override;
     Pasteboard *pasteboard() override { return m_platform.pasteboard.get(); }
+    std::optional<DictationContextPayload> readContext(const AppConfig &config) override;
     SelfTestDictation *selfTestDictation() override { return this; }
 
     // DictationRuntime

@@ -5,8 +5,11 @@
 
 #include <QString>
 
+#include "dictation/cloud/DictationContextPayload.h"
+
 namespace murmela {
 
+struct AppConfig;
 class Pasteboard;
 class SelfTestDictation;
 
@@ -44,6 +47,9 @@ public:
     virtual std::optional<QString> focusedSelection() { return std::nullopt; }
     // The desktop's clipboard as the dictation writes it; none without a desktop.
     virtual Pasteboard *pasteboard() { return nullptr; }
+    // A transcription's context read from the desktop now (the frontmost application, the focused
+    // field) under `config`; none without a desktop to read.
+    virtual std::optional<DictationContextPayload> readContext(const AppConfig & /*config*/) { return std::nullopt; }
     // What the self-tests drive; none where the service has no recordings of its own.
     virtual SelfTestDictation *selfTestDictation() { return nullptr; }
 };

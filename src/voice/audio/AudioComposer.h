@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,9 @@ public:
     /// murmela::Error when a source that has audio cannot be decoded or the output not written;
     /// a partial output is removed then.
     virtual void compose(const QStringList &sources, const QString &output) = 0;
+    /// The file's audio as 16 kHz mono 16-bit little-endian PCM, without a header. Throws
+    /// murmela::Error when the file cannot be read or holds no decodable audio.
+    virtual QByteArray decodePCM16(const QString &path) = 0;
 
     /// The installed composer; FFmpeg's unless a test installed another.
     static AudioComposer &shared();

@@ -1,6 +1,8 @@
 #include "voice/audio/FFmpegAudioComposer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include <QFile>
@@ -187,8 +189,11 @@ private:
     int64_t m_written = 0;
 };
 
-// Decodes the audio stream of one source into the encoder; false when it has none.
-bool decodeInto(const QString &path, Encoder &encoder)
+// Mono float samples at 16 kHz, as the decoder hands them on.
+using SampleSink = std::function<void(uint8_t **planes, int samples)>;
+
+// Decodes the audio stream of one source into `sink`; false when it has none.
+bool decodeInto(const QString &path, const SampleSink &sink)
 {
     // What no media library reads (a missing file, a text) holds no audio to join.
     Input input;
@@ -231,7 +236,7 @@ bool decodeInto(const QString &path, Encoder &encoder)
         uint8_t *planes[1] = {reinterpret_cast<uint8_t *>(buffer.data())};
         const int out = swr_convert(swr, planes, room, in, samples);
         check(out, "resample");
-        encoder.add(planes, out);
+        sink(planes, out);
     };
     const auto drain = [&] {
         for (;;) {
@@ -292,7 +297,8 @@ void FFmpegAudioComposer::compose(const QStringList &sources, const QString &out
         Encoder encoder(output);
         bool any = false;
         for (const QString &source : sources)
-            any = decodeInto(source, encoder) || any;
+            any = decodeInto(source, [&encoder](uint8_t **planes, int samples) { encoder.add(planes, samples); })
+                || any;
         if (!any)
             throw Error(QStringLiteral("AudioComposer"), AVERROR_STREAM_NOT_FOUND, QStringLiteral("no audio to join"));
         encoder.finish();
@@ -300,6 +306,26 @@ void FFmpegAudioComposer::compose(const QStringList &sources, const QString &out
         QFile::remove(output);
         throw;
     }
+}
+
+} // namespace murmela
+
+namespace murmela {
+
+QByteArray FFmpegAudioComposer::decodePCM16(const QString &path)
+{
+    QByteArray pcm;
+    const bool any = decodeInto(path, [&pcm](uint8_t **planes, int samples) {
+        const auto *values = reinterpret_cast<const float *>(planes[0]);
+        const qsizetype start = pcm.size();
+        pcm.resize(start + qsizetype(samples) * 2);
+        auto *out = reinterpret_cast<int16_t *>(pcm.data() + start);
+        for (int i = 0; i < samples; ++i)
+            out[i] = int16_t(std::lround(std::clamp(values[i], -1.0f, 1.0f) * 32767.0f));
+    });
+    if (!any)
+        throw Error(QStringLiteral("AudioComposer"), AVERROR_STREAM_NOT_FOUND, QStringLiteral("no audio to decode"));
+    return pcm;
 }
 
 } // namespace murmela

@@ -12,6 +12,7 @@ class FFmpegAudioComposer final : public AudioComposer
 public:
     qint64 durationMilliseconds(const QString &path) override;
     void compose(const QStringList &sources, const QString &output) override;
+    QByteArray decodePCM16(const QString &path) override;
 };
 
 } // namespace murmela

@@ -218,6 +218,10 @@ void VoiceLibraryDatabase::openOnGate()
         return;
     m_db.exec("PRAGMA journal_mode=WAL;");
     m_available = migrateLayout(m_db) && !m_db.isReadOnly();
+    // A re-transcription lives no longer than the process that ran it: a row still marked as
+    // running was left by a quit mid-request, and merges would skip it for good.
+    if (m_available && !std::exchange(m_recoveredProcessing, true))
+        m_db.run("UPDATE voice_items SET status = 'ready' WHERE status = 'processing';", {});
 }
 
 void VoiceLibraryDatabase::closeConnection()

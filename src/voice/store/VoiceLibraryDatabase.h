@@ -91,6 +91,7 @@ private:
     QString m_path;
     SQLiteConnection m_db;
     std::atomic<bool> m_available {false};
+    bool m_recoveredProcessing = false;
 };
 
 } // namespace murmela

@@ -26,6 +26,7 @@ public:
         if (file.open(QIODevice::WriteOnly))
             file.write(QByteArray(777, 'a'));
     }
+    QByteArray decodePCM16(const QString &) override { return {}; }
     QList<QStringList> joined;
 };
 

@@ -1,0 +1,317 @@
+#include "voice/ui/VoiceItemDetailPane.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "base/Coro.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "voice/ui/VoiceUiText.h"
+#include "foundation/config/DictationLanguagePreferences.h"
+#include "foundation/ui/ScreenStyle.h"
+#include "voice/ui/FlowActions.h"
+#include "voice/ui/VoiceLibraryView.h"
+#include "voice/ui/VoiceWaveformView.h"
+#include "voice/window/VoiceLibraryViewModel.h"
+
+namespace murmela {
+
+using voiceui::t;
+
+namespace {
+
+bool hasAudio(const VoiceItem &item)
+{
+    return !item.audioMissing && !item.audioRelpath.isEmpty();
+}
+
+// A box of selectable text on a faint fill with rounded corners.
+QWidget *textBox(QWidget *parent, double opacity, QLabel **text, QLabel **caption = nullptr)
+{
+    auto *box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("voiceTextBox"));
+    box->setAttribute(Qt::WA_StyledBackground);
+    const int alpha = int(opacity * 255);
+    box->setStyleSheet(
+        QStringLiteral("#voiceTextBox { background: rgba(128, 128, 128, %1); border-radius: 8px; }").arg(alpha));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(4);
+    if (caption) {
+        *caption = ScreenStyle::label(box, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary);
+        column->addWidget(*caption);
+    }
+    *text = new QLabel(box);
+    (*text)->setWordWrap(true);
+    (*text)->setTextFormat(Qt::PlainText);
+    (*text)->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    (*text)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column->addWidget(*text);
+    return box;
+}
+
+} // namespace
+
+VoiceItemDetailPane::VoiceItemDetailPane(VoiceLibraryViewModel &vm, QWidget *parent)
+    : QScrollArea(parent)
+    , m_vm(vm)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    m_stack = new QStackedWidget(this);
+    setWidget(m_stack);
+
+    m_placeholder = ScreenStyle::label(m_stack, ScreenStyle::TextRole::Title3, ScreenStyle::Tone::Secondary);
+    m_placeholder->setAlignment(Qt::AlignCenter);
+    m_stack->addWidget(m_placeholder);
+
+    auto *content = new QWidget(m_stack);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+
+    // Player block.
+    auto *player = new QVBoxLayout;
+    player->setSpacing(8);
+    m_waveform = new VoiceWaveformView(QString(), 56, content);
+    player->addWidget(m_waveform);
+    m_audioMissing = ScreenStyle::label(content, ScreenStyle::TextRole::Body, ScreenStyle::Tone::Secondary);
+    player->addWidget(m_audioMissing);
+    m_controls = new QWidget(content);
+    auto *controls = new QHBoxLayout(m_controls);
+    controls->setContentsMargins(0, 0, 0, 0);
+    controls->setSpacing(12);
+    m_play = new QToolButton(m_controls);
+    m_play->setAutoRaise(true);
+    m_play->setIconSize(QSize(36, 36));
+    m_back = new QToolButton(m_controls);
+    m_forward = new QToolButton(m_controls);
+    m_back->setText(QStringLiteral("−5"));
+    m_forward->setText(QStringLiteral("+5"));
+    m_slider = new QSlider(Qt::Horizontal, m_controls);
+    m_time = ScreenStyle::label(m_controls, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary);
+    m_rate = new QToolButton(m_controls);
+    m_rate->setPopupMode(QToolButton::InstantPopup);
+    m_rate->setFixedWidth(56);
+    auto *rates = new QMenu(m_rate);
+    for (const auto &[label, value] : {std::pair {"1×", 1.0}, {"1.5×", 1.5}, {"2×", 2.0}}) {
+        const double rate = value;
+        rates->addAction(QString::fromUtf8(label), this, [this, rate] { m_vm.player().setRate(rate); });
+    }
+    m_rate->setMenu(rates);
+    controls->addWidget(m_play);
+    controls->addWidget(m_back);
+    controls->addWidget(m_forward);
+    controls->addWidget(m_slider, 1);
+    controls->addWidget(m_time);
+    controls->addWidget(m_rate);
+    player->addWidget(m_controls);
+    column->addLayout(player);
+
+    connect(m_play, &QToolButton::clicked, this, [this] { m_vm.player().toggle(); });
+    connect(m_back, &QToolButton::clicked, this, [this] { m_vm.player().seekBy(-5); });
+    connect(m_forward, &QToolButton::clicked, this, [this] { m_vm.player().seekBy(5); });
+    connect(m_slider, &QSlider::sliderPressed, this, [this] { m_sliding = true; });
+    connect(m_slider, &QSlider::sliderReleased, this, [this] {
+        m_sliding = false;
+        m_vm.player().seekTo(m_slider->value() / 1000.0);
+    });
+    connect(m_slider, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove)
+            QMetaObject::invokeMethod(
+                this, [this] { m_vm.player().seekTo(m_slider->value() / 1000.0); }, Qt::QueuedConnection);
+    });
+
+    // Text block.
+    auto *tabs = new QHBoxLayout;
+    tabs->setSpacing(0);
+    m_polishedTab = new QPushButton(content);
+    m_rawTab = new QPushButton(content);
+    auto *group = new QButtonGroup(this);
+    for (QPushButton *tab : {m_polishedTab, m_rawTab}) {
+        tab->setCheckable(true);
+        group->addButton(tab);
+        tabs->addWidget(tab);
+    }
+    tabs->addStretch(1);
+    connect(m_polishedTab, &QPushButton::clicked, this, [this] { m_vm.setShowRaw(false); });
+    connect(m_rawTab, &QPushButton::clicked, this, [this] { m_vm.setShowRaw(true); });
+    column->addLayout(tabs);
+    column->addWidget(textBox(content, 0.06, &m_text));
+
+    // Actions block.
+    m_actionsTitle = ScreenStyle::label(content, ScreenStyle::TextRole::Headline, ScreenStyle::Tone::Primary, true);
+    column->addWidget(m_actionsTitle);
+    m_actions = new FlowActions(content);
+    const auto selectedDo = [this](auto action) {
+        return [this, action] {
+            if (const std::optional<VoiceItem> item = m_vm.selected())
+                action(*item);
+        };
+    };
+    connect(addAction("common.copy"), &QPushButton::clicked, this,
+        selectedDo([this](const VoiceItem &item) { m_vm.copyText(item, m_vm.showRaw()); }));
+    connect(addAction("voice.toNote"), &QPushButton::clicked, this,
+        selectedDo([this](const VoiceItem &item) { m_vm.saveNote(item); }));
+    connect(addAction("voice.toReminder"), &QPushButton::clicked, this,
+        selectedDo([this](const VoiceItem &item) { m_vm.createReminder(item); }));
+    connect(addAction("history.sendToMind"), &QPushButton::clicked, this,
+        selectedDo([this](const VoiceItem &item) { m_vm.beginSendToMind(item); }));
+    connect(addAction("voice.retranscribe"), &QPushButton::clicked, this, selectedDo([this](const VoiceItem &item) {
+        auto task = m_vm.retranscribe(item);
+        detach(std::move(task), QStringLiteral("voice re-transcription"));
+    }));
+    connect(addAction("voice.polish"), &QPushButton::clicked, this, selectedDo([this](const VoiceItem &item) {
+        auto task = m_vm.polishLogical(item);
+        detach(std::move(task), QStringLiteral("voice rewrite"));
+    }));
+    m_translate = addAction("voice.translate");
+    buildTranslateMenu();
+    connect(addAction("voice.pin"), &QPushButton::clicked, this,
+        selectedDo([this](const VoiceItem &item) { m_vm.togglePin(item); }));
+    QPushButton *remove = addAction("clipboard.delete");
+    ScreenStyle::applyTone(remove, ScreenStyle::Tone::Danger);
+    connect(remove, &QPushButton::clicked, this, &VoiceItemDetailPane::deleteRequested);
+    column->addWidget(m_actions);
+
+    m_translationBox = textBox(content, 0.08, &m_translation, &m_translationCaption);
+    column->addWidget(m_translationBox);
+    m_message = ScreenStyle::label(content, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary);
+    m_message->setWordWrap(true);
+    column->addWidget(m_message);
+    column->addStretch(1);
+    m_stack->addWidget(content);
+}
+
+QPushButton *VoiceItemDetailPane::addAction(const char *key)
+{
+    auto *button = new QPushButton(m_actions);
+    button->setFocusPolicy(Qt::TabFocus);
+    m_actions->addWidget(button);
+    m_actionButtons.append({QString::fromLatin1(key), button});
+    return button;
+}
+
+QPushButton *VoiceItemDetailPane::actionButton(const QString &key) const
+{
+    for (const auto &[name, button] : m_actionButtons) {
+        if (name == key)
+            return button;
+    }
+    return nullptr;
+}
+
+void VoiceItemDetailPane::buildTranslateMenu()
+{
+    auto *menu = new QMenu(m_translate);
+    for (const DictationLanguage language : DictationLanguageRawValues.all()) {
+        const QString target = toRaw(language);
+        menu->addAction(target.toUpper(), this, [this, target] {
+            if (const std::optional<VoiceItem> item = m_vm.selected()) {
+                auto task = m_vm.translate(*item, target);
+                detach(std::move(task), QStringLiteral("voice translation"));
+            }
+        });
+    }
+    m_translate->setMenu(menu);
+}
+
+void VoiceItemDetailPane::retranslate()
+{
+    m_placeholder->setText(t(u"voice.selectItem"));
+    m_audioMissing->setText(t(u"voice.audioMissing"));
+    m_polishedTab->setText(t(u"voice.polished"));
+    m_rawTab->setText(t(u"voice.raw"));
+    m_actionsTitle->setText(t(u"voice.actions"));
+    m_back->setAccessibleName(t(u"voice.back5"));
+    m_back->setToolTip(t(u"voice.back5"));
+    m_forward->setAccessibleName(t(u"voice.forward5"));
+    m_forward->setToolTip(t(u"voice.forward5"));
+    m_rate->setAccessibleName(t(u"voice.speed"));
+    m_rate->setToolTip(t(u"voice.speed"));
+    for (const auto &[key, button] : m_actionButtons)
+        button->setText(t(key));
+    refresh();
+}
+
+bool VoiceItemDetailPane::showsPlaceholder() const
+{
+    return m_stack->currentIndex() == 0;
+}
+
+bool VoiceItemDetailPane::showsPlayerControls() const
+{
+    return !m_controls->isHidden();
+}
+
+void VoiceItemDetailPane::refresh()
+{
+    const std::optional<VoiceItem> item = m_vm.selected();
+    m_stack->setCurrentIndex(item ? 1 : 0);
+    if (!item)
+        return;
+    const VoicePlayerModel &player = m_vm.player();
+    const double progress = player.duration() > 0 ? player.currentTime() / player.duration() : 0;
+    m_waveform->setPeaksJSON(item->waveformJSON);
+    m_waveform->setProgress(progress);
+    const bool audio = hasAudio(*item);
+    m_audioMissing->setVisible(!audio);
+    m_controls->setVisible(audio);
+    m_play->setIcon(QIcon::fromTheme(
+        player.isPlaying() ? QStringLiteral("media-playback-pause") : QStringLiteral("media-playback-start")));
+    m_play->setText(player.isPlaying() ? QStringLiteral("❚❚") : QStringLiteral("▶"));
+    m_play->setToolButtonStyle(m_play->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    m_play->setAccessibleName(player.isPlaying() ? t(u"voice.pause") : t(u"voice.play"));
+    m_play->setToolTip(m_play->accessibleName());
+    if (!m_sliding) {
+        m_slider->setRange(0, int(std::max(player.duration(), 0.01) * 1000));
+        m_slider->setValue(int(player.currentTime() * 1000));
+    }
+    m_time->setText(VoiceLibraryView::durationText(qint64(player.currentTime() * 1000)).isEmpty()
+            ? QStringLiteral("0:00")
+            : VoiceLibraryView::durationText(qint64(player.currentTime() * 1000)));
+    m_rate->setText(QString::asprintf("%.1f", player.rate()) + QStringLiteral("×"));
+    if (player.errorMessage())
+        m_time->setToolTip(*player.errorMessage());
+
+    m_polishedTab->setChecked(!m_vm.showRaw());
+    m_rawTab->setChecked(m_vm.showRaw());
+    m_text->setText(m_vm.showRaw() ? item->rawText : item->displayText());
+    actionButton(QStringLiteral("voice.retranscribe"))->setEnabled(audio && !m_vm.processingIDs().contains(item->id));
+    actionButton(QStringLiteral("voice.pin"))->setText(item->pinned ? t(u"voice.unpin") : t(u"voice.pin"));
+
+    m_translationBox->setVisible(!item->translatedText.isEmpty());
+    m_translationCaption->setText(AppLanguageStore::fillPlaceholders(t(u"voice.translation"), {item->translatedLang}));
+    m_translation->setText(item->translatedText);
+    m_message->setVisible(m_vm.message().has_value());
+    m_message->setText(m_vm.message().value_or(QString()));
+    m_actions->updateGeometry();
+}
+
+void VoiceItemDetailPane::keyPressEvent(QKeyEvent *event)
+{
+    if (VoiceLibraryView::handleKey(m_vm, event->key())) {
+        event->accept();
+        return;
+    }
+    QScrollArea::keyPressEvent(event);
+}
+
+void VoiceItemDetailPane::mousePressEvent(QMouseEvent *event)
+{
+    setFocus(Qt::MouseFocusReason);
+    QScrollArea::mousePressEvent(event);
+}
+
+} // namespace murmela
+
+#include "moc_VoiceItemDetailPane.cpp"

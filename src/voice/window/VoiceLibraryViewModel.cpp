@@ -1,0 +1,316 @@
+#include "voice/window/VoiceLibraryViewModel.h"
+
+#include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include "base/Coro.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "platform/Pasteboard.h"
+#include "storage/MurmelaSQLiteGate.h"
+#include "voice/audio/VoiceAudioStore.h"
+#include "voice/library/VoiceLibrary.h"
+#include "voice/store/VoiceLibraryDatabase.h"
+
+namespace murmela {
+
+VoiceLibraryViewModel::VoiceLibraryViewModel(QObject *parent)
+    : VoiceLibraryViewModel(Services {}, parent)
+{
+}
+
+VoiceLibraryViewModel::VoiceLibraryViewModel(Services services, QObject *parent)
+    : VoiceLibraryDraftModel(parent)
+    , m_services(std::move(services))
+{
+    connect(&m_player, &VoicePlayerModel::changed, this, &VoiceLibraryViewModel::changed);
+}
+
+VoiceLibraryViewModel::~VoiceLibraryViewModel() = default;
+
+QDateTime VoiceLibraryViewModel::now() const
+{
+    return m_services.now ? m_services.now() : QDateTime::currentDateTimeUtc();
+}
+
+QString VoiceLibraryViewModel::t(const char *key) const
+{
+    return AppLanguageStore::shared().t(QString::fromLatin1(key));
+}
+
+void VoiceLibraryViewModel::setSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    Q_EMIT changed();
+    Q_EMIT draftChanged();
+}
+
+void VoiceLibraryViewModel::setFilterPinned(bool on)
+{
+    if (on == m_filterPinned)
+        return;
+    m_filterPinned = on;
+    Q_EMIT changed();
+    Q_EMIT draftChanged();
+}
+
+void VoiceLibraryViewModel::setFilterWithAudio(bool on)
+{
+    if (on == m_filterWithAudio)
+        return;
+    m_filterWithAudio = on;
+    Q_EMIT changed();
+    Q_EMIT draftChanged();
+}
+
+void VoiceLibraryViewModel::setFilterToday(bool on)
+{
+    if (on == m_filterToday)
+        return;
+    m_filterToday = on;
+    Q_EMIT changed();
+    Q_EMIT draftChanged();
+}
+
+void VoiceLibraryViewModel::setSelectedID(const std::optional<QString> &id)
+{
+    if (id == m_selectedID)
+        return;
+    m_selectedID = id;
+    m_unlistedSelected.reset();
+    const bool listed
+        = id && std::any_of(m_items.begin(), m_items.end(), [&](const VoiceItem &i) { return i.id == *id; });
+    if (id && !listed) {
+        // A restored id hidden by the filters still shows its item until the next reload.
+        detach(readSelectedTask(++m_selectedReadNumber, *id), QStringLiteral("voice library selection"));
+    }
+    Q_EMIT changed();
+    Q_EMIT draftChanged();
+}
+
+QCoro::Task<void> VoiceLibraryViewModel::readSelectedTask(quint64 number, QString id)
+{
+    QPointer<VoiceLibraryViewModel> self(this);
+    auto read = MurmelaSQLiteGate::awaitSync([id] { return VoiceLibraryDatabase::shared().item(id); });
+    std::optional<VoiceItem> item = co_await read;
+    if (!self || number != m_selectedReadNumber || m_selectedID != id)
+        co_return;
+    m_unlistedSelected = item;
+    Q_EMIT changed();
+}
+
+void VoiceLibraryViewModel::setSelectionMode(bool on)
+{
+    if (on == m_selectionMode)
+        return;
+    m_selectionMode = on;
+    if (!on)
+        m_selectedIDs.clear();
+    Q_EMIT changed();
+}
+
+void VoiceLibraryViewModel::toggleTicked(const QString &id)
+{
+    if (!m_selectedIDs.remove(id))
+        m_selectedIDs.insert(id);
+    Q_EMIT changed();
+}
+
+void VoiceLibraryViewModel::setShowRaw(bool on)
+{
+    if (on == m_showRaw)
+        return;
+    m_showRaw = on;
+    Q_EMIT changed();
+}
+
+void VoiceLibraryViewModel::setMessage(const std::optional<QString> &message)
+{
+    m_message = message;
+    Q_EMIT changed();
+}
+
+void VoiceLibraryViewModel::closeMindPicker()
+{
+    if (!m_mindPickerItem)
+        return;
+    m_mindPickerItem.reset();
+    Q_EMIT changed();
+}
+
+std::optional<VoiceItem> VoiceLibraryViewModel::selected() const
+{
+    if (!m_selectedID)
+        return std::nullopt;
+    for (const VoiceItem &item : m_items) {
+        if (item.id == *m_selectedID)
+            return item;
+    }
+    return m_unlistedSelected;
+}
+
+QString VoiceLibraryViewModel::dayKey(const QDateTime &createdAt) const
+{
+    const QDate day = createdAt.toTimeZone(m_services.timeZone).date();
+    const QDate today = now().toTimeZone(m_services.timeZone).date();
+    if (day == today)
+        return QStringLiteral("today");
+    if (day == today.addDays(-1))
+        return QStringLiteral("yesterday");
+    return QLocale().toString(day, QStringLiteral("MMM d, yyyy"));
+}
+
+QList<VoiceDayGroup> VoiceLibraryViewModel::dayGroups() const
+{
+    QList<VoiceDayGroup> groups;
+    QHash<QString, qsizetype> index;
+    for (const VoiceItem &item : m_items) {
+        const QString key = dayKey(item.createdAt);
+        auto found = index.constFind(key);
+        if (found == index.constEnd()) {
+            index.insert(key, groups.size());
+            groups.append({key, {item}});
+        } else {
+            groups[*found].items.append(item);
+        }
+    }
+    return groups;
+}
+
+void VoiceLibraryViewModel::reload()
+{
+    m_latestReload->store(++m_reloadNumber);
+    detach(reloadTask(m_reloadNumber), QStringLiteral("voice library reload"));
+}
+
+QCoro::Task<void> VoiceLibraryViewModel::reloadTask(quint64 number)
+{
+    QPointer<VoiceLibraryViewModel> self(this);
+    const std::optional<QString> term = m_searchText.isEmpty() ? std::nullopt : std::optional(m_searchText);
+    const bool pinned = m_filterPinned;
+    const bool audio = m_filterWithAudio;
+    // A read that a newer one superseded before its turn on the gate does not scan the rows at all.
+    auto read = MurmelaSQLiteGate::awaitSync([term, pinned, audio, number, latest = m_latestReload] {
+        if (latest->load() != number)
+            return QList<VoiceItem> {};
+        return VoiceLibraryDatabase::shared().list(false, false, term, pinned, audio, kListLimit);
+    });
+    QList<VoiceItem> rows = co_await read;
+    // Only the newest read is shown: a slower, older search must not replace it.
+    if (!self || number != m_reloadNumber)
+        co_return;
+    if (m_filterToday) {
+        const QDate today = now().toTimeZone(m_services.timeZone).date();
+        rows.removeIf(
+            [&](const VoiceItem &item) { return item.createdAt.toTimeZone(m_services.timeZone).date() != today; });
+    }
+    m_items = std::move(rows);
+    const auto listed = [this](const QString &id) {
+        return std::any_of(m_items.begin(), m_items.end(), [&](const VoiceItem &item) { return item.id == id; });
+    };
+    // A repaired selection is not the user's change: it leaves the section as it was (the
+    // draft controller stores whatever is selected when it saves).
+    if (!m_selectedID || !listed(*m_selectedID))
+        m_selectedID = m_items.isEmpty() ? std::nullopt : std::optional(m_items.first().id);
+    m_unlistedSelected.reset();
+    loadPlayerForSelection();
+    Q_EMIT changed();
+    Q_EMIT reloaded();
+}
+
+void VoiceLibraryViewModel::loadPlayerForSelection()
+{
+    const std::optional<VoiceItem> item = selected();
+    if (!item) {
+        m_player.stop();
+        return;
+    }
+    if (item->audioMissing || item->audioRelpath.isEmpty()) {
+        m_player.load(std::nullopt);
+        return;
+    }
+    const QString path = VoiceAudioStore::filePath(item->audioRelpath);
+    // A reload that keeps the selection (another item changed) lets the recording play on.
+    if (m_player.isLoaded() && m_player.loadedPath() == path)
+        return;
+    m_player.load(path);
+}
+
+void VoiceLibraryViewModel::mergeSelected()
+{
+    if (m_selectedIDs.size() < 2) {
+        setMessage(t("voice.mergeNeedTwo"));
+        return;
+    }
+    detach(mergeTask(QStringList(m_selectedIDs.begin(), m_selectedIDs.end())), QStringLiteral("voice library merge"));
+}
+
+QCoro::Task<void> VoiceLibraryViewModel::mergeTask(QStringList ids)
+{
+    QPointer<VoiceLibraryViewModel> self(this);
+    // The join takes as long as the audio: never on the main thread.
+    QFuture<std::optional<VoiceItem>> joining = QtConcurrent::run([ids] { return VoiceLibrary::merge(ids, false); });
+    std::optional<VoiceItem> merged = co_await joining;
+    if (!self || !merged)
+        co_return;
+    m_selectedIDs.clear();
+    m_selectionMode = false;
+    m_selectedID = merged->id;
+    m_message = t("voice.merged");
+    Q_EMIT changed();
+    Q_EMIT draftChanged();
+    reload();
+}
+
+void VoiceLibraryViewModel::copyText(const VoiceItem &item, bool raw)
+{
+    const QString text = raw ? item.rawText : item.displayText();
+    Pasteboard *pasteboard = m_services.pasteboard;
+    if (pasteboard)
+        pasteboard->setText(text);
+    // Copied only when the clipboard reads it back.
+    setMessage(pasteboard && pasteboard->text() == text ? t("voice.copied") : t("voice.copyFailed"));
+}
+
+void VoiceLibraryViewModel::togglePin(const VoiceItem &item)
+{
+    std::optional<VoiceItem> stored = VoiceLibraryDatabase::shared().item(item.id);
+    if (!stored)
+        return;
+    stored->pinned = !stored->pinned;
+    stored->updatedAt = now();
+    VoiceLibraryDatabase::shared().insert(*stored);
+    reload();
+}
+
+void VoiceLibraryViewModel::deleteItem(const VoiceItem &item)
+{
+    const bool deleted = VoiceLibraryDatabase::shared().softDelete(item.id, true);
+    setMessage(deleted ? t("voice.deleted") : t("voice.deleteFailed"));
+    reload();
+}
+
+void VoiceLibraryViewModel::setProcessing(const QString &id, bool on)
+{
+    if (on)
+        m_processingIDs.insert(id);
+    else
+        m_processingIDs.remove(id);
+    Q_EMIT changed();
+}
+
+void VoiceLibraryViewModel::markStatus(const QString &id, VoiceItemStatus status)
+{
+    std::optional<VoiceItem> stored = VoiceLibraryDatabase::shared().item(id);
+    if (!stored)
+        return;
+    stored->status = status;
+    VoiceLibraryDatabase::shared().insert(*stored);
+}
+
+} // namespace murmela
+
+#include "moc_VoiceLibraryViewModel.cpp"

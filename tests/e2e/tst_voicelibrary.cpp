@@ -1,0 +1,315 @@
+#include <functional>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QtTest>
+
+#include "platform/linux/X11Workspace.h"
+#include "storage/SQLiteConnection.h"
+#include "support/AccessibleTree.h"
+#include "support/DictationRig.h"
+#include "support/FakeService.h"
+#include "support/FakeTokens.h"
+#include "support/TrayMenu.h"
+
+// X headers last: their macros clash with Qt's names.
+#include <X11/keysym.h>
+
+using namespace murmela;
+using namespace murmela::test;
+
+namespace {
+
+// Bounds of the waits on the window manager, the tree and the service; reached only when
+// something broke.
+constexpr int kWindowMs = 30000;
+constexpr int kTreeMs = 30000;
+
+const QString kRefreshToken = QStringLiteral("refresh-e2e");
+// What the service hears in each upload, in turn: two dictations, then the re-transcription.
+const QStringList kHeard {QStringLiteral("Buy oat milk on Friday."), QStringLiteral("Call Anna about the offer."),
+    QStringLiteral("Buy oat milk and bread on Friday.")};
+
+} // namespace
+
+// The voice library of the real murmela, opened from the tray after two dictations: one found by
+// a word, played, transcribed again and sent to a notebook; the two merged; the merge deleted
+// once the question is answered.
+class TestVoiceLibrary : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestVoiceLibrary(DictationRig &rig)
+        : m_rig(rig)
+    {
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!m_samples.isEmpty(), "no speech to play (pocketsphinx-testdata missing)");
+        QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
+        m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("email"), QStringLiteral("e2e@example.org")},
+                    {QStringLiteral("name"), QStringLiteral("E2E")}}));
+        m_service.setHandler("POST", QStringLiteral("/v1/dictation/transcribe"), [this](const RecordedRequest &) {
+            const QString heard = kHeard.value(m_uploads++, kHeard.last());
+            return FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("raw_text"), heard.toLower()}, {QStringLiteral("polished_text"), heard}});
+        });
+        m_service.addRoute("GET", QStringLiteral("/v1/mind/notebooks"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("items"),
+                    QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("n1")},
+                        {QStringLiteral("title"), QStringLiteral("Groceries")},
+                        {QStringLiteral("created_at"), QStringLiteral("t")},
+                        {QStringLiteral("updated_at"), QStringLiteral("t")}}}}}));
+        m_service.addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/highlights"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("id"), QStringLiteral("h1")},
+                    {QStringLiteral("notebook_id"), QStringLiteral("n1")},
+                    {QStringLiteral("kind"), QStringLiteral("manual")}, {QStringLiteral("quote"), QStringLiteral("q")},
+                    {QStringLiteral("color"), QStringLiteral("blue")},
+                    {QStringLiteral("created_from"), QStringLiteral("dictate")},
+                    {QStringLiteral("created_at"), QStringLiteral("t")},
+                    {QStringLiteral("updated_at"), QStringLiteral("t")}}));
+        QVERIFY2(m_tree.isConnected(), "no accessibility bus");
+    }
+
+    void cleanup() { m_rig.quit(); }
+
+    void dictationsAreFoundPlayedReworkedMergedAndDeleted()
+    {
+        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
+        const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        for (int i = 1; i <= 2; ++i) {
+            const QString dictated = m_rig.dictate(m_samples);
+            QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
+            // The next press comes once this dictation has been delivered, as a person waits for it.
+            const QString outcome = m_rig.waitForOutcome();
+            QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(outcome));
+            if (!QTest::qWaitFor([&] { return items() == i; }, kTreeMs))
+                QFAIL(qPrintable(QStringLiteral("no voice item %1; log:\n").arg(i) + m_rig.log().right(4000)));
+        }
+
+        const QString opened = openFromTray(QStringLiteral("Voice library"));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Voice library")));
+        QVERIFY(waitForNamed(kHeard[1]));
+        // Found by a word.
+        const std::optional<Element> search
+            = waitFor([](const Element &e) { return e.editable && !e.multiLine && e.enabled; });
+        QVERIFY2(search, qPrintable(describe(elements())));
+        QVERIFY(focus(*search));
+        QVERIFY(typeInto(*search, QStringLiteral("oat")));
+        QVERIFY(waitForGone(kHeard[1]));
+        QVERIFY(waitForNamed(kHeard[0]));
+
+        // Played.
+        QVERIFY(pressNamed(QStringLiteral("Play")));
+        QVERIFY(waitForNamed(QStringLiteral("Pause")));
+
+        // Transcribed again by the service.
+        QVERIFY(pressNamed(QStringLiteral("Transcribe again")));
+        QVERIFY(waitForNamed(QStringLiteral("Transcribed again")));
+        QVERIFY(waitForNamed(kHeard[2]));
+        QCOMPARE(m_uploads, 3);
+
+        // Sent to a notebook as a highlight.
+        QVERIFY(pressNamed(QStringLiteral("Send to Mind")));
+        QVERIFY(pressNamed(QStringLiteral("Save as highlight")));
+        QVERIFY(waitForNamed(QStringLiteral("Saved as a highlight in Mind.")));
+        QCOMPARE(m_service.requests("POST", QStringLiteral("/v1/mind/notebooks/n1/highlights"))
+                     .value(0)
+                     .jsonBody()
+                     .value(QStringLiteral("quote"))
+                     .toString(),
+            kHeard[2]);
+
+        // The two merged: the search cleared, selection mode on, both rows ticked.
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(m_rig.tapChord({XK_BackSpace}));
+        QVERIFY(waitForNamed(kHeard[1]));
+        QVERIFY(clickNamed(QStringLiteral("Select")));
+        QVERIFY(waitForNamed(QStringLiteral("Merge")));
+        for (const QString &text : {kHeard[2], kHeard[1]}) {
+            // The row, not the detail pane's text of the selected item: the leftmost of that name.
+            std::optional<Element> row;
+            for (const Element &e : elements()) {
+                if (e.name == text && (!row || e.frame.left() < row->frame.left()))
+                    row = e;
+            }
+            QVERIFY(row);
+            // The tick box is the row's first 22 points.
+            QVERIFY(m_rig.click(QRect(row->frame.left() + 8, row->frame.top() + 4, 14, 14)));
+        }
+        QVERIFY(pressNamed(QStringLiteral("Merge")));
+        QVERIFY(waitForNamed(QStringLiteral("Recordings merged")));
+        const QString joined = kHeard[2] + QStringLiteral("\n\n") + kHeard[1];
+        QVERIFY(waitForNamed(joined));
+        QVERIFY(waitForGone(kHeard[1]));
+
+        // Deleted once the question is answered.
+        const std::optional<Element> remove
+            = waitFor([](const Element &e) { return e.name == QStringLiteral("Delete") && e.enabled; });
+        QVERIFY(remove);
+        QVERIFY(m_tree.press(*remove) || m_rig.click(remove->frame));
+        const std::optional<Element> confirm = waitFor([&](const Element &e) {
+            return e.name == QStringLiteral("Delete") && e.enabled && e.frame != remove->frame;
+        });
+        QVERIFY2(confirm, "no question before the deletion");
+        QVERIFY(find([&](const Element &e) { return e.name == joined; }));
+        QVERIFY(m_tree.press(*confirm) || m_rig.click(confirm->frame));
+        QVERIFY(waitForNamed(QStringLiteral("No recordings yet")));
+        QCOMPARE(items(), 0);
+    }
+
+private:
+    // The listed voice items of the launch's home.
+    int items()
+    {
+        SQLiteConnection database(QStringLiteral("rig voice items"));
+        if (!database.open(m_rig.homePath(QStringLiteral(".murmela/murmela.sqlite")), SQLiteConnection::Mode::ReadOnly))
+            return -1;
+        return database.queryText("SELECT count(*) FROM voice_items WHERE status = 'ready'", {})
+            .value_or(QString())
+            .toInt();
+    }
+
+    QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
+
+    std::optional<Element> find(const std::function<bool(const Element &)> &matches)
+    {
+        return m_tree.find(m_rig.processId(), matches);
+    }
+
+    // The first shown element that `matches`, once one shows.
+    std::optional<Element> waitFor(const std::function<bool(const Element &)> &matches)
+    {
+        std::optional<Element> found;
+        return QTest::qWaitFor([&] { return bool(found = find(matches)); }, kTreeMs) ? found : std::nullopt;
+    }
+
+    // Waits until an element named `name` shows; says what shows instead when none does.
+    std::optional<Element> waitForNamed(const QString &name)
+    {
+        const std::optional<Element> found = waitFor([&](const Element &e) { return e.name == name; });
+        if (!found)
+            sayWhatShows(QStringLiteral("nothing named %1").arg(name));
+        return found;
+    }
+
+    // Waits until no element named `name` shows.
+    bool waitForGone(const QString &name)
+    {
+        if (QTest::qWaitFor([&] { return !find([&](const Element &e) { return e.name == name; }); }, kTreeMs))
+            return true;
+        sayWhatShows(QStringLiteral("%1 still shows").arg(name));
+        return false;
+    }
+
+    // Presses the first shown element named `name`, once it shows and takes input.
+    bool pressNamed(const QString &name)
+    {
+        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
+        if (!element) {
+            sayWhatShows(QStringLiteral("nothing named %1 takes input").arg(name));
+            return false;
+        }
+        return m_tree.press(*element) || m_rig.click(element->frame);
+    }
+
+    // Clicks the middle of the first shown element named `name` with the pointer.
+    bool clickNamed(const QString &name)
+    {
+        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
+        if (!element) {
+            sayWhatShows(QStringLiteral("nothing named %1 takes input").arg(name));
+            return false;
+        }
+        return m_rig.click(element->frame);
+    }
+
+    // Waits until the window titled `title` is the desktop's active one, so keys go to it.
+    bool waitForActiveWindow(const QString &title)
+    {
+        if (QTest::qWaitFor(
+                [&] { return bool(find([&](const Element &e) { return e.name == title && e.active; })); }, kTreeMs))
+            return true;
+        sayWhatShows(QStringLiteral("no active window %1").arg(title));
+        return false;
+    }
+
+    // For a failure's message: what did not show, the names that show instead and the log's end.
+    void sayWhatShows(const QString &missing)
+    {
+        QStringList shown;
+        for (const Element &e : elements()) {
+            if (!e.name.isEmpty())
+                shown << e.name;
+        }
+        qWarning().noquote() << missing << "among:" << shown.join(QStringLiteral(" | ")) << "\nlog:\n"
+                             << m_rig.log().right(4000);
+    }
+
+    // Keys for lower-case ASCII text, one at a time as a person types it.
+    bool typeInto(const Element &field, const QString &text)
+    {
+        for (const QChar c : text) {
+            if (!m_rig.tapChord({c.unicode()}))
+                return false;
+        }
+        if (!QTest::qWaitFor([&] { return m_tree.text(field) == text; }, kTreeMs)) {
+            qWarning().noquote() << "the field reads" << m_tree.text(field) << "instead of" << text;
+            return false;
+        }
+        return true;
+    }
+
+    // Moves the keyboard focus to `element` and waits until it has it.
+    bool focus(const Element &element)
+    {
+        if (!m_tree.focus(element))
+            return false;
+        return QTest::qWaitFor(
+            [&] {
+                const QList<Element> now = m_tree.elements(element);
+                return !now.isEmpty() && now.first().focused;
+            },
+            kTreeMs);
+    }
+
+    // Chooses `label` in the tray's menu and waits until one of murmela's windows is in front.
+    QString openFromTray(const QString &label)
+    {
+        const QStringList items = m_rig.trayItems();
+        if (const QString chosen = chooseInTrayMenu(items.isEmpty() ? QString() : items.last(), label);
+            !chosen.isEmpty())
+            return chosen;
+        X11Workspace workspace;
+        const bool inFront = QTest::qWaitFor(
+            [&] {
+                const auto front = workspace.frontmost();
+                return front && front->pid == m_rig.processId();
+            },
+            kWindowMs);
+        return inFront ? QString()
+                       : QStringLiteral("the %1 window did not come to the front; murmela's windows: ").arg(label)
+                + m_rig.windowTitles().join(u',') + QStringLiteral("; log:\n") + m_rig.log().right(4000);
+    }
+
+    DictationRig &m_rig;
+    const QByteArray m_samples = Speech::amiable().samples();
+    FakeService m_service;
+    AccessibleTree m_tree;
+    int m_uploads = 0;
+};
+
+MURMELA_DICTATION_RIG_MAIN(TestVoiceLibrary)
+#include "tst_voicelibrary.moc"

@@ -1,0 +1,391 @@
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "foundation/L10n/AppLanguageStore.h"
+#include "mind/MindHost.h"
+#include "support/FakeService.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+#include "voice/audio/AudioComposer.h"
+#include "voice/window/VoiceLibraryViewModel.h"
+#include "../../mind/TestMindHost.h"
+#include "../FakeVoiceAudioPlayer.h"
+#include "../VoiceTestSupport.h"
+#include "../VoiceWav.h"
+
+using namespace murmela;
+using murmela::test::FakeResponse;
+using murmela::test::RecordedRequest;
+using murmela::test::runTask;
+
+namespace {
+
+QString t(const char *key)
+{
+    return AppLanguageStore::shared().t(QString::fromLatin1(key));
+}
+
+VoiceItem stored(const QString &id, const QString &raw, const QString &polished, const QString &audio = {})
+{
+    VoiceItem item;
+    item.id = id;
+    item.createdAt = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
+    item.updatedAt = item.createdAt;
+    item.rawText = raw;
+    item.polishedText = polished;
+    item.engine = u"local"_qs;
+    if (!audio.isEmpty()) {
+        item.audioRelpath = audio;
+        item.audioMissing = false;
+    }
+    return item;
+}
+
+// The audio part of a multipart transcription upload.
+QByteArray uploadedAudio(const RecordedRequest &request)
+{
+    const QByteArray start = "filename=\"audio.wav\"\r\nContent-Type: audio/wav\r\n\r\n";
+    const qsizetype at = request.body.indexOf(start);
+    if (at < 0)
+        return {};
+    const qsizetype from = at + start.size();
+    const qsizetype end = request.body.lastIndexOf("\r\n--");
+    return request.body.mid(from, end - from);
+}
+
+QByteArray formField(const RecordedRequest &request, const QByteArray &name)
+{
+    const QByteArray start = "name=\"" + name + "\"\r\n\r\n";
+    const qsizetype at = request.body.indexOf(start);
+    if (at < 0)
+        return {};
+    const qsizetype from = at + start.size();
+    return request.body.mid(from, request.body.indexOf("\r\n", from) - from);
+}
+
+FakeResponse transcript(const QString &raw, const QString &polished)
+{
+    return FakeResponse::json(200, QJsonObject {{u"raw_text"_qs, raw}, {u"polished_text"_qs, polished}});
+}
+
+} // namespace
+
+class TestVoiceItemActions : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::VoiceFixture> m_fixture;
+    std::unique_ptr<test::FakeService> m_fake;
+    test::TestMindHost m_host;
+    std::unique_ptr<test::FakePlayers> m_players;
+    QString m_language = u"ru"_qs;
+
+    std::unique_ptr<VoiceLibraryViewModel> model()
+    {
+        VoiceLibraryViewModel::Services services;
+        services.uiLanguage = [this] { return m_language; };
+        services.transcriptionContext = [] {
+            DictationContextPayload context;
+            context.dictionary = {u"Murmela"_qs};
+            return context;
+        };
+        return std::make_unique<VoiceLibraryViewModel>(std::move(services));
+    }
+
+    static VoiceItem row(const QString &id) { return *VoiceLibraryDatabase::shared().item(id); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_fixture = std::make_unique<test::VoiceFixture>();
+        m_players = std::make_unique<test::FakePlayers>();
+        QVERIFY(test::restartFake(m_fake, m_host));
+        MindHost::install(&m_host);
+        m_language = u"ru"_qs;
+    }
+    void cleanup()
+    {
+        MindHost::install(nullptr);
+        m_fake.reset();
+        m_players.reset();
+        m_fixture.reset();
+    }
+
+    void aRecorderWAVIsSentAsItsPCM()
+    {
+        const QByteArray pcm = test::recorderPCM(0.5);
+        test::writeRecorderWAV(VoiceAudioStore::filePath(u"a.wav"_qs), 0.5);
+        QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"a"_qs, u"old raw"_qs, u"Old."_qs, u"a.wav"_qs)));
+        m_fake->addRoute("POST", u"/v1/dictation/transcribe"_qs, transcript(u"new raw"_qs, u"New."_qs));
+        auto vm = model();
+        runTask(vm->retranscribe(row(u"a"_qs)));
+        QCOMPARE(vm->message(), t("voice.retranscribed"));
+        const auto uploads = m_fake->requests("POST", u"/v1/dictation/transcribe"_qs);
+        QCOMPARE(uploads.size(), 1);
+        QCOMPARE(uploadedAudio(uploads.first()), CloudEngineClient::sttBuildWAV(pcm));
+        QCOMPARE(formField(uploads.first(), "language"), QByteArray("ru"));
+        QVERIFY(formField(uploads.first(), "context").contains("\"punct_engine\":\"rules_pause\""));
+        QVERIFY(formField(uploads.first(), "context").contains("Murmela"));
+        const VoiceItem after = row(u"a"_qs);
+        QCOMPARE(after.rawText, u"new raw"_qs);
+        QCOMPARE(after.polishedText, u"New."_qs);
+        QCOMPARE(after.engine, u"cloud"_qs);
+        QCOMPARE(after.status, VoiceItemStatus::Ready);
+        QCOMPARE(test::VoiceFixture::value(u"SELECT count(*) FROM voice_transcript_versions WHERE voice_id = 'a' "
+                                           "AND is_active = 1 AND kind = 'retranscribe'"_qs),
+            u"1"_qs);
+        QVERIFY(vm->processingIDs().isEmpty());
+    }
+
+    void aMergedM4AIsSentDecoded()
+    {
+        const QString wav = test::writeRecorderWAV(VoiceAudioStore::filePath(u"src.wav"_qs), 1.0);
+        const QString m4a = VoiceAudioStore::filePath(u"m.m4a"_qs);
+        AudioComposer::shared().compose({wav}, m4a);
+        QFile encoded(m4a);
+        QVERIFY(encoded.open(QIODevice::ReadOnly));
+        const QByteArray aac = encoded.readAll();
+        QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"m"_qs, u"joined"_qs, u"Joined."_qs, u"m.m4a"_qs)));
+        m_fake->addRoute("POST", u"/v1/dictation/transcribe"_qs, transcript(u"again"_qs, u"Again."_qs));
+        m_language.clear();
+        auto vm = model();
+        runTask(vm->retranscribe(row(u"m"_qs)));
+        QCOMPARE(vm->message(), t("voice.retranscribed"));
+        const auto uploads = m_fake->requests("POST", u"/v1/dictation/transcribe"_qs);
+        QCOMPARE(uploads.size(), 1);
+        const QByteArray sent = uploadedAudio(uploads.first());
+        QVERIFY(VoiceLibraryViewModel::isRecorderWAV(sent));
+        QVERIFY(!sent.contains(aac.mid(aac.size() / 2, 64)));
+        // About one second of 16 kHz 16-bit samples (the encoder adds a little at the start).
+        QVERIFY2(std::abs(sent.size() - 44 - 32000) < 4000, qPrintable(QString::number(sent.size())));
+        QCOMPARE(formField(uploads.first(), "language"), QByteArray());
+    }
+
+    void failuresLeaveTheItemReady_data()
+    {
+        QTest::addColumn<QByteArray>("audio");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("refuseVersions");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("uploads");
+        QTest::newRow("44 bytes") << CloudEngineClient::sttBuildWAV({}) << true << false
+                                  << u"Audio recording too short"_qs << 0;
+        QTest::newRow("undecodable") << QByteArray(4000, 'x') << true << false << t("voice.audioUndecodable") << 0;
+        QTest::newRow("signed out") << CloudEngineClient::sttBuildWAV(test::recorderPCM(0.2)) << false << false
+                                    << t("mind.signInRequired") << 0;
+        QTest::newRow("the version is not written") << CloudEngineClient::sttBuildWAV(test::recorderPCM(0.2)) << true
+                                                    << true << t("voice.versionNotSaved") << 1;
+    }
+
+    void failuresLeaveTheItemReady()
+    {
+        QFETCH(QByteArray, audio);
+        QFETCH(bool, signedIn);
+        QFETCH(bool, refuseVersions);
+        QFETCH(QString, message);
+        QFETCH(int, uploads);
+        QFile file(VoiceAudioStore::filePath(u"f.wav"_qs));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(audio);
+        file.close();
+        QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"f"_qs, u"keep raw"_qs, u"Keep."_qs, u"f.wav"_qs)));
+        if (!signedIn)
+            m_host.token.reset();
+        if (refuseVersions)
+            QVERIFY(test::VoiceFixture::exec(u"CREATE TRIGGER refuse BEFORE INSERT ON voice_transcript_versions "
+                                             "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs));
+        m_fake->addRoute("POST", u"/v1/dictation/transcribe"_qs, transcript(u"other"_qs, u"Other."_qs));
+        auto vm = model();
+        runTask(vm->retranscribe(row(u"f"_qs)));
+        QCOMPARE(vm->message(), message);
+        QCOMPARE(m_fake->count("POST", u"/v1/dictation/transcribe"_qs), uploads);
+        const VoiceItem after = row(u"f"_qs);
+        QCOMPARE(after.status, VoiceItemStatus::Ready);
+        QCOMPARE(after.rawText, u"keep raw"_qs);
+        QCOMPARE(after.engine, u"local"_qs);
+        QVERIFY(vm->processingIDs().isEmpty());
+    }
+
+    void noAudioIsSaidAtOnce()
+    {
+        auto vm = model();
+        runTask(vm->retranscribe(stored(u"n"_qs, u"x"_qs, u"X."_qs)));
+        QCOMPARE(vm->message(), t("voice.noAudio"));
+        QVERIFY(vm->processingIDs().isEmpty());
+    }
+
+    void aStructureIsRenderedWithItsChecklist()
+    {
+        NotesStructureService::Response structure;
+        structure.title = u"Groceries"_qs;
+        NotesStructureService::Block paragraph;
+        paragraph.type = u"paragraph"_qs;
+        paragraph.text = u"For the weekend."_qs;
+        NotesStructureService::Block list;
+        list.type = u"checklist"_qs;
+        NoteChecklistItem milk;
+        milk.text = u"milk"_qs;
+        milk.checked = true;
+        NoteChecklistItem bread;
+        bread.text = u"bread"_qs;
+        list.items = NoteChecklist {milk, bread};
+        structure.blocks = {paragraph, list};
+        QCOMPARE(VoiceLibraryViewModel::renderStructure(structure),
+            u"Groceries\n\nFor the weekend.\n\n\u2611 milk\n\u2610 bread"_qs);
+    }
+
+    void anOfflineRewriteStoresTheLocalStructure()
+    {
+        m_host.token.reset();
+        const QString text = u"Groceries\n- milk\n- bread"_qs;
+        QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"r"_qs, u"raw words"_qs, text)));
+        auto vm = model();
+        runTask(vm->polishLogical(row(u"r"_qs)));
+        QCOMPARE(vm->message(), t("voice.polishedDone"));
+        const VoiceItem after = row(u"r"_qs);
+        QCOMPARE(after.polishedText, VoiceLibraryViewModel::renderStructure(NotesStructureService::heuristic(text)));
+        QVERIFY(after.polishedText.contains(u"\u2610 "_qs));
+        QCOMPARE(after.rawText, u"raw words"_qs);
+        QCOMPARE(test::VoiceFixture::value(u"SELECT kind FROM voice_transcript_versions WHERE is_active = 1"_qs),
+            u"structure"_qs);
+    }
+
+    void aTranslationKeepsTheTexts()
+    {
+        QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"tr"_qs, u"hello"_qs, u"Hello."_qs)));
+        m_fake->addRoute("POST", u"/v1/clipboard/translate"_qs,
+            FakeResponse::json(200, QJsonObject {{u"translated"_qs, u"Привет."_qs}}));
+        auto vm = model();
+        runTask(vm->translate(row(u"tr"_qs), u"ru"_qs));
+        QCOMPARE(vm->message(), t("voice.translated"));
+        const VoiceItem after = row(u"tr"_qs);
+        QCOMPARE(after.translatedText, u"Привет."_qs);
+        QCOMPARE(after.translatedLang, u"ru"_qs);
+        QCOMPARE(after.rawText, u"hello"_qs);
+        QCOMPARE(after.polishedText, u"Hello."_qs);
+        QCOMPARE(
+            m_fake->requests("POST", u"/v1/clipboard/translate"_qs).first().jsonBody().value(u"target_language"_qs),
+            QJsonValue(u"ru"_qs));
+    }
+
+    void aQueuedNoteIsNotAFailure()
+    {
+        // A note store that takes no row leaves the text in the outbox.
+        QVERIFY(test::VoiceFixture::exec(
+            u"CREATE TRIGGER refuse_notes BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs));
+        QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"q"_qs, u"call Anna tomorrow"_qs, QString())));
+        auto vm = model();
+        vm->saveNote(row(u"q"_qs));
+        QCOMPARE(vm->message(), t("voice.noteQueued"));
+        vm->createReminder(row(u"q"_qs));
+        QCOMPARE(vm->message(), t("voice.reminderQueued"));
+    }
+
+    void aReminderWithoutADateIsDueTomorrow()
+    {
+        QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"rm"_qs, u"water the plants"_qs, QString())));
+        auto vm = model();
+        vm->createReminder(row(u"rm"_qs));
+        QCOMPARE(vm->message(), t("voice.reminderCreated"));
+        const VoiceItem after = row(u"rm"_qs);
+        QVERIFY(after.noteID);
+        const QString due = test::VoiceFixture::value(
+            u"SELECT remind_at FROM note_reminders WHERE note_id = '%1'"_qs.arg(*after.noteID));
+        QVERIFY2(!due.isEmpty(), "no reminder row");
+    }
+
+    void thePickerSignedOutListsNothing()
+    {
+        m_host.token.reset();
+        auto vm = model();
+        vm->beginSendToMind(stored(u"p"_qs, u"x"_qs, u"X."_qs));
+        QVERIFY(vm->mindPickerItem());
+        QTRY_COMPARE(vm->message(), t("mind.signInRequired"));
+        QVERIFY(vm->mindNotebooks().isEmpty());
+    }
+
+    void thePickerListsAndSends()
+    {
+        const auto notebook = [](const QString &id, const QString &title) {
+            return QJsonObject {
+                {u"id"_qs, id}, {u"title"_qs, title}, {u"created_at"_qs, u"t"_qs}, {u"updated_at"_qs, u"t"_qs}};
+        };
+        m_fake->addRoute("GET", u"/v1/mind/notebooks"_qs,
+            FakeResponse::json(200,
+                QJsonObject {
+                    {u"items"_qs, QJsonArray {notebook(u"n1"_qs, u"Work"_qs), notebook(u"n2"_qs, u"Home"_qs)}}}));
+        m_fake->addRoute("POST", u"/v1/mind/pipeline/history"_qs,
+            FakeResponse::json(200,
+                QJsonObject {
+                    {u"source_id"_qs, u"s1"_qs}, {u"notebook_id"_qs, u"n2"_qs}, {u"history_id"_qs, u"v1"_qs}}));
+        VoiceItem item = stored(u"v1"_qs, u"raw"_qs, u"Polished."_qs);
+        item.engine.clear();
+        item.historyID = u"12abc"_qs;
+        auto vm = model();
+        vm->beginSendToMind(item);
+        QTRY_COMPARE(vm->mindNotebooks().size(), 2);
+        QCOMPARE(vm->mindNotebooks().first().title, u"Work"_qs);
+        const auto lists = m_fake->requests("GET", u"/v1/mind/notebooks"_qs);
+        QCOMPARE(lists.first().target, QByteArray("/v1/mind/notebooks"));
+        QCOMPARE(lists.first().header("Authorization"), QByteArray("Bearer tok"));
+
+        const HistoryEntry entry = VoiceLibraryViewModel::historyEntry(item);
+        QCOMPARE(entry.id, 0);
+        QCOMPARE(entry.engine, u"voice"_qs);
+        QCOMPARE(entry.cloudId, u"v1"_qs);
+        QCOMPARE(entry.polishedText, u"Polished."_qs);
+        runTask(vm->sendToMind(u"n2"_qs));
+        QCOMPARE(vm->message(), t("history.sentToMind"));
+        QVERIFY(!vm->mindPickerItem());
+        QVERIFY(!vm->mindBusy());
+        QCOMPARE(m_fake->requests("POST", u"/v1/mind/pipeline/history"_qs).first().jsonBody().value(u"history_id"_qs),
+            QJsonValue(u"v1"_qs));
+    }
+
+    void historyIDs_data()
+    {
+        QTest::addColumn<QString>("historyID");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("digits") << u"42"_qs << qint64(42);
+        QTest::newRow("signed") << u"-7"_qs << qint64(-7);
+        QTest::newRow("letters after digits") << u"12abc"_qs << qint64(0);
+        QTest::newRow("blank") << u" 5"_qs << qint64(0);
+        QTest::newRow("absent") << QString() << qint64(0);
+    }
+
+    void historyIDs()
+    {
+        QFETCH(QString, historyID);
+        QFETCH(qint64, expected);
+        VoiceItem item = stored(u"h"_qs, u"r"_qs, u"P"_qs);
+        if (!historyID.isNull())
+            item.historyID = historyID;
+        QCOMPARE(VoiceLibraryViewModel::historyEntry(item).id, expected);
+    }
+
+    void aBlankHighlightQuotesTheRawText()
+    {
+        m_fake->addRoute("GET", u"/v1/mind/notebooks"_qs,
+            FakeResponse::json(200,
+                QJsonObject {{u"items"_qs,
+                    QJsonArray {QJsonObject {{u"id"_qs, u"n1"_qs}, {u"title"_qs, u"A"_qs}, {u"created_at"_qs, u"t"_qs},
+                        {u"updated_at"_qs, u"t"_qs}}}}}));
+        m_fake->addRoute("POST", u"/v1/mind/notebooks/n1/highlights"_qs,
+            FakeResponse::json(200,
+                QJsonObject {{u"id"_qs, u"h1"_qs}, {u"notebook_id"_qs, u"n1"_qs}, {u"kind"_qs, u"manual"_qs},
+                    {u"quote"_qs, u"q"_qs}, {u"color"_qs, u"blue"_qs}, {u"created_from"_qs, u"dictate"_qs},
+                    {u"created_at"_qs, u"t"_qs}, {u"updated_at"_qs, u"t"_qs}}));
+        auto vm = model();
+        vm->beginSendToMind(stored(u"b"_qs, u"  spoken words  "_qs, u"   "_qs));
+        runTask(vm->sendAsHighlight(u"n1"_qs));
+        QCOMPARE(vm->message(), t("history.sentHighlightToMind"));
+        const auto posts = m_fake->requests("POST", u"/v1/mind/notebooks/n1/highlights"_qs);
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().jsonBody().value(u"quote"_qs).toString().trimmed(), u"spoken words"_qs);
+    }
+};
+
+MURMELA_TEST_GUILESS_MAIN(TestVoiceItemActions)
+#include "tst_voiceitemactions.moc"
