@@ -32,6 +32,7 @@
 #include "app/voice/VoiceInstall.h"
 #include "app/meetings/MeetingsInstall.h"
 #include "app/mind/MindInstall.h"
+#include "app/self/SelfDeliveryInstall.h"
 #include "app/notes/NotesInstall.h"
 #include "app/notes/ScratchpadInstall.h"
 #include "app/notes/NotesPanelsInstall.h"
@@ -409,6 +410,7 @@ void AppDelegate::storesOpened(std::optional<StartupMigration::Failure> failure)
     installMindWindow(*this);
     installMeetingsWindow(*this, m_services.makeMeetingsWorkspace, m_services.makeSystemAudioSources);
     installMindCapture(*this);
+    installSelfDelivery(*this);
     installNoteCaptures(shellHooks());
     installNotesAssist(*this);
     installScratchpad(shellHooks(), *this);

@@ -252,8 +252,8 @@ private Q_SLOTS:
         QVERIFY(sent.isEmpty());
         openConfirmation()->findChild<QPushButton *>(QStringLiteral("allow"))->click();
         QTRY_COMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().source, murmela::SelfCaptureRequest::Source::DeepLink);
-        QCOMPARE(sent.first().action, murmela::SelfCaptureRequest::Action::AskText);
+        QCOMPARE(sent.first().source, murmela::SelfCaptureRequest::Source::deepLink);
+        QCOMPARE(sent.first().action, murmela::SelfCaptureRequest::Action::askText);
         QCOMPARE(sent.first().text, std::optional<QString>(QStringLiteral("Transfer my notes")));
         QCOMPARE(sent.first().mode, std::optional<QString>(QStringLiteral("plan")));
     }
