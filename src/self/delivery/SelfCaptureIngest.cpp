@@ -19,6 +19,7 @@
 #include "platform/UserNotificationCenter.h"
 #include "self/client/SelfClient.h"
 #include "self/delivery/SelfOutbox.h"
+#include "self/delivery/SelfStoreFile.h"
 
 namespace murmela::SelfCaptureIngest {
 
@@ -99,17 +100,17 @@ QCoro::Task<AskResult> queue(QString text, QString mode)
     co_return AskResult::notQueued;
 }
 
-struct DrainState
+SelfStoreFile::JoinedRuns &drainRuns()
 {
-    bool running = false;
-    bool again = false;
-    bool retry = false;
-};
+    static SelfStoreFile::JoinedRuns runs;
+    return runs;
+}
 
-DrainState &drainState()
+// A retry asked for while a drain runs is taken by its next pass.
+bool &retryAsked()
 {
-    static DrainState state;
-    return state;
+    static bool asked = false;
+    return asked;
 }
 
 // One pass over the outbox; entries in `tried` were sent earlier in this drain and wait.
@@ -214,22 +215,10 @@ QCoro::Task<AskResult> ingest(SelfCaptureRequest request)
 
 QCoro::Task<int> drainOutbox(DrainKind kind)
 {
-    DrainState &state = drainState();
-    state.retry = state.retry || kind == DrainKind::retry;
-    if (state.running) {
-        state.again = true;
-        co_return 0;
-    }
-    state.running = true;
-    int delivered = 0;
+    retryAsked() = retryAsked() || kind == DrainKind::retry;
     QSet<QString> tried;
-    do {
-        state.again = false;
-        const bool retry = std::exchange(state.retry, false);
-        auto pass = drainOnce(tried, retry);
-        delivered += co_await pass;
-    } while (state.again);
-    state.running = false;
+    auto draining = drainRuns().run([&tried] { return drainOnce(tried, std::exchange(retryAsked(), false)); });
+    const int delivered = co_await draining;
     if (delivered > 0) {
         NotificationCenter::shared().post(QLatin1String(kChatSent));
         notifySent();

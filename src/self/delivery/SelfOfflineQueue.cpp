@@ -37,17 +37,9 @@ void SelfOfflineQueue::ensureLoaded()
         return;
     m_loaded = true;
     m_writer->flush();
-    auto loaded = SelfStoreFile::load<SelfQueuedRequest>(m_path);
+    auto loaded = SelfStoreFile::loadForRewrite<SelfQueuedRequest>(m_path, QStringLiteral("Self offline queue"));
     m_entries = std::move(loaded.entries);
-    m_blocked = false;
-    if (!loaded.damaged)
-        return;
-    const QString aside = SelfStoreFile::setAside(m_path);
-    m_blocked = aside.isEmpty();
-    if (m_blocked)
-        MurmelaLog::error(QStringLiteral("Self offline queue: the damaged file could not be moved aside"));
-    else
-        MurmelaLog::info(QStringLiteral("Self offline queue: a damaged file was moved to ") + aside);
+    m_blocked = loaded.damaged;
 }
 
 QList<SelfQueuedRequest> SelfOfflineQueue::load()
@@ -130,20 +122,9 @@ QCoro::Task<int> SelfOfflineQueue::drainOnce(const QString &baseURL, const QStri
 
 QCoro::Task<int> SelfOfflineQueue::drain(QString baseURL, QString token)
 {
-    if (m_draining) {
-        m_again = true;
-        co_return 0;
-    }
-    m_draining = true;
-    int delivered = 0;
     QStringList tried;
-    do {
-        m_again = false;
-        auto pass = drainOnce(baseURL, token, tried);
-        delivered += co_await pass;
-    } while (m_again);
-    m_draining = false;
-    co_return delivered;
+    auto draining = m_runs.run([&] { return drainOnce(baseURL, token, tried); });
+    co_return co_await draining;
 }
 
 } // namespace murmela

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 
 #include "base/JsonCodec.h"
+#include "self/delivery/SelfStoreFile.h"
 
 namespace murmela {
 
@@ -78,8 +79,7 @@ private:
     bool m_loaded = false;
     bool m_blocked = false;
     QList<SelfQueuedRequest> m_entries;
-    bool m_draining = false;
-    bool m_again = false;
+    SelfStoreFile::JoinedRuns m_runs;
 };
 
 } // namespace murmela

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QUuid>
 
-#include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
 #include "mind/window/MindStoreFile.h"
@@ -36,17 +35,9 @@ void SelfOutbox::ensureLoaded()
     m_loaded = true;
     // What was queued before the file was read again must not be written over by what it holds.
     m_writer->flush();
-    auto loaded = SelfStoreFile::load<SelfOutboxEntry>(m_path);
+    auto loaded = SelfStoreFile::loadForRewrite<SelfOutboxEntry>(m_path, QStringLiteral("Self outbox"), &m_setAside);
     m_entries = std::move(loaded.entries);
-    m_blocked = false;
-    if (!loaded.damaged)
-        return;
-    m_setAside = SelfStoreFile::setAside(m_path);
-    m_blocked = m_setAside.isEmpty();
-    if (m_blocked)
-        MurmelaLog::error(QStringLiteral("Self outbox: the damaged file could not be moved aside"));
-    else
-        MurmelaLog::info(QStringLiteral("Self outbox: a damaged file was moved to ") + m_setAside);
+    m_blocked = loaded.damaged;
 }
 
 QList<SelfOutboxEntry> SelfOutbox::load()

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include "base/MurmelaLog.h"
+
 namespace murmela::SelfStoreFile {
 
 QString setAside(const QString &path)
@@ -12,6 +14,19 @@ QString setAside(const QString &path)
     for (int n = 1; QFileInfo::exists(aside); ++n)
         aside = path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
     return QFile::rename(path, aside) ? aside : QString();
+}
+
+bool keepDamagedAside(const QString &path, const QString &what, QString *aside)
+{
+    const QString moved = setAside(path);
+    if (aside)
+        *aside = moved;
+    if (moved.isEmpty()) {
+        MurmelaLog::error(what + QStringLiteral(": the damaged file could not be moved aside"));
+        return true;
+    }
+    MurmelaLog::info(what + QStringLiteral(": a damaged file was moved to ") + moved);
+    return false;
 }
 
 } // namespace murmela::SelfStoreFile

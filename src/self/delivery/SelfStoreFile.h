@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include "base/JsonCodec.h"
 
 // What the assistant's queue files share: a JSON array of records, read element by element so
@@ -55,5 +57,44 @@ template <typename T> QByteArray encode(const QList<T> &entries)
 // Renames a damaged `path` to "<path>.corrupt-<UTC time>"; the new name, or empty when the file
 // could not be moved (then it must stay untouched).
 QString setAside(const QString &path);
+
+// A damaged file moved aside and logged under `what`; true when it could not be moved, so that
+// nothing may be written over it.
+bool keepDamagedAside(const QString &path, const QString &what, QString *aside = nullptr);
+
+// The entries of `path` for a store that rewrites it whole: a damaged file is moved aside first.
+template <typename T> Loaded<T> loadForRewrite(const QString &path, const QString &what, QString *aside = nullptr)
+{
+    Loaded<T> loaded = load<T>(path);
+    loaded.damaged = loaded.damaged && keepDamagedAside(path, what, aside);
+    return loaded;
+}
+
+// One run at a time of a pass that returns a count: a call made while one runs makes it go once
+// more and returns 0 at once. Main thread.
+class JoinedRuns
+{
+public:
+    template <typename Pass> QCoro::Task<int> run(Pass pass)
+    {
+        if (m_running) {
+            m_again = true;
+            co_return 0;
+        }
+        m_running = true;
+        int total = 0;
+        do {
+            m_again = false;
+            auto running = pass();
+            total += co_await running;
+        } while (m_again);
+        m_running = false;
+        co_return total;
+    }
+
+private:
+    bool m_running = false;
+    bool m_again = false;
+};
 
 } // namespace murmela::SelfStoreFile
