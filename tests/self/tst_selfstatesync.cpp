@@ -182,6 +182,21 @@ private Q_SLOTS:
         QVERIFY(onDisk().isEmpty());
     }
 
+    // The version the next diff is based on comes from the service's state at each start; a state
+    // without one starts from 0 again.
+    void startReadsTheServicesVersion()
+    {
+        m_fake->addRoute(
+            "GET", QStringLiteral("/v1/self/state"), FakeResponse::raw(200, R"({"version":5})", "application/json"));
+        m_fake->addRoute("GET", QStringLiteral("/v1/self/state"), FakeResponse::raw(200, R"({})", "application/json"));
+        m_sync->start(base(), u"tok"_qs);
+        QTRY_COMPARE(m_sync->localVersion(), 5);
+        m_sync->start(base(), u"tok"_qs);
+        QTRY_COMPARE(m_fake->count("GET", QStringLiteral("/v1/self/state")), 2);
+        QTRY_COMPARE(m_sync->localVersion(), 0);
+        QVERIFY(!m_sync->lastSyncedAt().has_value());
+    }
+
     void theDeviceIDStartsWithTheHostName()
     {
         const QString first = SelfStateSync::makeDeviceID();
