@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include "base/Coro.h"
+#include "base/Error.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
@@ -211,6 +212,36 @@ private Q_SLOTS:
             expected = {t(u"self.askQueued")};
         QCOMPARE(noticeTitles(), expected);
         QCOMPARE(m_chatSent, result == int(AskResult::sent) ? 1 : 0);
+    }
+
+    // While the chat window has its road installed, an ask goes there and not to the client; what
+    // the road answers decides, as the client's answer would.
+    void anOpenChatTakesTheAsk_data()
+    {
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<int>("result");
+        QTest::newRow("answered") << true << int(AskResult::sent);
+        QTest::newRow("failed") << false << int(AskResult::queued);
+    }
+
+    void anOpenChatTakesTheAsk()
+    {
+        QFETCH(bool, answers);
+        QFETCH(int, result);
+        QStringList asked;
+        SelfCaptureIngest::setChatRoute([&](QString text, QString mode) -> QCoro::Task<SelfClient::ChatResponse> {
+            asked.append(text + u'/' + mode);
+            if (!answers)
+                throw Error(QStringLiteral("SelfClient"), -1, QStringLiteral("stream ended"));
+            co_return SelfClient::ChatResponse {};
+        });
+        const AskResult got = runTask(SelfCaptureIngest::ingest(ask(u"on screen"_qs, u"journal"_qs)));
+        SelfCaptureIngest::setChatRoute({});
+        QCOMPARE(int(got), result);
+        QCOMPARE(asked, QStringList {u"on screen/journal"_qs});
+        QVERIFY(m_fake->requests().isEmpty());
+        QCOMPARE(onDisk().size(), answers ? 0 : 1);
+        QCOMPARE(m_chatSent, answers ? 1 : 0);
     }
 
     void openSelfOnlyPostsTheNotice()
