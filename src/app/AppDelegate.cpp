@@ -34,6 +34,7 @@
 #include "app/voice/VoiceLibraryWindowInstall.h"
 #include "app/meetings/MeetingsInstall.h"
 #include "app/mind/MindInstall.h"
+#include "app/self/SelfDeliveryInstall.h"
 #include "app/notes/NotesInstall.h"
 #include "app/notes/ScratchpadInstall.h"
 #include "app/notes/NotesPanelsInstall.h"
@@ -413,6 +414,7 @@ void AppDelegate::storesOpened(std::optional<StartupMigration::Failure> failure)
     installInsightsWindow(*this);
     installVoiceLibraryWindow(*this);
     installMindCapture(*this);
+    installSelfDelivery(*this);
     installNoteCaptures(shellHooks());
     installNotesAssist(*this);
     installScratchpad(shellHooks(), *this);

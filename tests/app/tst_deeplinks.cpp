@@ -4,6 +4,11 @@
 #include <QtTest>
 
 #include "app/mind/MindInstall.h"
+#include "app/runtime/ShellRuntime.h"
+#include "app/self/SelfDeliveryInstall.h"
+#include "app/shell/SelfCaptureOutboxBadgeStore.h"
+#include "self/delivery/SelfCaptureIngest.h"
+#include "self/delivery/SelfOutbox.h"
 #include "mind/capture/MindCaptureIngest.h"
 #include "mind/ingest/MindRSSMonitor.h"
 #include "mind/window/MindOutbox.h"
@@ -21,7 +26,12 @@
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/SingleInstance.h"
 #include "platform/UserNotificationCenter.h"
+#include "account/AuthTokenStorage.h"
+#include "foundation/config/ConfigStore.h"
+#include "support/FakeService.h"
+#include "support/FakeTokens.h"
 #include "support/LoggedText.h"
+#include "support/TestCoro.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 #include "LaunchSteps.h"
@@ -252,8 +262,8 @@ private Q_SLOTS:
         QVERIFY(sent.isEmpty());
         openConfirmation()->findChild<QPushButton *>(QStringLiteral("allow"))->click();
         QTRY_COMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().source, murmela::SelfCaptureRequest::Source::DeepLink);
-        QCOMPARE(sent.first().action, murmela::SelfCaptureRequest::Action::AskText);
+        QCOMPARE(sent.first().source, murmela::SelfCaptureRequest::Source::deepLink);
+        QCOMPARE(sent.first().action, murmela::SelfCaptureRequest::Action::askText);
         QCOMPARE(sent.first().text, std::optional<QString>(QStringLiteral("Transfer my notes")));
         QCOMPARE(sent.first().mode, std::optional<QString>(QStringLiteral("plan")));
     }
@@ -395,6 +405,60 @@ private Q_SLOTS:
         for (const auto &entry : murmela::MindOutbox(murmela::MindOutbox::defaultPath()).load())
             texts.append(entry.text);
         QCOMPARE(texts, (QList<QString> {QStringLiteral("selected words"), QStringLiteral("idea")}));
+    }
+
+    // Once the application has its Self delivery, the service entry and the link ask Self. With the
+    // chat failing both wait in the outbox, with the notice and the Self tab's dot; the drain an
+    // activation runs sends each once, and the dot goes out.
+    void theApplicationAsksSelf()
+    {
+        murmela::test::TempHome home;
+        murmela::test::FakeService service;
+        QVERIFY(service.start());
+        int chatStatus = 503;
+        service.setHandler("POST", QStringLiteral("/v1/self/chat"), [&chatStatus](const auto &) {
+            return murmela::test::FakeResponse::raw(chatStatus,
+                chatStatus == 200 ? R"({"answer":"a","mode":"plan","message_id":"m"})" : "down", "application/json");
+        });
+        murmela::AuthTokenStorage::saveToFile(
+            {murmela::test::fakeAccessToken(3600), QStringLiteral("refresh"), QStringLiteral("a@example.com")});
+        auto center = std::make_shared<RecordingCenter>();
+        murmela::MurmelaNotifier::setCenter(center);
+        murmela::AppDelegate delegate({});
+        delegate.configStore().config().apiBaseURL = service.baseUrl(QStringLiteral("/v1")).toString();
+        murmela::test::runTask(delegate.authStore().restored());
+        QVERIFY(delegate.authStore().isLoggedIn());
+        murmela::installSelfDelivery(delegate);
+        murmela::ServiceEntries::askSelfFromServices(
+            QStringLiteral(" selected words "), delegate.links().serviceTargets());
+        delegate.links().router().open(
+            {QUrl(QStringLiteral("murmela://self/ask?text=idea&mode=PLAN"))}, LinkOrigin::OwnWindow);
+        QTRY_COMPARE(center->requests.size(), 2);
+        const murmela::AppLanguageStore &language = murmela::AppLanguageStore::shared();
+        QCOMPARE(center->requests.at(0).title, language.t(u"self.askQueued"));
+        QCOMPARE(center->requests.at(1).title, language.t(u"self.askQueued"));
+        murmela::SelfOutbox &outbox = murmela::SelfOutbox::shared();
+        QStringList waiting;
+        for (const auto &entry : outbox.load())
+            waiting.append(entry.text + QLatin1Char('/') + entry.mode);
+        QCOMPARE(waiting, (QStringList {QStringLiteral("selected words/reflect"), QStringLiteral("idea/plan")}));
+        // The dot counts both outboxes (an earlier case of this program may have left Mind's some).
+        const int mindWaiting = murmela::MindOutbox::shared().count();
+        QCOMPARE(murmela::SelfCaptureOutboxBadgeStore::shared().pendingCount(), 2 + mindWaiting);
+
+        chatStatus = 200;
+        service.clearRequests();
+        delegate.shellHooks().drainCaptureOutboxes();
+        QTRY_VERIFY(outbox.load().isEmpty());
+        QCOMPARE(murmela::SelfCaptureOutboxBadgeStore::shared().pendingCount(), mindWaiting);
+        QStringList sent;
+        for (const auto &request : service.requests("POST", QStringLiteral("/v1/self/chat")))
+            sent.append(request.jsonBody().value(QStringLiteral("message")).toString());
+        QCOMPARE(sent, (QStringList {QStringLiteral("selected words"), QStringLiteral("idea")}));
+        QTRY_COMPARE(center->requests.size(), 3);
+        QCOMPARE(center->requests.last().title, language.t(u"self.messageSent"));
+        murmela::MurmelaNotifier::setCenter(nullptr);
+        murmela::SelfCaptureIngest::install({});
     }
 
     // The feed pollers belong to the signed-in account: signing out ends every one of them.

@@ -23,6 +23,7 @@
 #include "storage/StorageTestSupport.h"
 #include "notes/ReminderTestSupport.h"
 #include "support/FakeDesktop.h"
+#include "support/FakeService.h"
 #include "support/FakeTokens.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
@@ -384,29 +385,37 @@ private Q_SLOTS:
         QCOMPARE(handed, QStringList({u"note:plan the trip"_qs, u"reminder:call mom at 5pm"_qs}));
     }
 
-    // The life log is not in this version: where a voice note would go to it, the log says it
-    // was skipped; elsewhere nothing is left behind, and nothing ever claims a send.
-    void theLifeLogStandInSaysItSkipped_data()
+    // A voice note goes to the life log only where it could: notes in the cloud and signed in.
+    // There the service's life status is read; with the life log off nothing else is asked and
+    // nothing is logged, and the note's words never reach the log.
+    void theLifeLogIsAskedOnlyWhereItCould_data()
     {
         QTest::addColumn<bool>("cloud");
         QTest::addColumn<bool>("signedIn");
-        QTest::addColumn<bool>("skipLogged");
+        QTest::addColumn<bool>("statusRead");
         QTest::newRow("notes kept locally") << false << true << false;
         QTest::newRow("signed out") << true << false << false;
         QTest::newRow("notes in the cloud, signed in") << true << true << true;
     }
-    void theLifeLogStandInSaysItSkipped()
+    void theLifeLogIsAskedOnlyWhereItCould()
     {
         QFETCH(bool, cloud);
         QFETCH(bool, signedIn);
-        QFETCH(bool, skipLogged);
+        QFETCH(bool, statusRead);
         TempHome home;
+        FakeService service;
+        QVERIFY(service.start());
+        service.addRoute("GET", QStringLiteral("/v1/self/life"),
+            FakeResponse::raw(200,
+                R"({"enabled":false,"sync_notes":true,"sync_history":true,"cloud_sync":true,"source_count":0})",
+                "application/json"));
         if (signedIn)
             AuthTokenStorage::saveToFile({fakeAccessToken(3600), u"refresh"_qs, u"a@example.com"_qs});
         AppDelegate app({});
         QVERIFY(launchOnly(app, {QStringLiteral("shared delegate")}));
         QCOMPARE(AppDelegate::shared(), &app);
         app.configStore().config().notesStorage = cloud ? NotesStorage::CloudSync : NotesStorage::LocalOnly;
+        app.configStore().config().apiBaseURL = service.baseUrl(QStringLiteral("/v1")).toString();
         runTask(app.authStore().restored());
         QCOMPARE(app.authStore().isLoggedIn(), signedIn);
 
@@ -414,9 +423,11 @@ private Q_SLOTS:
         note.id = QStringLiteral("0192aaaa-0000-7000-8000-00000000000a");
         note.body = QStringLiteral("private words");
         LifeVoiceCaptureBridge::ingestAfterVoiceHotkey(note);
+        if (statusRead)
+            QTRY_COMPARE(service.count("GET", QStringLiteral("/v1/self/life")), 1);
+        QCOMPARE(service.requests().size(), statusRead ? 1 : 0);
         const QString logged = loggedText();
-        QCOMPARE(logged.contains(u"Life voice capture skipped"_qs), skipLogged);
-        QVERIFY(!logged.contains(u"\u2192 notebook"_qs));
+        QVERIFY(!logged.contains(u"Life voice capture"_qs));
         QVERIFY(!logged.contains(note.body));
     }
 };

@@ -89,8 +89,8 @@ private Q_SLOTS:
         QVERIFY(received.self.isEmpty());
         QTRY_COMPARE(received.compose, QStringList {QStringLiteral("selected words")});
         QCOMPARE(received.self.size(), 1);
-        QCOMPARE(received.self.first().source, murmela::SelfCaptureRequest::Source::Services);
-        QCOMPARE(received.self.first().action, murmela::SelfCaptureRequest::Action::AskText);
+        QCOMPARE(received.self.first().source, murmela::SelfCaptureRequest::Source::services);
+        QCOMPARE(received.self.first().action, murmela::SelfCaptureRequest::Action::askText);
         QCOMPARE(received.self.first().text, std::optional<QString>(QStringLiteral("selected words")));
         QCOMPARE(received.self.first().mode, std::optional<QString>());
         QCOMPARE(received.mind.size(), 1);

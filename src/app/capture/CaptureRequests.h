@@ -6,6 +6,7 @@
 
 #include "base/RawValues.h"
 #include "mind/capture/MindCaptureRequest.h"
+#include "self/delivery/SelfCaptureRequest.h"
 
 namespace murmela {
 
@@ -31,20 +32,6 @@ struct NotesCaptureRequest
     std::optional<QString> noteID;
 
     bool operator==(const NotesCaptureRequest &) const = default;
-};
-
-// What a link or a desktop shortcut hands to the Self capture pipeline; Mind's request is its own.
-struct SelfCaptureRequest
-{
-    enum class Source { MenuBar, DeepLink, Services, InApp };
-    enum class Action { OpenSelf, AskText };
-
-    Source source = Source::InApp;
-    Action action = Action::OpenSelf;
-    std::optional<QString> text;
-    std::optional<QString> mode;
-
-    bool operator==(const SelfCaptureRequest &) const = default;
 };
 
 } // namespace murmela

@@ -78,6 +78,12 @@ void AppLinks::setDispatchMind(std::function<void(const MindCaptureRequest &)> d
     rebuild();
 }
 
+void AppLinks::setDispatchSelf(std::function<void(const SelfCaptureRequest &)> dispatch)
+{
+    m_pipelines.dispatchSelf = std::move(dispatch);
+    rebuild();
+}
+
 void AppLinks::setShowCompose(std::function<void(const QString &text)> show)
 {
     m_pipelines.showCompose = std::move(show);

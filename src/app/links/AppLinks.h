@@ -36,6 +36,8 @@ public:
     void setPipelines(Pipelines pipelines);
     // Mind's pipeline alone, leaving the others as they are.
     void setDispatchMind(std::function<void(const MindCaptureRequest &)> dispatch);
+    // Self's alone, the same way.
+    void setDispatchSelf(std::function<void(const SelfCaptureRequest &)> dispatch);
     // Compose's alone, the same way.
     void setShowCompose(std::function<void(const QString &text)> show);
     DeepLinkRouter &router() { return *m_router; }

@@ -208,9 +208,9 @@ void DeepLinkRouter::perform(const DeepLinkAction &action)
     case Kind::AskSelf:
     case Kind::OpenSelf: {
         SelfCaptureRequest request;
-        request.source = SelfCaptureRequest::Source::DeepLink;
+        request.source = SelfCaptureRequest::Source::deepLink;
         if (action.kind == Kind::AskSelf) {
-            request.action = SelfCaptureRequest::Action::AskText;
+            request.action = SelfCaptureRequest::Action::askText;
             request.text = action.text;
             request.mode = action.mode;
         }

@@ -91,8 +91,8 @@ void askSelfFromServices(const QString &text, const ServiceTargets &targets)
     handOn(text, ServiceEntry::AskSelf, targets, bool(targets.dispatchSelf),
         [dispatch = targets.dispatchSelf](const QString &trimmed) {
             SelfCaptureRequest request;
-            request.source = SelfCaptureRequest::Source::Services;
-            request.action = SelfCaptureRequest::Action::AskText;
+            request.source = SelfCaptureRequest::Source::services;
+            request.action = SelfCaptureRequest::Action::askText;
             request.text = trimmed;
             dispatch(request);
         });

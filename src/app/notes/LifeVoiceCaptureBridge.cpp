@@ -1,8 +1,13 @@
 #include "app/notes/LifeVoiceCaptureBridge.h"
 
+#include <QPointer>
+
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
-#include "base/MurmelaLog.h"
+#include "app/account/AccountSession.h"
+#include "app/sync/SyncServiceClient.h"
+#include "base/Coro.h"
+#include "self/delivery/SelfLifeCapture.h"
 
 namespace murmela::LifeVoiceCaptureBridge {
 
@@ -15,9 +20,16 @@ void ingestAfterVoiceHotkey(const NoteItem &note)
         return;
     if (!delegate->authStore().isLoggedIn())
         return;
-    MurmelaLog::info(
-        QStringLiteral("Life voice capture skipped: the assistant's life log is not in this version (note %1)")
-            .arg(note.id));
+    QPointer<AppDelegate> app(delegate);
+    SelfLifeCapture::Environment environment;
+    environment.host = &delegate->accountSession();
+    environment.syncNotes = [app](QString baseURL, QString token) -> QCoro::Task<void> {
+        if (!app)
+            throw std::runtime_error("the application is quitting");
+        auto syncing = app->syncService().syncNotes(std::move(baseURL), std::move(token));
+        co_await syncing;
+    };
+    detach(SelfLifeCapture::capture(note.id, std::move(environment)), QStringLiteral("Life voice capture"));
 }
 
 } // namespace murmela::LifeVoiceCaptureBridge

@@ -2,13 +2,12 @@
 
 #include "notes/records/NoteItem.h"
 
-// Takes a note dictated with the voice-note hotkey into the assistant's life log. The assistant
-// is not in this version: where the note would go (notes kept in the cloud, signed in), the log
-// says it was skipped; nothing is sent and nothing claims it was. Main thread.
+// Takes a note dictated with the voice-note hotkey into the assistant's life log, in the
+// background; only the log hears of the outcome. Main thread.
 namespace murmela::LifeVoiceCaptureBridge {
 
 // Checks the cheap conditions at once (a delegate, notes kept in the cloud, signed in); any that
-// fails ends the call without a trace.
+// fails ends the call without a trace. Otherwise the capture runs on its own.
 void ingestAfterVoiceHotkey(const NoteItem &note);
 
 } // namespace murmela::LifeVoiceCaptureBridge

@@ -5,7 +5,7 @@
 namespace murmela {
 
 // The number of Self and Mind captures waiting in their outboxes, for the navigation bar's dot.
-// The outboxes report their counts here; until they exist it stays 0. Main thread.
+// The Self delivery recounts both outboxes here on their change notices. Main thread.
 class SelfCaptureOutboxBadgeStore final : public QObject
 {
     Q_OBJECT

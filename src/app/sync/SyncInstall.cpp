@@ -13,8 +13,7 @@ void startBackgroundWork(AppDelegate &app)
 {
     app.syncNow();
     app.startPeriodicSync();
-    // The notes outbox drains with the notes' start-up; Self queues no captures here.
-    AppDelegate::standIn(QStringLiteral("the capture outbox of Self"));
+    // The notes outbox drains with the notes' start-up; Mind's and Self's join this hook.
     const auto drainOutboxes = [&app] {
         if (app.shellHooks().drainCaptureOutboxes)
             app.shellHooks().drainCaptureOutboxes();

@@ -1,6 +1,9 @@
 #include "mind/window/MindStoreFile.h"
 
+#include <memory>
 #include <mutex>
+
+#include <QPromise>
 
 #include <QFileInfo>
 #include <QHash>
@@ -15,6 +18,8 @@ struct MindStoreWriter::Pending
 {
     std::mutex mutex;
     QHash<QString, std::function<QByteArray()>> byPath;
+    // Those waiting to learn whether the pending write of a path lands.
+    QHash<QString, QList<std::shared_ptr<QPromise<bool>>>> waiting;
 };
 
 MindStoreWriter::MindStoreWriter()
@@ -42,16 +47,35 @@ void MindStoreWriter::schedule(const QString &path, std::function<QByteArray()> 
     }
     m_queue->async([pending = m_pending, path] {
         std::function<QByteArray()> encode;
+        QList<std::shared_ptr<QPromise<bool>>> waiting;
         {
             std::lock_guard lock(pending->mutex);
             encode = pending->byPath.take(path);
+            waiting = pending->waiting.take(path);
         }
-        if (!encode)
-            return;
-        const QByteArray bytes = encode();
-        if (!bytes.isEmpty())
-            writePrivately(path, bytes);
+        bool written = false;
+        if (encode) {
+            const QByteArray bytes = encode();
+            written = !bytes.isEmpty() && writePrivately(path, bytes);
+        }
+        for (const auto &promise : waiting) {
+            promise->addResult(written);
+            promise->finish();
+        }
     });
+}
+
+QFuture<bool> MindStoreWriter::scheduleChecked(const QString &path, std::function<QByteArray()> encode)
+{
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    {
+        std::lock_guard lock(m_pending->mutex);
+        m_pending->waiting[path].append(std::move(promise));
+    }
+    schedule(path, std::move(encode));
+    return future;
 }
 
 void MindStoreWriter::flush()

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 
 namespace murmela {
@@ -26,6 +27,9 @@ public:
     // Queues the write of what `encode` returns to `path`; a later schedule of the same path
     // before this one ran replaces it. An empty result of `encode` writes nothing.
     void schedule(const QString &path, std::function<QByteArray()> encode);
+    // As schedule(); the future ends with whether the file holding this content (or the later one
+    // that replaced it before it ran) reached the disk, so that a caller can say "saved" truly.
+    QFuture<bool> scheduleChecked(const QString &path, std::function<QByteArray()> encode);
     // Waits until everything scheduled so far is on disk.
     void flush();
 

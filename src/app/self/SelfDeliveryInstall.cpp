@@ -1,0 +1,66 @@
+#include "app/self/SelfDeliveryInstall.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+
+#include "account/AuthStore.h"
+#include "app/AppDelegate.h"
+#include "app/account/AccountSession.h"
+#include "app/links/AppLinks.h"
+#include "app/runtime/ShellRuntime.h"
+#include "app/shell/SelfCaptureOutboxBadgeStore.h"
+#include "base/Coro.h"
+#include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/NetworkMonitor.h"
+#include "mind/window/MindOutbox.h"
+#include "self/delivery/SelfCaptureIngest.h"
+#include "self/delivery/SelfOutbox.h"
+
+namespace murmela {
+
+namespace {
+
+void recountBadge()
+{
+    SelfCaptureOutboxBadgeStore::shared().setPendingCount(SelfOutbox::shared().count() + MindOutbox::shared().count());
+}
+
+} // namespace
+
+void installSelfDelivery(AppDelegate &app)
+{
+    QPointer<AppDelegate> self(&app);
+    SelfCaptureIngest::Environment environment;
+    environment.host = &app.accountSession();
+    environment.signedIn = [self] { return self && self->authStore().isLoggedIn(); };
+    environment.network = &NetworkMonitor::shared();
+    environment.keepUnqueued = [](const QString &text) {
+        QGuiApplication::clipboard()->setText(text);
+        return AppLanguageStore::shared().t(u"self.askOnClipboard");
+    };
+    SelfCaptureIngest::install(std::move(environment));
+    app.links().setDispatchSelf([](const SelfCaptureRequest &request) { SelfCapturePipeline::dispatch(request); });
+
+    // The dot of the Self section counts what waits in both outboxes, recounted on their notices.
+    auto &badge = SelfCaptureOutboxBadgeStore::shared();
+    for (const char *name : {"murmela.selfOutboxChanged", "murmela.mindOutboxChanged"})
+        NotificationCenter::shared().observe(QLatin1String(name), &badge, [](const QVariantMap &) { recountBadge(); });
+    recountBadge();
+
+    ShellHooks &hooks = app.shellHooks();
+    std::function<void()> previous = hooks.drainCaptureOutboxes;
+    hooks.drainCaptureOutboxes = [previous] {
+        if (previous)
+            previous();
+        detach(
+            []() -> QCoro::Task<void> {
+                auto draining = SelfCaptureIngest::drainOutbox();
+                co_await draining;
+            }(),
+            QStringLiteral("Self outbox drain"));
+    };
+}
+
+} // namespace murmela
