@@ -32,6 +32,7 @@
 #include "app/voice/VoiceInstall.h"
 #include "app/meetings/MeetingsInstall.h"
 #include "app/mind/MindInstall.h"
+#include "app/self/SelfWindowInstall.h"
 #include "app/notes/NotesInstall.h"
 #include "app/notes/ScratchpadInstall.h"
 #include "app/notes/NotesPanelsInstall.h"
@@ -407,6 +408,7 @@ void AppDelegate::storesOpened(std::optional<StartupMigration::Failure> failure)
     installNotesWriter();
     installNotesWindowStore(*m_runtime, *this);
     installMindWindow(*this);
+    installSelfWindow(*this);
     installMeetingsWindow(*this, m_services.makeMeetingsWorkspace, m_services.makeSystemAudioSources);
     installMindCapture(*this);
     installNoteCaptures(shellHooks());
