@@ -487,12 +487,16 @@ QCoro::Task<void> SelfWindowModel::runAction(SelfAction action)
 
 QCoro::Task<void> SelfWindowModel::syncNow()
 {
+    QPointer guard(this);
     auto asking = m_hooks.session();
     const std::optional<SelfSession> session = co_await asking;
-    if (!session)
+    if (!guard || !session)
         co_return;
     auto syncing = m_hooks.syncNow(*session);
     co_await syncing;
+    // The status line shows the outcome: it is read again at the next redraw.
+    if (guard)
+        Q_EMIT changed();
 }
 
 } // namespace murmela

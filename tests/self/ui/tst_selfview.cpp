@@ -1,11 +1,13 @@
 #include <QtTest>
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "base/Coro.h"
 #include "foundation/L10n/UiText.h"
+#include "self/ui/chat/SelfChatBubbleDelegate.h"
 #include "self/ui/chat/SelfChatColumn.h"
 #include "self/ui/chat/SelfChatListModel.h"
 #include "self/ui/window/SelfBanners.h"
@@ -129,6 +131,77 @@ private Q_SLOTS:
         QTRY_VERIFY(!model->busy());
         QCOMPARE(chat->list()->model()->rowCount(), 2);
         QCOMPARE(chat->list()->model()->index(1, 0).data(SelfChatListModel::ContentRole).toString(), u"Hello"_s);
+    }
+
+    void chipsOpenOneExcerptAndRunTheirActions()
+    {
+        SelfWindowFixture rig;
+        const auto citation = [](int index, const QString &chunk) {
+            return QJsonObject {{u"index"_s, index}, {u"chunk_id"_s, chunk}, {u"source_id"_s, u"s"_s},
+                {u"source_title"_s, u"Notes %1"_s.arg(index)}, {u"excerpt"_s, u"What source %1 says."_s.arg(index)}};
+        };
+        QJsonObject answer = SelfWindowFixture::message(u"m-0"_s, u"assistant"_s, u"An answer"_s);
+        // The first two share a chunk: they open and close together.
+        answer.insert(u"citations"_s, QJsonArray {citation(1, u"c1"_s), citation(2, u"c1"_s), citation(3, u"c3"_s)});
+        rig.answerReload(
+            SelfWindowFixture::brief(), SelfWindowFixture::history({answer}), SelfWindowFixture::persona());
+        QJsonObject reply = QJsonDocument::fromJson(SelfWindowFixture::reply(u"Shall I?"_s, u"m-1"_s)).object();
+        reply.insert(u"suggested_actions"_s,
+            QJsonArray {QJsonObject {{u"id"_s, u"a1"_s}, {u"label"_s, u"Email Ana"_s}, {u"icon"_s, u"envelope"_s},
+                            {u"type"_s, u"send_email"_s}},
+                QJsonObject {{u"id"_s, u"a2"_s}, {u"label"_s, u"Remind me"_s}, {u"icon"_s, u"bell"_s},
+                    {u"type"_s, u"remind_me"_s}}});
+        rig.service.addRoute("POST", u"/self/chat"_s,
+            FakeResponse::events({"data: " + QJsonDocument(reply).toJson(QJsonDocument::Compact)}));
+        QList<SelfAction> executed;
+        rig.extra.executeAction = [&executed](SelfAction action) -> QCoro::Task<std::optional<QString>> {
+            executed.append(action);
+            co_return std::nullopt;
+        };
+        auto *model = rig.model().release();
+        SelfView view(model, nullptr, {});
+        view.resize(1000, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        runTask(model->reload());
+        model->setChatInput(u"Plan it"_s);
+        runTask(model->sendChat());
+        QTRY_COMPARE(view.chatColumn()->list()->model()->rowCount(), 3);
+
+        SelfChatListView *list = view.chatColumn()->list();
+        auto *delegate = qobject_cast<SelfChatBubbleDelegate *>(list->itemDelegate());
+        const auto targetsOf = [&](int row) {
+            QStyleOptionViewItem option;
+            option.rect = list->visualRect(list->model()->index(row, 0));
+            option.font = list->font();
+            option.widget = list;
+            return delegate->targets(option, list->model()->index(row, 0));
+        };
+        const auto click = [&](const QRect &rect) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+            QApplication::processEvents();
+        };
+        QCOMPARE(targetsOf(0).open, (QList<bool> {false, false, false}));
+        click(targetsOf(0).citations.at(0));
+        QTRY_COMPARE(targetsOf(0).open, (QList<bool> {true, true, false}));
+        click(targetsOf(0).citations.at(2));
+        QTRY_COMPARE(targetsOf(0).open, (QList<bool> {false, false, true}));
+        click(targetsOf(0).citations.at(2));
+        QTRY_COMPARE(targetsOf(0).open, (QList<bool> {false, false, false}));
+
+        // A mail draft waits for the question; any other action runs at once.
+        QCOMPARE(targetsOf(2).actions.size(), 2);
+        click(targetsOf(2).actions.at(1));
+        QTRY_COMPARE(executed.size(), 1);
+        QCOMPARE(executed.first().id, u"a2"_s);
+        click(targetsOf(2).actions.at(0));
+        QTRY_VERIFY(model->pendingAction());
+        QCOMPARE(executed.size(), 1);
+        auto *question = view.findChild<QMessageBox *>(u"self-confirm-action"_s);
+        QVERIFY(question);
+        question->reject();
+        QTRY_VERIFY(!model->pendingAction());
+        QCOMPARE(executed.size(), 1);
     }
 
     void theSetupColumnPlacesSectionsOnceASessionIsKnown()

@@ -299,6 +299,20 @@ void SelfChatBubbleDelegate::paint(
     painter->restore();
 }
 
+SelfChatBubbleDelegate::Targets SelfChatBubbleDelegate::targets(
+    const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const Layout l = layout(option, index);
+    Targets out;
+    for (const Layout::Chip &chip : l.chips) {
+        out.citations.append(chip.label);
+        out.open.append(!chip.excerpt.isEmpty());
+    }
+    for (const Layout::ActionChip &chip : l.actions)
+        out.actions.append(chip.rect);
+    return out;
+}
+
 bool SelfChatBubbleDelegate::editorEvent(
     QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
 {

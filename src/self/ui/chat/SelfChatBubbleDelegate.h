@@ -35,6 +35,16 @@ public:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
         const QModelIndex &index) override;
 
+    // Where a row's citation chips and action chips are, in order; an open citation's excerpt
+    // follows its chip.
+    struct Targets
+    {
+        QList<QRect> citations;
+        QList<bool> open;
+        QList<QRect> actions;
+    };
+    Targets targets(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
     // Forgets the kept heights (a new transcript, a new palette).
     void forgetSizes()
     {
