@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "base/Coro.h"
@@ -219,9 +220,19 @@ private Q_SLOTS:
         QVERIFY(visibleTexts(*setup).contains(u"personas"_s));
         QVERIFY(visibleTexts(*setup).contains(u"A calm week"_s));
 
+        // A new UI language makes the columns again over the same state and sections.
+        model->setChatInput(u"half typed"_s);
+        AppLanguageStore::shared().setLanguage(AppLanguage::De, false);
+        SelfSetupColumn *rebuilt = view.setupColumn();
+        QVERIFY(visibleTexts(*rebuilt).contains(u"personas"_s));
+        QCOMPARE(rebuilt->bioEditor()->toPlainText(), u"I write code."_s);
+        QCOMPARE(view.chatColumn()->input()->text(), u"half typed"_s);
+        QVERIFY(visibleTexts(*view.chatColumn()).contains(u"Mit Self sprechen"_s));
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+
         rig.signedIn = false;
         Q_EMIT model->changed();
-        QCOMPARE(visibleTexts(*setup), QStringList {uitext::t(u"self.signInRequired")});
+        QCOMPARE(visibleTexts(*view.setupColumn()), QStringList {uitext::t(u"self.signInRequired")});
     }
 };
 

@@ -181,6 +181,36 @@ private Q_SLOTS:
         QVERIFY(SelfSyncStatus::statusLine(0, QDateTime::currentDateTime()).has_value());
     }
 
+    void aTextSentFromElsewhereReloadsWhenIdle()
+    {
+        SelfWindowFixture rig;
+        rig.answerReload(SelfWindowFixture::brief(), SelfWindowFixture::history(), SelfWindowFixture::persona());
+        rig.service.addRoute(
+            "POST", u"/self/chat"_s, FakeResponse::events({"data: " + SelfWindowFixture::reply(u"Hello"_s)}));
+        rig.service.holdResponsesTo("POST", u"/self/chat"_s);
+        auto model = rig.model();
+        const auto briefs = [&rig] {
+            const QList<RecordedRequest> requests = rig.service.requests();
+            return std::count_if(requests.cbegin(), requests.cend(),
+                [](const RecordedRequest &request) { return request.path == u"/self/brief"; });
+        };
+        const QString sent = QString::fromLatin1(SelfWindowModel::kChatSent);
+        model->setChatInput(u"Hi"_s);
+        detach(model->sendChat(), u"send"_s);
+        QTRY_VERIFY(!rig.service.heldRequests().isEmpty());
+        // A reload asks for its session at once: none is asked while the reply is out.
+        const int asked = rig.sessionsAsked;
+        NotificationCenter::shared().post(sent);
+        QCOMPARE(rig.sessionsAsked, asked);
+        rig.service.releaseHeld();
+        QTRY_VERIFY(!model->busy());
+        QCOMPARE(briefs(), 0);
+
+        NotificationCenter::shared().post(sent);
+        QTRY_COMPARE(briefs(), 1);
+        QTRY_VERIFY(!model->loading());
+    }
+
     void theOutboxCountFollowsItsNotifications()
     {
         SelfWindowFixture rig;

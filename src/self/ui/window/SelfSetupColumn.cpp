@@ -101,6 +101,7 @@ SelfSetupColumn::SelfSetupColumn(SelfWindowModel *model, QWidget *parent)
     setupRows->addWidget(m_cloudSync);
     setupRows->addWidget(m_save, 0, Qt::AlignLeft);
     rows->addWidget(setup);
+    m_bio->setPlainText(m_model->bioInput());
     connect(m_bio, &QPlainTextEdit::textChanged, this, [this] { m_model->setBioInput(m_bio->toPlainText()); });
     connect(m_model, &SelfWindowModel::bioInputChanged, this, [this](const QString &text) {
         if (m_bio->toPlainText() != text)
@@ -197,6 +198,19 @@ QWidget *SelfSetupColumn::section(SelfSetupSlot slot) const
 {
     QLayoutItem *item = m_hosts.at(slot)->layout()->itemAt(0);
     return item ? item->widget() : nullptr;
+}
+
+std::map<SelfSetupSlot, QWidget *> SelfSetupColumn::takeSections()
+{
+    std::map<SelfSetupSlot, QWidget *> taken;
+    for (const auto &[slot, host] : m_hosts) {
+        if (QWidget *placed = section(slot)) {
+            host->layout()->removeWidget(placed);
+            placed->setParent(nullptr);
+            taken.emplace(slot, placed);
+        }
+    }
+    return taken;
 }
 
 void SelfSetupColumn::refresh()

@@ -47,6 +47,8 @@ public:
     // Puts `section` (taken over) at its place, replacing what was there.
     void placeSection(SelfSetupSlot slot, QWidget *section);
     QWidget *section(SelfSetupSlot slot) const;
+    // Hands the placed sections over (unparented), for a column made anew.
+    std::map<SelfSetupSlot, QWidget *> takeSections();
     void setOpenPrivacySettings(std::function<void()> open) { m_openPrivacy = std::move(open); }
     QPlainTextEdit *bioEditor() const { return m_bio; }
 

@@ -1,5 +1,7 @@
 #include "self/ui/window/SelfView.h"
 
+#include <map>
+
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -8,6 +10,7 @@
 
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "self/ui/chat/SelfChatColumn.h"
@@ -28,21 +31,42 @@ SelfView::SelfView(SelfWindowModel *model, SelfChatTTSPlayer *player, Actions ac
     if (m_player)
         m_player->setParent(this);
     setMinimumSize(880, 560);
+    m_actions = std::move(actions);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    build();
+    connect(m_model, &SelfWindowModel::changed, this, &SelfView::refresh);
+    connect(m_model, &SelfWindowModel::pendingActionChanged, this, &SelfView::onPendingAction);
+    // A new UI language builds the columns again; the state stays in the model.
+    connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &SelfView::build);
+}
+
+void SelfView::build()
+{
+    std::map<SelfSetupSlot, QWidget *> placed;
+    if (m_setup) {
+        placed = m_setup->takeSections();
+        delete m_body;
+    }
+    m_body = new QWidget(this);
+    auto *layout = new QVBoxLayout(m_body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     m_outbox = new SelfCaptureOutboxBanner(
-        [this] { detach(m_model->retryOutbox(), QStringLiteral("Self outbox retry")); }, this);
-    auto *outboxRow = new QWidget(this);
-    auto *outboxLayout = new QVBoxLayout(outboxRow);
+        [this] { detach(m_model->retryOutbox(), QStringLiteral("Self outbox retry")); }, m_body);
+    m_outboxRow = new QWidget(m_body);
+    auto *outboxLayout = new QVBoxLayout(m_outboxRow);
     outboxLayout->setContentsMargins(10, 4, 10, 0);
     outboxLayout->addWidget(m_outbox);
-    layout->addWidget(outboxRow);
+    layout->addWidget(m_outboxRow);
 
-    auto *split = new QSplitter(Qt::Horizontal, this);
+    auto *split = new QSplitter(Qt::Horizontal, m_body);
     split->setChildrenCollapsible(false);
     m_setup = new SelfSetupColumn(m_model);
-    m_setup->setOpenPrivacySettings(actions.openPrivacySettings);
+    m_setup->setOpenPrivacySettings(m_actions.openPrivacySettings);
+    for (const auto &[slot, section] : placed)
+        m_setup->placeSection(slot, section);
     auto *scroll = new QScrollArea(split);
     scroll->setObjectName(QStringLiteral("self-setup-scroll"));
     scroll->setWidgetResizable(true);
@@ -51,7 +75,7 @@ SelfView::SelfView(SelfWindowModel *model, SelfChatTTSPlayer *player, Actions ac
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMinimumWidth(300);
     m_chat = new SelfChatColumn(m_model, m_player, split);
-    m_chat->setOpenPrivacySettings(actions.openPrivacySettings);
+    m_chat->setOpenPrivacySettings(m_actions.openPrivacySettings);
     m_chat->setAutoFillBackground(true);
     QPalette chatPalette = m_chat->palette();
     chatPalette.setColor(QPalette::Window, AppearanceStore::shared().palette().panelFill);
@@ -62,12 +86,14 @@ SelfView::SelfView(SelfWindowModel *model, SelfChatTTSPlayer *player, Actions ac
     split->setStretchFactor(1, 1);
     split->setSizes({360, 680});
     layout->addWidget(split, 1);
-    outboxRow->setVisible(false);
-    connect(m_model, &SelfWindowModel::changed, this, [this, outboxRow] {
-        outboxRow->setVisible(m_model->outboxPendingCount() >= 1);
-        m_outbox->setCount(m_model->outboxPendingCount());
-    });
-    connect(m_model, &SelfWindowModel::pendingActionChanged, this, &SelfView::onPendingAction);
+    static_cast<QVBoxLayout *>(this->layout())->addWidget(m_body);
+    refresh();
+}
+
+void SelfView::refresh()
+{
+    m_outboxRow->setVisible(m_model->outboxPendingCount() >= 1);
+    m_outbox->setCount(m_model->outboxPendingCount());
 }
 
 SelfView::~SelfView()

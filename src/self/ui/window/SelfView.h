@@ -33,20 +33,26 @@ public:
 
     SelfWindowModel *model() const { return m_model; }
     SelfSetupColumn *setupColumn() const { return m_setup; }
+    // The columns are made again when the UI language changes.
     SelfChatColumn *chatColumn() const { return m_chat; }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Makes the banner row and the two columns, keeping the sections placed in the old ones.
+    void build();
     void refresh();
     void onPendingAction();
 
     SelfWindowModel *m_model;
     SelfChatTTSPlayer *m_player;
-    SelfCaptureOutboxBanner *m_outbox;
-    SelfSetupColumn *m_setup;
-    SelfChatColumn *m_chat;
+    Actions m_actions;
+    QWidget *m_body = nullptr;
+    QWidget *m_outboxRow = nullptr;
+    SelfCaptureOutboxBanner *m_outbox = nullptr;
+    SelfSetupColumn *m_setup = nullptr;
+    SelfChatColumn *m_chat = nullptr;
     QMessageBox *m_confirm = nullptr;
     bool m_started = false;
 };
