@@ -12,6 +12,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/UiText.h"
+#include "mind/ui/citations/MindCitationCardsView.h"
 #include "self/ui/window/SelfBanners.h"
 #include "self/window/SelfSyncStatus.h"
 #include "self/window/SelfWindowModel.h"
@@ -32,6 +33,14 @@ QLabel *caption(QWidget *parent, const QString &name, bool secondary = true)
     if (secondary)
         label->setForegroundRole(QPalette::PlaceholderText);
     return label;
+}
+
+bool sameCitations(const QList<MindClient::Citation> &a, const QList<MindClient::Citation> &b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const auto &x, const auto &y) {
+        return x.index == y.index && x.chunk_id == y.chunk_id && x.source_title == y.source_title
+            && x.excerpt == y.excerpt;
+    });
 }
 
 const SelfSetupSlot kBeforeBrief[] = {SelfSetupSlot::memorySearch, SelfSetupSlot::insight, SelfSetupSlot::episodes,
@@ -78,10 +87,8 @@ SelfSetupColumn::SelfSetupColumn(SelfWindowModel *model, QWidget *parent)
     m_briefSummary->setWordWrap(true);
     m_briefSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_briefWords = caption(m_brief, QStringLiteral("self-brief-words"));
-    m_briefCitations = caption(m_brief, QStringLiteral("self-brief-citations"));
     brief->addWidget(m_briefSummary);
     brief->addWidget(m_briefWords);
-    brief->addWidget(m_briefCitations);
     rows->addWidget(m_brief);
 
     auto *setup = new QGroupBox(uitext::t(u"self.setupTitle"), m_signedIn);
@@ -243,13 +250,18 @@ void SelfSetupColumn::refresh()
             m_briefWords->setText(AppLanguageStore::fillPlaceholders(
                 uitext::t(u"self.wordsWeek"), {QString::number(*brief->words_this_week)}));
         }
+        // The cards keep which one is open; they are made again only for other citations.
         const QList<MindClient::Citation> citations = brief->citations.value_or(QList<MindClient::Citation>());
-        QStringList lines;
-        for (const MindClient::Citation &citation : citations)
-            lines.append(QStringLiteral("[%1] %2").arg(citation.index).arg(citation.source_title));
-        m_briefCitations->setVisible(!lines.isEmpty());
-        m_briefCitations->setText(
-            uitext::t(u"self.citationsTitle") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+        if (!sameCitations(citations, m_shownCitations)) {
+            m_shownCitations = citations;
+            delete m_briefCitations;
+            m_briefCitations = nullptr;
+            if (!citations.isEmpty()) {
+                m_briefCitations = new MindCitationCardsView(citations, uitext::t(u"self.citationsTitle"), m_brief);
+                m_briefCitations->setObjectName(QStringLiteral("self-brief-citations"));
+                m_brief->layout()->addWidget(m_briefCitations);
+            }
+        }
     }
     {
         const QSignalBlocker block(m_cloudSync);

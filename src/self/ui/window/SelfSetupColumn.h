@@ -3,7 +3,10 @@
 #include <functional>
 #include <map>
 
+#include <QList>
 #include <QWidget>
+
+#include "mind/records/ChatRecords.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -16,6 +19,7 @@ class QVBoxLayout;
 
 namespace murmela {
 
+class MindCitationCardsView;
 class SelfErrorBannerView;
 class SelfWindowModel;
 
@@ -67,7 +71,8 @@ private:
     QGroupBox *m_brief;
     QLabel *m_briefSummary;
     QLabel *m_briefWords;
-    QLabel *m_briefCitations;
+    MindCitationCardsView *m_briefCitations = nullptr;
+    QList<MindClient::Citation> m_shownCitations;
     QPlainTextEdit *m_bio;
     QCheckBox *m_cloudSync;
     QPushButton *m_save;
