@@ -132,6 +132,23 @@ private Q_SLOTS:
         QTRY_VERIFY(!model->busy());
         QCOMPARE(chat->list()->model()->rowCount(), 2);
         QCOMPARE(chat->list()->model()->index(1, 0).data(SelfChatListModel::ContentRole).toString(), u"Hello"_s);
+
+        // A follow-up question is sent as it is, from its own button.
+        QPushButton *followUp = nullptr;
+        for (QPushButton *button : chat->findChildren<QPushButton *>()) {
+            if (button->text() == u"And then?" && button->isVisibleTo(chat))
+                followUp = button;
+        }
+        QVERIFY(followUp);
+        followUp->click();
+        QTRY_COMPARE(chat->list()->model()->rowCount(), 4);
+        QTRY_VERIFY(!model->busy());
+        QStringList asked;
+        for (const RecordedRequest &request : rig.service.requests()) {
+            if (request.path == u"/self/chat")
+                asked.append(request.jsonBody().value(u"message"_s).toString());
+        }
+        QCOMPARE(asked, (QStringList {u"Hi"_s, u"And then?"_s}));
     }
 
     void chipsOpenOneExcerptAndRunTheirActions()

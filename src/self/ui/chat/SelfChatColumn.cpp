@@ -192,8 +192,12 @@ void SelfChatColumn::rebuildFollowUps()
     if (questions == m_shownFollowUps)
         return;
     m_shownFollowUps = questions;
+    // Later: the question just pressed may be the one whose click runs this.
     while (QLayoutItem *item = m_followUpLayout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     m_followUps->setVisible(!questions.isEmpty());
