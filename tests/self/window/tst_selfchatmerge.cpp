@@ -9,11 +9,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // "id:role:content" for each message, so a table row reads as the transcript it stands for.
-QList<SelfClient::ChatMessage> messages(const QStringList &specs)
+QList<SelfClient::ChatMessage> messages(const QStringList &lines)
 {
     QList<SelfClient::ChatMessage> list;
-    for (const QString &spec : specs) {
-        const QStringList parts = spec.split(u':');
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(u':');
         SelfClient::ChatMessage message;
         message.id = parts.at(0);
         message.role = parts.at(1);
@@ -23,7 +23,7 @@ QList<SelfClient::ChatMessage> messages(const QStringList &specs)
     return list;
 }
 
-QStringList specs(const QList<SelfClient::ChatMessage> &list)
+QStringList linesOf(const QList<SelfClient::ChatMessage> &list)
 {
     QStringList out;
     for (const SelfClient::ChatMessage &message : list)
@@ -71,7 +71,7 @@ private Q_SLOTS:
         QFETCH(QStringList, local);
         QFETCH(QStringList, server);
         QFETCH(QStringList, merged);
-        QCOMPARE(specs(mergeSelfChatHistory(messages(local), messages(server))), merged);
+        QCOMPARE(linesOf(mergeSelfChatHistory(messages(local), messages(server))), merged);
     }
 
     void localIDsHoldAPlainDecimal_data()
