@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -13,6 +14,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/appearance/AppearanceStore.h"
+#include "foundation/ui/HelpArticleButton.h"
 #include "self/ui/chat/SelfChatColumn.h"
 #include "self/ui/window/SelfBanners.h"
 #include "self/ui/window/SelfSetupColumn.h"
@@ -53,6 +55,20 @@ void SelfView::build()
     auto *layout = new QVBoxLayout(m_body);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The help articles of the section, as the other windows' toolbars offer theirs.
+    auto *help = new QWidget(m_body);
+    help->setObjectName(QStringLiteral("self-help-links"));
+    auto *helpLayout = new QHBoxLayout(help);
+    helpLayout->setContentsMargins(10, 2, 10, 0);
+    helpLayout->addStretch(1);
+    const std::pair<const char *, const char16_t *> articles[] = {{"onboarding", u"self.help.onboarding"},
+        {"why-empty", u"self.help.whyEmpty"}, {"capture-loop", u"self.help.captureLoop"}};
+    for (const auto &[slug, key] : articles) {
+        auto *link = new HelpArticleButton(QStringLiteral("self"), QString::fromLatin1(slug), help);
+        link->setText(uitext::t(key));
+        helpLayout->addWidget(link);
+    }
+    layout->addWidget(help);
     m_outbox = new SelfCaptureOutboxBanner(
         [this] { detach(m_model->retryOutbox(), QStringLiteral("Self outbox retry")); }, m_body);
     m_outboxRow = new QWidget(m_body);
