@@ -85,12 +85,18 @@ void streamReply()
     SelfView &view = window.view;
     QList<double> costs;
     double layoutMs = 0;
+    QElapsedTimer wall;
+    qint64 firstMs = -1;
+    qint64 lastMs = 0;
     QObject::connect(model, &SelfWindowModel::streamingChanged, &view, [&] {
-        if (model->streamingContent())
-            costs.append(redrawMs(*view.chatColumn(), &layoutMs));
+        if (!model->streamingContent())
+            return;
+        lastMs = wall.elapsed();
+        if (firstMs < 0)
+            firstMs = lastMs;
+        costs.append(redrawMs(*view.chatColumn(), &layoutMs));
     });
     model->setChatInput(u"Tell me everything"_s);
-    QElapsedTimer wall;
     wall.start();
     detach(model->sendChat(), u"bench send"_s);
     serveUntil([&] { return !model->busy(); });
@@ -108,8 +114,9 @@ void streamReply()
     qInfo("stream: %lld deltas, %lld characters in %.2f s; %lld redraws (%.1f a second); each median %.2f ms, "
           "worst %.2f ms (layout %.2f ms of it on average); the list with the reply stored: %.2f ms",
         qlonglong(lines.size() - 1), qlonglong(answer.size()), seconds, qlonglong(costs.size()),
-        double(costs.size()) / seconds, median, worst, costs.isEmpty() ? 0 : layoutMs / double(costs.size()),
-        settled.at(settled.size() / 2));
+        // The rate between the first redraw and the last: how often the views were told.
+        lastMs > firstMs ? double(costs.size() - 1) * 1000.0 / double(lastMs - firstMs) : 0.0, median, worst,
+        costs.isEmpty() ? 0 : layoutMs / double(costs.size()), settled.at(settled.size() / 2));
 }
 
 void loadTranscript()

@@ -142,8 +142,14 @@ bool SelfChatBubbleDelegate::cursorVisible()
 }
 
 SelfChatBubbleDelegate::Layout SelfChatBubbleDelegate::layout(
-    const QStyleOptionViewItem &option, const QModelIndex &index) const
+    const QStyleOptionViewItem &given, const QModelIndex &index) const
 {
+    // The list asks some sizes with no width: a row is as wide as the list's viewport.
+    QStyleOptionViewItem option = given;
+    if (option.rect.width() <= 0) {
+        if (const auto *view = qobject_cast<const QAbstractScrollArea *>(option.widget))
+            option.rect.setWidth(view->viewport()->width());
+    }
     Layout out;
     const QString id = index.data(SelfChatListModel::IdRole).toString();
     const QString role = index.data(SelfChatListModel::RoleRole).toString();
@@ -222,14 +228,16 @@ SelfChatBubbleDelegate::Layout SelfChatBubbleDelegate::layout(
 QSize SelfChatBubbleDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QString role = index.data(SelfChatListModel::RoleRole).toString();
-    const QString key
-        = index.data(SelfChatListModel::IdRole).toString() + QLatin1Char('@') + QString::number(option.rect.width());
+    int width = option.rect.width();
+    if (const auto *view = qobject_cast<const QAbstractScrollArea *>(option.widget); view && width <= 0)
+        width = view->viewport()->width();
+    const QString key = index.data(SelfChatListModel::IdRole).toString() + QLatin1Char('@') + QString::number(width);
     const bool cacheable = role != u"streaming";
     if (cacheable) {
         if (auto it = m_sizes.constFind(key); it != m_sizes.constEnd())
             return *it;
     }
-    const QSize size(option.rect.width(), layout(option, index).height);
+    const QSize size(width, layout(option, index).height);
     if (cacheable)
         m_sizes.insert(key, size);
     return size;
