@@ -16,6 +16,12 @@ SelfChatTTSPlayer::SelfChatTTSPlayer(std::shared_ptr<SpeechSynthesizer> synthesi
     }
 }
 
+SelfChatTTSPlayer::~SelfChatTTSPlayer()
+{
+    if (m_speaking && m_synthesizer)
+        m_synthesizer->stopSpeaking();
+}
+
 bool SelfChatTTSPlayer::available() const
 {
     return m_synthesizer && m_synthesizer->isAvailable();

@@ -21,6 +21,8 @@ public:
 
     // None (or one without a speech engine) reads nothing.
     explicit SelfChatTTSPlayer(std::shared_ptr<SpeechSynthesizer> synthesizer, QObject *parent = nullptr);
+    // A reply still being read stops with its window.
+    ~SelfChatTTSPlayer() override;
 
     // Whether replies can be heard at all: without a speech engine the button is hidden.
     bool available() const;

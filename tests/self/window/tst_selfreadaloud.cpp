@@ -86,6 +86,21 @@ private Q_SLOTS:
         Q_EMIT synthesizer->finishedSpeaking();
         QVERIFY(!player.speaking());
         QCOMPARE(speaking.count(), 4);
+        QCOMPARE(synthesizer->stops, 1);
+    }
+
+    void aReplyBeingReadStopsWithItsWindow()
+    {
+        auto synthesizer = std::make_shared<FakeSynthesizer>();
+        {
+            SelfChatTTSPlayer player(synthesizer);
+            player.speakReply(u"Hello"_s);
+        }
+        QCOMPARE(synthesizer->stops, 1);
+        {
+            SelfChatTTSPlayer silent(synthesizer);
+        }
+        QCOMPARE(synthesizer->stops, 1);
     }
 
     void withoutAnEngineNothingIsOffered()
