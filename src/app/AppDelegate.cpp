@@ -35,6 +35,7 @@
 #include "app/meetings/MeetingsInstall.h"
 #include "app/mind/MindInstall.h"
 #include "app/self/SelfDeliveryInstall.h"
+#include "app/self/SelfWindowInstall.h"
 #include "app/notes/NotesInstall.h"
 #include "app/notes/ScratchpadInstall.h"
 #include "app/notes/NotesPanelsInstall.h"
@@ -410,6 +411,7 @@ void AppDelegate::storesOpened(std::optional<StartupMigration::Failure> failure)
     installNotesWriter();
     installNotesWindowStore(*m_runtime, *this);
     installMindWindow(*this);
+    installSelfWindow(*this);
     installMeetingsWindow(*this, m_services.makeMeetingsWorkspace, m_services.makeSystemAudioSources);
     installInsightsWindow(*this);
     installVoiceLibraryWindow(*this);

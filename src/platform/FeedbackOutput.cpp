@@ -6,3 +6,5 @@ SpeechSynthesizer::~SpeechSynthesizer() = default;
 SoundPlayer::~SoundPlayer() = default;
 
 } // namespace murmela
+
+#include "moc_FeedbackOutput.cpp"

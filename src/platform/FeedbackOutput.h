@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 namespace murmela {
 
 // The desktop's speech synthesis.
-class SpeechSynthesizer
+class SpeechSynthesizer : public QObject
 {
+    Q_OBJECT
+
 public:
     struct Utterance
     {
@@ -23,6 +26,12 @@ public:
     virtual void stopSpeaking() = 0;
     /// Says `utterance`. Main thread; never waits and never throws.
     virtual void speak(const Utterance &utterance) = 0;
+    /// Whether a speech engine is installed that can say anything. Main thread.
+    virtual bool isAvailable() const { return true; }
+
+Q_SIGNALS:
+    /// The last utterance ended: said to its end, stopped or failed.
+    void finishedSpeaking();
 };
 
 // Short feedback sounds by name ("Pop", "Tink").

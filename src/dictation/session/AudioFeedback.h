@@ -39,11 +39,12 @@ public:
     static bool soundEnabled();
     /// The voice language for a UI language ("ru-RU" for Russian).
     static QString speechLanguageCode(AppLanguage language);
+    /// The installed speech output, for a feature that reads aloud on its own; may be empty.
+    std::shared_ptr<SpeechSynthesizer> speech() const;
 
 private:
     AudioFeedback() = default;
 
-    std::shared_ptr<SpeechSynthesizer> speech() const;
     std::shared_ptr<SoundPlayer> sounds() const;
 
     mutable std::mutex m_mutex;

@@ -25,6 +25,14 @@ void MindChatVoiceCapture::cancel()
     m_recorder.stop(true);
 }
 
+QString MindChatVoiceCapture::appendTranscript(const QString &input, const QString &transcript)
+{
+    if (input.isEmpty())
+        return transcript;
+    // Only a space counts: after a line break a space still goes in.
+    return input + (input.endsWith(QLatin1Char(' ')) ? QString() : QStringLiteral(" ")) + transcript;
+}
+
 QCoro::Task<std::optional<QString>> MindChatVoiceCapture::toggleTranscribedText(std::optional<QString> deviceID)
 {
     if (!isRecording()) {

@@ -37,6 +37,8 @@ public:
     QCoro::Task<std::optional<QString>> toggleTranscribedText(std::optional<QString> deviceID);
     // Stops recording, removing the file.
     void cancel();
+    // A chat input with a transcript put at its end: after one space unless it ends in one.
+    static QString appendTranscript(const QString &input, const QString &transcript);
 
 private:
     AudioRecorder m_recorder;

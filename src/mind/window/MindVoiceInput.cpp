@@ -46,13 +46,8 @@ QCoro::Task<void> MindWindowModel::toggleVoiceInput()
     }
     if (!guard)
         co_return;
-    if (text) {
-        if (m_chatInput.isEmpty())
-            setChatInput(*text);
-        else
-            setChatInput(
-                m_chatInput + (m_chatInput.endsWith(QLatin1Char(' ')) ? QString() : QStringLiteral(" ")) + *text);
-    }
+    if (text)
+        setChatInput(MindChatVoiceCapture::appendTranscript(m_chatInput, *text));
     m_chatState.recordingVoice = voice->isRecording();
     setBusy(false);
 }

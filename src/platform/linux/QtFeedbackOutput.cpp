@@ -35,8 +35,16 @@ void QtSpeechSynthesizer::stopSpeaking()
 
 void QtSpeechSynthesizer::speak(const Utterance &utterance)
 {
-    if (!m_engine)
+    if (!m_engine) {
         m_engine = std::make_unique<QTextToSpeech>();
+        // Ready or an error after speaking: the utterance is over, however it ended.
+        QObject::connect(m_engine.get(), &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
+            if (m_saying && (state == QTextToSpeech::Ready || state == QTextToSpeech::Error)) {
+                m_saying = false;
+                Q_EMIT finishedSpeaking();
+            }
+        });
+    }
     const QLocale wanted(utterance.languageCode);
     const QList<QLocale> available = m_engine->availableLocales();
     const bool hasVoice = std::any_of(available.cbegin(), available.cend(), [&wanted](const QLocale &locale) {
@@ -46,7 +54,13 @@ void QtSpeechSynthesizer::speak(const Utterance &utterance)
     m_engine->setRate(qtRate(utterance.rate));
     m_engine->setPitch(qtPitch(utterance.pitchMultiplier));
     m_engine->setVolume(utterance.volume);
+    m_saying = true;
     m_engine->say(utterance.text);
+}
+
+bool QtSpeechSynthesizer::isAvailable() const
+{
+    return !QTextToSpeech::availableEngines().isEmpty();
 }
 
 QtSoundPlayer::QtSoundPlayer()

@@ -21,9 +21,12 @@ public:
 
     void stopSpeaking() override;
     void speak(const Utterance &utterance) override;
+    /// False where Qt finds no speech engine (no speech-dispatcher plugin).
+    bool isAvailable() const override;
 
 private:
     std::unique_ptr<QTextToSpeech> m_engine;
+    bool m_saying = false;
 };
 
 // The feedback sounds shipped with the application (":/sounds/<name>.wav") through QSoundEffect.

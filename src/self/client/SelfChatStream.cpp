@@ -23,7 +23,9 @@ QCoro::Task<ChatResponse> streamChat(QString baseURL, QString token, QString mes
     SelfChatEvents events(std::move(onDelta), kMaxEventLineBytes, options.stop);
     bool streamed = false;
     AccountHttp::BodyReader reader;
-    reader.accepts = [&streamed](int status, const QByteArray &contentType) {
+    reader.accepts = [&streamed, &options](int status, const QByteArray &contentType) {
+        if (options.onResponseHead)
+            options.onResponseHead(status);
         streamed = status >= 200 && status <= 299 && contentType.contains("text/event-stream");
         return streamed;
     };

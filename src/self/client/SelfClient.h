@@ -42,6 +42,9 @@ struct CallOptions
     ClientFetchRetry::Sleep sleep;
     // The time limit: of the whole request, and of the silence between the stream's bytes.
     int timeoutMs = kTimeoutMs;
+    // Told the status as the answer's head arrives, before its body (the streamed chat): a caller
+    // learns whether the service took the request before the stream failed.
+    std::function<void(int status)> onResponseHead;
 };
 
 // `baseURL` with every "/" trimmed from both ends, then `path`; invalid when that is no address.

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace murmela {
+
+class AppDelegate;
+
+// Makes the Self view the content of the Self window (the Self tab, Ctrl+6, the tray's sections
+// menu, the dashboard, murmela://self), on the account's session and the process's microphone,
+// live mode and speech.
+void installSelfWindow(AppDelegate &app);
+
+} // namespace murmela

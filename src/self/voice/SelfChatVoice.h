@@ -1,0 +1,11 @@
+#pragma once
+
+namespace murmela {
+
+class MindChatVoiceCapture;
+
+// The Self chat's own dictation capture: the Mind chat's kind, with a recorder of its own, shared
+// by every Self window of the process.
+MindChatVoiceCapture &selfChatVoiceCapture();
+
+} // namespace murmela

@@ -1,0 +1,45 @@
+#include <QtTest>
+
+#include "app/AppDelegate.h"
+#include "app/self/SelfWindowInstall.h"
+#include "app/shell/WindowSlots.h"
+#include "foundation/L10n/UiText.h"
+#include "foundation/navigation/NavigationSection.h"
+#include "self/ui/window/SelfView.h"
+#include "self/window/SelfWindowModel.h"
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+
+// The Self section opens the Self view in place of its placeholder, and closing it ends the view.
+class TestSelfWindowInstall : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theSelfSectionOpensTheSelfView()
+    {
+        test::TempHome home;
+        AppDelegate delegate({});
+        installSelfWindow(delegate);
+        QVERIFY(delegate.windows().hasRootFactory(WindowSlot::Self));
+        delegate.openSection(NavigationSection::SelfSection);
+        QWidget *root = delegate.windows().rootView(WindowSlot::Self);
+        QVERIFY(root);
+        auto *view = qobject_cast<SelfView *>(root);
+        if (!view)
+            view = root->findChild<SelfView *>();
+        QVERIFY(view);
+        // Signed out: the sign-in line, and nothing sent anywhere.
+        QVERIFY(!view->model()->signedIn());
+        QTRY_VERIFY(!view->model()->loading());
+        QVERIFY(!view->model()->knownSession());
+        QPointer<SelfWindowModel> model = view->model();
+        delegate.windows().window(WindowSlot::Self)->close();
+        QTRY_VERIFY(!model);
+    }
+};
+
+MURMELA_TEST_MAIN(TestSelfWindowInstall)
+#include "tst_selfwindowinstall.moc"

@@ -1,0 +1,257 @@
+#include <QtTest>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "base/Coro.h"
+#include "foundation/L10n/UiText.h"
+#include "self/ui/chat/SelfChatBubbleDelegate.h"
+#include "self/ui/chat/SelfChatColumn.h"
+#include "self/ui/chat/SelfChatListModel.h"
+#include "self/ui/window/SelfBanners.h"
+#include "self/ui/window/SelfSetupColumn.h"
+#include "self/ui/window/SelfView.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+#include "../window/SelfWindowFixture.h"
+
+using namespace murmela;
+using namespace murmela::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList visibleTexts(const QWidget &root)
+{
+    QStringList texts;
+    for (const QLabel *label : root.findChildren<QLabel *>()) {
+        if (label->isVisibleTo(&root) && !label->text().isEmpty())
+            texts.append(label->text());
+    }
+    for (const QPushButton *button : root.findChildren<QPushButton *>()) {
+        if (button->isVisibleTo(&root))
+            texts.append(button->text());
+    }
+    return texts;
+}
+
+} // namespace
+
+class TestSelfView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void bannersByKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("actionsGiven");
+        QTest::addColumn<QStringList>("texts");
+        using K = SelfErrorKind;
+        const QString generic = AppLanguageStore::fillPlaceholders(
+            uitext::t(u"self.error.generic"), {uitext::t(u"self.error.unknownDetail")});
+        QTest::newRow("disabled without its action")
+            << int(K::disabled) << false
+            << QStringList {uitext::t(u"self.error.disabledTitle"), uitext::t(u"self.error.disabledHint")};
+        QTest::newRow("disabled") << int(K::disabled) << true
+                                  << QStringList {uitext::t(u"self.error.disabledTitle"),
+                                         uitext::t(u"self.error.disabledHint"),
+                                         uitext::t(u"self.error.enableCloudSync")};
+        QTest::newRow("training opt-out with both actions")
+            << int(K::trainingOptOut) << true
+            << QStringList {uitext::t(u"self.error.trainingOptOutTitle"), uitext::t(u"self.error.trainingOptOutHint"),
+                   uitext::t(u"self.error.openPrivacySettings")};
+        QTest::newRow("unauthorized") << int(K::unauthorized) << true
+                                      << QStringList {uitext::t(u"self.error.unauthorized")};
+        QTest::newRow("generic") << int(K::generic) << true << QStringList {generic};
+    }
+    void bannersByKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, actionsGiven);
+        QFETCH(QStringList, texts);
+        SelfErrorBannerView banner;
+        int privacy = 0;
+        int cloud = 0;
+        banner.present(SelfErrorKind(kind), actionsGiven ? std::function<void()>([&] { ++privacy; }) : nullptr,
+            actionsGiven ? std::function<void()>([&] { ++cloud; }) : nullptr);
+        QCOMPARE(visibleTexts(banner), texts);
+        if (QPushButton *button = banner.findChild<QPushButton *>(); button && button->isVisibleTo(&banner)) {
+            button->click();
+            QCOMPARE(privacy + cloud, 1);
+            QCOMPARE(privacy, kind == int(SelfErrorKind::trainingOptOut) ? 1 : 0);
+        }
+    }
+
+    void theOutboxBannerCountsCaptures_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("one") << 1;
+        QTest::newRow("twelve") << 12;
+    }
+    void theOutboxBannerCountsCaptures()
+    {
+        QFETCH(int, count);
+        int retries = 0;
+        SelfCaptureOutboxBanner banner([&retries] { ++retries; });
+        banner.setCount(count);
+        const QString message
+            = AppLanguageStore::fillPlaceholders(uitext::t(u"self.captureOutboxBanner"), {QString::number(count)});
+        QVERIFY(visibleTexts(banner).contains(message));
+        QCOMPARE(banner.accessibleName(), message);
+        banner.findChild<QPushButton *>()->click();
+        QCOMPARE(retries, 1);
+    }
+
+    void theChatColumnFollowsTheModel()
+    {
+        SelfWindowFixture rig;
+        rig.service.addRoute("POST", u"/self/chat"_s,
+            FakeResponse::events({"data: {\"delta\":\"Hel\"}", "data: " + SelfWindowFixture::reply(u"Hello"_s)}));
+        rig.service.holdResponsesTo("POST", u"/self/chat"_s);
+        auto *model = rig.model().release();
+        SelfView view(model, nullptr, {});
+        SelfChatColumn *chat = view.chatColumn();
+        QVERIFY(!chat->sendButton()->isEnabled());
+        QTest::keyClicks(chat->input(), u"   "_s);
+        QVERIFY(!chat->sendButton()->isEnabled());
+        QTest::keyClicks(chat->input(), u"Hi"_s);
+        QVERIFY(chat->sendButton()->isEnabled());
+        QCOMPARE(model->chatInput(), u"   Hi"_s);
+
+        chat->sendButton()->click();
+        // Waiting: the message and the live bubble with its typing line; nothing can be sent.
+        QTRY_COMPARE(chat->list()->model()->rowCount(), 2);
+        QCOMPARE(chat->list()->model()->index(1, 0).data(SelfChatListModel::RoleRole).toString(), u"streaming"_s);
+        QVERIFY(!chat->sendButton()->isEnabled());
+        QCOMPARE(chat->input()->text(), QString());
+        rig.service.releaseHeld();
+        QTRY_VERIFY(!model->busy());
+        QCOMPARE(chat->list()->model()->rowCount(), 2);
+        QCOMPARE(chat->list()->model()->index(1, 0).data(SelfChatListModel::ContentRole).toString(), u"Hello"_s);
+
+        // A follow-up question is sent as it is, from its own button.
+        QPushButton *followUp = nullptr;
+        for (QPushButton *button : chat->findChildren<QPushButton *>()) {
+            if (button->text() == u"And then?" && button->isVisibleTo(chat))
+                followUp = button;
+        }
+        QVERIFY(followUp);
+        followUp->click();
+        QTRY_COMPARE(chat->list()->model()->rowCount(), 4);
+        QTRY_VERIFY(!model->busy());
+        QStringList asked;
+        for (const RecordedRequest &request : rig.service.requests()) {
+            if (request.path == u"/self/chat")
+                asked.append(request.jsonBody().value(u"message"_s).toString());
+        }
+        QCOMPARE(asked, (QStringList {u"Hi"_s, u"And then?"_s}));
+    }
+
+    void chipsOpenOneExcerptAndRunTheirActions()
+    {
+        SelfWindowFixture rig;
+        const auto citation = [](int index, const QString &chunk) {
+            return QJsonObject {{u"index"_s, index}, {u"chunk_id"_s, chunk}, {u"source_id"_s, u"s"_s},
+                {u"source_title"_s, u"Notes %1"_s.arg(index)}, {u"excerpt"_s, u"What source %1 says."_s.arg(index)}};
+        };
+        QJsonObject answer = SelfWindowFixture::message(u"m-0"_s, u"assistant"_s, u"An answer"_s);
+        // The first two share a chunk: they open and close together.
+        answer.insert(u"citations"_s, QJsonArray {citation(1, u"c1"_s), citation(2, u"c1"_s), citation(3, u"c3"_s)});
+        rig.answerReload(
+            SelfWindowFixture::brief(), SelfWindowFixture::history({answer}), SelfWindowFixture::persona());
+        QJsonObject reply = QJsonDocument::fromJson(SelfWindowFixture::reply(u"Shall I?"_s, u"m-1"_s)).object();
+        reply.insert(u"suggested_actions"_s,
+            QJsonArray {QJsonObject {{u"id"_s, u"a1"_s}, {u"label"_s, u"Email Ana"_s}, {u"icon"_s, u"envelope"_s},
+                            {u"type"_s, u"send_email"_s}},
+                QJsonObject {{u"id"_s, u"a2"_s}, {u"label"_s, u"Remind me"_s}, {u"icon"_s, u"bell"_s},
+                    {u"type"_s, u"remind_me"_s}}});
+        rig.service.addRoute("POST", u"/self/chat"_s,
+            FakeResponse::events({"data: " + QJsonDocument(reply).toJson(QJsonDocument::Compact)}));
+        QList<SelfAction> executed;
+        rig.extra.executeAction = [&executed](SelfAction action) -> QCoro::Task<std::optional<QString>> {
+            executed.append(action);
+            co_return std::nullopt;
+        };
+        auto *model = rig.model().release();
+        SelfView view(model, nullptr, {});
+        view.resize(1000, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        runTask(model->reload());
+        model->setChatInput(u"Plan it"_s);
+        runTask(model->sendChat());
+        QTRY_COMPARE(view.chatColumn()->list()->model()->rowCount(), 3);
+
+        SelfChatListView *list = view.chatColumn()->list();
+        auto *delegate = qobject_cast<SelfChatBubbleDelegate *>(list->itemDelegate());
+        const auto targetsOf = [&](int row) {
+            QStyleOptionViewItem option;
+            option.rect = list->visualRect(list->model()->index(row, 0));
+            option.font = list->font();
+            option.widget = list;
+            return delegate->targets(option, list->model()->index(row, 0));
+        };
+        const auto click = [&](const QRect &rect) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+            QApplication::processEvents();
+        };
+        QCOMPARE(targetsOf(0).open, (QList<bool> {false, false, false}));
+        click(targetsOf(0).citations.at(0));
+        QTRY_COMPARE(targetsOf(0).open, (QList<bool> {true, true, false}));
+        click(targetsOf(0).citations.at(2));
+        QTRY_COMPARE(targetsOf(0).open, (QList<bool> {false, false, true}));
+        click(targetsOf(0).citations.at(2));
+        QTRY_COMPARE(targetsOf(0).open, (QList<bool> {false, false, false}));
+
+        // A mail draft waits for the question; any other action runs at once.
+        QCOMPARE(targetsOf(2).actions.size(), 2);
+        click(targetsOf(2).actions.at(1));
+        QTRY_COMPARE(executed.size(), 1);
+        QCOMPARE(executed.first().id, u"a2"_s);
+        click(targetsOf(2).actions.at(0));
+        QTRY_VERIFY(model->pendingAction());
+        QCOMPARE(executed.size(), 1);
+        auto *question = view.findChild<QMessageBox *>(u"self-confirm-action"_s);
+        QVERIFY(question);
+        question->reject();
+        QTRY_VERIFY(!model->pendingAction());
+        QCOMPARE(executed.size(), 1);
+    }
+
+    void theSetupColumnPlacesSectionsOnceASessionIsKnown()
+    {
+        SelfWindowFixture rig;
+        rig.answerReload(SelfWindowFixture::brief(), SelfWindowFixture::history(), SelfWindowFixture::persona());
+        auto *model = rig.model().release();
+        SelfView view(model, nullptr, {});
+        SelfSetupColumn *setup = view.setupColumn();
+        setup->placeSection(SelfSetupSlot::memorySearch, new QLabel(u"search"_s));
+        setup->placeSection(SelfSetupSlot::persona, new QLabel(u"personas"_s));
+        QVERIFY(visibleTexts(*setup).contains(u"search"_s));
+        QVERIFY(!visibleTexts(*setup).contains(u"personas"_s));
+        runTask(model->reload());
+        QVERIFY(visibleTexts(*setup).contains(u"personas"_s));
+        QVERIFY(visibleTexts(*setup).contains(u"A calm week"_s));
+
+        // A new UI language makes the columns again over the same state and sections.
+        model->setChatInput(u"half typed"_s);
+        AppLanguageStore::shared().setLanguage(AppLanguage::De, false);
+        SelfSetupColumn *rebuilt = view.setupColumn();
+        QVERIFY(visibleTexts(*rebuilt).contains(u"personas"_s));
+        QCOMPARE(rebuilt->bioEditor()->toPlainText(), u"I write code."_s);
+        QCOMPARE(view.chatColumn()->input()->text(), u"half typed"_s);
+        QVERIFY(visibleTexts(*view.chatColumn()).contains(u"Mit Self sprechen"_s));
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+
+        rig.signedIn = false;
+        Q_EMIT model->changed();
+        QCOMPARE(visibleTexts(*view.setupColumn()), QStringList {uitext::t(u"self.signInRequired")});
+    }
+};
+
+MURMELA_TEST_MAIN(TestSelfView)
+#include "tst_selfview.moc"
