@@ -12,6 +12,12 @@
 #include "foundation/navigation/SelfBioDraftController.h"
 #include "mind/capture/MindCaptureIngest.h"
 #include "mind/window/MindOutbox.h"
+#include "self/delivery/SelfCaptureIngest.h"
+#include "self/delivery/SelfOfflineQueue.h"
+#include "self/delivery/SelfOutbox.h"
+#include "self/personas/SelfPersonaStore.h"
+#include "self/state/SelfPushClient.h"
+#include "self/state/SelfStateSync.h"
 #include "self/ui/window/SelfView.h"
 #include "self/voice/SelfChatVoice.h"
 #include "self/voice/SelfLiveMode.h"
@@ -22,6 +28,13 @@
 namespace murmela {
 
 namespace {
+
+// One list of personas for the process: the window and the chat's requests read the same.
+SelfPersonaStore &personaStore()
+{
+    static SelfPersonaStore *store = new SelfPersonaStore();
+    return *store;
+}
 
 SelfWindowHooks accountHooks(AppDelegate &app)
 {
@@ -46,11 +59,37 @@ SelfWindowHooks accountHooks(AppDelegate &app)
     hooks.signedIn = [self] { return self && self->authStore().isLoggedIn(); };
     hooks.microphoneDeviceID
         = [self] { return self ? self->configStore().config().microphoneDeviceID : std::optional<QString>(); };
-    hooks.outboxPendingCount = [] { return MindOutbox::shared().count(); };
+    hooks.outboxPendingCount = [] { return SelfOutbox::shared().count() + MindOutbox::shared().count(); };
+    // The banner's retry: what was refused too often goes again too.
     hooks.drainOutboxes = []() -> QCoro::Task<void> {
-        auto draining = MindCaptureIngest::drainOutbox();
+        auto selfDraining = SelfCaptureIngest::drainOutbox(SelfCaptureIngest::DrainKind::retry);
+        co_await selfDraining;
+        auto mindDraining = MindCaptureIngest::drainOutbox();
+        co_await mindDraining;
+    };
+    hooks.personaPrompt = [] { return personaStore().activePersona().systemPrompt; };
+    hooks.syncPersonas = [](SelfSession session) -> QCoro::Task<std::optional<QString>> {
+        SelfPersonaStore &store = personaStore();
+        auto syncing = store.syncFromCloud(session.baseURL, session.token);
+        co_await syncing;
+        co_return store.lastError();
+    };
+    hooks.startDelivery = [](SelfSession session) -> QCoro::Task<void> {
+        SelfStateSync::shared().start(session.baseURL, session.token);
+        SelfPushClient::shared().connectTo(session.baseURL, session.token);
+        auto flushing = SelfStateSync::shared().flush(session.baseURL, session.token);
+        co_await flushing;
+        auto draining = SelfOfflineQueue::shared().drain(session.baseURL, session.token);
         co_await draining;
     };
+    hooks.syncNow = [](SelfSession session) -> QCoro::Task<void> {
+        auto flushing = SelfStateSync::shared().flush(session.baseURL, session.token);
+        co_await flushing;
+        auto draining = SelfOfflineQueue::shared().drain(session.baseURL, session.token);
+        co_await draining;
+    };
+    hooks.pendingChanges = [] { return SelfStateSync::shared().pendingCount() + SelfOfflineQueue::shared().count(); };
+    hooks.lastSyncedAt = [] { return SelfStateSync::shared().lastSyncedAt(); };
     hooks.publishOutboxCount = [](int count) { SelfCaptureOutboxBadgeStore::shared().setPendingCount(count); };
     hooks.adoptBriefSummary = [self](const QString &) {
         if (self)
