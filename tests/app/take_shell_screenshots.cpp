@@ -23,7 +23,7 @@
 #include "app/shell/MainWindowView.h"
 #include "app/updates/AppUpdateChecker.h"
 #include "app/runtime/SettingsHelpDialog.h"
-#include "app/shell/SettingsHostView.h"
+#include "settings/ui/SettingsWindowView.h"
 #include "app/menus/MainMenuBuilder.h"
 #include "app/shell/SelfCaptureOutboxBadgeStore.h"
 #include "app/menus/StatusMenuBuilder.h"
@@ -145,20 +145,17 @@ int main(int argc, char *argv[])
     delegate.showSettings();
     QWidget *settings = openWindow(delegate, murmela::WindowSlot::Settings, {960, 600});
     ok &= murmela::test::saveScreenshot(*settings, folder, QStringLiteral("shell-settings-window"));
-    // The newest host: the one the last opening built.
-    const auto hosts = settings->findChildren<murmela::SettingsHostView *>();
-    murmela::SettingsHostView *host = hosts.isEmpty() ? nullptr : hosts.last();
-    ok &= host && host->sectionCount() == 10;
-    // Each section under the name of what it shows; the first is the window's own screenshot, and
-    // the dictionary and snippets follow below as their entries open them.
-    const std::pair<int, const char *> sections[]
-        = {{1, "settings-dictation-languages"}, {2, "settings-hotkey"}, {3, "settings-hud"}, {4, "settings-appearance"},
-            {5, "settings-custom-transforms"}, {8, "settings-offline-model"}, {9, "settings-maintenance"}};
-    for (const auto &[index, name] : sections) {
-        if (!host)
-            break;
-        host->showSection(index);
-        ok &= murmela::test::saveScreenshot(*settings, folder, QString::fromLatin1(name));
+    // The newest view: the one the last opening built. Each tab under its own name; the
+    // dictionary and snippets follow below as their entries open them.
+    const auto views = settings->findChildren<murmela::SettingsWindowView *>();
+    murmela::SettingsWindowView *view = views.isEmpty() ? nullptr : views.last();
+    ok &= view != nullptr;
+    for (const murmela::SettingsTab tab : murmela::SettingsWindowView::allTabs()) {
+        if (!view || tab == murmela::SettingsTab::Dictionary || tab == murmela::SettingsTab::Snippets)
+            continue;
+        view->select(tab);
+        QCoreApplication::processEvents();
+        ok &= murmela::test::saveScreenshot(*settings, folder, QStringLiteral("settings-") + toRaw(tab));
     }
     settings->close();
 

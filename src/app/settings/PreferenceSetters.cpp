@@ -37,8 +37,13 @@ void AppDelegate::setUILanguage(AppLanguage language)
     NotificationCenter::shared().post(kMainWindowRefreshNotification);
     QPointer<AppDelegate> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && self->m_runtime->hooks.refreshVisibleSecondaryWindows)
+        if (!self)
+            return;
+        if (self->m_runtime->hooks.refreshVisibleSecondaryWindows)
             self->m_runtime->hooks.refreshVisibleSecondaryWindows();
+        // A visible settings window is built again in the new language, on General.
+        else if (self->m_windows.isVisible(WindowSlot::Settings))
+            self->showSettings(SettingsTab::General);
     });
     // The UI language is not among the pushed preferences.
 }

@@ -96,8 +96,20 @@ SettingsActions SettingsCallbacks::make(ConfigStore &store, SettingsEffects give
     actions.onAutoCleanupLevelChange = write(&AppConfig::autoCleanupLevel, push);
     actions.onWritingStylesChange = write(&AppConfig::writingStyles, push);
     actions.onCustomTransformsChange = setter(fx->setCustomTransforms, &AppConfig::customTransforms, push);
-    actions.onCloudHistorySyncChange = setter(fx->setCloudHistorySync, &AppConfig::cloudHistorySync, push);
-    actions.onCloudSyncEnabledChange = setter(fx->setCloudSyncEnabled, &AppConfig::cloudSyncEnabled, push);
+    const auto menusAndSync = [fx] {
+        call(fx->rebuildMenu);
+        call(fx->syncNow);
+    };
+    actions.onCloudHistorySyncChange = write(&AppConfig::cloudHistorySync, menusAndSync);
+    // The master switch carries both opt-ins with it, in one write.
+    actions.onCloudSyncEnabledChange = [config, menusAndSync](bool enabled) {
+        AppConfig &c = config->config();
+        c.cloudSyncEnabled = enabled;
+        c.cloudHistorySync = enabled;
+        c.notesStorage = enabled ? NotesStorage::CloudSync : NotesStorage::LocalOnly;
+        config->persist();
+        menusAndSync();
+    };
     actions.onPrivacyModeChange = setter(fx->setPrivacyMode, &AppConfig::privacyMode, push);
     actions.onHistoryRetentionChange = [config, fx](HistoryRetention retention) {
         config->config().historyRetention = retention;
@@ -124,7 +136,14 @@ SettingsActions SettingsCallbacks::make(ConfigStore &store, SettingsEffects give
         }
         config->saveMicrophoneDeviceID(device);
     };
-    actions.onNotesStorageChange = setter(fx->setNotesStorage, &AppConfig::notesStorage, push);
+    // Notes in the cloud is cloud sync on; the history opt-in stays as it is.
+    actions.onNotesStorageChange = [config, menusAndSync](NotesStorage storage) {
+        AppConfig &c = config->config();
+        c.notesStorage = storage;
+        c.cloudSyncEnabled = storage == NotesStorage::CloudSync;
+        config->persist();
+        menusAndSync();
+    };
     actions.onShowRecordingHUDChange = write(&AppConfig::showRecordingHUD, [fx] {
         call(fx->refreshHUDIdleMode);
         call(fx->restartActionShortcuts);

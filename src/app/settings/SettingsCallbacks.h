@@ -37,10 +37,7 @@ struct SettingsEffects
     std::function<void(AppLanguage)> setUILanguage;
     std::function<void(const DictationLanguagePreferences &)> setDictationLanguages;
     std::function<void(const CustomTransformsCollection &)> setCustomTransforms;
-    std::function<void(bool)> setCloudHistorySync;
-    std::function<void(bool)> setCloudSyncEnabled;
     std::function<void(PrivacyMode)> setPrivacyMode;
-    std::function<void(NotesStorage)> setNotesStorage;
     std::function<void(const std::optional<QString> &)> setMicrophoneDeviceID;
 
     // The buttons that leave the settings.
