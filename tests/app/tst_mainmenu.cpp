@@ -320,8 +320,8 @@ private Q_SLOTS:
             QCOMPARE(refusal, std::nullopt);
         else if (oneOfTheSix)
             QCOMPARE(refusal,
-                murmela::AppLanguageStore::fillPlaceholders(
-                    t(u"settings.shortcuts.conflict"), {murmela::AppConfig::defaultClipboardLibraryHotkey().displayName()}));
+                murmela::AppLanguageStore::fillPlaceholders(t(u"settings.shortcuts.conflict"),
+                    {murmela::AppConfig::defaultClipboardLibraryHotkey().displayName()}));
         else
             QCOMPARE(refusal, murmela::AppLanguageStore::fillPlaceholders(t(u"settings.shortcuts.heldBy"), {owner}));
         window->close();

@@ -1,6 +1,5 @@
 #include "app/dictation/CaptureSettingsViews.h"
 
-
 #include "app/AppDelegate.h"
 #include "app/dictation/DictationService.h"
 #include "app/runtime/SettingsHelpDialog.h"

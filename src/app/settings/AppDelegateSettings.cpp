@@ -110,7 +110,9 @@ SettingsActions AppDelegate::makeSettingsActions()
     // The HUD's switch, look and place (their effects are left empty above): stored, then applied
     // to the HUD through the coordinator.
     HudSettingsActions::fill(actions, *this);
-    return actions;
+    // The record may outlive the delegate (a window closing late): then nothing happens at all,
+    // the writes into its configuration included.
+    return SettingsCallbacks::guarded(std::move(actions), [self] { return !self.isNull(); });
 }
 
 void AppDelegate::showSettings()

@@ -14,7 +14,50 @@ template <typename Effect, typename... Args> void call(const Effect &effect, con
         effect(arguments...);
 }
 
+template <typename... Args> void guardOne(std::function<void(Args...)> &callback, const std::function<bool()> &alive)
+{
+    if (!callback)
+        return;
+    callback = [inner = std::move(callback), alive](Args... arguments) {
+        if (alive())
+            inner(arguments...);
+    };
+}
+
+template <typename... Fields>
+void guardEach(SettingsActions &actions, const std::function<bool()> &alive, Fields SettingsActions::*...fields)
+{
+    (guardOne(actions.*fields, alive), ...);
+}
+
 } // namespace
+
+SettingsActions SettingsCallbacks::guarded(SettingsActions actions, std::function<bool()> alive)
+{
+    guardEach(actions, alive, &SettingsActions::onHotkeyChange, &SettingsActions::onHandsFreeEnabledChange,
+        &SettingsActions::onHandsFreeHotkeyChange, &SettingsActions::onPasteLastHotkeyChange,
+        &SettingsActions::onCancelHotkeyChange, &SettingsActions::onVoiceNoteHotkeyChange,
+        &SettingsActions::onEngineModeChange, &SettingsActions::onLanguageChange, &SettingsActions::onUiThemeChange,
+        &SettingsActions::onDictationLanguagesChange, &SettingsActions::onPolishModeChange,
+        &SettingsActions::onAutoPolishEnabledChange, &SettingsActions::onWhisperModeEnabledChange,
+        &SettingsActions::onMindE2EEncryptionChange, &SettingsActions::onAutoCleanupLevelChange,
+        &SettingsActions::onWritingStylesChange, &SettingsActions::onCustomTransformsChange,
+        &SettingsActions::onCloudHistorySyncChange, &SettingsActions::onCloudSyncEnabledChange,
+        &SettingsActions::onPrivacyModeChange, &SettingsActions::onHistoryRetentionChange,
+        &SettingsActions::onClipboardSettingsChange, &SettingsActions::onClipboardLibraryHotkeyChange,
+        &SettingsActions::onNotificationPreferencesChange, &SettingsActions::onMicrophoneDeviceChange,
+        &SettingsActions::onNotesStorageChange, &SettingsActions::onShowRecordingHUDChange,
+        &SettingsActions::onHudConfigChange, &SettingsActions::onHudAnchorPresetChange,
+        &SettingsActions::onHudResetPosition, &SettingsActions::onHudRevealForPositioning,
+        &SettingsActions::onHudNudgePosition, &SettingsActions::onPasteMethodChange,
+        &SettingsActions::onRepairHotkeyCapture, &SettingsActions::onShowLogin, &SettingsActions::onSignInBrowser,
+        &SettingsActions::onSignOut, &SettingsActions::onOpenHub, &SettingsActions::onOpenHubSecurity,
+        &SettingsActions::onOpenNotificationsCenter, &SettingsActions::onOpenHelp, &SettingsActions::onSyncNow,
+        &SettingsActions::onOpenOfflineModel, &SettingsActions::onOpenAccessibility,
+        &SettingsActions::onOpenConfigFolder, &SettingsActions::onOpenLogs, &SettingsActions::onResetOnboarding,
+        &SettingsActions::onShowMainWindow, &SettingsActions::onCheckForUpdates, &SettingsActions::onOpenUpdate);
+    return actions;
+}
 
 SettingsActions SettingsCallbacks::make(ConfigStore &store, SettingsEffects given)
 {

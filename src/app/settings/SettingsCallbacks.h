@@ -65,6 +65,8 @@ namespace SettingsCallbacks {
 // Every callback writes its fields into `config`, persists the whole configuration and applies
 // the change through `effects`, in that order. `config` must outlive the record.
 SettingsActions make(ConfigStore &config, SettingsEffects effects);
+// `actions` with every callback doing nothing once `alive` answers false (its owner is gone).
+SettingsActions guarded(SettingsActions actions, std::function<bool()> alive);
 
 } // namespace SettingsCallbacks
 

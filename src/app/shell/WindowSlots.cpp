@@ -271,10 +271,9 @@ void WindowSlots::hideAll()
 void WindowSlots::refreshVisible()
 {
     // The dashboard follows the language store itself; the voice library is left as it is.
-    static const WindowSlot order[]
-        = {WindowSlot::Login, WindowSlot::Onboarding, WindowSlot::OfflineModel, WindowSlot::History,
-            WindowSlot::Clipboard, WindowSlot::Insights, WindowSlot::Notes, WindowSlot::Mind, WindowSlot::Meetings,
-            WindowSlot::Self, WindowSlot::Compose, WindowSlot::Graph, WindowSlot::Settings};
+    static const WindowSlot order[] = {WindowSlot::Login, WindowSlot::Onboarding, WindowSlot::OfflineModel,
+        WindowSlot::History, WindowSlot::Clipboard, WindowSlot::Insights, WindowSlot::Notes, WindowSlot::Mind,
+        WindowSlot::Meetings, WindowSlot::Self, WindowSlot::Compose, WindowSlot::Graph, WindowSlot::Settings};
     for (const WindowSlot slot : order) {
         if (isVisible(slot))
             open(slot);

@@ -8,8 +8,7 @@
 
 namespace murmela {
 
-FreedesktopNotificationAuthorization::FreedesktopNotificationAuthorization(
-    QDBusConnection connection, Launcher launch)
+FreedesktopNotificationAuthorization::FreedesktopNotificationAuthorization(QDBusConnection connection, Launcher launch)
     : m_connection(std::move(connection))
     , m_launch(std::move(launch))
 {

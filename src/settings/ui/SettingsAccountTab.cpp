@@ -98,7 +98,8 @@ SettingsAccountTab::SettingsAccountTab(const SettingsContext &context, QWidget *
                 QString value = device.platform;
                 if (device.current.value_or(false))
                     value += QStringLiteral("  ·  ") + t(u"settings.account.deviceCurrent");
-                SettingsPage::valueRow(devices, device.display_name, value)->setForegroundRole(QPalette::PlaceholderText);
+                SettingsPage::valueRow(devices, device.display_name, value)
+                    ->setForegroundRole(QPalette::PlaceholderText);
             }
         }
         QGroupBox *security = SettingsPage::section(into, QString(), t(u"settings.account.securityHint"));

@@ -122,7 +122,8 @@ SettingsAdvancedTab::SettingsAdvancedTab(const SettingsContext &context, QWidget
 QString SettingsAdvancedTab::statusAfterCheck(const SettingsUpdateState &state)
 {
     if (state.isUpdateAvailable && state.latestVersion) {
-        return AppLanguageStore::fillPlaceholders(t(u"main.updateBanner"), {*state.latestVersion, state.currentVersion});
+        return AppLanguageStore::fillPlaceholders(
+            t(u"main.updateBanner"), {*state.latestVersion, state.currentVersion});
     }
     // A check without an answer is no "up to date".
     if (state.lastCheckFailed)

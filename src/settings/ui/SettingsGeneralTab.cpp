@@ -40,8 +40,8 @@ QWidget *makeGeneralTab(const SettingsContext &context)
     // The session's registration and the wish are brought into step before the switch reads it.
     LaunchAtLogin::syncFromSystem();
     QGroupBox *app = SettingsPage::section(column, t(u"settings.general.app"), t(u"settings.general.appHint"));
-    SettingsPage::toggle(app, t(u"main.launchAtLogin"), LaunchAtLogin::isEnabled(),
-        [](bool on) { LaunchAtLogin::setEnabled(on); });
+    SettingsPage::toggle(
+        app, t(u"main.launchAtLogin"), LaunchAtLogin::isEnabled(), [](bool on) { LaunchAtLogin::setEnabled(on); });
     QStringList languageNames;
     for (AppLanguage each : kLanguages)
         languageNames.append(nativeName(each));
@@ -59,8 +59,7 @@ QWidget *makeGeneralTab(const SettingsContext &context)
     page->addBlock([&store, page, onChange = actions.onEngineModeChange](QVBoxLayout *into) {
         QGroupBox *engine
             = SettingsPage::section(into, t(u"settings.general.engine"), t(u"settings.general.engineHint"));
-        SettingsPage::picker(engine, t(u"menu.engineMode"),
-            {t(u"engine.auto"), t(u"engine.cloud"), t(u"engine.local")},
+        SettingsPage::picker(engine, t(u"menu.engineMode"), {t(u"engine.auto"), t(u"engine.cloud"), t(u"engine.local")},
             int(kEngines.indexOf(store.config().engineMode)), [page, onChange](int index) {
                 if (onChange)
                     onChange(kEngines.value(index, EngineMode::Auto));

@@ -160,8 +160,8 @@ SettingsNotificationsTab::SettingsNotificationsTab(const SettingsContext &contex
         const bool denied = m_systemStatus == SystemStatus::denied;
         QLabel *status = SettingsPage::valueRow(system, t(u"settings.notifications.systemStatus"),
             t(m_systemStatus == SystemStatus::authorized ? u"settings.notifications.systemAllowed"
-                    : denied                              ? u"settings.notifications.systemDenied"
-                                                          : u"settings.notifications.systemNotDetermined"));
+                    : denied                             ? u"settings.notifications.systemDenied"
+                                                         : u"settings.notifications.systemNotDetermined"));
         status->setObjectName(QStringLiteral("systemStatus"));
         if (denied) {
             QPalette orange = status->palette();
@@ -208,8 +208,10 @@ SettingsNotificationsTab::SettingsNotificationsTab(const SettingsContext &contex
         SettingsPage::rows(quiet)->addLayout(row);
         return field;
     };
-    m_quietStart = quietRow(t(u"settings.notifications.quietStart"), QStringLiteral("22:00"), NotifySettingsStore::quietStart());
-    m_quietEnd = quietRow(t(u"settings.notifications.quietEnd"), QStringLiteral("07:00"), NotifySettingsStore::quietEnd());
+    m_quietStart
+        = quietRow(t(u"settings.notifications.quietStart"), QStringLiteral("22:00"), NotifySettingsStore::quietStart());
+    m_quietEnd
+        = quietRow(t(u"settings.notifications.quietEnd"), QStringLiteral("07:00"), NotifySettingsStore::quietEnd());
     SettingsPage::button(quiet, t(u"settings.notifications.quietClear"), [this] {
         m_quietStart->clear();
         m_quietEnd->clear();
@@ -257,8 +259,8 @@ void SettingsNotificationsTab::refreshSystemStatus()
     authorization->requestStatus([self](NotificationAuthorization::Status status) {
         if (!self)
             return;
-        self->m_systemStatus = status == NotificationAuthorization::Status::authorized ? SystemStatus::authorized
-                                                                                         : SystemStatus::denied;
+        self->m_systemStatus
+            = status == NotificationAuthorization::Status::authorized ? SystemStatus::authorized : SystemStatus::denied;
         self->m_page->redraw();
     });
 }

@@ -12,8 +12,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "foundation/appearance/ReadableInk.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/PlainLabel.h"
+#include "foundation/ui/TextContrast.h"
 
 namespace murmela {
 
@@ -79,15 +81,6 @@ void SettingsPage::redraw()
     });
 }
 
-std::function<void()> SettingsPage::then(std::function<void()> change)
-{
-    return [this, change = std::move(change)] {
-        if (change)
-            change();
-        redraw();
-    };
-}
-
 QGroupBox *SettingsPage::section(QVBoxLayout *into, const QString &header, const QString &footer)
 {
     auto *holder = new QWidget;
@@ -139,8 +132,8 @@ QCheckBox *SettingsPage::toggle(QGroupBox *section, const QString &label, bool o
     return box;
 }
 
-QList<QAbstractButton *> SettingsPage::radios(QGroupBox *section, const QStringList &labels, int checked,
-    std::function<void(int)> onPick, const QString &title)
+QList<QAbstractButton *> SettingsPage::radios(
+    QGroupBox *section, const QStringList &labels, int checked, std::function<void(int)> onPick, const QString &title)
 {
     if (!title.isEmpty())
         rows(section)->addWidget(plainLabel(title, section));
@@ -160,8 +153,8 @@ QList<QAbstractButton *> SettingsPage::radios(QGroupBox *section, const QStringL
     return buttons;
 }
 
-QComboBox *SettingsPage::picker(QGroupBox *section, const QString &label, const QStringList &items, int current,
-    std::function<void(int)> onPick)
+QComboBox *SettingsPage::picker(
+    QGroupBox *section, const QString &label, const QStringList &items, int current, std::function<void(int)> onPick)
 {
     auto *row = new QHBoxLayout;
     row->addWidget(plainLabel(label, section));
@@ -211,14 +204,23 @@ QAbstractButton *SettingsPage::choiceRow(
     auto *titleLabel = plainLabel(title, row);
     titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(titleLabel);
-    QLabel *hintText = hintLabel(hint, row);
-    hintText->setAttribute(Qt::WA_TransparentForMouseEvents);
-    texts->addWidget(hintText);
+    if (!hint.isEmpty()) {
+        QLabel *hintText = hintLabel(hint, row);
+        hintText->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(hintText);
+    }
     layout->addLayout(texts, 1);
     auto *mark = plainLabel(selected ? QStringLiteral("✓") : QString(), row);
     mark->setObjectName(QStringLiteral("checkmark"));
-    mark->setForegroundRole(QPalette::Highlight);
     mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The accent, made readable on what the row stands on once it is in its page.
+    QTimer::singleShot(0, mark, [mark] {
+        QPalette ink = mark->palette();
+        ink.setColor(QPalette::WindowText,
+            ReadableInk::nearest(
+                {TextContrast::groundOf(*mark)}, ink.color(QPalette::Highlight), TextContrast::kMinimum));
+        mark->setPalette(ink);
+    });
     layout->addWidget(mark);
     row->setMinimumHeight(layout->sizeHint().height());
     QObject::connect(row, &QPushButton::clicked, row, [row, selected, onPress = std::move(onPress)] {

@@ -47,8 +47,6 @@ public:
     // Draws every block again once the current event is handled (a control's own signal may be
     // what asked for it).
     void redraw();
-    // Runs `change`, then redraws.
-    std::function<void()> then(std::function<void()> change);
 
     // A titled group added to `into`, with its footer (none when empty) below it.
     static QGroupBox *section(QVBoxLayout *into, const QString &header, const QString &footer = {});

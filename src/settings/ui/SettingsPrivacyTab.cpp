@@ -36,8 +36,8 @@ using uitext::t;
 namespace {
 
 const QList<PrivacyMode> kModes {PrivacyMode::Standard, PrivacyMode::Private};
-const QList<HistoryRetention> kRetentions {HistoryRetention::Days7, HistoryRetention::Days30,
-    HistoryRetention::Days90, HistoryRetention::Forever};
+const QList<HistoryRetention> kRetentions {
+    HistoryRetention::Days7, HistoryRetention::Days30, HistoryRetention::Days90, HistoryRetention::Forever};
 const QList<int> kVoiceDays {0, 7, 30, 90};
 constexpr double kMinimumVoiceGB = 0.5;
 
@@ -114,11 +114,11 @@ SettingsPrivacyTab::SettingsPrivacyTab(const SettingsContext &context, QWidget *
     page->addBlock([this, &store, &auth, page](QVBoxLayout *into) {
         const SettingsActions &actions = m_context.actions;
         const AppConfig &config = store.config();
-        QGroupBox *cloud = SettingsPage::section(
-            into, t(u"settings.privacy.cloudSync"), t(u"settings.privacy.cloudSyncMasterHint"));
+        QGroupBox *cloud
+            = SettingsPage::section(into, t(u"settings.privacy.cloudSync"), t(u"settings.privacy.cloudSyncMasterHint"));
         if (auth.isLoggedIn()) {
-            SettingsPage::toggle(cloud, t(u"settings.privacy.cloudSyncMaster"), config.cloudSyncEnabled,
-                [page, actions](bool on) {
+            SettingsPage::toggle(
+                cloud, t(u"settings.privacy.cloudSyncMaster"), config.cloudSyncEnabled, [page, actions](bool on) {
                     if (actions.onCloudSyncEnabledChange)
                         actions.onCloudSyncEnabledChange(on);
                     page->redraw();
@@ -127,8 +127,8 @@ SettingsPrivacyTab::SettingsPrivacyTab(const SettingsContext &context, QWidget *
             auto *holderLayout = new QVBoxLayout(holder);
             holderLayout->setContentsMargins(0, 0, 0, 0);
             QGroupBox *optIn = SettingsPage::section(holderLayout, t(u"settings.privacy.optIn.title"));
-            SettingsPage::toggle(optIn, t(u"settings.privacy.optIn.history"), config.cloudHistorySync,
-                [page, actions](bool on) {
+            SettingsPage::toggle(
+                optIn, t(u"settings.privacy.optIn.history"), config.cloudHistorySync, [page, actions](bool on) {
                     if (actions.onCloudHistorySyncChange)
                         actions.onCloudHistorySyncChange(on);
                     page->redraw();
@@ -140,12 +140,13 @@ SettingsPrivacyTab::SettingsPrivacyTab(const SettingsContext &context, QWidget *
                     page->redraw();
                 });
             holderLayout->addWidget(SettingsPage::footerLabel(t(u"settings.privacy.optIn.hint"), holder));
-            auto *trustRow = new QGroupBox(holder);
-            trustRow->setFlat(true);
-            new QVBoxLayout(trustRow);
-            linkButton(trustRow, t(u"settings.privacy.optIn.trustLink"),
-                HubLegalLinks::trustCenter(config.hubURL, config.uiLanguage));
-            holderLayout->addWidget(trustRow);
+            const QUrl trust = HubLegalLinks::trustCenter(config.hubURL, config.uiLanguage);
+            auto *trustLink = new QPushButton(t(u"settings.privacy.optIn.trustLink"), holder);
+            trustLink->setFlat(true);
+            trustLink->setCursor(Qt::PointingHandCursor);
+            QObject::connect(
+                trustLink, &QPushButton::clicked, trustLink, [trust] { QDesktopServices::openUrl(trust); });
+            holderLayout->addWidget(trustLink, 0, Qt::AlignLeft);
             into->addWidget(holder);
         } else {
             auto *needed = plainLabel(t(u"settings.privacy.signInRequired"), cloud);
@@ -215,7 +216,8 @@ SettingsPrivacyTab::SettingsPrivacyTab(const SettingsContext &context, QWidget *
         const double gb = std::max(m_voiceMaxGB->value(), kMinimumVoiceGB);
         const double stored = VoiceLibraryPreferences::audioMaxGB();
         m_voiceMaxGB->setValue(gb);
-        if (gb == stored && UserDefaults::shared().contains(QString::fromLatin1(VoiceLibraryPreferences::kAudioMaxGBKey)))
+        if (gb == stored
+            && UserDefaults::shared().contains(QString::fromLatin1(VoiceLibraryPreferences::kAudioMaxGBKey)))
             return;
         UserDefaults::shared().setValue(QString::fromLatin1(VoiceLibraryPreferences::kAudioMaxGBKey), gb);
         if (retain)
@@ -234,8 +236,8 @@ SettingsPrivacyTab::SettingsPrivacyTab(const SettingsContext &context, QWidget *
         const SettingsActions &actions = m_context.actions;
         QGroupBox *mind = SettingsPage::section(
             into, t(u"settings.privacy.mindSection"), t(u"settings.privacy.mindEncryptionHint"));
-        SettingsPage::toggle(mind, t(u"settings.privacy.mindEncryption"), store.config().mindE2EEncryption,
-            [page, actions](bool on) {
+        SettingsPage::toggle(
+            mind, t(u"settings.privacy.mindEncryption"), store.config().mindE2EEncryption, [page, actions](bool on) {
                 if (actions.onMindE2EEncryptionChange)
                     actions.onMindE2EEncryptionChange(on);
                 page->redraw();
@@ -249,8 +251,10 @@ SettingsPrivacyTab::SettingsPrivacyTab(const SettingsContext &context, QWidget *
     });
 
     const AppConfig &config = store.config();
-    QGroupBox *legal = SettingsPage::section(page->column(), t(u"settings.privacy.legal"), t(u"settings.privacy.legalHint"));
-    linkButton(legal, t(u"settings.privacy.privacyPolicy"), HubLegalLinks::privacyPolicy(config.hubURL, config.uiLanguage));
+    QGroupBox *legal
+        = SettingsPage::section(page->column(), t(u"settings.privacy.legal"), t(u"settings.privacy.legalHint"));
+    linkButton(
+        legal, t(u"settings.privacy.privacyPolicy"), HubLegalLinks::privacyPolicy(config.hubURL, config.uiLanguage));
     linkButton(legal, t(u"settings.privacy.terms"), HubLegalLinks::termsOfService(config.hubURL, config.uiLanguage));
 
     ClipboardSettingsSection::Values clipboard;
@@ -292,7 +296,6 @@ void SettingsPrivacyTab::userSetScripts(bool enabled)
     if (!m_context.authStore->isLoggedIn())
         return;
     m_scriptsBusy = true;
-    ++m_scriptSaves;
     m_page->redraw();
     detach(saveScripts(this, m_context.authStore, m_context.configStore->config().apiBaseURL, enabled),
         QStringLiteral("knowledge-base scripts preference save"));

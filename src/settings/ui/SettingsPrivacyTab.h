@@ -40,7 +40,6 @@ private:
     QPointer<QCheckBox> m_scriptsSwitch;
     bool m_scriptsEnabled = false;
     bool m_scriptsBusy = false;
-    int m_scriptSaves = 0;
 };
 
 } // namespace murmela

@@ -23,7 +23,8 @@ HotkeyBinding fallback(SettingsHotkey hotkey);
 HotkeyTrigger trigger(SettingsHotkey hotkey);
 // The refusal of `candidate` for `own`: the text naming the first of the other five (hands-free
 // included when switched off) that presses the same keys, whatever its trigger; none when free.
-std::optional<QString> conflict(const QList<HotkeyBinding> &current, SettingsHotkey own, const HotkeyBinding &candidate);
+std::optional<QString> conflict(
+    const QList<HotkeyBinding> &current, SettingsHotkey own, const HotkeyBinding &candidate);
 // The three presets of the dictation hotkey.
 QList<HotkeyBinding> presets();
 

@@ -22,8 +22,8 @@ using uitext::t;
 
 QList<SettingsHotkey> SettingsShortcutRules::order()
 {
-    return {SettingsHotkey::Dictation, SettingsHotkey::VoiceNote, SettingsHotkey::HandsFree,
-        SettingsHotkey::PasteLast, SettingsHotkey::ClipboardLibrary, SettingsHotkey::Cancel};
+    return {SettingsHotkey::Dictation, SettingsHotkey::VoiceNote, SettingsHotkey::HandsFree, SettingsHotkey::PasteLast,
+        SettingsHotkey::ClipboardLibrary, SettingsHotkey::Cancel};
 }
 
 HotkeyBinding SettingsShortcutRules::fallback(SettingsHotkey hotkey)
@@ -150,7 +150,8 @@ QWidget *makeShortcutsTab(const SettingsContext &context)
         const int index = int(SettingsShortcutRules::order().indexOf(hotkey));
         ShortcutRecorder::Validator others;
         if (heldKeyCheck)
-            others = heldKeyCheck([state, index]() -> std::optional<HotkeyBinding> { return state->bindings.at(index); });
+            others
+                = heldKeyCheck([state, index]() -> std::optional<HotkeyBinding> { return state->bindings.at(index); });
         return [state, hotkey, others](const HotkeyBinding &candidate) -> std::optional<QString> {
             if (auto refusal = SettingsShortcutRules::conflict(state->bindings, hotkey, candidate))
                 return refusal;
@@ -164,8 +165,8 @@ QWidget *makeShortcutsTab(const SettingsContext &context)
         QGroupBox *section = SettingsPage::section(column, t(row.header), t(row.footer));
         section->setObjectName(QStringLiteral("hotkey-%1").arg(index));
         if (row.hotkey == SettingsHotkey::HandsFree) {
-            SettingsPage::toggle(section, t(u"settings.shortcuts.handsFreeEnabled"), state->handsFreeEnabled,
-                [state, actions](bool on) {
+            SettingsPage::toggle(
+                section, t(u"settings.shortcuts.handsFreeEnabled"), state->handsFreeEnabled, [state, actions](bool on) {
                     state->handsFreeEnabled = on;
                     if (actions.onHandsFreeEnabledChange)
                         actions.onHandsFreeEnabledChange(on);
@@ -191,8 +192,8 @@ QWidget *makeShortcutsTab(const SettingsContext &context)
             presets->setObjectName(QStringLiteral("presets"));
             for (const HotkeyBinding &preset : SettingsShortcutRules::presets()) {
                 const bool current = state->bindings.at(0) == preset;
-                SettingsPage::choiceRow(presets, preset.displayName(), QString(), current,
-                    [page, state, actions, validatorFor, preset] {
+                SettingsPage::choiceRow(
+                    presets, preset.displayName(), QString(), current, [page, state, actions, validatorFor, preset] {
                         // The same check as a recorded key: one owner per key.
                         if (auto refusal = validatorFor(SettingsHotkey::Dictation)(preset)) {
                             state->presetRefusal = *refusal;

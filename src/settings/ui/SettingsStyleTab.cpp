@@ -24,8 +24,8 @@ namespace {
 
 const QList<PolishMode> kPolishModes {PolishMode::Auto, PolishMode::Email, PolishMode::Code, PolishMode::Message};
 // `none` stays out: a level stored as none shows no choice until the user picks one.
-const QList<AutoCleanupLevel> kCleanupLevels {AutoCleanupLevel::Light, AutoCleanupLevel::Standard,
-    AutoCleanupLevel::Aggressive};
+const QList<AutoCleanupLevel> kCleanupLevels {
+    AutoCleanupLevel::Light, AutoCleanupLevel::Standard, AutoCleanupLevel::Aggressive};
 
 struct Category
 {
@@ -38,8 +38,8 @@ struct Category
 
 const QList<Category> &categories()
 {
-    static const QList<WritingStyleTone> three {WritingStyleTone::Formal, WritingStyleTone::Casual,
-        WritingStyleTone::Excited};
+    static const QList<WritingStyleTone> three {
+        WritingStyleTone::Formal, WritingStyleTone::Casual, WritingStyleTone::Excited};
     static const QList<Category> list {
         {WritingStyleCategory::Personal, u"settings.style.catPersonal", u"settings.style.catPersonalHint",
             &WritingStylePreferences::personal,
@@ -108,21 +108,21 @@ QWidget *makeStyleTab(const SettingsContext &context)
         SettingsPage::radios(polish,
             {t(u"settings.style.polishAuto"), t(u"settings.style.polishEmail"), t(u"settings.style.polishCode"),
                 t(u"settings.style.polishMessage")},
-            int(kPolishModes.indexOf(config.polishMode)),
-            [page, actions](int index) {
+            int(kPolishModes.indexOf(config.polishMode)), [page, actions](int index) {
                 if (actions.onPolishModeChange)
                     actions.onPolishModeChange(kPolishModes.value(index));
                 page->redraw();
             });
 
         QGroupBox *cleanup = SettingsPage::section(into, t(u"settings.style.cleanupSection"), cleanupFooter(config));
-        SettingsPage::toggle(cleanup, t(u"settings.style.autoPolish"), config.autoPolishEnabled, [page, actions](bool on) {
-            if (actions.onAutoPolishEnabledChange)
-                actions.onAutoPolishEnabledChange(on);
-            page->redraw();
-        });
-        SettingsPage::toggle(cleanup, t(u"settings.style.whisperMode"), config.whisperModeEnabled,
-            [page, actions](bool on) {
+        SettingsPage::toggle(
+            cleanup, t(u"settings.style.autoPolish"), config.autoPolishEnabled, [page, actions](bool on) {
+                if (actions.onAutoPolishEnabledChange)
+                    actions.onAutoPolishEnabledChange(on);
+                page->redraw();
+            });
+        SettingsPage::toggle(
+            cleanup, t(u"settings.style.whisperMode"), config.whisperModeEnabled, [page, actions](bool on) {
                 if (actions.onWhisperModeEnabledChange)
                     actions.onWhisperModeEnabledChange(on);
                 page->redraw();
@@ -177,7 +177,8 @@ QWidget *makeStyleTab(const SettingsContext &context)
         }
     });
 
-    auto *transforms = new CustomTransformsSectionModel(store.config().customTransforms, actions.onCustomTransformsChange);
+    auto *transforms
+        = new CustomTransformsSectionModel(store.config().customTransforms, actions.onCustomTransformsChange);
     auto *transformsSection = new CustomTransformsSettingsSection(transforms);
     transforms->setParent(transformsSection);
     if (context.services.transformShortcutCheck)

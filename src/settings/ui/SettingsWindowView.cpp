@@ -24,24 +24,25 @@ struct TabInfo
 {
     SettingsTab tab;
     const char *icon; // the icon theme's name
-    const char *fallback; // a bundled symbol, where there is one
+    const char *fallback; // the bundled symbol for desktops whose theme has none
     const char *helpCategory;
     const char *helpSlug;
 };
 
 constexpr TabInfo kTabs[] = {
     {SettingsTab::General, "preferences-system", ":/icons/nav/gearshape.svg", "start", "overview"},
-    {SettingsTab::Appearance, "preferences-desktop-theme", "", "start", "overview"},
-    {SettingsTab::Shortcuts, "preferences-desktop-keyboard-shortcuts", "", "start", "first-dictation"},
-    {SettingsTab::Style, "format-text-bold", "", "dictation", "writing-styles"},
+    {SettingsTab::Appearance, "preferences-desktop-theme", ":/icons/nav/square.and.pencil.svg", "start", "overview"},
+    {SettingsTab::Shortcuts, "preferences-desktop-keyboard-shortcuts", ":/icons/nav/ellipsis.svg", "start",
+        "first-dictation"},
+    {SettingsTab::Style, "format-text-bold", ":/icons/nav/sparkles.svg", "dictation", "writing-styles"},
     {SettingsTab::Dictionary, "accessories-dictionary", ":/icons/nav/character.book.closed.svg", "hub",
         "dictionary-snippets"},
     {SettingsTab::Snippets, "insert-text", ":/icons/nav/text.quote.svg", "hub", "dictionary-snippets"},
-    {SettingsTab::Privacy, "security-high", "", "dictation", "privacy-mode"},
-    {SettingsTab::Notifications, "preferences-desktop-notification", "", "start", "overview"},
-    {SettingsTab::Account, "avatar-default", "", "hub", "account"},
-    {SettingsTab::MicrophoneHUD, "audio-input-microphone", "", "dictation", "recording-hud"},
-    {SettingsTab::Advanced, "preferences-other", "", "dictation", "cloud-vs-local"},
+    {SettingsTab::Privacy, "security-high", ":/icons/nav/globe.svg", "dictation", "privacy-mode"},
+    {SettingsTab::Notifications, "preferences-desktop-notification", ":/icons/nav/note.text.svg", "start", "overview"},
+    {SettingsTab::Account, "avatar-default", ":/icons/nav/person.3.svg", "hub", "account"},
+    {SettingsTab::MicrophoneHUD, "audio-input-microphone", ":/icons/nav/waveform.svg", "dictation", "recording-hud"},
+    {SettingsTab::Advanced, "preferences-other", ":/icons/nav/bolt.fill.svg", "dictation", "cloud-vs-local"},
 };
 
 const TabInfo &info(SettingsTab tab)
@@ -145,9 +146,9 @@ SettingsWindowView::SettingsWindowView(SettingsContext context, SettingsTab init
                                  .arg(Grid::small)
                                  .arg(Grid::spacing));
     for (const TabInfo &each : kTabs) {
-        const QIcon fallback = *each.fallback ? QIcon(QString::fromLatin1(each.fallback)) : QIcon();
-        auto *item = new QListWidgetItem(QIcon::fromTheme(QString::fromLatin1(each.icon), fallback),
-            t(titleKey(each.tab)), m_sidebar);
+        const QIcon fallback(QString::fromLatin1(each.fallback));
+        auto *item = new QListWidgetItem(
+            QIcon::fromTheme(QString::fromLatin1(each.icon), fallback), t(titleKey(each.tab)), m_sidebar);
         item->setData(Qt::UserRole, toRaw(each.tab));
     }
     m_sidebar->setFixedWidth(200);

@@ -16,14 +16,14 @@ Q_DECLARE_METATYPE(HotkeyBinding)
 
 namespace {
 
-const HotkeyBinding kControlOptionN {HotkeyHoldKind::Chord, 45, HotkeyModifier::Control | HotkeyModifier::Option,
-    HotkeyTrigger::Hold};
+const HotkeyBinding kControlOptionN {
+    HotkeyHoldKind::Chord, 45, HotkeyModifier::Control | HotkeyModifier::Option, HotkeyTrigger::Hold};
 const HotkeyBinding kControlSpace = HotkeyBinding::fromLegacy(HotkeyMode::ControlSpace);
 
 QString conflictText(const HotkeyBinding &binding)
 {
-    return AppLanguageStore::fillPlaceholders(AppLanguageStore::shared().t(u"settings.shortcuts.conflict"),
-        {binding.displayName()});
+    return AppLanguageStore::fillPlaceholders(
+        AppLanguageStore::shared().t(u"settings.shortcuts.conflict"), {binding.displayName()});
 }
 
 HotkeyBinding tap(HotkeyBinding binding)
@@ -47,13 +47,13 @@ private Q_SLOTS:
         QTest::addColumn<HotkeyBinding>("candidate");
         QTest::addColumn<int>("holder"); // -1: free
         // Voice note is Ctrl+Alt+N held; the cancel key is set to the same keys as tap below.
-        QTest::newRow("only the trigger differs") << int(SettingsHotkey::PasteLast) << tap(kControlOptionN)
-                                                  << int(SettingsHotkey::VoiceNote);
-        QTest::newRow("the first of two holders") << int(SettingsHotkey::Dictation) << kControlOptionN
-                                                  << int(SettingsHotkey::VoiceNote);
+        QTest::newRow("only the trigger differs")
+            << int(SettingsHotkey::PasteLast) << tap(kControlOptionN) << int(SettingsHotkey::VoiceNote);
+        QTest::newRow("the first of two holders")
+            << int(SettingsHotkey::Dictation) << kControlOptionN << int(SettingsHotkey::VoiceNote);
         QTest::newRow("hands-free, switched off, still holds its key")
             << int(SettingsHotkey::Cancel) << AppConfig::defaultHandsFreeHotkey() << int(SettingsHotkey::HandsFree);
-        QTest::newRow("its own key") << int(SettingsHotkey::VoiceNote) << kControlOptionN << -1;
+        QTest::newRow("its own key") << int(SettingsHotkey::PasteLast) << AppConfig::defaultPasteLastHotkey() << -1;
         QTest::newRow("a free key") << int(SettingsHotkey::Dictation) << kControlSpace << -1;
     }
 
@@ -101,7 +101,8 @@ private Q_SLOTS:
 
         // The Control+Space preset is the voice note's key.
         QAbstractButton *controlSpace = nullptr;
-        for (QAbstractButton *row : tab->findChild<QWidget *>(QStringLiteral("presets"))->findChildren<QAbstractButton *>())
+        for (QAbstractButton *row :
+            tab->findChild<QWidget *>(QStringLiteral("presets"))->findChildren<QAbstractButton *>())
             if (row->accessibleName() == kControlSpace.displayName())
                 controlSpace = row;
         QVERIFY(controlSpace);
@@ -114,7 +115,8 @@ private Q_SLOTS:
         QCOMPARE(changes, 0);
 
         // A free preset is taken, reported once and marked.
-        for (QAbstractButton *row : tab->findChild<QWidget *>(QStringLiteral("presets"))->findChildren<QAbstractButton *>())
+        for (QAbstractButton *row :
+            tab->findChild<QWidget *>(QStringLiteral("presets"))->findChildren<QAbstractButton *>())
             if (row->accessibleName() == HotkeyBinding::fromLegacy(HotkeyMode::RightOption).displayName())
                 row->click();
         test::settle();
@@ -135,7 +137,8 @@ private Q_SLOTS:
         const HotkeyBinding rightOption = HotkeyBinding::fromLegacy(HotkeyMode::RightOption);
         QCOMPARE(tab->findChildren<ShortcutRecorder *>().at(0)->binding(), rightOption);
         QStringList checked;
-        for (QAbstractButton *row : tab->findChild<QWidget *>(QStringLiteral("presets"))->findChildren<QAbstractButton *>())
+        for (QAbstractButton *row :
+            tab->findChild<QWidget *>(QStringLiteral("presets"))->findChildren<QAbstractButton *>())
             if (row->isChecked())
                 checked.append(row->accessibleName());
         QCOMPARE(checked, QStringList {rightOption.displayName()});
