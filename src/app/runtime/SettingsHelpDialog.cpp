@@ -35,16 +35,18 @@ SettingsHelpDialog::SettingsHelpDialog(Topic topic, QWidget *parent)
     , m_topic(topic)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    const QString prefix = topic == Topic::Accessibility ? QStringLiteral("settingsHelp.accessibility")
-        : topic == Topic::Microphone                     ? QStringLiteral("settingsHelp.microphone")
-                                                         : QStringLiteral("settingsHelp.notifications");
-    setWindowTitle(t(prefix + QStringLiteral(".title")));
+    const auto [titleKey, bodyKey] = topic == Topic::Accessibility
+        ? std::pair {u"settingsHelp.accessibility.title", u"settingsHelp.accessibility.body"}
+        : topic == Topic::Microphone
+        ? std::pair {u"settingsHelp.microphone.title", u"settingsHelp.microphone.body"}
+        : std::pair {u"settingsHelp.notifications.title", u"settingsHelp.notifications.body"};
+    setWindowTitle(t(titleKey));
 
     auto *title = plainLabel(windowTitle(), this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    m_text = plainLabel(t(prefix + QStringLiteral(".body")), this);
+    m_text = plainLabel(t(bodyKey), this);
     m_text->setWordWrap(true);
     m_text->setFixedWidth(kTextWidth);
 
