@@ -192,9 +192,25 @@ int main(int argc, char *argv[])
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             ok &= murmela::test::saveScreenshot(*settings, folder, QStringLiteral("settings-") + toRaw(tab));
         }
+        // A load the service refuses: the account's failure line.
+        account.addRoute("GET", QStringLiteral("/v1/auth/security-summary"), FakeResponse::json(500, QJsonObject {}));
+        delegate.showSettings(murmela::SettingsTab::Account);
+        settings = openWindow(delegate, murmela::WindowSlot::Settings, {960, 640});
+        for (const QDeadlineTimer settled(400); !settled.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ok &= murmela::test::saveScreenshot(*settings, folder, QStringLiteral("settings-account-load-failed"));
         delegate.authStore().logout();
         QCoreApplication::processEvents();
         delegate.configStore().config().apiBaseURL = before;
+        // Signed out, as a fresh start shows them.
+        for (const murmela::SettingsTab tab : {murmela::SettingsTab::Privacy, murmela::SettingsTab::Account}) {
+            delegate.showSettings(tab);
+            settings = openWindow(delegate, murmela::WindowSlot::Settings, {960, 640});
+            for (const QDeadlineTimer settled(200); !settled.hasExpired();)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            ok &= murmela::test::saveScreenshot(
+                *settings, folder, QStringLiteral("settings-") + toRaw(tab) + QStringLiteral("-signed-out"));
+        }
     }
     settings->close();
 

@@ -85,9 +85,7 @@ SettingsAccountTab::SettingsAccountTab(const SettingsContext &context, QWidget *
             QLabel *error = plainLabel(*m_loadError, profile);
             error->setObjectName(QStringLiteral("accountLoadError"));
             error->setWordWrap(true);
-            QPalette orange = error->palette();
-            orange.setColor(QPalette::WindowText, QColor(0xb3, 0x50, 0x00));
-            error->setPalette(orange);
+            SettingsPage::tint(error, SettingsPage::Tone::warning);
             SettingsPage::rows(profile)->addWidget(error);
         }
         if (!m_devices.isEmpty()) {

@@ -59,10 +59,7 @@ SettingsAdvancedTab::SettingsAdvancedTab(const SettingsContext &context, QWidget
         if (state.isBelowMinSupported) {
             QLabel *below = SettingsPage::hintLabel(t(u"settings.advanced.belowMin"), updates);
             below->setObjectName(QStringLiteral("belowMin"));
-            QPalette orange = below->palette();
-            orange.setColor(QPalette::WindowText, QColor(0xb3, 0x50, 0x00));
-            below->setPalette(orange);
-            below->setForegroundRole(QPalette::WindowText);
+            SettingsPage::tint(below, SettingsPage::Tone::warning);
             SettingsPage::rows(updates)->addWidget(below);
         }
         if (state.isUpdateAvailable && state.latestVersion) {

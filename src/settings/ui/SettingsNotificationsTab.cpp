@@ -164,9 +164,7 @@ SettingsNotificationsTab::SettingsNotificationsTab(const SettingsContext &contex
                                                          : u"settings.notifications.systemNotDetermined"));
         status->setObjectName(QStringLiteral("systemStatus"));
         if (denied) {
-            QPalette orange = status->palette();
-            orange.setColor(QPalette::WindowText, QColor(0xb3, 0x50, 0x00));
-            status->setPalette(orange);
+            SettingsPage::tint(status, SettingsPage::Tone::warning);
         } else {
             status->setForegroundRole(QPalette::PlaceholderText);
         }

@@ -19,6 +19,22 @@
 
 namespace murmela {
 
+namespace {
+
+// `colour` for the label's text, pushed towards readable once the label stands in its page.
+void readableOnGround(QLabel *label, QColor colour)
+{
+    QTimer::singleShot(0, label, [label, colour] {
+        QPalette ink = label->palette();
+        ink.setColor(QPalette::WindowText,
+            ReadableInk::nearest({TextContrast::groundOf(*label)}, colour, TextContrast::kMinimum));
+        label->setPalette(ink);
+        label->setForegroundRole(QPalette::WindowText);
+    });
+}
+
+} // namespace
+
 SettingsBlock::SettingsBlock(Build build, QWidget *parent)
     : QWidget(parent)
     , m_build(std::move(build))
@@ -213,14 +229,8 @@ QAbstractButton *SettingsPage::choiceRow(
     auto *mark = plainLabel(selected ? QStringLiteral("✓") : QString(), row);
     mark->setObjectName(QStringLiteral("checkmark"));
     mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // The accent, made readable on what the row stands on once it is in its page.
-    QTimer::singleShot(0, mark, [mark] {
-        QPalette ink = mark->palette();
-        ink.setColor(QPalette::WindowText,
-            ReadableInk::nearest(
-                {TextContrast::groundOf(*mark)}, ink.color(QPalette::Highlight), TextContrast::kMinimum));
-        mark->setPalette(ink);
-    });
+    // The accent, made readable on what the row stands on.
+    readableOnGround(mark, mark->palette().color(QPalette::Highlight));
     layout->addWidget(mark);
     row->setMinimumHeight(layout->sizeHint().height());
     QObject::connect(row, &QPushButton::clicked, row, [row, selected, onPress = std::move(onPress)] {
@@ -243,6 +253,11 @@ QLabel *SettingsPage::valueRow(QGroupBox *section, const QString &label, const Q
     row->addWidget(shown);
     rows(section)->addLayout(row);
     return shown;
+}
+
+void SettingsPage::tint(QLabel *label, Tone tone)
+{
+    readableOnGround(label, tone == Tone::warning ? QColor(0xe6, 0x6a, 0x00) : QColor(0xe0, 0x1b, 0x24));
 }
 
 } // namespace murmela

@@ -64,6 +64,10 @@ public:
     static QAbstractButton *choiceRow(
         QGroupBox *section, const QString &title, const QString &hint, bool selected, std::function<void()> onPress);
     static QLabel *valueRow(QGroupBox *section, const QString &label, const QString &value);
+    // Gives `label` the warning colour (orange) or the error colour (red), made readable on what it
+    // stands on once it is in its page.
+    enum class Tone { warning, error };
+    static void tint(QLabel *label, Tone tone);
 
 private:
     QVBoxLayout *m_column;

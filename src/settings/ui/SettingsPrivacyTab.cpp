@@ -152,6 +152,7 @@ SettingsPrivacyTab::SettingsPrivacyTab(const SettingsContext &context, QWidget *
             auto *needed = plainLabel(t(u"settings.privacy.signInRequired"), cloud);
             needed->setObjectName(QStringLiteral("signInRequired"));
             needed->setWordWrap(true);
+            SettingsPage::tint(needed, SettingsPage::Tone::warning);
             SettingsPage::rows(cloud)->addWidget(needed);
             SettingsPage::button(cloud, t(u"menu.signIn"), actions.onShowLogin);
         }

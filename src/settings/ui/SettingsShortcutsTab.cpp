@@ -211,9 +211,7 @@ QWidget *makeShortcutsTab(const SettingsContext &context)
                 auto *refusal = plainLabel(state->presetRefusal, presets);
                 refusal->setObjectName(QStringLiteral("presetRefusal"));
                 refusal->setWordWrap(true);
-                QPalette red = refusal->palette();
-                red.setColor(QPalette::WindowText, QColor(0xc0, 0x1c, 0x28));
-                refusal->setPalette(red);
+                SettingsPage::tint(refusal, SettingsPage::Tone::error);
                 SettingsPage::rows(presets)->addWidget(refusal);
             }
         });
