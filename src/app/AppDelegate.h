@@ -38,6 +38,8 @@ class ApplicationWorkspace;
 class SystemAudioSources;
 class SignInShell;
 class AuthStore;
+class NotificationAuthorization;
+struct SettingsServices;
 class LocalEngine;
 class LoginItemService;
 class ModelManager;
@@ -59,6 +61,8 @@ struct AppServices
 {
     std::shared_ptr<LoginItemService> loginItem;
     std::shared_ptr<UserNotificationCenter> notificationCenter;
+    // Whether the desktop shows notifications (the settings and the first run ask it).
+    std::shared_ptr<NotificationAuthorization> notificationAuthorization;
     std::function<std::unique_ptr<SystemAppearance>()> makeSystemAppearance;
     // The desktop's clipboard and frontmost application for the clipboard history's capture;
     // empty: no capture.
@@ -304,7 +308,13 @@ public:
     // Settings (settings/AppDelegateSettings.cpp).
     // The record the settings views call; every callback holds the delegate weakly.
     SettingsActions makeSettingsActions();
+    // The application's services the settings tabs use besides the callbacks.
+    SettingsServices makeSettingsServices();
     void showSettings(SettingsTab tab);
+    std::shared_ptr<NotificationAuthorization> notificationAuthorization() const
+    {
+        return m_services.notificationAuthorization;
+    }
 
 private:
     void buildLaunchTables();

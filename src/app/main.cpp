@@ -31,6 +31,7 @@
 #include "platform/linux/DesktopSoundSettings.h"
 #include "platform/linux/EdsCalendarEventSource.h"
 #include "platform/linux/EdsSystemCalendar.h"
+#include "platform/linux/FreedesktopNotificationAuthorization.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
 #include "platform/linux/GeoClueLocationSource.h"
 #include "platform/linux/InsertionPlatform.h"
@@ -74,6 +75,7 @@ AppServices linuxServices()
     AppServices services;
     services.loginItem = std::make_shared<XdgAutostartLoginItem>();
     services.notificationCenter = std::make_shared<FreedesktopNotificationCenter>();
+    services.notificationAuthorization = std::make_shared<FreedesktopNotificationAuthorization>();
     services.systemCalendar = std::make_shared<EdsSystemCalendar>();
     services.makeCalendarEventSource = [] { return std::make_unique<EdsCalendarEventSource>(); };
     services.makeLocationSource = [] { return std::make_unique<GeoClueLocationSource>(); };

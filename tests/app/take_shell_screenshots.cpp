@@ -6,6 +6,7 @@
 // QT_QPA_PLATFORM=offscreen build/src/app/murmela_shell_screenshots docs/screens
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QDir>
@@ -23,7 +24,7 @@
 #include "app/shell/MainWindowView.h"
 #include "app/updates/AppUpdateChecker.h"
 #include "app/runtime/SettingsHelpDialog.h"
-#include "app/shell/SettingsHostView.h"
+#include "settings/ui/SettingsWindowView.h"
 #include "app/menus/MainMenuBuilder.h"
 #include "app/shell/SelfCaptureOutboxBadgeStore.h"
 #include "app/menus/StatusMenuBuilder.h"
@@ -35,10 +36,12 @@
 #include "foundation/navigation/NavRailPreferences.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "account/APIHealth.h"
+#include "account/AuthStore.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/ModelManager.h"
 #include "support/FakeService.h"
 #include "support/FakeSpeechBackend.h"
+#include "support/FakeTokens.h"
 #include "startup/ui/StartupMigrationAlert.h"
 #include "notes/database/NotesDatabase.h"
 #include "support/Screenshots.h"
@@ -145,20 +148,69 @@ int main(int argc, char *argv[])
     delegate.showSettings();
     QWidget *settings = openWindow(delegate, murmela::WindowSlot::Settings, {960, 600});
     ok &= murmela::test::saveScreenshot(*settings, folder, QStringLiteral("shell-settings-window"));
-    // The newest host: the one the last opening built.
-    const auto hosts = settings->findChildren<murmela::SettingsHostView *>();
-    murmela::SettingsHostView *host = hosts.isEmpty() ? nullptr : hosts.last();
-    ok &= host && host->sectionCount() == 10;
-    // Each section under the name of what it shows; the first is the window's own screenshot, and
-    // the dictionary and snippets follow below as their entries open them.
-    const std::pair<int, const char *> sections[]
-        = {{1, "settings-dictation-languages"}, {2, "settings-hotkey"}, {3, "settings-hud"}, {4, "settings-appearance"},
-            {5, "settings-custom-transforms"}, {8, "settings-offline-model"}, {9, "settings-maintenance"}};
-    for (const auto &[index, name] : sections) {
-        if (!host)
-            break;
-        host->showSection(index);
-        ok &= murmela::test::saveScreenshot(*settings, folder, QString::fromLatin1(name));
+    // Each tab under its own name, signed in to a local service that answers the account's
+    // security overview and preferences; the dictionary and snippets follow below as their
+    // entries open them.
+    {
+        murmela::test::FakeService account;
+        account.start();
+        using murmela::test::FakeResponse;
+        account.addRoute("GET", QStringLiteral("/v1/auth/me"), FakeResponse::json(500, QJsonObject {}));
+        account.addRoute("GET", QStringLiteral("/v1/auth/security-summary"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("score"), 80}, {QStringLiteral("max_score"), 100},
+                    {QStringLiteral("level"), QStringLiteral("good")}}));
+        QJsonArray devices;
+        devices.append(QJsonObject {{QStringLiteral("id"), QStringLiteral("1")},
+            {QStringLiteral("platform"), QStringLiteral("linux")},
+            {QStringLiteral("display_name"), QStringLiteral("Workstation")}, {QStringLiteral("current"), true}});
+        devices.append(QJsonObject {{QStringLiteral("id"), QStringLiteral("2")},
+            {QStringLiteral("platform"), QStringLiteral("ios")},
+            {QStringLiteral("display_name"), QStringLiteral("Phone")}});
+        account.addRoute("GET", QStringLiteral("/v1/auth/devices"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("devices"), devices}}));
+        account.addRoute("GET", QStringLiteral("/v1/sync/preferences"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("mind_scripts_lite"), QJsonObject {{QStringLiteral("enabled"), true}}}}));
+        const QString before = delegate.configStore().config().apiBaseURL;
+        const QString base = account.baseUrl(QStringLiteral("/v1")).toString();
+        delegate.configStore().config().apiBaseURL = base;
+        murmela::test::runTask(delegate.authStore().completeSignIn(base, murmela::test::fakeAccessToken(3600),
+            QStringLiteral("refresh"), QStringLiteral("anna@example.org"), QStringLiteral("screens")));
+        delegate.showSettings();
+        settings = openWindow(delegate, murmela::WindowSlot::Settings, {960, 640});
+        const auto views = settings->findChildren<murmela::SettingsWindowView *>();
+        murmela::SettingsWindowView *view = views.isEmpty() ? nullptr : views.last();
+        ok &= view != nullptr;
+        for (const murmela::SettingsTab tab : murmela::SettingsWindowView::allTabs()) {
+            if (!view || tab == murmela::SettingsTab::Dictionary || tab == murmela::SettingsTab::Snippets)
+                continue;
+            view->select(tab);
+            // The tab's loads answer from the local service.
+            const QDeadlineTimer settled(400);
+            while (!settled.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            ok &= murmela::test::saveScreenshot(*settings, folder, QStringLiteral("settings-") + toRaw(tab));
+        }
+        // A load the service refuses: the account's failure line.
+        account.addRoute("GET", QStringLiteral("/v1/auth/security-summary"), FakeResponse::json(500, QJsonObject {}));
+        delegate.showSettings(murmela::SettingsTab::Account);
+        settings = openWindow(delegate, murmela::WindowSlot::Settings, {960, 640});
+        for (const QDeadlineTimer settled(400); !settled.hasExpired();)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ok &= murmela::test::saveScreenshot(*settings, folder, QStringLiteral("settings-account-load-failed"));
+        delegate.authStore().logout();
+        QCoreApplication::processEvents();
+        delegate.configStore().config().apiBaseURL = before;
+        // Signed out, as a fresh start shows them.
+        for (const murmela::SettingsTab tab : {murmela::SettingsTab::Privacy, murmela::SettingsTab::Account}) {
+            delegate.showSettings(tab);
+            settings = openWindow(delegate, murmela::WindowSlot::Settings, {960, 640});
+            for (const QDeadlineTimer settled(200); !settled.hasExpired();)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            ok &= murmela::test::saveScreenshot(
+                *settings, folder, QStringLiteral("settings-") + toRaw(tab) + QStringLiteral("-signed-out"));
+        }
     }
     settings->close();
 

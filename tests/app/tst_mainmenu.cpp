@@ -293,7 +293,7 @@ private Q_SLOTS:
         QWidget *window = nullptr;
         murmela::ShortcutRecorder *recorder = nullptr;
         if (transform) {
-            app.showSettings();
+            app.showSettings(murmela::SettingsTab::Style);
             window = app.windows().window(WindowSlot::Settings);
             QVERIFY(window);
             auto *section = window->findChild<murmela::CustomTransformsSettingsSection *>();
@@ -302,7 +302,9 @@ private Q_SLOTS:
             QTRY_VERIFY(section->editor());
             recorder = section->editor()->recorder();
         } else {
-            window = app.windows().open(WindowSlot::Shortcuts);
+            // The dictation hotkey's recorder: the first of the Shortcuts tab.
+            app.showSettings(murmela::SettingsTab::Shortcuts);
+            window = app.windows().window(WindowSlot::Settings);
             QVERIFY(window);
             recorder = window->findChild<murmela::ShortcutRecorder *>();
         }
@@ -312,8 +314,14 @@ private Q_SLOTS:
             : murmela::HotkeyBinding {murmela::HotkeyHoldKind::Chord, quint16(keyCode), modifiers,
                 transform ? murmela::HotkeyTrigger::Tap : murmela::HotkeyTrigger::Hold};
         const std::optional<QString> refusal = recorder->validator()(candidate);
+        // Among the six hotkeys of the Shortcuts tab, the one holding the key is named by its keys.
+        const bool oneOfTheSix = !transform && owner == t(u"hud.hover.clipboard");
         if (owner.isEmpty())
             QCOMPARE(refusal, std::nullopt);
+        else if (oneOfTheSix)
+            QCOMPARE(refusal,
+                murmela::AppLanguageStore::fillPlaceholders(t(u"settings.shortcuts.conflict"),
+                    {murmela::AppConfig::defaultClipboardLibraryHotkey().displayName()}));
         else
             QCOMPARE(refusal, murmela::AppLanguageStore::fillPlaceholders(t(u"settings.shortcuts.heldBy"), {owner}));
         window->close();

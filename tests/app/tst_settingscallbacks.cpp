@@ -32,6 +32,7 @@ SettingsEffects recording(QStringList &applied)
         applied.append(QStringLiteral("restartVoiceNoteHotkey(%1)").arg(binding.keyCode));
     };
     fx.pushPreferences = named("push");
+    fx.syncNow = named("sync");
     fx.applyTheme = [&applied](UiTheme theme) { applied.append(QStringLiteral("applyTheme(%1)").arg(toRaw(theme))); };
     fx.applyHistoryRetention
         = [&applied](int days) { applied.append(QStringLiteral("applyHistoryRetention(%1)").arg(days)); };
@@ -124,6 +125,27 @@ const std::vector<Case> &cases()
         {"revealing a HUD that is off switches it on", [](AppConfig &c) { c.showRecordingHUD = false; },
             [](const SettingsActions &a) { a.onHudRevealForPositioning(); },
             [](const AppConfig &c) { return c.showRecordingHUD; }, "enableHUD refreshHUDIdleMode revealHud"},
+        {"nudging a HUD that is off switches it on first", [](AppConfig &c) { c.showRecordingHUD = false; },
+            [](const SettingsActions &a) { a.onHudNudgePosition(0, 16); },
+            [](const AppConfig &c) { return c.showRecordingHUD; }, "enableHUD refreshHUDIdleMode nudgeHud(0,16)"},
+        {"cloud sync off takes both opt-ins with it",
+            [](AppConfig &c) {
+                c.cloudSyncEnabled = c.cloudHistorySync = true;
+                c.notesStorage = NotesStorage::CloudSync;
+            },
+            [](const SettingsActions &a) { a.onCloudSyncEnabledChange(false); },
+            [](const AppConfig &c) {
+                return !c.cloudSyncEnabled && !c.cloudHistorySync && c.notesStorage == NotesStorage::LocalOnly;
+            },
+            "rebuildMenu sync"},
+        {"notes in the cloud turn cloud sync on and leave the history", {},
+            [](const SettingsActions &a) { a.onNotesStorageChange(NotesStorage::CloudSync); },
+            [](const AppConfig &c) {
+                return c.cloudSyncEnabled && !c.cloudHistorySync && c.notesStorage == NotesStorage::CloudSync;
+            },
+            "rebuildMenu sync"},
+        {"the history opt-in alone", {}, [](const SettingsActions &a) { a.onCloudHistorySyncChange(true); },
+            [](const AppConfig &c) { return c.cloudHistorySync && !c.cloudSyncEnabled; }, "rebuildMenu sync"},
         {"nudging a HUD that is on writes nothing", {}, [](const SettingsActions &a) { a.onHudNudgePosition(4, -2); },
             {}, "refreshHUDIdleMode nudgeHud(4,-2)"},
     };
@@ -195,7 +217,7 @@ private Q_SLOTS:
         actions.onCheckForUpdates();
         QCOMPARE(updates, 1);
         // Nobody listens: the record says so with an empty callback.
-        QVERIFY(!actions.onOpenHubSecurity);
+        QVERIFY(!actions.onOpenHub);
     }
 };
 

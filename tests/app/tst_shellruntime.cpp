@@ -46,6 +46,7 @@
 #include "support/DBusSession.h"
 #include "support/FakeAudio.h"
 #include "support/FakeTokens.h"
+#include "support/FakeService.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -352,6 +353,27 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.sync->pushes.size(), 1);
         QCOMPARE(rig.sync->pushes.first().second.privacyMode, PrivacyMode::Standard);
         QVERIFY(!rig.sync->pushes.first().first.isEmpty());
+    }
+
+    // A stored token that has run out is refreshed before the push, which then carries the new one.
+    void aPreferencePushRefreshesAnExpiredToken()
+    {
+        TempHome home;
+        AuthTokenStorage::saveToFile(
+            {fakeAccessToken(-60), QStringLiteral("refresh"), QStringLiteral("a@example.com")});
+        test::FakeService service;
+        QVERIFY(service.start());
+        const QString fresh = fakeAccessToken(3600, "u2");
+        service.addRoute("POST", QStringLiteral("/v1/auth/refresh"),
+            test::FakeResponse::json(200, QJsonObject {{QStringLiteral("access_token"), fresh}}));
+        service.addRoute("GET", QStringLiteral("/v1/auth/me"), test::FakeResponse::json(500, QJsonObject {}));
+        ShellRig rig;
+        waitSignedIn(*rig.app);
+        rig.app->configStore().config().apiBaseURL = service.baseUrl(QStringLiteral("/v1")).toString();
+        rig.app->setPrivacyMode(PrivacyMode::Private);
+        QTRY_COMPARE(rig.sync->pushes.size(), 1);
+        QCOMPARE(rig.sync->pushes.first().first, fresh);
+        QCOMPARE(service.count("POST", QStringLiteral("/v1/auth/refresh")), 1);
     }
 
     void anOlderPushNeverFollowsANewerOne()

@@ -5,6 +5,7 @@
 #include "account/AuthStore.h"
 #include "account/AuthTokenStorage.h"
 #include "app/AppDelegate.h"
+#include "settings/ui/SettingsWindowView.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "app/menus/MenuBarCompactLayout.h"
 #include "app/menus/MenuBarStatusItem.h"
@@ -285,12 +286,15 @@ private Q_SLOTS:
         QVERIFY(found.contains(t(u"menu.customHotkey")));
         QVERIFY(found.contains(t(u"menu.offlineModel")));
 
+        // The settings window on its Shortcuts tab: the six recorders and the health.
         found.value(t(u"menu.customHotkey"))->trigger();
-        QTRY_VERIFY(app.windows().rootView(murmela::WindowSlot::Shortcuts));
-        QWidget *shortcuts = app.windows().rootView(murmela::WindowSlot::Shortcuts);
-        QVERIFY(shortcuts->findChild<murmela::ShortcutRecorder *>());
-        QVERIFY(shortcuts->findChild<murmela::HotkeyHealthSection *>());
-        QVERIFY(shortcuts->findChild<murmela::MicrophoneSettingsSection *>());
+        QTRY_VERIFY(app.windows().rootView(murmela::WindowSlot::Settings));
+        QWidget *shortcuts = app.windows().rootView(murmela::WindowSlot::Settings);
+        auto *view = shortcuts->findChild<murmela::SettingsWindowView *>();
+        QVERIFY(view);
+        QCOMPARE(view->selection(), murmela::SettingsTab::Shortcuts);
+        QCOMPARE(view->currentTab()->findChildren<murmela::ShortcutRecorder *>().size(), 6);
+        QVERIFY(view->currentTab()->findChild<murmela::HotkeyHealthSection *>());
 
         found.value(t(u"menu.offlineModel"))->trigger();
         QTRY_VERIFY(app.windows().rootView(murmela::WindowSlot::OfflineModel));

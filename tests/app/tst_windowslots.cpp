@@ -15,7 +15,6 @@
 #include "app/AppDelegate.h"
 #include "app/shell/AppShellView.h"
 #include "app/shell/FirstFramePacer.h"
-#include "app/shell/SettingsHostView.h"
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -27,6 +26,7 @@
 #include "foundation/navigation/UnsavedInputHolder.h"
 #include "mind/screens/HistoryView.h"
 #include "mind/screens/RuleListView.h"
+#include "settings/ui/SettingsWindowView.h"
 #include "storage/LocalDatabase.h"
 #include "LaunchSteps.h"
 #include "support/TempHome.h"
@@ -193,7 +193,7 @@ private Q_SLOTS:
     {
         murmela::test::TempHome home;
         AppDelegate delegate({});
-        delegate.showSettings();
+        delegate.showSettings(murmela::SettingsTab::Style);
         QWidget *root = delegate.windows().rootView(WindowSlot::Settings);
         auto *section = root->findChild<murmela::CustomTransformsSettingsSection *>();
         QVERIFY(section);
@@ -387,10 +387,10 @@ private Q_SLOTS:
             QVERIFY(settings && settings->isVisible());
             // The shell's bar shows the section that was asked for.
             QCOMPARE(settings->findChild<murmela::AppShellView *>()->section(), section);
-            const auto *host = settings->findChild<murmela::SettingsHostView *>();
-            QVERIFY(host);
-            QCOMPARE(host->sectionTitle(host->currentSection()), murmela::AppLanguageStore::shared().t(titleKey));
-            auto *screen = qobject_cast<murmela::RuleListView *>(host->section(host->currentSection()));
+            const auto *view = settings->findChild<murmela::SettingsWindowView *>();
+            QVERIFY(view);
+            QCOMPARE(murmela::SettingsWindowView::titleKey(view->selection()), titleKey);
+            auto *screen = qobject_cast<murmela::RuleListView *>(view->currentTab());
             QVERIFY(screen);
             QCOMPARE(screen->presentation(), murmela::RuleListPresentation::Settings);
             QVERIFY(screen->isVisible());
@@ -418,23 +418,22 @@ private Q_SLOTS:
             QWidget *settings = delegate.windows().window(WindowSlot::Settings);
             QVERIFY(settings);
             settings->resize(960, 600);
-            auto *host = settings->findChild<murmela::SettingsHostView *>();
-            QVERIFY(host);
-            for (int index = 0; index < host->sectionCount(); ++index) {
-                host->showSection(index);
-                QWidget *section = host->section(index);
+            auto *view = settings->findChild<murmela::SettingsWindowView *>();
+            QVERIFY(view);
+            for (const murmela::SettingsTab tab : murmela::SettingsWindowView::allTabs()) {
+                view->select(tab);
+                QWidget *section = view->currentTab();
                 QVERIFY(section);
                 // Every scroll area from the section up to the page, and the section's own.
                 QList<QAbstractScrollArea *> areas = section->findChildren<QAbstractScrollArea *>();
-                for (QWidget *up = section->parentWidget(); up && up != host; up = up->parentWidget()) {
+                for (QWidget *up = section->parentWidget(); up && up != view; up = up->parentWidget()) {
                     if (auto *area = qobject_cast<QAbstractScrollArea *>(up))
                         areas.append(area);
                 }
                 for (QAbstractScrollArea *area : std::as_const(areas)) {
                     if (!area->isVisible())
                         continue;
-                    const QString where
-                        = host->sectionTitle(index) + u' ' + QString::fromLatin1(area->metaObject()->className());
+                    const QString where = toRaw(tab) + u' ' + QString::fromLatin1(area->metaObject()->className());
                     // Nothing scrolls sideways; a bar shows only with something to scroll to.
                     QTRY_VERIFY2(!area->horizontalScrollBar()->isVisible(), qPrintable(where));
                     QTRY_VERIFY2(area->verticalScrollBar()->isVisible() == (area->verticalScrollBar()->maximum() > 0),
@@ -442,9 +441,8 @@ private Q_SLOTS:
                 }
             }
             // The short pages fit and show no bar at all.
-            host->showSection(0);
-            auto *page
-                = qobject_cast<QAbstractScrollArea *>(host->section(0)->parentWidget()->parentWidget()->parentWidget());
+            view->select(murmela::SettingsTab::Appearance);
+            auto *page = view->currentTab()->findChild<QAbstractScrollArea *>();
             QVERIFY(page);
             QTRY_VERIFY(!page->verticalScrollBar()->isVisible());
         }

@@ -26,7 +26,6 @@
 #include "dictation/engines/ui/OfflineModelView.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/hotkeys/ui/HotkeyHealthSection.h"
-#include "dictation/hotkeys/ui/ShortcutSettingsView.h"
 #include "foundation/ui/ShortcutRecorder.h"
 #include "support/AudioSignals.h"
 #include "support/FakeAudio.h"
@@ -206,23 +205,6 @@ int main(int argc, char **argv)
         test::runTask(manager.downloadOfflineModel());
         ok &= shoot(
             view, folder, QStringLiteral("capture-offline-model-ready"), view.sizeHint().expandedTo({360, 220}));
-    }
-
-    devices->setInputs({{QStringLiteral("usb-headset"), QStringLiteral("USB Headset Microphone")}});
-    {
-        HotkeyHealthStore store;
-        store.setPermissionProbes([] { return true; }, [] { return true; });
-        store.refreshCapture(HotkeyBinding::fromLegacy(HotkeyMode::Fn).displayName(), true, true);
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        // As the application composes the window.
-        layout->setContentsMargins(Grid::page, Grid::page, Grid::page, Grid::page);
-        layout->setSpacing(Grid::section);
-        layout->addWidget(new ShortcutSettingsView(HotkeyBinding::fromLegacy(HotkeyMode::Fn), {}, {}, &store, &window));
-        auto *microphone = new MicrophoneSettingsSection(QStringLiteral("usb-headset"), {}, true, &window);
-        microphone->layout()->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(microphone);
-        ok &= shoot(window, folder, QStringLiteral("capture-hotkey-window"), {480, 720});
     }
 
     AudioPlatform::uninstall();

@@ -20,8 +20,6 @@ struct SettingsActions;
 /// The input device picker with the live meter, bound to the configured device.
 QWidget *createMicrophoneSettingsSection(
     const SettingsActions &actions, const AppConfig &config, QWidget *parent = nullptr);
-/// The health of hotkey capture with its repair button.
-QWidget *createHotkeyHealthSection(const SettingsActions &actions, QWidget *parent = nullptr);
 /// The on-device model's panel over the shared model manager.
 QWidget *createOfflineModelView(QWidget *parent = nullptr);
 
@@ -30,9 +28,9 @@ void saveMicrophoneDevice(ConfigStore &store, const std::optional<QString> &devi
 /// Makes `binding` the dictation hotkey: saved, capture restarted, menus rebuilt.
 void applyDictationHotkey(AppDelegate &app, const HotkeyBinding &binding);
 
-/// Gives the on-device model window its panel and the hotkey window its views.
+/// Gives the on-device model window its panel.
 void installCaptureSettingsWindows(AppDelegate &app);
-/// Opens the window with the dictation hotkey recorder, the microphone and the hotkey health.
+/// Opens the settings window on its Shortcuts tab: the hotkeys, their health and the repair.
 void showCaptureSettings(AppDelegate &app);
 
 } // namespace murmela

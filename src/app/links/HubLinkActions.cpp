@@ -6,6 +6,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
+#include <QStandardPaths>
+#include <QProcess>
 #include <QFileInfo>
 #include <QUrlQuery>
 
@@ -26,6 +28,15 @@ QString languageCode()
 void open(const QUrl &url)
 {
     QDesktopServices::openUrl(url);
+}
+
+// A folder goes to the desktop's file manager through xdg-open, which every desktop answers;
+// without it, Qt's own opener.
+void openFolder(const QString &path)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty() || !QProcess::startDetached(opener, {path}))
+        open(QUrl::fromLocalFile(path));
 }
 
 } // namespace
@@ -79,12 +90,12 @@ void openHubSecurity(const ConfigStore &config)
 
 void openConfigFolder(const ConfigStore &config)
 {
-    open(QUrl::fromLocalFile(config.configDirectory()));
+    openFolder(config.configDirectory());
 }
 
 void openLogsFolder()
 {
-    open(QUrl::fromLocalFile(MurmelaLog::logDirectory()));
+    openFolder(MurmelaLog::logDirectory());
 }
 
 void revealAppInFileManager()

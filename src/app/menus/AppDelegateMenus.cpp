@@ -62,7 +62,7 @@ std::optional<NavigationSection> shellSection(WindowSlot slot)
 constexpr WindowSlot kAllSlots[] = {WindowSlot::Login, WindowSlot::OfflineModel, WindowSlot::History,
     WindowSlot::VoiceLibrary, WindowSlot::Clipboard, WindowSlot::Insights, WindowSlot::Notes, WindowSlot::Mind,
     WindowSlot::Meetings, WindowSlot::Self, WindowSlot::Compose, WindowSlot::Graph, WindowSlot::Onboarding,
-    WindowSlot::Main, WindowSlot::Settings, WindowSlot::Shortcuts};
+    WindowSlot::Main, WindowSlot::Settings};
 
 constexpr int kLaunchVisibilityChecksMs[] = {250, 1000, 3000};
 

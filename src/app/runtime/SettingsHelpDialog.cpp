@@ -35,14 +35,18 @@ SettingsHelpDialog::SettingsHelpDialog(Topic topic, QWidget *parent)
     , m_topic(topic)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    const bool accessibility = topic == Topic::Accessibility;
-    setWindowTitle(t(accessibility ? u"settingsHelp.accessibility.title" : u"settingsHelp.microphone.title"));
+    const auto [titleKey, bodyKey] = topic == Topic::Accessibility
+        ? std::pair {u"settingsHelp.accessibility.title", u"settingsHelp.accessibility.body"}
+        : topic == Topic::Microphone
+        ? std::pair {u"settingsHelp.microphone.title", u"settingsHelp.microphone.body"}
+        : std::pair {u"settingsHelp.notifications.title", u"settingsHelp.notifications.body"};
+    setWindowTitle(t(titleKey));
 
     auto *title = plainLabel(windowTitle(), this);
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    m_text = plainLabel(t(accessibility ? u"settingsHelp.accessibility.body" : u"settingsHelp.microphone.body"), this);
+    m_text = plainLabel(t(bodyKey), this);
     m_text->setWordWrap(true);
     m_text->setFixedWidth(kTextWidth);
 
@@ -79,6 +83,10 @@ QString SettingsHelpDialog::command(Topic topic)
 {
     if (topic == Topic::Microphone)
         return QStringLiteral("sudo apt install pavucontrol");
+    // Freedesktop keeps no per-application switch: a notice sent by hand shows whether the
+    // desktop's notification server shows them at all.
+    if (topic == Topic::Notifications)
+        return QStringLiteral("notify-send Murmela \"Notifications work\"");
     // The accessibility bus follows this setting, and keeps it across logins; without gsettings
     // the bus's own switch does it for this session.
     if (!QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty())

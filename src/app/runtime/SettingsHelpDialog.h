@@ -16,7 +16,7 @@ class SettingsHelpDialog final : public QDialog
     Q_DISABLE_COPY_MOVE(SettingsHelpDialog)
 
 public:
-    enum class Topic { Accessibility, Microphone };
+    enum class Topic { Accessibility, Microphone, Notifications };
 
     explicit SettingsHelpDialog(Topic topic, QWidget *parent = nullptr);
 

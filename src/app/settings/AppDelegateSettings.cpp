@@ -1,65 +1,34 @@
-// The application delegate's side of the settings window: the host of the sections and the
-// record of callbacks through which every change comes back to the delegate.
-#include <QHash>
-#include <QPushButton>
-#include <QVBoxLayout>
+// The application delegate's side of the settings window: the window's services and the record
+// of callbacks through which every change comes back to the delegate.
+#include <QThreadPool>
+#include <QtConcurrent>
 
 #include "account/APIHealth.h"
 #include "app/AppDelegate.h"
 #include "app/clipboard/ClipboardInstall.h"
 #include "app/updates/AppUpdateChecker.h"
 #include "app/updates/UpdateCheckAnswer.h"
-#include "app/dictation/CaptureSettingsViews.h"
 #include "app/links/HubLinkActions.h"
 #include "app/menus/ShortcutOwners.h"
 #include "app/settings/HudSettingsActions.h"
 #include "app/settings/SettingsCallbacks.h"
-#include "app/shell/SettingsHostView.h"
+#include "app/runtime/SettingsHelpDialog.h"
 #include "app/runtime/ShellRuntime.h"
+#include "app/sync/SyncServiceClient.h"
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
-#include "dictation/hud/ui/HudSettingsView.h"
-#include "dictation/session/ui/DictationLanguagesSettingsSection.h"
-#include "foundation/L10n/UiText.h"
 #include "foundation/appearance/AppearanceStore.h"
-#include "foundation/ui/AppearanceSettingsPicker.h"
-#include "foundation/ui/CustomTransformsSectionModel.h"
-#include "foundation/ui/CustomTransformsSettingsSection.h"
-#include "foundation/ui/TransformEditorSheet.h"
-#include "mind/screens/DictionaryView.h"
-#include "mind/screens/SnippetsView.h"
+#include "settings/ui/SettingsWindowView.h"
 #include "storage/LocalDatabase.h"
+#include "sync/PreferencesSync.h"
+#include "voice/library/VoiceLibrary.h"
+#include "voice/store/VoiceLibraryDatabase.h"
 
 namespace murmela {
 
 using uitext::t;
 
 namespace {
-
-// The buttons of the settings that leave the window or act on the whole application.
-QWidget *makeMaintenanceSection(const SettingsActions &actions)
-{
-    auto *section = new QWidget;
-    auto *layout = new QVBoxLayout(section);
-    layout->setContentsMargins(24, 24, 24, 24);
-    const auto button = [section, layout](QStringView key, const std::function<void()> &action) {
-        auto *push = new QPushButton(t(key), section);
-        push->setEnabled(bool(action));
-        QObject::connect(push, &QPushButton::clicked, section, [action] {
-            if (action)
-                action();
-        });
-        layout->addWidget(push);
-    };
-    button(u"settings.host.checkForUpdates", actions.onCheckForUpdates);
-    button(u"settings.host.repairHotkey", actions.onRepairHotkeyCapture);
-    button(u"settings.host.accessibility", actions.onOpenAccessibility);
-    button(u"settings.host.configFolder", actions.onOpenConfigFolder);
-    button(u"settings.host.logs", actions.onOpenLogs);
-    button(u"settings.host.resetOnboarding", actions.onResetOnboarding);
-    layout->addStretch();
-    return section;
-}
 
 // A forced check, then the menus and the dashboard re-read the update state whatever it is.
 QCoro::Task<void> checkThenRefresh(QPointer<AppDelegate> app, QString base)
@@ -110,10 +79,7 @@ SettingsActions AppDelegate::makeSettingsActions()
         [](AppDelegate &app, const DictationLanguagePreferences &languages) { app.setDictationLanguages(languages); });
     effects.setCustomTransforms = onSelf(
         [](AppDelegate &app, const CustomTransformsCollection &transforms) { app.setCustomTransforms(transforms); });
-    effects.setCloudHistorySync = onSelf([](AppDelegate &app, bool enabled) { app.setCloudHistorySync(enabled); });
-    effects.setCloudSyncEnabled = onSelf([](AppDelegate &app, bool enabled) { app.setCloudSyncEnabled(enabled); });
     effects.setPrivacyMode = onSelf([](AppDelegate &app, PrivacyMode mode) { app.setPrivacyMode(mode); });
-    effects.setNotesStorage = onSelf([](AppDelegate &app, NotesStorage storage) { app.setNotesStorage(storage); });
     effects.setMicrophoneDeviceID
         = onSelf([](AppDelegate &app, const std::optional<QString> &device) { app.setMicrophoneDeviceID(device); });
     effects.syncNow = onSelf([](AppDelegate &app) { app.syncNow(); });
@@ -123,6 +89,7 @@ SettingsActions AppDelegate::makeSettingsActions()
     effects.signInBrowser = effects.showLogin;
     effects.signOut = onSelf([](AppDelegate &app) { app.signOut(); });
     effects.openHub = onSelf([](AppDelegate &app) { HubLinkActions::openHub(app.configStore()); });
+    effects.openHubSecurity = onSelf([](AppDelegate &app) { HubLinkActions::openHubSecurity(app.configStore()); });
     effects.openNotificationsCenter
         = onSelf([](AppDelegate &app) { HubLinkActions::openNotificationsCenter(app.configStore()); });
     effects.openHelp = onSelf([](AppDelegate &app) { HubLinkActions::openHelp(app.configStore()); });
@@ -143,12 +110,72 @@ SettingsActions AppDelegate::makeSettingsActions()
     // The HUD's switch, look and place (their effects are left empty above): stored, then applied
     // to the HUD through the coordinator.
     HudSettingsActions::fill(actions, *this);
-    return actions;
+    // The record may outlive the delegate (a window closing late): then nothing happens at all,
+    // the writes into its configuration included.
+    return SettingsCallbacks::guarded(std::move(actions), [self] { return !self.isNull(); });
 }
 
 void AppDelegate::showSettings()
 {
     showSettings(SettingsTab::General);
+}
+
+SettingsServices AppDelegate::makeSettingsServices()
+{
+    QPointer<AppDelegate> self(this);
+    SettingsServices services;
+    // A key held by a menu entry or a notes capture stays with it.
+    services.heldKeyCheck = [self](std::function<std::optional<HotkeyBinding>()> own) -> ShortcutRecorder::Validator {
+        if (!self)
+            return {};
+        return ShortcutOwners::refusingHeldKeys(*self, std::move(own));
+    };
+    services.transformShortcutCheck = [self](const CustomTransform &edited) -> ShortcutRecorder::Validator {
+        if (!self)
+            return {};
+        return ShortcutOwners::refusingHeldKeys(*self, [shortcut = edited.shortcut] { return shortcut; });
+    };
+    services.openMicrophoneSettings = [] { openMicrophoneSettings(); };
+    // The pass reads and deletes files: never on the main thread, and one after another.
+    services.applyVoiceRetention = [] {
+        static QThreadPool *const passes = [] {
+            auto *pool = new QThreadPool;
+            pool->setMaxThreadCount(1);
+            return pool;
+        }();
+        (void)QtConcurrent::run(passes, [] {
+            if (VoiceLibraryDatabase::hasShared())
+                VoiceLibrary::applyRetentionOnLaunch();
+        });
+    };
+    services.notificationAuthorization = m_services.notificationAuthorization;
+    services.showNotificationSettingsHelp
+        = [] { SettingsHelpDialog::present(SettingsHelpDialog::Topic::Notifications); };
+    services.updateState = [] {
+        const AppUpdateChecker &checker = AppUpdateChecker::shared();
+        SettingsUpdateState state;
+        state.isUpdateAvailable = checker.isUpdateAvailable();
+        state.isBelowMinSupported = checker.isBelowMinSupported();
+        state.latestVersion = checker.latestVersion();
+        state.currentVersion = AppUpdateChecker::currentVersion();
+        state.lastCheckFailed = checker.lastOutcome() == AppUpdateChecker::Outcome::Unreachable;
+        return state;
+    };
+    services.checkForUpdatesNow = [self]() -> QCoro::Task<void> {
+        const QString base = APIHealth::shared().activeBaseURL().value_or(
+            self ? self->configStore().config().apiBaseURL : AppConfig::defaults().apiBaseURL);
+        return AppUpdateChecker::shared().check(base, true);
+    };
+    services.openReleaseNotes = [] { AppUpdateChecker::shared().openReleaseNotes(); };
+    services.watchUpdates = [](QObject *receiver, std::function<void()> changed) {
+        QObject::connect(&AppUpdateChecker::shared(), &AppUpdateChecker::changed, receiver, changed);
+    };
+    services.markPreferencesChanged = [] { SyncService::markPreferencesChanged(); };
+    services.openHelpArticle = [self](const QString &category, const QString &slug) {
+        if (self)
+            HubLinkActions::openHelpArticle(self->configStore(), category, slug);
+    };
+    return services;
 }
 
 void AppDelegate::showSettings(SettingsTab tab)
@@ -157,48 +184,16 @@ void AppDelegate::showSettings(SettingsTab tab)
     if (laterOnceStoresOpen([tab](AppDelegate &app) { app.showSettings(tab); }))
         return;
     QPointer<AppDelegate> self(this);
+    // Every opening builds the window anew on the tab asked for: no selection is kept.
     m_windows.setRootFactory(WindowSlot::Settings, [self, tab]() -> QWidget * {
         if (!self)
             return nullptr;
-        const SettingsActions actions = self->makeSettingsActions();
-        auto *host = new SettingsHostView;
-        const AppConfig &config = self->configStore().config();
-        // The section each tab opens on; tabs without a section of their own open the first.
-        QHash<SettingsTab, int> sectionOfTab;
-        const auto add
-            = [host, &sectionOfTab](QStringView key, QWidget *section, std::initializer_list<SettingsTab> tabs) {
-                  for (SettingsTab each : tabs)
-                      sectionOfTab.insert(each, host->sectionCount());
-                  host->addSection(t(key), section);
-              };
-        add(u"settings.host.microphone", createMicrophoneSettingsSection(actions, config), {SettingsTab::General});
-        add(u"settings.host.languages",
-            new DictationLanguagesSettingsSection(config.dictationLanguages, actions.onDictationLanguagesChange), {});
-        add(u"settings.host.hotkey", createHotkeyHealthSection(actions), {SettingsTab::Shortcuts});
-        add(u"settings.host.hud", createHudSettingsScreen(self->configStore(), actions), {SettingsTab::MicrophoneHUD});
-        add(u"settings.host.appearance",
-            new AppearanceSettingsPicker(config.uiTheme, actions.onUiThemeChange, AppearanceStore::shared()),
-            {SettingsTab::Appearance});
-        auto *transforms = new CustomTransformsSectionModel(config.customTransforms, actions.onCustomTransformsChange);
-        auto *transformsSection = new CustomTransformsSettingsSection(transforms);
-        // A transform's shortcut may not take a key another action holds.
-        transformsSection->setShortcutCheck([&app = *self](const CustomTransform &edited) {
-            return ShortcutOwners::refusingHeldKeys(app, [shortcut = edited.shortcut] { return shortcut; });
-        });
-        transforms->setParent(transformsSection);
-        add(u"settings.host.transforms", transformsSection, {SettingsTab::Style});
-        // Each showing starts a background sync pass, then reads the rows anew. Their lists fill the pane.
-        QWidget *dictionary = new DictionaryView(DictionaryView::Presentation::Settings, actions.onSyncNow);
-        dictionary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        add(u"settings.tab.dictionary", dictionary, {SettingsTab::Dictionary});
-        QWidget *snippets = new SnippetsView(SnippetsView::Presentation::Settings, actions.onSyncNow);
-        snippets->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-        add(u"settings.tab.snippets", snippets, {SettingsTab::Snippets});
-        add(u"settings.host.clipboard", createClipboardSettingsSection(actions, config), {SettingsTab::Privacy});
-        add(u"settings.host.offlineModel", createOfflineModelView(), {});
-        add(u"settings.host.maintenance", makeMaintenanceSection(actions), {SettingsTab::Advanced});
-        host->showSection(sectionOfTab.value(tab, 0));
-        return host;
+        SettingsContext context;
+        context.configStore = &self->configStore();
+        context.authStore = &self->authStore();
+        context.actions = self->makeSettingsActions();
+        context.services = self->makeSettingsServices();
+        return new SettingsWindowView(std::move(context), tab);
     });
     m_windows.open(WindowSlot::Settings);
 }

@@ -15,11 +15,17 @@ namespace murmela {
 
 namespace {
 
-// One push with its own copy of everything it sends; failures are dropped.
-QCoro::Task<void> pushPreferences(std::shared_ptr<SyncServiceClient> service, QString baseURL, QString token,
-    AppConfig config, QString mindReadingStyleID)
+// One push with its own copy of everything it sends, under a token that is valid when it is sent
+// (refreshed when the stored one has run out); failures are dropped: the change stays marked, and
+// the next pass sends it before it pulls.
+QCoro::Task<void> pushPreferences(QPointer<AppDelegate> app, std::shared_ptr<SyncServiceClient> service,
+    QString baseURL, AppConfig config, QString mindReadingStyleID)
 {
     try {
+        if (!app)
+            co_return;
+        auto pendingToken = app->authStore().validAccessToken(baseURL);
+        const QString token = co_await pendingToken;
         auto pendingPushPreferences = service->pushPreferences(baseURL, token, config, mindReadingStyleID);
         co_await std::move(pendingPushPreferences);
     } catch (...) {
@@ -37,8 +43,13 @@ void AppDelegate::setUILanguage(AppLanguage language)
     NotificationCenter::shared().post(kMainWindowRefreshNotification);
     QPointer<AppDelegate> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self && self->m_runtime->hooks.refreshVisibleSecondaryWindows)
+        if (!self)
+            return;
+        if (self->m_runtime->hooks.refreshVisibleSecondaryWindows)
             self->m_runtime->hooks.refreshVisibleSecondaryWindows();
+        // A visible settings window is built again in the new language, on General.
+        else if (self->m_windows.isVisible(WindowSlot::Settings))
+            self->showSettings(SettingsTab::General);
     });
     // The UI language is not among the pushed preferences.
 }
@@ -141,11 +152,11 @@ void AppDelegate::pushPreferencesIfLoggedIn()
     // Marked now: this push may wait for one in flight, and a pull meanwhile must keep the change.
     service->notePreferencesChanged();
     QPointer<AppDelegate> self(this);
-    startPreferencePush([self, service, config, token = *token, mindStyle] {
+    startPreferencePush([self, service, config, mindStyle] {
         auto run = [](QPointer<AppDelegate> self, std::shared_ptr<SyncServiceClient> service, AppConfig config,
-                       QString token, QString mindStyle) -> QCoro::Task<void> {
+                       QString mindStyle) -> QCoro::Task<void> {
             const QString base = config.apiBaseURL;
-            auto pendingPushPreferences = pushPreferences(service, base, token, config, mindStyle);
+            auto pendingPushPreferences = pushPreferences(self, service, base, config, mindStyle);
             co_await std::move(pendingPushPreferences);
             if (!self)
                 co_return;
@@ -153,7 +164,7 @@ void AppDelegate::pushPreferencesIfLoggedIn()
             if (auto next = std::exchange(self->m_runtime->queuedPush, std::nullopt))
                 self->startPreferencePush(std::move(*next));
         };
-        detach(run(self, service, config, token, mindStyle), QStringLiteral("Preference push"));
+        detach(run(self, service, config, mindStyle), QStringLiteral("Preference push"));
     });
 }
 

@@ -14,7 +14,50 @@ template <typename Effect, typename... Args> void call(const Effect &effect, con
         effect(arguments...);
 }
 
+template <typename... Args> void guardOne(std::function<void(Args...)> &callback, const std::function<bool()> &alive)
+{
+    if (!callback)
+        return;
+    callback = [inner = std::move(callback), alive](Args... arguments) {
+        if (alive())
+            inner(arguments...);
+    };
+}
+
+template <typename... Fields>
+void guardEach(SettingsActions &actions, const std::function<bool()> &alive, Fields SettingsActions::*...fields)
+{
+    (guardOne(actions.*fields, alive), ...);
+}
+
 } // namespace
+
+SettingsActions SettingsCallbacks::guarded(SettingsActions actions, std::function<bool()> alive)
+{
+    guardEach(actions, alive, &SettingsActions::onHotkeyChange, &SettingsActions::onHandsFreeEnabledChange,
+        &SettingsActions::onHandsFreeHotkeyChange, &SettingsActions::onPasteLastHotkeyChange,
+        &SettingsActions::onCancelHotkeyChange, &SettingsActions::onVoiceNoteHotkeyChange,
+        &SettingsActions::onEngineModeChange, &SettingsActions::onLanguageChange, &SettingsActions::onUiThemeChange,
+        &SettingsActions::onDictationLanguagesChange, &SettingsActions::onPolishModeChange,
+        &SettingsActions::onAutoPolishEnabledChange, &SettingsActions::onWhisperModeEnabledChange,
+        &SettingsActions::onMindE2EEncryptionChange, &SettingsActions::onAutoCleanupLevelChange,
+        &SettingsActions::onWritingStylesChange, &SettingsActions::onCustomTransformsChange,
+        &SettingsActions::onCloudHistorySyncChange, &SettingsActions::onCloudSyncEnabledChange,
+        &SettingsActions::onPrivacyModeChange, &SettingsActions::onHistoryRetentionChange,
+        &SettingsActions::onClipboardSettingsChange, &SettingsActions::onClipboardLibraryHotkeyChange,
+        &SettingsActions::onNotificationPreferencesChange, &SettingsActions::onMicrophoneDeviceChange,
+        &SettingsActions::onNotesStorageChange, &SettingsActions::onShowRecordingHUDChange,
+        &SettingsActions::onHudConfigChange, &SettingsActions::onHudAnchorPresetChange,
+        &SettingsActions::onHudResetPosition, &SettingsActions::onHudRevealForPositioning,
+        &SettingsActions::onHudNudgePosition, &SettingsActions::onPasteMethodChange,
+        &SettingsActions::onRepairHotkeyCapture, &SettingsActions::onShowLogin, &SettingsActions::onSignInBrowser,
+        &SettingsActions::onSignOut, &SettingsActions::onOpenHub, &SettingsActions::onOpenHubSecurity,
+        &SettingsActions::onOpenNotificationsCenter, &SettingsActions::onOpenHelp, &SettingsActions::onSyncNow,
+        &SettingsActions::onOpenOfflineModel, &SettingsActions::onOpenAccessibility,
+        &SettingsActions::onOpenConfigFolder, &SettingsActions::onOpenLogs, &SettingsActions::onResetOnboarding,
+        &SettingsActions::onShowMainWindow, &SettingsActions::onCheckForUpdates, &SettingsActions::onOpenUpdate);
+    return actions;
+}
 
 SettingsActions SettingsCallbacks::make(ConfigStore &store, SettingsEffects given)
 {
@@ -96,8 +139,20 @@ SettingsActions SettingsCallbacks::make(ConfigStore &store, SettingsEffects give
     actions.onAutoCleanupLevelChange = write(&AppConfig::autoCleanupLevel, push);
     actions.onWritingStylesChange = write(&AppConfig::writingStyles, push);
     actions.onCustomTransformsChange = setter(fx->setCustomTransforms, &AppConfig::customTransforms, push);
-    actions.onCloudHistorySyncChange = setter(fx->setCloudHistorySync, &AppConfig::cloudHistorySync, push);
-    actions.onCloudSyncEnabledChange = setter(fx->setCloudSyncEnabled, &AppConfig::cloudSyncEnabled, push);
+    const auto menusAndSync = [fx] {
+        call(fx->rebuildMenu);
+        call(fx->syncNow);
+    };
+    actions.onCloudHistorySyncChange = write(&AppConfig::cloudHistorySync, menusAndSync);
+    // The master switch carries both opt-ins with it, in one write.
+    actions.onCloudSyncEnabledChange = [config, menusAndSync](bool enabled) {
+        AppConfig &c = config->config();
+        c.cloudSyncEnabled = enabled;
+        c.cloudHistorySync = enabled;
+        c.notesStorage = enabled ? NotesStorage::CloudSync : NotesStorage::LocalOnly;
+        config->persist();
+        menusAndSync();
+    };
     actions.onPrivacyModeChange = setter(fx->setPrivacyMode, &AppConfig::privacyMode, push);
     actions.onHistoryRetentionChange = [config, fx](HistoryRetention retention) {
         config->config().historyRetention = retention;
@@ -124,7 +179,14 @@ SettingsActions SettingsCallbacks::make(ConfigStore &store, SettingsEffects give
         }
         config->saveMicrophoneDeviceID(device);
     };
-    actions.onNotesStorageChange = setter(fx->setNotesStorage, &AppConfig::notesStorage, push);
+    // Notes in the cloud is cloud sync on; the history opt-in stays as it is.
+    actions.onNotesStorageChange = [config, menusAndSync](NotesStorage storage) {
+        AppConfig &c = config->config();
+        c.notesStorage = storage;
+        c.cloudSyncEnabled = storage == NotesStorage::CloudSync;
+        config->persist();
+        menusAndSync();
+    };
     actions.onShowRecordingHUDChange = write(&AppConfig::showRecordingHUD, [fx] {
         call(fx->refreshHUDIdleMode);
         call(fx->restartActionShortcuts);

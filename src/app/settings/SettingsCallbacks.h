@@ -37,10 +37,7 @@ struct SettingsEffects
     std::function<void(AppLanguage)> setUILanguage;
     std::function<void(const DictationLanguagePreferences &)> setDictationLanguages;
     std::function<void(const CustomTransformsCollection &)> setCustomTransforms;
-    std::function<void(bool)> setCloudHistorySync;
-    std::function<void(bool)> setCloudSyncEnabled;
     std::function<void(PrivacyMode)> setPrivacyMode;
-    std::function<void(NotesStorage)> setNotesStorage;
     std::function<void(const std::optional<QString> &)> setMicrophoneDeviceID;
 
     // The buttons that leave the settings.
@@ -68,6 +65,8 @@ namespace SettingsCallbacks {
 // Every callback writes its fields into `config`, persists the whole configuration and applies
 // the change through `effects`, in that order. `config` must outlive the record.
 SettingsActions make(ConfigStore &config, SettingsEffects effects);
+// `actions` with every callback doing nothing once `alive` answers false (its owner is gone).
+SettingsActions guarded(SettingsActions actions, std::function<bool()> alive);
 
 } // namespace SettingsCallbacks
 

@@ -35,7 +35,6 @@ const std::map<WindowSlot, WindowSpec> &specs()
         {WindowSlot::Onboarding, {"window.welcome", {500, 560}, {}, false}},
         {WindowSlot::Main, {"window.mainSettings", {600, 720}, {520, 480}, true, true, "murmela.window.main"}},
         {WindowSlot::Settings, {"window.settings", {780, 560}, {720, 480}, true, true, "murmela.window.settings"}},
-        {WindowSlot::Shortcuts, {"window.shortcuts", {480, 720}, {}, false}},
     };
     return table;
 }
@@ -272,10 +271,9 @@ void WindowSlots::hideAll()
 void WindowSlots::refreshVisible()
 {
     // The dashboard follows the language store itself; the voice library is left as it is.
-    static const WindowSlot order[]
-        = {WindowSlot::Login, WindowSlot::Onboarding, WindowSlot::OfflineModel, WindowSlot::History,
-            WindowSlot::Clipboard, WindowSlot::Insights, WindowSlot::Notes, WindowSlot::Mind, WindowSlot::Meetings,
-            WindowSlot::Self, WindowSlot::Compose, WindowSlot::Graph, WindowSlot::Settings, WindowSlot::Shortcuts};
+    static const WindowSlot order[] = {WindowSlot::Login, WindowSlot::Onboarding, WindowSlot::OfflineModel,
+        WindowSlot::History, WindowSlot::Clipboard, WindowSlot::Insights, WindowSlot::Notes, WindowSlot::Mind,
+        WindowSlot::Meetings, WindowSlot::Self, WindowSlot::Compose, WindowSlot::Graph, WindowSlot::Settings};
     for (const WindowSlot slot : order) {
         if (isVisible(slot))
             open(slot);

@@ -29,7 +29,6 @@ enum class WindowSlot {
     Onboarding,
     Main,
     Settings,
-    Shortcuts,
 };
 
 // Size, title and behaviour of one slot's window.

@@ -73,6 +73,12 @@ void AudioFeedback::playSound(const QString &name)
     });
 }
 
+bool AudioFeedback::hapticEnabled()
+{
+    const QVariant stored = UserDefaults::shared().value(QString::fromLatin1(kHapticFeedbackKey));
+    return stored.typeId() != QMetaType::Bool || stored.toBool();
+}
+
 bool AudioFeedback::voiceEnabled()
 {
     return UserDefaults::shared().boolValue(QString::fromLatin1(kVoiceFeedbackKey), false);

@@ -21,6 +21,7 @@ class AudioFeedback final
 public:
     static constexpr const char *kVoiceFeedbackKey = "voiceFeedback";
     static constexpr const char *kSoundFeedbackKey = "soundFeedback";
+    static constexpr const char *kHapticFeedbackKey = "hapticFeedback";
 
     static AudioFeedback &shared();
 
@@ -37,6 +38,9 @@ public:
     static bool voiceEnabled();
     /// Sounds are on unless "soundFeedback" holds the boolean false.
     static bool soundEnabled();
+    /// The haptic switch, kept for other devices: on unless "hapticFeedback" holds false. Nothing
+    /// here taps.
+    static bool hapticEnabled();
     /// The voice language for a UI language ("ru-RU" for Russian).
     static QString speechLanguageCode(AppLanguage language);
     /// The installed speech output, for a feature that reads aloud on its own; may be empty.

@@ -1,0 +1,7 @@
+#include "platform/NotificationAuthorization.h"
+
+namespace murmela {
+
+NotificationAuthorization::~NotificationAuthorization() = default;
+
+} // namespace murmela

@@ -1,0 +1,238 @@
+// Shortcuts: the six global hotkeys, the dictation presets and the health of hotkey capture.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "dictation/hotkeys/ui/HotkeyHealthSection.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
+#include "foundation/config/ConfigStore.h"
+#include "foundation/ui/PlainLabel.h"
+#include "foundation/ui/ShortcutRecorder.h"
+#include "settings/ui/SettingsContext.h"
+#include "settings/ui/SettingsPage.h"
+#include "settings/ui/SettingsShortcutRules.h"
+#include "settings/ui/SettingsTabs.h"
+
+namespace murmela {
+
+using uitext::t;
+
+QList<SettingsHotkey> SettingsShortcutRules::order()
+{
+    return {SettingsHotkey::Dictation, SettingsHotkey::VoiceNote, SettingsHotkey::HandsFree, SettingsHotkey::PasteLast,
+        SettingsHotkey::ClipboardLibrary, SettingsHotkey::Cancel};
+}
+
+HotkeyBinding SettingsShortcutRules::fallback(SettingsHotkey hotkey)
+{
+    switch (hotkey) {
+    case SettingsHotkey::Dictation:
+        return AppConfig::defaultDictationHotkey();
+    case SettingsHotkey::VoiceNote:
+        return AppConfig::defaultVoiceNoteHotkey();
+    case SettingsHotkey::HandsFree:
+        return AppConfig::defaultHandsFreeHotkey();
+    case SettingsHotkey::PasteLast:
+        return AppConfig::defaultPasteLastHotkey();
+    case SettingsHotkey::ClipboardLibrary:
+        return AppConfig::defaultClipboardLibraryHotkey();
+    case SettingsHotkey::Cancel:
+        return AppConfig::defaultCancelHotkey();
+    }
+    return {};
+}
+
+HotkeyBinding SettingsShortcutRules::configured(const AppConfig &config, SettingsHotkey hotkey)
+{
+    switch (hotkey) {
+    case SettingsHotkey::Dictation:
+        return config.dictationHotkey.value_or(HotkeyBinding::fromLegacy(config.hotkey));
+    case SettingsHotkey::VoiceNote:
+        return config.voiceNoteHotkey.value_or(fallback(hotkey));
+    case SettingsHotkey::HandsFree:
+        return config.handsFreeHotkey.value_or(fallback(hotkey));
+    case SettingsHotkey::PasteLast:
+        return config.pasteLastHotkey.value_or(fallback(hotkey));
+    case SettingsHotkey::ClipboardLibrary:
+        return config.clipboardLibraryHotkey.value_or(fallback(hotkey));
+    case SettingsHotkey::Cancel:
+        return config.cancelHotkey.value_or(fallback(hotkey));
+    }
+    return {};
+}
+
+HotkeyTrigger SettingsShortcutRules::trigger(SettingsHotkey hotkey)
+{
+    return hotkey == SettingsHotkey::Dictation || hotkey == SettingsHotkey::VoiceNote ? HotkeyTrigger::Hold
+                                                                                      : HotkeyTrigger::Tap;
+}
+
+std::optional<QString> SettingsShortcutRules::conflict(
+    const QList<HotkeyBinding> &current, SettingsHotkey own, const HotkeyBinding &candidate)
+{
+    const QList<SettingsHotkey> all = order();
+    for (int i = 0; i < all.size() && i < current.size(); ++i) {
+        if (all.at(i) == own)
+            continue;
+        const HotkeyBinding &other = current.at(i);
+        if (other.kind == candidate.kind && other.keyCode == candidate.keyCode
+            && other.modifiers == candidate.modifiers) {
+            return AppLanguageStore::fillPlaceholders(t(u"settings.shortcuts.conflict"), {other.displayName()});
+        }
+    }
+    return std::nullopt;
+}
+
+QList<HotkeyBinding> SettingsShortcutRules::presets()
+{
+    return {HotkeyBinding::fromLegacy(HotkeyMode::Fn), HotkeyBinding::fromLegacy(HotkeyMode::RightOption),
+        HotkeyBinding::fromLegacy(HotkeyMode::ControlSpace)};
+}
+
+namespace {
+
+struct HotkeyRow
+{
+    SettingsHotkey hotkey;
+    const char16_t *header;
+    const char16_t *footer;
+    std::function<void(const HotkeyBinding &)> SettingsActions::*callback;
+};
+
+const QList<HotkeyRow> &hotkeyRows()
+{
+    static const QList<HotkeyRow> rows {
+        {SettingsHotkey::Dictation, u"settings.shortcuts.dictation", u"settings.shortcuts.recordHint",
+            &SettingsActions::onHotkeyChange},
+        {SettingsHotkey::VoiceNote, u"settings.shortcuts.voiceNote", u"settings.shortcuts.voiceNoteHint",
+            &SettingsActions::onVoiceNoteHotkeyChange},
+        {SettingsHotkey::HandsFree, u"settings.shortcuts.handsFree", u"settings.shortcuts.handsFreeHint",
+            &SettingsActions::onHandsFreeHotkeyChange},
+        {SettingsHotkey::PasteLast, u"settings.shortcuts.pasteLast", u"settings.shortcuts.pasteLastHint",
+            &SettingsActions::onPasteLastHotkeyChange},
+        {SettingsHotkey::ClipboardLibrary, u"settings.shortcuts.clipboardLibrary",
+            u"settings.shortcuts.clipboardLibraryHint", &SettingsActions::onClipboardLibraryHotkeyChange},
+        {SettingsHotkey::Cancel, u"settings.shortcuts.cancel", u"settings.shortcuts.cancelHint",
+            &SettingsActions::onCancelHotkeyChange},
+    };
+    return rows;
+}
+
+// The six bindings as the tab shows them: loaded once, then following the tab's own edits.
+class ShortcutsState final : public QObject
+{
+public:
+    using QObject::QObject;
+    QList<HotkeyBinding> bindings;
+    bool handsFreeEnabled = false;
+    QString presetRefusal;
+    QList<ShortcutRecorder *> recorders;
+};
+
+} // namespace
+
+QWidget *makeShortcutsTab(const SettingsContext &context)
+{
+    auto *page = new SettingsPage(t(u"settings.tab.shortcuts"));
+    page->setObjectName(QStringLiteral("shortcutsTab"));
+    const SettingsActions actions = context.actions;
+    const AppConfig &config = context.configStore->config();
+    auto *state = new ShortcutsState(page);
+    for (SettingsHotkey each : SettingsShortcutRules::order())
+        state->bindings.append(SettingsShortcutRules::configured(config, each));
+    state->handsFreeEnabled = config.handsFreeEnabled;
+    const auto heldKeyCheck = context.services.heldKeyCheck;
+    // The six are checked among themselves first, then against every other key the application holds.
+    const auto validatorFor = [state, heldKeyCheck](SettingsHotkey hotkey) -> ShortcutRecorder::Validator {
+        const int index = int(SettingsShortcutRules::order().indexOf(hotkey));
+        ShortcutRecorder::Validator others;
+        if (heldKeyCheck)
+            others
+                = heldKeyCheck([state, index]() -> std::optional<HotkeyBinding> { return state->bindings.at(index); });
+        return [state, hotkey, others](const HotkeyBinding &candidate) -> std::optional<QString> {
+            if (auto refusal = SettingsShortcutRules::conflict(state->bindings, hotkey, candidate))
+                return refusal;
+            return others ? others(candidate) : std::nullopt;
+        };
+    };
+
+    QVBoxLayout *column = page->column();
+    for (const HotkeyRow &row : hotkeyRows()) {
+        const int index = int(SettingsShortcutRules::order().indexOf(row.hotkey));
+        QGroupBox *section = SettingsPage::section(column, t(row.header), t(row.footer));
+        section->setObjectName(QStringLiteral("hotkey-%1").arg(index));
+        if (row.hotkey == SettingsHotkey::HandsFree) {
+            SettingsPage::toggle(
+                section, t(u"settings.shortcuts.handsFreeEnabled"), state->handsFreeEnabled, [state, actions](bool on) {
+                    state->handsFreeEnabled = on;
+                    if (actions.onHandsFreeEnabledChange)
+                        actions.onHandsFreeEnabledChange(on);
+                });
+        }
+        auto *recorder = new ShortcutRecorder(state->bindings.at(index), SettingsShortcutRules::trigger(row.hotkey),
+            SettingsShortcutRules::fallback(row.hotkey), section, validatorFor(row.hotkey));
+        recorder->setAccessibleName(t(row.header));
+        state->recorders.append(recorder);
+        SettingsPage::rows(section)->addWidget(recorder);
+        QObject::connect(recorder, &ShortcutRecorder::bindingChanged, page,
+            [page, state, actions, index, callback = row.callback](const HotkeyBinding &binding) {
+                state->bindings[index] = binding;
+                if (actions.*callback)
+                    (actions.*callback)(binding);
+                page->redraw();
+            });
+        if (row.hotkey != SettingsHotkey::Dictation)
+            continue;
+        // The presets, right under the dictation recorder.
+        page->addBlock([page, state, actions, validatorFor](QVBoxLayout *into) {
+            QGroupBox *presets = SettingsPage::section(into, t(u"settings.shortcuts.presets"));
+            presets->setObjectName(QStringLiteral("presets"));
+            for (const HotkeyBinding &preset : SettingsShortcutRules::presets()) {
+                const bool current = state->bindings.at(0) == preset;
+                SettingsPage::choiceRow(
+                    presets, preset.displayName(), QString(), current, [page, state, actions, validatorFor, preset] {
+                        // The same check as a recorded key: one owner per key.
+                        if (auto refusal = validatorFor(SettingsHotkey::Dictation)(preset)) {
+                            state->presetRefusal = *refusal;
+                        } else {
+                            state->presetRefusal.clear();
+                            state->bindings[0] = preset;
+                            state->recorders.at(0)->setBinding(preset);
+                            if (actions.onHotkeyChange)
+                                actions.onHotkeyChange(preset);
+                        }
+                        page->redraw();
+                    });
+            }
+            if (!state->presetRefusal.isEmpty()) {
+                auto *refusal = plainLabel(state->presetRefusal, presets);
+                refusal->setObjectName(QStringLiteral("presetRefusal"));
+                refusal->setWordWrap(true);
+                SettingsPage::tint(refusal, SettingsPage::Tone::error);
+                SettingsPage::rows(presets)->addWidget(refusal);
+            }
+        });
+    }
+    page->addBlock([state](QVBoxLayout *into) {
+        QGroupBox *hints = SettingsPage::section(into, QString());
+        const QString name = state->bindings.at(0).displayName();
+        auto *hotkey = new QLabel(AppLanguageStore::fillPlaceholders(t(u"main.hotkeyHint"), {name}), hints);
+        hotkey->setObjectName(QStringLiteral("hotkeyHint"));
+        hotkey->setTextFormat(Qt::MarkdownText);
+        hotkey->setWordWrap(true);
+        SettingsPage::rows(hints)->addWidget(hotkey);
+        auto *command = new QLabel(AppLanguageStore::fillPlaceholders(t(u"main.commandModeHint"), {name}), hints);
+        command->setTextFormat(Qt::MarkdownText);
+        command->setWordWrap(true);
+        command->setForegroundRole(QPalette::PlaceholderText);
+        SettingsPage::rows(hints)->addWidget(command);
+    });
+    column->addWidget(new HotkeyHealthSection(actions.onRepairHotkeyCapture));
+    column->addStretch(1);
+    return page;
+}
+
+} // namespace murmela

@@ -1,0 +1,205 @@
+#include "settings/ui/SettingsWindowView.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "dictation/hud/ui/HudSettingsView.h"
+#include "foundation/L10n/UiText.h"
+#include "foundation/ui/ApplicationTheme.h"
+#include "foundation/ui/HelpArticleButton.h"
+#include "mind/screens/DictionaryView.h"
+#include "mind/screens/SnippetsView.h"
+#include "settings/ui/SettingsTabs.h"
+
+namespace murmela {
+
+using uitext::t;
+
+namespace {
+
+struct TabInfo
+{
+    SettingsTab tab;
+    const char *icon; // the icon theme's name
+    const char *fallback; // the bundled symbol for desktops whose theme has none
+    const char *helpCategory;
+    const char *helpSlug;
+};
+
+constexpr TabInfo kTabs[] = {
+    {SettingsTab::General, "preferences-system", ":/icons/nav/gearshape.svg", "start", "overview"},
+    {SettingsTab::Appearance, "preferences-desktop-theme", ":/icons/nav/square.and.pencil.svg", "start", "overview"},
+    {SettingsTab::Shortcuts, "preferences-desktop-keyboard-shortcuts", ":/icons/nav/ellipsis.svg", "start",
+        "first-dictation"},
+    {SettingsTab::Style, "format-text-bold", ":/icons/nav/sparkles.svg", "dictation", "writing-styles"},
+    {SettingsTab::Dictionary, "accessories-dictionary", ":/icons/nav/character.book.closed.svg", "hub",
+        "dictionary-snippets"},
+    {SettingsTab::Snippets, "insert-text", ":/icons/nav/text.quote.svg", "hub", "dictionary-snippets"},
+    {SettingsTab::Privacy, "security-high", ":/icons/nav/globe.svg", "dictation", "privacy-mode"},
+    {SettingsTab::Notifications, "preferences-desktop-notification", ":/icons/nav/note.text.svg", "start", "overview"},
+    {SettingsTab::Account, "avatar-default", ":/icons/nav/person.3.svg", "hub", "account"},
+    {SettingsTab::MicrophoneHUD, "audio-input-microphone", ":/icons/nav/waveform.svg", "dictation", "recording-hud"},
+    {SettingsTab::Advanced, "preferences-other", ":/icons/nav/bolt.fill.svg", "dictation", "cloud-vs-local"},
+};
+
+const TabInfo &info(SettingsTab tab)
+{
+    for (const TabInfo &each : kTabs) {
+        if (each.tab == tab)
+            return each;
+    }
+    return kTabs[0];
+}
+
+} // namespace
+
+QList<SettingsTab> SettingsWindowView::allTabs()
+{
+    QList<SettingsTab> tabs;
+    for (const TabInfo &each : kTabs)
+        tabs.append(each.tab);
+    return tabs;
+}
+
+QString SettingsWindowView::titleKey(SettingsTab tab)
+{
+    return QStringLiteral("settings.tab.") + toRaw(tab);
+}
+
+QString SettingsWindowView::iconName(SettingsTab tab)
+{
+    return QString::fromLatin1(info(tab).icon);
+}
+
+QString SettingsWindowView::helpCategory(SettingsTab tab)
+{
+    return QString::fromLatin1(info(tab).helpCategory);
+}
+
+QString SettingsWindowView::helpSlug(SettingsTab tab)
+{
+    return QString::fromLatin1(info(tab).helpSlug);
+}
+
+QWidget *SettingsWindowView::makeTab(SettingsTab tab, const SettingsContext &context)
+{
+    switch (tab) {
+    case SettingsTab::General:
+        return makeGeneralTab(context);
+    case SettingsTab::Appearance:
+        return makeAppearanceTab(context);
+    case SettingsTab::Shortcuts:
+        return makeShortcutsTab(context);
+    case SettingsTab::Style:
+        return makeStyleTab(context);
+    case SettingsTab::Dictionary: {
+        // Each showing syncs, then reads the rows anew.
+        auto *view = new DictionaryView(DictionaryView::Presentation::Settings, context.actions.onSyncNow);
+        view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        return view;
+    }
+    case SettingsTab::Snippets: {
+        auto *view = new SnippetsView(SnippetsView::Presentation::Settings, context.actions.onSyncNow);
+        view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        return view;
+    }
+    case SettingsTab::Privacy:
+        return makePrivacyTab(context);
+    case SettingsTab::Notifications:
+        return makeNotificationsTab(context);
+    case SettingsTab::Account:
+        return makeAccountTab(context);
+    case SettingsTab::MicrophoneHUD:
+        return createHudSettingsScreen(*context.configStore, context.actions);
+    case SettingsTab::Advanced:
+        return makeAdvancedTab(context);
+    }
+    return new QWidget;
+}
+
+SettingsWindowView::SettingsWindowView(SettingsContext context, SettingsTab initialTab, QWidget *parent)
+    : QWidget(parent)
+    , m_context(std::move(context))
+    , m_selection(initialTab)
+    , m_sidebar(new QListWidget(this))
+    , m_stack(new QStackedWidget(this))
+    , m_helpRow(new QWidget(this))
+{
+    setMinimumSize(720, 520);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_sidebar->setObjectName(QStringLiteral("settingsSidebar"));
+    m_sidebar->setMinimumWidth(180);
+    m_sidebar->setMaximumWidth(240);
+    m_sidebar->setFrameShape(QFrame::NoFrame);
+    m_sidebar->setSpacing(Grid::small / 2);
+    m_sidebar->setIconSize(QSize(16, 16));
+    m_sidebar->setStyleSheet(QStringLiteral("QListWidget { padding: %1px; }"
+                                            "QListWidget::item { padding: %2px %3px; border-radius: 6px; }"
+                                            "QListWidget::item:selected { background: palette(highlight);"
+                                            " color: palette(highlighted-text); }")
+                                 .arg(Grid::spacing)
+                                 .arg(Grid::small)
+                                 .arg(Grid::spacing));
+    for (const TabInfo &each : kTabs) {
+        const QIcon fallback(QString::fromLatin1(each.fallback));
+        auto *item = new QListWidgetItem(
+            QIcon::fromTheme(QString::fromLatin1(each.icon), fallback), t(titleKey(each.tab)), m_sidebar);
+        item->setData(Qt::UserRole, toRaw(each.tab));
+    }
+    m_sidebar->setFixedWidth(200);
+    layout->addWidget(m_sidebar);
+
+    auto *detail = new QVBoxLayout;
+    detail->setContentsMargins(0, 0, 0, 0);
+    detail->setSpacing(0);
+    auto *helpLayout = new QHBoxLayout(m_helpRow);
+    helpLayout->setContentsMargins(Grid::page, Grid::small, Grid::page, 0);
+    helpLayout->addStretch(1);
+    detail->addWidget(m_helpRow);
+    detail->addWidget(m_stack, 1);
+    layout->addLayout(detail, 1);
+
+    connect(m_sidebar, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row < allTabs().size())
+            select(allTabs().at(row));
+    });
+    select(initialTab);
+}
+
+void SettingsWindowView::select(SettingsTab tab)
+{
+    if (tab == m_selection && m_current)
+        return;
+    m_selection = tab;
+    const int row = int(allTabs().indexOf(tab));
+    if (m_sidebar->currentRow() != row) {
+        m_sidebar->blockSignals(true);
+        m_sidebar->setCurrentRow(row);
+        m_sidebar->blockSignals(false);
+    }
+    // The tab before it goes with its state; the new one starts from the stores as they are now.
+    if (m_current) {
+        m_stack->removeWidget(m_current);
+        m_current->deleteLater();
+    }
+    m_current = makeTab(tab, m_context);
+    m_current->setObjectName(QStringLiteral("settingsTab-") + toRaw(tab));
+    m_stack->addWidget(m_current);
+    m_stack->setCurrentWidget(m_current);
+    delete m_help;
+    if (m_context.services.openHelpArticle)
+        m_help = new HelpArticleButton(helpCategory(tab), helpSlug(tab), m_context.services.openHelpArticle, m_helpRow);
+    else
+        m_help = new HelpArticleButton(helpCategory(tab), helpSlug(tab), m_helpRow);
+    m_helpRow->layout()->addWidget(m_help);
+    Q_EMIT tabBuilt(tab);
+}
+
+} // namespace murmela
+
+#include "moc_SettingsWindowView.cpp"

@@ -1,0 +1,179 @@
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "SettingsRig.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "settings/ui/SettingsPrivacyTab.h"
+#include "settings/ui/SettingsTabs.h"
+#include "storage/VoiceRecords.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+
+namespace {
+
+QGroupBox *sectionTitled(QWidget &tab, QStringView key)
+{
+    for (QGroupBox *box : tab.findChildren<QGroupBox *>())
+        if (box->title() == AppLanguageStore::shared().t(key))
+            return box;
+    return nullptr;
+}
+
+QStringList radioLabels(QGroupBox *section)
+{
+    QStringList labels;
+    for (QRadioButton *radio : section->findChildren<QRadioButton *>())
+        labels.append(radio->text() + (radio->isChecked() ? QStringLiteral("*") : QString()));
+    return labels;
+}
+
+} // namespace
+
+class TestSettingsStylePrivacy : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A stored level "none" is no choice of the picker: three offered, none checked, the none
+    // footer shown; the tone pickers exist only in the automatic polish mode.
+    void styleOffersWhatItMayChoose_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("tonePickers");
+        QTest::newRow("automatic") << int(PolishMode::Auto) << 4;
+        QTest::newRow("email") << int(PolishMode::Email) << 0;
+    }
+
+    void styleOffersWhatItMayChoose()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, tonePickers);
+        test::SettingsRig rig;
+        rig.config->config().autoCleanupLevel = AutoCleanupLevel::None;
+        rig.config->config().polishMode = PolishMode(mode);
+        rig.config->config().writingStyles.work = WritingStyleTone::VeryCasual;
+        std::unique_ptr<QWidget> tab(makeStyleTab(rig.context()));
+        QGroupBox *cleanup = sectionTitled(*tab, u"settings.style.cleanupSection");
+        QVERIFY(cleanup);
+        QCOMPARE(radioLabels(cleanup),
+            (QStringList {displayName(AutoCleanupLevel::Light), displayName(AutoCleanupLevel::Standard),
+                displayName(AutoCleanupLevel::Aggressive)}));
+        auto *footer = cleanup->parentWidget()->findChild<QLabel *>(
+            QStringLiteral("settingsFooter"), Qt::FindDirectChildrenOnly);
+        QVERIFY(footer);
+        QCOMPARE(footer->text(), AppLanguageStore::shared().t(u"settings.style.cleanupNoneHint"));
+        QList<QComboBox *> tones;
+        for (QComboBox *combo : tab->findChildren<QComboBox *>())
+            if (combo->objectName().startsWith(QStringLiteral("tone-")))
+                tones.append(combo);
+        QCOMPARE(tones.size(), tonePickers);
+        if (tonePickers) {
+            // Very casual is the personal tone only; stored for work it shows as no choice.
+            QCOMPARE(tones.at(0)->count(), 4);
+            QCOMPARE(tones.at(1)->count(), 3);
+            QCOMPARE(tones.at(1)->currentIndex(), -1);
+        }
+    }
+
+    // The size field stores at least half a gigabyte, a retention of forever stores 0 days, and
+    // each runs the retention pass.
+    void voiceAudioLimits()
+    {
+        test::SettingsRig rig;
+        int passes = 0;
+        SettingsServices services;
+        services.applyVoiceRetention = [&passes] { ++passes; };
+        SettingsPrivacyTab tab(rig.context({}, services));
+        QDoubleSpinBox *size = tab.voiceMaxGB();
+        size->setValue(0.2);
+        Q_EMIT size->editingFinished();
+        QCOMPARE(VoiceLibraryPreferences::audioMaxGB(), 0.5);
+        QCOMPARE(size->value(), 0.5);
+        QCOMPARE(passes, 1);
+
+        QComboBox *retention = nullptr;
+        for (QComboBox *combo : tab.findChildren<QComboBox *>())
+            if (combo->accessibleName() == AppLanguageStore::shared().t(u"settings.voice.retention"))
+                retention = combo;
+        QVERIFY(retention);
+        QCOMPARE(retention->currentIndex(), 2); // 30 days when nothing is stored
+        retention->setCurrentIndex(0);
+        Q_EMIT retention->activated(0);
+        QCOMPARE(UserDefaults::shared().value(QString::fromLatin1(VoiceLibraryPreferences::kAudioRetentionDaysKey)),
+            QVariant(0));
+        QCOMPARE(passes, 2);
+    }
+
+    // The account's scripts preference is shown as it is and not written back; a save carries
+    // the user's choice with its three fixed companions.
+    void scriptsAreSavedOnlyForTheUsersChange_data()
+    {
+        QTest::addColumn<QJsonValue>("stored");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("on") << QJsonValue(QJsonObject {{QStringLiteral("enabled"), true}}) << true;
+        QTest::newRow("no Bool") << QJsonValue(QJsonObject {{QStringLiteral("enabled"), QStringLiteral("yes")}})
+                                 << false;
+    }
+
+    void scriptsAreSavedOnlyForTheUsersChange()
+    {
+        QFETCH(QJsonValue, stored);
+        QFETCH(bool, shown);
+        test::SettingsRig rig;
+        rig.signIn();
+        rig.service.addRoute("GET", QStringLiteral("/v1/sync/preferences"),
+            test::FakeResponse::json(200, QJsonObject {{QStringLiteral("mind_scripts_lite"), stored}}));
+        rig.service.addRoute(
+            "PUT", QStringLiteral("/v1/sync/preferences*"), test::FakeResponse::json(200, QJsonObject {}));
+        SettingsPrivacyTab tab(rig.context());
+        QTRY_COMPARE(rig.service.count("GET", QStringLiteral("/v1/sync/preferences")), 1);
+        QTRY_COMPARE(tab.scriptsEnabled(), shown);
+        if (shown) {
+            test::settle();
+            auto *toggle = tab.findChild<QCheckBox *>(QStringLiteral("mind-scripts-lite-toggle"));
+            QVERIFY(toggle && toggle->isChecked());
+        }
+        const auto writes = [&rig] {
+            int count = 0;
+            for (const test::RecordedRequest &request : rig.service.requests())
+                count += request.method != "GET";
+            return count;
+        };
+        test::settle();
+        QCOMPARE(writes(), 0);
+
+        tab.userSetScripts(!shown);
+        QVERIFY(tab.scriptsBusy());
+        QTRY_VERIFY(!tab.scriptsBusy());
+        QVERIFY(writes() >= 1);
+        const QByteArray body = rig.service.requests().last().body;
+        QVERIFY2(body.contains("\"after_ready_analyze\":true") && body.contains("\"after_research_briefing\":true")
+                && body.contains("\"after_ready_related\":false"),
+            body.constData());
+        QVERIFY(body.contains(shown ? "\"enabled\":false" : "\"enabled\":true"));
+    }
+
+    // Signed out, the tab asks the account nothing and offers the sign-in.
+    void signedOutSendsNothing()
+    {
+        test::SettingsRig rig;
+        int logins = 0;
+        SettingsActions actions;
+        actions.onShowLogin = [&logins] { ++logins; };
+        SettingsPrivacyTab tab(rig.context(actions));
+        test::settle();
+        QVERIFY(!tab.findChild<QCheckBox *>(QStringLiteral("mind-scripts-lite-toggle")));
+        QVERIFY(tab.findChild<QLabel *>(QStringLiteral("signInRequired")));
+        QVERIFY(!sectionTitled(tab, u"settings.privacy.optIn.title"));
+        QCOMPARE(rig.service.requests().size(), 0);
+    }
+};
+
+MURMELA_TEST_MAIN(TestSettingsStylePrivacy)
+#include "tst_settingsstyleprivacy.moc"
