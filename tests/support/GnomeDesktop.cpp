@@ -80,6 +80,7 @@ QString writeShellSettings(const QDir &root)
 } // namespace
 
 GnomeDesktop::GnomeDesktop()
+    : m_notices({QStringLiteral("body"), QStringLiteral("actions")})
 {
     if (!m_root.isValid() || !m_systemBus.isValid() || !m_sessionBus.isValid()) {
         m_error = QStringLiteral("no temporary folder or bus for the GNOME desktop: ") + m_systemBus.errorString()
