@@ -226,10 +226,10 @@ QString GnomeCustomShortcuts::displayName(const QString &accelerator)
     const QStringList modifiers = key.left(bar).split(u'+', Qt::SkipEmptyParts);
     QStringList parts;
     // In the order the application names its own keys.
-    static const std::pair<QLatin1String, QLatin1String> kNames[] = {{QLatin1String("control"), QLatin1String("Ctrl")},
-        {QLatin1String("shift"), QLatin1String("Shift")}, {QLatin1String("alt"), QLatin1String("Alt")},
-        {QLatin1String("super"), QLatin1String("Super")}, {QLatin1String("meta"), QLatin1String("Meta")},
-        {QLatin1String("hyper"), QLatin1String("Hyper")}};
+    static const std::pair<QLatin1String, QLatin1String> kNames[]
+        = {{QLatin1String("control"), QLatin1String("Ctrl")}, {QLatin1String("shift"), QLatin1String("Shift")},
+            {QLatin1String("alt"), QLatin1String("Alt")}, {QLatin1String("super"), QLatin1String("Super")},
+            {QLatin1String("meta"), QLatin1String("Meta")}, {QLatin1String("hyper"), QLatin1String("Hyper")}};
     for (const auto &[modifier, shown] : kNames) {
         if (modifiers.contains(modifier))
             parts.append(shown);

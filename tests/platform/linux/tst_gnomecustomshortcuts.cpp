@@ -260,8 +260,7 @@ private Q_SLOTS:
         file.close();
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QByteArray path = qgetenv("PATH");
-        QCOMPARE(GnomeCustomShortcuts::toggleCommand(program),
-            QStringLiteral("'%1' --toggle-dictation").arg(program));
+        QCOMPARE(GnomeCustomShortcuts::toggleCommand(program), QStringLiteral("'%1' --toggle-dictation").arg(program));
         qputenv("PATH", bin.toUtf8() + ':' + path);
         QCOMPARE(GnomeCustomShortcuts::toggleCommand(program), kCommand);
         qputenv("PATH", path);

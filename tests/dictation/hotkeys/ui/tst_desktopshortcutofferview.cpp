@@ -53,7 +53,8 @@ private Q_SLOTS:
         view->button()->click();
         QCOMPARE(shortcuts->adds, 2);
         QVERIFY(!outcome->isVisible());
-        QCOMPARE(text->text(), AppLanguageStore::fillPlaceholders(t(u"shortcuts.gnome.bound"), {QStringLiteral("Ctrl+Alt+Space")}));
+        QCOMPARE(text->text(),
+            AppLanguageStore::fillPlaceholders(t(u"shortcuts.gnome.bound"), {QStringLiteral("Ctrl+Alt+Space")}));
         QCOMPARE(view->button()->text(), t(u"shortcuts.gnome.remove"));
 
         shortcuts->removes = false;
