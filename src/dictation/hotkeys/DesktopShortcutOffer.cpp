@@ -90,20 +90,21 @@ UserNotificationRequest DesktopShortcutOffer::notice(const QString &title, const
     if (!offered() || !m_boundKey.isEmpty())
         return request;
     const AppLanguageStore &language = AppLanguageStore::shared();
-    request.actions.append({QStringLiteral("add-desktop-shortcut"), language.t(u"shortcuts.gnome.add"),
-        [self = QPointer(this)] {
-            if (!self)
-                return;
-            self->add();
-            // Pressed in a notice, answered in one: no window of ours need be open.
-            const AppLanguageStore &text = AppLanguageStore::shared();
-            const bool added = self->m_outcome == Outcome::added;
-            const QString body = added ? AppLanguageStore::fillPlaceholders(text.t(u"shortcuts.gnome.bound"), {self->m_boundKey})
-                : self->m_outcome == Outcome::everyKeyTaken ? text.t(u"shortcuts.gnome.taken")
-                                                            : text.t(u"shortcuts.gnome.notKept");
-            MurmelaNotifier::post(MurmelaNotificationCategory::DictationIssues,
-                text.t(added ? u"shortcuts.gnome.addedTitle" : u"shortcuts.gnome.failedTitle"), body);
-        }});
+    request.actions.append(
+        {QStringLiteral("add-desktop-shortcut"), language.t(u"shortcuts.gnome.add"), [self = QPointer(this)] {
+             if (!self)
+                 return;
+             self->add();
+             // Pressed in a notice, answered in one: no window of ours need be open.
+             const AppLanguageStore &text = AppLanguageStore::shared();
+             const bool added = self->m_outcome == Outcome::added;
+             const QString body = added
+                 ? AppLanguageStore::fillPlaceholders(text.t(u"shortcuts.gnome.bound"), {self->m_boundKey})
+                 : self->m_outcome == Outcome::everyKeyTaken ? text.t(u"shortcuts.gnome.taken")
+                                                             : text.t(u"shortcuts.gnome.notKept");
+             MurmelaNotifier::post(MurmelaNotificationCategory::DictationIssues,
+                 text.t(added ? u"shortcuts.gnome.addedTitle" : u"shortcuts.gnome.failedTitle"), body);
+         }});
     return request;
 }
 

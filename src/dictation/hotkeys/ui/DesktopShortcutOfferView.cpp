@@ -11,7 +11,6 @@
 
 namespace murmela {
 
-
 DesktopShortcutOfferView::DesktopShortcutOfferView(DesktopShortcutOffer *offer, QWidget *parent)
     : QWidget(parent)
     , m_offer(offer ? *offer : DesktopShortcutOffer::shared())
