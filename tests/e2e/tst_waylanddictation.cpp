@@ -303,8 +303,9 @@ private Q_SLOTS:
         // Its GSettings in a key file in murmela's home: nothing reaches a dconf database.
         QMap<QString, QString> environment = gnome.environment();
         environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+        const StoredAuthTokens tokens {fakeAccessToken(-60), kRefreshToken, QStringLiteral("e2e@example.org")};
         const QString started
-            = m_rig.startOn(environment, m_service->baseUrl(QStringLiteral("/v1")).toString(), withEngine({}));
+            = m_rig.startOn(environment, m_service->baseUrl(QStringLiteral("/v1")).toString(), withEngine({}), tokens);
         QVERIFY2(started.isEmpty(), qPrintable(started));
         const auto told = [&] {
             return std::count_if(gnome.notices().cbegin(), gnome.notices().cend(), [](const auto &notice) {
@@ -362,6 +363,27 @@ private Q_SLOTS:
         // By the program's path here, which the search path does not find.
         static const QRegularExpression command(QStringLiteral("\ncommand=.*/murmela'? --toggle-dictation"));
         QVERIFY2(settings.contains(command), qPrintable(settings));
+
+        // A dictation started by the command GNOME's shortcut runs, with no field to paste into and
+        // the desktop's consent to send keys never given: its text stays on the clipboard, where a
+        // native Wayland application reads it.
+        const qsizetype dictation = m_rig.log().size();
+        QCOMPARE(m_rig.runBeside({QStringLiteral("--toggle-dictation")}), std::optional<int>(0));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_rig.log().mid(dictation).contains(QLatin1String("] Recording started (hands_free")),
+            qPrintable(m_rig.log().mid(dictation)), 15000);
+        const QString spoken = m_rig.speak(m_samples);
+        QVERIFY2(spoken.isEmpty(), qPrintable(spoken));
+        QCOMPARE(m_rig.runBeside({QStringLiteral("--toggle-dictation")}), std::optional<int>(0));
+        static const QRegularExpression ended(
+            QStringLiteral("\\] (Insert failed |Text delivered to |Text pasted to )"));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            m_rig.log().mid(dictation).contains(ended), qPrintable(m_rig.log().mid(dictation)), 60000);
+        // GNOME's portal asks the user, who is not there: the wait for it was bounded, once.
+        const QString since = m_rig.log().mid(dictation);
+        QCOMPARE(since.count(QLatin1String("] Remote desktop: no answer to Start within ")), 1);
+        QVERIFY2(since.contains(QStringLiteral("] Insert failed — text on clipboard")), qPrintable(since));
+        QVERIFY2(!m_rig.log().contains(QLatin1String("Wayland clipboard: not written")), qPrintable(m_rig.log()));
+        QCOMPARE(gnome.waylandClipboard(), kCloudText);
         // Before its desktop goes.
         m_rig.quit();
     }
