@@ -14,6 +14,7 @@
 #include "base/ProcessLimits.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/engines/FallbackSpeechBackend.h"
+#include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/hud/ui/RecordingHUDFactory.h"
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/RecordingHUD.h"
@@ -34,6 +35,7 @@
 #include "platform/linux/FreedesktopNotificationAuthorization.h"
 #include "platform/linux/FreedesktopNotificationCenter.h"
 #include "platform/linux/GeoClueLocationSource.h"
+#include "platform/linux/GnomeCustomShortcuts.h"
 #include "platform/linux/InsertionPlatform.h"
 #include "platform/linux/KeyEventSources.h"
 #include "platform/linux/PortalMotionPreference.h"
@@ -215,6 +217,10 @@ int main(int argc, char *argv[])
 
     // A notice that the text is on the clipboard names Ctrl+V only where every application reads it.
     murmela::setClipboardReach(&murmela::WaylandClipboard::reachesWaylandApplications);
+    // Where the desktop binds no shortcuts for us, GNOME can run the toggle at a key of its own.
+    murmela::DesktopShortcutOffer::shared().setShortcuts(std::make_shared<murmela::GnomeCustomShortcuts>(
+        murmela::GnomeCustomShortcuts::toggleCommand(QCoreApplication::applicationFilePath()),
+        QStringLiteral("Murmela dictation")));
 
     const QStringList arguments = QApplication::arguments();
     if (arguments.contains(QLatin1String("--crash-for-test")))

@@ -52,7 +52,7 @@ bool MurmelaNotifier::shouldDeliver(MurmelaNotificationCategory category, const 
 bool MurmelaNotifier::post(
     MurmelaNotificationCategory category, const QString &title, const QString &body, const QVariantMap &userInfo)
 {
-    return post(category, {QUuid::createUuid().toString(QUuid::WithoutBraces), title, body, userInfo, true});
+    return post(category, {QUuid::createUuid().toString(QUuid::WithoutBraces), title, body, userInfo, true, {}});
 }
 
 bool MurmelaNotifier::post(

@@ -1,9 +1,20 @@
 #pragma once
 
+#include <functional>
+
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
 namespace murmela {
+
+// A button on a notification; `invoked` runs on the main thread when the user presses it.
+struct UserNotificationAction
+{
+    QString key;
+    QString title;
+    std::function<void()> invoked;
+};
 
 // One desktop notification, shown at once.
 struct UserNotificationRequest
@@ -13,6 +24,7 @@ struct UserNotificationRequest
     QString body; // plain text
     QVariantMap userInfo;
     bool playsDefaultSound = true;
+    QList<UserNotificationAction> actions; // shown where the desktop shows buttons, else left out
 };
 
 // The desktop's notification service.

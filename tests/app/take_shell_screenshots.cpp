@@ -30,6 +30,7 @@
 #include "app/menus/StatusMenuBuilder.h"
 #include "app/shell/TopNavBar.h"
 #include "base/UserDefaults.h"
+#include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -39,6 +40,7 @@
 #include "account/AuthStore.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/ModelManager.h"
+#include "support/FakeDesktopShortcuts.h"
 #include "support/FakeService.h"
 #include "support/FakeSpeechBackend.h"
 #include "support/FakeTokens.h"
@@ -277,8 +279,15 @@ int main(int argc, char *argv[])
         murmela::HotkeyHealthStore unbound;
         murmela::HotkeyHealthStore::replaceShared(&unbound);
         unbound.setShortcutsUnavailable(true);
+        // GNOME offers a shortcut of its own for the toggle.
+        auto shortcuts = std::make_shared<murmela::test::FakeDesktopShortcuts>();
+        murmela::DesktopShortcutOffer::shared().setShortcuts(shortcuts);
         view.rebuildNow();
         ok &= murmela::test::saveScreenshot(view, folder, QStringLiteral("dashboard-no-shortcuts"));
+        murmela::DesktopShortcutOffer::shared().add();
+        view.rebuildNow();
+        ok &= murmela::test::saveScreenshot(view, folder, QStringLiteral("dashboard-gnome-shortcut"));
+        murmela::DesktopShortcutOffer::shared().setShortcuts(nullptr);
         murmela::HotkeyHealthStore::replaceShared(nullptr);
     }
     murmela::ModelManager::setShared(nullptr);

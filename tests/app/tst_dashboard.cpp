@@ -13,10 +13,12 @@
 #include "base/NotificationCenter.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/ModelManager.h"
+#include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigStore.h"
 #include "storage/LocalDatabase.h"
+#include "support/FakeDesktopShortcuts.h"
 #include "support/FakeService.h"
 #include "support/FakeSpeechBackend.h"
 #include "support/TempHome.h"
@@ -102,19 +104,27 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("desktopTrigger");
         QTest::addColumn<bool>("unavailable");
-        QTest::newRow("bound as asked") << QString() << false;
-        QTest::newRow("bound as the desktop holds it") << QStringLiteral("Ctrl") << false;
-        QTest::newRow("nothing bound") << QString() << true;
+        QTest::addColumn<QString>("desktopShortcut"); // a GNOME shortcut of ours; empty: none
+        QTest::newRow("bound as asked") << QString() << false << QString();
+        QTest::newRow("bound as the desktop holds it") << QStringLiteral("Ctrl") << false << QString();
+        QTest::newRow("nothing bound") << QString() << true << QString();
+        QTest::newRow("nothing bound, a GNOME shortcut made") << QString() << true << QStringLiteral("Ctrl+Alt+Space");
     }
     void theHotkeyIsNamedAsTheDesktopBoundIt()
     {
         QFETCH(QString, desktopTrigger);
         QFETCH(bool, unavailable);
+        QFETCH(QString, desktopShortcut);
         Rig rig;
         SignedOut signedOut(rig);
         murmela::HotkeyHealthStore store;
         murmela::HotkeyHealthStore::replaceShared(&store);
-        const auto restore = qScopeGuard([] { murmela::HotkeyHealthStore::replaceShared(nullptr); });
+        auto shortcuts = std::make_shared<murmela::test::FakeDesktopShortcuts>();
+        murmela::DesktopShortcutOffer::shared().setShortcuts(shortcuts);
+        const auto restore = qScopeGuard([] {
+            murmela::DesktopShortcutOffer::shared().setShortcuts(nullptr);
+            murmela::HotkeyHealthStore::replaceShared(nullptr);
+        });
         rig.config.config().apiBaseURL = QStringLiteral("http://127.0.0.1:1/v1");
         MainWindowState state(rig.config, rig.models, rig.permissions.readings());
         murmela::MainWindowView view(*signedOut.auth, rig.config, rig.models, state, {});
@@ -127,6 +137,18 @@ private Q_SLOTS:
         const QString named = desktopTrigger.isEmpty() ? configured : desktopTrigger;
         QTRY_COMPARE(
             labelNamed(view, QStringLiteral("hotkeyLabel"))->text(), unavailable ? t(u"main.hotkeyUnbound") : named);
+        // The offer stands where nothing is bound; made from there, its key is the one named.
+        const auto offerButton
+            = [&view] { return view.findChild<QPushButton *>(QStringLiteral("desktopShortcutButton")); };
+        QCOMPARE(offerButton() && offerButton()->isVisible(), unavailable);
+        if (!desktopShortcut.isEmpty()) {
+            shortcuts->offeredKey = desktopShortcut;
+            offerButton()->click();
+            QTRY_COMPARE(labelNamed(view, QStringLiteral("hotkeyLabel"))->text(), desktopShortcut);
+            QVERIFY(!labelNamed(view, QStringLiteral("hotkeyHint"))->isVisible());
+            QCOMPARE(offerButton()->text(), t(u"shortcuts.gnome.remove"));
+            return;
+        }
         const QString hint = labelNamed(view, QStringLiteral("hotkeyHint"))->text();
         const QString notes = labelNamed(view, QStringLiteral("notesHotkeysHint"))->text();
         if (unavailable) {

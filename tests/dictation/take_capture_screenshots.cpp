@@ -24,11 +24,13 @@
 #include "foundation/config/HotkeyBinding.h"
 #include "dictation/engines/ModelManager.h"
 #include "dictation/engines/ui/OfflineModelView.h"
+#include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/hotkeys/ui/HotkeyHealthSection.h"
 #include "foundation/ui/ShortcutRecorder.h"
 #include "support/AudioSignals.h"
 #include "support/FakeAudio.h"
+#include "support/FakeDesktopShortcuts.h"
 #include "support/FakeSpeechBackend.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
@@ -159,6 +161,17 @@ int main(int argc, char **argv)
         store.setShortcutsUnavailable(true);
         HotkeyHealthSection section({}, &store);
         ok &= shoot(section, folder, QStringLiteral("capture-hotkey-health-no-shortcuts"), {440, 480});
+
+        // On GNOME, which can make a shortcut of its own for the toggle: offered, then made.
+        HotkeyHealthStore::replaceShared(&store);
+        auto shortcuts = std::make_shared<murmela::test::FakeDesktopShortcuts>();
+        DesktopShortcutOffer::shared().setShortcuts(shortcuts);
+        HotkeyHealthSection gnome({}, &store);
+        ok &= shoot(gnome, folder, QStringLiteral("capture-hotkey-health-gnome-offer"), {440, 600});
+        DesktopShortcutOffer::shared().add();
+        ok &= shoot(gnome, folder, QStringLiteral("capture-hotkey-health-gnome-shortcut"), {440, 600});
+        DesktopShortcutOffer::shared().setShortcuts(nullptr);
+        HotkeyHealthStore::replaceShared(nullptr);
     }
 
     {

@@ -294,14 +294,18 @@ private Q_SLOTS:
 
     // GNOME 43's headless shell, whose portal has no GlobalShortcuts: murmela says so once, with
     // the command that works there (and tells of no shortcut left unbound one by one), and then
-    // costs nothing while it waits. It once spun there at 85 % of a core, 1,400 lines of log in
-    // 10 s; over 10 s it now takes a small part of a second.
+    // costs nothing while it waits. The notice's button makes GNOME's own shortcut for it. It once spun there at 85 %
+    // of a core, 1,400 lines of log in 10 s; over 10 s it now takes a small part of a second.
     void gnomeWithoutShortcutsSaysSoAndDoesNotSpin()
     {
         GnomeDesktop gnome;
         QVERIFY2(gnome.errorString().isEmpty(), qPrintable(gnome.errorString()));
+        // Its GSettings in a key file in murmela's home: nothing reaches a dconf database.
+        QMap<QString, QString> environment = gnome.environment();
+        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+        const StoredAuthTokens tokens {fakeAccessToken(-60), kRefreshToken, QStringLiteral("e2e@example.org")};
         const QString started
-            = m_rig.startOn(gnome.environment(), m_service->baseUrl(QStringLiteral("/v1")).toString(), withEngine({}));
+            = m_rig.startOn(environment, m_service->baseUrl(QStringLiteral("/v1")).toString(), withEngine({}), tokens);
         QVERIFY2(started.isEmpty(), qPrintable(started));
         const auto told = [&] {
             return std::count_if(gnome.notices().cbegin(), gnome.notices().cend(), [](const auto &notice) {
@@ -332,6 +336,54 @@ private Q_SLOTS:
         for (const QLatin1String retry : {QLatin1String("] Event tap creation failed"), QLatin1String("full reinstall"),
                  QLatin1String("] Hotkey watchdog: reinstalling")})
             QVERIFY2(!m_rig.log().contains(retry), qPrintable(m_rig.log()));
+
+        // The notice offers GNOME's own shortcut; nothing is written before the press, and the
+        // press writes it where GNOME's settings daemon reads it (here murmela's private key file).
+        const QString keyfile = m_rig.homePath(QStringLiteral(".config/glib-2.0/settings/keyfile"));
+        QVERIFY(!QFile::exists(keyfile));
+        const QList<FakeNotificationService::Notification> before = gnome.notices();
+        const auto offer = std::find_if(before.cbegin(), before.cend(),
+            [](const auto &notice) { return notice.summary == QLatin1String("No global shortcuts on this desktop"); });
+        QVERIFY(offer != before.cend());
+        QCOMPARE(offer->actions,
+            (QStringList {QStringLiteral("add-desktop-shortcut"), QStringLiteral("Add GNOME Shortcut")}));
+        gnome.pressNotice(offer - before.cbegin(), QStringLiteral("add-desktop-shortcut"));
+        QTRY_VERIFY2_WITH_TIMEOUT(gnome.notices().size() > before.size(), qPrintable(m_rig.log()), 10000);
+        const FakeNotificationService::Notification answer = gnome.notices().constLast();
+        QCOMPARE(answer.summary, QStringLiteral("GNOME shortcut added"));
+        QVERIFY2(answer.body.contains(QLatin1String("Ctrl+Alt+Space")), qPrintable(answer.body));
+        QFile keys(keyfile);
+        QVERIFY(keys.open(QIODevice::ReadOnly));
+        const QString settings = QString::fromUtf8(keys.readAll());
+        const QString path
+            = QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/custom0/");
+        for (const QString &line : {QStringLiteral("custom-keybindings=['%1']").arg(path),
+                 QStringLiteral("[%1]").arg(path.mid(1).chopped(1)), QStringLiteral("binding='<Control><Alt>space'")})
+            QVERIFY2(settings.contains(line), qPrintable(settings));
+        // By the program's path here, which the search path does not find.
+        static const QRegularExpression command(QStringLiteral("\ncommand=.*/murmela'? --toggle-dictation"));
+        QVERIFY2(settings.contains(command), qPrintable(settings));
+
+        // A dictation started by the command GNOME's shortcut runs, with no field to paste into and
+        // the desktop's consent to send keys never given: its text stays on the clipboard, where a
+        // native Wayland application reads it.
+        const qsizetype dictation = m_rig.log().size();
+        QCOMPARE(m_rig.runBeside({QStringLiteral("--toggle-dictation")}), std::optional<int>(0));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_rig.log().mid(dictation).contains(QLatin1String("] Recording started (hands_free")),
+            qPrintable(m_rig.log().mid(dictation)), 15000);
+        const QString spoken = m_rig.speak(m_samples);
+        QVERIFY2(spoken.isEmpty(), qPrintable(spoken));
+        QCOMPARE(m_rig.runBeside({QStringLiteral("--toggle-dictation")}), std::optional<int>(0));
+        static const QRegularExpression ended(
+            QStringLiteral("\\] (Insert failed |Text delivered to |Text pasted to )"));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            m_rig.log().mid(dictation).contains(ended), qPrintable(m_rig.log().mid(dictation)), 60000);
+        // GNOME's portal asks the user, who is not there: the wait for it was bounded, once.
+        const QString since = m_rig.log().mid(dictation);
+        QCOMPARE(since.count(QLatin1String("] Remote desktop: no answer to Start within ")), 1);
+        QVERIFY2(since.contains(QStringLiteral("] Insert failed — text on clipboard")), qPrintable(since));
+        QVERIFY2(!m_rig.log().contains(QLatin1String("Wayland clipboard: not written")), qPrintable(m_rig.log()));
+        QCOMPARE(gnome.waylandClipboard(), kCloudText);
         // Before its desktop goes.
         m_rig.quit();
     }

@@ -22,7 +22,8 @@ struct Delivered
 
 UserNotificationRequest request(const QString &identifier, const QString &body)
 {
-    return {identifier, QStringLiteral("Reminder"), body, {{QStringLiteral("note_id"), QStringLiteral("n1")}}, true};
+    return {
+        identifier, QStringLiteral("Reminder"), body, {{QStringLiteral("note_id"), QStringLiteral("n1")}}, true, {}};
 }
 
 const QDateTime kStart(QDate(2026, 3, 2), QTime(9, 0));

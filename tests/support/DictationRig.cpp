@@ -363,10 +363,10 @@ QString DictationRig::startInHome()
     return showField();
 }
 
-QString DictationRig::startOn(
-    const QMap<QString, QString> &environment, const QString &apiBase, const QJsonObject &config)
+QString DictationRig::startOn(const QMap<QString, QString> &environment, const QString &apiBase,
+    const QJsonObject &config, const std::optional<StoredAuthTokens> &tokens)
 {
-    if (const QString failure = prepareHome(apiBase, config, std::nullopt); !failure.isEmpty())
+    if (const QString failure = prepareHome(apiBase, config, tokens); !failure.isEmpty())
         return failure;
     QProcessEnvironment changed = m_murmela.processEnvironment();
     for (auto it = environment.begin(); it != environment.end(); ++it)

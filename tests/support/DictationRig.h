@@ -83,9 +83,10 @@ public:
     // end in time.
     std::optional<int> runBeside(const QStringList &arguments);
     // murmela started as launch() starts it, but on another desktop's session: `environment` set
-    // over the rig's, and waited for only until it runs. The reason when it did not start, else
-    // empty.
-    QString startOn(const QMap<QString, QString> &environment, const QString &apiBase, const QJsonObject &config = {});
+    // over the rig's, with `tokens` as the stored session, and waited for only until it runs. The
+    // reason when it did not start, else empty.
+    QString startOn(const QMap<QString, QString> &environment, const QString &apiBase, const QJsonObject &config = {},
+        const std::optional<StoredAuthTokens> &tokens = std::nullopt);
     // When the log says the key capture is ready (its restart after the launch's permission check).
     std::optional<QDateTime> keyCaptureReadyAt() const;
     // murmela started with `arguments` in a fresh home (after the field is shown and focused, with

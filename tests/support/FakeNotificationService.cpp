@@ -9,8 +9,8 @@ FakeNotificationService::FakeNotificationService(QStringList capabilities)
 
 bool FakeNotificationService::registerOn(QDBusConnection connection)
 {
-    return connection.registerObject(
-               QStringLiteral("/org/freedesktop/Notifications"), this, QDBusConnection::ExportAllSlots)
+    return connection.registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+               QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals)
         && connection.registerService(QStringLiteral("org.freedesktop.Notifications"));
 }
 
@@ -28,6 +28,13 @@ uint FakeNotificationService::Notify(const QString &appName, uint replacesId, co
 }
 
 void FakeNotificationService::CloseNotification(uint) { }
+
+void FakeNotificationService::press(qsizetype index, const QString &key)
+{
+    // As desktops do: the press is told, then the notification goes.
+    Q_EMIT ActionInvoked(uint(index + 1), key);
+    Q_EMIT NotificationClosed(uint(index + 1), 2);
+}
 
 QString FakeNotificationService::GetServerInformation(QString &vendor, QString &version, QString &specVersion)
 {

@@ -34,6 +34,12 @@ public:
     bool registerOn(QDBusConnection connection);
 
     const QList<Notification> &received() const { return m_received; }
+    // The user presses the button `key` of the notification at `index` of received().
+    void press(qsizetype index, const QString &key);
+
+Q_SIGNALS:
+    void ActionInvoked(uint id, const QString &key);
+    void NotificationClosed(uint id, uint reason);
 
 public Q_SLOTS:
     QStringList GetCapabilities();

@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingReply>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -64,9 +65,24 @@ QString writeShellSettings(const QDir &root)
                     + "\", \"name\": \"Murmela test desktop\", \"description\": \"No input method daemon\", "
                       "\"shell-version\": [\"43\"]}\n"},
             {extension + QStringLiteral("/extension.js"),
+                // As on a person's desktop: no overview over the windows after the start, and a
+                // Wayland window that opens takes the focus.
                 QByteArrayLiteral("const {getIBusManager} = imports.misc.ibusManager;\n"
+                                  "const Main = imports.ui.main;\n"
+                                  "const {Meta} = imports.gi;\n"
                                   "function init() {}\n"
-                                  "function enable() { getIBusManager()._spawn = () => {}; }\n"
+                                  "function enable() {\n"
+                                  "    getIBusManager()._spawn = () => {};\n"
+                                  "    Main.layoutManager.connect('startup-complete', () => Main.overview.hide());\n"
+                                  "    global.display.connect('window-created', (display, window) => {\n"
+                                  "        if (window.get_client_type() !== Meta.WindowClientType.WAYLAND)\n"
+                                  "            return;\n"
+                                  "        const id = window.connect('shown', () => {\n"
+                                  "            window.disconnect(id);\n"
+                                  "            window.activate(global.get_current_time());\n"
+                                  "        });\n"
+                                  "    });\n"
+                                  "}\n"
                                   "function disable() {}\n")}};
     for (const auto &[path, content] : files) {
         QFile file(root.filePath(path));
@@ -80,6 +96,7 @@ QString writeShellSettings(const QDir &root)
 } // namespace
 
 GnomeDesktop::GnomeDesktop()
+    : m_notices({QStringLiteral("body"), QStringLiteral("actions")})
 {
     if (!m_root.isValid() || !m_systemBus.isValid() || !m_sessionBus.isValid()) {
         m_error = QStringLiteral("no temporary folder or bus for the GNOME desktop: ") + m_systemBus.errorString()
@@ -100,8 +117,8 @@ GnomeDesktop::GnomeDesktop()
         m_error = QStringLiteral("the stand-in notification server could not take its name on GNOME's bus");
         return;
     }
-    if (startShell())
-        startPortal();
+    if (startShell() && startPortal())
+        addKeyboard();
 }
 
 GnomeDesktop::~GnomeDesktop()
@@ -242,6 +259,51 @@ bool GnomeDesktop::startShell()
         return false;
     }
     return true;
+}
+
+bool GnomeDesktop::addKeyboard()
+{
+    // A remote desktop session of the shell's own; its virtual keyboard joins the seat at its first key.
+    const QString service = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
+    QDBusConnection bus = m_sessionBus.connect(kBusName);
+    QDBusPendingReply<QDBusObjectPath> created = bus.asyncCall(QDBusMessage::createMethodCall(
+        service, QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), service, QStringLiteral("CreateSession")));
+    waitAnswering([&] { return created.isFinished(); });
+    if (!created.isValid()) {
+        m_error = QStringLiteral("no remote desktop session for a keyboard: ") + created.error().message();
+        return false;
+    }
+    const QString session = created.value().path();
+    const auto call = [&](const QString &method, const QVariantList &arguments) {
+        QDBusMessage message
+            = QDBusMessage::createMethodCall(service, session, service + QStringLiteral(".Session"), method);
+        message.setArguments(arguments);
+        QDBusPendingReply<> reply = bus.asyncCall(message);
+        waitAnswering([&] { return reply.isFinished(); });
+        if (reply.isError())
+            m_error = QStringLiteral("the keyboard's %1 failed: %2").arg(method, reply.error().message());
+        return !reply.isError();
+    };
+    // Shift (evdev 42), pressed and let go.
+    return call(QStringLiteral("Start"), {}) && call(QStringLiteral("NotifyKeyboardKeycode"), {42u, true})
+        && call(QStringLiteral("NotifyKeyboardKeycode"), {42u, false});
+}
+
+QString GnomeDesktop::waylandClipboard() const
+{
+    // wl-paste reads the clipboard once its window has the keyboard focus, which the slow
+    // software-drawn shell may give only after many seconds.
+    QProcess paste;
+    QProcessEnvironment environment = processEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    paste.setProcessEnvironment(environment);
+    paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+    if (!paste.waitForFinished(4 * startLimitMs)) {
+        endChild(paste, 5000);
+        return QStringLiteral("(wl-paste did not finish)");
+    }
+    return paste.exitCode() == 0 ? QString::fromUtf8(paste.readAllStandardOutput())
+                                 : QStringLiteral("(wl-paste: %1)").arg(QString::fromUtf8(paste.readAll()).trimmed());
 }
 
 bool GnomeDesktop::startPortal()

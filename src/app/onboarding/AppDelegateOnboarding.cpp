@@ -12,6 +12,7 @@
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/ModelManager.h"
+#include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
@@ -124,8 +125,11 @@ void AppDelegate::postWelcomeNotificationIfNeeded()
     // Recorded first: the welcome is tried once, even when the rule holds it back.
     UserDefaults::shared().setValue(kWelcomeShownKey, true);
     // Where the desktop binds no shortcuts, no hotkey is held: the HUD or the desktop's own shortcut.
-    MurmelaNotifier::post(MurmelaNotificationCategory::Tips, t(u"notify.welcome.title"),
-        t(HotkeyHealthStore::shared().shortcutsUnavailable() ? u"notify.welcome.toggleBody" : u"notify.welcome.body"));
+    // There it offers, at a press, the desktop's own shortcut (GNOME).
+    const bool unbound = HotkeyHealthStore::shared().shortcutsUnavailable();
+    MurmelaNotifier::post(MurmelaNotificationCategory::Tips,
+        DesktopShortcutOffer::shared().notice(
+            t(u"notify.welcome.title"), t(unbound ? u"notify.welcome.toggleBody" : u"notify.welcome.body")));
 }
 
 void AppDelegate::prefetchOfflineModelIfNeeded()

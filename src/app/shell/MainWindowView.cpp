@@ -30,7 +30,9 @@
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
 #include "dictation/engines/ModelManager.h"
+#include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "dictation/hotkeys/ui/DesktopShortcutOfferView.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/appearance/InkedIcon.h"
@@ -359,6 +361,7 @@ MainWindowView::MainWindowView(AuthStore &authStore, ConfigStore &configStore, M
         &MainWindowView::scheduleRebuild);
     connect(&HotkeyHealthStore::shared(), &HotkeyHealthStore::desktopTriggerChanged, this,
         &MainWindowView::scheduleRebuild);
+    connect(&DesktopShortcutOffer::shared(), &DesktopShortcutOffer::changed, this, &MainWindowView::scheduleRebuild);
     connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &MainWindowView::scheduleRebuild);
 
     NotificationCenter &center = NotificationCenter::shared();
@@ -657,13 +660,19 @@ void MainWindowView::build(QVBoxLayout &column)
         addRow(column, box(u"main.howToDictate", inner), "dictate");
         auto *hotkeyRow = new QHBoxLayout;
         hotkeyRow->addWidget(label(t(u"main.hotkey")));
-        QLabel *hotkeyLabel = unbound ? label(t(u"main.hotkeyUnbound"), Secondary) : label(hotkey, Mono);
+        // Where the desktop binds nothing, a shortcut of its own that runs the toggle may.
+        const QString desktopKey = unbound ? DesktopShortcutOffer::shared().boundKey() : QString();
+        QLabel *hotkeyLabel = !unbound ? label(hotkey, Mono)
+            : desktopKey.isEmpty()     ? label(t(u"main.hotkeyUnbound"), Secondary)
+                                       : label(desktopKey, Mono);
         hotkeyLabel->setObjectName(QStringLiteral("hotkeyLabel"));
         hotkeyRow->addWidget(hotkeyLabel, 1);
         inner->addLayout(hotkeyRow);
         QLabel *hint = markdown(unbound ? t(u"main.toggleHint") : fill(u"main.hotkeyHint", {hotkey}));
         hint->setObjectName(QStringLiteral("hotkeyHint"));
+        hint->setVisible(desktopKey.isEmpty());
         inner->addWidget(hint);
+        inner->addWidget(new DesktopShortcutOfferView);
         if (!unbound)
             inner->addWidget(markdown(fill(u"main.commandModeHint", {hotkey}), Caption | Secondary));
         QLabel *engine = label(fill(u"main.engine", {engineLabel(config.engineMode)}), Secondary);

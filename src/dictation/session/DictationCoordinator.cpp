@@ -11,6 +11,7 @@
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/hotkeys/DeclaredShortcuts.h"
+#include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/insertion/DictationTargetTracker.h"
 #include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationDiagnostics.h"
@@ -19,6 +20,7 @@
 #include "dictation/session/NotesCaptureRecovery.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
+#include "foundation/MurmelaNotifier.h"
 #include "foundation/config/ConfigMigration.h"
 #include "foundation/config/ConfigStore.h"
 #include "storage/LocalDatabase.h"
@@ -62,9 +64,10 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
             AppLanguageStore::fillPlaceholders(
                 t(u"notify.shortcutsUnbound.body"), {descriptions.join(QStringLiteral(", "))}));
     });
+    // With the offer of a desktop shortcut of its own, where the desktop can make one (GNOME).
     connect(&m_hotkey, &HotkeyMonitor::shortcutsUnavailable, this, [] {
-        notify(MurmelaNotificationCategory::DictationIssues, t(u"shortcuts.unavailable.title"),
-            t(u"shortcuts.unavailable.body"));
+        MurmelaNotifier::post(MurmelaNotificationCategory::DictationIssues,
+            DesktopShortcutOffer::shared().notice(t(u"shortcuts.unavailable.title"), t(u"shortcuts.unavailable.body")));
     });
 }
 

@@ -26,6 +26,11 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection con
     : QObject(parent)
     , m_connection(std::move(connection))
 {
+    // From whichever connection owns the name now: a server started later is heard too.
+    m_connection.connect(
+        QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+    m_connection.connect(
+        QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint)));
 }
 
 void FreedesktopNotificationCenter::add(const UserNotificationRequest &request)
@@ -93,23 +98,59 @@ void FreedesktopNotificationCenter::send(const UserNotificationRequest &request)
     else
         hints.insert(QStringLiteral("suppress-sound"), true);
 
+    // A server without buttons would show none: the text says what to do instead.
+    QStringList actions;
+    QList<UserNotificationAction> buttons;
+    if (m_capabilities && m_capabilities->contains(QStringLiteral("actions")))
+        buttons = request.actions;
+    for (const UserNotificationAction &action : std::as_const(buttons))
+        actions << action.key << action.title;
+
     QDBusMessage message = call(QStringLiteral("Notify"));
-    message << QStringLiteral("Murmela") << replaces << QStringLiteral("murmela") << request.title << body
-            << QStringList() << hints << -1;
+    message << QStringLiteral("Murmela") << replaces << QStringLiteral("murmela") << request.title << body << actions
+            << hints << -1;
     m_held.insert(request.identifier, {});
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(message), this);
     const QString identifier = request.identifier;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, identifier](QDBusPendingCallWatcher *finished) {
-        finished->deleteLater();
-        const QDBusPendingReply<uint> reply = *finished;
-        if (reply.isError())
-            MurmelaLog::error(QStringLiteral("Notification not shown: %1").arg(reply.error().message()));
-        else if (!identifier.isEmpty())
-            remember(identifier, reply.value());
-        const QList<UserNotificationRequest> held = m_held.take(identifier);
-        for (const UserNotificationRequest &next : held)
-            send(next);
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+        [this, identifier, buttons](QDBusPendingCallWatcher *finished) {
+            finished->deleteLater();
+            const QDBusPendingReply<uint> reply = *finished;
+            if (reply.isError())
+                MurmelaLog::error(QStringLiteral("Notification not shown: %1").arg(reply.error().message()));
+            else if (!identifier.isEmpty())
+                remember(identifier, reply.value());
+            if (!reply.isError() && !buttons.isEmpty()) {
+                m_actions.removeIf([id = reply.value()](const auto &shown) { return shown.first == id; });
+                m_actions.append({reply.value(), buttons});
+                if (m_actions.size() > kShownLimit)
+                    m_actions.removeFirst();
+            }
+            const QList<UserNotificationRequest> held = m_held.take(identifier);
+            for (const UserNotificationRequest &next : held)
+                send(next);
+        });
+}
+
+void FreedesktopNotificationCenter::onActionInvoked(uint serverId, const QString &key)
+{
+    for (const auto &[id, actions] : std::as_const(m_actions)) {
+        if (id != serverId)
+            continue;
+        for (const UserNotificationAction &action : actions) {
+            if (action.key == key && action.invoked) {
+                // Copied: the function may post a notification that replaces this list.
+                const std::function<void()> invoked = action.invoked;
+                invoked();
+                return;
+            }
+        }
+    }
+}
+
+void FreedesktopNotificationCenter::onClosed(uint serverId)
+{
+    m_actions.removeIf([serverId](const auto &shown) { return shown.first == serverId; });
 }
 
 void FreedesktopNotificationCenter::remember(const QString &identifier, uint serverId)

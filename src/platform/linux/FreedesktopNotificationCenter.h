@@ -16,6 +16,7 @@ namespace murmela {
 // lives on the thread that created it (the main thread); posts from other threads are queued to it.
 // Where no notification service answers, each notification is logged and dropped. A request
 // whose identifier was shown before replaces that notification (replaces_id) instead of adding one.
+// Its buttons are sent where the server shows actions; a press runs the button's function.
 class FreedesktopNotificationCenter final : public QObject, public UserNotificationCenter
 {
     Q_OBJECT
@@ -26,6 +27,10 @@ public:
         QDBusConnection connection = QDBusConnection::sessionBus(), QObject *parent = nullptr);
 
     void add(const UserNotificationRequest &request) override;
+
+private Q_SLOTS:
+    void onActionInvoked(uint serverId, const QString &key);
+    void onClosed(uint serverId);
 
 private:
     void enqueue(const UserNotificationRequest &request);
@@ -42,6 +47,8 @@ private:
     QList<std::pair<QString, uint>> m_shown;
     // Requests held while a Notify of the same identifier waits for its id, in arrival order.
     QHash<QString, QList<UserNotificationRequest>> m_held;
+    // The buttons of the notifications still shown that have some, oldest first, a bounded few.
+    QList<std::pair<uint, QList<UserNotificationAction>>> m_actions;
 };
 
 } // namespace murmela

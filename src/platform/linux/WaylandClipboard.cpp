@@ -1,5 +1,6 @@
 #include "platform/linux/WaylandClipboard.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <QProcess>
@@ -45,9 +46,18 @@ bool run(const QStringList &arguments, const QByteArray &input)
 
 } // namespace
 
+bool sharedWithXwayland()
+{
+    if (!qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        return false;
+    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
+    return std::any_of(desktops.cbegin(), desktops.cend(),
+        [](const QString &desktop) { return desktop.compare(u"GNOME", Qt::CaseInsensitive) == 0; });
+}
+
 bool available()
 {
-    return qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !program().isEmpty();
+    return qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !sharedWithXwayland() && !program().isEmpty();
 }
 
 bool copy(const QString &text)
@@ -59,7 +69,7 @@ bool copy(const QString &text)
 
 bool reachesWaylandApplications()
 {
-    return !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || g_lastWriteReached.load();
+    return !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || sharedWithXwayland() || g_lastWriteReached.load();
 }
 
 bool clear()

@@ -18,7 +18,7 @@ namespace {
 
 UserNotificationRequest request(const QString &title, const QString &body, bool sound = true)
 {
-    return {QStringLiteral("0190a0c8-0000-7000-8000-000000000000"), title, body, {}, sound};
+    return {QStringLiteral("0190a0c8-0000-7000-8000-000000000000"), title, body, {}, sound, {}};
 }
 
 } // namespace
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(service.registerOn(daemonConnection()));
         FreedesktopNotificationCenter center(appConnection());
         const auto titled = [](const QString &identifier, const QString &title) {
-            return UserNotificationRequest {identifier, title, QStringLiteral("body"), {}, true};
+            return UserNotificationRequest {identifier, title, QStringLiteral("body"), {}, true, {}};
         };
         // The second is posted before the first has its id: it still replaces it.
         center.add(titled(QStringLiteral("murmela.sync.conflict"), QStringLiteral("one")));
@@ -144,6 +144,54 @@ private Q_SLOTS:
         // The fake numbers its notifications in arrival order.
         QCOMPARE(replaces.value(QStringLiteral("two")), ids.value(QStringLiteral("one")));
         QCOMPARE(replaces.value(QStringLiteral("three")), ids.value(QStringLiteral("two")));
+    }
+
+    // A button reaches a server that shows them, and its press runs the button's own function,
+    // once; a server without buttons gets none (the text must do without).
+    void aPressedButtonRunsItsAction_data()
+    {
+        QTest::addColumn<QStringList>("capabilities");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("buttons shown") << QStringList {QStringLiteral("body"), QStringLiteral("actions")}
+                                       << QStringList {QStringLiteral("add"), QStringLiteral("Add"),
+                                              QStringLiteral("later"), QStringLiteral("Later")};
+        QTest::newRow("no buttons") << QStringList {QStringLiteral("body")} << QStringList();
+    }
+
+    void aPressedButtonRunsItsAction()
+    {
+        QFETCH(QStringList, capabilities);
+        QFETCH(QStringList, sent);
+        FakeNotificationService service(capabilities);
+        QVERIFY(service.registerOn(daemonConnection()));
+        FreedesktopNotificationCenter center(appConnection());
+        QStringList pressed;
+        UserNotificationRequest offer = request(QStringLiteral("Offer"), QStringLiteral("with buttons"));
+        offer.actions
+            = {{QStringLiteral("add"), QStringLiteral("Add"), [&pressed] { pressed << QStringLiteral("add"); }},
+                {QStringLiteral("later"), QStringLiteral("Later"), [&pressed] { pressed << QStringLiteral("later"); }}};
+        center.add(offer);
+        center.add(request(QStringLiteral("Plain"), QStringLiteral("none")));
+        QTRY_COMPARE(service.received().size(), 2);
+        QCOMPARE(service.received().at(0).actions, sent);
+        QCOMPARE(service.received().at(1).actions, QStringList());
+        if (sent.isEmpty())
+            return;
+
+        // A key of another notification, or after the press closed it, runs nothing. The second
+        // request was sent only once the first had its answer (they share an identifier): the
+        // buttons are known.
+        service.press(1, QStringLiteral("add"));
+        service.press(0, QStringLiteral("add"));
+        QTRY_COMPARE(pressed, QStringList {QStringLiteral("add")});
+        service.press(0, QStringLiteral("later"));
+        // The requests share one identifier, so each is sent once the one before has its answer;
+        // the server's signals come in order before that answer: once the next two are in, the
+        // presses before them have been heard.
+        center.add(request(QStringLiteral("Latch"), QStringLiteral("after the presses")));
+        center.add(request(QStringLiteral("Latch"), QStringLiteral("after its answer")));
+        QTRY_COMPARE(service.received().size(), 4);
+        QCOMPARE(pressed, QStringList {QStringLiteral("add")});
     }
 
     void notifierDeliversWhatTheRuleLetsThrough()

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "platform/linux/QtPasteboard.h"
+#include "platform/linux/WaylandClipboard.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
@@ -27,6 +28,8 @@ private Q_SLOTS:
         qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + m_path);
         qputenv("WL_COPY_RECORD", QFile::encodeName(m_record));
         qputenv("WAYLAND_DISPLAY", "wayland-test");
+        // Not GNOME's session, whose compositor shares XWayland's clipboard (a row of its own).
+        qunsetenv("XDG_CURRENT_DESKTOP");
     }
     void cleanupTestCase()
     {
@@ -63,6 +66,22 @@ private Q_SLOTS:
         QCOMPARE(record.readAll(), asked);
         if (action == u"text")
             QCOMPARE(pasteboard.text(), QStringLiteral("Dear Ann, 😀"));
+    }
+
+    // On GNOME the compositor takes what an X client puts on the clipboard for its own: nothing is
+    // written apart (wl-copy's window would take the focus), and the text reaches Wayland
+    // applications all the same.
+    void gnomeSharesXwaylandsClipboard()
+    {
+        QFile::remove(m_record);
+        qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+        const auto restore = qScopeGuard([] { qunsetenv("XDG_CURRENT_DESKTOP"); });
+        QtPasteboard pasteboard;
+        pasteboard.setText(QStringLiteral("Dear Ann"));
+        QCOMPARE(pasteboard.text(), QStringLiteral("Dear Ann"));
+        QVERIFY(!QFile::exists(m_record));
+        QVERIFY(WaylandClipboard::reachesWaylandApplications());
+        QVERIFY(!WaylandClipboard::available());
     }
 
 private:

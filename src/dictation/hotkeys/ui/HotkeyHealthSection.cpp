@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "dictation/hotkeys/ui/DesktopShortcutOfferView.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/AppConfig.h"
 #include "foundation/ui/ScreenStyle.h"
@@ -63,6 +64,8 @@ HotkeyHealthSection::HotkeyHealthSection(std::function<void()> onRepair, HotkeyH
     layout->addWidget(m_header);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(m_rowsLayout);
+    // Below the note that the desktop binds no shortcuts: the one it can make of its own.
+    layout->addWidget(new DesktopShortcutOfferView(nullptr, this));
     layout->addWidget(m_repair, 0, Qt::AlignLeft);
     layout->addWidget(m_testPrompt);
     m_footer->setWordWrap(true);

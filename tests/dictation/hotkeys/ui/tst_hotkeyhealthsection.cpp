@@ -155,7 +155,9 @@ private Q_SLOTS:
         const auto labels = section.findChildren<QLabel *>();
         QVERIFY(std::any_of(labels.begin(), labels.end(),
             [](QLabel *label) { return label->text().contains(QStringLiteral("Right Alt")); }));
-        const auto buttons = section.findChildren<QPushButton *>();
+        // One button shows; the desktop shortcut's offer stays hidden where the desktop binds keys.
+        auto buttons = section.findChildren<QPushButton *>();
+        buttons.removeIf([](QPushButton *button) { return !button->isVisible(); });
         QCOMPARE(buttons.size(), 1);
         buttons.first()->click();
         QCOMPARE(repairs, 1);

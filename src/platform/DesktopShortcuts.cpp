@@ -1,0 +1,7 @@
+#include "platform/DesktopShortcuts.h"
+
+namespace murmela {
+
+DesktopShortcuts::~DesktopShortcuts() = default;
+
+} // namespace murmela

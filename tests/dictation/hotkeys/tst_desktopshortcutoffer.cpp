@@ -1,0 +1,172 @@
+#include <memory>
+
+#include <QtTest>
+
+#include "dictation/hotkeys/DesktopShortcutOffer.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
+#include "platform/UserNotificationCenter.h"
+#include "support/FakeDesktopShortcuts.h"
+#include "support/TempHome.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using murmela::test::FakeDesktopShortcuts;
+
+namespace {
+
+class Notices final : public UserNotificationCenter
+{
+public:
+    void add(const UserNotificationRequest &request) override { shown.append(request); }
+    QList<UserNotificationRequest> shown;
+};
+
+QString t(QStringView key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+} // namespace
+
+class TestDesktopShortcutOffer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<murmela::test::TempHome> m_home;
+    std::shared_ptr<Notices> m_notices;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<murmela::test::TempHome>();
+        m_notices = std::make_shared<Notices>();
+        MurmelaNotifier::setCenter(m_notices);
+    }
+
+    void cleanup()
+    {
+        MurmelaNotifier::setCenter(nullptr);
+        m_home.reset();
+    }
+
+    // Offered where the desktop binds nothing for us and can make a shortcut of its own, or
+    // where one runs ours already (so that it can be removed); nowhere else.
+    void isOfferedOnlyWhereItCanHelp_data()
+    {
+        QTest::addColumn<bool>("unavailable");
+        QTest::addColumn<bool>("takes");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("GNOME without shortcuts") << true << true << QString() << true;
+        QTest::newRow("made already") << true << true << QStringLiteral("Super+D") << true;
+        QTest::newRow("made, and the desktop binds ours now") << false << true << QStringLiteral("Super+D") << true;
+        QTest::newRow("the desktop binds ours") << false << true << QString() << false;
+        QTest::newRow("a desktop that takes none") << true << false << QString() << false;
+    }
+
+    void isOfferedOnlyWhereItCanHelp()
+    {
+        QFETCH(bool, unavailable);
+        QFETCH(bool, takes);
+        QFETCH(QString, key);
+        QFETCH(bool, offered);
+        HotkeyHealthStore health;
+        health.setShortcutsUnavailable(unavailable);
+        auto shortcuts = std::make_shared<FakeDesktopShortcuts>();
+        shortcuts->takes = takes;
+        shortcuts->key = key;
+        DesktopShortcutOffer offer(&health);
+        QVERIFY(!offer.offered());
+        offer.setShortcuts(shortcuts);
+        QCOMPARE(offer.offered(), offered);
+        QCOMPARE(offer.boundKey(), takes ? key : QString());
+        // A notice offers the button only where nothing is made yet.
+        const UserNotificationRequest notice = offer.notice(QStringLiteral("Title"), QStringLiteral("Body"));
+        QCOMPARE(notice.title, QStringLiteral("Title"));
+        QCOMPARE(notice.actions.size(), offered && key.isEmpty() ? 1 : 0);
+        // Nothing is written without a press.
+        QCOMPARE(shortcuts->adds + shortcuts->removals, 0);
+    }
+
+    // Each press comes to an outcome the offer keeps, and a change in the desktop's own
+    // settings is followed.
+    void aPressAddsOrRemovesAndSaysWhatCameOfIt()
+    {
+        HotkeyHealthStore health;
+        health.setShortcutsUnavailable(true);
+        auto shortcuts = std::make_shared<FakeDesktopShortcuts>();
+        DesktopShortcutOffer offer(&health);
+        offer.setShortcuts(shortcuts);
+        QSignalSpy changed(&offer, &DesktopShortcutOffer::changed);
+
+        shortcuts->nextFailure = DesktopShortcuts::Failure::everyKeyTaken;
+        offer.add();
+        QCOMPARE(offer.lastOutcome(), DesktopShortcutOffer::Outcome::everyKeyTaken);
+        QCOMPARE(offer.boundKey(), QString());
+        shortcuts->nextFailure = DesktopShortcuts::Failure::notKept;
+        offer.add();
+        QCOMPARE(offer.lastOutcome(), DesktopShortcutOffer::Outcome::notKept);
+        shortcuts->nextFailure = DesktopShortcuts::Failure::none;
+        offer.add();
+        QCOMPARE(offer.lastOutcome(), DesktopShortcutOffer::Outcome::added);
+        QCOMPARE(offer.boundKey(), QStringLiteral("Ctrl+Alt+Space"));
+
+        shortcuts->removes = false;
+        offer.remove();
+        QCOMPARE(offer.lastOutcome(), DesktopShortcutOffer::Outcome::notRemoved);
+        QCOMPARE(offer.boundKey(), QStringLiteral("Ctrl+Alt+Space"));
+        shortcuts->removes = true;
+        offer.remove();
+        QCOMPARE(offer.lastOutcome(), DesktopShortcutOffer::Outcome::removed);
+        QCOMPARE(offer.boundKey(), QString());
+        QVERIFY(changed.size() >= 5);
+
+        changed.clear();
+        shortcuts->changeElsewhere(QStringLiteral("Super+M"));
+        QCOMPARE(offer.boundKey(), QStringLiteral("Super+M"));
+        QCOMPARE(changed.size(), 1);
+    }
+
+    // The notice's button adds the shortcut and a notice tells what came of it.
+    void theNoticesButtonAddsAndTells_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("added") << int(DesktopShortcuts::Failure::none) << t(u"shortcuts.gnome.addedTitle")
+                               << AppLanguageStore::fillPlaceholders(
+                                      t(u"shortcuts.gnome.bound"), {QStringLiteral("Ctrl+Alt+Space")});
+        QTest::newRow("every key taken") << int(DesktopShortcuts::Failure::everyKeyTaken)
+                                         << t(u"shortcuts.gnome.failedTitle") << t(u"shortcuts.gnome.taken");
+        QTest::newRow("not kept") << int(DesktopShortcuts::Failure::notKept) << t(u"shortcuts.gnome.failedTitle")
+                                  << t(u"shortcuts.gnome.notKept");
+    }
+
+    void theNoticesButtonAddsAndTells()
+    {
+        QFETCH(int, failure);
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        HotkeyHealthStore health;
+        health.setShortcutsUnavailable(true);
+        auto shortcuts = std::make_shared<FakeDesktopShortcuts>();
+        shortcuts->nextFailure = DesktopShortcuts::Failure(failure);
+        DesktopShortcutOffer offer(&health);
+        offer.setShortcuts(shortcuts);
+        const UserNotificationRequest notice = offer.notice(QStringLiteral("No shortcuts"), QStringLiteral("Body"));
+        QCOMPARE(notice.actions.size(), 1);
+        QCOMPARE(notice.actions.at(0).title, t(u"shortcuts.gnome.add"));
+        QVERIFY(!notice.identifier.isEmpty());
+
+        notice.actions.at(0).invoked();
+        QCOMPARE(shortcuts->adds, 1);
+        QCOMPARE(m_notices->shown.size(), 1);
+        QCOMPARE(m_notices->shown.at(0).title, title);
+        QCOMPARE(m_notices->shown.at(0).body, body);
+    }
+};
+
+MURMELA_TEST_GUILESS_MAIN(TestDesktopShortcutOffer)
+#include "tst_desktopshortcutoffer.moc"
