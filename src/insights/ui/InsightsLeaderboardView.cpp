@@ -118,8 +118,14 @@ void InsightsLeaderboardView::showEvent(QShowEvent *event)
 
 QList<QWidget *> InsightsLeaderboardView::podiumCards() const
 {
-    return m_podium ? m_podium->findChildren<QWidget *>(QStringLiteral("podium-card"), Qt::FindDirectChildrenOnly)
-                    : QList<QWidget *>();
+    QList<QWidget *> cards;
+    if (m_podium) {
+        for (QWidget *child : m_podium->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child->property("podium").toBool())
+                cards.append(child);
+        }
+    }
+    return cards;
 }
 
 QList<QWidget *> InsightsLeaderboardView::tableRows() const
@@ -190,7 +196,7 @@ void InsightsLeaderboardView::rebuild()
         for (qsizetype i = 0; i < std::min<qsizetype>(3, entries.size()); ++i) {
             const InsightsLeaderboardEntry &entry = entries.at(i);
             auto *card = new InsightsCard(InsightsCard::Size::Small, 6, m_podium);
-            card->setObjectName(QStringLiteral("podium-card"));
+            card->setProperty("podium", true);
             card->column()->setContentsMargins(8, 12, 8, 12);
             card->column()->setAlignment(Qt::AlignHCenter);
             for (QLabel *label :

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -73,7 +74,9 @@ void InsightsShareCard::paintCard(QPainter &painter, const QRectF &bounds) const
         QFont font;
         QColor ink;
     };
-    QList<Line> lines {{QStringLiteral("Murmela"), brand, m_accent}, {m_content.title, caption, secondary},
+    // On a dark panel the accent is lightened so that the name stays readable.
+    const QColor brandInk = palette().color(QPalette::Base).lightness() < 128 ? m_accent.lighter(170) : m_accent;
+    QList<Line> lines {{QStringLiteral("Murmela"), brand, brandInk}, {m_content.title, caption, secondary},
         {m_content.value, value, primary}};
     if (m_content.subtitle && !m_content.subtitle->isEmpty())
         lines.append({*m_content.subtitle, subtitle, secondary});
@@ -139,6 +142,10 @@ InsightsShareSheet::InsightsShareSheet(InsightsSummary summary, Environment envi
 
     m_tabs = new QTabWidget(this);
     m_tabs->setFixedHeight(220 + 40);
+    // Four titles in 372 points: each tab takes its share and elides its title.
+    m_tabs->tabBar()->setUsesScrollButtons(false);
+    m_tabs->tabBar()->setElideMode(Qt::ElideRight);
+    m_tabs->tabBar()->setExpanding(true);
     for (const auto &[kind, card] : cards(m_summary)) {
         Q_UNUSED(kind);
         m_tabs->addTab(new InsightsShareCard(card, m_accent, m_tabs), card.title);
