@@ -17,6 +17,8 @@
 #include "insights/ui/InsightsLeaderboardView.h"
 #include "insights/ui/InsightsShareSheet.h"
 #include "insights/ui/InsightsShellView.h"
+#include "insights/ui/InsightsYourVoiceView.h"
+#include "insights/model/InsightsYourVoiceViewModel.h"
 #include "platform/Pasteboard.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -408,6 +410,60 @@ private Q_SLOTS:
         QCOMPARE(view.tableRows().size(), 1);
         QCOMPARE(view.tableRows().constFirst()->findChild<QLabel *>(u"name"_qs)->text(), u"all"_qs);
         QVERIFY(view.controls()->findChild<QPushButton *>(u"range-all"_qs)->isChecked());
+    }
+
+    // The your-voice tab's sections follow the model: locked, ready (the button needs a polished
+    // sample), and the profile's cards for the values it has.
+    void theVoiceScreen()
+    {
+        QList<InsightsSessionEvent> events;
+        QStringList samples;
+        std::optional<InsightsVoiceProfile> profile;
+        InsightsYourVoiceViewModel::Environment environment;
+        environment.readEvents = [&events] { return events; };
+        environment.signedIn = [] { return true; };
+        environment.session = []() -> QCoro::Task<std::optional<InsightsSession>> {
+            co_return InsightsSession {u"http://127.0.0.1:9/v1"_qs, u"tok"_qs};
+        };
+        environment.fetch = [&profile](QString, QString) -> QCoro::Task<InsightsVoiceState> {
+            co_return InsightsVoiceState {2000, 0, false, profile};
+        };
+        environment.sources.polishedSamples = [&samples](int limit) { return samples.mid(0, limit); };
+        InsightsYourVoiceView view(new InsightsYourVoiceViewModel(environment), InsightsYourVoiceView::defaultAccent());
+        view.show();
+        QTRY_COMPARE(view.state(), u"locked"_qs);
+        QCOMPARE(view.progressText()->text(),
+            AppLanguageStore::fillPlaceholders(uiText(u"insights.voice.progress"), {u"0"_qs, u"2,000"_qs}));
+        QCOMPARE(view.progressBar()->fraction(), 0.0);
+        QVERIFY(!view.unlockedMark());
+
+        InsightsSessionEvent event;
+        event.createdAt = QDateTime::currentDateTime().addSecs(-60);
+        event.wordCount = 2000;
+        event.durationMS = 60000;
+        events = {event};
+        view.model()->reload();
+        QTRY_COMPARE(view.state(), u"ready"_qs);
+        QVERIFY(view.unlockedMark());
+        QCOMPARE(view.progressBar()->fraction(), 1.0);
+        QVERIFY(!view.generateButton()->isEnabled());
+        samples = {u"A polished text"_qs};
+        view.model()->reload();
+        QTRY_VERIFY(view.generateButton()->isEnabled());
+
+        InsightsVoiceProfile shown;
+        shown.persona = u"The Sprinter"_qs;
+        shown.peakTime = u"Mornings"_qs;
+        shown.peakPlace = u"Kate"_qs;
+        shown.mostCorrectedWord = u"Vendrel"_qs;
+        shown.catchPhrase = QString();
+        profile = shown;
+        view.model()->reload();
+        QTRY_COMPARE(view.state(), u"profile"_qs);
+        QCOMPARE(view.statTitles(),
+            (QStringList {
+                u"insights.voice.peakTime"_qs, u"insights.voice.peakPlace"_qs, u"insights.voice.mostCorrected"_qs}));
+        QCOMPARE(view.generateButton()->text(), uiText(u"insights.voice.regenerate"));
     }
 };
 
