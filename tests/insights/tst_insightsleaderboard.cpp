@@ -14,6 +14,9 @@
 #include "insights/leaderboard/InsightsLeaderboardNotifier.h"
 #include "insights/model/InsightsLeaderboardModel.h"
 #include "platform/UserNotificationCenter.h"
+#include "platform/linux/FreedesktopNotificationCenter.h"
+#include "support/DBusSession.h"
+#include "support/FakeNotificationService.h"
 #include "support/FakeService.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
@@ -395,6 +398,26 @@ private Q_SLOTS:
         QVERIFY(m_center->requests.isEmpty());
         QCOMPARE(UserDefaults::shared().stringValue(InsightsLeaderboardNotifier::weekKey),
             InsightsLeaderboardNotifier::isoWeekKey(now.date()));
+    }
+
+    // The week's notice reaches the desktop's notification server, once.
+    void theNoticeReachesTheDesktop()
+    {
+        test::DBusSession bus;
+        QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+        test::FakeNotificationService service;
+        QVERIFY(service.registerOn(bus.connect(u"daemon"_qs)));
+        MurmelaNotifier::setCenter(std::make_shared<FreedesktopNotificationCenter>(bus.connect(u"app"_qs)));
+        InsightsLeaderboardResponse mine;
+        mine.entries = {boardEntry(3, u"Me"_qs, 1500, true)};
+        int fetches = 0;
+        notifyOnce(mine, &fetches);
+        notifyOnce(mine, &fetches);
+        QTRY_COMPARE(service.received().size(), 1);
+        QCOMPARE(
+            service.received().constFirst().summary, AppLanguageStore::shared().t(u"insights.leaderboard.notifyTitle"));
+        QVERIFY(service.received().constFirst().body.contains(u"1,500"_qs));
+        QCOMPARE(fetches, 1);
     }
 };
 
