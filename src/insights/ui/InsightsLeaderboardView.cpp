@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "foundation/ui/ScreenStyle.h"
@@ -110,10 +111,9 @@ QColor InsightsLeaderboardView::ownRowTint()
 void InsightsLeaderboardView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_loadedOnce) {
-        m_loadedOnce = true;
+    // Each appearance loads again; a window coming back from the desktop's own hiding does not.
+    if (!event->spontaneous())
         m_model->reload();
-    }
 }
 
 QList<QWidget *> InsightsLeaderboardView::podiumCards() const

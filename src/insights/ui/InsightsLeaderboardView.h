@@ -47,7 +47,6 @@ private:
     QWidget *m_table = nullptr;
     QLabel *m_message = nullptr;
     QLabel *m_error = nullptr;
-    bool m_loadedOnce = false;
 };
 
 } // namespace murmela
