@@ -6,9 +6,12 @@
 #include "app/insights/InsightsInstall.h"
 #include "app/shell/WindowSlots.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "base/UserDefaults.h"
 #include "foundation/navigation/NavigationSection.h"
 #include "insights/model/InsightsViewModel.h"
 #include "insights/ui/InsightsDashboardView.h"
+#include "insights/ui/InsightsLeaderboardView.h"
+#include "insights/ui/InsightsShellView.h"
 #include "storage/LocalDatabase.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -46,6 +49,34 @@ private Q_SLOTS:
         LocalDatabase::shared().insertInsightsEvent(
             60000, 1200, 1200, {}, u"org.kde.kate"_qs, u"Kate"_qs, u"documents"_qs, u"local"_qs);
         QTRY_COMPARE(dashboard->findChild<QLabel *>(u"insights-total-words"_qs)->text(), u"1 300"_qs);
+        delegate.windows().window(WindowSlot::Insights)->close();
+        LocalDatabase::replaceShared(nullptr);
+    }
+
+    // The window opens on the tab last chosen; signed out, the leaderboard asks to sign in.
+    void theWindowOpensOnItsLastTab()
+    {
+        test::TempHome home;
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        LocalDatabase::replaceShared(std::make_unique<LocalDatabase>());
+        UserDefaults::shared().setValue(u"insights.draft.tab"_qs, u"leaderboard"_qs);
+        AppDelegate delegate({});
+        installInsightsWindow(delegate);
+        delegate.openSection(NavigationSection::Insights);
+        QWidget *root = delegate.windows().rootView(WindowSlot::Insights);
+        QVERIFY(root);
+        auto *shell = qobject_cast<InsightsShellView *>(root);
+        if (!shell)
+            shell = root->findChild<InsightsShellView *>();
+        QVERIFY(shell);
+        QTRY_COMPARE(shell->tab(), InsightsTab::Leaderboard);
+        auto *board = qobject_cast<InsightsLeaderboardView *>(shell->detail());
+        QVERIFY(board);
+        QTRY_VERIFY(board->errorLine());
+        QCOMPARE(board->errorLine()->text(), AppLanguageStore::shared().t(u"login.signIn"));
+        shell->selectTab(InsightsTab::Usage);
+        QVERIFY(shell->detail()->findChild<QPushButton *>(u"insights-share"_qs));
+        QCOMPARE(UserDefaults::shared().stringValue(u"insights.draft.tab"_qs), u"usage"_qs);
         delegate.windows().window(WindowSlot::Insights)->close();
         LocalDatabase::replaceShared(nullptr);
     }

@@ -1,5 +1,6 @@
 // Renders the usage dashboard over sample events, empty, for each period, a page back and with
-// the day's goal celebration, and saves it as PNG:
+// the day's goal celebration; the Insights window on each tab, the share sheet on each card, the
+// leaderboard hidden and empty, and the your-voice tab locked, ready and shown; saves them as PNG:
 //   QT_QPA_PLATFORM=offscreen murmela_insights_screenshots <folder>
 #include <QApplication>
 #include <QDir>
@@ -11,9 +12,16 @@
 
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "insights/InsightsTexts.h"
 #include "insights/goals/InsightsGoalsStore.h"
 #include "insights/model/InsightsViewModel.h"
+#include "insights/model/InsightsLeaderboardModel.h"
+#include "insights/model/InsightsYourVoiceViewModel.h"
 #include "insights/ui/InsightsDashboardView.h"
+#include "insights/ui/InsightsLeaderboardView.h"
+#include "insights/ui/InsightsShareSheet.h"
+#include "insights/ui/InsightsShellView.h"
+#include "insights/ui/InsightsYourVoiceView.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
 
@@ -63,12 +71,94 @@ QList<InsightsSessionEvent> sampleEvents()
     return events;
 }
 
+// A dictation of 100 words `minutes` minutes ago.
+InsightsSessionEvent insightEventNow(int minutes)
+{
+    InsightsSessionEvent event;
+    event.id = 10000 + minutes;
+    event.createdAt = QDateTime::currentDateTime().addSecs(-60 * (minutes + 1)).toUTC();
+    event.wordCount = 100;
+    event.durationMS = 60000;
+    event.appName = u"Kate"_s;
+    event.insightsCategory = u"documents"_s;
+    return event;
+}
+
 // The stored day of the last celebration made today's, so that a shot shows none.
 void celebratedToday()
 {
     const QDateTime start(QDate::currentDate(), QTime(0, 0));
     UserDefaults::shared().setValue(
         InsightsViewModel::lastCelebrateDayKey, QString::number(double(start.toSecsSinceEpoch()), 'f', 1));
+}
+
+InsightsLeaderboardEntry member(
+    qint64 rank, const QString &name, const QString &email, qint64 words, qint64 wpm, bool you = false)
+{
+    InsightsLeaderboardEntry entry;
+    entry.rank = rank;
+    entry.userID = QString::number(rank);
+    entry.email = email;
+    entry.name = name;
+    entry.totalWords = words;
+    entry.wpm = wpm;
+    entry.isYou = you ? std::optional<bool>(true) : std::nullopt;
+    return entry;
+}
+
+InsightsLeaderboardModel *leaderboard(std::function<InsightsLeaderboardResponse()> reply)
+{
+    InsightsLeaderboardModel::Environment environment;
+    environment.session = []() -> QCoro::Task<std::optional<InsightsSession>> {
+        co_return InsightsSession {u"http://127.0.0.1:9"_s, u"tok"_s};
+    };
+    environment.fetch = [reply](QString, QString, QString, QString) -> QCoro::Task<InsightsLeaderboardResponse> {
+        co_return reply();
+    };
+    return new InsightsLeaderboardModel(std::move(environment));
+}
+
+InsightsLeaderboardResponse team()
+{
+    InsightsLeaderboardResponse reply;
+    reply.entries = {member(1, u"Vera Lindqvist"_s, u"vera@example.org"_s, 18420, 131),
+        member(2, QString(), u"tomas.ek@example.org"_s, 15112, 118, true),
+        member(3, u"Ilse Brandt"_s, u"ilse@example.org"_s, 12960, 104),
+        member(4, u"Oskar Nyberg"_s, u"oskar@example.org"_s, 9034, 97),
+        member(5, QString(), u"mira@example.org"_s, 4410, 88)};
+    return reply;
+}
+
+InsightsVoiceProfile voiceProfile()
+{
+    InsightsVoiceProfile profile;
+    profile.persona = u"The Morning Architect"_s;
+    profile.headline = u"You plan your day out loud and turn rough notes into tidy documents."_s;
+    profile.superpower = u"Clear structure"_s;
+    profile.peakTime = u"Weekdays around 9:00"_s;
+    profile.peakPlace = u"Kate"_s;
+    profile.mostUsedWord = u"release"_s;
+    profile.mostCorrectedWord = u"Vendrel"_s;
+    profile.catchPhrase = u"Let's keep it simple."_s;
+    return profile;
+}
+
+InsightsYourVoiceViewModel::Environment voiceEnvironment(
+    QList<InsightsSessionEvent> *events, std::optional<InsightsVoiceProfile> profile)
+{
+    InsightsYourVoiceViewModel::Environment environment;
+    environment.readEvents = [events] { return *events; };
+    environment.signedIn = [] { return true; };
+    environment.session = []() -> QCoro::Task<std::optional<InsightsSession>> {
+        co_return InsightsSession {u"http://127.0.0.1:9"_s, u"tok"_s};
+    };
+    environment.fetch = [profile](QString, QString) -> QCoro::Task<InsightsVoiceState> {
+        co_return InsightsVoiceState {2000, 0, false, profile};
+    };
+    environment.sources.polishedSamples = [](int) { return QStringList {u"Sample"_s}; };
+    environment.sources.events = [events] { return *events; };
+    environment.sources.history = [](int) { return QList<HistoryEntry>(); };
+    return environment;
 }
 
 } // namespace
@@ -128,5 +218,77 @@ int main(int argc, char *argv[])
     QApplication::processEvents();
     celebrating.scrollArea()->verticalScrollBar()->setValue(360);
     ok &= test::saveScreenshot(celebrating, folder, u"insights-celebration"_s);
+    celebrating.hide();
+    celebratedToday();
+
+    // The window on each tab.
+    QList<InsightsSessionEvent> fewEvents = events.mid(events.size() - 12);
+    InsightsShellView::Screens screens;
+    screens.usage = [&environment] {
+        auto *dashboard = new InsightsDashboardView(new InsightsViewModel(environment));
+        dashboard->setShareAction([](QWidget *, const InsightsSummary &) {});
+        return dashboard;
+    };
+    screens.voice = [&events] {
+        return new InsightsYourVoiceView(new InsightsYourVoiceViewModel(voiceEnvironment(&events, voiceProfile())),
+            InsightsYourVoiceView::defaultAccent());
+    };
+    screens.leaderboard = [] { return new InsightsLeaderboardView(leaderboard(team)); };
+    InsightsShellView shell(screens, {});
+    shell.resize(1180, 720);
+    shell.show();
+    for (const InsightsTab tab : InsightsTabs::all) {
+        shell.selectTab(tab);
+        test::serveUntil([&] {
+            auto *dashboard = qobject_cast<InsightsDashboardView *>(shell.detail());
+            return !dashboard || dashboard->model()->animatedWPM() == double(dashboard->model()->summary().wpm);
+        });
+        ok &= test::saveScreenshot(shell, folder, u"insights-window-"_s + InsightsTabs::raw(tab));
+    }
+    shell.hide();
+
+    // The share sheet on each card.
+    InsightsSummary summary = view.model()->summary();
+    summary.wpmPercentile = InsightsTexts::filled(u"insights.wpmTop", {u"25%"_s});
+    InsightsShareSheet sheet(summary, {});
+    const char *cardNames[] = {"wpm", "words", "streak", "fixes"};
+    for (int card = 0; card < 4; ++card) {
+        sheet.setSelected(card);
+        ok &= test::saveScreenshot(sheet, folder, u"insights-share-"_s + QLatin1String(cardNames[card]));
+    }
+    sheet.hide();
+
+    // The leaderboard hidden and empty.
+    const auto board = [&](const QString &name, std::function<InsightsLeaderboardResponse()> reply) {
+        InsightsLeaderboardView screen(leaderboard(std::move(reply)));
+        screen.resize(740, 560);
+        screen.show();
+        test::serveUntil([&] { return !screen.model()->loading(); });
+        ok &= test::saveScreenshot(screen, folder, name);
+    };
+    board(u"insights-leaderboard-hidden"_s, [] {
+        InsightsLeaderboardResponse reply;
+        reply.hidden = true;
+        return reply;
+    });
+    board(u"insights-leaderboard-empty"_s, [] { return InsightsLeaderboardResponse(); });
+
+    // Your voice locked, ready and shown.
+    const auto voice
+        = [&](const QString &name, QList<InsightsSessionEvent> *source, std::optional<InsightsVoiceProfile> profile) {
+              InsightsYourVoiceView screen(new InsightsYourVoiceViewModel(voiceEnvironment(source, std::move(profile))),
+                  InsightsYourVoiceView::defaultAccent());
+              screen.resize(740, 560);
+              screen.show();
+              for (int i = 0; i < 5; ++i)
+                  QApplication::processEvents();
+              ok &= test::saveScreenshot(screen, folder, name);
+          };
+    voice(u"insights-voice-locked"_s, &fewEvents, std::nullopt);
+    QList<InsightsSessionEvent> manyEvents = events;
+    for (int i = 0; i < 30; ++i)
+        manyEvents.append(insightEventNow(i));
+    voice(u"insights-voice-ready"_s, &manyEvents, std::nullopt);
+    voice(u"insights-voice-shown"_s, &manyEvents, voiceProfile());
     return ok ? 0 : 1;
 }

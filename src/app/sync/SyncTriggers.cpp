@@ -12,6 +12,7 @@
 #include "app/sync/SyncServiceClient.h"
 #include "base/Coro.h"
 #include "base/MurmelaLog.h"
+#include "insights/leaderboard/InsightsLeaderboardNotifier.h"
 
 namespace murmela {
 
@@ -136,6 +137,11 @@ QCoro::Task<void> AppDelegate::syncInsightsIfLoggedIn()
     } catch (...) {
         // The events stay unmarked and go with the next upload.
     }
+    if (!self)
+        co_return;
+    // Once a week, the user's place on the team's leaderboard.
+    auto pendingLeaderboardNotice = InsightsLeaderboardNotifier::checkAndNotify(base, token);
+    co_await pendingLeaderboardNotice;
 }
 
 void AppDelegate::startPeriodicSync()

@@ -31,6 +31,14 @@ QColor insightsAccent()
     return QColor::fromRgbF(0.08f, 0.45f, 0.42f);
 }
 
+QLabel *insightsText(
+    QWidget *parent, const QString &value, ScreenStyle::TextRole role, ScreenStyle::Tone tone, bool bold)
+{
+    QLabel *label = ScreenStyle::label(parent, role, tone, bold);
+    label->setText(value);
+    return label;
+}
+
 // ---- card ----
 
 InsightsCard::InsightsCard(Size size, int spacing, QWidget *parent)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QWidget>
 
+#include "foundation/ui/ScreenStyle.h"
 #include "insights/records/InsightsSummary.h"
 
 class QVBoxLayout;
@@ -16,6 +17,10 @@ namespace murmela {
 
 // The dashboard's accent: sRGB 0.08, 0.45, 0.42.
 QColor insightsAccent();
+
+// A label showing `value` in the role's size and the tone's colour.
+QLabel *insightsText(QWidget *parent, const QString &value, ScreenStyle::TextRole role,
+    ScreenStyle::Tone tone = ScreenStyle::Tone::Primary, bool bold = false);
 
 // The frame of a dashboard card: a rounded panel in the control background colour around a column
 // of `spacing` points. Large cards have a margin of 16 and corners of 12; the period cards 12 and 10.

@@ -31,17 +31,10 @@ using ScreenStyle::Tone;
 
 namespace {
 
-QLabel *text(QWidget *parent, const QString &value, TextRole role, Tone tone = Tone::Primary, bool bold = false)
-{
-    QLabel *label = ScreenStyle::label(parent, role, tone, bold);
-    label->setText(value);
-    return label;
-}
-
 // The large figure of a card: 44 points, bold, rounded.
 QLabel *bigNumber(QWidget *parent, const QString &value)
 {
-    QLabel *label = text(parent, value, TextRole::Body);
+    QLabel *label = insightsText(parent, value, TextRole::Body);
     QFont font = label->font();
     font.setPixelSize(44);
     font.setBold(true);
@@ -157,18 +150,37 @@ void InsightsDashboardView::rebuild()
     setUpdatesEnabled(true);
 }
 
+void InsightsDashboardView::setShareAction(ShareAction action)
+{
+    m_share = std::move(action);
+    rebuild();
+}
+
 QWidget *InsightsDashboardView::header() const
 {
     auto *host = new QWidget(m_content);
     auto *column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    QLabel *title = text(host, t(u"insights.title"), TextRole::Title2, Tone::Primary, true);
+    QLabel *title = insightsText(host, t(u"insights.title"), TextRole::Title2, Tone::Primary, true);
     QFont font = title->font();
     font.setPointSizeF(QFont().pointSizeF() * 1.9);
     title->setFont(font);
-    column->addWidget(title);
-    column->addWidget(text(host, t(u"insights.tab.usage"), TextRole::Body, Tone::Secondary));
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(title, 1);
+    if (m_share) {
+        auto *share = new QPushButton(
+            insightsSymbol(QStringLiteral("square.and.arrow.up"), ScreenStyle::toneColor(this, Tone::Primary)),
+            t(u"insights.share.button"), host);
+        share->setObjectName(QStringLiteral("insights-share"));
+        connect(share, &QPushButton::clicked, this, [this] {
+            if (m_share)
+                m_share(window(), m_model->summary());
+        });
+        titleRow->addWidget(share, 0, Qt::AlignVCenter);
+    }
+    column->addLayout(titleRow);
+    column->addWidget(insightsText(host, t(u"insights.tab.usage"), TextRole::Body, Tone::Secondary));
     return host;
 }
 
@@ -183,8 +195,8 @@ QWidget *InsightsDashboardView::emptyState() const
     column->addWidget(
         symbolLabel(host, QStringLiteral("chart.bar.doc.horizontal"), secondaryInk(this), 48), 0, Qt::AlignHCenter);
     column->addWidget(
-        text(host, t(u"insights.empty.title"), TextRole::Title3, Tone::Primary, true), 0, Qt::AlignHCenter);
-    QLabel *body = text(host, t(u"insights.empty.body"), TextRole::Body, Tone::Secondary);
+        insightsText(host, t(u"insights.empty.title"), TextRole::Title3, Tone::Primary, true), 0, Qt::AlignHCenter);
+    QLabel *body = insightsText(host, t(u"insights.empty.body"), TextRole::Body, Tone::Secondary);
     body->setAlignment(Qt::AlignHCenter);
     body->setWordWrap(true);
     column->addWidget(body);
@@ -233,16 +245,16 @@ QWidget *InsightsDashboardView::wpmCard()
     const InsightsSummary &summary = m_model->summary();
     auto *card = new InsightsCard(InsightsCard::Size::Large, 8, m_content);
     QVBoxLayout *column = card->column();
-    column->addWidget(text(card, t(u"insights.wpm.title"), TextRole::Caption, Tone::Secondary, true));
+    column->addWidget(insightsText(card, t(u"insights.wpm.title"), TextRole::Caption, Tone::Secondary, true));
     QWidget *figure = row(card, 4, Qt::AlignLeft | Qt::AlignBottom);
     m_wpmNumber = bigNumber(figure, QString::number(std::lround(m_model->animatedWPM())));
     m_wpmNumber->setObjectName(QStringLiteral("insights-wpm-number"));
     rowLayout(figure)->addWidget(m_wpmNumber, 0, Qt::AlignBaseline);
     rowLayout(figure)->addWidget(
-        text(figure, t(u"insights.wpm.unit"), TextRole::Caption, Tone::Secondary), 0, Qt::AlignBaseline);
+        insightsText(figure, t(u"insights.wpm.unit"), TextRole::Caption, Tone::Secondary), 0, Qt::AlignBaseline);
     column->addWidget(figure);
     if (!summary.wpmPercentile.isEmpty()) {
-        QLabel *percentile = text(card, summary.wpmPercentile, TextRole::Caption, Tone::Primary, true);
+        QLabel *percentile = insightsText(card, summary.wpmPercentile, TextRole::Caption, Tone::Primary, true);
         percentile->setObjectName(QStringLiteral("insights-wpm-percentile"));
         QPalette palette = percentile->palette();
         palette.setColor(QPalette::WindowText, ReadableInk::nearest({card->fill()}, m_accent, 4.5));
@@ -262,7 +274,7 @@ QWidget *InsightsDashboardView::fixesCard() const
     const InsightsSummary &summary = m_model->summary();
     auto *card = new InsightsCard(InsightsCard::Size::Large, 8, m_content);
     QVBoxLayout *column = card->column();
-    column->addWidget(text(card, t(u"insights.fixes.title"), TextRole::Caption, Tone::Secondary, true));
+    column->addWidget(insightsText(card, t(u"insights.fixes.title"), TextRole::Caption, Tone::Secondary, true));
     QLabel *total = bigNumber(card, QString::number(summary.fixes.total()));
     total->setObjectName(QStringLiteral("insights-fixes-total"));
     column->addWidget(total);
@@ -274,8 +286,8 @@ QWidget *InsightsDashboardView::fixesCard() const
         auto *stack = new QVBoxLayout(box);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(2);
-        stack->addWidget(text(box, QString::number(count), TextRole::Caption, Tone::Primary, true));
-        stack->addWidget(text(box, t(key), TextRole::Caption, Tone::Secondary));
+        stack->addWidget(insightsText(box, QString::number(count), TextRole::Caption, Tone::Primary, true));
+        stack->addWidget(insightsText(box, t(key), TextRole::Caption, Tone::Secondary));
         rowLayout(lines)->addWidget(box);
     };
     fixLine(u"insights.fixes.words", summary.fixes.wordsCorrected);
@@ -290,7 +302,8 @@ QWidget *InsightsDashboardView::totalWordsCard() const
     auto *card = new InsightsCard(InsightsCard::Size::Large, 8, m_content);
     QVBoxLayout *column = card->column();
     QWidget *head = row(card, 8);
-    rowLayout(head)->addWidget(text(head, t(u"insights.totalWords.title"), TextRole::Caption, Tone::Secondary, true));
+    rowLayout(head)->addWidget(
+        insightsText(head, t(u"insights.totalWords.title"), TextRole::Caption, Tone::Secondary, true));
     rowLayout(head)->addStretch(1);
     if (const auto badge = totalWordsBadge(summary)) {
         auto *capsule = new InsightsBadge(badge->percent, head);
@@ -311,7 +324,7 @@ QWidget *InsightsDashboardView::totalWordsCard() const
     column->addWidget(total);
     QWidget *desktop = row(card, 4, Qt::AlignLeft | Qt::AlignVCenter);
     rowLayout(desktop)->addWidget(symbolLabel(desktop, QStringLiteral("desktopcomputer"), secondaryInk(this)));
-    rowLayout(desktop)->addWidget(text(desktop,
+    rowLayout(desktop)->addWidget(insightsText(desktop,
         InsightsTexts::filled(u"insights.totalWords.desktop", {InsightsTexts::formatNumber(summary.desktopWords)}),
         TextRole::Caption, Tone::Secondary));
     column->addWidget(desktop);
@@ -324,9 +337,9 @@ QWidget *InsightsDashboardView::periodStats() const
     QWidget *host = row(m_content, 16, Qt::AlignVCenter);
     const auto statCard = [&](QStringView title, const QString &value, std::optional<int> delta) {
         auto *card = new InsightsCard(InsightsCard::Size::Small, 6, host);
-        card->column()->addWidget(text(card, t(title), TextRole::Caption, Tone::Secondary, true));
+        card->column()->addWidget(insightsText(card, t(title), TextRole::Caption, Tone::Secondary, true));
         QWidget *figure = row(card, 8, Qt::AlignLeft | Qt::AlignBaseline);
-        rowLayout(figure)->addWidget(text(figure, value, TextRole::Title3, Tone::Primary, true));
+        rowLayout(figure)->addWidget(insightsText(figure, value, TextRole::Title3, Tone::Primary, true));
         if (delta)
             rowLayout(figure)->addWidget(new InsightsBadge(*delta, figure));
         card->column()->addWidget(figure);
@@ -344,10 +357,10 @@ QWidget *InsightsDashboardView::usageBreakdown() const
     auto *card = new InsightsCard(InsightsCard::Size::Large, 12, m_content);
     QVBoxLayout *column = card->column();
     QWidget *head = row(card, 8);
-    rowLayout(head)->addWidget(text(head, t(u"insights.usage.title"), TextRole::Headline));
+    rowLayout(head)->addWidget(insightsText(head, t(u"insights.usage.title"), TextRole::Headline));
     rowLayout(head)->addStretch(1);
     rowLayout(head)->addWidget(
-        text(head, InsightsTexts::filled(u"insights.usage.appsUsed", {InsightsTexts::number(summary.appsUsed)}),
+        insightsText(head, InsightsTexts::filled(u"insights.usage.appsUsed", {InsightsTexts::number(summary.appsUsed)}),
             TextRole::Caption, Tone::Secondary));
     column->addWidget(head);
     const QColor ink = ScreenStyle::toneColor(card, Tone::Primary);
@@ -359,10 +372,10 @@ QWidget *InsightsDashboardView::usageBreakdown() const
         stack->setSpacing(4);
         QWidget *label = row(entry, 6, Qt::AlignVCenter);
         rowLayout(label)->addWidget(symbolLabel(label, InsightsCategoryMapper::icon(slice.category), ink));
-        rowLayout(label)->addWidget(
-            text(label, InsightsCategoryMapper::displayName(slice.category), TextRole::Caption, Tone::Primary, false));
+        rowLayout(label)->addWidget(insightsText(
+            label, InsightsCategoryMapper::displayName(slice.category), TextRole::Caption, Tone::Primary, false));
         rowLayout(label)->addStretch(1);
-        rowLayout(label)->addWidget(text(label,
+        rowLayout(label)->addWidget(insightsText(label,
             QString::number(std::lround(slice.percent)) + QStringLiteral("% \u00B7 ") + QString::number(slice.sessions),
             TextRole::Caption2, Tone::Secondary));
         stack->addWidget(label);
@@ -385,10 +398,11 @@ QWidget *InsightsDashboardView::mindSection() const
     auto *card = new InsightsCard(InsightsCard::Size::Large, 8, m_content);
     card->setProperty("insightsMind", true);
     QVBoxLayout *column = card->column();
-    column->addWidget(text(card, t(u"insights.mind.title"), TextRole::Headline));
+    column->addWidget(insightsText(card, t(u"insights.mind.title"), TextRole::Headline));
     QWidget *counters = row(card, 24, Qt::AlignLeft);
     const auto stat = [&](QStringView key, qint64 value) {
-        QLabel *label = text(counters, InsightsTexts::filled(key, {InsightsTexts::number(value)}), TextRole::Body);
+        QLabel *label
+            = insightsText(counters, InsightsTexts::filled(key, {InsightsTexts::number(value)}), TextRole::Body);
         label->setObjectName(QStringLiteral("insights-mind-stat"));
         rowLayout(counters)->addWidget(label);
     };
@@ -397,7 +411,7 @@ QWidget *InsightsDashboardView::mindSection() const
     stat(u"insights.mind.chatMonth", mind->chatThisMonth);
     column->addWidget(counters);
     if (mind->teamNotebooks >= 1) {
-        QLabel *team = text(card,
+        QLabel *team = insightsText(card,
             InsightsTexts::filled(u"insights.mind.teamNotebooks", {InsightsTexts::number(mind->teamNotebooks)}),
             TextRole::Caption, Tone::Secondary);
         team->setObjectName(QStringLiteral("insights-mind-team"));
@@ -416,9 +430,9 @@ QWidget *InsightsDashboardView::streakSection()
     auto *stack = new QVBoxLayout(streaks);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(2);
-    stack->addWidget(
-        text(streaks, InsightsTexts::count(u"insights.streak.current", summary.currentStreak), TextRole::Headline));
-    stack->addWidget(text(streaks, InsightsTexts::count(u"insights.streak.longest", summary.longestStreak),
+    stack->addWidget(insightsText(
+        streaks, InsightsTexts::count(u"insights.streak.current", summary.currentStreak), TextRole::Headline));
+    stack->addWidget(insightsText(streaks, InsightsTexts::count(u"insights.streak.longest", summary.longestStreak),
         TextRole::Caption, Tone::Secondary));
     rowLayout(head)->addWidget(streaks);
     rowLayout(head)->addStretch(1);
@@ -448,7 +462,8 @@ QWidget *InsightsDashboardView::streakSection()
     column->addWidget(grid);
 
     QWidget *legend = row(card, 6, Qt::AlignLeft | Qt::AlignVCenter);
-    rowLayout(legend)->addWidget(text(legend, t(u"insights.heatmap.less"), TextRole::Caption2, Tone::Secondary));
+    rowLayout(legend)->addWidget(
+        insightsText(legend, t(u"insights.heatmap.less"), TextRole::Caption2, Tone::Secondary));
     auto *gradient = new QLabel(legend);
     gradient->setFixedSize(80, 8);
     QColor from = m_accent;
@@ -457,7 +472,8 @@ QWidget *InsightsDashboardView::streakSection()
                                            " border-radius: 2px;")
                                 .arg(from.name(QColor::HexArgb), m_accent.name()));
     rowLayout(legend)->addWidget(gradient);
-    rowLayout(legend)->addWidget(text(legend, t(u"insights.heatmap.more"), TextRole::Caption2, Tone::Secondary));
+    rowLayout(legend)->addWidget(
+        insightsText(legend, t(u"insights.heatmap.more"), TextRole::Caption2, Tone::Secondary));
     column->addWidget(legend);
     return card;
 }

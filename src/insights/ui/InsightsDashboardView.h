@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
@@ -12,6 +14,7 @@ class QVBoxLayout;
 
 namespace murmela {
 
+struct InsightsSummary;
 class InsightsGoalsView;
 class InsightsViewModel;
 class InsightsWpmGauge;
@@ -31,6 +34,10 @@ public:
     ~InsightsDashboardView() override;
 
     InsightsViewModel *model() const { return m_model; }
+    // Opens the share sheet over the summary on show; while none is set the header has no Share
+    // button.
+    using ShareAction = std::function<void(QWidget *parent, const InsightsSummary &summary)>;
+    void setShareAction(ShareAction action);
     InsightsGoalsView *goalsView() const { return m_goals; }
     QScrollArea *scrollArea() const { return m_scroll; }
 
@@ -55,6 +62,7 @@ private:
 
     InsightsViewModel *m_model;
     QColor m_accent;
+    ShareAction m_share;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_content = nullptr;
     QVBoxLayout *m_sections = nullptr;

@@ -17,6 +17,20 @@ QIcon insightsSymbol(const QString &name, const QColor &ink)
         {QStringLiteral("desktopcomputer"), {QStringLiteral("computer-symbolic")}},
         {QStringLiteral("chevron.left"), {QStringLiteral("go-previous-symbolic")}},
         {QStringLiteral("chevron.right"), {QStringLiteral("go-next-symbolic")}},
+        {QStringLiteral("chart.bar"), {QStringLiteral("utilities-system-monitor-symbolic")}},
+        {QStringLiteral("waveform.circle"), {QStringLiteral("audio-input-microphone-symbolic")}},
+        {QStringLiteral("trophy"), {QStringLiteral("starred-symbolic")}},
+        {QStringLiteral("checkmark"), {QStringLiteral("object-select-symbolic")}},
+        {QStringLiteral("character.book.closed"), {QStringLiteral("accessories-dictionary-symbolic")}},
+        {QStringLiteral("text.quote"), {QStringLiteral("format-justify-left-symbolic")}},
+        {QStringLiteral("note.text"), {QStringLiteral("accessories-text-editor-symbolic")}},
+        {QStringLiteral("brain.head.profile"), {QStringLiteral("dialog-information-symbolic")}},
+        {QStringLiteral("sparkles"), {QStringLiteral("emblem-favorite-symbolic")}},
+        {QStringLiteral("clock.arrow.circlepath"), {QStringLiteral("document-open-recent-symbolic")}},
+        {QStringLiteral("globe"), {QStringLiteral("web-browser-symbolic")}},
+        {QStringLiteral("at"), {QStringLiteral("mail-send-symbolic")}},
+        {QStringLiteral("link"), {QStringLiteral("insert-link-symbolic")}},
+        {QStringLiteral("square.and.arrow.up"), {QStringLiteral("send-to-symbolic")}},
     };
     for (const QString &themeName : themed.value(name)) {
         const QIcon found = QIcon::fromTheme(themeName);
