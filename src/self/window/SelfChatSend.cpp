@@ -17,6 +17,13 @@ namespace murmela {
 
 namespace {
 
+// The event type a spoken phrase is reported under.
+constexpr const char *kPhraseEventKey = "self.voice_phrase";
+
+} // namespace
+
+namespace {
+
 QString nowText()
 {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
@@ -98,7 +105,7 @@ QCoro::Task<void> SelfWindowModel::sendChat()
     detach(
         [](SelfSession s, QJsonObject body) -> QCoro::Task<void> {
             auto emitting = OrchestrationClient::emit(
-                s.baseURL, s.token, QStringLiteral("self.voice_phrase"), std::nullopt, body, false);
+                s.baseURL, s.token, QString::fromLatin1(kPhraseEventKey), std::nullopt, body, false);
             co_await emitting;
         }(*session, payload),
         QStringLiteral("Self phrase event"));

@@ -17,6 +17,16 @@
 
 namespace murmela {
 
+namespace {
+
+// Stored settings' names: the context sources the user opted into.
+constexpr const char *kCalendarKey = "self.context.calendar";
+constexpr const char *kMailKey = "self.context.mail";
+constexpr const char *kSlackKey = "self.context.slack";
+constexpr const char *kGitHubKey = "self.context.github";
+
+} // namespace
+
 const QStringList SelfWindowModel::kModes
     = {QStringLiteral("coach"), QStringLiteral("reflect"), QStringLiteral("journal"), QStringLiteral("plan")};
 
@@ -335,10 +345,10 @@ void SelfWindowModel::applyContextPrefs(const UserPreferencesClient::Preferences
 {
     UserDefaults &defaults = UserDefaults::shared();
     const std::pair<std::optional<bool>, const char *> flags[] = {
-        {prefs.self_context_calendar, "self.context.calendar"},
-        {prefs.self_context_mail, "self.context.mail"},
-        {prefs.self_context_slack, "self.context.slack"},
-        {prefs.self_context_github, "self.context.github"},
+        {prefs.self_context_calendar, kCalendarKey},
+        {prefs.self_context_mail, kMailKey},
+        {prefs.self_context_slack, kSlackKey},
+        {prefs.self_context_github, kGitHubKey},
     };
     for (const auto &[value, key] : flags) {
         if (value)
@@ -349,7 +359,7 @@ void SelfWindowModel::applyContextPrefs(const UserPreferencesClient::Preferences
 QCoro::Task<void> SelfWindowModel::refreshContextIfNeeded(SelfSession session)
 {
     UserDefaults &defaults = UserDefaults::shared();
-    const char *keys[] = {"self.context.calendar", "self.context.mail", "self.context.slack", "self.context.github"};
+    const char *keys[] = {kCalendarKey, kMailKey, kSlackKey, kGitHubKey};
     const bool any = std::any_of(std::begin(keys), std::end(keys),
         [&defaults](const char *key) { return defaults.value(QString::fromLatin1(key)).toBool(); });
     if (!any)

@@ -40,7 +40,7 @@ QString withoutComments(QString text)
 QString withoutIdentifiers(QString text)
 {
     static const QRegularExpression identifiers(
-        QStringLiteral(R"re((?:setObjectName\(\s*|\bk[A-Za-z]*Key\s*=\s*)QStringLiteral\(\s*\x22[^\x22]*\x22\s*\))re"));
+        QStringLiteral(R"re((?:setObjectName\(\s*|\bk[A-Za-z]*Key\s*=\s*)QStringLiteral\(\s*\x22[^\x22]*\x22\s*\)|\bk[A-Za-z]*Key\s*=\s*\x22[^\x22]*\x22)re"));
     return text.remove(identifiers);
 }
 
