@@ -39,8 +39,8 @@ QString withoutComments(QString text)
 // Accessibility identifiers are written like keys, and so are stored settings' names: neither is a text.
 QString withoutIdentifiers(QString text)
 {
-    static const QRegularExpression identifiers(
-        QStringLiteral(R"re((?:setObjectName\(\s*|\bk[A-Za-z]*Key\s*=\s*)QStringLiteral\(\s*\x22[^\x22]*\x22\s*\)|\bk[A-Za-z]*Key\s*=\s*\x22[^\x22]*\x22)re"));
+    static const QRegularExpression identifiers(QStringLiteral(
+        R"re((?:setObjectName\(\s*|\bk[A-Za-z]*Key\s*=\s*)QStringLiteral\(\s*\x22[^\x22]*\x22\s*\)|\bk[A-Za-z]*Key\s*=\s*\x22[^\x22]*\x22)re"));
     return text.remove(identifiers);
 }
 
