@@ -6,6 +6,51 @@ namespace murmela::MindClient {
 
 using request::under;
 
+namespace {
+
+request::DecodedItems<Artifact> decodeArtifactList(QByteArray text)
+{
+    request::DecodedItems<Artifact> result;
+    try {
+        const QJsonValue parsed = detail::parsedText(text);
+        text = QByteArray();
+        if (!parsed.isObject())
+            throw DecodingError(DecodingError::Kind::WrongType, QString(), QStringLiteral("the list is not an object"));
+        const QJsonValue items = parsed.toObject().value(QStringLiteral("items"));
+        if (items.isNull() || items.isUndefined())
+            return result;
+        if (!items.isArray())
+            throw DecodingError(DecodingError::Kind::WrongType, QStringLiteral("items"), QStringLiteral("not a list"));
+        // One by one: an artifact whose content does not decode is listed as unreadable, and the
+        // others show; only one without even an id is left out.
+        for (const QJsonValue &item : items.toArray()) {
+            try {
+                result.items.append(decodeRecord<Artifact>(item));
+                continue;
+            } catch (const DecodingError &) {
+            }
+            QJsonObject object = item.toObject();
+            object.remove(QStringLiteral("body_json"));
+            object.remove(QStringLiteral("body_text"));
+            Artifact shell;
+            shell.id = object.value(QStringLiteral("id")).toString();
+            if (shell.id.isEmpty())
+                continue;
+            shell.notebook_id = object.value(QStringLiteral("notebook_id")).toString();
+            shell.type = object.value(QStringLiteral("type")).toString();
+            shell.title = object.value(QStringLiteral("title")).toString();
+            shell.created_at = object.value(QStringLiteral("created_at")).toString();
+            shell.unreadable = true;
+            result.items.append(std::move(shell));
+        }
+    } catch (...) {
+        result.failure = std::current_exception();
+    }
+    return result;
+}
+
+} // namespace
+
 QCoro::Task<CitationPreview> fetchCitationPreview(QString baseURL, QString token, QString notebookID, QString chunkID)
 {
     const QString path
@@ -131,7 +176,13 @@ QCoro::Task<QList<Artifact>> listArtifacts(QString baseURL, QString token, QStri
 {
     request::Call call {"GET", under("/mind/notebooks/", notebookID, "/artifacts")};
     call.maxReplyBytes = MindHttp::kMaxArtifactReplyBytes;
-    return request::fetchItemsOffMainThread<Artifact>(baseURL, token, std::move(call));
+    auto pendingSend = request::send(std::move(baseURL), std::move(token), std::move(call));
+    QByteArray body = co_await std::move(pendingSend);
+    QFuture<request::DecodedItems<Artifact>> work = QtConcurrent::run(&decodeArtifactList, std::move(body));
+    request::DecodedItems<Artifact> decoded = co_await std::move(work);
+    if (decoded.failure)
+        std::rethrow_exception(decoded.failure);
+    co_return std::move(decoded.items);
 }
 
 QCoro::Task<void> deleteArtifact(QString baseURL, QString token, QString artifactID)

@@ -14,6 +14,7 @@
 #include "mind/window/MindLocalStores.h"
 #include "mind/window/MindOfflineCache.h"
 #include "mind/window/MindOutbox.h"
+#include "mind/window/MindFailureText.h"
 
 namespace murmela {
 
@@ -266,6 +267,9 @@ void MindWindowModel::selectNotebook(const std::optional<QString> &id)
         return;
     m_selectedID = id;
     m_sourceScope.clear();
+    // What went wrong in one notebook is not the next one's, nor the library's; being signed out is.
+    if (m_errorMessage && *m_errorMessage != windowText(u"mind.signInRequired"))
+        m_errorMessage.reset();
     if (m_contentNotebookID != id) {
         // The view never shows one notebook's sources and chat under another's name.
         m_sources.clear();
@@ -392,7 +396,7 @@ QCoro::Task<void> MindWindowModel::createNotebook()
         auto pendingCreateNotebook = MindClient::createNotebook(found->baseURL, found->token, title);
         created = co_await std::move(pendingCreateNotebook);
     } catch (const std::exception &e) {
-        failure = describe(e);
+        failure = mindFailureText(e, QStringLiteral("Mind window"));
     }
     if (!guard)
         co_return;
@@ -455,7 +459,7 @@ QCoro::Task<void> MindWindowModel::reload()
         MindClient::ListResponse list = co_await std::move(call);
         items = std::move(list.items);
     } catch (const std::exception &e) {
-        failure = describe(e);
+        failure = mindFailureText(e, QStringLiteral("Mind window"));
     }
     if (!guard)
         co_return;
@@ -560,7 +564,7 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
     try {
         fetched = co_await std::move(detailCall);
     } catch (const std::exception &e) {
-        failure = describe(e);
+        failure = mindFailureText(e, QStringLiteral("Mind window"));
     }
     try {
         history = co_await std::move(historyCall);
@@ -568,7 +572,7 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
             detail = std::move(fetched);
     } catch (const std::exception &e) {
         if (failure.isEmpty())
-            failure = describe(e);
+            failure = mindFailureText(e, QStringLiteral("Mind window"));
     }
     if (!guard)
         co_return;

@@ -36,6 +36,7 @@
 #include "mind/ui/studio/MindThinkingBoardView.h"
 #include "mind/ui/studio/MindTutorView.h"
 #include "foundation/ui/PlainLabel.h"
+#include "mind/window/MindFailureText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -378,7 +379,7 @@ QCoro::Task<void> MindStudioView::cancelStudioJob()
         } catch (const std::exception &error) {
             if (!self)
                 co_return;
-            setError(describe(error));
+            setError(mindFailureText(error, u"Mind studio"_s));
         }
     } else {
         m_generatingLabel.reset();
@@ -583,7 +584,7 @@ QCoro::Task<void> MindStudioView::reload()
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        setError(describe(error));
+        setError(mindFailureText(error, u"Mind studio"_s));
     }
     if (!self)
         co_return;
@@ -620,7 +621,7 @@ QCoro::Task<void> MindStudioView::action(std::function<QCoro::Task<void>(MindHos
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        setError(describe(error));
+        setError(mindFailureText(error, u"Mind studio"_s));
     }
     if (self)
         setBusy(false);
