@@ -2,17 +2,65 @@
 #include "mind/MindClient.h"
 #include "mind/client/MindRequest.h"
 
+#include <cmath>
+
 namespace murmela::MindClient {
 
 using request::under;
 
 namespace {
 
+// `text` with each number too large for a double written as a string: Qt's reader refuses the
+// whole text over one such number, where only the artifact holding it cannot be read.
+QByteArray withHugeNumbersAsText(const QByteArray &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (inString) {
+            out.append(c);
+            if (c == '\\' && i + 1 < text.size())
+                out.append(text.at(++i));
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            out.append(c);
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            out.append(c);
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && QByteArrayView("+-0123456789.eE").contains(text.at(end)))
+            ++end;
+        const QByteArray number = text.mid(i, end - i);
+        bool ok = false;
+        const double value = number.toDouble(&ok);
+        if (ok && std::isfinite(value))
+            out.append(number);
+        else
+            out.append("\"out of range\"");
+        i = end - 1;
+    }
+    return out;
+}
+
 request::DecodedItems<Artifact> decodeArtifactList(QByteArray text)
 {
     request::DecodedItems<Artifact> result;
     try {
-        const QJsonValue parsed = detail::parsedText(text);
+        QJsonValue parsed;
+        try {
+            parsed = detail::parsedText(text);
+        } catch (const DecodingError &) {
+            parsed = detail::parsedText(withHugeNumbersAsText(text));
+        }
         text = QByteArray();
         if (!parsed.isObject())
             throw DecodingError(DecodingError::Kind::WrongType, QString(), QStringLiteral("the list is not an object"));

@@ -267,6 +267,7 @@ void MindWindowModel::selectNotebook(const std::optional<QString> &id)
         return;
     m_selectedID = id;
     m_sourceScope.clear();
+    m_notebookUnavailable = false;
     // What went wrong in one notebook is not the next one's, nor the library's; being signed out is.
     if (m_errorMessage && *m_errorMessage != windowText(u"mind.signInRequired"))
         m_errorMessage.reset();
@@ -516,21 +517,34 @@ QCoro::Task<void> MindWindowModel::checkNotebookLock(QString id)
     if (!guard)
         co_return;
     std::optional<bool> locked;
+    std::optional<QString> failure;
     if (found) {
         try {
             auto pendingNotebookLockState = MindClient::notebookLockState(found->baseURL, found->token, id);
             const MindClient::NotebookLockState state = co_await std::move(pendingNotebookLockState);
             locked = state.locked;
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            failure = mindFailureText(e, QStringLiteral("Mind notebook lock"));
         }
         if (!guard)
             co_return;
     }
-    if (locked)
+    if (locked) {
         m_stores.offlineCache->setLastKnownLocked(id, *locked);
-    else
-        // Without an answer the last one holds; a notebook whose lock was never seen stays shut.
-        locked = m_stores.offlineCache->lastKnownLocked(id).value_or(true);
+        if (m_selectedID == id)
+            m_notebookUnavailable = false;
+    } else if (const std::optional<bool> last = m_stores.offlineCache->lastKnownLocked(id)) {
+        // Without an answer the last one holds.
+        locked = last;
+    } else {
+        // A notebook whose lock was never seen stays shut, and says that it cannot be reached
+        // rather than that it is locked.
+        locked = true;
+        if (m_selectedID == id && failure) {
+            m_notebookUnavailable = true;
+            m_errorMessage = failure;
+        }
+    }
     applyLock(id, *locked);
 }
 
@@ -590,6 +604,7 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
         applyDetail(id, sources);
         m_chat = history;
         m_showingOffline = false;
+        m_notebookUnavailable = false;
         m_offlineCachedAt.reset();
         clearErrorFoundAtStart(errorAtStart);
         m_lastAssistant.clear();
@@ -618,12 +633,14 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
         applyDetail(id, snapshot->sources);
         m_chat = snapshot->chat;
         m_showingOffline = true;
+        m_notebookUnavailable = false;
         m_offlineCachedAt = snapshot->accessedAt;
         clearErrorFoundAtStart(errorAtStart);
     } else {
         m_showingOffline = false;
         m_offlineCachedAt.reset();
         m_errorMessage = failure;
+        m_notebookUnavailable = true;
         if (m_contentNotebookID != id) {
             // Another notebook's sources and chat are not this one's.
             m_sources.clear();

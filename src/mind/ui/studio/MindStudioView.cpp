@@ -227,7 +227,8 @@ void MindStudioView::setHostState(int readySourceCount, bool showingOffline)
 
 bool MindStudioView::canGenerate() const
 {
-    return m_readySources > 0 && !(m_activeJob && MindStudioKinds::isActive(*m_activeJob));
+    // Shown from the offline copy, nothing can be made: the service is not there to make it.
+    return m_readySources > 0 && !m_offline && !(m_activeJob && MindStudioKinds::isActive(*m_activeJob));
 }
 
 void MindStudioView::setBusy(bool busy)
