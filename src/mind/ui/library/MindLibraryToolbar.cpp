@@ -100,7 +100,7 @@ MindLibraryToolbar::MindLibraryToolbar(QWidget *parent)
     m_filterMenu->setIcon(mindIcon(QStringLiteral("view-filter"), QStyle::SP_FileDialogListView));
     m_filterMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_filterMenu->setPopupMode(QToolButton::InstantPopup);
-    m_filterMenu->setAutoRaise(true);
+    m_filterMenu->setAutoRaise(false);
     auto *menu = new QMenu(m_filterMenu);
     const std::pair<QStringView, MindLibraryTab> tabs[] = {{u"mind.library.tabAll", MindLibraryTab::All},
         {u"mind.library.tabMine", MindLibraryTab::Mine}, {u"mind.library.tabArchived", MindLibraryTab::Archived},
@@ -147,6 +147,8 @@ void MindLibraryToolbar::applyColors()
                        "#mindScopeTrack QPushButton:checked { background: %4; color: %5; font-weight: 600; }"
                        "QLineEdit { background: %2; color: %6; border: 1px solid %7; border-radius: 6px;"
                        " padding: 0 4px; }"
+                       "#mind-library-filter-menu { color: %6; border: none; border-radius: 6px; background: %2;"
+                       " padding: 2px 6px; }"
                        "#mind-library-new-notebook { background: %4; color: %5; font-weight: 600; border: none;"
                        " border-radius: 12px; padding: 4px 12px; }"
                        "#mind-library-new-notebook:disabled { background: %2; color: %3; }")

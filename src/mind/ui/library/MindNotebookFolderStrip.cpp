@@ -77,6 +77,8 @@ MindNotebookFolderStrip::MindNotebookFolderStrip(QWidget *parent)
     m_rowLayout->setSpacing(6);
     m_rowLayout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     setWidget(m_row);
+    // The scroll area fills what it holds; the chips stand on the window's own backdrop.
+    m_row->setAutoFillBackground(false);
     applyColors();
 }
 
