@@ -23,8 +23,9 @@ void throwIfSourceFailed(const Source &source)
     if (status != QLatin1String("failed") && status != QLatin1String("error"))
         return;
     const QString message = source.error_message.value_or(QString()).trimmed();
-    throw Error(QString::fromLatin1(kErrorDomain), 422,
-        message.isEmpty() ? QStringLiteral("source processing failed") : message);
+    if (message.isEmpty())
+        throw Error(QString::fromLatin1(kErrorDomain), 422, QStringLiteral("source processing failed"));
+    throw SourceFailedError(message);
 }
 
 namespace request {

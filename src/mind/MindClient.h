@@ -61,7 +61,18 @@ inline constexpr const char *kErrorDomain = "MindClient";
 
 // Throws the service error for a reply whose status is outside 200-299.
 void throwIfError(const MindHttp::Reply &reply);
-// Throws the service error 422 for a source the service reports as "failed" or "error" (any case).
+// The service error 422 of a source that failed to process; its text is the source's own
+// reason, written for the user.
+class SourceFailedError final : public Error
+{
+public:
+    explicit SourceFailedError(QString reason)
+        : Error(QString::fromLatin1(kErrorDomain), 422, std::move(reason))
+    {
+    }
+};
+
+// Throws SourceFailedError for a source the service reports as "failed" or "error" (any case).
 void throwIfSourceFailed(const Source &source);
 
 // Notebooks.

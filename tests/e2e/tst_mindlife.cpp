@@ -81,6 +81,19 @@ public:
             [this](const RecordedRequest &request) { return artifact(request); });
     }
 
+    // A notebook the account made elsewhere, with one ready source.
+    void addNotebook(const QString &id, const QString &title, const QString &sourceTitle)
+    {
+        m_notebooks.append(QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("title"), title},
+            {QStringLiteral("created_at"), QStringLiteral("2026-12-02T10:00:00Z")},
+            {QStringLiteral("updated_at"), QStringLiteral("2026-12-02T10:00:00Z")}});
+        m_sources[id].append(QJsonObject {{QStringLiteral("id"), id + QStringLiteral("-s1")},
+            {QStringLiteral("notebook_id"), id}, {QStringLiteral("type"), QStringLiteral("text")},
+            {QStringLiteral("title"), sourceTitle}, {QStringLiteral("status"), QStringLiteral("ready")},
+            {QStringLiteral("created_at"), QStringLiteral("2026-12-02T10:00:00Z")},
+            {QStringLiteral("updated_at"), QStringLiteral("2026-12-02T10:00:00Z")}});
+    }
+
 private:
     FakeResponse get(const RecordedRequest &request)
     {
@@ -495,6 +508,24 @@ private Q_SLOTS:
             QFAIL(qPrintable(asked.join(u'\n') + u'\n' + m_rig.log().right(2500)));
         }
         QVERIFY(waitUntilGone(QStringLiteral("Captures waiting to reach Mind: 1")));
+    }
+
+    // A notebook's link, opened from a browser, starts a second murmela that hands it to the
+    // running one: Mind comes forward with that notebook open, not just its library.
+    void aNotebookLinkOpensTheNotebook()
+    {
+        const QString id = QStringLiteral("moon-notes");
+        const QString sourceTitle = QStringLiteral("moon-phases.txt");
+        m_mind->addNotebook(id, QStringLiteral("Moon phases"), sourceTitle);
+        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
+        const QString launched = m_rig.launch(QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port), {}, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+
+        QCOMPARE(m_rig.runBeside({QStringLiteral("murmela://mind/notebook/") + id}), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_service.count("GET", QStringLiteral("/v1/mind/notebooks/") + id) >= 1, kTreeMs);
+        QVERIFY(waitForActiveWindow(QStringLiteral("Mind")));
+        // Its sources column lists its source: the notebook is open.
+        QVERIFY(waitForNamed(sourceTitle));
     }
 
 private:

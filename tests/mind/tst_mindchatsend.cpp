@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "base/Coro.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "mind/window/MindWindowModel.h"
 #include "support/TestMain.h"
 #include "MindWindowFixture.h"
@@ -54,6 +55,8 @@ private Q_SLOTS:
         const QJsonObject oldQuestion = MindWindowFixture::message(u"s-u0"_s, u"user"_s, u"What?"_s);
         const QJsonObject oldReply = MindWindowFixture::message(u"s-a0"_s, u"assistant"_s, u"Before"_s);
         const FakeResponse down = FakeResponse::json(500, QJsonObject {{u"error"_s, u"down"_s}});
+        // What the row says of a failure on the service's side, its own words kept for the log.
+        const QString failed = AppLanguageStore::shared().t(u"mind.error.service");
         const FakeResponse streamed = FakeResponse::events({"data: {\"step\":{\"id\":\"retrieving\"}}",
             "data: {\"delta\":\"Hel\"}", "data: {\"delta\":\"lo\"}", streamedAnswer(u"Hello"_s, u"s-a1"_s)});
 
@@ -75,17 +78,17 @@ private Q_SLOTS:
             << QStringList {u"s-u0"_s, u"s-a0"_s, u"s-u1"_s, u"s-a1"_s} << QString() << QString() << 0 << u"Hello"_s;
         QTest::newRow("failure, the history holds only an older same question")
             << down << true << QJsonArray {oldQuestion, oldReply} << MindWindowFixture::items({oldQuestion, oldReply})
-            << QStringList {u"s-u0"_s, u"s-a0"_s} << u"down"_s << u"What?"_s << 1 << u"Before"_s;
+            << QStringList {u"s-u0"_s, u"s-a0"_s} << failed << u"What?"_s << 1 << u"Before"_s;
         QTest::newRow("failure, an older same question stamped an hour ahead")
             << down << false << QJsonArray {ahead, oldReply} << MindWindowFixture::items({ahead, oldReply})
-            << QStringList {u"s-u0"_s, u"s-a0"_s} << u"down"_s << u"What?"_s << 0 << u"Before"_s;
+            << QStringList {u"s-u0"_s, u"s-a0"_s} << failed << u"What?"_s << 0 << u"Before"_s;
         QTest::newRow("failure after partial text")
             << FakeResponse::events(
                    {"data: {\"delta\":\"Par\"}", "data: {\"delta\":\"tial \"}", "data: {\"error\":\"overloaded\"}"})
-            << false << none << down << QStringList {u"local-u-user"_s, u"local-a-assistant"_s} << u"overloaded"_s
-            << QString() << 0 << u"Partial"_s;
+            << false << none << down << QStringList {u"local-u-user"_s, u"local-a-assistant"_s} << failed << QString()
+            << 0 << u"Partial"_s;
         QTest::newRow("failure with nothing")
-            << down << true << none << down << QStringList() << u"down"_s << u"What?"_s << 1 << QString();
+            << down << true << none << down << QStringList() << failed << u"What?"_s << 1 << QString();
     }
 
     void outcomes()

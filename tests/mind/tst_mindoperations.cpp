@@ -89,7 +89,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("503, 503, 201") << QList<int> {503, 503, 201} << true << 3 << 1 << QString();
         QTest::newRow("503 three times") << QList<int> {503, 503, 503} << true << 3 << 0 << u"busy"_s;
-        QTest::newRow("400 at once") << QList<int> {400} << true << 1 << 0 << u"busy"_s;
+        QTest::newRow("400 at once") << QList<int> {400} << true << 1 << 0 << t(u"mind.error.refused");
         QTest::newRow("failed source, not retried") << QList<int> {2000} << true << 1 << 0 << u"unreadable"_s;
         QTest::newRow("offline") << QList<int> {201} << false << 0 << 0 << t(u"mind.offlineReadOnly");
     }
@@ -331,13 +331,15 @@ private Q_SLOTS:
         QTest::newRow("rename") << u"rename"_s << u"A"_s << 200 << true << 1 << both << u"A"_s << QString();
         QTest::newRow("rename, gone from the list")
             << u"rename"_s << u"Z"_s << 200 << true << 1 << both << u"A"_s << QString();
-        QTest::newRow("rename fails") << u"rename"_s << u"A"_s << 500 << true << 1 << both << u"A"_s << u"down"_s;
+        QTest::newRow("rename fails") << u"rename"_s << u"A"_s << 500 << true << 1 << both << u"A"_s
+                                      << t(u"mind.error.service");
         QTest::newRow("rename, no token") << u"rename"_s << u"A"_s << 200 << false << 0 << both << u"A"_s << QString();
         QTest::newRow("delete the open one")
             << u"delete"_s << u"A"_s << 204 << true << 1 << QStringList {u"B"_s} << QString() << QString();
         QTest::newRow("delete another") << u"delete"_s << u"B"_s << 204 << true << 1 << QStringList {u"A"_s} << u"A"_s
                                         << QString();
-        QTest::newRow("delete fails") << u"delete"_s << u"B"_s << 500 << true << 1 << both << u"A"_s << u"down"_s;
+        QTest::newRow("delete fails") << u"delete"_s << u"B"_s << 500 << true << 1 << both << u"A"_s
+                                      << t(u"mind.error.service");
         QTest::newRow("delete, no token") << u"delete"_s << u"A"_s << 204 << false << 0 << both << u"A"_s << QString();
         QTest::newRow("create, no token")
             << u"create"_s << QString() << 201 << false << 0 << both << u"A"_s << t(u"mind.signInRequired");

@@ -90,6 +90,8 @@ void installMindWindow(AppDelegate &app)
             return MindWebSnapshot::fetch(std::move(page), std::move(options));
         });
         auto *view = new MindView(model);
+        // The assistant's memory search takes the stand-in's place once it is built.
+        view->setMemorySearchFactory(MindMemorySearchStandIn::factory());
         view->setSignInHandler([self] {
             if (self)
                 self->showLogin();

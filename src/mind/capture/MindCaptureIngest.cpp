@@ -221,7 +221,11 @@ bool enqueue(const MindCaptureRequest &request, const QString &text)
 QCoro::Task<SaveResult> ingest(MindCaptureRequest request)
 {
     if (request.action == MindCaptureRequest::Action::OpenMind) {
-        NotificationCenter::shared().post(QLatin1String(kOpenMind));
+        // The link's notebook goes with the notice: the window opens it, not just the library.
+        NotificationCenter::shared().post(QLatin1String(kOpenMind),
+            request.notebookID && !request.notebookID->isEmpty()
+                ? QVariantMap {{QStringLiteral("notebookID"), *request.notebookID}}
+                : QVariantMap());
         co_return SaveResult {Outcome::OpenedMind, {}};
     }
     MindHost *host = environment().host;

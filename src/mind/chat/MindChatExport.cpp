@@ -87,7 +87,12 @@ QString slug(const QString &notebookTitle)
     if (slug.isEmpty())
         slug = QStringLiteral("mind-chat");
     slug.replace(u'/', u'-');
-    return slug;
+    // A file name holds 255 bytes at most: a long title is cut, whole characters only, leaving
+    // room for the format's ending.
+    while (slug.toUtf8().size() > kMaxSlugBytes) {
+        slug.chop(slug.size() >= 2 && slug.back().isLowSurrogate() ? 2 : 1);
+    }
+    return slug.trimmed();
 }
 
 QString fileName(MindChatExportFormat format, const QString &notebookTitle)

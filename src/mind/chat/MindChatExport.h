@@ -35,7 +35,9 @@ std::optional<MindChatExportFormat> formatFromRaw(const QString &raw);
 // "Markdown", "PDF", "Notion (.zip)".
 QString label(MindChatExportFormat format);
 
-// The title trimmed ("mind-chat" when blank), with "-" for every "/".
+// The bytes of a slug at most, in UTF-8.
+inline constexpr qsizetype kMaxSlugBytes = 200;
+// The title trimmed ("mind-chat" when blank), with "-" for every "/", cut to kMaxSlugBytes.
 QString slug(const QString &notebookTitle);
 // The file name of `format`: the slug and "-chat.md", "-chat.pdf" or "-notion.zip".
 QString fileName(MindChatExportFormat format, const QString &notebookTitle);

@@ -2,9 +2,102 @@
 #include "mind/MindClient.h"
 #include "mind/client/MindRequest.h"
 
+#include <cmath>
+
 namespace murmela::MindClient {
 
 using request::under;
+
+namespace {
+
+// `text` with each number too large for a double written as a string: Qt's reader refuses the
+// whole text over one such number, where only the artifact holding it cannot be read.
+QByteArray withHugeNumbersAsText(const QByteArray &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text.at(i);
+        if (inString) {
+            out.append(c);
+            if (c == '\\' && i + 1 < text.size())
+                out.append(text.at(++i));
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            out.append(c);
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            out.append(c);
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && QByteArrayView("+-0123456789.eE").contains(text.at(end)))
+            ++end;
+        const QByteArray number = text.mid(i, end - i);
+        bool ok = false;
+        const double value = number.toDouble(&ok);
+        if (ok && std::isfinite(value))
+            out.append(number);
+        else
+            out.append("\"out of range\"");
+        i = end - 1;
+    }
+    return out;
+}
+
+request::DecodedItems<Artifact> decodeArtifactList(QByteArray text)
+{
+    request::DecodedItems<Artifact> result;
+    try {
+        QJsonValue parsed;
+        try {
+            parsed = detail::parsedText(text);
+        } catch (const DecodingError &) {
+            parsed = detail::parsedText(withHugeNumbersAsText(text));
+        }
+        text = QByteArray();
+        if (!parsed.isObject())
+            throw DecodingError(DecodingError::Kind::WrongType, QString(), QStringLiteral("the list is not an object"));
+        const QJsonValue items = parsed.toObject().value(QStringLiteral("items"));
+        if (items.isNull() || items.isUndefined())
+            return result;
+        if (!items.isArray())
+            throw DecodingError(DecodingError::Kind::WrongType, QStringLiteral("items"), QStringLiteral("not a list"));
+        // One by one: an artifact whose content does not decode is listed as unreadable, and the
+        // others show; only one without even an id is left out.
+        for (const QJsonValue &item : items.toArray()) {
+            try {
+                result.items.append(decodeRecord<Artifact>(item));
+                continue;
+            } catch (const DecodingError &) {
+            }
+            QJsonObject object = item.toObject();
+            object.remove(QStringLiteral("body_json"));
+            object.remove(QStringLiteral("body_text"));
+            Artifact shell;
+            shell.id = object.value(QStringLiteral("id")).toString();
+            if (shell.id.isEmpty())
+                continue;
+            shell.notebook_id = object.value(QStringLiteral("notebook_id")).toString();
+            shell.type = object.value(QStringLiteral("type")).toString();
+            shell.title = object.value(QStringLiteral("title")).toString();
+            shell.created_at = object.value(QStringLiteral("created_at")).toString();
+            shell.unreadable = true;
+            result.items.append(std::move(shell));
+        }
+    } catch (...) {
+        result.failure = std::current_exception();
+    }
+    return result;
+}
+
+} // namespace
 
 QCoro::Task<CitationPreview> fetchCitationPreview(QString baseURL, QString token, QString notebookID, QString chunkID)
 {
@@ -131,7 +224,13 @@ QCoro::Task<QList<Artifact>> listArtifacts(QString baseURL, QString token, QStri
 {
     request::Call call {"GET", under("/mind/notebooks/", notebookID, "/artifacts")};
     call.maxReplyBytes = MindHttp::kMaxArtifactReplyBytes;
-    return request::fetchItemsOffMainThread<Artifact>(baseURL, token, std::move(call));
+    auto pendingSend = request::send(std::move(baseURL), std::move(token), std::move(call));
+    QByteArray body = co_await std::move(pendingSend);
+    QFuture<request::DecodedItems<Artifact>> work = QtConcurrent::run(&decodeArtifactList, std::move(body));
+    request::DecodedItems<Artifact> decoded = co_await std::move(work);
+    if (decoded.failure)
+        std::rethrow_exception(decoded.failure);
+    co_return std::move(decoded.items);
 }
 
 QCoro::Task<void> deleteArtifact(QString baseURL, QString token, QString artifactID)

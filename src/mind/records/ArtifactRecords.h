@@ -23,6 +23,8 @@ struct Artifact
     std::optional<ArtifactBodyJSON> body_json;
     std::optional<QString> note_id;
     QString created_at;
+    // Listed although its content did not decode: shown marked, never opened as empty.
+    bool unreadable = false;
 
     static auto jsonFields()
     {

@@ -43,6 +43,7 @@
 #include "mind/ui/MindCoverLoader.h"
 #include "mind/ui/MindFolderThemePickerSheet.h"
 #include "mind/ui/MindPanePieces.h"
+#include "mind/ui/library/MindNotebookFolderStrip.h"
 #include "mind/ui/MindUiText.h"
 #include "mind/ui/MindSmartCollectionEditor.h"
 #include "mind/window/MindWindowModel.h"
@@ -977,46 +978,6 @@ private:
     mutable qint64 m_colorsKey = 0;
 };
 
-// A chip of the folder strip that takes a dropped notebook card.
-class FolderChip final : public QPushButton
-{
-public:
-    FolderChip(const QString &label, std::function<void(QString)> onDrop, QWidget *parent = nullptr)
-        : QPushButton(label, parent)
-        , m_onDrop(std::move(onDrop))
-    {
-        setAcceptDrops(true);
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void dragEnterEvent(QDragEnterEvent *event) override
-    {
-        if (MindNotebookDragPayload::readFrom(*event->mimeData())) {
-            setDown(true);
-            event->acceptProposedAction();
-        } else {
-            event->ignore();
-        }
-    }
-    void dragLeaveEvent(QDragLeaveEvent *) override { setDown(false); }
-    void dropEvent(QDropEvent *event) override
-    {
-        setDown(false);
-        const auto payload = MindNotebookDragPayload::readFrom(*event->mimeData());
-        if (!payload) {
-            event->ignore();
-            return;
-        }
-        event->acceptProposedAction();
-        m_onDrop(payload->notebookID);
-    }
-
-private:
-    std::function<void(QString)> m_onDrop;
-};
-
 bool askQuestion(QWidget *parent, const QString &question, const QString &action)
 {
     QMessageBox box(QMessageBox::Warning, text(u"mind.library.delete"), question, QMessageBox::NoButton, parent);
@@ -1027,16 +988,6 @@ bool askQuestion(QWidget *parent, const QString &question, const QString &action
     return box.clickedButton() == yes;
 }
 
-QString stripStyle(const QPalette &palette)
-{
-    return QStringLiteral("QPushButton{color:%3;background:%1;border:1px solid %2;border-radius:12px;"
-                          "padding:4px 12px;}"
-                          "QPushButton:checked{background:#f5c542;color:#1e1e21;}"
-                          "QPushButton:pressed{border:1px solid #f5c542;}")
-        .arg(MindPaneColors::inset(palette).name(), MindPaneColors::border(palette).name(QColor::HexArgb),
-            palette.color(QPalette::Text).name(QColor::HexArgb));
-}
-
 } // namespace
 
 MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPaneCallbacks callbacks, QWidget *parent)
@@ -1044,11 +995,7 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     , m_window(window)
     , m_grid(new MindLibraryGridModel(std::move(callbacks), this))
     , m_model(new MindNotebookCardModel(this))
-    , m_filter(new QLineEdit)
-    , m_tabs(new QComboBox)
-    , m_sorts(new QComboBox)
-    , m_strip(new QWidget)
-    , m_stripLayout(new QHBoxLayout(m_strip))
+    , m_strip(new MindNotebookFolderStrip)
     , m_message(plainLabel())
     , m_cards(new QListView)
     , m_shimmer(new QTimer(this))
@@ -1057,34 +1004,18 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
 {
     setObjectName(QStringLiteral("mindLibraryGrid"));
 
-    auto *toolbar = new QHBoxLayout;
-    m_filter->setObjectName(QStringLiteral("mindLibraryFilter"));
-    m_filter->setPlaceholderText(text(u"mind.library.search"));
-    m_filter->setClearButtonEnabled(true);
-    m_filter->setMaximumWidth(220);
-    m_tabs->setObjectName(QStringLiteral("mindLibraryTab"));
-    for (QStringView key :
-        {u"mind.library.tabAll", u"mind.library.tabMine", u"mind.library.tabArchived", u"mind.library.tabRecommended"})
-        m_tabs->addItem(text(key));
-    m_sorts->setObjectName(QStringLiteral("mindLibrarySort"));
-    m_sorts->addItem(text(u"mind.library.sortRecent"));
-    m_sorts->addItem(text(u"mind.library.sortTitle"));
-    toolbar->addWidget(m_filter);
-    toolbar->addWidget(m_tabs);
-    toolbar->addWidget(m_sorts);
-    toolbar->addStretch(1);
-    auto *smart = new QPushButton(text(u"mind.smartCollection.edit"));
-    smart->setObjectName(QStringLiteral("mindSmartCollectionButton"));
-    connect(smart, &QPushButton::clicked, this, [this] {
-        auto *editor = new MindSmartCollectionEditor(this);
-        editor->setAttribute(Qt::WA_DeleteOnClose);
-        editor->open();
-    });
-    toolbar->addWidget(smart);
-
-    m_strip->setObjectName(QStringLiteral("mindFolderStrip"));
-    m_stripLayout->setContentsMargins(0, 0, 0, 0);
-    m_stripLayout->setSpacing(6);
+    MindNotebookFolderStrip::Callbacks strip;
+    strip.onSelect = [this](std::optional<QString> id) { m_grid->selectFolder(id); };
+    strip.onCreate = [this](std::optional<QString> parent) {
+        detach(m_grid->createFolder(std::move(parent)), QStringLiteral("Mind folder create"));
+    };
+    strip.onChangeTheme = [this](const MindClient::NotebookFolder &folder) { openThemePicker(folder); };
+    strip.onDropNotebook = [this](std::optional<QString> folder, QString notebookID) {
+        detach(m_grid->dropNotebook(std::move(notebookID), std::move(folder), m_window->notebooks()),
+            QStringLiteral("Mind folder drop"));
+    };
+    strip.onMore = [this](const QList<MindClient::NotebookFolder> &rest) { openFolderList(rest); };
+    m_strip->setCallbacks(std::move(strip));
 
     m_message->setObjectName(QStringLiteral("mindLibraryMessage"));
     m_message->setWordWrap(true);
@@ -1150,14 +1081,10 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(8);
-    layout->addLayout(toolbar);
     layout->addWidget(m_strip);
     layout->addWidget(m_message);
     layout->addWidget(m_cards, 1);
 
-    connect(m_filter, &QLineEdit::textEdited, m_grid, &MindLibraryGridModel::setQuery);
-    connect(m_tabs, &QComboBox::activated, this, [this](int i) { m_grid->setTab(MindLibraryTab(i)); });
-    connect(m_sorts, &QComboBox::activated, this, [this](int i) { m_grid->setSort(MindLibrarySort(i)); });
     connect(m_grid, &MindLibraryGridModel::changed, this, &MindLibraryGridView::rebuild);
     connect(m_window, &MindWindowModel::changed, this, &MindLibraryGridView::rebuild);
     rebuild();
@@ -1172,7 +1099,6 @@ void MindLibraryGridView::applyColors()
     QPalette page;
     page.setColor(QPalette::Base, mindPalette(this).color(QPalette::Window));
     m_cards->setPalette(page);
-    m_strip->setStyleSheet(stripStyle(mindPalette(this)));
     m_message->setStyleSheet(
         QStringLiteral("color:%1;").arg(MindPaneColors::readable(QColor(0xf8, 0x71, 0x71), mindPalette(this)).name()));
 }
@@ -1336,14 +1262,11 @@ void MindLibraryGridView::rebuild()
     }
     m_rebuildOnShow = false;
     const MindLibraryTab tab = m_grid->tab();
-    m_tabs->setCurrentIndex(int(tab));
-    m_sorts->setCurrentIndex(int(m_grid->sort()));
-    if (m_filter->text() != m_grid->query())
-        m_filter->setText(m_grid->query());
     const bool withFolders = tab == MindLibraryTab::All || tab == MindLibraryTab::Mine;
     m_strip->setVisible(withFolders);
     if (withFolders)
-        rebuildStrip();
+        m_strip->setFolders(
+            m_grid->folders(), m_grid->activeFolderID(), m_window->busy(), text(u"mind.library.folderAll"));
     m_message->setVisible(m_grid->message().has_value());
     m_message->setText(m_grid->message().value_or(QString()));
 
@@ -1384,82 +1307,7 @@ void MindLibraryGridView::rebuild()
 
 QList<QWidget *> MindLibraryGridView::folderChips() const
 {
-    QList<QWidget *> chips;
-    for (int i = 0; i < m_stripLayout->count(); ++i) {
-        if (QWidget *w = m_stripLayout->itemAt(i)->widget())
-            chips.append(w);
-    }
-    return chips;
-}
-
-void MindLibraryGridView::rebuildStrip()
-{
-    // The window changes often (a notebook opened, busy set and cleared, each refresh's two
-    // replies): the chips are made again only when what they show or do changed.
-    StripShown shown {MindLibrary::stripFolders(m_grid->folders(), m_grid->activeFolderID()), m_grid->activeFolderID(),
-        m_window->busy(), text(u"mind.library.folderAll")};
-    if (m_stripShown == shown)
-        return;
-    m_stripShown = std::move(shown);
-    while (QLayoutItem *item = m_stripLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
-    const bool busy = m_window->busy();
-    const auto active = m_grid->activeFolderID();
-    auto drop = [this](std::optional<QString> folder) {
-        return [this, folder](QString notebookID) {
-            detach(m_grid->dropNotebook(notebookID, folder, m_window->notebooks()), QStringLiteral("Mind folder drop"));
-        };
-    };
-    auto *all = new FolderChip(text(u"mind.library.folderAll"), drop(std::nullopt));
-    all->setObjectName(QStringLiteral("mindFolderAll"));
-    all->setChecked(!active);
-    connect(all, &QPushButton::clicked, this, [this, busy, all] {
-        all->setChecked(!m_grid->activeFolderID());
-        if (!busy)
-            m_grid->selectFolder(std::nullopt);
-    });
-    m_stripLayout->addWidget(all);
-    // A library of thousands of folders makes a chip of the first ones only: the rest are a
-    // list away, drawn as they scroll into view.
-    const QList<MindClient::NotebookFolder> &folders = m_stripShown->folders;
-    for (const MindClient::NotebookFolder &folder : folders.mid(0, kStripChips)) {
-        QString label = folder.icon.value_or(QString()).isEmpty() ? folder.name : *folder.icon + u' ' + folder.name;
-        if (folder.notebook_count)
-            label += QStringLiteral("  ") + QString::number(*folder.notebook_count);
-        auto *chip = new FolderChip(label, drop(folder.id));
-        chip->setObjectName(QStringLiteral("mindFolder-") + folder.id);
-        chip->setChecked(false);
-        chip->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(chip, &QPushButton::clicked, this, [this, busy, chip, id = folder.id] {
-            chip->setChecked(false);
-            if (!busy)
-                m_grid->selectFolder(id);
-        });
-        connect(chip, &QWidget::customContextMenuRequested, this, [this, chip, folder](const QPoint &pos) {
-            QMenu menu;
-            menu.addAction(text(u"mind.library.folderChangeTheme"), this, [this, folder] { openThemePicker(folder); });
-            menu.exec(chip->mapToGlobal(pos));
-        });
-        m_stripLayout->addWidget(chip);
-    }
-    if (folders.size() > kStripChips) {
-        auto *more = new QPushButton(AppLanguageStore::fillPlaceholders(
-            text(u"mind.library.folderMore"), {QString::number(folders.size() - kStripChips)}));
-        more->setObjectName(QStringLiteral("mindFolderMore"));
-        connect(more, &QPushButton::clicked, this, [this, rest = folders.mid(kStripChips)] { openFolderList(rest); });
-        m_stripLayout->addWidget(more);
-    }
-    auto *create = new QPushButton(QStringLiteral("+ ") + text(u"mind.library.folderNew"));
-    create->setObjectName(QStringLiteral("mindFolderCreate"));
-    connect(create, &QPushButton::clicked, this, [this, busy, active] {
-        if (!busy)
-            detach(m_grid->createFolder(active), QStringLiteral("Mind folder create"));
-    });
-    m_stripLayout->addWidget(create);
-    m_stripLayout->addStretch(1);
+    return m_strip->chips();
 }
 
 void MindLibraryGridView::openFolderList(const QList<MindClient::NotebookFolder> &folders)

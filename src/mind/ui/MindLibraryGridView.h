@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "mind/library/MindLibraryGridModel.h"
+#include "mind/ui/library/MindNotebookFolderStrip.h"
 
 class QComboBox;
 class QHBoxLayout;
@@ -22,7 +23,7 @@ class MindCoverLoader;
 class MindNotebookCardModel;
 class MindWindowModel;
 
-// The notebook library: toolbar, folder strip and the grid of cards with their menu. Acts on
+// The notebook library: folder strip and the grid of cards with their menu. Acts on
 // the window through its callbacks record; folders, moves, pins, copies, archiving and analysis
 // go to the service directly.
 class MindLibraryGridView final : public QWidget
@@ -33,7 +34,7 @@ public:
     // The cards' model role holding "mind-notebook-card-<id>", by which tests and tools find a card.
     static constexpr int CardIdentifierRole = Qt::UserRole + 1;
     // The folder strip's chips at most; the other folders are behind its "more" chip.
-    static constexpr int kStripChips = 40;
+    static constexpr int kStripChips = MindNotebookFolderStrip::kChips;
     // Asks the user to confirm `text`; true goes on. The default is a question dialog.
     using Confirm = std::function<bool(QWidget *parent, const QString &text, const QString &action)>;
 
@@ -47,6 +48,7 @@ public:
     QMenu *cardMenu(const MindClient::Notebook &notebook, QWidget *parent);
     // The chips of the folder strip, the All chip first.
     QList<QWidget *> folderChips() const;
+    MindNotebookFolderStrip *folderStrip() const { return m_strip; }
     // How many cards' drawings are kept for the next paint, and whether cards around the view
     // are still to be drawn ahead.
     int keptDrawings() const;
@@ -73,7 +75,6 @@ protected:
 private:
     void rebuild();
     void applyColors();
-    void rebuildStrip();
     void layoutCards();
     // Draws the cards of the screens around the view into the kept drawings, for a slice.
     void drawAhead();
@@ -87,11 +88,7 @@ private:
     MindWindowModel *m_window;
     MindLibraryGridModel *m_grid;
     MindNotebookCardModel *m_model;
-    QLineEdit *m_filter;
-    QComboBox *m_tabs;
-    QComboBox *m_sorts;
-    QWidget *m_strip;
-    QHBoxLayout *m_stripLayout;
+    MindNotebookFolderStrip *m_strip;
     QLabel *m_message;
     QListView *m_cards;
     QTimer *m_shimmer;
@@ -113,16 +110,6 @@ private:
     // The rows of the pass of drawing ahead under way, and the first of them not done yet.
     QList<int> m_aheadRows;
     qsizetype m_aheadNext = 0;
-    // What the folder strip's chips were made for.
-    struct StripShown
-    {
-        QList<MindClient::NotebookFolder> folders;
-        std::optional<QString> active;
-        bool busy = false;
-        QString allLabel;
-        bool operator==(const StripShown &) const = default;
-    };
-    std::optional<StripShown> m_stripShown;
     // What the cells were made from, on the tabs that show notebooks.
     struct CellsFor
     {

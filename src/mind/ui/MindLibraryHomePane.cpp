@@ -15,6 +15,9 @@
 #include "mind/ui/MindGlobalSearch.h"
 #include "mind/ui/MindLibraryGridView.h"
 #include "mind/ui/MindPanePieces.h"
+#include "mind/ui/MindSmartCollectionEditor.h"
+#include "mind/ui/library/MindLibraryToolbar.h"
+#include "mind/library/MindLibraryGridModel.h"
 #include "mind/window/MindWindowModel.h"
 #include "foundation/ui/PlainLabel.h"
 
@@ -26,8 +29,7 @@ MindLibraryHomePane::MindLibraryHomePane(
     , m_model(model)
     , m_callbacks(std::move(callbacks))
     , m_state(state)
-    , m_searchField(new QLineEdit)
-    , m_newNotebook(new QPushButton)
+    , m_toolbar(new MindLibraryToolbar)
     , m_results(new QScrollArea)
     , m_search(new MindGlobalSearch(false))
     , m_banner(new QWidget)
@@ -41,32 +43,25 @@ MindLibraryHomePane::MindLibraryHomePane(
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *toolbar = new QWidget;
-    toolbar->setObjectName(QStringLiteral("mind-library-toolbar"));
-    auto *bar = new QHBoxLayout(toolbar);
-    bar->setContentsMargins(16, 12, 16, 12);
-    bar->setSpacing(10);
-    bar->addWidget(
-        mindPaneTitle(mindText(u"mind.pane.library"), QStringLiteral("accessories-dictionary"), QStyle::SP_DirIcon));
-    bar->addStretch(1);
-    m_searchField->setObjectName(QStringLiteral("mind-library-search"));
-    m_searchField->setPlaceholderText(mindText(u"mind.search.placeholder"));
-    m_searchField->setClearButtonEnabled(true);
-    m_searchField->addAction(
-        mindIcon(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
-    m_searchField->setMinimumWidth(260);
-    connect(m_searchField, &QLineEdit::textEdited, this, &MindLibraryHomePane::setSearchQuery);
-    bar->addWidget(m_searchField);
-    m_newNotebook->setObjectName(QStringLiteral("mind-library-new-notebook"));
-    m_newNotebook->setText(mindText(u"mind.newNotebook"));
-    m_newNotebook->setIcon(mindIcon(QStringLiteral("document-new"), QStyle::SP_FileDialogNewFolder));
-    connect(m_newNotebook, &QPushButton::clicked, this, [this] {
+    connect(m_toolbar, &MindLibraryToolbar::notebookScopeChosen, m_model, &MindWindowModel::setNotebookScope);
+    connect(
+        m_toolbar, &MindLibraryToolbar::libraryQueryEdited, m_library->gridModel(), &MindLibraryGridModel::setQuery);
+    connect(m_toolbar, &MindLibraryToolbar::libraryTabChosen, m_library->gridModel(), &MindLibraryGridModel::setTab);
+    connect(m_toolbar, &MindLibraryToolbar::librarySortChosen, m_library->gridModel(), &MindLibraryGridModel::setSort);
+    connect(m_toolbar, &MindLibraryToolbar::mindSearchQueryEdited, this, &MindLibraryHomePane::setSearchQuery);
+    connect(m_toolbar, &MindLibraryToolbar::memorySearchQueryEdited, this, &MindLibraryHomePane::setMemorySearchQuery);
+    connect(m_toolbar, &MindLibraryToolbar::smartCollectionRequested, this, [this] {
+        auto *editor = new MindSmartCollectionEditor(this);
+        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->open();
+    });
+    connect(m_toolbar, &MindLibraryToolbar::newNotebookRequested, this, [this] {
         if (m_callbacks.createNotebook)
             detach(m_callbacks.createNotebook(), QStringLiteral("Mind new notebook"));
     });
-    bar->addWidget(m_newNotebook);
-    m_toolbar = bar;
-    layout->addWidget(toolbar);
+    connect(m_library->gridModel(), &MindLibraryGridModel::changed, this,
+        [this] { m_toolbar->setLibraryQuery(m_library->gridModel()->query()); });
+    layout->addWidget(m_toolbar);
 
     auto *resultsBox = new QWidget;
     auto *resultsLayout = new QVBoxLayout(resultsBox);
@@ -80,6 +75,7 @@ MindLibraryHomePane::MindLibraryHomePane(
     m_results->setBackgroundRole(QPalette::Base);
     m_results->hide();
     layout->addWidget(m_results);
+    setMemorySearchFactory(MindMemorySearchStandIn::factory());
     // The box takes the height of its hits, up to its limit, then scrolls.
     connect(m_search, &MindGlobalSearch::resultsChanged, this,
         [this, resultsBox] { m_results->setFixedHeight(std::min(260, resultsBox->sizeHint().height() + 4)); });
@@ -125,22 +121,51 @@ MindLibraryHomePane::MindLibraryHomePane(
 
 void MindLibraryHomePane::addToolbarButton(QWidget *button)
 {
-    m_toolbar->addWidget(button);
+    m_toolbar->addTrailing(button);
 }
 
 void MindLibraryHomePane::setSearchQuery(const QString &query)
 {
     m_state->mindSearchQuery = query;
-    if (m_searchField->text() != query)
-        m_searchField->setText(query);
+    m_toolbar->setMindSearchQuery(query);
     m_search->setQuery(query);
+    refresh();
+}
+
+void MindLibraryHomePane::setMemorySearchQuery(const QString &query)
+{
+    m_state->memorySearchQuery = query;
+    m_toolbar->setMemorySearchQuery(query);
+    m_memory->setQuery(query);
+    refresh();
+}
+
+void MindLibraryHomePane::setMemorySearchFactory(const MindMemorySearchFactory &factory)
+{
+    MindMemorySearchPanel *panel = factory ? factory(this) : nullptr;
+    if (!panel)
+        panel = new MindMemorySearchStandIn(this);
+    panel->setObjectName(QStringLiteral("mind-library-memory-results"));
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    if (m_memory) {
+        layout->replaceWidget(m_memory, panel);
+        delete m_memory;
+    } else {
+        layout->insertWidget(layout->indexOf(m_results) + 1, panel);
+    }
+    m_memory = panel;
+    connect(m_memory, &MindMemorySearchPanel::resultsChanged, this, &MindLibraryHomePane::refresh);
+    m_memory->setQuery(m_state->memorySearchQuery);
     refresh();
 }
 
 void MindLibraryHomePane::refresh()
 {
     m_results->setVisible(!m_state->mindSearchQuery.trimmed().isEmpty());
-    m_newNotebook->setEnabled(!m_model->busy());
+    m_toolbar->setBusy(m_model->busy());
+    m_toolbar->setNotebookScope(m_model->notebookScope());
+    if (m_memory)
+        m_memory->setVisible(!m_state->memorySearchQuery.trimmed().isEmpty() && m_memory->hasResults());
 
     const auto error = m_model->errorMessage();
     m_banner->setVisible(error.has_value());

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "mind/ui/MindPaneState.h"
+#include "mind/ui/library/MindMemorySearch.h"
 #include "mind/window/MindDetailPaneCallbacks.h"
 
 class QHBoxLayout;
@@ -17,10 +18,11 @@ namespace murmela {
 
 class MindGlobalSearch;
 class MindLibraryGridView;
+class MindLibraryToolbar;
 class MindWindowModel;
 
-// What the Mind window shows while no notebook is open: the toolbar with the search across
-// notebooks and the new-notebook action, the search's hits, the message banner (with sign-in
+// What the Mind window shows while no notebook is open: the library toolbar, the hits of the
+// search across notebooks or of the memory search, the message banner (with sign-in
 // when that is what it asks for) and the notebook library.
 class MindLibraryHomePane final : public QWidget
 {
@@ -37,6 +39,11 @@ public:
     MindLibraryGridView *grid() const { return m_library; }
     // Sets the search query as the toolbar's field does.
     void setSearchQuery(const QString &query);
+    void setMemorySearchQuery(const QString &query);
+    // Where the memory search field's query goes; an empty factory puts the stand-in back.
+    void setMemorySearchFactory(const MindMemorySearchFactory &factory);
+    MindLibraryToolbar *toolbar() const { return m_toolbar; }
+    MindMemorySearchPanel *memorySearch() const { return m_memory; }
     // Puts `button` at the toolbar's trailing end; the pane takes it.
     void addToolbarButton(QWidget *button);
 
@@ -44,9 +51,8 @@ private:
     MindWindowModel *m_model;
     MindDetailPaneCallbacks m_callbacks;
     MindPaneState *m_state;
-    QLineEdit *m_searchField;
-    QPushButton *m_newNotebook;
-    QHBoxLayout *m_toolbar = nullptr;
+    MindLibraryToolbar *m_toolbar;
+    MindMemorySearchPanel *m_memory = nullptr;
     QScrollArea *m_results;
     MindGlobalSearch *m_search;
     QWidget *m_banner;

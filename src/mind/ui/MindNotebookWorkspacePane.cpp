@@ -113,6 +113,30 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     lockedLayout->addStretch(2);
     m_gate->addWidget(m_locked);
 
+    // Without its detail and without an offline copy the notebook has nothing to show: the page
+    // says so rather than an empty notebook.
+    m_unavailable = new QWidget;
+    m_unavailableText = plainLabel();
+    m_unavailable->setObjectName(QStringLiteral("mind-workspace-unavailable"));
+    auto *unavailableLayout = new QVBoxLayout(m_unavailable);
+    unavailableLayout->addStretch(1);
+    m_unavailableText->setObjectName(QStringLiteral("mind-workspace-unavailable-text"));
+    m_unavailableText->setAlignment(Qt::AlignCenter);
+    m_unavailableText->setWordWrap(true);
+    unavailableLayout->addWidget(m_unavailableText);
+    auto *again = new QPushButton(mindText(u"mind.offlineRetry"));
+    again->setObjectName(QStringLiteral("mind-workspace-unavailable-retry"));
+    connect(again, &QPushButton::clicked, this, [this] {
+        // A lock never answered is asked first; its answer opens the notebook.
+        if (!m_model->notebookUnlocked())
+            detach(m_model->checkNotebookLock(m_notebook.id), QStringLiteral("Mind notebook retry"));
+        else if (m_callbacks.loadDetail)
+            detach(m_callbacks.loadDetail(m_notebook.id), QStringLiteral("Mind notebook retry"));
+    });
+    unavailableLayout->addWidget(again, 0, Qt::AlignHCenter);
+    unavailableLayout->addStretch(2);
+    m_gate->addWidget(m_unavailable);
+
     auto *content = new QWidget;
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -177,6 +201,7 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     // The last automatic recipe run, as an inset along the bottom of the content.
     contentLayout->addWidget(m_scriptsLite);
     m_gate->addWidget(content);
+    m_content = content;
     root->addWidget(m_gate, 1);
 
     const auto placeholder = [this](const QString &name) {
@@ -437,7 +462,11 @@ void MindNotebookWorkspacePane::refresh(const MindClient::Notebook &notebook)
         showPasswordView(notebook);
     if (m_passwordView)
         m_passwordView->setVisible(m_model->notebookLockKnown());
-    m_gate->setCurrentIndex(unlocked ? 1 : 0);
+    const bool unavailable = m_model->notebookUnavailable();
+    m_gate->setCurrentWidget(unavailable ? m_unavailable : !unlocked ? m_locked : m_content);
+    m_unavailableText->setText(m_model->errorMessage().value_or(QString()) + QStringLiteral("\n\n")
+        + mindText(u"mind.window.notebookUnavailable"));
+    m_chromeDetails->setVisible(hasSources && !unavailable);
 
     m_offline->setVisible(m_model->showingOffline());
     if (const auto cachedAt = m_model->offlineCachedAt())
@@ -446,7 +475,7 @@ void MindNotebookWorkspacePane::refresh(const MindClient::Notebook &notebook)
     else
         m_offlineText->setText(mindText(u"mind.offlineReadOnly"));
     const auto error = m_model->errorMessage();
-    m_errorRow->setVisible(error.has_value());
+    m_errorRow->setVisible(error.has_value() && !unavailable);
     m_errorText->setText(error.value_or(QString()));
     const int total = m_model->uploadTotal();
     m_upload->setVisible(total >= 1);

@@ -107,6 +107,9 @@ private:
     QPushButton *m_access;
     QStackedWidget *m_gate;
     QWidget *m_locked;
+    QWidget *m_unavailable;
+    QWidget *m_content = nullptr;
+    QLabel *m_unavailableText;
     QWidget *m_offline;
     QLabel *m_offlineText;
     QWidget *m_errorRow;

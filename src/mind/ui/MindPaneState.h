@@ -17,6 +17,7 @@ struct MindPaneState
     MindSourcesColumnMode sourcesColumnMode = MindSourcesColumnMode::List;
     std::optional<QString> selectedSourceID;
     QString mindSearchQuery;
+    QString memorySearchQuery;
     bool focusMode = false;
     bool presentationMode = false;
     bool showFolderWatchSheet = false;

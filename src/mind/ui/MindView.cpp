@@ -31,6 +31,7 @@
 #include "mind/ui/style/MindWindowDarkAppearance.h"
 #include "mind/ui/chat/MindChatColumn.h"
 #include "mind/ui/chat/MindChatInput.h"
+#include "mind/ui/chat/MindChatSourceFilterView.h"
 #include "mind/ui/chat/MindCitationPreviewSheet.h"
 #include "mind/ui/chat/MindSavePanel.h"
 #include "mind/ui/integrations/MindIntegrationsSection.h"
@@ -131,6 +132,8 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
 
     connect(m_model, &MindWindowModel::changed, this, &MindView::refresh);
     connect(m_chat, &MindChatColumn::sendRequested, this, &MindView::sendRequested);
+    connect(m_chat->composer()->sourceFilter(), &MindChatSourceFilterView::scopeEdited, m_model,
+        &MindWindowModel::setChatSourceScope);
     connect(m_chat, &MindChatColumn::voiceToggleRequested, this, &MindView::voiceToggleRequested);
     connect(m_chat, &MindChatColumn::deepSearchRequested, this, &MindView::deepSearchRequested);
     connect(
@@ -219,6 +222,11 @@ void MindView::followLayoutModes()
     state.focusMode = prefs.focusMode;
     state.presentationMode = prefs.presentationMode;
     m_router->refresh();
+}
+
+void MindView::setMemorySearchFactory(const MindMemorySearchFactory &factory)
+{
+    m_router->libraryHome()->setMemorySearchFactory(factory);
 }
 
 void MindView::setSignInHandler(std::function<void()> signIn)
@@ -525,6 +533,9 @@ void MindView::refreshChat()
     for (const MindClient::Source &source : m_model->sources())
         ready += source.status == u"ready" ? 1 : 0;
     composer->setReadySourceCount(ready);
+    composer->sourceFilter()->setSources(m_model->sources());
+    composer->sourceFilter()->setScope(m_model->chatSourceScope());
+    composer->sourceFilter()->setBusy(m_model->busy() || m_model->chatSendInFlight());
     composer->setBusy(m_model->busy());
     composer->setAnswering(m_model->chatSendInFlight());
     composer->setText(m_model->chatInput());

@@ -11,6 +11,7 @@
 
 #include "mind/chat/MindChatExport.h"
 #include "mind/records/ChatRecords.h"
+#include "mind/ui/library/MindMemorySearch.h"
 #include "mind/window/MindDetailPaneCallbacks.h"
 
 class QDialog;
@@ -72,6 +73,8 @@ public:
     }
     // What the library banner's sign-in button does.
     void setSignInHandler(std::function<void()> signIn);
+    // Makes the view of the library's memory search; the stand-in, which finds nothing, by default.
+    void setMemorySearchFactory(const MindMemorySearchFactory &factory);
     MindDetailPaneRouter *router() const { return m_router; }
     // The name of the placeholder sheet on screen; empty when none is.
     QString placeholderSheet() const;

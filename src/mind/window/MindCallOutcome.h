@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 
 #include "base/Error.h"
+#include "mind/window/MindFailureText.h"
 
 namespace murmela {
 
@@ -20,26 +21,27 @@ template <typename T> struct MindCallOutcome
     explicit operator bool() const { return value.has_value(); }
 };
 
-// Awaits `call`, turning what it throws into the failure's text.
-template <typename T> QCoro::Task<MindCallOutcome<T>> outcomeOf(QCoro::Task<T> call)
+// Awaits `call`, turning what it throws into the failure's text: with a `context`, the sentence
+// the window's row shows (the error itself logged under that context); else the error's own text.
+template <typename T> QCoro::Task<MindCallOutcome<T>> outcomeOf(QCoro::Task<T> call, QString context = {})
 {
     MindCallOutcome<T> outcome;
     try {
         outcome.value = co_await std::move(call);
     } catch (const std::exception &e) {
-        outcome.failure = describe(e);
+        outcome.failure = context.isEmpty() ? describe(e) : mindFailureText(e, context);
     }
     co_return outcome;
 }
 
-// The text of what `call` threw; none when it went through.
-inline QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<void> call)
+// The text of what `call` threw, as outcomeOf gives it; none when it went through.
+inline QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<void> call, QString context = {})
 {
     std::optional<QString> failure;
     try {
         co_await std::move(call);
     } catch (const std::exception &e) {
-        failure = describe(e);
+        failure = context.isEmpty() ? describe(e) : mindFailureText(e, context);
     }
     co_return failure;
 }

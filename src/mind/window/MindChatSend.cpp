@@ -14,6 +14,7 @@
 #include "mind/MindHost.h"
 #include "mind/window/MindOfflineCache.h"
 #include "mind/window/MindWindowModel.h"
+#include "mind/window/MindFailureText.h"
 
 namespace murmela {
 
@@ -185,6 +186,9 @@ QCoro::Task<void> MindWindowModel::runChatSend(
     const Session s = *found;
     const QDateTime began = m_clock->now();
 
+    // A new question starts clean: the error of an earlier send is of that send.
+    if (showsNotebook(id) && m_errorMessage && *m_errorMessage != AppLanguageStore::shared().t(u"mind.signInRequired"))
+        m_errorMessage.reset();
     setBusy(true);
     if (showsNotebook(id)) {
         if (!messageOverride) {
@@ -262,7 +266,7 @@ QCoro::Task<void> MindWindowModel::runChatSend(
     } catch (const std::exception &e) {
         // Stopped by the user: what came is kept, and nothing went wrong.
         if (!stop.stop_requested())
-            failure = describe(e);
+            failure = mindFailureText(e, QStringLiteral("Mind chat send"));
     }
     if (!guard)
         co_return;

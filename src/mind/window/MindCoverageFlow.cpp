@@ -7,6 +7,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindClient.h"
 #include "mind/window/MindWindowModel.h"
+#include "mind/window/MindFailureText.h"
 
 namespace murmela {
 
@@ -117,7 +118,7 @@ QCoro::Task<void> MindWindowModel::findSourcesFromChat(
             = MindClient::researchSearch(found->baseURL, found->token, id, query, kSearchResults);
         response = co_await std::move(pendingResearchSearch);
     } catch (const std::exception &e) {
-        failure = describe(e);
+        failure = mindFailureText(e, QStringLiteral("Mind coverage research"));
     }
     if (!guard)
         co_return;
@@ -205,7 +206,7 @@ QCoro::Task<QStringList> MindWindowModel::ingestResearchUrls(
             = MindClient::researchIngest(found->baseURL, found->token, id, urls, titlesOf(hits, urls), false);
         response = co_await std::move(pendingResearchIngest);
     } catch (const std::exception &e) {
-        failure = describe(e);
+        failure = mindFailureText(e, QStringLiteral("Mind coverage research"));
     }
     if (!guard)
         co_return QStringList();
@@ -310,7 +311,7 @@ QCoro::Task<void> MindWindowModel::ingestResearchHits(QString id)
             = MindClient::researchIngest(found->baseURL, found->token, id, urls, titlesOf(picked, urls), false);
         response = co_await std::move(pendingResearchIngest);
     } catch (const std::exception &e) {
-        failure = describe(e);
+        failure = mindFailureText(e, QStringLiteral("Mind coverage research"));
     }
     if (!guard)
         co_return;

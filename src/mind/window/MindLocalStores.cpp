@@ -42,6 +42,8 @@ QString MindCache::defaultPath()
 
 std::optional<QList<MindClient::Notebook>> MindCache::load(const QString &scope)
 {
+    if (const auto kept = m_byScope.constFind(scope); kept != m_byScope.constEnd())
+        return *kept;
     if (!m_loaded) {
         m_loaded = true;
         const QJsonObject root = QFileInfo(m_path).size() > kMaxFileBytes
@@ -63,6 +65,7 @@ void MindCache::save(const QString &scope, const QList<MindClient::Notebook> &no
 {
     m_loaded = true;
     m_payload = Payload {scope, notebooks.mid(0, kMaxNotebooks), QDateTime::currentDateTimeUtc()};
+    m_byScope.insert(scope, m_payload->notebooks);
     m_writer->schedule(m_path, [payload = *m_payload] {
         QJsonObject root;
         root.insert(QLatin1String("scope"), payload.scope);

@@ -44,6 +44,9 @@ private:
     MindStoreWriter *m_writer;
     bool m_loaded = false;
     std::optional<Payload> m_payload;
+    // Each scope's last list of this run: the file keeps the last one only, and switching the
+    // scope back shows its own list at once.
+    QHash<QString, QList<MindClient::Notebook>> m_byScope;
 };
 
 // One earlier text of a source.

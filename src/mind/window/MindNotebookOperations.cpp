@@ -89,10 +89,12 @@ QCoro::Task<void> MindWindowModel::reloadLibrary(
     if (!guard || !found || generation != m_libraryGeneration)
         co_return;
     const bool withFolder = tab != MindLibraryTab::Archived && tab != MindLibraryTab::Recommended;
-    auto pendingOutcomeOf = outcomeOf(MindClient::listNotebooks(found->baseURL, found->token, libraryScope(tab),
-        query.isEmpty() ? std::nullopt : std::optional(query),
-        sort == MindLibrarySort::Title ? QStringLiteral("title") : QStringLiteral("recent"),
-        withFolder ? folderID : std::nullopt));
+    auto pendingOutcomeOf
+        = outcomeOf(MindClient::listNotebooks(found->baseURL, found->token, libraryScope(tab),
+                        query.isEmpty() ? std::nullopt : std::optional(query),
+                        sort == MindLibrarySort::Title ? QStringLiteral("title") : QStringLiteral("recent"),
+                        withFolder ? folderID : std::nullopt),
+            QStringLiteral("Mind notebook operation"));
     const auto list = co_await std::move(pendingOutcomeOf);
     if (!guard || generation != m_libraryGeneration)
         co_return;
@@ -118,8 +120,9 @@ QCoro::Task<void> MindWindowModel::renameNotebook(MindClient::Notebook notebook)
     if (!guard || !found)
         co_return;
     setBusy(true);
-    auto pendingOutcomeOf = outcomeOf(MindClient::renameNotebook(
-        found->baseURL, found->token, notebook.id, title, notebook.description.value_or(QString()), notebook.icon));
+    auto pendingOutcomeOf = outcomeOf(MindClient::renameNotebook(found->baseURL, found->token, notebook.id, title,
+                                          notebook.description.value_or(QString()), notebook.icon),
+        QStringLiteral("Mind notebook operation"));
     const auto renamed = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
@@ -147,7 +150,8 @@ QCoro::Task<void> MindWindowModel::deleteNotebook(QString id)
     if (m_chatNotebookID == id)
         stopChat();
     setBusy(true);
-    auto pendingFailureOf = failureOf(MindClient::deleteNotebook(found->baseURL, found->token, id));
+    auto pendingFailureOf = failureOf(
+        MindClient::deleteNotebook(found->baseURL, found->token, id), QStringLiteral("Mind notebook operation"));
     const auto failure = co_await std::move(pendingFailureOf);
     if (!guard)
         co_return;
@@ -189,7 +193,8 @@ QCoro::Task<void> MindWindowModel::pollNotebookCover(QString id)
     const auto found = co_await std::move(pendingMindSession);
     if (!guard || !found)
         co_return;
-    auto pendingOutcomeOf = outcomeOf(MindClient::fetchNotebookCover(found->baseURL, found->token, id));
+    auto pendingOutcomeOf = outcomeOf(
+        MindClient::fetchNotebookCover(found->baseURL, found->token, id), QStringLiteral("Mind notebook operation"));
     const auto cover = co_await std::move(pendingOutcomeOf);
     // A failed poll changes nothing: the next tick of the workspace polls again.
     if (guard && cover)
@@ -205,7 +210,8 @@ QCoro::Task<void> MindWindowModel::regenerateNotebookCover(QString id)
         co_return;
     setBusy(true);
     patchNotebookCover(id, std::nullopt, QStringLiteral("pending"));
-    auto pendingOutcomeOf = outcomeOf(MindClient::generateNotebookCover(found->baseURL, found->token, id));
+    auto pendingOutcomeOf = outcomeOf(
+        MindClient::generateNotebookCover(found->baseURL, found->token, id), QStringLiteral("Mind notebook operation"));
     const auto cover = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
@@ -226,7 +232,8 @@ QCoro::Task<void> MindWindowModel::resetNotebookCover(QString id)
     if (!guard || !found)
         co_return;
     setBusy(true);
-    auto pendingOutcomeOf = outcomeOf(MindClient::deleteNotebookCover(found->baseURL, found->token, id));
+    auto pendingOutcomeOf = outcomeOf(
+        MindClient::deleteNotebookCover(found->baseURL, found->token, id), QStringLiteral("Mind notebook operation"));
     const auto cover = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
@@ -261,7 +268,8 @@ QCoro::Task<void> MindWindowModel::uploadNotebookCover(QString id, QString fileP
     file.close();
     setBusy(true);
     auto pendingOutcomeOf = outcomeOf(
-        MindClient::uploadNotebookCover(found->baseURL, found->token, id, bytes, QFileInfo(filePath).fileName()));
+        MindClient::uploadNotebookCover(found->baseURL, found->token, id, bytes, QFileInfo(filePath).fileName()),
+        QStringLiteral("Mind notebook operation"));
     const auto cover = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;

@@ -9,6 +9,7 @@
 #include "mind/window/MindCallOutcome.h"
 #include "mind/window/MindLocalStores.h"
 #include "mind/window/MindWindowModel.h"
+#include "mind/window/MindFailureText.h"
 
 namespace murmela {
 
@@ -73,7 +74,8 @@ QCoro::Task<void> MindWindowModel::addSource(QString notebookID)
     if (!guard || !found)
         co_return;
     setBusy(true);
-    auto pendingOutcomeOf = outcomeOf(MindClient::addSource(found->baseURL, found->token, notebookID, text));
+    auto pendingOutcomeOf = outcomeOf(
+        MindClient::addSource(found->baseURL, found->token, notebookID, text), QStringLiteral("Mind source operation"));
     const auto added = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
@@ -133,7 +135,7 @@ QCoro::Task<void> MindWindowModel::reprocessInOpenNotebook(MindClient::Source so
             after = (co_await std::move(fetching)).body;
         }
     } catch (const std::exception &e) {
-        failure = describe(e);
+        failure = mindFailureText(e, QStringLiteral("Mind source operation"));
     }
     if (!guard)
         co_return;
@@ -164,7 +166,8 @@ QCoro::Task<void> MindWindowModel::showDiff(MindClient::Source source)
     if (!guard || !found)
         co_return;
     setBusy(true);
-    auto pendingOutcomeOf = outcomeOf(MindClient::fetchSourceBody(found->baseURL, found->token, source.id));
+    auto pendingOutcomeOf = outcomeOf(
+        MindClient::fetchSourceBody(found->baseURL, found->token, source.id), QStringLiteral("Mind source operation"));
     const auto current = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
@@ -198,7 +201,7 @@ QCoro::Task<void> MindWindowModel::fetchWebSnapshot(MindClient::Source source)
     QPointer guard(this);
     MindCallOutcome<MindWebSnapshotResult> result;
     if (const MindWebSnapshotFetch fetch = m_webSnapshot) {
-        auto pendingOutcomeOf = outcomeOf(fetch(page));
+        auto pendingOutcomeOf = outcomeOf(fetch(page), QStringLiteral("Mind source operation"));
         result = co_await std::move(pendingOutcomeOf);
     } else
         // No archive service in this build: there is no copy to keep.

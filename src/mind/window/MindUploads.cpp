@@ -13,6 +13,7 @@
 #include "mind/upload/MindSourceUpload.h"
 #include "mind/upload/MindUploadReliability.h"
 #include "mind/window/MindWindowModel.h"
+#include "mind/window/MindFailureText.h"
 
 namespace murmela {
 
@@ -80,7 +81,7 @@ QCoro::Task<void> MindWindowModel::uploadFiles(MindFilePick pick, QString notebo
                 MindUploadReliability::kMaxAttempts, std::function<bool()>(), {}, std::move(attempt), environment);
             co_await std::move(uploading);
         } catch (const std::exception &e) {
-            failure = describe(e);
+            failure = mindFailureText(e, QStringLiteral("Mind upload"));
         }
         if (failure) {
             lastError = failure;

@@ -2,11 +2,39 @@
 #include <QPointer>
 
 #include "base/Error.h"
+#include "base/MurmelaLog.h"
+#include "dictation/audio/AudioError.h"
+#include "dictation/audio/AudioPlatform.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
 #include "mind/chat/MindChatVoiceCapture.h"
+#include "mind/window/MindFailureText.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
+
+namespace {
+
+// A recorder without a device to open reports an unusable audio format: said as what it is.
+QString voiceFailureText(const std::exception &error)
+{
+    const auto *audio = dynamic_cast<const AudioError *>(&error);
+    const auto *input = dynamic_cast<const MicrophoneInputError *>(&error);
+    if (audio || input) {
+        const std::shared_ptr<AudioInputDevices> devices = AudioPlatform::devices();
+        const bool noDevice = input ? input->kind() != MicrophoneInputError::Kind::coreAudio
+                                    : audio->kind() == AudioError::Kind::formatUnavailable;
+        if (noDevice && (!devices || devices->inputs().isEmpty())) {
+            MurmelaLog::error(QStringLiteral("Mind voice input: no microphone: ") + QString::fromUtf8(error.what()));
+            return AppLanguageStore::shared().t(u"mind.chat.voiceNoMicrophone");
+        }
+        // The recorder's own errors are sentences in the UI language already.
+        return describe(error);
+    }
+    return mindFailureText(error, QStringLiteral("Mind voice input"));
+}
+
+} // namespace
 
 void MindWindowModel::setVoiceCapture(MindChatVoiceCapture *capture)
 {
@@ -32,7 +60,7 @@ QCoro::Task<void> MindWindowModel::toggleVoiceInput()
         auto pendingToggleTranscribedText = voice->toggleTranscribedText(device);
         text = co_await std::move(pendingToggleTranscribedText);
     } catch (const std::exception &e) {
-        failure = describe(e);
+        failure = voiceFailureText(e);
         failed = true;
     }
     if (failed) {

@@ -14,6 +14,7 @@
 #include "mind/window/MindLocalStores.h"
 #include "mind/window/MindOfflineCache.h"
 #include "mind/window/MindOutbox.h"
+#include "mind/window/MindFailureText.h"
 
 namespace murmela {
 
@@ -266,6 +267,10 @@ void MindWindowModel::selectNotebook(const std::optional<QString> &id)
         return;
     m_selectedID = id;
     m_sourceScope.clear();
+    m_notebookUnavailable = false;
+    // What went wrong in one notebook is not the next one's, nor the library's; being signed out is.
+    if (m_errorMessage && *m_errorMessage != windowText(u"mind.signInRequired"))
+        m_errorMessage.reset();
     if (m_contentNotebookID != id) {
         // The view never shows one notebook's sources and chat under another's name.
         m_sources.clear();
@@ -392,7 +397,7 @@ QCoro::Task<void> MindWindowModel::createNotebook()
         auto pendingCreateNotebook = MindClient::createNotebook(found->baseURL, found->token, title);
         created = co_await std::move(pendingCreateNotebook);
     } catch (const std::exception &e) {
-        failure = describe(e);
+        failure = mindFailureText(e, QStringLiteral("Mind window"));
     }
     if (!guard)
         co_return;
@@ -455,7 +460,7 @@ QCoro::Task<void> MindWindowModel::reload()
         MindClient::ListResponse list = co_await std::move(call);
         items = std::move(list.items);
     } catch (const std::exception &e) {
-        failure = describe(e);
+        failure = mindFailureText(e, QStringLiteral("Mind window"));
     }
     if (!guard)
         co_return;
@@ -512,21 +517,34 @@ QCoro::Task<void> MindWindowModel::checkNotebookLock(QString id)
     if (!guard)
         co_return;
     std::optional<bool> locked;
+    std::optional<QString> failure;
     if (found) {
         try {
             auto pendingNotebookLockState = MindClient::notebookLockState(found->baseURL, found->token, id);
             const MindClient::NotebookLockState state = co_await std::move(pendingNotebookLockState);
             locked = state.locked;
-        } catch (const std::exception &) {
+        } catch (const std::exception &e) {
+            failure = mindFailureText(e, QStringLiteral("Mind notebook lock"));
         }
         if (!guard)
             co_return;
     }
-    if (locked)
+    if (locked) {
         m_stores.offlineCache->setLastKnownLocked(id, *locked);
-    else
-        // Without an answer the last one holds; a notebook whose lock was never seen stays shut.
-        locked = m_stores.offlineCache->lastKnownLocked(id).value_or(true);
+        if (m_selectedID == id)
+            m_notebookUnavailable = false;
+    } else if (const std::optional<bool> last = m_stores.offlineCache->lastKnownLocked(id)) {
+        // Without an answer the last one holds.
+        locked = last;
+    } else {
+        // A notebook whose lock was never seen stays shut, and says that it cannot be reached
+        // rather than that it is locked.
+        locked = true;
+        if (m_selectedID == id && failure) {
+            m_notebookUnavailable = true;
+            m_errorMessage = failure;
+        }
+    }
     applyLock(id, *locked);
 }
 
@@ -560,7 +578,7 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
     try {
         fetched = co_await std::move(detailCall);
     } catch (const std::exception &e) {
-        failure = describe(e);
+        failure = mindFailureText(e, QStringLiteral("Mind window"));
     }
     try {
         history = co_await std::move(historyCall);
@@ -568,7 +586,7 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
             detail = std::move(fetched);
     } catch (const std::exception &e) {
         if (failure.isEmpty())
-            failure = describe(e);
+            failure = mindFailureText(e, QStringLiteral("Mind window"));
     }
     if (!guard)
         co_return;
@@ -586,6 +604,7 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
         applyDetail(id, sources);
         m_chat = history;
         m_showingOffline = false;
+        m_notebookUnavailable = false;
         m_offlineCachedAt.reset();
         clearErrorFoundAtStart(errorAtStart);
         m_lastAssistant.clear();
@@ -614,12 +633,14 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
         applyDetail(id, snapshot->sources);
         m_chat = snapshot->chat;
         m_showingOffline = true;
+        m_notebookUnavailable = false;
         m_offlineCachedAt = snapshot->accessedAt;
         clearErrorFoundAtStart(errorAtStart);
     } else {
         m_showingOffline = false;
         m_offlineCachedAt.reset();
         m_errorMessage = failure;
+        m_notebookUnavailable = true;
         if (m_contentNotebookID != id) {
             // Another notebook's sources and chat are not this one's.
             m_sources.clear();

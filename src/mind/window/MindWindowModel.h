@@ -100,6 +100,9 @@ public:
     QList<MindClient::ChatMessage> chatMessages() const { return m_chat; }
     MindChatSourceScope chatSourceScope() const { return m_sourceScope; }
     bool showingOffline() const { return m_showingOffline; }
+    // The open notebook's detail could not be had and no offline copy of it is here: nothing of
+    // it can show until the service answers (errorMessage() says why).
+    bool notebookUnavailable() const { return m_notebookUnavailable; }
     std::optional<QDateTime> offlineCachedAt() const { return m_offlineCachedAt; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     bool loading() const { return m_loading; }
@@ -293,6 +296,7 @@ private:
     std::optional<QString> m_contentNotebookID;
     MindChatSourceScope m_sourceScope;
     bool m_showingOffline = false;
+    bool m_notebookUnavailable = false;
     std::optional<QDateTime> m_offlineCachedAt;
     std::optional<QString> m_errorMessage;
     // Numbers the library reloads; an answer of an older one is dropped.

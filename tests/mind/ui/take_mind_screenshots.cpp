@@ -9,9 +9,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QPushButton>
 #include <QToolButton>
 
 #include "base/Coro.h"
@@ -25,9 +25,13 @@
 #include "mind/ui/MindNotebookPasswordView.h"
 #include "mind/ui/MindDetailPaneRouter.h"
 #include "mind/ui/MindGlobalSearch.h"
+#include "mind/ui/MindLibraryGridView.h"
 #include "mind/ui/MindLibraryHomePane.h"
 #include "mind/ui/MindNotebookWorkspacePane.h"
 #include "mind/ui/MindSourcesColumnPane.h"
+#include "mind/ui/library/MindLibraryToolbar.h"
+#include "mind/ui/library/MindNotebookFolderStrip.h"
+#include "mind/library/MindLibraryGridModel.h"
 #include "mind/ui/MindView.h"
 #include "mind/ui/look/MindEnvironmentCustomizeControls.h"
 #include "mind/ui/look/MindEnvironmentPanel.h"
@@ -278,6 +282,35 @@ int main(int argc, char *argv[])
         ok &= QTest::qWaitFor([&] { return home->search()->results().size() == 1; }, 5000);
         ok &= saveScreenshot(view, folder, u"mind-library-search"_s);
         home->setSearchQuery(QString());
+        // The team's notebooks, behind the toolbar's second chip.
+        fake.addRoute("GET", u"/v1/team/mind/notebooks"_s,
+            FakeResponse::json(200,
+                QJsonObject {{u"items"_s,
+                    QJsonArray {sample(u"t1"_s, u"Team handbook"_s, 9, 0, today),
+                        sample(u"t2"_s, u"Customer interviews"_s, 14, 2, yesterday)}}}));
+        home->toolbar()->scopeChip(MindWindowModel::Scope::Team)->click();
+        ok &= QTest::qWaitFor([&] { return view.model()->notebooks().size() == 2 && !view.model()->loading(); }, 5000);
+        QTest::qWait(300);
+        ok &= saveScreenshot(view, folder, u"mind-library-team"_s);
+        home->toolbar()->scopeChip(MindWindowModel::Scope::Personal)->click();
+        ok &= QTest::qWaitFor([&] { return view.model()->notebooks().size() == 5 && !view.model()->loading(); }, 5000);
+        // Thirty folders: the strip scrolls sideways, each chip whole.
+        QJsonArray many;
+        for (int i = 1; i <= 30; ++i)
+            many.append(QJsonObject {{u"id"_s, u"p%1"_s.arg(i)}, {u"name"_s, u"Project %1"_s.arg(i)},
+                {u"notebook_count"_s, i % 4}, {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}});
+        fake.setHandler("GET", u"/v1/mind/notebook-folders"_s, [many](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject {{u"items"_s, many}});
+        });
+        detach(home->grid()->gridModel()->refresh(), u"folders"_s);
+        ok &= QTest::qWaitFor([&] { return home->grid()->folderChips().size() == 32; }, 5000);
+        home->grid()->folderStrip()->horizontalScrollBar()->setValue(400);
+        ok &= saveScreenshot(view, folder, u"mind-library-folders"_s);
+        fake.setHandler("GET", u"/v1/mind/notebook-folders"_s, [folders](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject {{u"items"_s, folders}});
+        });
+        detach(home->grid()->gridModel()->refresh(), u"folders"_s);
+        ok &= QTest::qWaitFor([&] { return home->grid()->folderChips().size() == 5; }, 5000);
         view.model()->selectNotebook(u"n2"_s);
         // The open's later slices (the studio, the first sources) run before each shot.
         const auto settled = [&] { return !view.router()->workspace()->refreshPending(); };
@@ -296,6 +329,19 @@ int main(int argc, char *argv[])
         ok &= QTest::qWaitFor(
             [&] { return related->sourceID() == u"s1"_s && !related->model()->items().isEmpty(); }, 5000);
         ok &= saveScreenshot(view, folder, u"mind-notebook"_s);
+        // The question limited to one of the ready sources: the composer's chip says so.
+        view.model()->setChatSourceScope({{u"s1"_s, true}, {u"s2"_s, false}});
+        ok &= saveScreenshot(view, folder, u"mind-notebook-source-filter"_s);
+        view.model()->setChatSourceScope({});
+        // Offline, a notebook never opened here has no copy to show.
+        const auto hangUp = [](const RecordedRequest &) { return FakeResponse::hungUp(); };
+        for (const QString &part : {QString(), u"/lock"_s, u"/chat"_s})
+            fake.setHandler("GET", u"/v1/mind/notebooks/n5"_s + part, hangUp);
+        view.model()->selectNotebook(u"n5"_s);
+        ok &= QTest::qWaitFor([&] { return view.model()->notebookUnavailable() && settled(); }, 5000);
+        ok &= saveScreenshot(view, folder, u"mind-notebook-unavailable"_s);
+        view.model()->selectNotebook(u"n1"_s);
+        ok &= QTest::qWaitFor([&] { return view.model()->sources().size() == 4 && settled(); }, 5000);
         MindPaneState &state = view.router()->state();
         // The sources column in graph mode, the roadmap selected.
         state.sourcesColumnMode = MindSourcesColumnMode::Graph;

@@ -91,6 +91,23 @@ private Q_SLOTS:
         QCOMPARE(made, names);
     }
 
+    // A 301-character title could not be exported ("File name too long"): the name is cut to
+    // whole characters and a file of that name can be written.
+    void aLongTitleMakesAFileNameThatCanBeWritten()
+    {
+        const QString title = u"Планирование "_s.repeated(13) + u"\U0001F680"_s.repeated(70) + u"x"_s.repeated(1);
+        QVERIFY(title.size() >= 301);
+        QTemporaryDir folder;
+        for (const MindChatExportFormat format : MindChatExport::allFormats()) {
+            const QString name = MindChatExport::fileName(format, title);
+            QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
+            QVERIFY(name.isValidUtf16());
+            QVERIFY(name.startsWith(u"Планирование"_s));
+            QFile file(folder.filePath(name));
+            QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+        }
+    }
+
     void exportsIntoAPrivateFolderOfItsOwn()
     {
         QString folder;

@@ -1341,8 +1341,8 @@ private Q_SLOTS:
         open.rig.fake.addRoute(
             "POST", u"/v1/mind/notebooks"_s, FakeResponse::json(500, QJsonObject {{u"error"_s, u"Service down"_s}}));
         detach(open.model->createNotebookFromLibrary(), u"test"_s);
-        // The failure's own text, not merely another one: a cleared line is not what this shows.
-        QTRY_COMPARE(open.model->errorMessage(), std::optional(u"Service down"_s));
+        // The failure in words, not merely another line: a cleared line is not what this shows.
+        QTRY_COMPARE(open.model->errorMessage(), std::optional(AppLanguageStore::shared().t(u"mind.error.service")));
         QVERIFY(banner->isVisible());
         QVERIFY(!signIn->isVisible());
     }

@@ -305,7 +305,8 @@ private Q_SLOTS:
         QTest::newRow("ready") << 1 << false << false << true << true << true << false << true;
         QTest::newRow("busy") << 1 << true << false << false << true << false << false << false;
         QTest::newRow("no source") << 0 << false << false << false << false << true << true << true;
-        QTest::newRow("offline") << 1 << false << true << true << true << true << false << false;
+        // Shown from the offline copy nothing can be made: the tiles wait for the service.
+        QTest::newRow("offline") << 1 << false << true << false << false << true << false << false;
     }
 
     void disabledStates()
@@ -380,6 +381,44 @@ private Q_SLOTS:
             view->artifactPreview(artifact(artifactJson(u"r"_s, u"research_report"_s, points, u"Findings"_s))));
         QVERIFY(report->findChild<MindChartView *>());
         QCOMPARE(report->findChild<QTextBrowser *>(u"mind-studio-preview-text"_s)->toPlainText(), u"Findings"_s);
+    }
+
+    // One artifact that did not decode (an event without its detail, a number given as text, a
+    // number past a double) emptied the whole list: each is listed, the bad ones marked.
+    void badArtifactsLeaveTheOthersListed_data()
+    {
+        QTest::addColumn<QByteArray>("bad");
+        QTest::newRow("an event without its detail")
+            << QByteArray(R"({"id":"bad","notebook_id":"n1","type":"timeline","title":"T bad","created_at":"t",)"
+                          R"("body_json":{"events":[{"date":"1990","title":"x"}]}})");
+        QTest::newRow("a number given as text")
+            << QByteArray(R"({"id":"bad","notebook_id":"n1","type":"chart","title":"T bad","created_at":"t",)"
+                          R"("body_json":{"points":[{"label":"a","value":"12"}]}})");
+        QTest::newRow("a number past a double")
+            << QByteArray(R"({"id":"bad","notebook_id":"n1","type":"chart","title":"T bad","created_at":"t",)"
+                          R"("body_json":{"points":[{"label":"a","value":1e400},{"label":"b","value":-2.5e-3}]}})");
+    }
+
+    void badArtifactsLeaveTheOthersListed()
+    {
+        QFETCH(QByteArray, bad);
+        const QByteArray good = QJsonDocument(artifactJson(u"a1"_s, u"quiz"_s)).toJson(QJsonDocument::Compact);
+        const QByteArray after = QJsonDocument(artifactJson(u"a2"_s, u"briefing"_s, {}, u"1e400 in a text"_s))
+                                     .toJson(QJsonDocument::Compact);
+        m_rig->fake.setHandler("GET", m_start, [&](const RecordedRequest &) {
+            return FakeResponse::raw(200, "{\"items\":[" + good + "," + bad + "," + after + "]}", "application/json");
+        });
+        auto view = pane();
+        runTask(view->reload());
+        QVERIFY2(!m_host.error, qPrintable(m_host.error.value_or(QString())));
+        QStringList ids;
+        for (const MindClient::Artifact &a : view->artifacts())
+            ids << a.id + (a.unreadable ? u" unreadable"_s : QString());
+        QCOMPARE(ids, (QStringList {u"a1"_s, u"bad unreadable"_s, u"a2"_s}));
+        QCOMPARE(view->artifacts().at(2).body_text, std::optional(u"1e400 in a text"_s));
+        view->show();
+        QTRY_COMPARE(view->findChildren<QLabel *>(u"mind-studio-artifact-unreadable"_s).size(), 1);
+        QCOMPARE(view->findChildren<QWidget *>(u"mind-studio-artifact-card"_s).size(), 3);
     }
 
     // Selecting a note opens the editor, anything else the preview; share copies the address.

@@ -82,13 +82,49 @@ double MindChartView::maxValue(const MindArtifactParse::ChartSpec &spec)
 
 QString MindChartView::format(double value)
 {
-    if (std::isfinite(value) && value == std::trunc(value)) {
-        // Whole values beyond 64 bits still read as whole numbers.
-        if (std::abs(value) < 9.0e18)
-            return QString::number(qint64(value));
-        return QString::number(value, 'f', 0);
+    if (std::isnan(value))
+        return QStringLiteral("\u2014");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-\u221E") : QStringLiteral("\u221E");
+    const double size = std::abs(value);
+    // Large values read in a few characters with their sign, never as a column of digits.
+    if (size >= 1e6) {
+        const auto shortly = [](double mantissa) {
+            QString text = QString::asprintf("%.1f", mantissa);
+            if (text.endsWith(QLatin1String(".0")))
+                text.chop(2);
+            return text;
+        };
+        const QString sign = value < 0 ? QStringLiteral("-") : QString();
+        static const std::pair<double, const char *> units[] = {{1e12, "T"}, {1e9, "B"}, {1e6, "M"}};
+        if (size < 1e15) {
+            for (const auto &[unit, suffix] : units) {
+                if (size >= unit)
+                    return sign + shortly(size / unit) + QLatin1String(suffix);
+            }
+        }
+        const int exponent = int(std::floor(std::log10(size)));
+        double mantissa = size / std::pow(10.0, exponent);
+        int shown = exponent;
+        // 9.96e20 rounds to 10.0e20: written 1e21.
+        if (shortly(mantissa) == QLatin1String("10")) {
+            mantissa = 1;
+            ++shown;
+        }
+        return sign + shortly(mantissa) + QStringLiteral("e") + QString::number(shown);
     }
+    if (value == std::trunc(value))
+        return QString::number(qint64(value));
     return QString::asprintf("%.1f", value);
+}
+
+bool MindChartView::hasPositive(const MindArtifactParse::ChartSpec &spec)
+{
+    for (const auto &point : spec.points) {
+        if (point.value > 0 && std::isfinite(point.value))
+            return true;
+    }
+    return false;
 }
 
 QString MindChartView::accessibilityLabel(const MindArtifactParse::ChartSpec &spec)
@@ -111,9 +147,12 @@ QString MindChartView::accessibilityLabel(const MindArtifactParse::ChartSpec &sp
 
 double MindChartView::pieTotal(const MindArtifactParse::ChartSpec &spec)
 {
+    // Only what is above zero takes a share of a pie.
     double total = 0;
-    for (const auto &point : spec.points)
-        total += point.value;
+    for (const auto &point : spec.points) {
+        if (point.value > 0 && std::isfinite(point.value))
+            total += point.value;
+    }
     return std::max(total, 0.001);
 }
 
@@ -124,7 +163,9 @@ QList<MindChartView::Slice> MindChartView::pieSlices(const MindArtifactParse::Ch
     for (qsizetype i = 0; i < spec.points.size(); ++i) {
         Slice slice;
         slice.start = angle;
-        angle += spec.points.at(i).value / total * 360;
+        const double value = spec.points.at(i).value;
+        if (value > 0 && std::isfinite(value))
+            angle += value / total * 360;
         slice.end = angle;
         slice.opacity = 0.45 + 0.12 * double(i % 4);
         slices.append(slice);
@@ -187,6 +228,14 @@ void MindChartView::paintChart(
     if (spec.kind == u"pie") {
         const qreal side = std::min(size.width(), size.height());
         const QRectF square((size.width() - side) / 2, (size.height() - side) / 2, side, side);
+        if (!hasPositive(spec)) {
+            // A pie of nothing above zero would be a whole disc that says nothing.
+            painter.setPen(colors.secondary);
+            painter.drawText(
+                QRectF(QPointF(0, 0), size), Qt::AlignCenter | Qt::TextWordWrap, Style::t(u"mind.chart.nothingToShow"));
+            painter.restore();
+            return;
+        }
         const QList<Slice> slices = pieSlices(spec, pieTotal(spec));
         for (const Slice &slice : slices)
             painter.fillPath(pieSlicePath(square, slice.start, slice.end), Style::alpha(colors.teal, slice.opacity));

@@ -60,6 +60,8 @@ public:
     static double maxValue(const MindArtifactParse::ChartSpec &spec);
     // A whole value as a whole number, any other with one decimal ("%.1f").
     static QString format(double value);
+    // Whether any point is above zero: a pie without one shows that there is nothing to show.
+    static bool hasPositive(const MindArtifactParse::ChartSpec &spec);
     static QString accessibilityLabel(const MindArtifactParse::ChartSpec &spec);
     // The sum of the values, at least 0.001.
     static double pieTotal(const MindArtifactParse::ChartSpec &spec);

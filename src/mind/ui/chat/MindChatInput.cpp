@@ -17,6 +17,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/InstantMenuButton.h"
 #include "foundation/ui/PlainLabel.h"
+#include "mind/ui/chat/MindChatSourceFilterView.h"
 
 namespace murmela {
 
@@ -63,7 +64,7 @@ MindChatInput::MindChatInput(QWidget *parent)
     , m_stripRow(nullptr)
     , m_card(new MindChatCard)
     , m_field(new QPlainTextEdit)
-    , m_badge(plainLabel())
+    , m_sourceFilter(new MindChatSourceFilterView)
     , m_attach(new InstantMenuButton)
     , m_deepSearch(new QToolButton)
     , m_voice(new QToolButton)
@@ -107,10 +108,7 @@ MindChatInput::MindChatInput(QWidget *parent)
     }();
     auto *controls = new QHBoxLayout;
     controls->setSpacing(8);
-    m_badge->setObjectName(QStringLiteral("mind-chat-sources-chip"));
-    m_badge->setFont(MindChatStyle::font(11, QFont::Medium));
-    m_badge->setStyleSheet(chipSheet(chipFill, colors.secondary));
-    controls->addWidget(m_badge);
+    controls->addWidget(m_sourceFilter);
 
     auto *menu = new QMenu(m_attach);
     menu->addAction(MindChatStyle::t(u"mind.chat.attachImage"), this, [this] { pick(false); });
@@ -278,9 +276,6 @@ void MindChatInput::refresh()
     const MindChatColors colors = MindChatColors::current();
     m_field->setPlaceholderText(
         MindChatStyle::t(m_readySources == 0 ? u"mind.chatPlaceholderEmpty" : u"mind.chatPlaceholder"));
-    m_badge->setText(QStringLiteral("⧉ ")
-        + AppLanguageStore::fillPlaceholders(
-            MindChatStyle::t(u"mind.chat.sourceBadge"), {QString::number(m_readySources)}));
     const bool sources = m_readySources >= 1;
     m_attach->setVisible(sources);
     m_deepSearch->setVisible(sources && m_deepSearchAvailable);

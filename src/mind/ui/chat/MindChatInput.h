@@ -17,8 +17,10 @@ class QToolButton;
 
 namespace murmela {
 
+class MindChatSourceFilterView;
+
 // The input at the foot of a notebook's chat: the question field, the pending images and PDFs,
-// the source badge, the attach menu, deep search, the voice button and the send button. It sends,
+// the source filter, the attach menu, deep search, the voice button and the send button. It sends,
 // searches and records nothing itself: it asks its host through its signals.
 class MindChatInput final : public QWidget
 {
@@ -58,7 +60,8 @@ public:
     QToolButton *voiceButton() const { return m_voice; }
     QToolButton *attachButton() const { return m_attach; }
     QToolButton *deepSearchButton() const { return m_deepSearch; }
-    QLabel *sourceBadge() const { return m_badge; }
+    // The chip choosing which sources a question draws on; hidden while the notebook has none.
+    MindChatSourceFilterView *sourceFilter() const { return m_sourceFilter; }
 
 Q_SIGNALS:
     // Return in the field or the send button: the host sends what the composer holds.
@@ -90,7 +93,7 @@ private:
     QHBoxLayout *m_stripRow;
     MindChatCard *m_card;
     QPlainTextEdit *m_field;
-    QLabel *m_badge;
+    MindChatSourceFilterView *m_sourceFilter;
     QToolButton *m_attach;
     QToolButton *m_deepSearch;
     QToolButton *m_voice;

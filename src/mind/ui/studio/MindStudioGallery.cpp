@@ -211,7 +211,12 @@ QWidget *MindStudioArtifactGalleryView::artifactCard(const MindClient::Artifact 
     column->addLayout(header);
     column->addWidget(textLabel(artifact.title, 1.0, QFont::DemiBold, 3));
     const QString excerpt = artifact.body_text.value_or(QString()).trimmed();
-    if (!excerpt.isEmpty() && artifact.type != u"note") {
+    if (artifact.unreadable) {
+        QLabel *text = textLabel(mindText(u"mind.studio.unreadable"), 0.8, QFont::Normal, 3);
+        text->setObjectName(u"mind-studio-artifact-unreadable"_s);
+        text->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(mindPalette(this)).name()));
+        column->addWidget(text);
+    } else if (!excerpt.isEmpty() && artifact.type != u"note") {
         QLabel *text = textLabel(excerpt.left(400), 0.8, QFont::Normal, 3);
         text->setObjectName(u"mind-studio-artifact-excerpt"_s);
         text->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(mindPalette(this)).name()));

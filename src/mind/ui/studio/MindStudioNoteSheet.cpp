@@ -17,6 +17,7 @@
 #include "mind/studio/MindStudioNoteSaver.h"
 #include "mind/ui/MindPanePieces.h"
 #include "foundation/ui/PlainLabel.h"
+#include "mind/window/MindFailureText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -377,7 +378,7 @@ QCoro::Task<void> MindStudioNoteSheet::finishWith(
         // The sheet stays open with the user's text.
         setBusy(false);
         if (m_host.setError)
-            m_host.setError(describe(error));
+            m_host.setError(mindFailureText(error, u"Mind studio note"_s));
     }
 }
 

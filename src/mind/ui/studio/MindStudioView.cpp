@@ -36,6 +36,7 @@
 #include "mind/ui/studio/MindThinkingBoardView.h"
 #include "mind/ui/studio/MindTutorView.h"
 #include "foundation/ui/PlainLabel.h"
+#include "mind/window/MindFailureText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -226,7 +227,8 @@ void MindStudioView::setHostState(int readySourceCount, bool showingOffline)
 
 bool MindStudioView::canGenerate() const
 {
-    return m_readySources > 0 && !(m_activeJob && MindStudioKinds::isActive(*m_activeJob));
+    // Shown from the offline copy, nothing can be made: the service is not there to make it.
+    return m_readySources > 0 && !m_offline && !(m_activeJob && MindStudioKinds::isActive(*m_activeJob));
 }
 
 void MindStudioView::setBusy(bool busy)
@@ -378,7 +380,7 @@ QCoro::Task<void> MindStudioView::cancelStudioJob()
         } catch (const std::exception &error) {
             if (!self)
                 co_return;
-            setError(describe(error));
+            setError(mindFailureText(error, u"Mind studio"_s));
         }
     } else {
         m_generatingLabel.reset();
@@ -583,7 +585,7 @@ QCoro::Task<void> MindStudioView::reload()
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        setError(describe(error));
+        setError(mindFailureText(error, u"Mind studio"_s));
     }
     if (!self)
         co_return;
@@ -620,7 +622,7 @@ QCoro::Task<void> MindStudioView::action(std::function<QCoro::Task<void>(MindHos
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        setError(describe(error));
+        setError(mindFailureText(error, u"Mind studio"_s));
     }
     if (self)
         setBusy(false);

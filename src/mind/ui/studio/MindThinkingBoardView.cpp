@@ -21,6 +21,7 @@
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/studio/MindStudioDesktop.h"
 #include "foundation/ui/PlainLabel.h"
+#include "mind/window/MindFailureText.h"
 
 using namespace Qt::StringLiterals;
 
@@ -289,7 +290,7 @@ QCoro::Task<void> MindThinkingBoardView::reload()
             m_board.reset();
         } else {
             // Anything else keeps the board on screen and is reported.
-            m_bindings.errorTo(describe(error));
+            m_bindings.errorTo(mindFailureText(error, u"Mind thinking board"_s));
         }
     }
     if (self)

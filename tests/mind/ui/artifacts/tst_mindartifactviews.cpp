@@ -61,7 +61,16 @@ private Q_SLOTS:
         QTest::newRow("negative whole") << -3.0 << u"-3"_s;
         QTest::newRow("one decimal") << 3.14 << u"3.1"_s;
         QTest::newRow("negative half") << -0.5 << u"-0.5"_s;
-        QTest::newRow("beyond 64 bits") << 1e20 << u"100000000000000000000"_s;
+        // Large values are short and keep their sign: a column of digits overflowed and lost it.
+        QTest::newRow("beyond 64 bits") << 1e20 << u"1e20"_s;
+        QTest::newRow("millions") << 2'500'000.0 << u"2.5M"_s;
+        QTest::newRow("negative billions") << -3e9 << u"-3B"_s;
+        QTest::newRow("trillions") << 4.25e12 << u"4.3T"_s;
+        QTest::newRow("the largest") << 1e308 << u"1e308"_s;
+        QTest::newRow("the most negative") << -1.7e308 << u"-1.7e308"_s;
+        QTest::newRow("rounds up to the next power") << 9.96e20 << u"1e21"_s;
+        QTest::newRow("under a million") << 999999.0 << u"999999"_s;
+        QTest::newRow("infinite") << -std::numeric_limits<double>::infinity() << u"-\u221E"_s;
     }
     void formatsValues()
     {
@@ -113,6 +122,13 @@ private Q_SLOTS:
         QVERIFY(!wedge.contains(QPointF(30, 30)));
         QVERIFY(!wedge.contains(QPointF(70, 70)));
         QCOMPARE(MindChartView::pieTotal(chartOf(u"pie"_s, {0, 0})), 0.001);
+        // What is not above zero takes no share, and a pie of nothing else has nothing to show.
+        const QList<MindChartView::Slice> mixed = MindChartView::pieSlices(
+            chartOf(u"pie"_s, {-5, 1, 0, 3}), MindChartView::pieTotal(chartOf(u"pie"_s, {-5, 1, 0, 3})));
+        QCOMPARE(mixed.at(0).end, mixed.at(0).start);
+        QCOMPARE(mixed.at(3).end, 270.0);
+        QVERIFY(MindChartView::hasPositive(chartOf(u"pie"_s, {-5, 1})));
+        QVERIFY(!MindChartView::hasPositive(chartOf(u"pie"_s, {0, -1e308})));
     }
 
     void speaksTheTitleOrTheTemplateHead()

@@ -1,0 +1,217 @@
+#include "mind/ui/library/MindLibraryToolbar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+#include "foundation/ui/HelpArticleButton.h"
+#include "mind/ui/MindPanePieces.h"
+
+namespace murmela {
+
+namespace {
+
+// The three fields share one width; below it they give way before any control is cut.
+constexpr int kFieldWidth = 140;
+constexpr int kFieldLeast = 84;
+
+QLineEdit *charcoalField(const QString &name, QStringView placeholder)
+{
+    auto *field = new QLineEdit;
+    field->setObjectName(name);
+    field->setPlaceholderText(mindText(placeholder));
+    field->setAccessibleName(mindText(placeholder));
+    field->setClearButtonEnabled(true);
+    field->addAction(
+        mindIcon(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    field->setMinimumWidth(kFieldLeast);
+    field->setMaximumWidth(kFieldWidth + 60);
+    field->setFixedHeight(26);
+    field->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return field;
+}
+
+} // namespace
+
+MindLibraryToolbar::MindLibraryToolbar(QWidget *parent)
+    : QWidget(parent)
+    , m_personal(new QPushButton(mindText(u"mind.scopePersonal")))
+    , m_team(new QPushButton(mindText(u"mind.scopeTeam")))
+    , m_scopeTrack(new QWidget)
+    , m_libraryFilter(charcoalField(QStringLiteral("mind-library-filter"), u"mind.library.search"))
+    , m_mindSearch(charcoalField(QStringLiteral("mind-library-search"), u"mind.search.placeholder"))
+    , m_memorySearch(charcoalField(QStringLiteral("mind-library-memory-search"), u"memory.searchPlaceholder"))
+    , m_filterMenu(new QToolButton)
+    , m_smart(new MindElidingButton(QIcon(), mindText(u"mind.smartCollection.edit")))
+    , m_newNotebook(new MindElidingButton(
+          mindIcon(QStringLiteral("document-new"), QStyle::SP_FileDialogNewFolder), mindText(u"mind.newNotebook")))
+    , m_row(new QHBoxLayout(this))
+{
+    setObjectName(QStringLiteral("mind-library-toolbar"));
+    setAttribute(Qt::WA_StyledBackground);
+    m_row->setContentsMargins(12, 6, 12, 6);
+    m_row->setSpacing(8);
+
+    m_scopeTrack->setObjectName(QStringLiteral("mindScopeTrack"));
+    m_scopeTrack->setAttribute(Qt::WA_StyledBackground);
+    auto *track = new QHBoxLayout(m_scopeTrack);
+    track->setContentsMargins(2, 2, 2, 2);
+    track->setSpacing(2);
+    for (auto [chip, scope, name] : {std::tuple {m_personal, Scope::Personal, "mind-scope-personal"},
+             std::tuple {m_team, Scope::Team, "mind-scope-team"}}) {
+        chip->setObjectName(QString::fromLatin1(name));
+        chip->setCheckable(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QPushButton::clicked, this, [this, scope = scope] {
+            // The chip shows the host's scope, which the signal may or may not change.
+            setNotebookScope(m_scope);
+            Q_EMIT notebookScopeChosen(scope);
+        });
+        track->addWidget(chip);
+    }
+    m_row->addWidget(m_scopeTrack);
+
+    connect(m_libraryFilter, &QLineEdit::textEdited, this, &MindLibraryToolbar::libraryQueryEdited);
+    // Typing into one search empties the other: one search's hits show at a time. Clearing one
+    // leaves the other alone.
+    connect(m_mindSearch, &QLineEdit::textEdited, this, [this](const QString &text) {
+        Q_EMIT mindSearchQueryEdited(text);
+        if (!text.isEmpty() && !m_memorySearch->text().isEmpty()) {
+            m_memorySearch->clear();
+            Q_EMIT memorySearchQueryEdited(QString());
+        }
+    });
+    connect(m_memorySearch, &QLineEdit::textEdited, this, [this](const QString &text) {
+        Q_EMIT memorySearchQueryEdited(text);
+        if (!text.isEmpty() && !m_mindSearch->text().isEmpty()) {
+            m_mindSearch->clear();
+            Q_EMIT mindSearchQueryEdited(QString());
+        }
+    });
+    for (QLineEdit *field : {m_libraryFilter, m_mindSearch, m_memorySearch})
+        m_row->addWidget(field, 1);
+
+    m_filterMenu->setObjectName(QStringLiteral("mind-library-filter-menu"));
+    m_filterMenu->setText(mindText(u"mind.library.title"));
+    m_filterMenu->setIcon(mindIcon(QStringLiteral("view-filter"), QStyle::SP_FileDialogListView));
+    m_filterMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_filterMenu->setPopupMode(QToolButton::InstantPopup);
+    m_filterMenu->setAutoRaise(false);
+    auto *menu = new QMenu(m_filterMenu);
+    const std::pair<QStringView, MindLibraryTab> tabs[] = {{u"mind.library.tabAll", MindLibraryTab::All},
+        {u"mind.library.tabMine", MindLibraryTab::Mine}, {u"mind.library.tabArchived", MindLibraryTab::Archived},
+        {u"mind.library.tabRecommended", MindLibraryTab::Recommended}};
+    for (const auto &[key, tab] : tabs)
+        menu->addAction(mindText(key), this, [this, tab = tab] { Q_EMIT libraryTabChosen(tab); });
+    menu->addSeparator();
+    menu->addAction(
+        mindText(u"mind.library.sortRecent"), this, [this] { Q_EMIT librarySortChosen(MindLibrarySort::Recent); });
+    menu->addAction(
+        mindText(u"mind.library.sortTitle"), this, [this] { Q_EMIT librarySortChosen(MindLibrarySort::Title); });
+    m_filterMenu->setMenu(menu);
+    m_row->addWidget(m_filterMenu);
+    m_row->addStretch(0);
+    m_row->addSpacing(4);
+
+    auto *help = new HelpArticleButton(QStringLiteral("mind"), QStringLiteral("source-ingest"));
+    help->setObjectName(QStringLiteral("mind-library-help"));
+    m_row->addWidget(help);
+    m_smart->setObjectName(QStringLiteral("mindSmartCollectionButton"));
+    connect(m_smart, &QPushButton::clicked, this, &MindLibraryToolbar::smartCollectionRequested);
+    m_row->addWidget(m_smart, 0);
+    m_newNotebook->setObjectName(QStringLiteral("mind-library-new-notebook"));
+    connect(m_newNotebook, &QPushButton::clicked, this, &MindLibraryToolbar::newNotebookRequested);
+    m_row->addWidget(m_newNotebook, 0);
+
+    applyColors();
+    setNotebookScope(Scope::Personal);
+}
+
+void MindLibraryToolbar::applyColors()
+{
+    const QPalette palette = mindPalette(this);
+    const QColor inset = MindPaneColors::inset(palette);
+    const QColor muted = MindPaneColors::readableOn(MindPaneColors::muted(palette), palette, inset);
+    const QColor text = MindPaneColors::readableOn(palette.color(QPalette::Text), palette, inset);
+    QColor line = palette.color(QPalette::Text);
+    line.setAlphaF(0.08f);
+    setStyleSheet(
+        QStringLiteral("#mind-library-toolbar { border-bottom: 1px solid %1; }"
+                       "#mindScopeTrack { background: %2; border-radius: 12px; }"
+                       "#mindScopeTrack QPushButton { border: none; border-radius: 10px; padding: 3px 12px;"
+                       " color: %3; background: transparent; font-weight: 500; }"
+                       "#mindScopeTrack QPushButton:checked { background: %4; color: %5; font-weight: 600; }"
+                       "QLineEdit { background: %2; color: %6; border: 1px solid %7; border-radius: 6px;"
+                       " padding: 0 4px; }"
+                       "#mind-library-filter-menu { color: %6; border: none; border-radius: 6px; background: %2;"
+                       " padding: 2px 6px; }"
+                       "#mind-library-new-notebook { background: %4; color: %5; font-weight: 600; border: none;"
+                       " border-radius: 12px; padding: 4px 12px; }"
+                       "#mind-library-new-notebook:disabled { background: %2; color: %3; }")
+            .arg(line.name(QColor::HexArgb), inset.name(), muted.name(QColor::HexArgb), MindPaneColors::cta().name(),
+                MindPaneColors::ctaForeground().name(), text.name(QColor::HexArgb),
+                MindPaneColors::border(palette).name(QColor::HexArgb)));
+}
+
+void MindLibraryToolbar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+}
+
+void MindLibraryToolbar::setNotebookScope(Scope scope)
+{
+    m_scope = scope;
+    m_personal->setChecked(scope == Scope::Personal);
+    m_team->setChecked(scope == Scope::Team);
+    refreshEnabled();
+}
+
+void MindLibraryToolbar::setMindSearchQuery(const QString &query)
+{
+    if (m_mindSearch->text() != query)
+        m_mindSearch->setText(query);
+}
+
+void MindLibraryToolbar::setMemorySearchQuery(const QString &query)
+{
+    if (m_memorySearch->text() != query)
+        m_memorySearch->setText(query);
+}
+
+void MindLibraryToolbar::setLibraryQuery(const QString &query)
+{
+    if (m_libraryFilter->text() != query)
+        m_libraryFilter->setText(query);
+}
+
+void MindLibraryToolbar::setBusy(bool busy)
+{
+    m_busy = busy;
+    refreshEnabled();
+}
+
+void MindLibraryToolbar::refreshEnabled()
+{
+    // The team's notebooks are made by the team's owners, not from here.
+    m_newNotebook->setEnabled(!m_busy && m_scope != Scope::Team);
+}
+
+void MindLibraryToolbar::addTrailing(QWidget *widget)
+{
+    m_row->addWidget(widget);
+}
+
+QPushButton *MindLibraryToolbar::scopeChip(Scope scope) const
+{
+    return scope == Scope::Team ? m_team : m_personal;
+}
+
+} // namespace murmela
+
+#include "moc_MindLibraryToolbar.cpp"

@@ -1,0 +1,75 @@
+#include "mind/window/MindFailureText.h"
+
+#include <optional>
+
+#include "account/UrlError.h"
+#include "base/MurmelaLog.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "mind/MindClient.h"
+
+namespace murmela {
+
+namespace {
+
+// The key of the sentence for `error`; none for an error of this application's own, whose text
+// is already one in the UI language.
+std::optional<QStringView> keyFor(const std::exception &error)
+{
+    if (const std::optional<UrlError::Code> code = UrlError::codeOf(error)) {
+        if (*code == UrlError::Code::timedOut)
+            return u"mind.error.timedOut";
+        if (UrlError::isUnreachable(*code))
+            return u"mind.error.offline";
+        switch (*code) {
+        case UrlError::Code::badServerResponse:
+        case UrlError::Code::cannotDecodeContentData:
+        case UrlError::Code::dataLengthExceedsMaximum:
+        case UrlError::Code::cannotParseResponse:
+            return u"mind.error.unreadable";
+        case UrlError::Code::secureConnectionFailed:
+            return u"mind.error.offline";
+        default:
+            return u"mind.error.failed";
+        }
+    }
+    // A source's own reason for failing is the service's word to the user.
+    if (dynamic_cast<const MindClient::SourceFailedError *>(&error))
+        return std::nullopt;
+    const auto *own = dynamic_cast<const Error *>(&error);
+    if (!own)
+        return u"mind.error.failed";
+    // The records' decoder: a reply that came but could not be read.
+    if (own->domain() == QLatin1String("json"))
+        return u"mind.error.unreadable";
+    if (own->domain() != QLatin1String(MindClient::kErrorDomain))
+        return std::nullopt;
+    const int status = own->code();
+    if (status == 401)
+        return u"mind.error.signedOut";
+    if (status == 403)
+        return u"mind.error.forbidden";
+    if (status == 404 || status == 410)
+        return u"mind.error.notFound";
+    if (status == 408 || status == 504)
+        return u"mind.error.timedOut";
+    if (status == 429 || status == 503)
+        return u"mind.error.busy";
+    if (status >= 400 && status < 500)
+        return u"mind.error.refused";
+    // 5xx, and the error event of an answer's stream (-1).
+    return u"mind.error.service";
+}
+
+} // namespace
+
+QString mindFailureText(const std::exception &error, const QString &context)
+{
+    MurmelaLog::error(context + QStringLiteral(" failed: ") + QString::fromUtf8(error.what()));
+    const std::optional<QStringView> key = keyFor(error);
+    if (key)
+        return AppLanguageStore::shared().t(*key);
+    const QString own = describe(error);
+    return own.trimmed().isEmpty() ? AppLanguageStore::shared().t(u"mind.error.failed") : own;
+}
+
+} // namespace murmela

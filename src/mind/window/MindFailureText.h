@@ -1,0 +1,15 @@
+#pragma once
+
+#include <exception>
+
+#include <QString>
+
+namespace murmela {
+
+// What the Mind window tells the user when a call fails: one sentence in the UI language saying
+// what happened and what to do (offline, signed out, refused, an answer that could not be read).
+// The error's own text, meant for developers, goes to the log under `context`, never to the row;
+// only this application's own errors, already worded for the user, keep their text.
+QString mindFailureText(const std::exception &error, const QString &context);
+
+} // namespace murmela

@@ -1,0 +1,180 @@
+#include <QtTest>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "foundation/L10n/AppLanguageStore.h"
+#include "mind/ui/MindDetailPaneRouter.h"
+#include "mind/ui/MindNotebookWorkspacePane.h"
+#include "mind/ui/MindView.h"
+#include "mind/ui/studio/MindStudioTileGrid.h"
+#include "mind/ui/studio/MindStudioView.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+#include "../MindWindowRig.h"
+
+using namespace murmela;
+using namespace murmela::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The controls of `root` that show but lie, even in part, outside a widget they sit in (up to
+// the scroll area that holds them, whose content may scroll), or narrower than their least size.
+QStringList cutControls(QWidget *root)
+{
+    QStringList cut;
+    QList<QWidget *> controls;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        // A field's own clear button is the field's to place.
+        if ((qobject_cast<QAbstractButton *>(w) && !qobject_cast<QLineEdit *>(w->parentWidget()))
+            || qobject_cast<QLineEdit *>(w))
+            controls.append(w);
+    }
+    for (QWidget *control : std::as_const(controls)) {
+        if (!control->isVisibleTo(root) || control->width() <= 0)
+            continue;
+        const QString name = control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
+                                                             : control->objectName();
+        // A least width the control sets itself (a caption that wraps) or its style caps (a round
+        // button) is its size, not a cut.
+        const int least = control->minimumWidth() > 0 ? control->minimumWidth() : control->minimumSizeHint().width();
+        if (control->width() < std::min(least, control->maximumWidth()) - 1)
+            cut.append(name + u" narrower than it needs"_s);
+        QRect rect = control->rect();
+        QWidget *child = control;
+        for (QWidget *parent = control->parentWidget(); parent && child != root; parent = parent->parentWidget()) {
+            rect.translate(child->pos());
+            if (qobject_cast<QAbstractScrollArea *>(parent)
+                || qobject_cast<QAbstractScrollArea *>(parent->parentWidget()))
+                break;
+            if (!parent->rect().contains(rect)) {
+                cut.append(name + u" cut by "_s + parent->objectName()
+                    + QString::fromLatin1(parent->metaObject()->className()));
+                break;
+            }
+            child = parent;
+        }
+    }
+    return cut;
+}
+
+} // namespace
+
+class TestMindWorkspaceStates : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { AppLanguageStore::shared().setLanguage(AppLanguage::En, false); }
+
+    // Offline, a notebook without an offline copy looked empty ("0 sources", "No sources yet", a
+    // raw "Connection refused"): it says it cannot be had until the service answers. With a copy
+    // it shows, and nothing can be generated from it.
+    void anOfflineNotebookSaysWhatItCanShow_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<bool>("lockAnswers");
+        QTest::newRow("with an offline copy") << u"A"_s << true << true;
+        QTest::newRow("without a copy") << u"B"_s << false << true;
+        QTest::newRow("never opened here") << u"C"_s << false << false;
+    }
+
+    void anOfflineNotebookSaysWhatItCanShow()
+    {
+        QFETCH(QString, id);
+        QFETCH(bool, copy);
+        QFETCH(bool, lockAnswers);
+        MindWindowRig rig;
+        QVERIFY(rig.start());
+        rig.library({u"A"_s, u"B"_s, u"C"_s});
+        if (copy) {
+            MindClient::Source kept;
+            kept.id = id + u"1"_s;
+            kept.notebook_id = id;
+            kept.title = kept.id;
+            kept.type = u"text"_s;
+            kept.status = u"ready"_s;
+            rig.cache->save(id, {kept}, {});
+        }
+        const QString path = u"/v1/mind/notebooks/"_s + id;
+        rig.fake.setHandler("GET", path, [](const RecordedRequest &) { return FakeResponse::hungUp(); });
+        rig.fake.setHandler("GET", path + u"/chat"_s, [](const RecordedRequest &) { return FakeResponse::hungUp(); });
+        if (!lockAnswers)
+            rig.fake.setHandler(
+                "GET", path + u"/lock"_s, [](const RecordedRequest &) { return FakeResponse::hungUp(); });
+        MindView view(new MindWindowModel(rig.stores()));
+        view.resize(1440, 900);
+        view.show();
+        QTRY_COMPARE(view.model()->notebooks().size(), 3);
+        view.model()->selectNotebook(id);
+        MindNotebookWorkspacePane *workspace = view.router()->workspace();
+        auto *page = workspace->findChild<QWidget *>(u"mind-workspace-unavailable"_s);
+        QVERIFY(page);
+        if (copy) {
+            QTRY_VERIFY(view.model()->showingOffline());
+            QVERIFY(!page->isVisible());
+            QVERIFY(workspace->findChild<QWidget *>(u"mind-offline-banner"_s)->isVisible());
+            QTRY_VERIFY(workspace->studio());
+            QTRY_VERIFY(workspace->studio()->findChild<MindStudioTileGridView *>());
+            QVERIFY(!workspace->studio()->canGenerate());
+            return;
+        }
+        QTRY_VERIFY(view.model()->notebookUnavailable());
+        QTRY_VERIFY(page->isVisible());
+        const QString text = workspace->findChild<QLabel *>(u"mind-workspace-unavailable-text"_s)->text();
+        QVERIFY2(text.startsWith(AppLanguageStore::shared().t(u"mind.error.offline")), qPrintable(text));
+        QVERIFY(text.contains(AppLanguageStore::shared().t(u"mind.window.notebookUnavailable")));
+        // Nothing of an empty notebook shows, nor a locked one.
+        for (const QString &hidden : {u"mind-workspace-error"_s, u"mind-workspace-locked"_s})
+            QVERIFY2(!workspace->findChild<QWidget *>(hidden)->isVisible(), qPrintable(hidden));
+        // Back online, its retry opens it.
+        rig.library({u"A"_s, u"B"_s, u"C"_s});
+        rig.fake.setHandler("GET", path, [id](const RecordedRequest &) {
+            QJsonObject detail = MindWindowRig::notebook(id);
+            detail.insert(u"sources"_s, QJsonArray {MindWindowRig::source(id, id + u"1"_s)});
+            return FakeResponse::json(200, detail);
+        });
+        rig.fake.setHandler("GET", path + u"/chat"_s, [](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {}}});
+        });
+        rig.fake.setHandler("GET", path + u"/lock"_s, [id](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject {{u"notebook_id"_s, id}, {u"locked"_s, false}});
+        });
+        workspace->findChild<QPushButton *>(u"mind-workspace-unavailable-retry"_s)->click();
+        QTRY_COMPARE(view.model()->sources().size(), 1);
+        QVERIFY(!view.model()->notebookUnavailable());
+        QTRY_VERIFY(!page->isVisible());
+    }
+
+    // Every control of the library at the window's least size, and of an open notebook at the
+    // size users met cut controls at, is inside the pane it sits in and as wide as it needs, or
+    // in a pane that scrolls.
+    void everyControlFits()
+    {
+        MindWindowRig rig;
+        QVERIFY(rig.start());
+        rig.library({u"A"_s});
+        MindView view(new MindWindowModel(rig.stores()));
+        view.resize(view.minimumSize());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.model()->notebooks().size(), 1);
+        QTest::qWait(0);
+        QWidget *home = view.router()->libraryHome();
+        QVERIFY2(cutControls(home).isEmpty(), qPrintable(cutControls(home).join(u'\n')));
+        view.resize(1440, 900);
+        view.model()->selectNotebook(u"A"_s);
+        QTRY_COMPARE(view.model()->sources().size(), 1);
+        QTRY_VERIFY(view.router()->workspace()->studio());
+        QTRY_VERIFY(!view.router()->workspace()->refreshPending());
+        QWidget *workspace = view.router()->workspace();
+        QVERIFY2(cutControls(workspace).isEmpty(), qPrintable(cutControls(workspace).join(u'\n')));
+    }
+};
+
+MURMELA_TEST_MAIN(TestMindWorkspaceStates)
+#include "tst_mindworkspacestates.moc"
