@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSaveFile>
+#include <QStaticText>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -111,6 +112,11 @@ SelfGraphCanvas::SelfGraphCanvas(
     setMouseTracking(false);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     setObjectName(QStringLiteral("self-graph-svg"));
+    m_nameFont = smaller(font(), 2);
+    m_boldFont = m_nameFont;
+    m_boldFont.setWeight(QFont::DemiBold);
+    m_kindFont = font();
+    m_kindFont.setPointSizeF(7);
 }
 
 void SelfGraphCanvas::setZoom(double zoom)
@@ -141,8 +147,11 @@ void SelfGraphCanvas::render(QPainter &painter, QSizeF size) const
     QPainterPath frame;
     frame.addRoundedRect(QRectF(QPointF(0.5, 0.5), size - QSizeF(1, 1)), 8, 8);
     painter.save();
-    painter.setClipPath(frame);
-    painter.fillRect(QRectF(QPointF(), size), colors.color(QPalette::Window));
+    // A rectangle clips cheaply; a rounded path as the clip would make every stroke go through a mask.
+    painter.setClipRect(QRectF(QPointF(), size));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colors.color(QPalette::Window));
+    painter.drawPath(frame);
 
     QColor edgeColor = secondary(colors);
     edgeColor.setAlphaF(0.55f);
@@ -155,12 +164,8 @@ void SelfGraphCanvas::render(QPainter &painter, QSizeF size) const
             painter.drawLine(shown(*from, size), shown(*to, size));
     }
 
-    const QFont nameFont = smaller(font(), 2);
-    QFont boldName = nameFont;
-    boldName.setWeight(QFont::DemiBold);
-    QFont kindFont = font();
-    kindFont.setPointSizeF(7);
     const QColor primary = colors.color(QPalette::WindowText);
+    const QColor kindInk = secondary(colors);
     for (const SelfGraph::SimNode &node : m_layout.nodes()) {
         const QPointF centre = shown(QPointF(node.x, node.y), size);
         const bool highlighted = m_filter.highlighted(node.id);
@@ -177,16 +182,16 @@ void SelfGraphCanvas::render(QPainter &painter, QSizeF size) const
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(circle.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
         }
-        painter.setPen(primary);
-        painter.setFont(highlighted ? boldName : nameFont);
-        const QFontMetricsF nameMetrics(painter.font());
-        const QString name = nameMetrics.elidedText(SelfGraph::nodeLabel(node.name), Qt::ElideRight, 110);
+        const Labels &labels = labelsOf(node);
+        const QStaticText &name = highlighted ? labels.bold : labels.regular;
         const double nameTop = circle.bottom() + 4;
-        painter.drawText(QRectF(centre.x() - 55, nameTop, 110, nameMetrics.height()), Qt::AlignHCenter, name);
-        painter.setPen(secondary(colors));
-        painter.setFont(kindFont);
-        painter.drawText(
-            QRectF(centre.x() - 55, nameTop + nameMetrics.height() + 4, 110, 14), Qt::AlignHCenter, node.kind);
+        painter.setPen(primary);
+        painter.setFont(highlighted ? m_boldFont : m_nameFont);
+        painter.drawStaticText(QPointF(centre.x() - name.size().width() / 2, nameTop), name);
+        painter.setPen(kindInk);
+        painter.setFont(m_kindFont);
+        painter.drawStaticText(
+            QPointF(centre.x() - labels.kind.size().width() / 2, nameTop + name.size().height() + 4), labels.kind);
     }
     painter.setOpacity(1);
     painter.restore();
@@ -195,6 +200,24 @@ void SelfGraphCanvas::render(QPainter &painter, QSizeF size) const
     painter.setPen(QPen(border, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(frame);
+}
+
+const SelfGraphCanvas::Labels &SelfGraphCanvas::labelsOf(const SelfGraph::SimNode &node) const
+{
+    // Laid out once a name: painting a thousand names anew every frame costs far more than the frame.
+    auto found = m_labels.find(node.id);
+    if (found != m_labels.end() && found->name == node.name && found->kindText == node.kind)
+        return *found;
+    auto prepared = [](const QString &text, const QFont &font) {
+        QStaticText label(QFontMetricsF(font).elidedText(text, Qt::ElideRight, 110));
+        label.setTextFormat(Qt::PlainText);
+        label.prepare(QTransform(), font);
+        return label;
+    };
+    const QString shownName = SelfGraph::nodeLabel(node.name);
+    Labels labels {node.name, node.kind, prepared(shownName, m_nameFont), prepared(shownName, m_boldFont),
+        prepared(node.kind, m_kindFont)};
+    return *m_labels.insert(node.id, std::move(labels));
 }
 
 std::optional<QString> SelfGraphCanvas::nodeAt(QPointF point) const

@@ -4,7 +4,10 @@
 #include <optional>
 
 #include <QImage>
+#include <QFont>
+#include <QHash>
 #include <QPointF>
+#include <QStaticText>
 #include <QTimer>
 #include <QWidget>
 
@@ -56,7 +59,17 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    struct Labels
+    {
+        QString name;
+        QString kindText;
+        QStaticText regular;
+        QStaticText bold;
+        QStaticText kind;
+    };
+
     QPointF shown(QPointF simulation, QSizeF size) const;
+    const Labels &labelsOf(const SelfGraph::SimNode &node) const;
 
     const SelfGraph::Snapshot &m_graph;
     const SelfGraph::Layout &m_layout;
@@ -67,6 +80,10 @@ private:
     QPointF m_panDrag;
     std::optional<QPointF> m_pressAt;
     bool m_dragging = false;
+    QFont m_nameFont;
+    QFont m_boldFont;
+    QFont m_kindFont;
+    mutable QHash<QString, Labels> m_labels;
 };
 
 // The interactive graph: search, zoom and export buttons, the legend, the node list, the notes
