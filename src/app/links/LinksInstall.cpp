@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/account/SignInShell.h"
 #include "app/compose/ComposeInstall.h"
+#include "app/self/GraphInstall.h"
 #include "app/links/AppLinks.h"
 #include "app/dictation/DictationService.h"
 #include "base/NotificationCenter.h"
@@ -21,6 +22,8 @@ void installLinks(AppDelegate &app, const std::function<void()> &registerLinkHan
     app.links();
     // The compose window serves the "compose" service entry as well as the menus.
     installCompose(app);
+    // The knowledge graph window, opened by the menus, Ctrl+8 and its links.
+    installGraph(app);
     if (registerLinkHandler)
         registerLinkHandler();
 }

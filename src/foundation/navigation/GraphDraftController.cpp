@@ -1,5 +1,7 @@
 #include "foundation/navigation/GraphDraftController.h"
 
+#include <QStringList>
+
 #include "base/UserDefaults.h"
 #include "foundation/navigation/DraftDefaults.h"
 
@@ -7,10 +9,26 @@ namespace murmela {
 
 namespace {
 
-const QString kExtractKey = QStringLiteral("graph.draft.extract");
-const QString kEntityNameKey = QStringLiteral("graph.draft.entityName");
-const QString kEntityKindKey = QStringLiteral("graph.draft.entityKind");
-const QString kSelectedEntityKey = QStringLiteral("graph.draft.selectedEntity");
+const QString kGraphExtractKey = QStringLiteral("graph.draft.extract");
+const QString kGraphNameKey = QStringLiteral("graph.draft.newName");
+const QString kGraphKindKey = QStringLiteral("graph.draft.newKind");
+const QString kGraphSelectedKey = QStringLiteral("graph.draft.selectedID");
+
+// Where earlier versions kept the same fields.
+const QString kGraphOldNameKey = QStringLiteral("graph.draft.entityName");
+const QString kGraphOldKindKey = QStringLiteral("graph.draft.entityKind");
+const QString kGraphOldSelectedKey = QStringLiteral("graph.draft.selectedEntity");
+
+// Moves a value stored under an earlier key to the current one, once.
+void adoptOldGraphKey(const QString &oldKey, const QString &key)
+{
+    UserDefaults &defaults = UserDefaults::shared();
+    if (!defaults.contains(oldKey))
+        return;
+    if (!defaults.contains(key))
+        defaults.setValue(key, defaults.value(oldKey));
+    defaults.remove(oldKey);
+}
 
 } // namespace
 
@@ -18,6 +36,7 @@ GraphDraftController::GraphDraftController(DirtyStateRegistry &registry, QObject
     : DraftController(NavigationSection::Graph, registry, parent)
 {
     restoreFromDefaults();
+    m_baseline = fingerprint();
 }
 
 GraphDraftController &GraphDraftController::shared()
@@ -26,42 +45,77 @@ GraphDraftController &GraphDraftController::shared()
     return instance;
 }
 
+QString GraphDraftController::fingerprint(const GraphDraft &draft)
+{
+    return QStringList {
+        draft.extractText, draft.newEntityName, draft.newEntityKind, draft.selectedEntity.value_or(QString())}
+        .join(QChar(0x1E));
+}
+
 void GraphDraftController::setDraft(const GraphDraft &draft)
 {
-    if (draft == m_draft)
-        return;
     m_draft = draft;
-    changeState(DirtyState::dirty());
+    rejudge();
+}
+
+void GraphDraftController::rejudge()
+{
+    changeState(fingerprint() == m_baseline ? DirtyState::clean() : DirtyState::dirty());
+}
+
+void GraphDraftController::clearExtract()
+{
+    m_draft.extractText.clear();
+    persistToDefaults();
+    rejudge();
+}
+
+void GraphDraftController::clearNewEntityFields()
+{
+    m_draft.newEntityName.clear();
+    persistToDefaults();
+    rejudge();
 }
 
 void GraphDraftController::restoreFromDefaults()
 {
-    m_draft.extractText = draftDefaults::text(kExtractKey).value_or(m_draft.extractText);
-    m_draft.newEntityName = draftDefaults::text(kEntityNameKey).value_or(m_draft.newEntityName);
-    if (const auto kind = draftDefaults::text(kEntityKindKey); kind && !kind->isEmpty())
+    adoptOldGraphKey(kGraphOldNameKey, kGraphNameKey);
+    adoptOldGraphKey(kGraphOldKindKey, kGraphKindKey);
+    adoptOldGraphKey(kGraphOldSelectedKey, kGraphSelectedKey);
+    m_draft.extractText = draftDefaults::text(kGraphExtractKey).value_or(m_draft.extractText);
+    m_draft.newEntityName = draftDefaults::text(kGraphNameKey).value_or(m_draft.newEntityName);
+    if (const auto kind = draftDefaults::text(kGraphKindKey); kind && !kind->isEmpty())
         m_draft.newEntityKind = *kind;
-    m_draft.selectedEntity = draftDefaults::text(kSelectedEntityKey);
+    m_draft.selectedEntity = draftDefaults::text(kGraphSelectedKey);
+}
+
+void GraphDraftController::restoreAsBaseline()
+{
+    restoreFromDefaults();
+    m_baseline = fingerprint();
+    changeState(DirtyState::clean());
 }
 
 void GraphDraftController::persistToDefaults()
 {
     UserDefaults &defaults = UserDefaults::shared();
-    defaults.setValue(kExtractKey, m_draft.extractText);
-    defaults.setValue(kEntityNameKey, m_draft.newEntityName);
-    defaults.setValue(kEntityKindKey, m_draft.newEntityKind);
-    draftDefaults::setOrRemove(kSelectedEntityKey, m_draft.selectedEntity);
+    defaults.setValue(kGraphExtractKey, m_draft.extractText);
+    defaults.setValue(kGraphNameKey, m_draft.newEntityName);
+    defaults.setValue(kGraphKindKey, m_draft.newEntityKind);
+    draftDefaults::setOrRemove(kGraphSelectedKey, m_draft.selectedEntity);
 }
 
 GraphDraft GraphDraftController::storedDraft()
 {
     const UserDefaults &defaults = UserDefaults::shared();
-    return GraphDraft {defaults.stringValue(kExtractKey), defaults.stringValue(kEntityNameKey),
-        defaults.stringValue(kEntityKindKey), draftDefaults::text(kSelectedEntityKey)};
+    return GraphDraft {defaults.stringValue(kGraphExtractKey), defaults.stringValue(kGraphNameKey),
+        defaults.stringValue(kGraphKindKey), draftDefaults::text(kGraphSelectedKey)};
 }
 
 NavigationPrepareResult GraphDraftController::prepareForNavigation()
 {
     persistToDefaults();
+    m_baseline = fingerprint();
     changeState(DirtyState::clean());
     return NavigationPrepareResult::proceed();
 }

@@ -342,7 +342,55 @@ private Q_SLOTS:
         graph.setDraft(fields);
         graph.persistToDefaults();
         QCOMPARE(GraphDraftController::storedDraft(), fields);
-        QVERIFY(!defaults().contains(u"graph.draft.selectedEntity"_s));
+        QVERIFY(!defaults().contains(u"graph.draft.selectedID"_s));
+    }
+
+    // The graph draft is dirty while its fingerprint differs from the baseline; leaving persists.
+    void graphDirtyFollowsTheFingerprint()
+    {
+        DirtyStateRegistry registry;
+        defaults().setValue(u"graph.draft.newKind"_s, QString());
+        GraphDraftController graph(registry);
+        QCOMPARE(graph.draft().newEntityKind, u"person"_s);
+        GraphDraft draft = graph.draft();
+        draft.extractText = u"a"_s;
+        QCOMPARE(GraphDraftController::fingerprint(draft),
+            QString(u"a"_s + QChar(0x1E) + QChar(0x1E) + u"person"_s + QChar(0x1E)));
+
+        graph.setDraft(draft);
+        QCOMPARE(registry.dirtyState(NavigationSection::Graph), DirtyState::dirty());
+        draft.extractText.clear();
+        graph.setDraft(draft);
+        QCOMPARE(registry.dirtyState(NavigationSection::Graph), DirtyState::clean());
+
+        draft.selectedEntity = u"e-1"_s;
+        draft.newEntityName = u"Ana"_s;
+        graph.setDraft(draft);
+        graph.clearNewEntityFields();
+        QCOMPARE(graph.draft().newEntityKind, u"person"_s);
+        QVERIFY(graph.draft().newEntityName.isEmpty());
+        QCOMPARE(registry.dirtyState(NavigationSection::Graph), DirtyState::dirty());
+
+        QCOMPARE(graph.prepareForNavigation(), NavigationPrepareResult::proceed());
+        QCOMPARE(registry.dirtyState(NavigationSection::Graph), DirtyState::clean());
+        QCOMPARE(GraphDraftController::storedDraft().selectedEntity, std::optional<QString>(u"e-1"_s));
+        QCOMPARE(graph.baselineFingerprint(), graph.fingerprint());
+    }
+
+    // Drafts of earlier versions are taken once from their keys, which then go.
+    void graphReadsTheEarlierKeysOnce()
+    {
+        defaults().setValue(u"graph.draft.entityName"_s, u"Ana"_s);
+        defaults().setValue(u"graph.draft.entityKind"_s, u"goal"_s);
+        defaults().setValue(u"graph.draft.selectedEntity"_s, u"e-3"_s);
+        defaults().setValue(u"graph.draft.newKind"_s, u"topic"_s);
+        DirtyStateRegistry registry;
+        GraphDraftController graph(registry);
+        QCOMPARE(graph.draft(), (GraphDraft {{}, u"Ana"_s, u"topic"_s, u"e-3"_s}));
+        QCOMPARE(graph.dirtyState(), DirtyState::clean());
+        for (const QString &key :
+            {u"graph.draft.entityName"_s, u"graph.draft.entityKind"_s, u"graph.draft.selectedEntity"_s})
+            QVERIFY2(!defaults().contains(key), qPrintable(key));
     }
 
     // The compose draft is dirty while it differs from the baseline by fingerprint.
@@ -394,9 +442,8 @@ private Q_SLOTS:
                                         {u"compose.draft.thread"_s, u"t-1"_s}, {u"compose.draft.text"_s, u"Hi Ana"_s}};
         QTest::newRow("graph") << u"graph"_s
                                << QVariantMap {{u"graph.draft.extract"_s, u"Met Ana in Riga"_s},
-                                      {u"graph.draft.entityName"_s, u"Ana"_s},
-                                      {u"graph.draft.entityKind"_s, u"company"_s},
-                                      {u"graph.draft.selectedEntity"_s, u"e-3"_s}};
+                                      {u"graph.draft.newName"_s, u"Ana"_s}, {u"graph.draft.newKind"_s, u"company"_s},
+                                      {u"graph.draft.selectedID"_s, u"e-3"_s}};
         QTest::newRow("clipboard, store installed") << u"clipboard with store"_s << clipboard;
         QTest::newRow("clipboard, no store") << u"clipboard"_s << clipboard;
         QTest::newRow("voice") << u"voice"_s

@@ -1,0 +1,99 @@
+// The knowledge graph's layout step and one canvas frame (filter, edges and nodes painted into a
+// 640 × 420 picture) at 200, 1,000 and 3,000 entities with two edges each.
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_self_graph
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+#include "self/ui/graph/SelfGraphView.h"
+
+using namespace murmela;
+
+namespace {
+
+const QStringList kKinds {QStringLiteral("person"), QStringLiteral("project"), QStringLiteral("goal"),
+    QStringLiteral("topic"), QStringLiteral("event")};
+
+SelfGraph::Snapshot graphOf(int count)
+{
+    SelfGraph::Snapshot graph;
+    for (int i = 0; i < count; ++i) {
+        GraphClient::Entity entity;
+        entity.id = QStringLiteral("entity-%1").arg(i);
+        entity.kind = kKinds.at(i % kKinds.size());
+        entity.name = QStringLiteral("Entity number %1").arg(i);
+        graph.entities.append(entity);
+    }
+    for (int i = 0; i < count; ++i) {
+        for (const int step : {1, 7}) {
+            graph.edges.append({QStringLiteral("edge-%1-%2").arg(i).arg(step), QStringLiteral("entity-%1").arg(i),
+                QStringLiteral("entity-%1").arg((i + step) % count), QStringLiteral("knows"), {}, {}});
+        }
+    }
+    return graph;
+}
+
+void layoutStep(benchmark::State &state)
+{
+    const SelfGraph::Snapshot graph = graphOf(int(state.range(0)));
+    SelfGraph::Layout layout;
+    layout.seed(graph);
+    const SelfGraph::Filter filter = SelfGraph::Filter::compute(graph, {}, QStringLiteral("entity-3"));
+    for (auto _ : state) {
+        layout.step(graph, filter.visibleEdges(graph), filter.selectedID);
+        benchmark::DoNotOptimize(layout.nodes().constData());
+    }
+}
+
+// What a frame works out before it paints: the filter once, the visible edges and their ends.
+void frameModel(benchmark::State &state)
+{
+    const SelfGraph::Snapshot graph = graphOf(int(state.range(0)));
+    SelfGraph::Layout layout;
+    layout.seed(graph);
+    for (auto _ : state) {
+        const SelfGraph::Filter filter = SelfGraph::Filter::compute(graph, {}, QStringLiteral("entity-3"));
+        double sum = 0;
+        for (const qsizetype index : filter.visibleEdges(graph)) {
+            const auto from = layout.nodePoint(graph.edges.at(index).from_entity_id);
+            const auto to = layout.nodePoint(graph.edges.at(index).to_entity_id);
+            if (from && to)
+                sum += from->x() - to->x();
+        }
+        for (const SelfGraph::SimNode &node : layout.nodes())
+            sum += filter.dimmed(node.id) + filter.highlighted(node.id);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void canvasFrame(benchmark::State &state)
+{
+    const SelfGraph::Snapshot graph = graphOf(int(state.range(0)));
+    SelfGraph::Layout layout;
+    layout.seed(graph);
+    SelfGraph::Filter filter;
+    SelfGraphCanvas canvas(graph, layout, filter);
+    QImage image(640, 420, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        filter = SelfGraph::Filter::compute(graph, {}, QStringLiteral("entity-3")); // once a frame
+        QPainter painter(&image);
+        canvas.render(painter, QSizeF(640, 420));
+    }
+}
+
+} // namespace
+
+BENCHMARK(layoutStep)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(frameModel)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(canvasFrame)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,39 @@
+#include "app/self/GraphInstall.h"
+
+#include <QPointer>
+
+#include "account/AuthStore.h"
+#include "app/AppDelegate.h"
+#include "app/shell/WindowSlots.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/navigation/GraphDraftController.h"
+#include "mind/MindHost.h"
+#include "platform/MotionPreference.h"
+#include "self/ui/graph/GraphView.h"
+
+namespace murmela {
+
+void installGraph(AppDelegate &app)
+{
+    QPointer<AppDelegate> self(&app);
+    app.windows().setRootFactory(WindowSlot::Graph, [self]() -> QWidget * {
+        if (!self)
+            return nullptr;
+        GraphView::Environment environment;
+        // The same API base and token as every other service call of the signed-in account.
+        environment.session = []() -> QCoro::Task<std::optional<GraphView::Session>> {
+            auto asking = mindHostSession();
+            const std::optional<MindHostSession> session = co_await asking;
+            if (!session)
+                co_return std::nullopt;
+            co_return GraphView::Session {session->baseURL, session->token};
+        };
+        environment.isLoggedIn = [self] { return self && self->authStore().isLoggedIn(); };
+        environment.localeCode = [] { return toRaw(AppLanguageStore::shared().current()); };
+        const MotionPreference *motion = MotionPreference::shared();
+        environment.reduceMotion = motion && motion->reduceMotion();
+        return new GraphView(GraphDraftController::shared(), std::move(environment));
+    });
+}
+
+} // namespace murmela

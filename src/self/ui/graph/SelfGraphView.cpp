@@ -1,0 +1,583 @@
+#include "self/ui/graph/SelfGraphView.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QPointer>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSaveFile>
+#include <QStaticText>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "foundation/L10n/AppLanguageStore.h"
+
+namespace murmela {
+
+namespace {
+
+constexpr double kDragMinimum = 10;
+constexpr double kExportInset = 12;
+
+QString canvasText(const char16_t *key)
+{
+    return AppLanguageStore::shared().t(key);
+}
+
+QColor secondary(const QPalette &palette)
+{
+    return palette.color(QPalette::PlaceholderText);
+}
+
+QFont smaller(QFont font, qreal by)
+{
+    font.setPointSizeF(std::max<qreal>(6, font.pointSizeF() - by));
+    return font;
+}
+
+QLabel *caption(const QString &content, QWidget *parent, qreal by = 2)
+{
+    auto *label = new QLabel(content, parent);
+    label->setFont(smaller(label->font(), by));
+    label->setForegroundRole(QPalette::PlaceholderText);
+    label->setWordWrap(true);
+    return label;
+}
+
+QColor colorOf(const QString &kind, const QPalette &palette)
+{
+    return SelfGraph::kindColor(kind).value_or(secondary(palette));
+}
+
+QIcon swatch(const QColor &color)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(4, 4, 8, 8));
+    return QIcon(pixmap);
+}
+
+void askWithDialog(
+    QWidget *parent, const QString &suggestedName, const QString &filter, std::function<void(const QString &)> done)
+{
+    auto *dialog = new QFileDialog(parent, QString(), QString(), filter);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->selectFile(suggestedName);
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done, answered](const QString &path) {
+        *answered = true;
+        done(path);
+    });
+    QObject::connect(dialog, &QDialog::finished, dialog, [done, answered] {
+        if (!*answered)
+            done({});
+    });
+    dialog->open();
+}
+
+// Writes the whole file or nothing.
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+        file.commit();
+}
+
+} // namespace
+
+SelfGraphCanvas::SelfGraphCanvas(
+    const SelfGraph::Snapshot &graph, const SelfGraph::Layout &layout, const SelfGraph::Filter &filter, QWidget *parent)
+    : QWidget(parent)
+    , m_graph(graph)
+    , m_layout(layout)
+    , m_filter(filter)
+{
+    setMinimumHeight(360);
+    setMouseTracking(false);
+    setAttribute(Qt::WA_AcceptTouchEvents, false);
+    setObjectName(QStringLiteral("self-graph-svg"));
+    m_nameFont = smaller(font(), 2);
+    m_boldFont = m_nameFont;
+    m_boldFont.setWeight(QFont::DemiBold);
+    m_kindFont = font();
+    m_kindFont.setPointSizeF(7);
+}
+
+void SelfGraphCanvas::setZoom(double zoom)
+{
+    m_zoom = std::clamp(zoom, SelfGraph::kMinZoom, SelfGraph::kMaxZoom);
+    Q_EMIT zoomChanged();
+    update();
+}
+
+void SelfGraphCanvas::resetView()
+{
+    m_pan = {};
+    setZoom(1);
+}
+
+QPointF SelfGraphCanvas::shown(QPointF simulation, QSizeF size) const
+{
+    const QSizeF space = m_layout.canvasSize();
+    const QPointF scaled(
+        simulation.x() * size.width() / space.width(), simulation.y() * size.height() / space.height());
+    return SelfGraph::transform(scaled, size, m_zoom, m_pan);
+}
+
+void SelfGraphCanvas::render(QPainter &painter, QSizeF size) const
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette &colors = palette();
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(QPointF(0.5, 0.5), size - QSizeF(1, 1)), 8, 8);
+    painter.save();
+    // A rectangle clips cheaply; a rounded path as the clip would make every stroke go through a mask.
+    painter.setClipRect(QRectF(QPointF(), size));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colors.color(QPalette::Window));
+    painter.drawPath(frame);
+
+    QColor edgeColor = secondary(colors);
+    edgeColor.setAlphaF(0.55f);
+    painter.setPen(QPen(edgeColor, 1.5));
+    for (const qsizetype index : m_filter.visibleEdges(m_graph)) {
+        const GraphClient::Edge &edge = m_graph.edges.at(index);
+        const auto from = m_layout.nodePoint(edge.from_entity_id);
+        const auto to = m_layout.nodePoint(edge.to_entity_id);
+        if (from && to)
+            painter.drawLine(shown(*from, size), shown(*to, size));
+    }
+
+    const QColor primary = colors.color(QPalette::WindowText);
+    const QColor kindInk = secondary(colors);
+    for (const SelfGraph::SimNode &node : m_layout.nodes()) {
+        const QPointF centre = shown(QPointF(node.x, node.y), size);
+        const bool highlighted = m_filter.highlighted(node.id);
+        const bool selected = m_filter.selectedID == node.id;
+        const double diameter = selected ? 44 : highlighted ? 40 : 36;
+        painter.setOpacity(m_filter.dimmed(node.id) ? 0.22 : 1);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colorOf(node.kind, colors));
+        const QRectF circle(centre - QPointF(diameter / 2, diameter / 2), QSizeF(diameter, diameter));
+        painter.drawEllipse(circle);
+        if (highlighted || selected) {
+            const double ring = highlighted ? 3 : 2;
+            painter.setPen(QPen(primary, ring));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(circle.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
+        }
+        const Labels &labels = labelsOf(node);
+        const QStaticText &name = highlighted ? labels.bold : labels.regular;
+        const double nameTop = circle.bottom() + 4;
+        painter.setPen(primary);
+        painter.setFont(highlighted ? m_boldFont : m_nameFont);
+        painter.drawStaticText(QPointF(centre.x() - name.size().width() / 2, nameTop), name);
+        painter.setPen(kindInk);
+        painter.setFont(m_kindFont);
+        painter.drawStaticText(
+            QPointF(centre.x() - labels.kind.size().width() / 2, nameTop + name.size().height() + 4), labels.kind);
+    }
+    painter.setOpacity(1);
+    painter.restore();
+    QColor border = secondary(colors);
+    border.setAlphaF(0.2f);
+    painter.setPen(QPen(border, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(frame);
+}
+
+const SelfGraphCanvas::Labels &SelfGraphCanvas::labelsOf(const SelfGraph::SimNode &node) const
+{
+    // Laid out once a name: painting a thousand names anew every frame costs far more than the frame.
+    auto found = m_labels.find(node.id);
+    if (found != m_labels.end() && found->name == node.name && found->kindText == node.kind)
+        return *found;
+    auto prepared = [](const QString &text, const QFont &font) {
+        QStaticText label(QFontMetricsF(font).elidedText(text, Qt::ElideRight, 110));
+        label.setTextFormat(Qt::PlainText);
+        label.prepare(QTransform(), font);
+        return label;
+    };
+    const QString shownName = SelfGraph::nodeLabel(node.name);
+    Labels labels {node.name, node.kind, prepared(shownName, m_nameFont), prepared(shownName, m_boldFont),
+        prepared(node.kind, m_kindFont)};
+    return *m_labels.insert(node.id, std::move(labels));
+}
+
+std::optional<QString> SelfGraphCanvas::nodeAt(QPointF point) const
+{
+    const QList<SelfGraph::SimNode> &nodes = m_layout.nodes();
+    for (qsizetype i = nodes.size() - 1; i >= 0; --i) { // later nodes cover earlier ones
+        const SelfGraph::SimNode &node = nodes.at(i);
+        const QPointF centre = shown(QPointF(node.x, node.y), size());
+        const double radius = (m_filter.selectedID == node.id ? 44 : 40) / 2.0;
+        if (QLineF(centre, point).length() <= radius)
+            return node.id;
+    }
+    return std::nullopt;
+}
+
+bool SelfGraphCanvas::event(QEvent *event)
+{
+    // Only where the desktop sends a pinch (X11 with XInput 2.4, some Wayland compositors).
+    if (event->type() == QEvent::NativeGesture) {
+        auto *gesture = static_cast<QNativeGestureEvent *>(event);
+        if (gesture->gestureType() == Qt::BeginNativeGesture)
+            m_pinchBaseZoom = m_zoom;
+        else if (gesture->gestureType() == Qt::ZoomNativeGesture)
+            setZoom(m_zoom * (1 + gesture->value()));
+        else if (gesture->gestureType() == Qt::EndNativeGesture)
+            m_pinchBaseZoom = m_zoom;
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void SelfGraphCanvas::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    render(painter, size());
+}
+
+void SelfGraphCanvas::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressAt = event->position();
+    m_dragging = false;
+}
+
+void SelfGraphCanvas::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressAt)
+        return;
+    const QPointF moved = event->position() - *m_pressAt;
+    if (!m_dragging && QLineF(QPointF(), moved).length() < kDragMinimum)
+        return;
+    m_dragging = true;
+    m_pan = m_panDrag + moved;
+    update();
+}
+
+void SelfGraphCanvas::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_pressAt)
+        return;
+    if (m_dragging) {
+        m_panDrag = m_pan;
+    } else if (const auto id = nodeAt(event->position()); id && m_filter.selectedID != id) {
+        Q_EMIT nodeClicked(*id);
+    }
+    m_pressAt.reset();
+    m_dragging = false;
+}
+
+void SelfGraphCanvas::wheelEvent(QWheelEvent *event)
+{
+    setZoom(SelfGraph::wheelZoom(m_zoom, event->angleDelta().y()));
+    event->accept();
+}
+
+SelfGraphView::SelfGraphView(
+    SelfGraph::Snapshot graph, std::optional<QString> selectedID, Options options, QWidget *parent)
+    : QWidget(parent)
+    , m_graph(std::move(graph))
+    , m_selectedID(std::move(selectedID))
+    , m_options(std::move(options))
+    , m_layout(m_options.canvasSize)
+{
+    setObjectName(QStringLiteral("self-graph-canvas"));
+    if (!m_options.askSaveLocation)
+        m_options.askSaveLocation = askWithDialog;
+    if (!m_options.now)
+        m_options.now = [] { return QDateTime::currentDateTimeUtc(); };
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setContentsMargins(4, 0, 4, 0);
+    toolbar->setSpacing(8);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("self-graph-search"));
+    m_search->setPlaceholderText(canvasText(u"graph.canvasSearchPlaceholder"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, &SelfGraphView::refilter);
+    toolbar->addWidget(m_search, 1);
+    auto tool = [this, toolbar](const QString &name, const QString &label, const QString &icon, const QString &tip) {
+        auto *button = new QToolButton(this);
+        button->setObjectName(name);
+        button->setAutoRaise(true);
+        button->setText(label);
+        if (!icon.isEmpty()) {
+            button->setIcon(QIcon::fromTheme(icon));
+            if (!button->icon().isNull())
+                button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        }
+        button->setToolTip(tip);
+        button->setAccessibleName(tip.isEmpty() ? label : tip);
+        toolbar->addWidget(button);
+        return button;
+    };
+    QToolButton *reset = tool(QStringLiteral("self-graph-zoom-reset"), QStringLiteral("100%"), {}, {});
+    QToolButton *zoomIn = tool(QStringLiteral("self-graph-zoom-in"), QStringLiteral("+"), QStringLiteral("zoom-in"),
+        canvasText(u"graph.zoomIn"));
+    QToolButton *zoomOut = tool(QStringLiteral("self-graph-zoom-out"), QStringLiteral("−"), QStringLiteral("zoom-out"),
+        canvasText(u"graph.zoomOut"));
+    m_pngButton = tool(QStringLiteral("self-graph-export-png"), QStringLiteral("PNG"),
+        QStringLiteral("image-x-generic"), canvasText(u"graph.exportPng"));
+    QToolButton *jsonButton = tool(QStringLiteral("self-graph-export-json"), QStringLiteral("JSON"),
+        QStringLiteral("text-x-generic"), canvasText(u"graph.exportJson"));
+    m_pngButton->setEnabled(!m_options.reduceMotion);
+    connect(m_pngButton, &QToolButton::clicked, this, &SelfGraphView::exportPNG);
+    connect(jsonButton, &QToolButton::clicked, this, &SelfGraphView::exportJSON);
+    column->addLayout(toolbar);
+
+    auto *legend = new QWidget(this);
+    legend->setObjectName(QStringLiteral("self-graph-legend"));
+    auto *legendColumn = new QVBoxLayout(legend);
+    legendColumn->setContentsMargins(0, 0, 0, 0);
+    legendColumn->setSpacing(6);
+    auto *legendTitle = new QLabel(canvasText(u"graph.canvasLegendTitle"), legend);
+    QFont titleFont = smaller(legendTitle->font(), 1);
+    titleFont.setWeight(QFont::DemiBold);
+    legendTitle->setFont(titleFont);
+    legendColumn->addWidget(legendTitle);
+    auto *swatches = new QHBoxLayout;
+    swatches->setSpacing(10);
+    for (const QString &kind : GraphClient::entityKinds()) {
+        auto *item = new QLabel(legend);
+        const QColor color = colorOf(kind, palette());
+        item->setText(
+            QStringLiteral("<span style=\"color:%1\">●</span> %2").arg(color.name(), label(kind).toHtmlEscaped()));
+        item->setFont(smaller(item->font(), 2));
+        swatches->addWidget(item);
+    }
+    swatches->addStretch(1);
+    legendColumn->addLayout(swatches);
+    legendColumn->addWidget(caption(canvasText(u"graph.canvasLegendLocal"), legend));
+    legendColumn->addWidget(caption(canvasText(u"graph.canvasLegendGlobal"), legend));
+    column->addWidget(legend);
+
+    column->addWidget(caption(canvasText(u"graph.canvasKeyboardHint"), this));
+    m_nodeList = new QListWidget(this);
+    m_nodeList->setObjectName(QStringLiteral("self-graph-node-list"));
+    m_nodeList->setAccessibleName(canvasText(u"graph.canvasNodeListLabel"));
+    m_nodeList->setMinimumHeight(100);
+    m_nodeList->setMaximumHeight(180);
+    connect(m_nodeList, &QListWidget::itemActivated, this,
+        [this](QListWidgetItem *item) { Q_EMIT selectionRequested(item->data(Qt::UserRole).toString()); });
+    connect(m_nodeList, &QListWidget::itemClicked, this,
+        [this](QListWidgetItem *item) { Q_EMIT selectionRequested(item->data(Qt::UserRole).toString()); });
+    column->addWidget(m_nodeList);
+
+    m_noMatch = caption(canvasText(u"graph.canvasSearchNoMatch"), this, 1);
+    m_noMatch->setObjectName(QStringLiteral("self-graph-search-empty"));
+    column->addWidget(m_noMatch);
+    m_neighborhoodHint = caption(canvasText(u"graph.neighborhoodHint"), this);
+    m_neighborhoodHint->setObjectName(QStringLiteral("self-graph-neighborhood-hint"));
+    column->addWidget(m_neighborhoodHint);
+
+    m_layout.seed(m_graph);
+    if (m_options.reduceMotion) {
+        auto *scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("self-graph-list"));
+        scroll->setWidgetResizable(true);
+        scroll->setMinimumHeight(200);
+        scroll->setMaximumHeight(420);
+        m_edgeList = new QWidget(scroll);
+        m_edgeRows = new QVBoxLayout(m_edgeList);
+        m_edgeRows->setContentsMargins(8, 8, 8, 8);
+        m_edgeRows->setSpacing(6);
+        scroll->setWidget(m_edgeList);
+        column->addWidget(scroll, 1);
+    } else {
+        auto *panHint = caption(canvasText(u"graph.canvasPanHint"), this);
+        panHint->setContentsMargins(4, 0, 4, 0);
+        column->addWidget(panHint);
+        m_canvas = new SelfGraphCanvas(m_graph, m_layout, m_filter, this);
+        connect(m_canvas, &SelfGraphCanvas::nodeClicked, this, &SelfGraphView::selectionRequested);
+        column->addWidget(m_canvas, 1);
+        connect(reset, &QToolButton::clicked, m_canvas, &SelfGraphCanvas::resetView);
+        connect(zoomIn, &QToolButton::clicked, m_canvas,
+            [this] { m_canvas->setZoom(SelfGraph::zoomIn(m_canvas->zoom())); });
+        connect(zoomOut, &QToolButton::clicked, m_canvas,
+            [this] { m_canvas->setZoom(SelfGraph::zoomOut(m_canvas->zoom())); });
+        m_timer.setInterval(33);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, &SelfGraphView::tick);
+        if (m_options.runTimer)
+            m_timer.start();
+    }
+    refilter();
+    rebuildNodeList();
+}
+
+QString SelfGraphView::label(const QString &kind) const
+{
+    const auto key = SelfGraph::kindLabelKey(kind);
+    return key ? AppLanguageStore::shared().t(*key) : kind;
+}
+
+void SelfGraphView::setGraph(SelfGraph::Snapshot graph)
+{
+    const bool reseed = graph.entities.size() != m_graph.entities.size();
+    m_graph = std::move(graph);
+    if (reseed) {
+        m_layout.seed(m_graph);
+        if (m_canvas && m_options.runTimer)
+            m_timer.start();
+    }
+    refilter();
+    rebuildNodeList();
+}
+
+void SelfGraphView::setSelectedID(const std::optional<QString> &id)
+{
+    if (id == m_selectedID)
+        return;
+    m_selectedID = id;
+    refilter();
+    rebuildNodeList();
+}
+
+void SelfGraphView::refilter()
+{
+    m_filter = SelfGraph::Filter::compute(m_graph, m_search->text(), m_selectedID);
+    m_noMatch->setVisible(m_filter.matches && m_filter.matches->isEmpty());
+    m_neighborhoodHint->setVisible(m_selectedID && m_search->text().trimmed().isEmpty());
+    if (m_canvas)
+        m_canvas->update();
+    else
+        rebuildEdgeList();
+}
+
+void SelfGraphView::rebuildNodeList()
+{
+    m_nodeList->clear();
+    QColor selectedBackground = palette().color(QPalette::Highlight);
+    selectedBackground.setAlphaF(0.12f);
+    for (const qsizetype index : SelfGraph::sortedByName(m_graph, QLocale())) {
+        const GraphClient::Entity &entity = m_graph.entities.at(index);
+        auto *item = new QListWidgetItem(swatch(colorOf(entity.kind, palette())),
+            entity.name + QStringLiteral("  ·  ") + label(entity.kind), m_nodeList);
+        item->setData(Qt::UserRole, entity.id);
+        item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("self-graph-node-list-") + entity.id);
+        if (m_selectedID == entity.id)
+            item->setBackground(selectedBackground);
+    }
+}
+
+void SelfGraphView::rebuildEdgeList()
+{
+    if (!m_edgeRows)
+        return;
+    while (QLayoutItem *item = m_edgeRows->takeAt(0)) {
+        delete item->widget();
+        delete item->layout();
+        delete item;
+    }
+    m_edgeRows->addWidget(caption(canvasText(u"graph.canvasListFallback"), m_edgeList));
+    const SelfGraph::EndNames names(m_graph);
+    for (const qsizetype index : m_filter.visibleEdges(m_graph)) {
+        const GraphClient::Edge &edge = m_graph.edges.at(index);
+        auto *row = new QWidget(m_edgeList);
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(4);
+        auto end = [this, row, line](const QString &id, const QString &name) {
+            auto *link = new QPushButton(name, row);
+            link->setFlat(true);
+            link->setCursor(Qt::PointingHandCursor);
+            link->setForegroundRole(QPalette::Link);
+            connect(link, &QPushButton::clicked, this, [this, id] { Q_EMIT selectionRequested(id); });
+            line->addWidget(link);
+        };
+        end(edge.from_entity_id, names.name(edge.from_entity_id));
+        line->addWidget(caption(QStringLiteral("→"), row, 0));
+        end(edge.to_entity_id, names.name(edge.to_entity_id));
+        line->addWidget(caption(edge.relation, row));
+        line->addStretch(1);
+        m_edgeRows->addWidget(row);
+    }
+    m_edgeRows->addStretch(1);
+}
+
+void SelfGraphView::tick()
+{
+    if (m_layout.tick(m_graph, m_filter, m_options.reduceMotion)) {
+        if (m_canvas)
+            m_canvas->update();
+    } else {
+        m_timer.stop();
+    }
+}
+
+QImage SelfGraphView::canvasImage() const
+{
+    const QSizeF space = m_options.canvasSize;
+    const QSizeF whole = space + QSizeF(2 * kExportInset, 2 * kExportInset);
+    QImage image((whole * 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(palette().color(QPalette::Window));
+    if (!m_canvas)
+        return image;
+    QPainter painter(&image);
+    painter.translate(kExportInset, kExportInset);
+    m_canvas->render(painter, space);
+    return image;
+}
+
+void SelfGraphView::exportPNG()
+{
+    if (m_options.reduceMotion || m_exportBusy)
+        return;
+    m_exportBusy = true;
+    m_pngButton->setEnabled(false);
+    const QImage image = canvasImage();
+    QPointer<SelfGraphView> self(this);
+    m_options.askSaveLocation(this, SelfGraph::exportFilename(QStringLiteral("png"), m_options.now()),
+        QStringLiteral("PNG (*.png)"), [self, image](const QString &path) {
+            if (!self)
+                return;
+            if (!path.isEmpty() && !image.isNull()) {
+                QByteArray bytes;
+                QBuffer buffer(&bytes);
+                if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
+                    writeFile(path, bytes);
+            }
+            self->m_exportBusy = false;
+            self->m_pngButton->setEnabled(true);
+        });
+}
+
+void SelfGraphView::exportJSON()
+{
+    const QByteArray bytes = SelfGraph::exportJSON(m_graph, m_options.now());
+    m_options.askSaveLocation(this, SelfGraph::exportFilename(QStringLiteral("json"), m_options.now()),
+        QStringLiteral("JSON (*.json)"), [bytes](const QString &path) {
+            if (!path.isEmpty())
+                writeFile(path, bytes);
+        });
+}
+
+} // namespace murmela
+
+#include "moc_SelfGraphView.cpp"

@@ -1,0 +1,155 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QImage>
+#include <QFont>
+#include <QHash>
+#include <QPointF>
+#include <QStaticText>
+#include <QTimer>
+#include <QWidget>
+
+#include "self/graph/SelfGraphModel.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace murmela {
+
+// Where a save panel put the file, or an empty text when it was cancelled.
+using SaveLocationAsk = std::function<void(QWidget *parent, const QString &suggestedName, const QString &filter,
+    std::function<void(const QString &path)> done)>;
+
+// The painted canvas: edges, then the nodes, in the simulation space scaled to the area, zoomed
+// about its centre and panned. A drag pans, the wheel zooms one step an event, a desktop's pinch
+// zooms where it sends one, a click selects a node.
+class SelfGraphCanvas final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SelfGraphCanvas(const SelfGraph::Snapshot &graph, const SelfGraph::Layout &layout, const SelfGraph::Filter &filter,
+        QWidget *parent = nullptr);
+
+    double zoom() const { return m_zoom; }
+    QPointF pan() const { return m_pan; }
+    void setZoom(double zoom);
+    void resetView();
+
+    // Draws the canvas into `size` (the export's picture).
+    void render(QPainter &painter, QSizeF size) const;
+    // The node under a point of the widget.
+    std::optional<QString> nodeAt(QPointF point) const;
+
+Q_SIGNALS:
+    void nodeClicked(const QString &id);
+    void zoomChanged();
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    struct Labels
+    {
+        QString name;
+        QString kindText;
+        QStaticText regular;
+        QStaticText bold;
+        QStaticText kind;
+    };
+
+    QPointF shown(QPointF simulation, QSizeF size) const;
+    const Labels &labelsOf(const SelfGraph::SimNode &node) const;
+
+    const SelfGraph::Snapshot &m_graph;
+    const SelfGraph::Layout &m_layout;
+    const SelfGraph::Filter &m_filter;
+    double m_zoom = 1;
+    double m_pinchBaseZoom = 1;
+    QPointF m_pan;
+    QPointF m_panDrag;
+    std::optional<QPointF> m_pressAt;
+    bool m_dragging = false;
+    QFont m_nameFont;
+    QFont m_boldFont;
+    QFont m_kindFont;
+    mutable QHash<QString, Labels> m_labels;
+};
+
+// The interactive graph: search, zoom and export buttons, the legend, the node list, the notes
+// and the canvas (or, with reduced motion, the list of edges). It neither loads nor edits the
+// graph; the host owns the selection.
+class SelfGraphView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        QSizeF canvasSize {640, 420};
+        bool reduceMotion = false;
+        SaveLocationAsk askSaveLocation; // a QFileDialog when empty
+        std::function<QDateTime()> now; // the clock of the export names
+        bool runTimer = true;
+    };
+
+    SelfGraphView(
+        SelfGraph::Snapshot graph, std::optional<QString> selectedID, Options options, QWidget *parent = nullptr);
+
+    // A new snapshot: the nodes are seeded again when the number of entities changed.
+    void setGraph(SelfGraph::Snapshot graph);
+    void setSelectedID(const std::optional<QString> &id);
+
+    const SelfGraph::Layout &layout() const { return m_layout; }
+    const SelfGraph::Filter &filter() const { return m_filter; }
+    SelfGraphCanvas *canvas() const { return m_canvas; }
+    QLineEdit *searchField() const { return m_search; }
+    QListWidget *nodeList() const { return m_nodeList; }
+    QWidget *edgeList() const { return m_edgeList; }
+    QToolButton *pngButton() const { return m_pngButton; }
+
+    // One timer tick (what the 1/30 s timer runs).
+    void tick();
+    // The canvas picture: the simulation space inset by 12 points, at two pixels a point.
+    QImage canvasImage() const;
+    void exportPNG();
+    void exportJSON();
+
+Q_SIGNALS:
+    void selectionRequested(const QString &id);
+
+private:
+    void refilter();
+    void rebuildNodeList();
+    void rebuildEdgeList();
+    QString label(const QString &kind) const;
+
+    SelfGraph::Snapshot m_graph;
+    std::optional<QString> m_selectedID;
+    Options m_options;
+    SelfGraph::Layout m_layout;
+    SelfGraph::Filter m_filter;
+    QTimer m_timer;
+    bool m_exportBusy = false;
+
+    QLineEdit *m_search = nullptr;
+    QToolButton *m_pngButton = nullptr;
+    QListWidget *m_nodeList = nullptr;
+    QLabel *m_noMatch = nullptr;
+    QLabel *m_neighborhoodHint = nullptr;
+    SelfGraphCanvas *m_canvas = nullptr;
+    QWidget *m_edgeList = nullptr;
+    QVBoxLayout *m_edgeRows = nullptr;
+};
+
+} // namespace murmela

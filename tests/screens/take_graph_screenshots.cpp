@@ -1,0 +1,86 @@
+// Renders the knowledge graph window over a small graph, its reduced-motion list and its signed-out
+// state, against a local fake service, and saves them as PNG:
+//   QT_QPA_PLATFORM=offscreen murmela_graph_screenshots <folder>
+#include <QApplication>
+#include <QDir>
+
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/navigation/DirtyStateRegistry.h"
+#include "foundation/navigation/GraphDraftController.h"
+#include "self/ui/graph/GraphView.h"
+#include "support/FakeService.h"
+#include "support/Screenshots.h"
+#include "support/TempHome.h"
+
+using namespace murmela;
+using namespace Qt::StringLiterals;
+using murmela::test::FakeResponse;
+
+namespace {
+
+const QByteArray kGraph = R"({"entities":[
+{"id":"p1","kind":"person","name":"Ana Berzina","description":"Runs the Riga office."},
+{"id":"p2","kind":"person","name":"Sam Ortiz"},
+{"id":"p3","kind":"person","name":"Lea Park"},
+{"id":"j1","kind":"project","name":"Atlas launch"},
+{"id":"j2","kind":"project","name":"Budget 2027"},
+{"id":"g1","kind":"goal","name":"Run a half marathon"},
+{"id":"t1","kind":"topic","name":"Pricing"},
+{"id":"t2","kind":"topic","name":"Hiring"},
+{"id":"v1","kind":"event","name":"Offsite in Riga"}],
+"edges":[
+{"id":"e1","from_entity_id":"p1","to_entity_id":"j1","relation":"leads"},
+{"id":"e2","from_entity_id":"p2","to_entity_id":"j1","relation":"works_on"},
+{"id":"e3","from_entity_id":"p2","to_entity_id":"j2","relation":"owns"},
+{"id":"e4","from_entity_id":"j1","to_entity_id":"t1","relation":"about"},
+{"id":"e5","from_entity_id":"p3","to_entity_id":"t2","relation":"interested_in"},
+{"id":"e6","from_entity_id":"p1","to_entity_id":"v1","relation":"attends"},
+{"id":"e7","from_entity_id":"p3","to_entity_id":"v1","relation":"attends"},
+{"id":"e8","from_entity_id":"p2","to_entity_id":"g1","relation":"pursues"}]})";
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    const test::ScreenshotScheme scheme;
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screens"_s;
+    QDir().mkpath(folder);
+    test::TempHome home;
+    AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+
+    test::FakeService service;
+    service.start();
+    service.addRoute("GET", u"/v1/self/graph"_s, FakeResponse::raw(200, kGraph, "application/json"));
+    const QString base = service.baseUrl(u"/v1"_s).toString();
+
+    DirtyStateRegistry registry;
+    GraphDraftController draft(registry);
+    bool ok = true;
+    auto shoot = [&](const QString &name, bool signedIn, bool reduceMotion, std::optional<QString> selected) {
+        draft.setDraft({{}, {}, u"person"_s, selected});
+        draft.persistToDefaults();
+        GraphView::Environment environment;
+        environment.isLoggedIn = [signedIn] { return signedIn; };
+        environment.session = [signedIn, base]() -> QCoro::Task<std::optional<GraphView::Session>> {
+            if (!signedIn)
+                co_return std::nullopt;
+            co_return GraphView::Session {base, u"token"_s};
+        };
+        environment.localeCode = [] { return u"en"_s; };
+        environment.reduceMotion = reduceMotion;
+        GraphView view(draft, environment);
+        view.resize(1100, 860);
+        view.show();
+        test::serveUntil([&] { return !view.loading(); });
+        if (SelfGraphView *graph = view.graphView()) {
+            for (int i = 0; i < SelfGraph::Layout::kStepBudget; ++i)
+                graph->tick();
+        }
+        ok &= test::saveScreenshot(view, folder, name);
+    };
+    shoot(u"graph-window"_s, true, false, u"p2"_s);
+    shoot(u"graph-reduced-motion"_s, true, true, std::nullopt);
+    shoot(u"graph-signed-out"_s, false, false, std::nullopt);
+    return ok ? 0 : 1;
+}

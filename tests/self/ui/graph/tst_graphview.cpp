@@ -1,0 +1,262 @@
+#include <QtTest>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/navigation/DirtyStateRegistry.h"
+#include "foundation/navigation/GraphDraftController.h"
+#include "self/ui/graph/GraphView.h"
+#include "support/FakeService.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using namespace murmela::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kGraph
+    = R"({"entities":[{"id":"e1","kind":"person","name":"Ana"},{"id":"e2","kind":"project","name":"Atlas"}],
+"edges":[{"id":"g1","from_entity_id":"e1","to_entity_id":"e2","relation":"works_on"},
+{"id":"g2","from_entity_id":"e1","to_entity_id":"0123456789ab","relation":"knows"}]})";
+
+FakeResponse answer(const QByteArray &body, int status = 200)
+{
+    return FakeResponse::raw(status, body, "application/json");
+}
+
+SelfGraph::Snapshot snapshot()
+{
+    return *json::decode<GraphClient::Snapshot>(*json::parseObject(kGraph));
+}
+
+// A save panel that answers at once with the path it was given (empty: cancelled).
+struct FakeSavePanel
+{
+    QString answer;
+    QStringList suggested;
+
+    SaveLocationAsk ask()
+    {
+        return [this](QWidget *, const QString &name, const QString &, std::function<void(const QString &)> done) {
+            suggested.append(name);
+            done(answer);
+        };
+    }
+};
+
+} // namespace
+
+class TestGraphView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        m_service = std::make_unique<FakeService>();
+        QVERIFY(m_service->start());
+        m_signedIn = true;
+    }
+    void cleanup()
+    {
+        m_service.reset();
+        m_home.reset();
+    }
+
+    // The zoom buttons and the wheel on the canvas, clamped; "100%" restores zoom and pan.
+    void canvasZooms()
+    {
+        SelfGraphView::Options options;
+        options.runTimer = false;
+        SelfGraphView view(snapshot(), std::nullopt, options);
+        view.resize(800, 700);
+        auto *in = view.findChild<QToolButton *>(u"self-graph-zoom-in"_s);
+        auto *out = view.findChild<QToolButton *>(u"self-graph-zoom-out"_s);
+        for (int i = 0; i < 7; ++i)
+            in->click();
+        QCOMPARE(view.canvas()->zoom(), 2.5);
+        view.findChild<QToolButton *>(u"self-graph-zoom-reset"_s)->click();
+        QCOMPARE(view.canvas()->zoom(), 1.0);
+        for (int i = 0; i < 8; ++i)
+            out->click();
+        QCOMPARE(view.canvas()->zoom(), 0.35);
+
+        view.canvas()->resetView();
+        const QPointF centre(view.canvas()->width() / 2.0, view.canvas()->height() / 2.0);
+        for (int i = 0; i < 12; ++i) {
+            QWheelEvent wheel(centre, view.canvas()->mapToGlobal(centre), {}, {0, -15}, Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view.canvas(), &wheel);
+        }
+        QCOMPARE(view.canvas()->zoom(), 2.5);
+    }
+
+    // The picture is 664 × 444 points at two pixels a point; a cancelled panel writes nothing;
+    // the JSON holds the whole graph whatever the search.
+    void exports()
+    {
+        QTemporaryDir dir;
+        FakeSavePanel panel;
+        SelfGraphView::Options options;
+        options.runTimer = false;
+        options.askSaveLocation = panel.ask();
+        options.now = []() -> QDateTime { return QDateTime(QDate(2026, 12, 15), QTime(1, 23, 45), QTimeZone::utc()); };
+        SelfGraphView view(snapshot(), std::nullopt, options);
+        const QImage image = view.canvasImage();
+        QCOMPARE(image.size(), QSize(1328, 888));
+        QCOMPARE(image.devicePixelRatio(), 2.0);
+
+        view.exportPNG();
+        QVERIFY(view.pngButton()->isEnabled());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+        QCOMPARE(panel.suggested, QStringList {u"murmela-self-graph-2026-12-15.png"_s});
+
+        panel.answer = dir.filePath(u"g.png"_s);
+        view.exportPNG();
+        QCOMPARE(QImage(panel.answer).size(), QSize(1328, 888));
+
+        view.searchField()->setText(u"atlas"_s);
+        panel.answer = dir.filePath(u"g.json"_s);
+        view.exportJSON();
+        QFile file(panel.answer);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(document.value(u"entities"_s).toArray().size(), 2);
+        QCOMPARE(document.value(u"edges"_s).toArray().size(), 2);
+    }
+
+    // With reduced motion the edges are a list: an unknown end shows 8 characters of its id, the
+    // search shortens it; the node list keeps every entity; no step runs; no PNG.
+    void reducedMotionLists()
+    {
+        SelfGraphView::Options options;
+        options.reduceMotion = true;
+        SelfGraphView view(snapshot(), std::nullopt, options);
+        QVERIFY(!view.canvas());
+        QVERIFY(!view.pngButton()->isEnabled());
+        auto links = [&] {
+            QStringList titles;
+            for (const QPushButton *button : view.edgeList()->findChildren<QPushButton *>())
+                titles.append(button->text());
+            return titles;
+        };
+        QCOMPARE(links(), (QStringList {u"Ana"_s, u"Atlas"_s, u"Ana"_s, u"01234567"_s}));
+        view.searchField()->setText(u"atlas"_s);
+        QCOMPARE(links(), (QStringList {u"Ana"_s, u"Atlas"_s}));
+        QCOMPARE(view.nodeList()->count(), 2);
+        view.tick();
+        QCOMPARE(view.layout().frame(), 0);
+    }
+
+    void signedOut()
+    {
+        m_signedIn = false;
+        GraphDraftController draft(m_registry);
+        GraphView view(draft, environment());
+        QTRY_VERIFY(!view.loading());
+        QVERIFY(view.findChild<QLabel *>(u"graph-signed-out"_s)->isVisibleTo(&view));
+        for (const char16_t *name : {u"graph-add", u"graph-extract"})
+            QVERIFY(!view.findChild<QPushButton *>(QString::fromUtf16(name))->isEnabled());
+        QVERIFY(m_service->requests().isEmpty());
+    }
+
+    // Adding empties the name and keeps the kind; the graph is read again.
+    void addKeepsTheKind()
+    {
+        m_service->addRoute("GET", u"/self/graph"_s, answer(kGraph));
+        m_service->addRoute("POST", u"/self/graph/entities"_s, answer(R"({"id":"e3","kind":"goal","name":"Run"})"));
+        GraphDraftController draft(m_registry);
+        draft.setDraft({{}, u"  Run \n"_s, u"goal"_s, std::nullopt});
+        draft.persistToDefaults();
+        GraphView view(draft, environment());
+        QTRY_VERIFY(!view.loading());
+        runTask(view.addEntity());
+        QCOMPARE(m_service->requests("POST", u"/self/graph/entities"_s).constFirst().jsonBody(),
+            (QJsonObject {{u"kind"_s, u"goal"_s}, {u"name"_s, u"Run"_s}}));
+        QCOMPARE(draft.draft().newEntityKind, u"goal"_s);
+        QVERIFY(draft.draft().newEntityName.isEmpty());
+        QCOMPARE(m_service->count("GET", u"/self/graph"_s), 2);
+    }
+
+    // A failed delete keeps the selection and the graph, and shows the service's text.
+    void failedDeleteKeepsTheSelection()
+    {
+        m_service->addRoute("GET", u"/self/graph"_s, answer(kGraph));
+        m_service->addRoute("DELETE", u"/self/graph/entities/*"_s, answer(R"({"error":"locked"})", 409));
+        GraphDraftController draft(m_registry);
+        draft.setDraft({{}, {}, u"person"_s, u"e1"_s});
+        draft.persistToDefaults();
+        GraphView view(draft, environment());
+        QTRY_VERIFY(!view.loading());
+        runTask(view.removeEntity(u"e1"_s));
+        QCOMPARE(draft.draft().selectedEntity, std::optional<QString>(u"e1"_s));
+        QCOMPARE(view.graph()->entities.size(), 2);
+        QVERIFY(view.errorMessage() && view.errorMessage()->contains(u"locked"_s));
+        QVERIFY(!view.busy());
+    }
+
+    // An extraction shows the graph it answers with, without reading the graph again.
+    void extractionReplacesTheGraph()
+    {
+        m_service->addRoute("GET", u"/self/graph"_s, answer(R"({})"));
+        m_service->addRoute("POST", u"/self/graph/extract"_s,
+            answer(R"({"added_entities":2,"merged_entities":0,"added_edges":1,"graph":)" + kGraph + "}"));
+        GraphDraftController draft(m_registry);
+        draft.setDraft({u"Ana works on Atlas"_s, {}, u"person"_s, std::nullopt});
+        draft.persistToDefaults();
+        GraphView view(draft, environment());
+        QTRY_VERIFY(!view.loading());
+        QCOMPARE(view.graph()->entities.size(), 0);
+        runTask(view.runExtract());
+        QCOMPARE(view.graph()->entities.size(), 2);
+        QCOMPARE(m_service->count("GET", u"/self/graph"_s), 1);
+        QVERIFY(draft.draft().extractText.isEmpty());
+        const QJsonObject sent = m_service->requests("POST", u"/self/graph/extract"_s).constFirst().jsonBody();
+        QCOMPARE(sent.value(u"locale"_s), QJsonValue(u"de"_s));
+        QCOMPARE(sent.value(u"refine"_s), QJsonValue(false));
+        QCOMPARE(view.findChild<QLabel *>(u"graph-stats"_s)->isVisibleTo(&view), true);
+    }
+
+    void undecodableAnswerShowsTheGenericText()
+    {
+        m_service->addRoute("GET", u"/self/graph"_s, answer(R"({"entities":[{"id":7}]})"));
+        GraphDraftController draft(m_registry);
+        GraphView view(draft, environment());
+        QTRY_VERIFY(!view.loading());
+        QVERIFY(!view.graph());
+        QCOMPARE(view.errorMessage(),
+            std::optional(AppLanguageStore::fillPlaceholders(
+                AppLanguageStore::shared().t(u"self.error.generic"), {AppLanguageStore::shared().t(u"graph.title")})));
+    }
+
+private:
+    GraphView::Environment environment()
+    {
+        GraphView::Environment env;
+        env.isLoggedIn = [this] { return m_signedIn; };
+        env.session = [this]() -> QCoro::Task<std::optional<GraphView::Session>> {
+            if (!m_signedIn)
+                co_return std::nullopt;
+            co_return GraphView::Session {m_service->baseUrl().toString(), u"tok"_s};
+        };
+        env.localeCode = [] { return u"de"_s; };
+        return env;
+    }
+
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<FakeService> m_service;
+    DirtyStateRegistry m_registry;
+    bool m_signedIn = true;
+};
+
+MURMELA_TEST_MAIN(TestGraphView)
+#include "tst_graphview.moc"
