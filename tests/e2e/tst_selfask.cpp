@@ -1,4 +1,4 @@
-// The real murmela in a temporary home on the test's X display: the selection handed to
+// The real murmela in a temporary home on an X display of the test's own: the selection handed to
 // `murmela --service ask-self` waits in the Self outbox, with its mode, while it cannot be sent,
 // and the next launch's drain sends it once.
 #include <QClipboard>
@@ -13,6 +13,7 @@
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
 #include "foundation/SingleInstance.h"
+#include "support/DesktopSession.h"
 #include "support/FakeService.h"
 #include "support/FakeTokens.h"
 #include "support/TempHome.h"
@@ -145,5 +146,17 @@ private Q_SLOTS:
     }
 };
 
-MURMELA_TEST_MAIN(TestSelfAsk)
+int main(int argc, char **argv)
+{
+    // The selection belongs to the display: on one of its own, no other test's copy takes it.
+    murmela::test::DesktopSession desktop(murmela::test::DesktopSession::Parts::displayOnly);
+    if (!desktop.isValid()) {
+        qCritical("FAIL: the test desktop did not start: %s", qPrintable(desktop.errorString()));
+        return 1;
+    }
+    QGuiApplication app(argc, argv);
+    murmela::test::settleTestEnvironment();
+    TestSelfAsk test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_selfask.moc"
