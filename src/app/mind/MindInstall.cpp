@@ -1,6 +1,6 @@
+#include "app/capture/KeptOnClipboard.h"
 #include "app/mind/MindInstall.h"
 
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -112,9 +112,9 @@ void installMindCapture(AppDelegate &app)
     environment.host = &app.accountSession();
     environment.signedIn = [self] { return self && self->authStore().isLoggedIn(); };
     environment.network = &NetworkMonitor::shared();
+    // Empty when the clipboard did not take it: the notice then says the text is where it was.
     environment.keepUnqueued = [](const QString &text) {
-        QGuiApplication::clipboard()->setText(text);
-        return AppLanguageStore::shared().t(u"mind.saveToMindOnClipboard");
+        return keepOnClipboard(text) ? AppLanguageStore::shared().t(u"mind.saveToMindOnClipboard") : QString();
     };
     MindCaptureIngest::install(std::move(environment));
     app.links().setDispatchMind([](const MindCaptureRequest &request) { MindCapturePipeline::dispatch(request); });

@@ -1,7 +1,6 @@
+#include "app/capture/KeptOnClipboard.h"
 #include "app/self/SelfDeliveryInstall.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QPointer>
 
 #include "account/AuthStore.h"
@@ -36,9 +35,9 @@ void installSelfDelivery(AppDelegate &app)
     environment.host = &app.accountSession();
     environment.signedIn = [self] { return self && self->authStore().isLoggedIn(); };
     environment.network = &NetworkMonitor::shared();
+    // Empty when the clipboard did not take it: the notice then says the text is where it was.
     environment.keepUnqueued = [](const QString &text) {
-        QGuiApplication::clipboard()->setText(text);
-        return AppLanguageStore::shared().t(u"self.askOnClipboard");
+        return keepOnClipboard(text) ? AppLanguageStore::shared().t(u"self.askOnClipboard") : QString();
     };
     SelfCaptureIngest::install(std::move(environment));
     app.links().setDispatchSelf([](const SelfCaptureRequest &request) { SelfCapturePipeline::dispatch(request); });
