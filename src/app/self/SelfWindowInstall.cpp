@@ -88,7 +88,8 @@ SelfWindowHooks accountHooks(AppDelegate &app)
         auto draining = SelfOfflineQueue::shared().drain(session.baseURL, session.token);
         co_await draining;
     };
-    hooks.pendingChanges = [] { return SelfStateSync::shared().pendingCount() + SelfOfflineQueue::shared().count(); };
+    // The window adds the offline queue's requests itself.
+    hooks.pendingChanges = [] { return SelfStateSync::shared().pendingCount(); };
     hooks.lastSyncedAt = [] { return SelfStateSync::shared().lastSyncedAt(); };
     hooks.publishOutboxCount = [](int count) { SelfCaptureOutboxBadgeStore::shared().setPendingCount(count); };
     hooks.adoptBriefSummary = [self](const QString &) {
