@@ -41,7 +41,7 @@ public:
     virtual bool applyRemotePrefsObject(const QJsonObject &prefs) = 0;
     // Finishes a background image upload or delete that an earlier attempt did not; every pull
     // asks, before any download. Never throws.
-    virtual QCoro::Task<void> retryBackgroundTransfers(QString baseURL, QString token) { co_return; }
+    virtual QCoro::Task<void> retryBackgroundTransfers(QString /*baseURL*/, QString /*token*/) { co_return; }
     // Fetches the service's background image when `ref`'s "version" is newer than the one held.
     // Never throws.
     virtual QCoro::Task<void> downloadBackgroundIfNeeded(QString baseURL, QString token, QJsonObject ref) = 0;

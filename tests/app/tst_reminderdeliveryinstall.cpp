@@ -65,7 +65,7 @@ private Q_SLOTS:
             NotificationScheduler earlier(clock, pendingFile(), {});
             for (const auto &[id, at] : {std::pair {u"missed"_qs, now.addSecs(-7200)}, {u"later"_qs, now.addDays(1)}})
                 earlier.add({NotesDatabase::reminderNotificationIdentifier(id), u"Reminder"_qs, draft.text,
-                                {{u"note_id"_qs, noteID}}, true},
+                                {{u"note_id"_qs, noteID}}, true, {}},
                     at);
         }
         auto center = std::make_shared<ReminderCenter>();
@@ -112,7 +112,7 @@ private Q_SLOTS:
             test::FakeClock clock(now.addSecs(-3 * 3600));
             NotificationScheduler earlier(clock, pendingFile(), {});
             earlier.add({NotesDatabase::reminderNotificationIdentifier(u"missed"_qs), u"Reminder"_qs, draft.text,
-                            {{u"note_id"_qs, u"note-1"_qs}}, true},
+                            {{u"note_id"_qs, u"note-1"_qs}}, true, {}},
                 now.addSecs(-7200));
             ConfigStore config;
             config.config().notificationPreferences.notes = notesOn;

@@ -108,7 +108,8 @@ private Q_SLOTS:
                 menu.addAction(QStringLiteral("Open Murmela"));
                 menu.addAction(QStringLiteral("Quit Murmela"));
                 menu.addAction(QStringLiteral("Filled %1").arg(++fills));
-            }});
+            },
+            {}});
         QTRY_COMPARE(watcher.registeredItems().size(), 1);
         const QString service = watcher.registeredItems().first();
 

@@ -405,7 +405,8 @@ private:
     std::optional<Element> findInTheHud(const QString &name)
     {
         std::optional<Element> found;
-        QTest::qWaitFor(
+        // An empty answer says it did not come; the caller names what was missing.
+        (void)QTest::qWaitFor(
             [&] {
                 return bool(found = m_tree.find(m_rig.processId(), [&](const Element &e) { return e.name == name; }));
             },

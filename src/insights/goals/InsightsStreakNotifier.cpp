@@ -29,7 +29,7 @@ int toldMilestone(const QString &marker, const QString &streakStart)
 void post(const QString &identifier, const QString &title, const QString &body, const QDateTime &now)
 {
     MurmelaNotifier::post(
-        MurmelaNotificationCategory::Insights, UserNotificationRequest {identifier, title, body, {}, true}, now);
+        MurmelaNotificationCategory::Insights, UserNotificationRequest {identifier, title, body, {}, true, {}}, now);
 }
 
 } // namespace

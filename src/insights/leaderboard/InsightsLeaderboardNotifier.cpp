@@ -51,7 +51,7 @@ QCoro::Task<void> InsightsLeaderboardNotifier::checkAndNotify(
         {locale.toString(own->rank), InsightsShareLinks::formatNumber(own->totalWords)});
     MurmelaNotifier::post(MurmelaNotificationCategory::Insights,
         UserNotificationRequest {
-            requestIdentifier(week), InsightsTexts::t(u"insights.leaderboard.notifyTitle"), body, {}, true},
+            requestIdentifier(week), InsightsTexts::t(u"insights.leaderboard.notifyTitle"), body, {}, true, {}},
         clock());
     UserDefaults::shared().setValue(weekKey, week);
 }

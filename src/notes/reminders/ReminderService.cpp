@@ -109,14 +109,14 @@ void removePending(const QString &identifier)
 
 } // namespace
 
-void ReminderService::schedule(const QString &noteID, const QString &reminderID, const ReminderDraft &draft)
+bool ReminderService::schedule(const QString &noteID, const QString &reminderID, const ReminderDraft &draft)
 {
     const QString iso = Dates::toIso8601(draft.date);
     NotesDatabase *database = ReminderEnvironment::current().notes();
     // Nothing is armed for a reminder that is not stored: nothing could show, complete or delete it.
     if (!database || !database->scheduleReminderV2(noteID, reminderID, draft, iso, QStringLiteral("manual"))) {
         MurmelaLog::error(QStringLiteral("Reminder not stored; nothing armed"));
-        return;
+        return false;
     }
 
     detach(arrangeDelivery(noteID, reminderID, draft.text, iso), QStringLiteral("reminder delivery"));
@@ -134,6 +134,7 @@ void ReminderService::schedule(const QString &noteID, const QString &reminderID,
         locations->arm(reminderID, noteID, draft.text, *draft.locationLat, *draft.locationLng, draft.locationRadiusM);
 
     detach(syncCloudIfNeeded(noteID, reminderID, draft, iso), QStringLiteral("reminder mirror"));
+    return true;
 }
 
 NotesDatabase::PendingReminderRemover ReminderService::pendingReminderRemover()

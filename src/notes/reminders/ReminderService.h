@@ -16,7 +16,8 @@ namespace ReminderService {
 // The identifier of the immediate self message is this prefix followed by the reminder id.
 inline constexpr const char *kSelfMessagePrefix = "murmela-reminder-self-";
 
-void schedule(const QString &noteID, const QString &reminderID, const ReminderDraft &draft);
+// False when the reminder could not be stored; nothing is armed then.
+bool schedule(const QString &noteID, const QString &reminderID, const ReminderDraft &draft);
 
 // What the notes database calls when a reminder is completed or deleted: its pending notification
 // goes and its place is no longer watched.

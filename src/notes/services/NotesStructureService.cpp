@@ -102,7 +102,9 @@ void scheduleReminders(const QList<NotesStructureService::Reminder> &reminders, 
         ReminderDraft draft;
         draft.text = reminder.text;
         draft.date = *date;
-        ReminderService::schedule(noteID, UUIDv7::generate(), draft);
+        if (!ReminderService::schedule(noteID, UUIDv7::generate(), draft))
+            NotesAssist::logFailure(
+                QLatin1String(NotesStructureService::kLogPrefix), QStringLiteral("a reminder could not be stored"));
     }
 }
 

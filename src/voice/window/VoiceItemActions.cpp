@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "base/MurmelaLog.h"
 #include "base/Error.h"
 #include "clipboard/translate/ClipboardTranslateService.h"
 #include "dictation/audio/AudioError.h"
@@ -129,8 +130,8 @@ void VoiceLibraryViewModel::createReminder(const VoiceItem &item)
         draft.date = tomorrow.isValid() ? tomorrow : local;
     }
     const QString reminderID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    ReminderService::schedule(saved.note->id, reminderID, draft);
-    setMessage(t("voice.reminderCreated"));
+    const bool stored = ReminderService::schedule(saved.note->id, reminderID, draft);
+    setMessage(stored ? t("voice.reminderCreated") : t("voice.reminderNotSet"));
     reload();
 }
 
@@ -191,7 +192,9 @@ QCoro::Task<void> VoiceLibraryViewModel::retranscribe(VoiceItem item)
             stored->status = VoiceItemStatus::Ready;
             stored->engine = QStringLiteral("cloud");
             stored->updatedAt = now();
-            VoiceLibraryDatabase::shared().insert(*stored);
+            // The new version is stored; only the row's state lags behind.
+            if (!VoiceLibraryDatabase::shared().insert(*stored))
+                MurmelaLog::error(QStringLiteral("Voice item state not updated after re-transcription"));
         }
         setMessage(t("voice.retranscribed"));
         reload();

@@ -296,6 +296,17 @@ private Q_SLOTS:
         QVERIFY2(!due.isEmpty(), "no reminder row");
     }
 
+    void aReminderTheStoreRefusesIsNotSet()
+    {
+        // The note is saved, its reminder row is not: saying "set" would be untrue.
+        QVERIFY(test::VoiceFixture::exec(u"CREATE TRIGGER refuse_reminders BEFORE INSERT ON note_reminders "
+                                         u"BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs));
+        QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"rr"_qs, u"water the plants"_qs, QString())));
+        auto vm = model();
+        vm->createReminder(row(u"rr"_qs));
+        QCOMPARE(vm->message(), t("voice.reminderNotSet"));
+    }
+
     void thePickerSignedOutListsNothing()
     {
         m_host.token.reset();
