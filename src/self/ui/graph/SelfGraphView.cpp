@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QPointer>
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -140,58 +142,86 @@ QPointF SelfGraphCanvas::shown(QPointF simulation, QSizeF size) const
     return SelfGraph::transform(scaled, size, m_zoom, m_pan);
 }
 
+namespace {
+
+// One line of text in `ink`, cut to `width` points, as an image of `ratio` device pixels a point.
+QImage textImage(const QString &text, const QFont &font, QRgb ink, qreal ratio, double width)
+{
+    const QFontMetricsF metrics(font);
+    const QString cut = metrics.elidedText(text, Qt::ElideRight, width);
+    const QSizeF size(std::ceil(metrics.horizontalAdvance(cut)) + 2, std::ceil(metrics.height()));
+    QImage image((size * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgba(ink));
+    painter.drawText(QPointF(1, metrics.ascent()), cut);
+    return image;
+}
+
+} // namespace
+
 void SelfGraphCanvas::render(QPainter &painter, QSizeF size) const
 {
     painter.setRenderHint(QPainter::Antialiasing);
     const QPalette &colors = palette();
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
     QPainterPath frame;
     frame.addRoundedRect(QRectF(QPointF(0.5, 0.5), size - QSizeF(1, 1)), 8, 8);
     painter.save();
     // A rectangle clips cheaply; a rounded path as the clip would make every stroke go through a mask.
-    painter.setClipRect(QRectF(QPointF(), size));
+    const QRectF area(QPointF(), size);
+    painter.setClipRect(area);
     painter.setPen(Qt::NoPen);
     painter.setBrush(colors.color(QPalette::Window));
     painter.drawPath(frame);
 
+    // All edges in one call, those that cannot cross the area left out.
     QColor edgeColor = secondary(colors);
     edgeColor.setAlphaF(0.55f);
-    painter.setPen(QPen(edgeColor, 1.5));
+    QList<QLineF> lines;
     for (const qsizetype index : m_filter.visibleEdges(m_graph)) {
         const GraphClient::Edge &edge = m_graph.edges.at(index);
         const auto from = m_layout.nodePoint(edge.from_entity_id);
         const auto to = m_layout.nodePoint(edge.to_entity_id);
-        if (from && to)
-            painter.drawLine(shown(*from, size), shown(*to, size));
+        if (!from || !to)
+            continue;
+        const QLineF line(shown(*from, size), shown(*to, size));
+        if (QRectF(line.p1(), line.p2()).normalized().adjusted(-1, -1, 1, 1).intersects(area))
+            lines.append(line);
     }
+    painter.setPen(QPen(edgeColor, 1.5));
+    painter.drawLines(lines);
 
+    // Discs, names and kinds are images drawn once; a frame only places them. A node whose disc
+    // and texts lie wholly outside the area is skipped.
+    const QRectF reach = area.adjusted(-60, -70, 60, 30);
     const QColor primary = colors.color(QPalette::WindowText);
-    const QColor kindInk = secondary(colors);
+    const QRgb kindInk = secondary(colors).rgba();
+    painter.setPen(Qt::NoPen);
     for (const SelfGraph::SimNode &node : m_layout.nodes()) {
         const QPointF centre = shown(QPointF(node.x, node.y), size);
+        if (!reach.contains(centre))
+            continue;
         const bool highlighted = m_filter.highlighted(node.id);
         const bool selected = m_filter.selectedID == node.id;
         const double diameter = selected ? 44 : highlighted ? 40 : 36;
+        const double ring = highlighted ? 3 : selected ? 2 : 0;
         painter.setOpacity(m_filter.dimmed(node.id) ? 0.22 : 1);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colorOf(node.kind, colors));
-        const QRectF circle(centre - QPointF(diameter / 2, diameter / 2), QSizeF(diameter, diameter));
-        painter.drawEllipse(circle);
-        if (highlighted || selected) {
-            const double ring = highlighted ? 3 : 2;
-            painter.setPen(QPen(primary, ring));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(circle.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
-        }
-        const Labels &labels = labelsOf(node);
-        const QStaticText &name = highlighted ? labels.bold : labels.regular;
-        const double nameTop = circle.bottom() + 4;
-        painter.setPen(primary);
-        painter.setFont(highlighted ? m_boldFont : m_nameFont);
-        painter.drawStaticText(QPointF(centre.x() - name.size().width() / 2, nameTop), name);
-        painter.setPen(kindInk);
-        painter.setFont(m_kindFont);
-        painter.drawStaticText(
-            QPointF(centre.x() - labels.kind.size().width() / 2, nameTop + name.size().height() + 4), labels.kind);
+        painter.drawImage(centre - QPointF(diameter / 2, diameter / 2),
+            discOf(colorOf(node.kind, colors), diameter, ring, primary, ratio));
+        const Labels &labels = labelsOf(node, primary.rgba(), ratio);
+        if (highlighted && labels.bold.isNull())
+            labels.bold = textImage(SelfGraph::nodeLabel(node.name), m_boldFont, labels.ink, ratio, 110);
+        const QImage &name = highlighted ? labels.bold : labels.regular;
+        const QSizeF nameSize = name.deviceIndependentSize();
+        const double nameTop = centre.y() + diameter / 2 + 4;
+        painter.drawImage(QPointF(centre.x() - nameSize.width() / 2, nameTop), name);
+        const QImage &kind = kindTextOf(node.kind, kindInk, ratio);
+        painter.drawImage(
+            QPointF(centre.x() - kind.deviceIndependentSize().width() / 2, nameTop + nameSize.height() + 4), kind);
     }
     painter.setOpacity(1);
     painter.restore();
@@ -202,22 +232,63 @@ void SelfGraphCanvas::render(QPainter &painter, QSizeF size) const
     painter.drawPath(frame);
 }
 
-const SelfGraphCanvas::Labels &SelfGraphCanvas::labelsOf(const SelfGraph::SimNode &node) const
+const SelfGraphCanvas::Labels &SelfGraphCanvas::labelsOf(const SelfGraph::SimNode &node, QRgb ink, qreal ratio) const
 {
-    // Laid out once a name: painting a thousand names anew every frame costs far more than the frame.
+    // Kept only for the screen's ratio; the export's larger pictures are made for the one frame.
     auto found = m_labels.find(node.id);
-    if (found != m_labels.end() && found->name == node.name && found->kindText == node.kind)
-        return *found;
-    auto prepared = [](const QString &text, const QFont &font) {
-        QStaticText label(QFontMetricsF(font).elidedText(text, Qt::ElideRight, 110));
-        label.setTextFormat(Qt::PlainText);
-        label.prepare(QTransform(), font);
-        return label;
-    };
-    const QString shownName = SelfGraph::nodeLabel(node.name);
-    Labels labels {node.name, node.kind, prepared(shownName, m_nameFont), prepared(shownName, m_boldFont),
-        prepared(node.kind, m_kindFont)};
-    return *m_labels.insert(node.id, std::move(labels));
+    const bool fresh = found != m_labels.end() && found->name == node.name && found->kindText == node.kind
+        && found->ink == ink && qFuzzyCompare(found->ratio, ratio);
+    if (!fresh) {
+        const QString shownName = SelfGraph::nodeLabel(node.name);
+        Labels labels {node.name, node.kind, ink, ratio, textImage(shownName, m_nameFont, ink, ratio, 110), {}};
+        if (!qFuzzyCompare(ratio, devicePixelRatioF())) {
+            static thread_local Labels once;
+            once = std::move(labels);
+            return once;
+        }
+        found = m_labels.insert(node.id, std::move(labels));
+    }
+    return *found;
+}
+
+const QImage &SelfGraphCanvas::discOf(QColor fill, double diameter, double ring, QColor ringColor, qreal ratio) const
+{
+    const QString key = QStringLiteral("disc %1 %2 %3 %4 %5")
+                            .arg(fill.rgba(), 0, 16)
+                            .arg(diameter)
+                            .arg(ring)
+                            .arg(ringColor.rgba(), 0, 16)
+                            .arg(ratio);
+    auto found = m_sprites.find(key);
+    if (found == m_sprites.end()) {
+        QImage image(QSize(int(std::ceil(diameter * ratio)), int(std::ceil(diameter * ratio))),
+            QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        const QRectF circle(0, 0, diameter, diameter);
+        painter.drawEllipse(circle);
+        if (ring > 0) {
+            painter.setPen(QPen(ringColor, ring));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(circle.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
+        }
+        painter.end();
+        found = m_sprites.insert(key, std::move(image));
+    }
+    return *found;
+}
+
+const QImage &SelfGraphCanvas::kindTextOf(const QString &kind, QRgb ink, qreal ratio) const
+{
+    const QString key = QStringLiteral("kind %1 %2 %3").arg(ink, 0, 16).arg(ratio).arg(kind);
+    auto found = m_sprites.find(key);
+    if (found == m_sprites.end())
+        found = m_sprites.insert(key, textImage(kind, m_kindFont, ink, ratio, 110));
+    return *found;
 }
 
 std::optional<QString> SelfGraphCanvas::nodeAt(QPointF point) const
@@ -441,6 +512,7 @@ void SelfGraphView::setGraph(SelfGraph::Snapshot graph)
     const bool reseed = graph.entities.size() != m_graph.entities.size();
     m_graph = std::move(graph);
     if (reseed) {
+        ++m_seeding;
         m_layout.seed(m_graph);
         if (m_canvas && m_options.runTimer)
             m_timer.start();
@@ -522,12 +594,43 @@ void SelfGraphView::rebuildEdgeList()
 
 void SelfGraphView::tick()
 {
-    if (m_layout.tick(m_graph, m_filter, m_options.reduceMotion)) {
-        if (m_canvas)
-            m_canvas->update();
-    } else {
-        m_timer.stop();
+    if (m_graph.entities.size() < m_options.workerFrom) {
+        if (m_layout.tick(m_graph, m_filter, m_options.reduceMotion)) {
+            if (m_canvas)
+                m_canvas->update();
+        } else {
+            m_timer.stop();
+        }
+        return;
     }
+    if (m_options.reduceMotion || m_layout.settled()) {
+        m_timer.stop();
+        return;
+    }
+    if (m_stepping)
+        return;
+    // The worker steps its own copies (the same forces in the same order as here), so the main
+    // thread reads and paints the current positions meanwhile.
+    m_stepping = true;
+    QPointer<SelfGraphView> self(this);
+    const quint64 seeding = m_seeding;
+    QThreadPool::globalInstance()->start(
+        [layout = m_layout, graph = m_graph, filter = m_filter, self, seeding]() mutable {
+            layout.tick(graph, filter, false);
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, seeding, nodes = layout.nodes(), frame = layout.frame()]() mutable {
+                    if (!self)
+                        return;
+                    self->m_stepping = false;
+                    if (seeding != self->m_seeding)
+                        return;
+                    self->m_layout.setNodes(std::move(nodes), frame);
+                    if (self->m_canvas)
+                        self->m_canvas->update();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 QImage SelfGraphView::canvasImage() const

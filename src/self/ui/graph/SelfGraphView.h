@@ -59,17 +59,23 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
+    // A node's texts drawn once into images for the device pixel ratio and ink they were made
+    // for: a frame then blits them instead of laying out and rasterising a thousand names.
     struct Labels
     {
         QString name;
         QString kindText;
-        QStaticText regular;
-        QStaticText bold;
-        QStaticText kind;
+        QRgb ink = 0;
+        qreal ratio = 1;
+        QImage regular;
+        mutable QImage bold; // made the first time the node is highlighted
     };
 
     QPointF shown(QPointF simulation, QSizeF size) const;
-    const Labels &labelsOf(const SelfGraph::SimNode &node) const;
+    const Labels &labelsOf(const SelfGraph::SimNode &node, QRgb ink, qreal ratio) const;
+    // A disc with its ring, and a kind's text, likewise drawn once.
+    const QImage &discOf(QColor fill, double diameter, double ring, QColor ringColor, qreal ratio) const;
+    const QImage &kindTextOf(const QString &kind, QRgb ink, qreal ratio) const;
 
     const SelfGraph::Snapshot &m_graph;
     const SelfGraph::Layout &m_layout;
@@ -84,6 +90,7 @@ private:
     QFont m_boldFont;
     QFont m_kindFont;
     mutable QHash<QString, Labels> m_labels;
+    mutable QHash<QString, QImage> m_sprites;
 };
 
 // The interactive graph: search, zoom and export buttons, the legend, the node list, the notes
@@ -101,6 +108,9 @@ public:
         SaveLocationAsk askSaveLocation; // a QFileDialog when empty
         std::function<QDateTime()> now; // the clock of the export names
         bool runTimer = true;
+        // From this many entities on, a step runs on a worker thread and hands its positions
+        // back, so that a long step never holds a frame.
+        qsizetype workerFrom = 1500;
     };
 
     SelfGraphView(
@@ -118,8 +128,10 @@ public:
     QWidget *edgeList() const { return m_edgeList; }
     QToolButton *pngButton() const { return m_pngButton; }
 
-    // One timer tick (what the 1/30 s timer runs).
+    // One timer tick (what the 1/30 s timer runs). On a large graph the step is handed to a worker
+    // and its positions arrive later; a tick while one is out does nothing.
     void tick();
+    bool stepping() const { return m_stepping; }
     // The canvas picture: the simulation space inset by 12 points, at two pixels a point.
     QImage canvasImage() const;
     void exportPNG();
@@ -141,6 +153,9 @@ private:
     SelfGraph::Filter m_filter;
     QTimer m_timer;
     bool m_exportBusy = false;
+    bool m_stepping = false;
+    // Raised by each new seeding: positions of a step over an earlier seeding are dropped.
+    quint64 m_seeding = 0;
 
     QLineEdit *m_search = nullptr;
     QToolButton *m_pngButton = nullptr;
