@@ -1,5 +1,6 @@
 #include "self/ui/memory/MemoryChips.h"
 
+#include <QApplication>
 #include <QPoint>
 #include <QPushButton>
 
@@ -27,7 +28,8 @@ QPushButton *make(const QString &objectName, int horizontal, int vertical, QWidg
 void setOn(QPushButton *chip, bool on)
 {
     chip->setChecked(on);
-    const QPalette palette = chip->parentWidget() ? chip->parentWidget()->palette() : chip->palette();
+    // The application's colours: a parent's may be the clear one of a style sheet.
+    const QPalette palette = QApplication::palette();
     QColor fill;
     QColor ink;
     if (on) {
