@@ -31,6 +31,7 @@ namespace {
 
 constexpr double kDragMinimum = 10;
 constexpr double kExportInset = 12;
+constexpr double kDimmedOpacity = 0.22;
 
 QString canvasText(const char16_t *key)
 {
@@ -161,7 +162,32 @@ QImage textImage(const QString &text, const QFont &font, QRgb ink, qreal ratio, 
     return image;
 }
 
+// `image` at the opacity of a dimmed node.
+QImage faded(const QImage &image)
+{
+    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setOpacity(kDimmedOpacity);
+    painter.drawImage(QPointF(), image);
+    return out;
+}
+
 } // namespace
+
+const QImage &SelfGraphCanvas::Labels::name(bool bold, bool dimmed, const QString &text, const QFont &font) const
+{
+    QImage &made = images[(bold ? 1 : 0) + (dimmed ? 2 : 0)];
+    if (made.isNull()) {
+        QImage &full = images[bold ? 1 : 0];
+        if (full.isNull())
+            full = textImage(SelfGraph::nodeLabel(text), font, ink, ratio, 110);
+        if (dimmed)
+            made = faded(full);
+    }
+    return made;
+}
 
 void SelfGraphCanvas::render(QPainter &painter, QSizeF size) const
 {
@@ -209,17 +235,16 @@ void SelfGraphCanvas::render(QPainter &painter, QSizeF size) const
         const bool selected = m_filter.selectedID == node.id;
         const double diameter = selected ? 44 : highlighted ? 40 : 36;
         const double ring = highlighted ? 3 : selected ? 2 : 0;
-        painter.setOpacity(m_filter.dimmed(node.id) ? 0.22 : 1);
+        // Dimmed images are faded once, not blended at an opacity each frame.
+        const bool dimmed = m_filter.dimmed(node.id);
         painter.drawImage(centre - QPointF(diameter / 2, diameter / 2),
-            discOf(colorOf(node.kind, colors), diameter, ring, primary, ratio));
+            discOf(colorOf(node.kind, colors), diameter, ring, primary, ratio, dimmed));
         const Labels &labels = labelsOf(node, primary.rgba(), ratio);
-        if (highlighted && labels.bold.isNull())
-            labels.bold = textImage(SelfGraph::nodeLabel(node.name), m_boldFont, labels.ink, ratio, 110);
-        const QImage &name = highlighted ? labels.bold : labels.regular;
+        const QImage &name = labels.name(highlighted, dimmed, node.name, highlighted ? m_boldFont : m_nameFont);
         const QSizeF nameSize = name.deviceIndependentSize();
         const double nameTop = centre.y() + diameter / 2 + 4;
         painter.drawImage(QPointF(centre.x() - nameSize.width() / 2, nameTop), name);
-        const QImage &kind = kindTextOf(node.kind, kindInk, ratio);
+        const QImage &kind = kindTextOf(node.kind, kindInk, ratio, dimmed);
         painter.drawImage(
             QPointF(centre.x() - kind.deviceIndependentSize().width() / 2, nameTop + nameSize.height() + 4), kind);
     }
@@ -236,11 +261,10 @@ const SelfGraphCanvas::Labels &SelfGraphCanvas::labelsOf(const SelfGraph::SimNod
 {
     // Kept only for the screen's ratio; the export's larger pictures are made for the one frame.
     auto found = m_labels.find(node.id);
-    const bool fresh = found != m_labels.end() && found->name == node.name && found->kindText == node.kind
+    const bool fresh = found != m_labels.end() && found->nameText == node.name && found->kindText == node.kind
         && found->ink == ink && qFuzzyCompare(found->ratio, ratio);
     if (!fresh) {
-        const QString shownName = SelfGraph::nodeLabel(node.name);
-        Labels labels {node.name, node.kind, ink, ratio, textImage(shownName, m_nameFont, ink, ratio, 110), {}};
+        Labels labels {node.name, node.kind, ink, ratio, {}};
         if (!qFuzzyCompare(ratio, devicePixelRatioF())) {
             static thread_local Labels once;
             once = std::move(labels);
@@ -251,16 +275,20 @@ const SelfGraphCanvas::Labels &SelfGraphCanvas::labelsOf(const SelfGraph::SimNod
     return *found;
 }
 
-const QImage &SelfGraphCanvas::discOf(QColor fill, double diameter, double ring, QColor ringColor, qreal ratio) const
+const QImage &SelfGraphCanvas::discOf(
+    QColor fill, double diameter, double ring, QColor ringColor, qreal ratio, bool dimmed) const
 {
-    const QString key = QStringLiteral("disc %1 %2 %3 %4 %5")
-                            .arg(fill.rgba(), 0, 16)
-                            .arg(diameter)
-                            .arg(ring)
-                            .arg(ringColor.rgba(), 0, 16)
-                            .arg(ratio);
-    auto found = m_sprites.find(key);
-    if (found == m_sprites.end()) {
+    // The ring's colour and the ratio are the same for every disc of a frame: a change of either
+    // starts the discs afresh, so the key needs only the fill and the sizes.
+    if (m_discInk != ringColor.rgba() || !qFuzzyCompare(m_discRatio, ratio)) {
+        m_discs.clear();
+        m_discInk = ringColor.rgba();
+        m_discRatio = ratio;
+    }
+    const quint64 key
+        = quint64(fill.rgba()) << 32 | quint64(diameter * 4) << 9 | quint64(ring * 4) << 1 | quint64(dimmed);
+    auto found = m_discs.find(key);
+    if (found == m_discs.end()) {
         QImage image(QSize(int(std::ceil(diameter * ratio)), int(std::ceil(diameter * ratio))),
             QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ratio);
@@ -277,17 +305,24 @@ const QImage &SelfGraphCanvas::discOf(QColor fill, double diameter, double ring,
             painter.drawEllipse(circle.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
         }
         painter.end();
-        found = m_sprites.insert(key, std::move(image));
+        found = m_discs.insert(key, dimmed ? faded(image) : std::move(image));
     }
     return *found;
 }
 
-const QImage &SelfGraphCanvas::kindTextOf(const QString &kind, QRgb ink, qreal ratio) const
+const QImage &SelfGraphCanvas::kindTextOf(const QString &kind, QRgb ink, qreal ratio, bool dimmed) const
 {
-    const QString key = QStringLiteral("kind %1 %2 %3").arg(ink, 0, 16).arg(ratio).arg(kind);
-    auto found = m_sprites.find(key);
-    if (found == m_sprites.end())
-        found = m_sprites.insert(key, textImage(kind, m_kindFont, ink, ratio, 110));
+    if (m_kindInk != ink || !qFuzzyCompare(m_kindRatio, ratio)) {
+        m_kinds.clear();
+        m_kindInk = ink;
+        m_kindRatio = ratio;
+    }
+    const QString key = dimmed ? kind + u'\x1' : kind;
+    auto found = m_kinds.find(key);
+    if (found == m_kinds.end()) {
+        const QImage full = textImage(kind, m_kindFont, ink, ratio, 110);
+        found = m_kinds.insert(key, dimmed ? faded(full) : full);
+    }
     return *found;
 }
 

@@ -63,19 +63,21 @@ private:
     // for: a frame then blits them instead of laying out and rasterising a thousand names.
     struct Labels
     {
-        QString name;
+        QString nameText;
         QString kindText;
         QRgb ink = 0;
         qreal ratio = 1;
-        QImage regular;
-        mutable QImage bold; // made the first time the node is highlighted
+        // Regular, semibold, and each faded for a dimmed node; made the first time one is needed.
+        mutable QImage images[4];
+
+        const QImage &name(bool bold, bool dimmed, const QString &text, const QFont &font) const;
     };
 
     QPointF shown(QPointF simulation, QSizeF size) const;
     const Labels &labelsOf(const SelfGraph::SimNode &node, QRgb ink, qreal ratio) const;
     // A disc with its ring, and a kind's text, likewise drawn once.
-    const QImage &discOf(QColor fill, double diameter, double ring, QColor ringColor, qreal ratio) const;
-    const QImage &kindTextOf(const QString &kind, QRgb ink, qreal ratio) const;
+    const QImage &discOf(QColor fill, double diameter, double ring, QColor ringColor, qreal ratio, bool dimmed) const;
+    const QImage &kindTextOf(const QString &kind, QRgb ink, qreal ratio, bool dimmed) const;
 
     const SelfGraph::Snapshot &m_graph;
     const SelfGraph::Layout &m_layout;
@@ -90,7 +92,12 @@ private:
     QFont m_boldFont;
     QFont m_kindFont;
     mutable QHash<QString, Labels> m_labels;
-    mutable QHash<QString, QImage> m_sprites;
+    mutable QHash<quint64, QImage> m_discs;
+    mutable QRgb m_discInk = 0;
+    mutable qreal m_discRatio = 0;
+    mutable QHash<QString, QImage> m_kinds;
+    mutable QRgb m_kindInk = 0;
+    mutable qreal m_kindRatio = 0;
 };
 
 // The interactive graph: search, zoom and export buttons, the legend, the node list, the notes
