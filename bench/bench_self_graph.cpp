@@ -82,6 +82,18 @@ void handOver(benchmark::State &state)
     }
 }
 
+// What the main thread paints when the worker paints the frames: one finished picture.
+void frameShown(benchmark::State &state)
+{
+    QImage frame(640, 420, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::white);
+    QImage screen(640, 420, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&screen);
+        painter.drawImage(QPointF(), frame);
+    }
+}
+
 void canvasFrame(benchmark::State &state)
 {
     const SelfGraph::Snapshot graph = graphOf(int(state.range(0)));
@@ -102,6 +114,7 @@ void canvasFrame(benchmark::State &state)
 BENCHMARK(layoutStep)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(frameModel)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(handOver)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(frameShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(canvasFrame)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

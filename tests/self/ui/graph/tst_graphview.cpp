@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -158,6 +159,33 @@ private Q_SLOTS:
                 QCOMPARE(view.layout().nodes().at(i).y, reference.nodes().at(i).y);
             }
         }
+    }
+
+    // A frame the worker paints is the picture the main thread would paint of the same scene.
+    void workerFramesMatchTheMainThread()
+    {
+        SelfGraphView::Options options;
+        options.runTimer = false;
+        options.workerFrom = 0;
+        options.paintOnWorkerFrom = 0;
+        SelfGraphView view(snapshot(), u"e1"_s, options);
+        view.resize(800, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        SelfGraphCanvas *canvas = view.canvas();
+        QTRY_VERIFY(!canvas->workerFrame().isNull() && !view.stepping());
+        view.tick();
+        QTRY_VERIFY(!view.stepping());
+        QCOMPARE(view.layout().frame(), 1);
+        QTRY_VERIFY(canvas->workerFrameKey() == canvas->frameKey());
+        const QImage frame = canvas->workerFrame();
+        QImage painted(frame.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.setDevicePixelRatio(frame.devicePixelRatio());
+        painted.fill(Qt::transparent);
+        QPainter painter(&painted);
+        canvas->render(painter, canvas->size());
+        painter.end();
+        QCOMPARE(frame, painted);
     }
 
     void reducedMotionLists()
