@@ -1,5 +1,5 @@
-// The knowledge graph's layout step and one canvas frame (filter, edges and nodes painted into a
-// 640 × 420 picture) at 200, 1,000 and 3,000 entities with two edges each.
+// The knowledge graph's layout step, the hand-over of a worker's step and one canvas frame (filter, edges and nodes
+// painted into a 640 × 420 picture) at 200, 1,000 and 3,000 entities with two edges each.
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_self_graph
 #include <benchmark/benchmark.h>
 
@@ -68,6 +68,32 @@ void frameModel(benchmark::State &state)
     }
 }
 
+// What the main thread does with a step made on the worker: taking its positions over.
+void handOver(benchmark::State &state)
+{
+    const SelfGraph::Snapshot graph = graphOf(int(state.range(0)));
+    SelfGraph::Layout layout;
+    layout.seed(graph);
+    SelfGraph::Layout worker = layout;
+    worker.step(graph, {}, std::nullopt);
+    for (auto _ : state) {
+        layout.setNodes(worker.nodes(), 1);
+        benchmark::DoNotOptimize(layout.nodes().constData());
+    }
+}
+
+// What the main thread paints when the worker paints the frames: one finished picture.
+void frameShown(benchmark::State &state)
+{
+    QImage frame(640, 420, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::white);
+    QImage screen(640, 420, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&screen);
+        painter.drawImage(QPointF(), frame);
+    }
+}
+
 void canvasFrame(benchmark::State &state)
 {
     const SelfGraph::Snapshot graph = graphOf(int(state.range(0)));
@@ -87,6 +113,8 @@ void canvasFrame(benchmark::State &state)
 
 BENCHMARK(layoutStep)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(frameModel)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(handOver)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(frameShown)->Unit(benchmark::kMillisecond);
 BENCHMARK(canvasFrame)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

@@ -5,6 +5,7 @@
 #include "app/shell/WindowSlots.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/navigation/NavigationSection.h"
+#include "self/ui/window/SelfSetupColumn.h"
 #include "self/ui/window/SelfView.h"
 #include "self/window/SelfWindowModel.h"
 #include "support/TempHome.h"
@@ -12,7 +13,8 @@
 
 using namespace murmela;
 
-// The Self section opens the Self view in place of its placeholder, and closing it ends the view.
+// The Self section opens the Self view, with the memory search, in place of its placeholder, and
+// closing it ends the view.
 class TestSelfWindowInstall : public QObject
 {
     Q_OBJECT
@@ -31,6 +33,10 @@ private Q_SLOTS:
         if (!view)
             view = root->findChild<SelfView *>();
         QVERIFY(view);
+        // The memory search holds its place in the setup column.
+        QVERIFY(view->setupColumn()->section(SelfSetupSlot::memorySearch));
+        QCOMPARE(view->setupColumn()->section(SelfSetupSlot::memorySearch)->objectName(),
+            QStringLiteral("self-memory-search-section"));
         // Signed out: the sign-in line, and nothing sent anywhere.
         QVERIFY(!view->model()->signedIn());
         QTRY_VERIFY(!view->model()->loading());

@@ -9,6 +9,7 @@
 #include "app/account/AccountSession.h"
 #include "app/links/AppLinks.h"
 #include "app/mind/MindCaptureBridges.h"
+#include "app/self/SelfMemoryInstall.h"
 #include "app/runtime/ShellRuntime.h"
 #include "base/Coro.h"
 #include "base/UserDefaults.h"
@@ -90,8 +91,8 @@ void installMindWindow(AppDelegate &app)
             return MindWebSnapshot::fetch(std::move(page), std::move(options));
         });
         auto *view = new MindView(model);
-        // The assistant's memory search takes the stand-in's place once it is built.
-        view->setMemorySearchFactory(MindMemorySearchStandIn::factory());
+        // The assistant's memory search, handed in so that Mind never links the assistant.
+        view->setMemorySearchFactory(mindMemorySearchFactory(*self));
         view->setSignInHandler([self] {
             if (self)
                 self->showLogin();

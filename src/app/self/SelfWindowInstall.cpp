@@ -1,4 +1,5 @@
 #include "app/self/SelfWindowInstall.h"
+#include "app/self/SelfMemoryInstall.h"
 
 #include <QPointer>
 
@@ -113,7 +114,9 @@ void installSelfWindow(AppDelegate &app)
             if (self)
                 self->showSettings(SettingsTab::Privacy);
         };
-        return new SelfView(model, player, std::move(actions));
+        auto *view = new SelfView(model, player, std::move(actions));
+        placeSelfMemorySearch(*self, *view->setupColumn());
+        return view;
     });
 }
 

@@ -155,6 +155,10 @@ void MindLibraryHomePane::setMemorySearchFactory(const MindMemorySearchFactory &
     }
     m_memory = panel;
     connect(m_memory, &MindMemorySearchPanel::resultsChanged, this, &MindLibraryHomePane::refresh);
+    connect(m_memory, &MindMemorySearchPanel::notebookChosen, this, [this](const QString &notebookID) {
+        m_model->selectNotebook(notebookID);
+        setMemorySearchQuery(QString());
+    });
     m_memory->setQuery(m_state->memorySearchQuery);
     refresh();
 }

@@ -161,6 +161,13 @@ private Q_SLOTS:
         bar->mindSearchField()->clear();
         Q_EMIT bar->mindSearchField()->textEdited(QString());
         QCOMPARE(bar->memorySearchField()->text(), QString());
+
+        // A Mind hit opened there selects its notebook and empties the memory query.
+        QTest::keyClicks(bar->memorySearchField(), u"tide"_s);
+        Q_EMIT echo->notebookChosen(u"A"_s);
+        QCOMPARE(view.model()->selectedID(), std::optional<QString>(u"A"_s));
+        QCOMPARE(bar->memorySearchField()->text(), QString());
+        QCOMPARE(echo->queries.constLast(), QString());
     }
 
     // At twenty folders the chips were cut, at a few hundred the strip was blank: it scrolls

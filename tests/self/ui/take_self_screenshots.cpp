@@ -13,6 +13,8 @@
 #include "foundation/navigation/SelfBioDraftController.h"
 #include "mind/chat/MindChatVoiceCapture.h"
 #include "platform/FeedbackOutput.h"
+#include "self/ui/memory/SelfMemorySearchSection.h"
+#include "self/ui/window/SelfSetupColumn.h"
 #include "self/ui/window/SelfView.h"
 #include "self/voice/SelfLiveMode.h"
 #include "self/window/SelfChatTTSPlayer.h"
@@ -215,6 +217,35 @@ int main(int argc, char *argv[])
         ok &= saveScreenshot(*view, folder, u"self-live"_s);
         view.reset();
         LocalEngine::setShared(nullptr);
+    }
+    {
+        FakeService service;
+        service.start();
+        answerReload(service, {}, sampleBrief());
+        service.addRoute("GET", u"/memory/search"_s,
+            FakeResponse::raw(200, R"({"query":"Ana","limit":20,
+"counts":{"notes":3,"mind":1,"email":4,"graph":1,"episodes":0},"items":[
+{"source":"note","id":"n1","title":"Weekly notes","snippet":"Send Ana the release checklist by Friday.","score":0.92},
+{"source":"note","id":"n2","title":"","snippet":"Ana asked for the onboarding copy before the review.","score":0.81},
+{"source":"mind","id":"s1","title":"Onboarding research","snippet":"Interview notes with Ana and the support team.","score":0.77,"parent_id":"nb1"},
+{"source":"email","id":"e1","title":"Re: Release checklist","snippet":"Thanks, Ana: Friday works for me.","score":0.7},
+{"source":"graph","id":"g1","title":"Ana Souza","snippet":"Person · works on Atlas","score":0.66}]})",
+                "application/json"));
+        Shot shot(service);
+        std::unique_ptr<SelfView> view(shot.make());
+        const QString base = service.baseUrl().toString();
+        MemorySearchView::Environment environment;
+        environment.session = [base]() -> QCoro::Task<std::optional<MemorySearchView::Session>> {
+            co_return MemorySearchView::Session {base, u"token"_s};
+        };
+        auto *section = new SelfMemorySearchSection(std::move(environment), {});
+        view->setupColumn()->placeSection(SelfSetupSlot::memorySearch, section);
+        view->resize(1040, 980);
+        view->show();
+        serveUntil([&] { return !view->model()->loading() && view->model()->knownSession().has_value(); });
+        section->search()->setQuery(u"Ana"_s);
+        serveUntil([&] { return section->search()->searched(); });
+        ok &= saveScreenshot(*view, folder, u"self-memory-search"_s);
     }
     {
         FakeService service;

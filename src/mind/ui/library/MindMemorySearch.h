@@ -24,6 +24,8 @@ public:
 Q_SIGNALS:
     // What hasResults() answers may have changed.
     void resultsChanged();
+    // A Mind hit was opened: the host selects that notebook and empties the query.
+    void notebookChosen(const QString &notebookID);
 };
 
 // Makes the panel as a child of `parent`.

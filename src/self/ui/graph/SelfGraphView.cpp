@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QPointer>
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +31,7 @@ namespace {
 
 constexpr double kDragMinimum = 10;
 constexpr double kExportInset = 12;
+constexpr double kDimmedOpacity = 0.22;
 
 QString canvasText(const char16_t *key)
 {
@@ -112,11 +115,32 @@ SelfGraphCanvas::SelfGraphCanvas(
     setMouseTracking(false);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     setObjectName(QStringLiteral("self-graph-svg"));
-    m_nameFont = smaller(font(), 2);
-    m_boldFont = m_nameFont;
-    m_boldFont.setWeight(QFont::DemiBold);
-    m_kindFont = font();
-    m_kindFont.setPointSizeF(7);
+    m_painter = SelfGraphPainter(font());
+}
+
+SelfGraphPainter::Scene SelfGraphCanvas::scene(QSizeF size) const
+{
+    const QPalette &colors = palette();
+    return {m_layout.canvasSize(), size, m_zoom, m_pan, colors.color(QPalette::Window),
+        colors.color(QPalette::WindowText), secondary(colors)};
+}
+
+void SelfGraphCanvas::render(QPainter &painter, QSizeF size) const
+{
+    m_painter.setKeptRatio(devicePixelRatioF());
+    m_painter.render(painter, m_graph, m_layout, m_filter, scene(size));
+}
+
+SelfGraphCanvas::FrameKey SelfGraphCanvas::frameKey() const
+{
+    return {size(), m_zoom, m_pan, m_filterGeneration, m_layout.frame(), devicePixelRatioF()};
+}
+
+void SelfGraphCanvas::showFrame(QImage frame, FrameKey key)
+{
+    m_frame = std::move(frame);
+    m_frameKey = key;
+    update();
 }
 
 void SelfGraphCanvas::setZoom(double zoom)
@@ -132,100 +156,213 @@ void SelfGraphCanvas::resetView()
     setZoom(1);
 }
 
-QPointF SelfGraphCanvas::shown(QPointF simulation, QSizeF size) const
+namespace {
+
+// One line of text in `ink`, cut to `width` points, as an image of `ratio` device pixels a point.
+QImage textImage(const QString &text, const QFont &font, QRgb ink, qreal ratio, double width)
 {
-    const QSizeF space = m_layout.canvasSize();
-    const QPointF scaled(
-        simulation.x() * size.width() / space.width(), simulation.y() * size.height() / space.height());
-    return SelfGraph::transform(scaled, size, m_zoom, m_pan);
+    const QFontMetricsF metrics(font);
+    const QString cut = metrics.elidedText(text, Qt::ElideRight, width);
+    const QSizeF size(std::ceil(metrics.horizontalAdvance(cut)) + 2, std::ceil(metrics.height()));
+    QImage image((size * ratio).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgba(ink));
+    painter.drawText(QPointF(1, metrics.ascent()), cut);
+    return image;
 }
 
-void SelfGraphCanvas::render(QPainter &painter, QSizeF size) const
+// `image` at the opacity of a dimmed node.
+QImage faded(const QImage &image)
 {
+    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setOpacity(kDimmedOpacity);
+    painter.drawImage(QPointF(), image);
+    return out;
+}
+
+} // namespace
+
+const QImage &SelfGraphPainter::Labels::name(bool bold, bool dimmed, const QString &text, const QFont &font)
+{
+    QImage &made = images[(bold ? 1 : 0) + (dimmed ? 2 : 0)];
+    if (made.isNull()) {
+        QImage &full = images[bold ? 1 : 0];
+        if (full.isNull())
+            full = textImage(SelfGraph::nodeLabel(text), font, ink, ratio, 110);
+        if (dimmed)
+            made = faded(full);
+    }
+    return made;
+}
+
+QPointF SelfGraphPainter::Scene::shown(QPointF simulation) const
+{
+    const QPointF scaled(
+        simulation.x() * size.width() / space.width(), simulation.y() * size.height() / space.height());
+    return SelfGraph::transform(scaled, size, zoom, pan);
+}
+
+SelfGraphPainter::SelfGraphPainter(const QFont &base)
+{
+    m_nameFont = smaller(base, 2);
+    m_boldFont = m_nameFont;
+    m_boldFont.setWeight(QFont::DemiBold);
+    m_kindFont = base;
+    m_kindFont.setPointSizeF(7);
+}
+
+void SelfGraphPainter::render(QPainter &painter, const SelfGraph::Snapshot &graph, const SelfGraph::Layout &layout,
+    const SelfGraph::Filter &filter, const Scene &scene)
+{
+    const QSizeF size = scene.size;
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette &colors = palette();
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1;
     QPainterPath frame;
     frame.addRoundedRect(QRectF(QPointF(0.5, 0.5), size - QSizeF(1, 1)), 8, 8);
     painter.save();
     // A rectangle clips cheaply; a rounded path as the clip would make every stroke go through a mask.
-    painter.setClipRect(QRectF(QPointF(), size));
+    const QRectF area(QPointF(), size);
+    painter.setClipRect(area);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(colors.color(QPalette::Window));
+    painter.setBrush(scene.window);
     painter.drawPath(frame);
 
-    QColor edgeColor = secondary(colors);
+    // All edges in one call, those that cannot cross the area left out.
+    QColor edgeColor = scene.secondary;
     edgeColor.setAlphaF(0.55f);
-    painter.setPen(QPen(edgeColor, 1.5));
-    for (const qsizetype index : m_filter.visibleEdges(m_graph)) {
-        const GraphClient::Edge &edge = m_graph.edges.at(index);
-        const auto from = m_layout.nodePoint(edge.from_entity_id);
-        const auto to = m_layout.nodePoint(edge.to_entity_id);
-        if (from && to)
-            painter.drawLine(shown(*from, size), shown(*to, size));
+    QList<QLineF> lines;
+    for (const qsizetype index : filter.visibleEdges(graph)) {
+        const GraphClient::Edge &edge = graph.edges.at(index);
+        const auto from = layout.nodePoint(edge.from_entity_id);
+        const auto to = layout.nodePoint(edge.to_entity_id);
+        if (!from || !to)
+            continue;
+        const QLineF line(scene.shown(*from), scene.shown(*to));
+        if (QRectF(line.p1(), line.p2()).normalized().adjusted(-1, -1, 1, 1).intersects(area))
+            lines.append(line);
     }
+    painter.setPen(QPen(edgeColor, 1.5));
+    painter.drawLines(lines);
 
-    const QColor primary = colors.color(QPalette::WindowText);
-    const QColor kindInk = secondary(colors);
-    for (const SelfGraph::SimNode &node : m_layout.nodes()) {
-        const QPointF centre = shown(QPointF(node.x, node.y), size);
-        const bool highlighted = m_filter.highlighted(node.id);
-        const bool selected = m_filter.selectedID == node.id;
+    // Discs, names and kinds are images drawn once; a frame only places them. A node whose disc
+    // and texts lie wholly outside the area is skipped.
+    const QRectF reach = area.adjusted(-60, -70, 60, 30);
+    const QColor primary = scene.primary;
+    const QRgb kindInk = scene.secondary.rgba();
+    painter.setPen(Qt::NoPen);
+    for (const SelfGraph::SimNode &node : layout.nodes()) {
+        const QPointF centre = scene.shown(QPointF(node.x, node.y));
+        if (!reach.contains(centre))
+            continue;
+        const bool highlighted = filter.highlighted(node.id);
+        const bool selected = filter.selectedID == node.id;
         const double diameter = selected ? 44 : highlighted ? 40 : 36;
-        painter.setOpacity(m_filter.dimmed(node.id) ? 0.22 : 1);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colorOf(node.kind, colors));
-        const QRectF circle(centre - QPointF(diameter / 2, diameter / 2), QSizeF(diameter, diameter));
-        painter.drawEllipse(circle);
-        if (highlighted || selected) {
-            const double ring = highlighted ? 3 : 2;
-            painter.setPen(QPen(primary, ring));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawEllipse(circle.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
-        }
-        const Labels &labels = labelsOf(node);
-        const QStaticText &name = highlighted ? labels.bold : labels.regular;
-        const double nameTop = circle.bottom() + 4;
-        painter.setPen(primary);
-        painter.setFont(highlighted ? m_boldFont : m_nameFont);
-        painter.drawStaticText(QPointF(centre.x() - name.size().width() / 2, nameTop), name);
-        painter.setPen(kindInk);
-        painter.setFont(m_kindFont);
-        painter.drawStaticText(
-            QPointF(centre.x() - labels.kind.size().width() / 2, nameTop + name.size().height() + 4), labels.kind);
+        const double ring = highlighted ? 3 : selected ? 2 : 0;
+        // Dimmed images are faded once, not blended at an opacity each frame.
+        const bool dimmed = filter.dimmed(node.id);
+        painter.drawImage(centre - QPointF(diameter / 2, diameter / 2),
+            discOf(SelfGraph::kindColor(node.kind).value_or(scene.secondary), diameter, ring, primary, ratio, dimmed));
+        Labels &labels = labelsOf(node, primary.rgba(), ratio);
+        const QImage &name = labels.name(highlighted, dimmed, node.name, highlighted ? m_boldFont : m_nameFont);
+        const QSizeF nameSize = name.deviceIndependentSize();
+        const double nameTop = centre.y() + diameter / 2 + 4;
+        painter.drawImage(QPointF(centre.x() - nameSize.width() / 2, nameTop), name);
+        const QImage &kind = kindTextOf(node.kind, kindInk, ratio, dimmed);
+        painter.drawImage(
+            QPointF(centre.x() - kind.deviceIndependentSize().width() / 2, nameTop + nameSize.height() + 4), kind);
     }
     painter.setOpacity(1);
     painter.restore();
-    QColor border = secondary(colors);
+    QColor border = scene.secondary;
     border.setAlphaF(0.2f);
     painter.setPen(QPen(border, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(frame);
 }
 
-const SelfGraphCanvas::Labels &SelfGraphCanvas::labelsOf(const SelfGraph::SimNode &node) const
+SelfGraphPainter::Labels &SelfGraphPainter::labelsOf(const SelfGraph::SimNode &node, QRgb ink, qreal ratio)
 {
-    // Laid out once a name: painting a thousand names anew every frame costs far more than the frame.
+    // Kept only for the screen's ratio; the export's larger pictures are made for the one frame.
     auto found = m_labels.find(node.id);
-    if (found != m_labels.end() && found->name == node.name && found->kindText == node.kind)
-        return *found;
-    auto prepared = [](const QString &text, const QFont &font) {
-        QStaticText label(QFontMetricsF(font).elidedText(text, Qt::ElideRight, 110));
-        label.setTextFormat(Qt::PlainText);
-        label.prepare(QTransform(), font);
-        return label;
-    };
-    const QString shownName = SelfGraph::nodeLabel(node.name);
-    Labels labels {node.name, node.kind, prepared(shownName, m_nameFont), prepared(shownName, m_boldFont),
-        prepared(node.kind, m_kindFont)};
-    return *m_labels.insert(node.id, std::move(labels));
+    const bool fresh = found != m_labels.end() && found->nameText == node.name && found->kindText == node.kind
+        && found->ink == ink && qFuzzyCompare(found->ratio, ratio);
+    if (!fresh) {
+        Labels labels {node.name, node.kind, ink, ratio, {}};
+        if (!qFuzzyCompare(ratio, m_keptRatio)) {
+            static thread_local Labels once;
+            once = std::move(labels);
+            return once;
+        }
+        found = m_labels.insert(node.id, std::move(labels));
+    }
+    return *found;
+}
+
+const QImage &SelfGraphPainter::discOf(
+    QColor fill, double diameter, double ring, QColor ringColor, qreal ratio, bool dimmed)
+{
+    // The ring's colour and the ratio are the same for every disc of a frame: a change of either
+    // starts the discs afresh, so the key needs only the fill and the sizes.
+    if (m_discInk != ringColor.rgba() || !qFuzzyCompare(m_discRatio, ratio)) {
+        m_discs.clear();
+        m_discInk = ringColor.rgba();
+        m_discRatio = ratio;
+    }
+    const quint64 key
+        = quint64(fill.rgba()) << 32 | quint64(diameter * 4) << 9 | quint64(ring * 4) << 1 | quint64(dimmed);
+    auto found = m_discs.find(key);
+    if (found == m_discs.end()) {
+        QImage image(QSize(int(std::ceil(diameter * ratio)), int(std::ceil(diameter * ratio))),
+            QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        const QRectF circle(0, 0, diameter, diameter);
+        painter.drawEllipse(circle);
+        if (ring > 0) {
+            painter.setPen(QPen(ringColor, ring));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(circle.adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
+        }
+        painter.end();
+        found = m_discs.insert(key, dimmed ? faded(image) : std::move(image));
+    }
+    return *found;
+}
+
+const QImage &SelfGraphPainter::kindTextOf(const QString &kind, QRgb ink, qreal ratio, bool dimmed)
+{
+    if (m_kindInk != ink || !qFuzzyCompare(m_kindRatio, ratio)) {
+        m_kinds.clear();
+        m_kindInk = ink;
+        m_kindRatio = ratio;
+    }
+    const QString key = dimmed ? kind + u'\x1' : kind;
+    auto found = m_kinds.find(key);
+    if (found == m_kinds.end()) {
+        const QImage full = textImage(kind, m_kindFont, ink, ratio, 110);
+        found = m_kinds.insert(key, dimmed ? faded(full) : full);
+    }
+    return *found;
 }
 
 std::optional<QString> SelfGraphCanvas::nodeAt(QPointF point) const
 {
     const QList<SelfGraph::SimNode> &nodes = m_layout.nodes();
+    const SelfGraphPainter::Scene shownScene = scene(size());
     for (qsizetype i = nodes.size() - 1; i >= 0; --i) { // later nodes cover earlier ones
         const SelfGraph::SimNode &node = nodes.at(i);
-        const QPointF centre = shown(QPointF(node.x, node.y), size());
+        const QPointF centre = shownScene.shown(QPointF(node.x, node.y));
         const double radius = (m_filter.selectedID == node.id ? 44 : 40) / 2.0;
         if (QLineF(centre, point).length() <= radius)
             return node.id;
@@ -252,7 +389,17 @@ bool SelfGraphCanvas::event(QEvent *event)
 void SelfGraphCanvas::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    render(painter, size());
+    if (!m_workerFrames) {
+        render(painter, size());
+        return;
+    }
+    // The last frame the worker painted, until the next one comes; blank before the first.
+    if (m_frame.isNull())
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+    else
+        painter.drawImage(QPointF(), m_frame);
+    if (m_frame.isNull() || !(m_frameKey == frameKey()))
+        Q_EMIT frameWanted();
 }
 
 void SelfGraphCanvas::mousePressEvent(QMouseEvent *event)
@@ -414,6 +561,11 @@ SelfGraphView::SelfGraphView(
         column->addWidget(panHint);
         m_canvas = new SelfGraphCanvas(m_graph, m_layout, m_filter, this);
         connect(m_canvas, &SelfGraphCanvas::nodeClicked, this, &SelfGraphView::selectionRequested);
+        connect(m_canvas, &SelfGraphCanvas::frameWanted, this, [this] {
+            // A job on its way brings a frame; the canvas asks again if that one is out of date.
+            if (!m_stepping)
+                startWorkerJob(false);
+        });
         column->addWidget(m_canvas, 1);
         connect(reset, &QToolButton::clicked, m_canvas, &SelfGraphCanvas::resetView);
         connect(zoomIn, &QToolButton::clicked, m_canvas,
@@ -441,6 +593,7 @@ void SelfGraphView::setGraph(SelfGraph::Snapshot graph)
     const bool reseed = graph.entities.size() != m_graph.entities.size();
     m_graph = std::move(graph);
     if (reseed) {
+        ++m_seeding;
         m_layout.seed(m_graph);
         if (m_canvas && m_options.runTimer)
             m_timer.start();
@@ -461,6 +614,10 @@ void SelfGraphView::setSelectedID(const std::optional<QString> &id)
 void SelfGraphView::refilter()
 {
     m_filter = SelfGraph::Filter::compute(m_graph, m_search->text(), m_selectedID);
+    if (m_canvas) {
+        m_canvas->setFilterGeneration(++m_filterGeneration);
+        m_canvas->setWorkerFrames(m_graph.entities.size() >= m_options.paintOnWorkerFrom);
+    }
     m_noMatch->setVisible(m_filter.matches && m_filter.matches->isEmpty());
     m_neighborhoodHint->setVisible(m_selectedID && m_search->text().trimmed().isEmpty());
     if (m_canvas)
@@ -522,12 +679,79 @@ void SelfGraphView::rebuildEdgeList()
 
 void SelfGraphView::tick()
 {
-    if (m_layout.tick(m_graph, m_filter, m_options.reduceMotion)) {
-        if (m_canvas)
-            m_canvas->update();
-    } else {
-        m_timer.stop();
+    if (m_graph.entities.size() < m_options.workerFrom) {
+        if (m_layout.tick(m_graph, m_filter, m_options.reduceMotion)) {
+            if (m_canvas)
+                m_canvas->update();
+        } else {
+            m_timer.stop();
+        }
+        return;
     }
+    if (m_options.reduceMotion || m_layout.settled()) {
+        m_timer.stop();
+        return;
+    }
+    if (!m_stepping)
+        startWorkerJob(true);
+}
+
+void SelfGraphView::startWorkerJob(bool step)
+{
+    // The worker steps and paints its own copies (the same forces in the same order as here), so
+    // the main thread reads and paints the current positions meanwhile. One job at a time: the
+    // worker's painter and its images are never shared.
+    m_stepping = true;
+    QPointer<SelfGraphView> self(this);
+    const quint64 seeding = m_seeding;
+    std::shared_ptr<SelfGraphPainter> painter;
+    SelfGraphPainter::Scene scene;
+    SelfGraphCanvas::FrameKey key;
+    if (m_canvas && m_graph.entities.size() >= m_options.paintOnWorkerFrom) {
+        if (!m_workerPainter)
+            m_workerPainter = std::make_shared<SelfGraphPainter>(m_canvas->baseFont());
+        painter = m_workerPainter;
+        scene = m_canvas->scene(m_canvas->size());
+        key = m_canvas->frameKey();
+        if (step)
+            ++key.step;
+    }
+    QThreadPool::globalInstance()->start(
+        [layout = m_layout, graph = m_graph, filter = m_filter, self, seeding, step, painter, scene, key]() mutable {
+            if (step)
+                layout.tick(graph, filter, false);
+            QImage frame;
+            if (painter) {
+                frame = QImage((scene.size * key.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+                frame.setDevicePixelRatio(key.ratio);
+                frame.fill(Qt::transparent);
+                QPainter canvas(&frame);
+                painter->setKeptRatio(key.ratio);
+                painter->render(canvas, graph, layout, filter, scene);
+            }
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, seeding, step, key, frame = std::move(frame), nodes = layout.nodes(),
+                    steps = layout.frame()]() mutable {
+                    if (!self)
+                        return;
+                    self->m_stepping = false;
+                    if (seeding != self->m_seeding) {
+                        if (self->m_canvas)
+                            self->m_canvas->update();
+                        return;
+                    }
+                    if (step)
+                        self->m_layout.setNodes(std::move(nodes), steps);
+                    if (!self->m_canvas)
+                        return;
+                    if (!frame.isNull())
+                        self->m_canvas->showFrame(std::move(frame), key);
+                    else
+                        self->m_canvas->update();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 QImage SelfGraphView::canvasImage() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QImage>
@@ -25,6 +26,64 @@ namespace murmela {
 using SaveLocationAsk = std::function<void(QWidget *parent, const QString &suggestedName, const QString &filter,
     std::function<void(const QString &path)> done)>;
 
+// Paints the graph: edges, then the nodes, with their discs and texts drawn once into images and
+// then only placed. Keeps those images, so one painter serves one thread at a time.
+class SelfGraphPainter
+{
+public:
+    struct Scene
+    {
+        QSizeF space; // the simulation's
+        QSizeF size; // the picture's, in points
+        double zoom = 1;
+        QPointF pan;
+        QColor window;
+        QColor primary;
+        QColor secondary;
+
+        QPointF shown(QPointF simulation) const;
+    };
+
+    explicit SelfGraphPainter(const QFont &base = QFont());
+
+    // Images made for `ratio` are kept; others are made for the one frame.
+    void setKeptRatio(qreal ratio) { m_keptRatio = ratio; }
+    void render(QPainter &painter, const SelfGraph::Snapshot &graph, const SelfGraph::Layout &layout,
+        const SelfGraph::Filter &filter, const Scene &scene);
+
+private:
+    // A node's texts drawn once into images for the device pixel ratio and ink they were made
+    // for: a frame then blits them instead of laying out and rasterising a thousand names.
+    struct Labels
+    {
+        QString nameText;
+        QString kindText;
+        QRgb ink = 0;
+        qreal ratio = 1;
+        // Regular, semibold, and each faded for a dimmed node; made the first time one is needed.
+        QImage images[4];
+
+        const QImage &name(bool bold, bool dimmed, const QString &text, const QFont &font);
+    };
+
+    Labels &labelsOf(const SelfGraph::SimNode &node, QRgb ink, qreal ratio);
+    // A disc with its ring, and a kind's text, likewise drawn once.
+    const QImage &discOf(QColor fill, double diameter, double ring, QColor ringColor, qreal ratio, bool dimmed);
+    const QImage &kindTextOf(const QString &kind, QRgb ink, qreal ratio, bool dimmed);
+
+    QFont m_nameFont;
+    QFont m_boldFont;
+    QFont m_kindFont;
+    qreal m_keptRatio = 1;
+    QHash<QString, Labels> m_labels;
+    QHash<quint64, QImage> m_discs;
+    QRgb m_discInk = 0;
+    qreal m_discRatio = 0;
+    QHash<QString, QImage> m_kinds;
+    QRgb m_kindInk = 0;
+    qreal m_kindRatio = 0;
+};
+
 // The painted canvas: edges, then the nodes, in the simulation space scaled to the area, zoomed
 // about its centre and panned. A drag pans, the wheel zooms one step an event, a desktop's pinch
 // zooms where it sends one, a click selects a node.
@@ -43,12 +102,40 @@ public:
 
     // Draws the canvas into `size` (the export's picture).
     void render(QPainter &painter, QSizeF size) const;
+    // What a picture of the canvas as it is now is painted from.
+    SelfGraphPainter::Scene scene(QSizeF size) const;
+    const QFont &baseFont() const { return font(); }
+
+    // What a frame shows: a frame painted elsewhere is shown while this still holds.
+    struct FrameKey
+    {
+        QSize size;
+        double zoom = 1;
+        QPointF pan;
+        quint64 filter = 0;
+        int step = 0;
+        qreal ratio = 1;
+        friend bool operator==(const FrameKey &, const FrameKey &) = default;
+    };
+    FrameKey frameKey() const;
+    void setFilterGeneration(quint64 generation) { m_filterGeneration = generation; }
+    // While on, the canvas shows frames painted on a worker (showFrame) and asks for one
+    // (frameWanted) whenever what it shows is out of date.
+    void setWorkerFrames(bool on)
+    {
+        m_workerFrames = on;
+        update();
+    }
+    void showFrame(QImage frame, FrameKey key);
+    const QImage &workerFrame() const { return m_frame; }
+    FrameKey workerFrameKey() const { return m_frameKey; }
     // The node under a point of the widget.
     std::optional<QString> nodeAt(QPointF point) const;
 
 Q_SIGNALS:
     void nodeClicked(const QString &id);
     void zoomChanged();
+    void frameWanted();
 
 protected:
     bool event(QEvent *event) override;
@@ -59,18 +146,6 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
 
 private:
-    struct Labels
-    {
-        QString name;
-        QString kindText;
-        QStaticText regular;
-        QStaticText bold;
-        QStaticText kind;
-    };
-
-    QPointF shown(QPointF simulation, QSizeF size) const;
-    const Labels &labelsOf(const SelfGraph::SimNode &node) const;
-
     const SelfGraph::Snapshot &m_graph;
     const SelfGraph::Layout &m_layout;
     const SelfGraph::Filter &m_filter;
@@ -80,10 +155,11 @@ private:
     QPointF m_panDrag;
     std::optional<QPointF> m_pressAt;
     bool m_dragging = false;
-    QFont m_nameFont;
-    QFont m_boldFont;
-    QFont m_kindFont;
-    mutable QHash<QString, Labels> m_labels;
+    mutable SelfGraphPainter m_painter;
+    quint64 m_filterGeneration = 0;
+    bool m_workerFrames = false;
+    QImage m_frame;
+    FrameKey m_frameKey;
 };
 
 // The interactive graph: search, zoom and export buttons, the legend, the node list, the notes
@@ -101,6 +177,11 @@ public:
         SaveLocationAsk askSaveLocation; // a QFileDialog when empty
         std::function<QDateTime()> now; // the clock of the export names
         bool runTimer = true;
+        // From this many entities on, a step runs on a worker thread and hands its positions
+        // back, so that a long step never holds a frame.
+        qsizetype workerFrom = 1000;
+        // From this many entities on, the worker paints the frames too.
+        qsizetype paintOnWorkerFrom = 2000;
     };
 
     SelfGraphView(
@@ -118,8 +199,10 @@ public:
     QWidget *edgeList() const { return m_edgeList; }
     QToolButton *pngButton() const { return m_pngButton; }
 
-    // One timer tick (what the 1/30 s timer runs).
+    // One timer tick (what the 1/30 s timer runs). On a large graph the step is handed to a worker
+    // and its positions arrive later; a tick while one is out does nothing.
     void tick();
+    bool stepping() const { return m_stepping; }
     // The canvas picture: the simulation space inset by 12 points, at two pixels a point.
     QImage canvasImage() const;
     void exportPNG();
@@ -130,6 +213,8 @@ Q_SIGNALS:
 
 private:
     void refilter();
+    // Sends a step (when `step`) and, for a large graph, the painting of its frame to the worker.
+    void startWorkerJob(bool step);
     void rebuildNodeList();
     void rebuildEdgeList();
     QString label(const QString &kind) const;
@@ -141,6 +226,11 @@ private:
     SelfGraph::Filter m_filter;
     QTimer m_timer;
     bool m_exportBusy = false;
+    bool m_stepping = false;
+    quint64 m_filterGeneration = 0;
+    std::shared_ptr<SelfGraphPainter> m_workerPainter;
+    // Raised by each new seeding: positions of a step over an earlier seeding are dropped.
+    quint64 m_seeding = 0;
 
     QLineEdit *m_search = nullptr;
     QToolButton *m_pngButton = nullptr;

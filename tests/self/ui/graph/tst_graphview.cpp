@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -136,6 +137,57 @@ private Q_SLOTS:
 
     // With reduced motion the edges are a list: an unknown end shows 8 characters of its id, the
     // search shortens it; the node list keeps every entity; no step runs; no PNG.
+    // On a worker the steps give the positions the main thread would: the same forces in the same
+    // order. A tick while a step is out starts no second one; the view's stepping flag is the latch.
+    void workerStepsMatchTheMainThread()
+    {
+        SelfGraphView::Options options;
+        options.runTimer = false;
+        options.workerFrom = 0;
+        SelfGraphView view(snapshot(), u"e1"_s, options);
+        SelfGraph::Layout reference = view.layout();
+        for (int round = 1; round <= 3; ++round) {
+            view.tick();
+            QVERIFY(view.stepping());
+            view.tick();
+            QTRY_VERIFY(!view.stepping());
+            QCOMPARE(view.layout().frame(), round);
+            reference.tick(snapshot(), view.filter(), false);
+            QCOMPARE(view.layout().nodes().size(), reference.nodes().size());
+            for (qsizetype i = 0; i < reference.nodes().size(); ++i) {
+                QCOMPARE(view.layout().nodes().at(i).x, reference.nodes().at(i).x);
+                QCOMPARE(view.layout().nodes().at(i).y, reference.nodes().at(i).y);
+            }
+        }
+    }
+
+    // A frame the worker paints is the picture the main thread would paint of the same scene.
+    void workerFramesMatchTheMainThread()
+    {
+        SelfGraphView::Options options;
+        options.runTimer = false;
+        options.workerFrom = 0;
+        options.paintOnWorkerFrom = 0;
+        SelfGraphView view(snapshot(), u"e1"_s, options);
+        view.resize(800, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        SelfGraphCanvas *canvas = view.canvas();
+        QTRY_VERIFY(!canvas->workerFrame().isNull() && !view.stepping());
+        view.tick();
+        QTRY_VERIFY(!view.stepping());
+        QCOMPARE(view.layout().frame(), 1);
+        QTRY_VERIFY(canvas->workerFrameKey() == canvas->frameKey());
+        const QImage frame = canvas->workerFrame();
+        QImage painted(frame.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.setDevicePixelRatio(frame.devicePixelRatio());
+        painted.fill(Qt::transparent);
+        QPainter painter(&painted);
+        canvas->render(painter, canvas->size());
+        painter.end();
+        QCOMPARE(frame, painted);
+    }
+
     void reducedMotionLists()
     {
         SelfGraphView::Options options;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class QPushButton;
+class QWidget;
+
+namespace murmela::MemoryChips {
+
+// A capsule chip: the accent with a readable white when on, the secondary colour at 12 % with the
+// window's text when off. The state is also the button's checked state, for assistive tools.
+// `horizontal` and `vertical` pad the label.
+QPushButton *make(const QString &objectName, int horizontal, int vertical, QWidget *parent);
+void setOn(QPushButton *chip, bool on);
+
+} // namespace murmela::MemoryChips
