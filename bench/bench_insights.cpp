@@ -3,7 +3,9 @@
 // summary is computeSummary of the week over the events already read (the streaks, heatmap and
 // months included); read is the local database's read of them (the date parsing with it); reload
 // is the model's whole reload: one read, the week's summary and today's, the streak notices and the
-// goal check, without the Mind counters (signed out).
+// goal check, without the Mind counters (signed out). window first paint is the Insights window
+// as a user opens it on its Usage screen (offscreen unless QT_QPA_PLATFORM says otherwise): from
+// its construction to the first paint, the dashboard's cards built over the same events.
 
 #include <benchmark/benchmark.h>
 
@@ -11,13 +13,18 @@
 
 #include <sqlite3.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include "base/Dates.h"
 #include "insights/analytics/InsightsSummaryAnalytics.h"
 #include "insights/model/InsightsViewModel.h"
+#include "insights/ui/InsightsDashboardView.h"
+#include "insights/ui/InsightsShellView.h"
 #include "storage/LocalDatabase.h"
 
 namespace {
@@ -86,16 +93,67 @@ void reload(benchmark::State &state)
     state.counters["words"] = model.summary().totalWords;
 }
 
+// Counts the paints of a window and its children.
+class PaintCount final : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void windowFirstPaint(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        InsightsShellView::Screens screens;
+        screens.usage = [] { return new InsightsDashboardView(new InsightsViewModel); };
+        InsightsShellView window(std::move(screens), {}, InsightsTab::Usage);
+        PaintCount count;
+        window.installEventFilter(&count);
+        for (QWidget *child : window.findChildren<QWidget *>())
+            child->installEventFilter(&count);
+        window.resize(960, 680);
+        window.show();
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (count.paints > 0)
+                loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        poll.start();
+        loop.exec();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        if (count.paints == 0)
+            state.SkipWithError("the window did not paint");
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     fill();
     benchmark::RegisterBenchmark("summary of 5,000", &summary)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("read of 5,000", &read)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("reload", &reload)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("window first paint", &windowFirstPaint)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     LocalDatabase::replaceShared(nullptr);

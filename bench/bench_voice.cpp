@@ -12,6 +12,10 @@
 // The window's model: a reload of the newest 500 with their day groups, timed on the main thread
 // (the read itself runs on the gate's queue), and the longest main-thread stretch while a search
 // is typed a key every 80 ms, each key starting a read of its own.
+//
+// The window itself (offscreen unless QT_QPA_PLATFORM says otherwise): its first paint with the
+// rows of the newest items, from the view's construction, and the longest main-thread stretch
+// while a search is typed into its field a key every 80 ms, painting included.
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +24,9 @@
 
 #include <sqlite3.h>
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -42,6 +48,7 @@
 #include "voice/library/VoiceLibrary.h"
 #include "voice/store/VoiceLibraryDatabase.h"
 #include "voice/today/VoiceTodayIngest.h"
+#include "voice/ui/VoiceLibraryView.h"
 #include "voice/window/VoiceLibraryViewModel.h"
 
 namespace {
@@ -437,6 +444,125 @@ void typedSearch(benchmark::State &state)
     state.counters["stretches_over_16ms"] = over;
 }
 
+// Counts the paints of a widget and its children once the model has published a list.
+class PaintLatch final : public QObject
+{
+public:
+    bool armed = false;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (armed && event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void watchPaints(QWidget &root, PaintLatch &latch)
+{
+    root.installEventFilter(&latch);
+    for (QWidget *child : root.findChildren<QWidget *>())
+        child->installEventFilter(&latch);
+}
+
+// The window as a user opens it: constructed, shown, until the first paint after its list came in.
+void windowFirstPaint(benchmark::State &state)
+{
+    fixture(int(state.range(0)));
+    double longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        bench::StretchWatch watch;
+        clock.start();
+        auto *vm = new VoiceLibraryViewModel;
+        VoiceLibraryView view(vm);
+        PaintLatch latch;
+        QObject::connect(vm, &VoiceLibraryViewModel::reloaded, &latch, [&] {
+            if (!vm->items().isEmpty())
+                latch.armed = true;
+        });
+        view.resize(1100, 720);
+        view.show();
+        watchPaints(view, latch);
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (latch.paints > 0)
+                loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        poll.start();
+        loop.exec();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        longest = std::max(longest, watch.longestMs());
+        if (latch.paints == 0)
+            state.SkipWithError("no rows were painted");
+    }
+    state.counters["longest_main_ms"] = longest;
+}
+
+// "zebrafinch" typed into the window's search field a key every 80 ms, as a person types; the
+// longest main-thread stretch until the last key's rows are painted.
+void windowTypedSearch(benchmark::State &state)
+{
+    fixture(int(state.range(0)));
+    double longest = 0;
+    int over = 0;
+    for (auto _ : state) {
+        auto *vm = new VoiceLibraryViewModel;
+        VoiceLibraryView view(vm);
+        view.resize(1100, 720);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view) || !QTest::qWaitFor([&] { return !vm->items().isEmpty(); }, 60000)) {
+            state.SkipWithError("the window did not list the items");
+            return;
+        }
+        QLineEdit *field = nullptr;
+        for (QLineEdit *each : view.findChildren<QLineEdit *>()) {
+            if (each->isVisible() && !field)
+                field = each;
+        }
+        if (!field) {
+            state.SkipWithError("no search field");
+            return;
+        }
+        field->setFocus();
+        // The search an earlier iteration left comes back with the window's draft: cleared first.
+        if (!field->text().isEmpty()) {
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_Backspace);
+            QTest::qWaitFor([&] { return vm->searchText().isEmpty() && !vm->items().isEmpty(); }, 60000);
+        }
+        const QString word = QStringLiteral("zebrafinch");
+        bench::StretchWatch watch;
+        QEventLoop loop;
+        int typed = 0;
+        QTimer keys;
+        keys.setInterval(80);
+        QObject::connect(&keys, &QTimer::timeout, [&] {
+            QTest::keyClick(field, word.at(typed++).toLatin1());
+            if (typed == word.size())
+                keys.stop();
+        });
+        QObject::connect(vm, &VoiceLibraryViewModel::reloaded, &loop, [&] {
+            if (typed == word.size() && vm->searchText() == word)
+                QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        });
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        keys.start();
+        loop.exec();
+        longest = std::max(longest, watch.longestMs());
+        over += watch.overAim();
+        if (vm->searchText() != word)
+            state.SkipWithError("the search did not take the typed word");
+    }
+    state.counters["longest_main_ms"] = longest;
+    state.counters["stretches_over_16ms"] = over;
+}
+
 QList<int> sizes()
 {
     const QByteArray text = qgetenv("MURMELA_BENCH_VOICE");
@@ -450,7 +576,9 @@ QList<int> sizes()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     const QList<int> all = sizes();
     const auto each = [&all](benchmark::internal::Benchmark *b) {
@@ -492,6 +620,15 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(20);
     benchmark::RegisterBenchmark("typing a search", &typedSearch)
+        ->Arg(largest)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("window first paint", &windowFirstPaint)
+        ->Arg(largest)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("window typing a search", &windowTypedSearch)
         ->Arg(largest)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);

@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/runtime/AccessibilityAlert.h"
 #include "app/AppDelegate.h"
@@ -34,6 +36,7 @@
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 #include "foundation/navigation/NavRailPreferences.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "account/APIHealth.h"
@@ -193,6 +196,31 @@ int main(int argc, char *argv[])
             while (!settled.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             ok &= murmela::test::saveScreenshot(*settings, folder, QStringLiteral("settings-") + toRaw(tab));
+            // Further down the long tabs: the voice library's audio and the quiet hours.
+            const QString further = tab == murmela::SettingsTab::Privacy
+                ? murmela::uitext::t(u"settings.voice.retention")
+                : tab == murmela::SettingsTab::Notifications ? murmela::uitext::t(u"settings.notifications.quietStart")
+                                                             : QString();
+            QWidget *target = nullptr;
+            for (QWidget *each : settings->findChildren<QWidget *>()) {
+                if (!further.isEmpty() && !target && each->isVisible() && each->accessibleName() == further)
+                    target = each;
+            }
+            QScrollArea *area = nullptr;
+            for (QWidget *up = target; up && !area; up = up->parentWidget())
+                area = qobject_cast<QScrollArea *>(up);
+            if (!further.isEmpty()) {
+                ok &= area != nullptr;
+                if (area) {
+                    area->ensureWidgetVisible(target, 0, 160);
+                    QCoreApplication::processEvents();
+                    ok &= murmela::test::saveScreenshot(*settings, folder,
+                        QStringLiteral("settings-") + toRaw(tab)
+                            + (tab == murmela::SettingsTab::Privacy ? QStringLiteral("-voice")
+                                                                    : QStringLiteral("-quiet-hours")));
+                    area->verticalScrollBar()->setValue(0);
+                }
+            }
         }
         // A load the service refuses: the account's failure line.
         account.addRoute("GET", QStringLiteral("/v1/auth/security-summary"), FakeResponse::json(500, QJsonObject {}));

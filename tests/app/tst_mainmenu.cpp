@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QtTest>
@@ -25,6 +26,7 @@
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "foundation/navigation/NavigationHost.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
+#include "meetings/window/MeetingsWindowModel.h"
 #include "notes/store/NotesDraftController.h"
 #include "notes/ui/window/NotesView.h"
 #include "storage/MurmelaSQLiteGate.h"
@@ -153,17 +155,15 @@ private Q_SLOTS:
             (QStringList {QApplication::applicationDisplayName(), t(u"menu.edit"), t(u"menu.navigate.title"),
                 t(u"notes.title"), t(u"mind.title"), t(u"meetings.title"), t(u"menu.window.title"),
                 t(u"menu.help.title")}));
-        // Starting a meeting reaches the Meetings window from every window of the application.
+        // Starting a meeting and the Mind commands: their keys (that they reach their windows from
+        // every other one is keysWorkWithSeveralWindowsOpen()).
         QMenu *meetings = topMenu(*bar, t(u"meetings.title"));
         QCOMPARE(titles(*meetings), QStringList {t(u"meetings.start")});
         QCOMPARE(meetings->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
-        QCOMPARE(meetings->actions().at(0)->shortcutContext(), Qt::ApplicationShortcut);
-        // The Mind commands' keys reach them from every window of the application.
         QMenu *mind = topMenu(*bar, t(u"mind.title"));
         QCOMPARE(titles(*mind), (QStringList {t(u"mind.newNotebook"), t(u"mind.addSources.button")}));
         QCOMPARE(mind->actions().at(0)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
         QCOMPARE(mind->actions().at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
-        QCOMPARE(mind->actions().at(1)->shortcutContext(), Qt::ApplicationShortcut);
         QMenu *notes = topMenu(*bar, t(u"notes.title"));
         QCOMPARE(titles(*notes),
             (QStringList {t(u"notes.newNote"), t(u"notes.search"), QStringLiteral("-"), t(u"notes.inspector.title"),
@@ -399,6 +399,44 @@ private Q_SLOTS:
         QCOMPARE(posted, 0);
         QTEST(int(host.opened.size()), "opened");
         QTRY_COMPARE(posted, 1);
+    }
+
+    // Every window carries the main menu: with three of them open, the meeting's and the Mind's
+    // keys pressed in any one run their command once. Bound for the whole application in each
+    // bar, the same key was ambiguous and did nothing at all.
+    void keysWorkWithSeveralWindowsOpen_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("start a meeting") << int(Qt::Key_R)
+                                         << QString::fromLatin1(murmela::MeetingsWindowModel::kStartCommand);
+        QTest::newRow("new notebook") << int(Qt::Key_M)
+                                      << QString::fromLatin1(murmela::MindCommands::kNewNotebookCommand);
+    }
+    void keysWorkWithSeveralWindowsOpen()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, command);
+        AppDelegate app({});
+        std::vector<std::unique_ptr<QMainWindow>> windows;
+        for (int i = 0; i < 3; ++i) {
+            windows.push_back(std::make_unique<QMainWindow>());
+            windows.back()->setMenuBar(MainMenuBuilder::build(app).release());
+            windows.back()->setCentralWidget(new QLineEdit);
+            windows.back()->show();
+        }
+        int posted = 0;
+        QObject observer;
+        murmela::NotificationCenter::shared().observe(command, &observer, [&posted](const QVariantMap &) { ++posted; });
+        for (const int pressedIn : {1, 2}) {
+            QMainWindow &window = *windows.at(pressedIn);
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            window.centralWidget()->setFocus();
+            const int before = posted;
+            QTest::keyClick(window.centralWidget(), Qt::Key(key), Qt::ControlModifier | Qt::ShiftModifier);
+            QTRY_COMPARE(posted, before + 1);
+        }
     }
 
     // Ctrl+K typed in a text field opens the palette rather than cutting the line.

@@ -24,9 +24,10 @@ QMenu *MeetingsCommands::append(QMenuBar &bar, NavigationOrchestrator &orchestra
         if (target)
             dispatch(*target);
     });
+    // Every window carries this bar, so the key works from each of them in the window's own
+    // context: bound for the whole application in every bar, it was ambiguous and did nothing
+    // once two windows were open.
     start->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
-    // The key works from every window of the application, not only the one with this bar.
-    start->setShortcutContext(Qt::ApplicationShortcut);
     return menu;
 }
 

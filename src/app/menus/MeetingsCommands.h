@@ -7,7 +7,7 @@ namespace murmela {
 
 class NavigationOrchestrator;
 
-// The Meetings menu: Start recording (Ctrl+Shift+R), application-wide. The item brings the
+// The Meetings menu: Start recording (Ctrl+Shift+R), in every window's bar. The item brings the
 // Meetings section forward and then posts the start command, which the Meetings window acts on.
 // Main thread.
 namespace MeetingsCommands {

@@ -24,9 +24,8 @@ QMenu *MindCommands::append(QMenuBar &bar, NavigationOrchestrator &orchestrator)
             if (target)
                 dispatch(command, *target);
         });
+        // In the window's own context, as the meeting's key (see MeetingsCommands::append).
         item->setShortcut(shortcut);
-        // The keys work from every window of the application, not only the one with this bar.
-        item->setShortcutContext(Qt::ApplicationShortcut);
     };
     add(u"mind.newNotebook", kNewNotebookCommand, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     add(u"mind.addSources.button", kAddSourcesCommand, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));

@@ -7,7 +7,7 @@ namespace murmela {
 
 class NavigationOrchestrator;
 
-// The Mind menu: New notebook (Ctrl+Shift+M) and Add sources (Ctrl+Shift+U), application-wide.
+// The Mind menu: New notebook (Ctrl+Shift+M) and Add sources (Ctrl+Shift+U), in every window's bar.
 // An item brings the Mind section forward and then posts its command, which the Mind window acts
 // on. Main thread.
 namespace MindCommands {

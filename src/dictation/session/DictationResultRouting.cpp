@@ -61,6 +61,7 @@ struct RecordInput
     QString language;
     bool isNoteCapture = false;
     std::optional<QDateTime> startedAt;
+    qint64 recordedMs = 0;
     DictationContextPayload payload;
 };
 
@@ -118,7 +119,8 @@ void runRecords(const RecordInput &in)
     if (!in.isNoteCapture)
         VoiceLibraryServices::shared().saveDictationIfNeeded(in.raw, in.polished);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const qint64 durationMS = std::max<qint64>(0, in.startedAt.value_or(now).msecsTo(now));
+    const qint64 durationMS
+        = in.recordedMs > 0 ? in.recordedMs : std::max<qint64>(0, in.startedAt.value_or(now).msecsTo(now));
     const InsightsFixCounts fixes = InsightsAnalytics::countFixes(in.raw, in.polished, in.payload.dictionary, 0);
     const QString bundleId = in.payload.app.bundleId;
     // A dictation finished while the start's copy is made counts once the store has opened.
@@ -257,6 +259,7 @@ QCoro::Task<void> DictationDelivery::insertResult(
     input.language = config.uiLanguage;
     input.isNoteCapture = isNote;
     input.startedAt = coordinator.recordingStartedAt;
+    input.recordedMs = recording.recordedMs;
     input.payload = payload;
     QFuture<void> records = QtConcurrent::run([input] { runRecords(input); });
     coordinator.recordingStartedAt.reset();

@@ -322,6 +322,7 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
     recording.appName = recording.context.app.name;
     recording.isNoteCapture = c.isNoteCapture;
     recording.isHandsFree = c.isHandsFreeSession;
+    recording.recordedMs = qint64(held * 1000);
     m_processing = recording;
     m_watchdog.start(live ? m_options.liveWatchdog : m_options.watchdogLength(*wavPath));
     MurmelaLog::info(QStringLiteral("[transcribe_started] ") + QFileInfo(*wavPath).fileName());

@@ -27,6 +27,9 @@ struct RecordingToTranscribe
     QString appName;
     bool isNoteCapture = false;
     bool isHandsFree = false; // the session was hands-free (the coordinator forgets it at the finish)
+    // How long the recording ran (the coordinator forgets its start at the stop): the dictation
+    // time its insight event books. 0: not known.
+    qint64 recordedMs = 0;
 };
 
 // What came of a transcription: the texts and the engine, or why it failed.

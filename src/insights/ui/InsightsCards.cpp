@@ -208,6 +208,13 @@ InsightsHeatmapGrid::InsightsHeatmapGrid(QList<InsightsDailyBucket> buckets, con
         m_busiest = std::max(m_busiest, bucket.wordCount);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The cells are painted: a screen reader hears the days with words, as their tool tips say them.
+    QStringList days;
+    for (const InsightsDailyBucket &bucket : std::as_const(m_buckets)) {
+        if (bucket.wordCount >= 1)
+            days.append(toolTip(bucket));
+    }
+    setAccessibleName(days.join(QStringLiteral("; ")));
 }
 
 int InsightsHeatmapGrid::columnCount() const

@@ -126,11 +126,12 @@ struct RoutingRig : test::SessionTestEnvironment, test::DeliveryDesktop
     }
 
     void route(const QString &raw, const QString &polished, const QString &engine = QStringLiteral("local"),
-        bool handsFree = false)
+        bool handsFree = false, qint64 recordedMs = 0)
     {
         RecordingToTranscribe recording;
         recording.session = 1;
         recording.isHandsFree = handsFree;
+        recording.recordedMs = recordedMs;
         recording.config = configStore->config();
         recording.appName = QStringLiteral("Editor");
         TranscriptionOutcome outcome;
@@ -252,6 +253,19 @@ private Q_SLOTS:
         QCOMPARE(event.value(QStringLiteral("sensitive")).toBool(), false);
         QCOMPARE(event.value(QStringLiteral("payload")).toObject().value(QStringLiteral("text")).toString(),
             QStringLiteral("See you soon."));
+    }
+
+    // The recording's own length is the event's dictation time: the coordinator has forgotten
+    // when the key went down by the time the text arrives, and without it every speed read 0 wpm.
+    void theEventBooksTheRecordingsLength()
+    {
+        RoutingRig rig;
+        QVERIFY(!rig.coordinator->recordingStartedAt);
+        rig.route(
+            QStringLiteral("see you soon"), QStringLiteral("See you soon."), QStringLiteral("local"), false, 2500);
+        const QList<InsightsSessionEvent> events = LocalDatabase::shared().insightsEvents(5);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().durationMS, qint64(2500));
     }
 
     // A kept recording's audio goes with its item and one active transcript version; a row the

@@ -1,0 +1,837 @@
+#include <cstdlib>
+#include <functional>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include "base/Dates.h"
+#include "platform/linux/X11Workspace.h"
+#include "storage/SQLiteConnection.h"
+#include "support/AccessibleTree.h"
+#include "support/DictationRig.h"
+#include "support/FakeService.h"
+#include "support/FakeTokens.h"
+#include "support/SQLiteFiles.h"
+#include "support/TrayMenu.h"
+
+// X headers last: their macros clash with Qt's names.
+#include <X11/keysym.h>
+
+using namespace murmela;
+using namespace murmela::test;
+
+namespace {
+
+// Bounds of the waits on the window manager, the tree, the service and the files; reached only
+// when something broke.
+constexpr int kWindowMs = 30000;
+constexpr int kTreeMs = 30000;
+
+const QString kEmail = QStringLiteral("e2e@example.org");
+// What the service hears in each upload, in turn: three dictations, then the re-transcription.
+const QStringList kHeard {QStringLiteral("Buy oat milk on Friday."), QStringLiteral("Call Anna about the offer."),
+    QStringLiteral("Book the train to Porto."), QStringLiteral("Buy oat milk and bread on Friday.")};
+const QString kInboxID = QStringLiteral("01900000-0000-7000-8000-000000000001");
+
+const QString kMeetingTitle = QStringLiteral("harbour budget review");
+const QString kMeetingID = QStringLiteral("mt1");
+const QString kStoragePath = QStringLiteral("/storage/mt1.wav");
+const QString kSummary = QStringLiteral("The harbour budget stays as planned; the ferry pier is repaired in March.");
+
+const QString kThread = QStringLiteral("From: Ana Lima <ana@example.org> Subject: Budget review. "
+                                       "Could we meet on Friday at ten to go over the budget?");
+const QString kDraft = QStringLiteral("Friday at ten works for me, see you then.");
+
+const QString kNotifyDomain = QStringLiteral("/v1/sync/preferences/domains/notify");
+
+QString sqlText(const QString &text)
+{
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+int wordsIn(const QString &text)
+{
+    return int(text.split(u' ', Qt::SkipEmptyParts).size());
+}
+
+} // namespace
+
+// A first day with murmela, through the real application on the rig against the fake service,
+// in one home from a launch past the welcome: dictations kept in the voice library and the day's
+// notes, the insights of that day, a meeting, a reply composed from the clipboard, a few settings,
+// and a second start that finds it all again. Each step builds on the one before.
+class TestFirstDay : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestFirstDay(DictationRig &rig)
+        : m_rig(rig)
+    {
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!m_speech.isEmpty(), "no speech to play (pocketsphinx-testdata missing)");
+        QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+        routeAccount();
+        routeDictation();
+        routeInsights();
+        routeMeetings();
+        routeCompose();
+        m_service.setHandler("PUT", kNotifyDomain,
+            [](const RecordedRequest &request) { return FakeResponse::json(200, request.jsonBody()); });
+        QVERIFY2(m_tree.isConnected(), "no accessibility bus");
+
+        const StoredAuthTokens tokens {fakeAccessToken(3600), QStringLiteral("refresh-e2e"), kEmail};
+        const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+    }
+
+    void cleanupTestCase() { m_rig.quit(); }
+
+    // Three dictations into the GTK field: listed under Today with their waveforms, one played,
+    // transcribed again and kept as a note found in the notes window, two merged into one that
+    // plays; each dictation is also a note of the day in the Inbox.
+    void dictationsLandInTheVoiceLibraryAndTheDaysNotes()
+    {
+        const QString focused = m_rig.focus(DictationRig::Target::GtkEntry);
+        QVERIFY2(focused.isEmpty(), qPrintable(focused));
+        for (int i = 1; i <= 3; ++i) {
+            const QString dictated = m_rig.dictate(m_speech);
+            QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
+            const QString outcome = m_rig.waitForOutcome();
+            QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(outcome));
+            if (!QTest::qWaitFor([&] { return readyItems() == i; }, kTreeMs))
+                QFAIL(qPrintable(QStringLiteral("no voice item %1; log:\n").arg(i) + m_rig.log().right(4000)));
+        }
+        const QString typed = m_rig.fieldText();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(typed.contains(kHeard[i]), qPrintable(QStringLiteral("the GTK field reads: ") + typed));
+        // Each dictation became a note of the day in the Inbox, once.
+        for (int i = 0; i < 3; ++i) {
+            if (!QTest::qWaitFor([&] { return inboxNotesWithBody(kHeard[i]) == 1; }, kTreeMs))
+                QFAIL(qPrintable(QStringLiteral("the Inbox has %1 notes of \"%2\", not one")
+                                     .arg(inboxNotesWithBody(kHeard[i]))
+                                     .arg(kHeard[i])));
+        }
+        // The rows' waveforms are drawn from the peaks each item keeps.
+        const QString peaks = dbValue(QStringLiteral("SELECT count(*) FROM voice_items WHERE status = 'ready' AND "
+                                                     "waveform_json NOT IN ('', '[]') AND duration_ms > 0"));
+        QVERIFY2(peaks == QStringLiteral("3"), qPrintable(QStringLiteral("%1 of 3 items have a waveform").arg(peaks)));
+
+        QVERIFY(openFromTray(QStringLiteral("Voice library")));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Voice library")));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(waitForNamed(kHeard[i]), "a dictation is not listed");
+        // The filter's Today and the group's over the rows.
+        QVERIFY2(QTest::qWaitFor([&] { return countNamed(QStringLiteral("Today")) >= 2; }, kTreeMs),
+            "no Today group over the rows");
+
+        // Played.
+        QVERIFY(clickRow(kHeard[0]));
+        QVERIFY(pressNamed(QStringLiteral("Play")));
+        QVERIFY2(waitForNamed(QStringLiteral("Pause")), "the first dictation does not play");
+        QVERIFY(pressNamed(QStringLiteral("Pause")));
+        QVERIFY(waitForNamed(QStringLiteral("Play")));
+
+        // Transcribed again by the service, then kept as a note.
+        QVERIFY(pressNamed(QStringLiteral("Transcribe again")));
+        QVERIFY2(waitForNamed(QStringLiteral("Transcribed again")), "the re-transcription did not finish");
+        QVERIFY2(waitForNamed(kHeard[3]), "the service's new text is not shown");
+        QCOMPARE(m_uploads, 4);
+        QVERIFY(pressNamed(QStringLiteral("Save as note")));
+        QVERIFY2(waitForNamed(QStringLiteral("Saved as a note")), "the item was not saved as a note");
+        QCOMPARE(dbValue(QStringLiteral("SELECT count(*) FROM notes WHERE deleted_at IS NULL AND body = %1")
+                             .arg(sqlText(kHeard[3]))),
+            QStringLiteral("1"));
+
+        // The other two merged into one item that plays.
+        QVERIFY(clickNamed(QStringLiteral("Select")));
+        QVERIFY(waitForNamed(QStringLiteral("Merge")));
+        for (const QString &text : {kHeard[1], kHeard[2]}) {
+            const std::optional<Element> row = leftmostNamed(text);
+            QVERIFY2(row, qPrintable(text + QStringLiteral(" has no row to tick")));
+            // The tick box is the row's first 22 points.
+            QVERIFY(m_rig.click(QRect(row->frame.left() + 8, row->frame.top() + 4, 14, 14)));
+        }
+        QVERIFY(pressNamed(QStringLiteral("Merge")));
+        QVERIFY2(waitForNamed(QStringLiteral("Recordings merged")), "the two were not merged");
+        const QString joined = kHeard[1] + QStringLiteral("\n\n") + kHeard[2];
+        QVERIFY(waitForNamed(joined));
+        QVERIFY(waitForGone(kHeard[1]));
+        QVERIFY(clickRow(joined));
+        QVERIFY(pressNamed(QStringLiteral("Play")));
+        QVERIFY2(waitForNamed(QStringLiteral("Pause")), "the merged item does not play");
+        QVERIFY(pressNamed(QStringLiteral("Pause")));
+        m_itemIDs = listedItemIDs();
+        QCOMPARE(m_itemIDs.size(), 2);
+
+        // The note is in the notes window.
+        QVERIFY(openFromTray(QStringLiteral("Notes")));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Notes")));
+        QVERIFY2(waitFor([](const Element &e) {
+            return e.name.contains(kHeard[3]) || (e.hasText && e.text.contains(kHeard[3]));
+        }),
+            "the saved note is not in the notes window");
+        m_dayNotes = inboxNotes();
+    }
+
+    // The Insights window shows the day's words, speed, a streak of one with one day in the
+    // heatmap, and the team's leaderboard; the week's notice reached the desktop once.
+    void insightsShowTheDay()
+    {
+        QVERIFY(openFromTray(QStringLiteral("Insights")));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Insights")));
+        const int words = wordsIn(kHeard[0]) + wordsIn(kHeard[1]) + wordsIn(kHeard[2]);
+        QVERIFY2(waitForNamed(QStringLiteral("%1 on this computer").arg(words)), "the day's words are not shown");
+        QVERIFY2(waitForNamed(QStringLiteral("Current streak: 1 day")), "no streak of one day");
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const std::optional<Element> heatmap
+            = waitFor([&](const Element &e) { return e.name.startsWith(today + QStringLiteral(": ")); });
+        QVERIFY2(heatmap, "the heatmap has no cell for today");
+        QVERIFY2(!heatmap->name.contains(QStringLiteral("; ")), qPrintable(heatmap->name));
+        QVERIFY2(
+            heatmap->name.startsWith(QStringLiteral("%1: %2 words").arg(today).arg(words)), qPrintable(heatmap->name));
+        // The speed is the number before its unit.
+        const QList<Element> shown = elements();
+        int speed = 0;
+        for (qsizetype i = 1; i < shown.size(); ++i) {
+            if (shown[i].name == QStringLiteral("wpm"))
+                speed = shown[i - 1].name.toInt();
+        }
+        if (speed <= 0 && !QTest::qWaitFor([&] { return speedShown() > 0; }, kTreeMs))
+            QFAIL(qPrintable(QStringLiteral("no speed shown; the day's events (words, ms): ")
+                + dbValue(QStringLiteral(
+                    "SELECT group_concat(word_count || ' ' || duration_ms, ', ') FROM insights_events"))));
+
+        QVERIFY(pressNamed(QStringLiteral("Leaderboard")));
+        QVERIFY2(waitForNamed(QStringLiteral("Ana Lima")), "the fake's leaderboard is not shown");
+        QVERIFY2(waitForNamed(QStringLiteral("E2E")), "the user's own row is not on the leaderboard");
+
+        const auto weekly = [&] {
+            int count = 0;
+            for (const FakeNotificationService::Notification &notice : m_rig.notices())
+                count += notice.summary == QStringLiteral("Your week on the leaderboard");
+            return count;
+        };
+        if (!QTest::qWaitFor([&] { return weekly() >= 1; }, kTreeMs))
+            QFAIL(qPrintable(
+                QStringLiteral("the week's notice did not reach the desktop; log:\n") + m_rig.log().right(3000)));
+        QCOMPARE(weekly(), 1);
+        QVERIFY(m_service.count("GET", QStringLiteral("/v1/team/insights/leaderboard")) >= 2);
+    }
+
+    // Ctrl+Shift+R records the microphone; paused, marked, saved and uploaded, the meeting opens
+    // with the fake's summary.
+    void aMeetingIsRecordedUploadedAndOpened()
+    {
+        QVERIFY(openFromTray(QStringLiteral("Meetings")));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Meetings")));
+        const std::optional<Element> title
+            = waitFor([](const Element &e) { return e.editable && !e.multiLine && e.enabled; });
+        QVERIFY2(title, "the Meetings window has no title field");
+        QVERIFY(focus(*title));
+        QVERIFY(typeInto(*title, kMeetingTitle));
+
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_r}));
+        // The first recording asks, in a sheet of its own, to confirm that the others know.
+        m_window.clear();
+        QVERIFY(pressNamed(QStringLiteral("I have consent")));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Meetings")));
+        QVERIFY2(waitForNamed(QStringLiteral("Pause")), "the recording did not start");
+        QString spoken = m_rig.speak(m_speech);
+        QVERIFY2(spoken.isEmpty(), qPrintable(spoken));
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_h}));
+        QVERIFY2(waitForNamed(QStringLiteral("Markers: 1")), "the marker key set no marker");
+        QVERIFY(pressNamed(QStringLiteral("Pause")));
+        QVERIFY2(waitForNamed(QStringLiteral("Paused")), "the recording did not pause");
+        QVERIFY(pressNamed(QStringLiteral("Resume")));
+        QVERIFY(waitForNamed(QStringLiteral("Pause")));
+        spoken = m_rig.speak(m_speech);
+        QVERIFY2(spoken.isEmpty(), qPrintable(spoken));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Meetings")));
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Return}));
+        QVERIFY2(waitForNamed(QStringLiteral("Saved on this computer.")), "the meeting was not saved");
+        const QStringList wavs = QDir(m_rig.homePath(QStringLiteral(".murmela/meetings")))
+                                     .entryList({QStringLiteral("*.wav")}, QDir::Files);
+        QVERIFY2(wavs.size() == 1, qPrintable(wavs.join(u',')));
+        QFile saved(m_rig.homePath(QStringLiteral(".murmela/meetings/") + wavs.first()));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray wav = saved.readAll();
+        QVERIFY2(wav.size() > m_speech.size() * 2, qPrintable(QString::number(wav.size())));
+
+        QVERIFY(pressNamed(QStringLiteral("Upload")));
+        if (!QTest::qWaitFor([&] { return m_service.count("PUT", kStoragePath) == 1; }, kTreeMs))
+            QFAIL(qPrintable(QStringLiteral("no audio reached the storage; asked:\n") + asked()));
+        const RecordedRequest put = m_service.requests("PUT", kStoragePath).first();
+        QVERIFY2(!put.headers.contains("authorization"), "the presigned upload carried the account's token");
+        QVERIFY2(put.body == wav, "the storage received other bytes than the saved file");
+        if (!QTest::qWaitFor(
+                [&] { return m_service.count("PUT", QStringLiteral("/v1/meetings/mt1/transcript")) == 1; }, kTreeMs))
+            QFAIL(qPrintable(QStringLiteral("no marker reached the service; asked:\n") + asked()));
+        const QJsonArray segments = m_service.requests("PUT", QStringLiteral("/v1/meetings/mt1/transcript"))
+                                        .first()
+                                        .jsonBody()
+                                        .value(QStringLiteral("segments"))
+                                        .toArray();
+        QCOMPARE(segments.size(), 1);
+        QCOMPARE(
+            segments.first().toObject().value(QStringLiteral("speaker_id")).toString(), QStringLiteral("highlights"));
+
+        QVERIFY(pressNamed(QStringLiteral("Details")));
+        // The details are a window of their own.
+        m_window.clear();
+        if (!waitFor([](const Element &e) { return e.hasText && e.text == kSummary; }))
+            QFAIL(qPrintable(QStringLiteral("the details did not show the fake's summary; asked:\n") + asked()));
+    }
+
+    // Compose from the clipboard: the fake's reply, copied, and handed to the mail opener.
+    void aReplyIsComposedFromTheClipboard()
+    {
+        QVERIFY(registerMailOpener());
+        const QString focused = m_rig.focus(DictationRig::Target::GtkEntry);
+        QVERIFY2(focused.isEmpty(), qPrintable(focused));
+        QVERIFY(m_rig.copyInTarget(kThread));
+        QVERIFY(openFromTray(QStringLiteral("Compose from Clipboard")));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Compose")));
+        QVERIFY2(waitFor([](const Element &e) { return e.editable && e.text == kThread; }),
+            "the clipboard's thread is not in the form");
+        QVERIFY(pressNamed(QStringLiteral("Generate")));
+        if (!QTest::qWaitFor([&] { return m_service.count("POST", QStringLiteral("/v1/self/compose")) == 1; }, kTreeMs))
+            QFAIL(qPrintable(QStringLiteral("no draft was asked of the service; asked:\n") + asked()));
+        QCOMPARE(m_service.requests("POST", QStringLiteral("/v1/self/compose"))
+                     .first()
+                     .jsonBody()
+                     .value(QStringLiteral("intent"))
+                     .toString(),
+            QStringLiteral("reply"));
+        QVERIFY2(waitFor([](const Element &e) { return e.name == kDraft || e.text == kDraft; }),
+            "the fake's draft is not shown");
+        QVERIFY(pressNamed(QStringLiteral("Copy")));
+        QVERIFY2(waitForNamed(QStringLiteral("Copied to the clipboard.")), "the draft was not copied");
+        QVERIFY(pressNamed(QStringLiteral("Open in Mail")));
+        QFile opened(m_rig.homePath(QStringLiteral("mailto.txt")));
+        if (!QTest::qWaitFor([&] { return opened.exists() && opened.size() > 0; }, kTreeMs))
+            QFAIL("the mail opener was handed no address");
+        QVERIFY(opened.open(QIODevice::ReadOnly));
+        QVERIFY2(opened.readAll().startsWith("mailto:ana@example.org?"), "the mail opener got another address");
+    }
+
+    // From the tray's Settings: a shorter voice retention strips an old item's audio, quiet hours
+    // reach the notify domain, and once signed out a change sends nothing.
+    void settingsApplyAndStopSendingWhenSignedOut()
+    {
+        const QString oldAudio = seedOldVoiceItem();
+        QVERIFY2(!oldAudio.isEmpty(), "the old voice item could not be seeded");
+        QVERIFY(QFile::exists(oldAudio));
+        m_itemIDs = listedItemIDs();
+
+        QVERIFY(openFromTray(QStringLiteral("Settings…")));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Settings")));
+        QVERIFY(clickNamed(QStringLiteral("Privacy")));
+        const std::optional<Element> label = waitForNamed(QStringLiteral("Keep recordings' audio"));
+        QVERIFY2(label, "the Privacy tab has no audio retention");
+        // The box on the label's row, named by its choice.
+        std::optional<Element> retention;
+        for (const Element &e : elements()) {
+            if (e.frame.left() > label->frame.right() && std::abs(e.frame.center().y() - label->frame.center().y()) < 8
+                && !e.name.isEmpty() && !retention)
+                retention = e;
+        }
+        QVERIFY2(retention && retention->name == QStringLiteral("30 days"),
+            qPrintable(QStringLiteral("the audio is not kept 30 days to begin with: ")
+                + (retention ? retention->name : QString())));
+        // 30 days (the default) up to 7 days with the box's keys: the long page runs past the
+        // bottom of the rig's screen, where the pointer cannot reach the box, and the box takes no
+        // focus over AT-SPI. The size field after it does, and Shift+Tab goes back to the box.
+        const std::optional<Element> size = waitFor(
+            [](const Element &e) { return e.editable && e.name == QStringLiteral("Largest size of kept audio (GB)"); });
+        QVERIFY2(size && focus(*size), "the audio size field takes no focus");
+        QVERIFY(m_rig.tapChord({XK_Shift_L, XK_Tab}));
+        QVERIFY(m_rig.tapChord({XK_Up}));
+        if (!QTest::qWaitFor([&] { return !QFile::exists(oldAudio); }, kTreeMs))
+            QFAIL(qPrintable(QStringLiteral("the old item's audio is still kept; log:\n") + m_rig.log().right(3000)));
+        QTRY_COMPARE_WITH_TIMEOUT(dbValue(QStringLiteral("SELECT audio_missing FROM voice_items WHERE id = 'e2e-old'")),
+            QStringLiteral("1"), kTreeMs);
+        // Today's items keep theirs.
+        QCOMPARE(
+            dbValue(QStringLiteral("SELECT count(*) FROM voice_items WHERE audio_missing = 1")), QStringLiteral("1"));
+
+        QVERIFY(clickNamed(QStringLiteral("Notifications")));
+        QVERIFY(setQuietHours(QStringLiteral("22:00"), QStringLiteral("7:00")));
+        const auto bothSent = [&] {
+            for (const RecordedRequest &put : m_service.requests("PUT", kNotifyDomain)) {
+                const QJsonObject patch = put.jsonBody();
+                if (patch.value(QStringLiteral("notify_quiet_start")).toString() == QStringLiteral("22:00")
+                    && patch.value(QStringLiteral("notify_quiet_end")).toString() == QStringLiteral("07:00"))
+                    return true;
+            }
+            return false;
+        };
+        if (!QTest::qWaitFor(bothSent, kTreeMs))
+            QFAIL(qPrintable(QStringLiteral("the quiet hours did not reach the notify domain; asked:\n") + asked()));
+
+        QVERIFY(clickNamed(QStringLiteral("Account")));
+        QVERIFY(pressNamed(QStringLiteral("Sign Out")));
+        QVERIFY2(waitFor([](const Element &e) { return e.name.startsWith(QStringLiteral("You are not signed in.")); }),
+            "the Account tab does not say the user is signed out");
+        const int sent = m_service.count("PUT", kNotifyDomain);
+        QVERIFY(clickNamed(QStringLiteral("Notifications")));
+        // The field shows the time as stored once the change is made, and the push is decided then.
+        QVERIFY(setQuietHours(QStringLiteral("23:00"), QStringLiteral("6:30")));
+        QCOMPARE(m_service.count("PUT", kNotifyDomain), sent);
+    }
+
+    // Quit and start again: no welcome, and the voice items, the meeting and the compose draft are there.
+    void aSecondStartFindsTheDay()
+    {
+        const QString again = m_rig.relaunch();
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+        QVERIFY2(!m_rig.windowTitles().contains(QStringLiteral("Welcome to Murmela")), "the welcome showed again");
+        QCOMPARE(listedItemIDs(), m_itemIDs);
+        QCOMPARE(inboxNotes(), m_dayNotes);
+
+        QVERIFY(openFromTray(QStringLiteral("Voice library")));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Voice library")));
+        QVERIFY2(waitForNamed(kHeard[3]), "the voice library lost an item");
+        QVERIFY2(waitForNamed(kHeard[1] + QStringLiteral("\n\n") + kHeard[2]), "the voice library lost the merge");
+
+        QVERIFY(openFromTray(QStringLiteral("Meetings")));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Meetings")));
+        QVERIFY2(waitForNamed(kMeetingTitle), "the meeting is not listed after the second start");
+
+        // The form as it was left: the clipboard's thread to answer.
+        QVERIFY(openFromTray(QStringLiteral("Compose")));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Compose")));
+        QVERIFY2(waitFor([](const Element &e) { return e.editable && e.text == kThread; }),
+            "the compose form did not outlive the second start");
+        QVERIFY2(!m_rig.windowTitles().contains(QStringLiteral("Welcome to Murmela")), "the welcome showed later");
+    }
+
+private:
+    void routeAccount()
+    {
+        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
+        m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
+            FakeResponse::json(
+                200, QJsonObject {{QStringLiteral("email"), kEmail}, {QStringLiteral("name"), QStringLiteral("E2E")}}));
+    }
+
+    void routeDictation()
+    {
+        m_service.setHandler("POST", QStringLiteral("/v1/dictation/transcribe"), [this](const RecordedRequest &) {
+            const QString heard = kHeard.value(m_uploads++, kHeard.last());
+            return FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("raw_text"), heard.toLower()}, {QStringLiteral("polished_text"), heard}});
+        });
+    }
+
+    void routeInsights()
+    {
+        const auto entry = [](int rank, const QString &name, const QString &email, int words, bool you) {
+            return QJsonObject {{QStringLiteral("rank"), rank}, {QStringLiteral("user_id"), email},
+                {QStringLiteral("email"), email}, {QStringLiteral("name"), name},
+                {QStringLiteral("total_words"), words}, {QStringLiteral("wpm"), 120},
+                {QStringLiteral("current_streak"), 1}, {QStringLiteral("fixes_total"), 0},
+                {QStringLiteral("is_you"), you}};
+        };
+        m_service.addRoute("GET", QStringLiteral("/v1/team/insights/leaderboard"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("hidden"), false},
+                    {QStringLiteral("entries"),
+                        QJsonArray {entry(1, QStringLiteral("Ana Lima"), QStringLiteral("ana@example.org"), 900, false),
+                            entry(2, QStringLiteral("E2E"), kEmail, 15, true)}}}));
+    }
+
+    void routeMeetings()
+    {
+        m_service.addRoute("GET", QStringLiteral("/v1/meetings/usage"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("year_month"), QStringLiteral("2026-12")},
+                    {QStringLiteral("minutes_used"), 12.5}, {QStringLiteral("minutes_limit"), 600}}));
+        m_service.setHandler("POST", QStringLiteral("/v1/meetings"), [](const RecordedRequest &request) {
+            return FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("id"), kMeetingID},
+                    {QStringLiteral("title"), request.jsonBody().value(QStringLiteral("title"))},
+                    {QStringLiteral("status"), QStringLiteral("created")}});
+        });
+        m_service.addRoute("POST", QStringLiteral("/v1/meetings/mt1/audio"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("upload_url"), m_service.baseUrl(kStoragePath).toString()},
+                    {QStringLiteral("backend"), QStringLiteral("s3")}}));
+        m_service.addRoute("PUT", kStoragePath, FakeResponse::raw(200, {}));
+        m_service.addRoute("POST", QStringLiteral("/v1/meetings/mt1/audio/complete"),
+            FakeResponse::json(200,
+                QJsonObject {
+                    {QStringLiteral("id"), kMeetingID}, {QStringLiteral("status"), QStringLiteral("processing")}}));
+        m_service.addRoute("PUT", QStringLiteral("/v1/meetings/mt1/transcript"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("meeting_id"), kMeetingID}}));
+        m_service.addRoute("GET", QStringLiteral("/v1/meetings/mt1"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("id"), kMeetingID}, {QStringLiteral("title"), kMeetingTitle},
+                    {QStringLiteral("status"), QStringLiteral("ready")}, {QStringLiteral("summary_md"), kSummary}}));
+        m_service.addRoute("GET", QStringLiteral("/v1/meetings/mt1/transcript"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("meeting_id"), kMeetingID}, {QStringLiteral("speakers"), QJsonArray {}},
+                    {QStringLiteral("segments"), QJsonArray {}}}));
+        m_service.addRoute("GET", QStringLiteral("/v1/meetings/templates"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), QJsonArray {}}}));
+    }
+
+    void routeCompose()
+    {
+        m_service.addRoute("GET", QStringLiteral("/v1/self/persona"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("bio"), QStringLiteral("Brief and warm.")},
+                    {QStringLiteral("roles"), QJsonArray {}}, {QStringLiteral("goals"), QJsonArray {}},
+                    {QStringLiteral("values"), QJsonArray {}}, {QStringLiteral("locale"), QStringLiteral("en")},
+                    {QStringLiteral("updated_at"), QStringLiteral("2026-12-01T10:00:00Z")}}));
+        m_service.setHandler("GET", QStringLiteral("/v1/self/compose/history"), [this](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), m_composed}});
+        });
+        m_service.setHandler("POST", QStringLiteral("/v1/self/compose"), [this](const RecordedRequest &request) {
+            const QJsonObject body = request.jsonBody();
+            m_composed.prepend(QJsonObject {{QStringLiteral("id"), QStringLiteral("h%1").arg(m_composed.size() + 1)},
+                {QStringLiteral("intent"), body.value(QStringLiteral("intent"))},
+                {QStringLiteral("profile"), body.value(QStringLiteral("profile"))},
+                {QStringLiteral("thread"), body.value(QStringLiteral("thread"))}, {QStringLiteral("draft"), kDraft},
+                {QStringLiteral("created_at"), QStringLiteral("2026-12-28T10:00:00Z")}});
+            return FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("draft"), kDraft},
+                    {QStringLiteral("intent"), body.value(QStringLiteral("intent"))},
+                    {QStringLiteral("profile"), body.value(QStringLiteral("profile"))}});
+        });
+    }
+
+    QString database() const { return m_rig.homePath(QStringLiteral(".murmela/murmela.sqlite")); }
+
+    QString dbValue(const QString &sql) const { return SQLiteFiles::value(database(), sql.toUtf8()); }
+
+    int readyItems() const
+    {
+        return dbValue(QStringLiteral("SELECT count(*) FROM voice_items WHERE status = 'ready'")).toInt();
+    }
+
+    // The items the library lists: neither deleted nor merged into another (those are 'merged').
+    QStringList listedItemIDs() const
+    {
+        SQLiteConnection db(QStringLiteral("rig voice items"));
+        QStringList ids;
+        if (!db.open(database(), SQLiteConnection::Mode::ReadOnly))
+            return ids;
+        db.query("SELECT id FROM voice_items WHERE IFNULL(deleted_at, '') = '' AND status = 'ready' ORDER BY id", {},
+            [&](const SQLiteRow &row) { ids.append(row.text(0)); });
+        return ids;
+    }
+
+    QStringList inboxNotes() const
+    {
+        SQLiteConnection db(QStringLiteral("rig notes"));
+        QStringList bodies;
+        if (!db.open(database(), SQLiteConnection::Mode::ReadOnly))
+            return bodies;
+        db.query("SELECT body FROM notes WHERE deleted_at IS NULL AND folder_id = ? ORDER BY body", {kInboxID},
+            [&](const SQLiteRow &row) { bodies.append(row.text(0)); });
+        return bodies;
+    }
+
+    int inboxNotesWithBody(const QString &body) const { return int(inboxNotes().count(body)); }
+
+    // An item of three weeks ago with a copy of a dictation's audio; its audio file.
+    QString seedOldVoiceItem() const
+    {
+        const QString relpath = dbValue(QStringLiteral(
+            "SELECT audio_relpath FROM voice_items WHERE audio_relpath != '' AND audio_missing = 0 LIMIT 1"));
+        const QString folder = m_rig.homePath(QStringLiteral(".murmela/voice"));
+        const QString copy = QStringLiteral("e2e-old.wav");
+        if (relpath.isEmpty() || !QFile::copy(folder + u'/' + relpath, folder + u'/' + copy))
+            return {};
+        const QString then = Dates::toIso8601(QDateTime::currentDateTime().addDays(-21));
+        const QByteArray insert = QStringLiteral(
+            "INSERT INTO voice_items (id, created_at, updated_at, duration_ms, audio_relpath, raw_text, "
+            "polished_text) VALUES ('e2e-old', %1, %1, 1000, %2, 'an old one', 'An old one.')")
+                                      .arg(sqlText(then), sqlText(copy))
+                                      .toUtf8();
+        // The running application may hold the file's write lock a moment.
+        const bool inserted = QTest::qWaitFor([&] { return SQLiteFiles::exec(database(), insert); }, kTreeMs);
+        return inserted ? folder + u'/' + copy : QString();
+    }
+
+    // Types the two quiet-hours bounds, saves them with Return and waits until both fields show
+    // them as stored.
+    bool setQuietHours(const QString &start, const QString &end)
+    {
+        const auto normalized = [](const QString &time) { return time.size() == 4 ? u'0' + time : time; };
+        QList<Element> fields;
+        if (!QTest::qWaitFor(
+                [&] {
+                    fields.clear();
+                    for (const Element &e : elements()) {
+                        if (e.editable && !e.multiLine && e.enabled
+                            && (e.name == QStringLiteral("Starts at") || e.name == QStringLiteral("Ends at")))
+                            fields.append(e);
+                    }
+                    return fields.size() == 2;
+                },
+                kTreeMs)) {
+            sayWhatShows(QStringLiteral("no quiet-hours fields"));
+            return false;
+        }
+        for (const auto &[field, time] : {std::pair {fields[0], start}, std::pair {fields[1], end}}) {
+            if (!focus(field) || !m_rig.tapChord({XK_Control_L, XK_a}) || !m_rig.tapChord({XK_BackSpace}))
+                return false;
+            for (const QChar c : time) {
+                if (!m_rig.tapChord(
+                        {c == u':' ? QList<unsigned long> {XK_Shift_L, XK_colon} : QList<unsigned long> {c.unicode()}}))
+                    return false;
+            }
+            if (!QTest::qWaitFor([&] { return m_tree.text(field) == time; }, kTreeMs)) {
+                qWarning().noquote() << "a quiet-hours field reads" << m_tree.text(field) << "instead of" << time;
+                return false;
+            }
+        }
+        // One Return saves both bounds.
+        if (!m_rig.tapChord({XK_Return}))
+            return false;
+        if (QTest::qWaitFor(
+                [&] {
+                    return m_tree.text(fields[0]) == normalized(start) && m_tree.text(fields[1]) == normalized(end);
+                },
+                kTreeMs))
+            return true;
+        qWarning().noquote() << "the quiet hours read" << m_tree.text(fields[0]) << m_tree.text(fields[1]);
+        return false;
+    }
+
+    int speedShown()
+    {
+        const QList<Element> shown = elements();
+        for (qsizetype i = 1; i < shown.size(); ++i) {
+            if (shown[i].name == QStringLiteral("wpm"))
+                return shown[i - 1].name.toInt();
+        }
+        return 0;
+    }
+
+    // The desktop's mailto handler is a script of the test's that writes down the address.
+    bool registerMailOpener()
+    {
+        const QString script = m_rig.homePath(QStringLiteral("record-mail.sh"));
+        QFile recorder(script);
+        if (!recorder.open(QIODevice::WriteOnly))
+            return false;
+        recorder.write(
+            "#!/bin/sh\nprintf '%s' \"$1\" > \"" + m_rig.homePath(QStringLiteral("mailto.txt")).toUtf8() + "\"\n");
+        recorder.close();
+        recorder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString applications = m_rig.homePath(QStringLiteral(".local/share/applications"));
+        QDir().mkpath(applications);
+        QFile desktop(applications + QStringLiteral("/e2e-mail.desktop"));
+        if (!desktop.open(QIODevice::WriteOnly))
+            return false;
+        desktop.write("[Desktop Entry]\nType=Application\nName=E2E mail\nMimeType=x-scheme-handler/mailto;\nExec="
+            + script.toUtf8() + " %u\n");
+        desktop.close();
+        QFile defaults(applications + QStringLiteral("/mimeapps.list"));
+        if (!defaults.open(QIODevice::WriteOnly))
+            return false;
+        defaults.write("[Default Applications]\nx-scheme-handler/mailto=e2e-mail.desktop\n");
+        return true;
+    }
+
+    // The elements of the window the step works in (every window's until it has one): the voice
+    // library's Copy is not the compose window's.
+    QList<Element> elements()
+    {
+        const QList<Element> all = m_tree.elements(m_rig.processId());
+        if (m_window.isEmpty())
+            return all;
+        // The window is the largest element of its title; a navigation item of that name is small.
+        std::optional<Element> window;
+        for (const Element &e : all) {
+            if (e.name == m_window
+                && (!window || e.frame.width() * e.frame.height() > window->frame.width() * window->frame.height()))
+                window = e;
+        }
+        return window ? m_tree.elements(*window) : QList<Element>();
+    }
+
+    std::optional<Element> find(const std::function<bool(const Element &)> &matches)
+    {
+        for (const Element &e : elements()) {
+            if (matches(e))
+                return e;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Element> waitFor(const std::function<bool(const Element &)> &matches)
+    {
+        std::optional<Element> found;
+        return QTest::qWaitFor([&] { return bool(found = find(matches)); }, kTreeMs) ? found : std::nullopt;
+    }
+
+    std::optional<Element> waitForNamed(const QString &name)
+    {
+        const std::optional<Element> found = waitFor([&](const Element &e) { return e.name == name; });
+        if (!found)
+            sayWhatShows(QStringLiteral("nothing named %1").arg(name));
+        return found;
+    }
+
+    int countNamed(const QString &name)
+    {
+        int count = 0;
+        for (const Element &e : elements())
+            count += e.name == name;
+        return count;
+    }
+
+    bool waitForGone(const QString &name)
+    {
+        if (QTest::qWaitFor([&] { return !find([&](const Element &e) { return e.name == name; }); }, kTreeMs))
+            return true;
+        sayWhatShows(QStringLiteral("%1 still shows").arg(name));
+        return false;
+    }
+
+    // The row of a list, not the detail pane's text of the selected item: the leftmost of that name.
+    std::optional<Element> leftmostNamed(const QString &name)
+    {
+        std::optional<Element> row;
+        for (const Element &e : elements()) {
+            if (e.name == name && (!row || e.frame.left() < row->frame.left()))
+                row = e;
+        }
+        return row;
+    }
+
+    bool clickRow(const QString &name)
+    {
+        if (!waitForNamed(name))
+            return false;
+        const std::optional<Element> row = leftmostNamed(name);
+        return row && m_rig.click(row->frame);
+    }
+
+    bool pressNamed(const QString &name)
+    {
+        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
+        if (!element) {
+            sayWhatShows(QStringLiteral("nothing named %1 takes input").arg(name));
+            return false;
+        }
+        return m_tree.press(*element) || m_rig.click(element->frame);
+    }
+
+    bool clickNamed(const QString &name)
+    {
+        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
+        if (!element) {
+            sayWhatShows(QStringLiteral("nothing named %1 takes input").arg(name));
+            return false;
+        }
+        return m_rig.click(element->frame);
+    }
+
+    bool waitForActiveWindow(const QString &title)
+    {
+        m_window.clear();
+        if (QTest::qWaitFor(
+                [&] { return bool(find([&](const Element &e) { return e.name == title && e.active; })); }, kTreeMs)) {
+            m_window = title;
+            return true;
+        }
+        sayWhatShows(QStringLiteral("no active window %1").arg(title));
+        return false;
+    }
+
+    void sayWhatShows(const QString &missing)
+    {
+        QStringList shown;
+        for (const Element &e : elements()) {
+            if (!e.name.isEmpty())
+                shown << e.name;
+        }
+        qWarning().noquote() << missing << "among:" << shown.join(QStringLiteral(" | ")) << "\nlog:\n"
+                             << m_rig.log().right(4000);
+    }
+
+    QString asked() const
+    {
+        QStringList lines;
+        for (const RecordedRequest &r : m_service.requests())
+            lines << QString::fromLatin1(r.method) + u' ' + r.path + u' ' + QString::fromUtf8(r.body.left(200));
+        return lines.join(u'\n') + QStringLiteral("\nlog:\n") + m_rig.log().right(4000);
+    }
+
+    bool typeInto(const Element &field, const QString &text)
+    {
+        for (const QChar c : text) {
+            if (!m_rig.tapChord({c.unicode()}))
+                return false;
+        }
+        if (!QTest::qWaitFor([&] { return m_tree.text(field) == text; }, kTreeMs)) {
+            qWarning().noquote() << "the field reads" << m_tree.text(field) << "instead of" << text;
+            return false;
+        }
+        return true;
+    }
+
+    bool focus(const Element &element)
+    {
+        if (!m_tree.focus(element))
+            return false;
+        return QTest::qWaitFor(
+            [&] {
+                const QList<Element> now = m_tree.elements(element);
+                return !now.isEmpty() && now.first().focused;
+            },
+            kTreeMs);
+    }
+
+    // Chooses `label` in the tray's menu and waits until one of murmela's windows is in front.
+    bool openFromTray(const QString &label)
+    {
+        const QStringList items = m_rig.trayItems();
+        if (const QString chosen = chooseInTrayMenu(items.isEmpty() ? QString() : items.last(), label);
+            !chosen.isEmpty()) {
+            qWarning().noquote() << "the tray's" << label << "was not chosen:" << chosen;
+            return false;
+        }
+        X11Workspace workspace;
+        if (QTest::qWaitFor(
+                [&] {
+                    const auto front = workspace.frontmost();
+                    return front && front->pid == m_rig.processId();
+                },
+                kWindowMs))
+            return true;
+        qWarning().noquote() << "the" << label << "window did not come to the front; murmela's windows:"
+                             << m_rig.windowTitles().join(u',') << "\nlog:\n"
+                             << m_rig.log().right(4000);
+        return false;
+    }
+
+    DictationRig &m_rig;
+    const QByteArray m_speech = Speech::amiable().samples();
+    FakeService m_service;
+    AccessibleTree m_tree;
+    int m_uploads = 0;
+    QJsonArray m_composed;
+    QStringList m_itemIDs;
+    QStringList m_dayNotes;
+    // The title of the window the step works in; empty: all of murmela's.
+    QString m_window;
+};
+
+MURMELA_DICTATION_RIG_MAIN(TestFirstDay)
+#include "tst_firstday.moc"
