@@ -5,6 +5,7 @@
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
 #include "app/account/AccountSession.h"
+#include "app/self/SelfSectionsInstall.h"
 #include "app/shell/SelfCaptureOutboxBadgeStore.h"
 #include "app/shell/WindowSlots.h"
 #include "dictation/session/AudioFeedback.h"
@@ -27,13 +28,18 @@
 
 namespace murmela {
 
-namespace {
-
 // One list of personas for the process: the window and the chat's requests read the same.
-SelfPersonaStore &personaStore()
+SelfPersonaStore &selfPersonaStore()
 {
     static SelfPersonaStore *store = new SelfPersonaStore();
     return *store;
+}
+
+namespace {
+
+SelfPersonaStore &personaStore()
+{
+    return selfPersonaStore();
 }
 
 SelfWindowHooks accountHooks(AppDelegate &app)
@@ -113,8 +119,11 @@ void installSelfWindow(AppDelegate &app)
             if (self)
                 self->showSettings(SettingsTab::Privacy);
         };
-        return new SelfView(model, player, std::move(actions));
+        auto *view = new SelfView(model, player, std::move(actions));
+        placeSelfSections(*self, *view);
+        return view;
     });
+    installSelfSections(app);
 }
 
 } // namespace murmela
