@@ -128,7 +128,7 @@ void SelfLifeScriptsSection::refresh()
         name->setText(item.name);
         top->addWidget(name);
         if (item.system.value_or(false)) {
-            QLabel *badge = caption(block, u"self-life-script-system"_s, Tint::secondary, 0.75);
+            QLabel *badge = caption(block, u"self-life-script-system"_s, std::nullopt, 0.75);
             badge->setText(uitext::t(u"self.lifeScripts.system"));
             badge->setContentsMargins(4, 0, 4, 0);
             badge->setStyleSheet(u"background: rgba(128,128,128,38); border-radius: 4px;"_s);

@@ -142,7 +142,7 @@ SelfPersonaEditorSheet::SelfPersonaEditorSheet(
 
     auto *form = new QFormLayout;
     form->addRow(uitext::t(u"self.persona.name"), m_name);
-    form->addRow(uitext::t(u"self.bioPlaceholder"), m_bio);
+    form->addRow(uitext::t(u"self.persona.bio"), m_bio);
     form->addRow(uitext::t(u"self.persona.systemPrompt"), m_prompt);
     form->addRow(uitext::t(u"self.persona.voice"), m_voice);
     auto *temperatureRow = new QHBoxLayout;
