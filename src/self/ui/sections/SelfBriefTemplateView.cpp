@@ -16,7 +16,6 @@
 #include "foundation/L10n/UiText.h"
 #include "self/briefs/SelfBriefScheduler.h"
 #include "self/client/SelfClient.h"
-#include "self/errors/SelfApiErrors.h"
 
 namespace murmela {
 
@@ -115,7 +114,7 @@ QCoro::Task<void> SelfBriefTemplateView::reload()
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        m_error = SelfApiErrors::message(error);
+        m_error = failureMessage(error);
     }
     refresh();
 }
@@ -145,19 +144,17 @@ QCoro::Task<void> SelfBriefTemplateView::runBrief(QString path, std::optional<Se
     QPointer<SelfBriefTemplateView> self(this);
     m_busy = true;
     refresh();
-    try {
-        auto asking = requireSession(m_session);
-        const SelfSession session = co_await asking;
-        auto posting = SelfClient::postBrief(session.baseURL, session.token, path, body);
-        SelfClient::Brief brief = co_await posting;
-        if (!self)
-            co_return;
+    auto posting = askService<SelfClient::Brief>(m_session,
+        [=](const SelfSession &session) { return SelfClient::postBrief(session.baseURL, session.token, path, body); });
+    const Answer<SelfClient::Brief> answer = co_await posting;
+    if (!self)
+        co_return;
+    if (answer.value) {
+        SelfClient::Brief brief = *answer.value;
         m_preview = brief;
         m_error.reset();
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        m_error = SelfApiErrors::message(error);
+    } else {
+        m_error = answer.error;
     }
     m_busy = false;
     refresh();
@@ -183,7 +180,7 @@ QCoro::Task<void> SelfBriefTemplateView::saveCustom()
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        m_error = SelfApiErrors::message(error);
+        m_error = failureMessage(error);
     }
     if (saved && self) {
         auto reloading = reload();

@@ -105,19 +105,17 @@ QCoro::Task<void> SelfEpisodesSection::load()
     m_loading = true;
     refresh();
     const std::optional<QString> kind = m_kindFilter == u"all" ? std::nullopt : std::optional(m_kindFilter);
-    try {
-        auto asking = requireSession(m_session);
-        const SelfSession session = co_await asking;
-        auto fetching = SelfClient::fetchEpisodes(session.baseURL, session.token, kPageSize, kind);
-        const SelfClient::EpisodeListResponse page = co_await fetching;
-        // A kind chosen meanwhile started a newer load: its answer is the one to show.
-        if (!self || number != m_loads)
-            co_return;
-        m_clusters = SelfEpisodesCluster::groupByDay(page.items, QDateTime::currentDateTime());
+    auto fetching = askService<SelfClient::EpisodeListResponse>(m_session, [kind](const SelfSession &session) {
+        return SelfClient::fetchEpisodes(session.baseURL, session.token, kPageSize, kind);
+    });
+    const Answer<SelfClient::EpisodeListResponse> answer = co_await fetching;
+    // A kind chosen meanwhile started a newer load: its answer is the one to show.
+    if (!self || number != m_loads)
+        co_return;
+    if (answer.value) {
+        m_clusters = SelfEpisodesCluster::groupByDay(answer.value->items, QDateTime::currentDateTime());
         m_error.reset();
-    } catch (const std::exception &) {
-        if (!self || number != m_loads)
-            co_return;
+    } else {
         m_error = uitext::t(u"self.episodes.loadFailed");
     }
     m_loading = false;

@@ -12,7 +12,6 @@
 #include "foundation/L10n/UiText.h"
 #include "self/briefs/SelfMenuGlance.h"
 #include "self/client/SelfClient.h"
-#include "self/errors/SelfApiErrors.h"
 
 namespace murmela {
 
@@ -93,20 +92,17 @@ QCoro::Task<void> SelfInsightSection::load()
     const quint64 number = ++m_loads;
     m_loading = true;
     refresh();
-    try {
-        auto asking = requireSession(m_session);
-        const SelfSession session = co_await asking;
-        auto fetching = SelfClient::weeklyInsight(session.baseURL, session.token);
-        SelfClient::WeeklyInsight insight = co_await fetching;
-        if (!self || number != m_loads)
-            co_return;
-        m_insight = insight;
+    auto fetching = askService<SelfClient::WeeklyInsight>(m_session,
+        [](const SelfSession &session) { return SelfClient::weeklyInsight(session.baseURL, session.token); });
+    const Answer<SelfClient::WeeklyInsight> answer = co_await fetching;
+    if (!self || number != m_loads)
+        co_return;
+    if (answer.value) {
+        m_insight = answer.value;
         m_error.reset();
-        SelfMenuGlance::insight().adoptSummary(insight.summary, m_onGlanceChanged);
-    } catch (const std::exception &error) {
-        if (!self || number != m_loads)
-            co_return;
-        const bool cloudSync = SelfApiErrors::message(error).toLower().contains(QStringLiteral("self_cloud_sync"));
+        SelfMenuGlance::insight().adoptSummary(answer.value->summary, m_onGlanceChanged);
+    } else {
+        const bool cloudSync = answer.error.toLower().contains(QStringLiteral("self_cloud_sync"));
         m_error = uitext::t(cloudSync ? u"self.insight.cloudSyncRequired" : u"self.insight.loadFailed");
         m_insight.reset();
     }

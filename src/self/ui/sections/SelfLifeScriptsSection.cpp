@@ -10,7 +10,6 @@
 #include "base/Coro.h"
 #include "foundation/L10n/UiText.h"
 #include "self/client/SelfClient.h"
-#include "self/errors/SelfApiErrors.h"
 
 namespace murmela {
 
@@ -62,20 +61,18 @@ SelfClient::LifeScriptDryRunRequest SelfLifeScriptsSection::dryRunRequest(const 
 QCoro::Task<void> SelfLifeScriptsSection::load()
 {
     QPointer<SelfLifeScriptsSection> self(this);
-    try {
-        auto asking = requireSession(m_session);
-        const SelfSession session = co_await asking;
-        auto fetching = SelfClient::lifeScripts(session.baseURL, session.token);
-        const SelfClient::LifeScriptsSnapshot snapshot = co_await fetching;
-        if (!self)
-            co_return;
+    auto fetching = askService<SelfClient::LifeScriptsSnapshot>(
+        m_session, [=](const SelfSession &session) { return SelfClient::lifeScripts(session.baseURL, session.token); });
+    const Answer<SelfClient::LifeScriptsSnapshot> answer = co_await fetching;
+    if (!self)
+        co_return;
+    if (answer.value) {
+        SelfClient::LifeScriptsSnapshot snapshot = *answer.value;
         m_version = snapshot.version;
         m_items = snapshot.items;
         m_error.reset();
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        m_error = SelfApiErrors::message(error);
+    } else {
+        m_error = answer.error;
     }
     refresh();
 }
@@ -85,19 +82,18 @@ QCoro::Task<void> SelfLifeScriptsSection::runNow(SelfClient::LifeScriptItem item
     QPointer<SelfLifeScriptsSection> self(this);
     m_busy = true;
     refresh();
-    try {
-        auto asking = requireSession(m_session);
-        const SelfSession session = co_await asking;
-        auto running = SelfClient::dryRunLifeScript(session.baseURL, session.token, dryRunRequest(item));
-        const SelfClient::LifeScriptDryRunResult result = co_await running;
-        if (!self)
-            co_return;
+    auto running = askService<SelfClient::LifeScriptDryRunResult>(m_session, [=](const SelfSession &session) {
+        return SelfClient::dryRunLifeScript(session.baseURL, session.token, dryRunRequest(item));
+    });
+    const Answer<SelfClient::LifeScriptDryRunResult> answer = co_await running;
+    if (!self)
+        co_return;
+    if (answer.value) {
+        SelfClient::LifeScriptDryRunResult result = *answer.value;
         m_preview = planText(result);
         m_error.reset();
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        m_error = SelfApiErrors::message(error);
+    } else {
+        m_error = answer.error;
     }
     m_busy = false;
     refresh();

@@ -13,7 +13,6 @@
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/UiText.h"
 #include "self/client/SelfClient.h"
-#include "self/errors/SelfApiErrors.h"
 
 namespace murmela {
 
@@ -92,22 +91,20 @@ SelfLifeSection::SelfLifeSection(SelfSessionProvider session, Actions actions, Q
 QCoro::Task<void> SelfLifeSection::load()
 {
     QPointer<SelfLifeSection> self(this);
-    try {
-        auto asking = requireSession(m_session);
-        const SelfSession session = co_await asking;
-        auto fetching = SelfClient::life(session.baseURL, session.token);
-        SelfClient::LifeStatus life = co_await fetching;
-        if (!self)
-            co_return;
+    auto fetching = askService<SelfClient::LifeStatus>(
+        m_session, [=](const SelfSession &session) { return SelfClient::life(session.baseURL, session.token); });
+    const Answer<SelfClient::LifeStatus> answer = co_await fetching;
+    if (!self)
+        co_return;
+    if (answer.value) {
+        SelfClient::LifeStatus life = *answer.value;
         // Edits still on their way stay on screen until their own answer.
         for (const SelfClient::LifePatch &patch : std::as_const(m_patches))
             apply(life, patch);
         m_life = life;
         m_error.reset();
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        m_error = SelfApiErrors::message(error);
+    } else {
+        m_error = answer.error;
     }
     refresh();
 }
@@ -117,19 +114,17 @@ QCoro::Task<void> SelfLifeSection::runSync()
     QPointer<SelfLifeSection> self(this);
     m_busy = true;
     refresh();
-    try {
-        auto asking = requireSession(m_session);
-        const SelfSession session = co_await asking;
-        auto syncing = SelfClient::syncLife(session.baseURL, session.token);
-        SelfClient::LifeStatus life = co_await syncing;
-        if (!self)
-            co_return;
+    auto syncing = askService<SelfClient::LifeStatus>(
+        m_session, [=](const SelfSession &session) { return SelfClient::syncLife(session.baseURL, session.token); });
+    const Answer<SelfClient::LifeStatus> answer = co_await syncing;
+    if (!self)
+        co_return;
+    if (answer.value) {
+        SelfClient::LifeStatus life = *answer.value;
         m_life = life;
         m_error.reset();
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        m_error = SelfApiErrors::message(error);
+    } else {
+        m_error = answer.error;
     }
     m_busy = false;
     refresh();
@@ -166,25 +161,22 @@ QCoro::Task<void> SelfLifeSection::savePatches()
     m_saving = true;
     while (self && !m_patches.isEmpty()) {
         const SelfClient::LifePatch patch = m_patches.constFirst();
-        bool failed = false;
-        try {
-            auto asking = requireSession(m_session);
-            const SelfSession session = co_await asking;
-            auto saving = SelfClient::updateLife(session.baseURL, session.token, patch);
-            SelfClient::LifeStatus life = co_await saving;
-            if (!self)
-                co_return;
-            m_patches.removeFirst();
+        auto saving = askService<SelfClient::LifeStatus>(m_session, [patch](const SelfSession &session) {
+            return SelfClient::updateLife(session.baseURL, session.token, patch);
+        });
+        const Answer<SelfClient::LifeStatus> answer = co_await saving;
+        if (!self)
+            co_return;
+        m_patches.removeFirst();
+        const bool failed = !answer.value;
+        if (answer.value) {
+            SelfClient::LifeStatus life = *answer.value;
             for (const SelfClient::LifePatch &later : std::as_const(m_patches))
                 apply(life, later);
             m_life = life;
             m_error.reset();
-        } catch (const std::exception &error) {
-            if (!self)
-                co_return;
-            m_patches.removeFirst();
-            m_error = SelfApiErrors::message(error);
-            failed = true;
+        } else {
+            m_error = answer.error;
         }
         refresh();
         if (failed) {

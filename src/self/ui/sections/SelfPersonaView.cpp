@@ -21,7 +21,6 @@
 #include "base/SettingsFiles.h"
 #include "foundation/L10n/UiText.h"
 #include "self/client/SelfClient.h"
-#include "self/errors/SelfApiErrors.h"
 #include "self/personas/PersonaVoices.h"
 #include "self/personas/SelfPersonaStore.h"
 
@@ -39,7 +38,7 @@ const std::pair<PersonaVoice, const char16_t *> kVoiceKeys[]
         {PersonaVoice::professional, u"self.persona.voiceProfessional"},
         {PersonaVoice::energetic, u"self.persona.voiceEnergetic"}, {PersonaVoice::calm, u"self.persona.voiceCalm"}};
 
-// The slider's steps: tenths of a hundredth, 0.2 to 1.0.
+// The slider counts hundredths, 0.2 to 1.0.
 constexpr int kTemperatureScale = 100;
 
 QPlainTextEdit *growingField(const QString &placeholder, int lines, QWidget *parent)
@@ -51,6 +50,23 @@ QPlainTextEdit *growingField(const QString &placeholder, int lines, QWidget *par
     return field;
 }
 
+// Opens `dialog` without a nested loop; `done` once, with the chosen file or none.
+void answerOnce(QFileDialog *dialog, std::function<void(std::optional<QString>)> done)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setNameFilter(u"JSON (*.json)"_s);
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done, answered](const QString &path) {
+        *answered = true;
+        done(path);
+    });
+    QObject::connect(dialog, &QFileDialog::rejected, dialog, [done, answered] {
+        if (!*answered)
+            done(std::nullopt);
+    });
+    dialog->open();
+}
+
 } // namespace
 
 SelfPersonaFiles SelfPersonaFiles::desktop()
@@ -58,37 +74,15 @@ SelfPersonaFiles SelfPersonaFiles::desktop()
     SelfPersonaFiles files;
     files.chooseImport = [](QWidget *parent, std::function<void(std::optional<QString>)> done) {
         auto *dialog = new QFileDialog(parent, uitext::t(u"self.persona.import"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setNameFilter(u"JSON (*.json)"_s);
-        auto answered = std::make_shared<bool>(false);
-        QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done, answered](const QString &path) {
-            *answered = true;
-            done(path);
-        });
-        QObject::connect(dialog, &QFileDialog::rejected, dialog, [done, answered] {
-            if (!*answered)
-                done(std::nullopt);
-        });
-        dialog->open();
+        answerOnce(dialog, std::move(done));
     };
     files.chooseExport
         = [](QWidget *parent, const QString &suggestedName, std::function<void(std::optional<QString>)> done) {
               auto *dialog = new QFileDialog(parent, uitext::t(u"self.persona.export"));
-              dialog->setAttribute(Qt::WA_DeleteOnClose);
               dialog->setAcceptMode(QFileDialog::AcceptSave);
-              dialog->setNameFilter(u"JSON (*.json)"_s);
               dialog->selectFile(suggestedName);
-              auto answered = std::make_shared<bool>(false);
-              QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [done, answered](const QString &path) {
-                  *answered = true;
-                  done(path);
-              });
-              QObject::connect(dialog, &QFileDialog::rejected, dialog, [done, answered] {
-                  if (!*answered)
-                      done(std::nullopt);
-              });
-              dialog->open();
+              answerOnce(dialog, std::move(done));
           };
     return files;
 }
@@ -329,8 +323,7 @@ QCoro::Task<void> SelfPersonaView::push()
         if (!self)
             co_return;
         // The store keeps the list marked to push again before its next pull.
-        m_error = AppLanguageStore::fillPlaceholders(
-            uitext::t(u"self.persona.pushFailed"), {SelfApiErrors::message(error)});
+        m_error = AppLanguageStore::fillPlaceholders(uitext::t(u"self.persona.pushFailed"), {failureMessage(error)});
     }
     refresh();
 }

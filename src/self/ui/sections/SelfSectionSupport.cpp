@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "base/Error.h"
+#include "self/errors/SelfApiErrors.h"
 
 namespace murmela::SelfSections {
 
@@ -19,6 +20,11 @@ QCoro::Task<SelfSession> requireSession(SelfSessionProvider provider)
     if (!session)
         throw Error(QStringLiteral("AuthStore"), 401, QStringLiteral("Not signed in"));
     co_return *session;
+}
+
+QString failureMessage(const std::exception &error)
+{
+    return SelfApiErrors::message(error);
 }
 
 QColor tint(const QWidget *widget, Tint tint)

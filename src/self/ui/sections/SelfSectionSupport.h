@@ -26,6 +26,31 @@ enum class Tint { error, warning, purple, blue, orange, pink, teal, secondary };
 
 // The session of one request; throws the not-signed-in error when there is none.
 QCoro::Task<SelfSession> requireSession(SelfSessionProvider provider);
+// The text of a failed request: the service's trimmed answer, or what the transport said.
+QString failureMessage(const std::exception &error);
+// What a section's request came to: the answer, or the failure's message.
+template <typename T> struct Answer
+{
+    std::optional<T> value;
+    QString error;
+};
+
+// Asks a session, then `call(session)`, a task giving a `T`. Never throws.
+template <typename T, typename Call> QCoro::Task<Answer<T>> askService(SelfSessionProvider provider, Call call)
+{
+    QString message;
+    try {
+        auto asking = requireSession(std::move(provider));
+        const SelfSession session = co_await asking;
+        auto calling = call(session);
+        T value = co_await calling;
+        co_return Answer<T> {std::move(value), {}};
+    } catch (const std::exception &error) {
+        message = failureMessage(error);
+    }
+    co_return Answer<T> {std::nullopt, message};
+}
+
 // A tint readable on the widget's background, light or dark.
 QColor tint(const QWidget *widget, Tint tint);
 // A word-wrapped caption line (0.85 of the font), in `tint` or the secondary colour.
