@@ -557,6 +557,27 @@ private Q_SLOTS:
         QVERIFY(view.editor()->findChild<QPushButton *>(u"self-persona-delete"_s));
     }
 
+    void evolveOnlyWhileEvolutionIsOn()
+    {
+        SectionRig rig;
+        const QJsonObject persona {{u"bio"_s, u"b"_s}, {u"roles"_s, QJsonArray()}, {u"goals"_s, QJsonArray()},
+            {u"values"_s, QJsonArray()}, {u"locale"_s, u"en"_s}, {u"updated_at"_s, u"u"_s}};
+        rig.service.addRoute("POST", u"/self/persona/evolve"_s, FakeResponse::json(200, persona));
+        rig.service.addRoute("GET", u"/self/persona"_s, FakeResponse::json(200, persona));
+        SelfPersonaStore store(rig.home.filePath(u"personas.json"_s));
+        SelfPersonaView view(store, rig.session(), nullptr, {});
+        auto *evolveNow = named<QPushButton>(view, u"self-persona-evolve-now"_s);
+        named<QCheckBox>(view, u"self-persona-evolution"_s)->click();
+        QVERIFY(store.evolutionEnabled());
+        QVERIFY(evolveNow->isVisibleTo(&view));
+        runTask(view.evolveNow());
+        QCOMPARE(rig.service.count("POST", u"/self/persona/evolve"_s), 1);
+        QCOMPARE(rig.service.count("GET", u"/self/persona"_s), 1);
+        QVERIFY(evolveNow->isEnabled());
+        named<QCheckBox>(view, u"self-persona-evolution"_s)->click();
+        QVERIFY(!evolveNow->isVisibleTo(&view));
+    }
+
     // The pushes that go wrong are said; an unreadable import still pushes the list.
     void personaPushesAndImport()
     {
