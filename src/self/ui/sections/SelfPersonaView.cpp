@@ -260,10 +260,12 @@ SelfPersonaView::SelfPersonaView(SelfPersonaStore &store, SelfSessionProvider se
         if (!m_files.chooseImport)
             return;
         QPointer<SelfPersonaView> self(this);
-        m_files.chooseImport(window(), [self](std::optional<QString> path) {
-            if (self)
-                detach(self->importFile(std::move(path)), u"persona import"_s);
-        });
+        // Over the editor when it is open: a dialog under a modal one could not be reached.
+        m_files.chooseImport(
+            m_editor ? static_cast<QWidget *>(m_editor) : window(), [self](std::optional<QString> path) {
+                if (self)
+                    detach(self->importFile(std::move(path)), u"persona import"_s);
+            });
     });
     connect(&m_store, &SelfPersonaStore::changed, this, &SelfPersonaView::refresh);
 
@@ -406,14 +408,15 @@ void SelfPersonaView::exportPersona(const SelfPersona &persona)
         return;
     QPointer<SelfPersonaView> self(this);
     const QByteArray document = SelfPersonaFile::encode(persona);
-    m_files.chooseExport(window(), QString::fromLatin1(kExportName), [self, document](std::optional<QString> target) {
-        if (!self || !target)
-            return;
-        // Private like the store's own file; a failed write leaves what was there whole.
-        const bool written = SettingsFiles::writePrivate(*target, document);
-        self->m_error = written ? std::nullopt : std::optional(uitext::t(u"self.persona.exportFailed"));
-        self->refresh();
-    });
+    m_files.chooseExport(m_editor ? static_cast<QWidget *>(m_editor) : window(), QString::fromLatin1(kExportName),
+        [self, document](std::optional<QString> target) {
+            if (!self || !target)
+                return;
+            // Private like the store's own file; a failed write leaves what was there whole.
+            const bool written = SettingsFiles::writePrivate(*target, document);
+            self->m_error = written ? std::nullopt : std::optional(uitext::t(u"self.persona.exportFailed"));
+            self->refresh();
+        });
 }
 
 void SelfPersonaView::refresh()
