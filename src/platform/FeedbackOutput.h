@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QList>
 #include <QString>
 
 namespace murmela {
@@ -18,6 +19,17 @@ public:
         double rate = 0.5; // 0 slowest, 0.5 normal, 1 fastest
         double pitchMultiplier = 1.0;
         double volume = 0.9; // 0…1
+        QString voiceID {}; // one of voices()' ids; empty: the language's voice
+    };
+
+    // An installed voice: `id` unique among them, `locale` BCP 47.
+    struct Voice
+    {
+        QString id;
+        QString name;
+        QString locale;
+
+        bool operator==(const Voice &) const = default;
     };
 
     virtual ~SpeechSynthesizer();
@@ -28,6 +40,8 @@ public:
     virtual void speak(const Utterance &utterance) = 0;
     /// Whether a speech engine is installed that can say anything. Main thread.
     virtual bool isAvailable() const { return true; }
+    /// The installed voices in the engine's order; none where the engine lists none. Main thread.
+    virtual QList<Voice> voices() const { return {}; }
 
 Q_SIGNALS:
     /// The last utterance ended: said to its end, stopped or failed.

@@ -41,6 +41,17 @@ private Q_SLOTS:
         QVERIFY(!view->model()->signedIn());
         QTRY_VERIFY(!view->model()->loading());
         QVERIFY(!view->model()->knownSession());
+        // The assistant's sections stand at their places, shown once a session is known.
+        using Slot = SelfSetupSlot;
+        const std::pair<Slot, const char *> sections[]
+            = {{Slot::insight, "self-insight-section"}, {Slot::episodes, "self-episodes-section"},
+                {Slot::life, "self-life-section"}, {Slot::lifeScripts, "self-life-scripts-section"},
+                {Slot::persona, "self-persona-section"}, {Slot::briefTemplates, "self-brief-templates-section"}};
+        for (const auto &[slot, name] : sections) {
+            QWidget *placed = view->setupColumn()->section(slot);
+            QVERIFY(placed);
+            QCOMPARE(placed->objectName(), QLatin1String(name));
+        }
         QPointer<SelfWindowModel> model = view->model();
         delegate.windows().window(WindowSlot::Self)->close();
         QTRY_VERIFY(!model);

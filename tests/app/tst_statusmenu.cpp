@@ -16,6 +16,7 @@
 #include "dictation/hotkeys/ui/HotkeyHealthSection.h"
 #include "foundation/ui/ShortcutRecorder.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "self/briefs/SelfMenuGlance.h"
 #include "MenuWalk.h"
 #include "support/FakeTokens.h"
 #include "support/TempHome.h"
@@ -109,6 +110,35 @@ private Q_SLOTS:
                 t(u"menu.openHub"), t(u"menu.notificationsCenter"), t(u"menu.signOut")}));
         QVERIFY(titles(*submenuOf(*menu, u"menu.settings.title")).contains(t(u"menu.syncNow")));
         QVERIFY(app.statusMenuSignature().startsWith(QStringLiteral("1|someone@example.com|")));
+    }
+
+    // The brief's glance, then the weekly insight's, right after the hotkey line; a glance without
+    // a summary adds nothing.
+    void selfGlancesFollowTheHotkeyLine()
+    {
+        TempHome home;
+        murmela::AuthTokenStorage::saveToFile(
+            {fakeAccessToken(3600), QStringLiteral("refresh"), QStringLiteral("someone@example.com")});
+        AppDelegate app({});
+        runTask(app.authStore().restored());
+        murmela::SelfMenuGlance::brief().adoptSummary(QStringLiteral("Two reviews\nand the   release"));
+        murmela::SelfMenuGlance::insight().clear();
+        QStringList shown = titles(*murmela::StatusMenuBuilder::build(app));
+        QCOMPARE(shown.mid(1, 3),
+            (QStringList {t(u"menu.selfBriefGlanceTitle"), QStringLiteral("Two reviews and the release"),
+                t(u"menu.openSelfBrief")}));
+        QCOMPARE(shown.at(4), QStringLiteral("someone@example.com"));
+        murmela::SelfMenuGlance::insight().adoptSummary(QStringLiteral("A focused week"));
+        shown = titles(*murmela::StatusMenuBuilder::build(app));
+        QCOMPARE(shown.mid(4, 3),
+            (QStringList {
+                t(u"menu.selfInsightGlanceTitle"), QStringLiteral("A focused week"), t(u"menu.openSelfInsight")}));
+        QVERIFY(!item(*murmela::StatusMenuBuilder::build(app), QStringLiteral("A focused week"))->isEnabled());
+        app.authStore().logout();
+        QTRY_VERIFY(!app.authStore().isLoggedIn());
+        QVERIFY(!titles(*murmela::StatusMenuBuilder::build(app)).contains(t(u"menu.openSelfBrief")));
+        murmela::SelfMenuGlance::brief().clear();
+        murmela::SelfMenuGlance::insight().clear();
     }
 
     void accountRootTitle_data()

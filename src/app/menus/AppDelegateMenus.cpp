@@ -19,6 +19,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/LaunchAtLogin.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
+#include "self/briefs/SelfMenuGlance.h"
 
 namespace murmela {
 
@@ -178,7 +179,9 @@ QString AppDelegate::statusMenuSignature()
     inputs.launchAtLogin = UserDefaults::shared().boolValue(LaunchAtLogin::preferenceKey);
     inputs.shouldPromptUpdate = AppUpdateChecker::shared().shouldPromptUpdate();
     inputs.latestVersion = AppUpdateChecker::shared().latestVersion();
-    // No Self glances in this version: the brief stays empty.
+    // Both Self glances: a change of either renews the menu.
+    inputs.briefSummary = SelfMenuGlance::brief().snippet().value_or(QString()) + u'\n'
+        + SelfMenuGlance::insight().snippet().value_or(QString());
     return StatusMenuSignature::statusMenuSignature(inputs);
 }
 

@@ -12,6 +12,7 @@
 #include "app/menus/MenuBarDynamicMenus.h"
 #include "app/menus/MenuBarIA.h"
 #include "app/menus/SectionShortcutMap.h"
+#include "app/self/SelfSectionsInstall.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
@@ -87,7 +88,8 @@ void StatusMenuBuilder::populate(QMenu &menu, AppDelegate &app)
             : AppLanguageStore::fillPlaceholders(t(u"menu.holdHotkey"),
                 {HotkeyHealthStore::shared().dictationHotkeyName(effectiveDictationHotkey(config).displayName()),
                     engineLabel(config.engineMode)}));
-    // The Self glances come with the Self feature; without a cached summary they add nothing.
+    // The Self glances; without a cached summary they add nothing.
+    appendSelfGlanceItems(menu, app);
     MenuBarCompactLayout::appendAccountRoot(menu, app);
     menu.addSeparator();
     MenuBarCompactLayout::appendDictationItems(*MenuBarIA::submenu(menu, t(u"menu.dictation.title")), app, false);

@@ -6,6 +6,7 @@
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
 #include "app/account/AccountSession.h"
+#include "app/self/SelfSectionsInstall.h"
 #include "app/shell/SelfCaptureOutboxBadgeStore.h"
 #include "app/shell/WindowSlots.h"
 #include "dictation/session/AudioFeedback.h"
@@ -28,13 +29,18 @@
 
 namespace murmela {
 
-namespace {
-
 // One list of personas for the process: the window and the chat's requests read the same.
-SelfPersonaStore &personaStore()
+SelfPersonaStore &selfPersonaStore()
 {
     static SelfPersonaStore *store = new SelfPersonaStore();
     return *store;
+}
+
+namespace {
+
+SelfPersonaStore &personaStore()
+{
+    return selfPersonaStore();
 }
 
 SelfWindowHooks accountHooks(AppDelegate &app)
@@ -116,8 +122,10 @@ void installSelfWindow(AppDelegate &app)
         };
         auto *view = new SelfView(model, player, std::move(actions));
         placeSelfMemorySearch(*self, *view->setupColumn());
+        placeSelfSections(*self, *view);
         return view;
     });
+    installSelfSections(app);
 }
 
 } // namespace murmela

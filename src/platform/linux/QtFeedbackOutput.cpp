@@ -5,6 +5,7 @@
 #include <QSoundEffect>
 #include <QTextToSpeech>
 #include <QUrl>
+#include <QVoice>
 
 namespace murmela {
 
@@ -33,29 +34,62 @@ void QtSpeechSynthesizer::stopSpeaking()
         m_engine->stop();
 }
 
-void QtSpeechSynthesizer::speak(const Utterance &utterance)
+QTextToSpeech &QtSpeechSynthesizer::engine() const
 {
     if (!m_engine) {
         m_engine = std::make_unique<QTextToSpeech>();
+        auto *self = const_cast<QtSpeechSynthesizer *>(this);
         // Ready or an error after speaking: the utterance is over, however it ended.
-        QObject::connect(m_engine.get(), &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
-            if (m_saying && (state == QTextToSpeech::Ready || state == QTextToSpeech::Error)) {
-                m_saying = false;
-                Q_EMIT finishedSpeaking();
+        QObject::connect(m_engine.get(), &QTextToSpeech::stateChanged, self, [self](QTextToSpeech::State state) {
+            if (self->m_saying && (state == QTextToSpeech::Ready || state == QTextToSpeech::Error)) {
+                self->m_saying = false;
+                Q_EMIT self->finishedSpeaking();
             }
         });
     }
+    return *m_engine;
+}
+
+void QtSpeechSynthesizer::speak(const Utterance &utterance)
+{
+    QTextToSpeech &speech = engine();
     const QLocale wanted(utterance.languageCode);
-    const QList<QLocale> available = m_engine->availableLocales();
+    const QList<QLocale> available = speech.availableLocales();
     const bool hasVoice = std::any_of(available.cbegin(), available.cend(), [&wanted](const QLocale &locale) {
         return locale.language() == wanted.language() && locale.territory() == wanted.territory();
     });
-    m_engine->setLocale(hasVoice ? wanted : QLocale(QLocale::English, QLocale::UnitedStates));
-    m_engine->setRate(qtRate(utterance.rate));
-    m_engine->setPitch(qtPitch(utterance.pitchMultiplier));
-    m_engine->setVolume(utterance.volume);
+    speech.setLocale(hasVoice ? wanted : QLocale(QLocale::English, QLocale::UnitedStates));
+    if (const qsizetype slash = utterance.voiceID.indexOf(u'/'); slash > 0) {
+        speech.setLocale(QLocale(utterance.voiceID.left(slash)));
+        const QString name = utterance.voiceID.mid(slash + 1);
+        for (const QVoice &voice : speech.availableVoices()) {
+            if (voice.name() == name) {
+                speech.setVoice(voice);
+                break;
+            }
+        }
+    }
+    speech.setRate(qtRate(utterance.rate));
+    speech.setPitch(qtPitch(utterance.pitchMultiplier));
+    speech.setVolume(utterance.volume);
     m_saying = true;
-    m_engine->say(utterance.text);
+    speech.say(utterance.text);
+}
+
+QList<SpeechSynthesizer::Voice> QtSpeechSynthesizer::voices() const
+{
+    if (!isAvailable())
+        return {};
+    QTextToSpeech &speech = engine();
+    const QLocale current = speech.locale();
+    QList<Voice> all;
+    for (const QLocale &locale : speech.availableLocales()) {
+        speech.setLocale(locale);
+        for (const QVoice &voice : speech.availableVoices())
+            all.append({locale.bcp47Name() + u'/' + voice.name(), voice.name(), voice.locale().bcp47Name()});
+    }
+    speech.setLocale(current);
+    return all;
 }
 
 bool QtSpeechSynthesizer::isAvailable() const

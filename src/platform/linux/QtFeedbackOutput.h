@@ -23,9 +23,14 @@ public:
     void speak(const Utterance &utterance) override;
     /// False where Qt finds no speech engine (no speech-dispatcher plugin).
     bool isAvailable() const override;
+    /// Each locale's voices, as speech-dispatcher lists them; the id is "<locale>/<name>".
+    QList<Voice> voices() const override;
 
 private:
-    std::unique_ptr<QTextToSpeech> m_engine;
+    QTextToSpeech &engine() const;
+
+    // Made on first use, by a listing of the voices too.
+    mutable std::unique_ptr<QTextToSpeech> m_engine;
     bool m_saying = false;
 };
 

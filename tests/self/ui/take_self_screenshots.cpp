@@ -4,8 +4,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 #include "base/Coro.h"
+#include "base/Dates.h"
 #include "dictation/cloud/RecordingFixture.h"
 #include "dictation/engines/LocalEngine.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -15,6 +17,13 @@
 #include "platform/FeedbackOutput.h"
 #include "self/ui/memory/SelfMemorySearchSection.h"
 #include "self/ui/window/SelfSetupColumn.h"
+#include "self/personas/SelfPersonaStore.h"
+#include "self/ui/sections/SelfBriefTemplateView.h"
+#include "self/ui/sections/SelfEpisodesSection.h"
+#include "self/ui/sections/SelfInsightSection.h"
+#include "self/ui/sections/SelfLifeScriptsSection.h"
+#include "self/ui/sections/SelfLifeSection.h"
+#include "self/ui/sections/SelfPersonaView.h"
 #include "self/ui/window/SelfView.h"
 #include "self/voice/SelfLiveMode.h"
 #include "self/window/SelfChatTTSPlayer.h"
@@ -22,6 +31,7 @@
 #include "support/FakeService.h"
 #include "support/FakeSpeechBackend.h"
 #include "support/Screenshots.h"
+#include "support/TempHome.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -121,6 +131,127 @@ bool shoot(Shot &shot, const QString &folder, const QString &name, const std::fu
     if (until)
         serveUntil([&] { return until(*view); });
     return saveScreenshot(*view, folder, name);
+}
+
+// The assistant's answers behind the setup column's sections.
+void answerSections(FakeService &service)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto at = [&now](int hoursAgo) { return Dates::toIso8601(now.addSecs(-3600 * hoursAgo)); };
+    service.addRoute("GET", u"/self/insights/weekly"_s,
+        FakeResponse::json(200,
+            QJsonObject {{u"week_start"_s, u"2026-12-07"_s}, {u"week_end"_s, u"2026-12-13"_s},
+                {u"summary"_s, u"A focused week: the release notes moved forward and two reviews closed."_s},
+                {u"episode_count"_s, 38},
+                {u"goals"_s,
+                    QJsonArray {QJsonObject {{u"goal"_s, u"Ship the release"_s}, {u"signal"_s, u"active"_s}},
+                        QJsonObject {{u"goal"_s, u"Run three times a week"_s}, {u"signal"_s, u"quiet"_s}},
+                        QJsonObject {{u"goal"_s, u"Learn Portuguese"_s}, {u"signal"_s, u"unknown"_s}}}}}));
+    service.addRoute("GET", u"/self/episodes"_s,
+        FakeResponse::json(200,
+            QJsonObject {{u"limit"_s, 30},
+                {u"items"_s,
+                    QJsonArray {
+                        QJsonObject {{u"id"_s, u"e1"_s}, {u"kind"_s, u"dictate"_s},
+                            {u"title"_s, u"Release checklist for Friday"_s},
+                            {u"snippet"_s, u"First the changelog, then the store texts."_s}, {u"occurred_at"_s, at(1)}},
+                        QJsonObject {{u"id"_s, u"e2"_s}, {u"kind"_s, u"meet"_s},
+                            {u"title"_s, u"Design review with Ana"_s}, {u"snippet"_s, u""_s},
+                            {u"occurred_at"_s, at(2)}},
+                        QJsonObject {{u"id"_s, u"e3"_s}, {u"kind"_s, u"app_focus"_s},
+                            {u"title"_s, u"Two hours in the editor"_s}, {u"snippet"_s, u""_s},
+                            {u"occurred_at"_s, at(26)}}}}}));
+    QJsonArray people;
+    for (const QString &name : {u"Ana"_s, u"Bruno"_s, u"Chen"_s})
+        people.append(QJsonObject {{u"id"_s, name}, {u"kind"_s, u"person"_s}, {u"name"_s, name}});
+    service.addRoute("GET", u"/self/life"_s,
+        FakeResponse::json(200,
+            QJsonObject {{u"enabled"_s, true}, {u"sync_notes"_s, true}, {u"sync_history"_s, false},
+                {u"cloud_sync"_s, true}, {u"source_count"_s, 128}, {u"notebook_id"_s, u"nb"_s},
+                {u"sync_stats"_s,
+                    QJsonObject {{u"notes_upserted"_s, 12}, {u"history_upserted"_s, 40}, {u"notes_skipped"_s, 0},
+                        {u"history_skipped"_s, 0}, {u"duration_ms"_s, 850}}},
+                {u"life_sections"_s,
+                    QJsonObject {{u"people"_s, people},
+                        {u"projects"_s,
+                            QJsonArray {QJsonObject {
+                                {u"id"_s, u"p"_s}, {u"kind"_s, u"project"_s}, {u"name"_s, u"Winter release"_s}}}}}}}));
+    service.addRoute("GET", u"/self/life/scripts"_s,
+        FakeResponse::json(200,
+            QJsonObject {{u"version"_s, 1},
+                {u"items"_s,
+                    QJsonArray {QJsonObject {{u"id"_s, u"s1"_s}, {u"name"_s, u"Morning recap"_s}, {u"enabled"_s, true},
+                                    {u"system"_s, true}, {u"trigger"_s, QJsonObject {{u"kind"_s, u"cron"_s}}},
+                                    {u"actions"_s, QJsonArray()}, {u"updated_at"_s, u"u"_s}},
+                        QJsonObject {{u"id"_s, u"s2"_s}, {u"name"_s, u"Note to notebook"_s}, {u"enabled"_s, false},
+                            {u"trigger"_s, QJsonObject {{u"kind"_s, u"ingest"_s}}}, {u"actions"_s, QJsonArray()},
+                            {u"updated_at"_s, u"u"_s}}}}}));
+    const auto brief = [](const QString &id, const QString &name, const QString &about) {
+        return QJsonObject {{u"id"_s, id}, {u"name"_s, name}, {u"description"_s, about}, {u"sources"_s, QJsonArray()},
+            {u"sections"_s, QJsonArray()}, {u"is_builtin"_s, true}};
+    };
+    const QJsonArray items {brief(u"default"_s, u"Morning overview"_s, u"Your calendar, unread mail and open notes."_s),
+        brief(u"mine"_s, u"Project pulse"_s, u"What moved in the winter release notebook."_s)};
+    service.addRoute("GET", u"/self/brief/templates"_s,
+        FakeResponse::json(200,
+            QJsonObject {{u"builtin"_s, QJsonArray()}, {u"custom"_s, QJsonArray {items.at(1)}}, {u"items"_s, items}}));
+}
+
+// One section alone on a panel as wide as the setup column.
+bool shootSection(QWidget *section, const QString &folder, const QString &name, const std::function<bool()> &until)
+{
+    QWidget panel;
+    auto *layout = new QVBoxLayout(&panel);
+    layout->addWidget(section);
+    layout->addStretch(1);
+    panel.resize(440, 10);
+    panel.show();
+    serveUntil(until);
+    panel.adjustSize();
+    panel.resize(440, panel.sizeHint().height());
+    serveUntil([] { return true; });
+    return saveScreenshot(panel, folder, name);
+}
+
+bool shootSections(const QString &folder)
+{
+    FakeService service;
+    service.start();
+    answerSections(service);
+    const QString base = service.baseUrl().toString();
+    const SelfSessionProvider session = [base]() -> QCoro::Task<std::optional<SelfSession>> {
+        co_return SelfSession {base, u"token"_s};
+    };
+    bool ok = true;
+    auto *insight = new SelfInsightSection(session, [](const QString &) {}, {});
+    ok &= shootSection(insight, folder, u"self-insight"_s, [insight] { return insight->insight().has_value(); });
+    auto *episodes = new SelfEpisodesSection(session);
+    ok &= shootSection(episodes, folder, u"self-episodes"_s, [episodes] { return !episodes->clusters().isEmpty(); });
+    auto *life = new SelfLifeSection(session, {});
+    ok &= shootSection(life, folder, u"self-life"_s, [life] { return life->life().has_value(); });
+    auto *scripts = new SelfLifeScriptsSection(session);
+    ok &= shootSection(scripts, folder, u"self-life-scripts"_s, [scripts] { return !scripts->items().isEmpty(); });
+    auto *briefs = new SelfBriefTemplateView(session, nullptr);
+    ok &= shootSection(briefs, folder, u"self-brief-templates"_s, [briefs] { return !briefs->templates().isEmpty(); });
+    TempHome home;
+    SelfPersonaStore store(home.filePath(u"personas.json"_s));
+    SelfPersona coach = SelfPersonaStore::createBlank();
+    coach.name = u"Calm coach"_s;
+    coach.bio = u"Keeps the week small and kind."_s;
+    coach.systemPrompt = u"Answer in two sentences, gently, and end with one question."_s;
+    coach.voice = PersonaVoice::calm;
+    store.upsert(coach);
+    auto *persona = new SelfPersonaView(store, session, std::make_shared<SilentSynthesizer>(), {});
+    ok &= shootSection(persona, folder, u"self-persona"_s, [] { return true; });
+    {
+        QWidget host;
+        SelfPersonaView view(store, session, std::make_shared<SilentSynthesizer>(), {}, &host);
+        host.show();
+        view.openEditor(store.activePersona());
+        serveUntil([&view] { return view.editor() && view.editor()->isVisible(); });
+        ok &= saveScreenshot(*view.editor(), folder, u"self-persona-editor"_s);
+    }
+    return ok;
 }
 
 } // namespace
@@ -255,5 +386,6 @@ int main(int argc, char *argv[])
         std::unique_ptr<SelfView> view(shot.make());
         ok &= saveScreenshot(*view, folder, u"self-signed-out"_s);
     }
+    ok &= shootSections(folder);
     return ok ? 0 : 1;
 }
