@@ -5,6 +5,7 @@
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
 #include "app/account/AccountSession.h"
+#include "app/self/SelfContextInstall.h"
 #include "app/shell/SelfCaptureOutboxBadgeStore.h"
 #include "app/shell/WindowSlots.h"
 #include "dictation/session/AudioFeedback.h"
@@ -105,15 +106,17 @@ void installSelfWindow(AppDelegate &app)
 {
     QPointer<AppDelegate> self(&app);
     app.windows().setRootFactory(WindowSlot::Self, [self]() -> QWidget * {
-        auto *model = new SelfWindowModel(
-            accountHooks(*self), &selfChatVoiceCapture(), &SelfLiveMode::shared(), &SelfBioDraftController::shared());
+        auto *model = new SelfWindowModel(withSelfContext(accountHooks(*self)), &selfChatVoiceCapture(),
+            &SelfLiveMode::shared(), &SelfBioDraftController::shared());
         auto *player = new SelfChatTTSPlayer(AudioFeedback::shared().speech());
         SelfView::Actions actions;
         actions.openPrivacySettings = [self] {
             if (self)
                 self->showSettings(SettingsTab::Privacy);
         };
-        return new SelfView(model, player, std::move(actions));
+        auto *view = new SelfView(model, player, std::move(actions));
+        placeSelfContextSections(*view);
+        return view;
     });
 }
 
