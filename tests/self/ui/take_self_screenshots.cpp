@@ -137,6 +137,14 @@ bool shoot(Shot &shot, const QString &folder, const QString &name, const std::fu
     return saveScreenshot(*view, folder, name);
 }
 
+// A section at the setup column's width, as tall as its texts wrap there.
+void fitColumn(QWidget &section)
+{
+    const int width = 380;
+    const int height = section.hasHeightForWidth() ? section.heightForWidth(width) : section.sizeHint().height();
+    section.resize(width, std::max(height, section.minimumSizeHint().height()));
+}
+
 // The context sections alone, at the setup column's width: the sources' switches, what the
 // assistant was last told, and the mail co-pilot with a draft.
 bool shootContextSections(const QString &folder)
@@ -227,7 +235,7 @@ bool shootContextSections(const QString &folder)
         QSignalSpy loaded(&view, &SelfPermissionsView::loaded);
         view.show();
         serveUntil([&] { return !loaded.isEmpty() && !view.pushing(); });
-        view.resize(380, view.sizeHint().height());
+        fitColumn(view);
         ok &= saveScreenshot(view, folder, u"self-context-permissions"_s);
     }
     {
@@ -235,7 +243,7 @@ bool shootContextSections(const QString &folder)
         QSignalSpy reloaded(&panel, &SelfContextPanel::reloaded);
         panel.show();
         serveUntil([&] { return !reloaded.isEmpty(); });
-        panel.resize(380, panel.sizeHint().height());
+        fitColumn(panel);
         ok &= saveScreenshot(panel, folder, u"self-context-panel"_s);
     }
     {
@@ -246,7 +254,7 @@ bool shootContextSections(const QString &folder)
         view.show();
         view.inputField()->setPlainText(u"Send Ana the checklist and ask for a review by Friday"_s);
         serveUntil([&] { return !ended.isEmpty(); });
-        view.resize(380, view.sizeHint().height());
+        fitColumn(view);
         ok &= saveScreenshot(view, folder, u"self-copilot"_s);
     }
     return ok;

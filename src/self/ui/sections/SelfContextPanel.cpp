@@ -42,9 +42,12 @@ QWidget *header(const QString &title, const QString &icon, std::optional<qsizety
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(4);
-    auto *symbol = new QLabel(row);
-    symbol->setPixmap(QIcon::fromTheme(icon).pixmap(14, 14));
-    layout->addWidget(symbol);
+    const QIcon symbol = QIcon::fromTheme(icon);
+    if (!symbol.isNull()) {
+        auto *image = new QLabel(row);
+        image->setPixmap(symbol.pixmap(14, 14));
+        layout->addWidget(image);
+    }
     QLabel *text
         = captionLabel(count ? title + QStringLiteral(" (") + QString::number(*count) + QLatin1Char(')') : title, row);
     text->setObjectName(QStringLiteral("self-context-header"));
@@ -57,7 +60,8 @@ QWidget *header(const QString &title, const QString &icon, std::optional<qsizety
 
 QWidget *slotRow(const SelfCalendarService::BusySlot &slot, QWidget *parent)
 {
-    const QLocale locale;
+    // The UI language's forms, as the other Self times.
+    const QLocale locale(toRaw(AppLanguageStore::shared().current()));
     const QDateTime start = slot.start.toLocalTime();
     const QDateTime end = slot.end.toLocalTime();
     const QString text = locale.toString(start.date(), QLocale::ShortFormat) + QLatin1Char(' ')
@@ -70,9 +74,11 @@ QWidget *slotRow(const SelfCalendarService::BusySlot &slot, QWidget *parent)
     auto *symbol = new QLabel(row);
     symbol->setObjectName(
         slot.isAllDay ? QStringLiteral("self-context-slot-all-day") : QStringLiteral("self-context-slot-timed"));
-    symbol->setPixmap(
-        QIcon::fromTheme(slot.isAllDay ? QStringLiteral("dialog-warning") : QStringLiteral("appointment-soon"))
-            .pixmap(12, 12));
+    // Named for screen readers and tests even where the theme has no such symbol.
+    const QIcon icon
+        = QIcon::fromTheme(slot.isAllDay ? QStringLiteral("dialog-warning") : QStringLiteral("appointment-soon"));
+    symbol->setPixmap(icon.pixmap(12, 12));
+    symbol->setVisible(!icon.isNull());
     layout->addWidget(symbol);
     QLabel *label = captionLabel(text, row);
     label->setForegroundRole(QPalette::PlaceholderText);
