@@ -5,6 +5,10 @@
 #include "app/shell/WindowSlots.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/navigation/NavigationSection.h"
+#include "self/ui/sections/SelfCoPilotView.h"
+#include "self/ui/sections/SelfContextPanel.h"
+#include "self/ui/sections/SelfPermissionsView.h"
+#include "self/ui/window/SelfSetupColumn.h"
 #include "self/ui/window/SelfView.h"
 #include "self/window/SelfWindowModel.h"
 #include "support/TempHome.h"
@@ -12,7 +16,8 @@
 
 using namespace murmela;
 
-// The Self section opens the Self view in place of its placeholder, and closing it ends the view.
+// The Self section opens the Self view in place of its placeholder, with the context sections
+// placed, and closing it ends the view.
 class TestSelfWindowInstall : public QObject
 {
     Q_OBJECT
@@ -35,6 +40,12 @@ private Q_SLOTS:
         QVERIFY(!view->model()->signedIn());
         QTRY_VERIFY(!view->model()->loading());
         QVERIFY(!view->model()->knownSession());
+        // The context sections are in their places, shown by the column once a session is known.
+        SelfSetupColumn *column = view->setupColumn();
+        QVERIFY(qobject_cast<SelfPermissionsView *>(column->section(SelfSetupSlot::permissions)));
+        QVERIFY(qobject_cast<SelfContextPanel *>(column->section(SelfSetupSlot::contextPanel)));
+        QVERIFY(qobject_cast<SelfCoPilotView *>(column->section(SelfSetupSlot::coPilot)));
+        QVERIFY(!column->section(SelfSetupSlot::permissions)->isVisibleTo(view));
         QPointer<SelfWindowModel> model = view->model();
         delegate.windows().window(WindowSlot::Self)->close();
         QTRY_VERIFY(!model);
