@@ -136,6 +136,14 @@ InsertionPlatform createInsertionPlatform(const QString &platformName)
 FocusWorkspace createFocusWorkspace(const QString &platformName)
 {
     FocusWorkspace focus;
+    // On an X11 desktop EWMH says it all: no accessibility connection is opened for it.
+    if (!isWaylandSession() && platformName == QLatin1String("xcb") && qEnvironmentVariableIsSet("DISPLAY")) {
+        auto x11 = std::make_unique<X11Workspace>();
+        if (x11->isValid()) {
+            focus.workspace = std::move(x11);
+            return focus;
+        }
+    }
     auto accessibility = std::make_unique<AtspiAccessibility>();
     focus.workspace = chooseWorkspace(platformName, *accessibility);
     focus.accessibility = std::move(accessibility);

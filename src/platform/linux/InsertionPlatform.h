@@ -27,7 +27,7 @@ struct InsertionPlatform
 InsertionPlatform createInsertionPlatform(const QString &platformName);
 
 // The frontmost application alone, chosen as for insertion, with the accessibility connection
-// its Wayland path listens on (declared first: the workspace goes before it).
+// its Wayland path listens on (none on X11; declared first, so it outlives the workspace).
 struct FocusWorkspace
 {
     std::unique_ptr<AccessibilityInterface> accessibility;
