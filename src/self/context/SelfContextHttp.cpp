@@ -30,15 +30,19 @@ QCoro::Task<std::optional<Answer>> get(
     AccountHttp::ReplyPtr reply(AccountHttp::network().get(request));
     QNetworkReply *pending = reply.get();
     QObject::connect(pending, &QNetworkReply::downloadProgress, pending, [pending](qint64 received, qint64 total) {
+        // Queued: an abort finishes the reply at once, inside its own signal otherwise.
         if (received > kMaxBodyBytes || total > kMaxBodyBytes)
-            pending->abort();
+            QMetaObject::invokeMethod(pending, &QNetworkReply::abort, Qt::QueuedConnection);
     });
     auto finishing = qCoro(pending).waitForFinished();
     co_await finishing;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || reply->error() == QNetworkReply::OperationCanceledError)
         co_return std::nullopt;
-    co_return Answer {status.toInt(), reply->readAll()};
+    QByteArray body = reply->readAll();
+    if (body.size() > kMaxBodyBytes)
+        co_return std::nullopt;
+    co_return Answer {status.toInt(), std::move(body)};
 }
 
 } // namespace murmela::SelfContextHttp
