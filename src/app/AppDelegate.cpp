@@ -34,6 +34,7 @@
 #include "app/voice/VoiceLibraryWindowInstall.h"
 #include "app/meetings/MeetingsInstall.h"
 #include "app/mind/MindInstall.h"
+#include "app/self/SelfContextInstall.h"
 #include "app/self/SelfDeliveryInstall.h"
 #include "app/self/SelfWindowInstall.h"
 #include "app/notes/NotesInstall.h"
@@ -283,7 +284,7 @@ void AppDelegate::buildLaunchTables()
     });
     m_afterLaunch.addAfterStores(QStringLiteral("resilience monitor and update check"), [this] {
         MurmelaResilienceGuard::startPeriodicMonitoring();
-        standIn(QStringLiteral("the app-focus tracker"));
+        installSelfContext(*this, m_services.makeCalendarEventSource, m_services.makeFocusWorkspace);
         checkForAppUpdate(false);
     });
     m_afterLaunch.addAfterStores(QStringLiteral("start-up log lines"), [this] {

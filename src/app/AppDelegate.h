@@ -101,6 +101,8 @@ struct AppServices
     // none: no prompt, no monitor listed.
     std::function<std::unique_ptr<ApplicationWorkspace>()> makeMeetingsWorkspace;
     std::function<std::unique_ptr<SystemAudioSources>()> makeSystemAudioSources;
+    // The frontmost application for the assistant's app-focus tracker; none: nothing is tracked.
+    std::function<std::shared_ptr<ApplicationWorkspace>()> makeFocusWorkspace;
 };
 
 // The composition root: owns the stores, the dictation service, the status item and every

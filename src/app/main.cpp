@@ -83,6 +83,11 @@ AppServices linuxServices()
     services.makeLocationSource = [] { return std::make_unique<GeoClueLocationSource>(); };
     services.makeMeetingsWorkspace = [] { return std::make_unique<X11Workspace>(); };
     services.makeSystemAudioSources = [] { return std::make_unique<PulseMonitorSources>(); };
+    services.makeFocusWorkspace = []() -> std::shared_ptr<ApplicationWorkspace> {
+        auto focus = std::make_shared<FocusWorkspace>(createFocusWorkspace(QGuiApplication::platformName()));
+        // The workspace, keeping the accessibility connection it listens on alive with it.
+        return std::shared_ptr<ApplicationWorkspace>(focus, focus->workspace.get());
+    };
     services.makeSystemAppearance = [] { return std::make_unique<PortalSystemAppearance>(); };
     services.installAudioPlatform = [] {
         AudioPlatform::install(std::make_shared<QtAudioInputDevices>(), std::make_shared<QtAudioCapture>(),

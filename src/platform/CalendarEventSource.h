@@ -24,6 +24,10 @@ struct CalendarEvent
     std::optional<QString> notes;
     QString calendarTitle;
     bool allDay = false;
+    // STATUS:CANCELLED.
+    bool cancelled = false;
+    // TRANSP:TRANSPARENT: the time shows as free.
+    bool free = false;
 
     bool operator==(const CalendarEvent &) const = default;
 };

@@ -5,6 +5,9 @@
 #include "app/shell/WindowSlots.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/navigation/NavigationSection.h"
+#include "self/ui/sections/SelfCoPilotView.h"
+#include "self/ui/sections/SelfContextPanel.h"
+#include "self/ui/sections/SelfPermissionsView.h"
 #include "self/ui/window/SelfSetupColumn.h"
 #include "self/ui/window/SelfView.h"
 #include "self/window/SelfWindowModel.h"
@@ -13,8 +16,8 @@
 
 using namespace murmela;
 
-// The Self section opens the Self view, with the memory search, in place of its placeholder, and
-// closing it ends the view.
+// The Self section opens the Self view in place of its placeholder, with the memory search and the
+// other sections placed, and closing it ends the view.
 class TestSelfWindowInstall : public QObject
 {
     Q_OBJECT
@@ -52,6 +55,12 @@ private Q_SLOTS:
             QVERIFY(placed);
             QCOMPARE(placed->objectName(), QLatin1String(name));
         }
+        // The context sections are in their places, shown by the column once a session is known.
+        SelfSetupColumn *column = view->setupColumn();
+        QVERIFY(qobject_cast<SelfPermissionsView *>(column->section(SelfSetupSlot::permissions)));
+        QVERIFY(qobject_cast<SelfContextPanel *>(column->section(SelfSetupSlot::contextPanel)));
+        QVERIFY(qobject_cast<SelfCoPilotView *>(column->section(SelfSetupSlot::coPilot)));
+        QVERIFY(!column->section(SelfSetupSlot::permissions)->isVisibleTo(view));
         QPointer<SelfWindowModel> model = view->model();
         delegate.windows().window(WindowSlot::Self)->close();
         QTRY_VERIFY(!model);

@@ -424,7 +424,8 @@ private Q_SLOTS:
         QCOMPARE(
             log.count(QRegularExpression(QStringLiteral("\\] VoiceLibrary: saved \\S+ audio=true dur=\\d+ms\\n"))), 1);
         QVERIFY2(!log.contains(QLatin1String("not available yet")), qPrintable(log));
-        QCOMPARE(log.count(QStringLiteral("] Startup: the app-focus tracker is not in this version\n")), 1);
+        // The app-focus tracker runs from the launch on; it posts nothing until the user opts in.
+        QCOMPARE(log.count(QStringLiteral("] SelfAppFocusTracker started (opt-in=false)\n")), 1);
         QVERIFY2(log.contains(QLatin1String("] LocalSTT loading: Moonshine tiny\n")), qPrintable(log));
         QVERIFY2(log.contains(QLatin1String("] LocalSTT ready: Moonshine tiny (ONNX Runtime ")), qPrintable(log));
         QVERIFY2(!log.contains(QLatin1String("openai_whisper")), qPrintable(log));

@@ -7,6 +7,7 @@
 #include "app/AppDelegate.h"
 #include "app/account/AccountSession.h"
 #include "app/self/SelfSectionsInstall.h"
+#include "app/self/SelfContextInstall.h"
 #include "app/shell/SelfCaptureOutboxBadgeStore.h"
 #include "app/shell/WindowSlots.h"
 #include "dictation/session/AudioFeedback.h"
@@ -112,8 +113,8 @@ void installSelfWindow(AppDelegate &app)
 {
     QPointer<AppDelegate> self(&app);
     app.windows().setRootFactory(WindowSlot::Self, [self]() -> QWidget * {
-        auto *model = new SelfWindowModel(
-            accountHooks(*self), &selfChatVoiceCapture(), &SelfLiveMode::shared(), &SelfBioDraftController::shared());
+        auto *model = new SelfWindowModel(withSelfContext(accountHooks(*self)), &selfChatVoiceCapture(),
+            &SelfLiveMode::shared(), &SelfBioDraftController::shared());
         auto *player = new SelfChatTTSPlayer(AudioFeedback::shared().speech());
         SelfView::Actions actions;
         actions.openPrivacySettings = [self] {
@@ -123,6 +124,7 @@ void installSelfWindow(AppDelegate &app)
         auto *view = new SelfView(model, player, std::move(actions));
         placeSelfMemorySearch(*self, *view->setupColumn());
         placeSelfSections(*self, *view);
+        placeSelfContextSections(*view);
         return view;
     });
     installSelfSections(app);

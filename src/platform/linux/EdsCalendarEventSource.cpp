@@ -88,6 +88,12 @@ gboolean collect(ICalComponent *component, ICalTime *start, ICalTime *end, gpoin
     event.start = instant(start);
     event.end = instant(end);
     event.allDay = start && i_cal_time_is_date(start);
+    event.cancelled = i_cal_component_get_status(component) == I_CAL_STATUS_CANCELLED;
+    if (ICalProperty *transp = i_cal_component_get_first_property(component, I_CAL_TRANSP_PROPERTY)) {
+        const ICalPropertyTransp value = i_cal_property_get_transp(transp);
+        event.free = value == I_CAL_TRANSP_TRANSPARENT || value == I_CAL_TRANSP_TRANSPARENTNOCONFLICT;
+        g_object_unref(transp);
+    }
     event.calendarTitle = collecting->calendarTitle;
     collecting->events->append(std::move(event));
     return TRUE;

@@ -87,6 +87,29 @@ private:
     std::unique_ptr<ApplicationWorkspace> m_accessibility;
 };
 
+bool isWaylandSession()
+{
+    return qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+        || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+}
+
+// EWMH on an X11 display, XWayland's beside the accessibility focus in a Wayland session, else
+// the accessibility focus alone.
+std::unique_ptr<ApplicationWorkspace> chooseWorkspace(const QString &platformName, AtspiAccessibility &atspi)
+{
+    const bool waylandSession = isWaylandSession();
+    if (!waylandSession && platformName == QLatin1String("xcb") && qEnvironmentVariableIsSet("DISPLAY")) {
+        auto workspace = std::make_unique<X11Workspace>();
+        if (workspace->isValid())
+            return workspace;
+    } else if (waylandSession && qEnvironmentVariableIsSet("DISPLAY")) {
+        auto x11 = std::make_unique<X11Workspace>();
+        if (x11->isValid())
+            return std::make_unique<XWaylandWorkspace>(std::move(x11), std::make_unique<AccessibilityWorkspace>(atspi));
+    }
+    return std::make_unique<AccessibilityWorkspace>(atspi);
+}
+
 } // namespace
 
 InsertionPlatform createInsertionPlatform(const QString &platformName)
@@ -96,29 +119,35 @@ InsertionPlatform createInsertionPlatform(const QString &platformName)
     AtspiAccessibility &atspi = *accessibility;
     platform.accessibility = std::move(accessibility);
     platform.pasteboard = std::make_unique<QtPasteboard>();
-    const bool waylandSession = qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
-        || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    const bool waylandSession = isWaylandSession();
     if (!waylandSession && platformName == QLatin1String("xcb") && qEnvironmentVariableIsSet("DISPLAY")) {
-        auto workspace = std::make_unique<X11Workspace>();
         auto keyboard = std::make_unique<XTestKeyboard>();
-        if (workspace->isValid())
-            platform.workspace = std::move(workspace);
         if (keyboard->isValid())
             platform.keyboard = std::move(keyboard);
     } else if (waylandSession) {
         auto keyboard = std::make_unique<PortalRemoteDesktopKeyboard>();
         if (keyboard->isAvailable())
             platform.keyboard = std::move(keyboard);
-        if (qEnvironmentVariableIsSet("DISPLAY")) {
-            auto x11 = std::make_unique<X11Workspace>();
-            if (x11->isValid())
-                platform.workspace = std::make_unique<XWaylandWorkspace>(
-                    std::move(x11), std::make_unique<AccessibilityWorkspace>(atspi));
+    }
+    platform.workspace = chooseWorkspace(platformName, atspi);
+    return platform;
+}
+
+FocusWorkspace createFocusWorkspace(const QString &platformName)
+{
+    FocusWorkspace focus;
+    // On an X11 desktop EWMH says it all: no accessibility connection is opened for it.
+    if (!isWaylandSession() && platformName == QLatin1String("xcb") && qEnvironmentVariableIsSet("DISPLAY")) {
+        auto x11 = std::make_unique<X11Workspace>();
+        if (x11->isValid()) {
+            focus.workspace = std::move(x11);
+            return focus;
         }
     }
-    if (!platform.workspace)
-        platform.workspace = std::make_unique<AccessibilityWorkspace>(atspi);
-    return platform;
+    auto accessibility = std::make_unique<AtspiAccessibility>();
+    focus.workspace = chooseWorkspace(platformName, *accessibility);
+    focus.accessibility = std::move(accessibility);
+    return focus;
 }
 
 } // namespace murmela

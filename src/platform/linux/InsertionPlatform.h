@@ -26,4 +26,13 @@ struct InsertionPlatform
 // the main thread.
 InsertionPlatform createInsertionPlatform(const QString &platformName);
 
+// The frontmost application alone, chosen as for insertion, with the accessibility connection
+// its Wayland path listens on (none on X11; declared first, so it outlives the workspace).
+struct FocusWorkspace
+{
+    std::unique_ptr<AccessibilityInterface> accessibility;
+    std::unique_ptr<ApplicationWorkspace> workspace;
+};
+FocusWorkspace createFocusWorkspace(const QString &platformName);
+
 } // namespace murmela

@@ -124,6 +124,36 @@ QString unfolded(QString text)
     return text.replace(QStringLiteral("\r\n "), QString()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
+// Stores `ical` (one VEVENT) in the default calendar; the uid it got, or an empty text.
+QString storeEvent(const QString &ical)
+{
+    GError *error = nullptr;
+    ESourceRegistry *registry = e_source_registry_new_sync(nullptr, &error);
+    if (!registry) {
+        g_clear_error(&error);
+        return {};
+    }
+    ESource *source = e_source_registry_ref_default_calendar(registry);
+    EClient *client = e_cal_client_connect_sync(source, E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, &error);
+    QString uid;
+    ICalComponent *component = i_cal_component_new_from_string(ical.toUtf8().constData());
+    gchar *created = nullptr;
+    if (client && component
+        && e_cal_client_create_object_sync(
+            E_CAL_CLIENT(client), component, E_CAL_OPERATION_FLAG_NONE, &created, nullptr, &error)) {
+        uid = QString::fromUtf8(created);
+    }
+    g_free(created);
+    g_clear_error(&error);
+    if (component)
+        g_object_unref(component);
+    if (client)
+        g_object_unref(client);
+    g_object_unref(source);
+    g_object_unref(registry);
+    return uid;
+}
+
 } // namespace
 
 class TestEdsSystemCalendar : public QObject
@@ -226,6 +256,30 @@ private Q_SLOTS:
             QVERIFY2(stored.contains(QStringLiteral("DESCRIPTION:murmela://notes/n-2")), qPrintable(stored));
             QVERIFY2(!stored.contains(QStringLiteral("VALARM")), qPrintable(stored));
         }
+    }
+
+    // What busy time leaves out: a cancelled event and one shown as free are marked so.
+    void cancelledAndFreeEventsAreMarked()
+    {
+        EvolutionDataServer server;
+        QVERIFY2(server.error.isEmpty(), qPrintable(server.error));
+        const auto vevent = [](const char *uid, const char *extra) {
+            return QStringLiteral("BEGIN:VEVENT\r\nUID:%1\r\nDTSTART:20310507T090000Z\r\nDTEND:20310507T100000Z\r\n"
+                                  "SUMMARY:Standup\r\n%2END:VEVENT\r\n")
+                .arg(QLatin1String(uid), QLatin1String(extra));
+        };
+        const QString busy = storeEvent(vevent("busy-1", ""));
+        const QString cancelled = storeEvent(vevent("cancelled-1", "STATUS:CANCELLED\r\n"));
+        const QString free = storeEvent(vevent("free-1", "TRANSP:TRANSPARENT\r\n"));
+        QVERIFY(!busy.isEmpty() && !cancelled.isEmpty() && !free.isEmpty());
+        murmela::EdsCalendarEventSource events;
+        const QDateTime start(QDate(2031, 5, 7), QTime(8, 0), Qt::UTC);
+        QMap<QString, std::pair<bool, bool>> marks;
+        for (const murmela::CalendarEvent &event : runTask(events.events(start, start.addSecs(4 * 3600))))
+            marks.insert(event.identifier, {event.cancelled, event.free});
+        QCOMPARE(marks.value(busy), std::pair(false, false));
+        QCOMPARE(marks.value(cancelled), std::pair(true, false));
+        QCOMPARE(marks.value(free), std::pair(false, true));
     }
 };
 

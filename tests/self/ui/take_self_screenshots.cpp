@@ -3,16 +3,20 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
 #include "base/Dates.h"
+#include "base/UserDefaults.h"
 #include "dictation/cloud/RecordingFixture.h"
 #include "dictation/engines/LocalEngine.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "foundation/navigation/SelfBioDraftController.h"
+#include "mind/FakeSecretBackend.h"
 #include "mind/chat/MindChatVoiceCapture.h"
 #include "platform/FeedbackOutput.h"
 #include "self/ui/memory/SelfMemorySearchSection.h"
@@ -24,10 +28,21 @@
 #include "self/ui/sections/SelfLifeScriptsSection.h"
 #include "self/ui/sections/SelfLifeSection.h"
 #include "self/ui/sections/SelfPersonaView.h"
+#include "platform/MailUnreadSource.h"
+#include "self/actions/CoPilotController.h"
+#include "self/context/SelfCalendarService.h"
+#include "self/context/SelfContextKeychain.h"
+#include "self/context/SelfGitHubService.h"
+#include "self/context/SelfMailService.h"
+#include "self/context/SelfSlackService.h"
+#include "self/ui/sections/SelfCoPilotView.h"
+#include "self/ui/sections/SelfContextPanel.h"
+#include "self/ui/sections/SelfPermissionsView.h"
 #include "self/ui/window/SelfView.h"
 #include "self/voice/SelfLiveMode.h"
 #include "self/window/SelfChatTTSPlayer.h"
 #include "self/window/SelfWindowModel.h"
+#include "support/FakeCalendarEventSource.h"
 #include "support/FakeService.h"
 #include "support/FakeSpeechBackend.h"
 #include "support/Screenshots.h"
@@ -254,6 +269,129 @@ bool shootSections(const QString &folder)
     return ok;
 }
 
+// A section at the setup column's width, as tall as its texts wrap there.
+void fitColumn(QWidget &section)
+{
+    const int width = 380;
+    const int height = section.hasHeightForWidth() ? section.heightForWidth(width) : section.sizeHint().height();
+    section.resize(width, std::max(height, section.minimumSizeHint().height()));
+}
+
+// The context sections alone, at the setup column's width: the sources' switches, what the
+// assistant was last told, and the mail co-pilot with a draft.
+bool shootContextSections(const QString &folder)
+{
+    TempHome home;
+    FakeService service;
+    service.start();
+    const QString base = service.baseUrl().toString();
+    UserDefaults &defaults = UserDefaults::shared();
+    for (const char *source : {"calendar", "mail", "slack", "github"})
+        defaults.setValue(u"self.context."_s + QLatin1String(source), true);
+    defaults.setValue(QString::fromLatin1(SelfSlackService::kHostKey), base);
+    defaults.setValue(QString::fromLatin1(SelfGitHubService::kHostKey), base);
+    service.addRoute("GET", u"/sync/preferences"_s,
+        FakeResponse::json(200,
+            QJsonObject {{u"self_context_calendar"_s, true}, {u"self_context_mail"_s, true},
+                {u"self_context_slack"_s, true}, {u"self_context_github"_s, true}}));
+    service.addRoute("PUT", u"/sync/preferences"_s, FakeResponse::json(200, QJsonObject {}));
+    service.addRoute("POST", u"/self/context/ingest"_s, FakeResponse::json(200, QJsonObject {}));
+    const auto mention = [](const QString &ts, const QString &channel, const QString &text) {
+        return QJsonObject {{u"ts"_s, ts}, {u"text"_s, text}, {u"username"_s, u"ana"_s},
+            {u"channel"_s, QJsonObject {{u"name"_s, channel}}}};
+    };
+    service.addRoute("GET", u"/api/search.messages"_s,
+        FakeResponse::json(200,
+            QJsonObject {{u"ok"_s, true},
+                {u"messages"_s,
+                    QJsonObject {{u"matches"_s,
+                        QJsonArray {mention(u"1.1"_s, u"release"_s, u"Can you check the checklist before Friday?"_s),
+                            mention(u"1.2"_s, u"design"_s, u"The onboarding copy is ready for review"_s),
+                            mention(u"1.3"_s, u"general"_s, u"Lunch on Thursday?"_s),
+                            mention(u"1.4"_s, u"random"_s, u"Photos from the offsite"_s)}}}}}));
+    const auto item = [](int id, const QString &title, bool pull) {
+        QJsonObject hit {{u"id"_s, id}, {u"title"_s, title}, {u"html_url"_s, u"https://github.com/murmela/app/1"_s},
+            {u"repository_url"_s, u"https://api.github.com/repos/murmela/app"_s},
+            {u"updated_at"_s, u"2026-12-14T10:00:00Z"_s}};
+        if (pull)
+            hit.insert(u"pull_request"_s, QJsonObject {});
+        return hit;
+    };
+    service.addRoute("GET", u"/search/issues"_s,
+        FakeResponse::json(200,
+            QJsonObject {{u"items"_s,
+                QJsonArray {item(1, u"Release checklist for 2.4"_s, true),
+                    item(2, u"Crash when the tray restarts"_s, false), item(3, u"Onboarding copy review"_s, false)}}}));
+    service.addRoute("POST", u"/self/copilot"_s,
+        FakeResponse::json(200,
+            QJsonObject {{u"draft"_s,
+                u"Hi Ana,\n\nThe release checklist is attached. Could you look at it before Friday?\n\nThanks!"_s}}));
+
+    FakeSecretBackend secrets;
+    SelfContextKeychain keychain(&secrets);
+    secrets.items.insert(
+        {QString::fromLatin1(SelfContextKeychain::kService), QString::fromLatin1(SelfContextKeychain::kSlackAccount)},
+        "xoxb-sample");
+    secrets.items.insert(
+        {QString::fromLatin1(SelfContextKeychain::kService), QString::fromLatin1(SelfContextKeychain::kGitHubAccount)},
+        "ghp_sample");
+    auto calendarState = std::make_shared<FakeCalendarEventSource::State>();
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime hour(now.date(), QTime(now.time().hour(), 0));
+    CalendarEvent review;
+    review.start = hour.addSecs(3600);
+    review.end = hour.addSecs(2 * 3600);
+    CalendarEvent standup;
+    standup.start = hour.addSecs(5 * 3600);
+    standup.end = standup.start.addSecs(1800);
+    CalendarEvent offsite;
+    offsite.start = QDateTime(now.date().addDays(1), QTime(0, 0));
+    offsite.end = offsite.start.addDays(1);
+    offsite.allDay = true;
+    calendarState->events = {review, standup, offsite};
+    FakeCalendarEventSource calendarStore(calendarState);
+    SelfCalendarService calendar(calendarStore);
+    NoMailUnreadSource mailClient;
+    SelfMailService mail(mailClient);
+    SelfSlackService slack(keychain);
+    SelfGitHubService github(keychain);
+    const SelfContextSources sources {&calendar, &mail, &slack, &github};
+    const auto session = [base]() -> QCoro::Task<std::optional<SelfSession>> {
+        co_return SelfSession {base, u"token"_s};
+    };
+
+    bool ok = true;
+    {
+        SelfPermissionsView view(session, sources, keychain);
+        view.resize(380, view.sizeHint().height());
+        QSignalSpy loaded(&view, &SelfPermissionsView::loaded);
+        view.show();
+        serveUntil([&] { return !loaded.isEmpty() && !view.pushing(); });
+        fitColumn(view);
+        ok &= saveScreenshot(view, folder, u"self-context-permissions"_s);
+    }
+    {
+        SelfContextPanel panel(session, sources);
+        QSignalSpy reloaded(&panel, &SelfContextPanel::reloaded);
+        panel.show();
+        serveUntil([&] { return !reloaded.isEmpty(); });
+        fitColumn(panel);
+        ok &= saveScreenshot(panel, folder, u"self-context-panel"_s);
+    }
+    {
+        SelfCoPilotView view(session, [](const QUrl &) { return true; });
+        view.toField()->setText(u"ana@example.org"_s);
+        view.subjectField()->setText(u"Release checklist"_s);
+        QSignalSpy ended(view.controller(), &CoPilotController::requestEnded);
+        view.show();
+        view.inputField()->setPlainText(u"Send Ana the checklist and ask for a review by Friday"_s);
+        serveUntil([&] { return !ended.isEmpty(); });
+        fitColumn(view);
+        ok &= saveScreenshot(view, folder, u"self-copilot"_s);
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -387,5 +525,6 @@ int main(int argc, char *argv[])
         ok &= saveScreenshot(*view, folder, u"self-signed-out"_s);
     }
     ok &= shootSections(folder);
+    ok &= shootContextSections(folder);
     return ok ? 0 : 1;
 }
