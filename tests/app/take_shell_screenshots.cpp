@@ -305,7 +305,7 @@ int main(int argc, char *argv[])
     question->close();
     delegate.showOnboarding();
     QWidget *welcome = delegate.windows().window(murmela::WindowSlot::Onboarding);
-    ok &= murmela::test::saveScreenshot(*welcome, folder, QStringLiteral("onboarding-placeholder-window"));
+    ok &= murmela::test::saveScreenshot(*welcome, folder, QStringLiteral("onboarding-window"));
     welcome->close();
 
     // An answer of the service: a newer version, and this one below the minimum supported.
