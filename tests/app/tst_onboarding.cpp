@@ -95,6 +95,8 @@ private Q_SLOTS:
     void init()
     {
         m_home = std::make_unique<test::TempHome>();
+        // The text welcome: the video one would reach for the hub.
+        UserDefaults::shared().setValue(OnboardingStore::variantKey, u"text"_qs);
         m_center = std::make_shared<OnboardingCenter>();
         MurmelaNotifier::setCenter(m_center);
     }

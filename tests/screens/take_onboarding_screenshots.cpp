@@ -4,11 +4,11 @@
 //   QT_QPA_PLATFORM=offscreen murmela_onboarding_screenshots <folder>
 #include <QApplication>
 #include <QDir>
+#include <QVBoxLayout>
 
 #include "account/AuthStore.h"
 #include "account/AuthTokenStorage.h"
 #include "base/UserDefaults.h"
-#include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -17,7 +17,7 @@
 #include "onboarding/ui/OnboardingModel.h"
 #include "onboarding/ui/OnboardingView.h"
 #include "support/AudioSignals.h"
-#include "support/FakeAudio.h"
+#include "support/FakeMicrophone.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
@@ -72,15 +72,11 @@ int main(int argc, char *argv[])
     AuthStore auth(AuthTokenStorage(AuthTokenStorage::Backend::File));
     test::runTask(auth.restored());
 
-    auto devices = std::make_shared<test::FakeAudioInputDevices>();
-    devices->setInputs({{u"usb-mic"_s, u"USB Microphone"_s}});
-    auto capture = std::make_shared<test::FakeAudioCapture>();
-    AudioPlatform::install(devices, capture, nullptr);
-    capture->feedOnStart = test::tone(capture->format, 440.0, 0.05);
-    bool granted = false;
-    MicrophonePermission::ensureAccess([&granted](bool answer) { granted = answer; });
-    test::serveUntil([&granted] { return granted; });
-    capture->feedOnStart.clear();
+    test::FakeMicrophone microphone;
+    const std::shared_ptr<test::FakeAudioInputDevices> &devices = microphone.devices;
+    const std::shared_ptr<test::FakeAudioCapture> &capture = microphone.capture;
+    if (!microphone.grant())
+        return 1;
 
     bool ok = true;
     Facts facts;
@@ -132,13 +128,7 @@ int main(int argc, char *argv[])
             },
             [] {}},
         {"onboarding-setup-microphone-denied", [] { MicrophonePermission::reset(); },
-            [&capture, &granted] {
-                capture->feedOnStart = test::tone(capture->format, 440.0, 0.05);
-                granted = false;
-                MicrophonePermission::ensureAccess([&granted](bool answer) { granted = answer; });
-                test::serveUntil([&granted] { return granted; });
-                capture->feedOnStart.clear();
-            }},
+            [&microphone] { microphone.grant(); }},
     };
     for (const auto &problem : problems) {
         problem.before();
@@ -164,12 +154,15 @@ int main(int argc, char *argv[])
         model.toggleDemoTest();
     }));
     shoot(u"onboarding-setup-finish"_s, setupAt(SetupStep::finish));
-    AccessibilityGuideView first(false, {}, {});
-    first.resize(460, first.sizeHint().height());
-    ok &= test::saveScreenshot(first, folder, u"accessibility-guide"_s);
-    AccessibilityGuideView again(true, {}, {});
-    again.resize(460, again.sizeHint().height());
-    ok &= test::saveScreenshot(again, folder, u"accessibility-guide-retoggle"_s);
-    AudioPlatform::uninstall();
+    // The guide as the dashboard holds it: a card on the window.
+    for (const bool retoggle : {false, true}) {
+        QWidget host;
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(16, 16, 16, 16);
+        layout->addWidget(new AccessibilityGuideView(retoggle, {}, {}));
+        host.resize(520, host.layout()->totalHeightForWidth(520));
+        ok &= test::saveScreenshot(
+            host, folder, retoggle ? u"accessibility-guide-retoggle"_s : u"accessibility-guide"_s);
+    }
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -44,8 +45,16 @@ AccessibilityGuideView::AccessibilityGuideView(
     column->addWidget(reinstall);
     auto *steps = new QVBoxLayout;
     steps->setSpacing(6);
-    for (const char16_t *key : {u"ax.step1", u"ax.step2", u"ax.step3", u"ax.step4"})
-        steps->addWidget(markdown(t(key), true));
+    const QLocale locale(toRaw(AppLanguageStore::shared().current()));
+    int number = 0;
+    for (const char16_t *key : {u"ax.step1", u"ax.step2", u"ax.step3", u"ax.step4"}) {
+        auto *row = new QHBoxLayout;
+        QLabel *index = body(locale.toString(++number) + QLatin1Char('.'), true);
+        index->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        row->addWidget(index, 0, Qt::AlignTop);
+        row->addWidget(markdown(t(key), true), 1);
+        steps->addLayout(row);
+    }
     column->addLayout(steps);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(

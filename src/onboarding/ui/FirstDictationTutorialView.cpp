@@ -1,3 +1,4 @@
+#include "foundation/ui/ScreenStyle.h"
 #include "onboarding/ui/FirstDictationTutorialView.h"
 
 #include <QFrame>
@@ -107,9 +108,7 @@ FirstDictationTutorialView::FirstDictationTutorialView(OnboardingModel &model, Q
     QFont badge = m_success->font();
     badge.setBold(true);
     m_success->setFont(badge);
-    QPalette green = m_success->palette();
-    green.setColor(QPalette::WindowText, OnboardingWidgets::kGreen);
-    m_success->setPalette(green);
+    ScreenStyle::applyTone(m_success, ScreenStyle::Tone::Success);
     column->addWidget(m_success);
     column->addStretch();
     connect(&model, &OnboardingModel::changed, this, &FirstDictationTutorialView::refresh);

@@ -1,3 +1,4 @@
+#include "foundation/ui/ScreenStyle.h"
 #include "onboarding/ui/OnboardingView.h"
 
 #include <QButtonGroup>
@@ -196,9 +197,7 @@ QWidget *OnboardingView::microphoneStep()
     meterRow->addStretch();
     QLabel *hearing = body(QStringLiteral("✓ ") + t(u"onboarding.mic.hearingYou"));
     hearing->setObjectName(QStringLiteral("hearingYou"));
-    QPalette green = hearing->palette();
-    green.setColor(QPalette::WindowText, kGreen);
-    hearing->setPalette(green);
+    ScreenStyle::applyTone(hearing, ScreenStyle::Tone::Success);
     meterRow->addWidget(hearing);
     column->addLayout(meterRow);
 
@@ -347,9 +346,7 @@ QWidget *OnboardingView::accountStep()
     column->addWidget(markdown(t(u"onboarding.step2Auth"), true));
     QLabel *signedIn = body(QStringLiteral("✓ ") + t(u"menu.signedIn"));
     signedIn->setObjectName(QStringLiteral("accountSignedIn"));
-    QPalette green = signedIn->palette();
-    green.setColor(QPalette::WindowText, kGreen);
-    signedIn->setPalette(green);
+    ScreenStyle::applyTone(signedIn, ScreenStyle::Tone::Success);
     column->addWidget(signedIn);
     auto *login = new LoginView(new LoginViewModel(m_authStore, m_model->configStore(), nullptr));
     login->model()->setParent(login);

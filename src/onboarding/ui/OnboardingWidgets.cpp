@@ -1,13 +1,15 @@
 #include "onboarding/ui/OnboardingWidgets.h"
 
-#include <QFile>
 #include <QFrame>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -32,10 +34,13 @@ QLabel *wrapped(const QString &text, TextRole role, Tone tone, bool bold)
 
 } // namespace
 
-QIcon statusIcon(const QString &name)
+QPixmap symbol(const QString &path, int side, const QColor &color)
 {
-    const QString bundled = QStringLiteral(":/icons/status/%1.svg").arg(name);
-    return QIcon::fromTheme(name, QFile::exists(bundled) ? QIcon(bundled) : QIcon());
+    QPixmap pixmap = QIcon(QStringLiteral(":/onboarding/%1.svg").arg(path)).pixmap(side, side);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
 }
 
 QLabel *headline(const QString &text)
@@ -53,10 +58,23 @@ QLabel *body(const QString &text, bool secondary)
     return wrapped(text, TextRole::Body, secondary ? Tone::Secondary : Tone::Primary, false);
 }
 
+QString inlineMarkdown(const QString &text)
+{
+    // Inline styling only: a translation's bold, italic and links, never blocks or lists.
+    QString html = text.toHtmlEscaped();
+    static const QRegularExpression link(QStringLiteral(R"(\[([^\]]+)\]\(([^)\s]+)\))"));
+    static const QRegularExpression bold(QStringLiteral(R"(\*\*([^*]+)\*\*)"));
+    static const QRegularExpression italic(QStringLiteral(R"(\*([^*]+)\*)"));
+    html.replace(link, QStringLiteral(R"(<a href="\2">\1</a>)"));
+    html.replace(bold, QStringLiteral("<b>\\1</b>"));
+    html.replace(italic, QStringLiteral("<i>\\1</i>"));
+    return html;
+}
+
 QLabel *markdown(const QString &text, bool secondary)
 {
-    QLabel *label = body(text, secondary);
-    label->setTextFormat(Qt::MarkdownText);
+    QLabel *label = body(inlineMarkdown(text), secondary);
+    label->setTextFormat(Qt::RichText);
     label->setOpenExternalLinks(true);
     return label;
 }

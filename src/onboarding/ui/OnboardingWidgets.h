@@ -6,7 +6,7 @@
 #include <QString>
 
 class QFrame;
-class QIcon;
+class QPixmap;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -15,14 +15,16 @@ class QWidget;
 namespace murmela::OnboardingWidgets {
 
 inline const QColor kOrange {0xE6, 0x7E, 0x22};
-inline const QColor kGreen {0x2E, 0x9D, 0x4F};
 
-// The desktop theme's icon `name`, else the application's own status icon of that name, else none.
-QIcon statusIcon(const QString &name);
+// The bundled symbol `path` (as "status/dialog-warning-symbolic") drawn `side` pixels square in
+// `color`.
+QPixmap symbol(const QString &path, int side, const QColor &color);
 // A wrapping label in the step's headline, caption or body style.
 QLabel *headline(const QString &text);
 QLabel *caption(const QString &text);
 QLabel *body(const QString &text, bool secondary = false);
+// `text` with its inline Markdown (bold, italic, links) as HTML, everything else escaped.
+QString inlineMarkdown(const QString &text);
 // A wrapping label of a translation that may carry bold words or links.
 QLabel *markdown(const QString &text, bool secondary = false);
 // A rounded frame tinted with `color` at `alphaPercent`.

@@ -1,3 +1,4 @@
+#include "foundation/ui/ScreenStyle.h"
 #include "onboarding/ui/PermissionsPrimerView.h"
 
 #include <QFrame>
@@ -27,18 +28,12 @@ struct CardText
 };
 
 const CardText kCards[] = {
-    {u"main.mic", u"onboarding.permissions.whyMic", "Microphone", "audio-input-microphone-symbolic"},
+    {u"main.mic", u"onboarding.permissions.whyMic", "Microphone", "status/audio-input-microphone-symbolic"},
     {u"onboarding.accessibility", u"onboarding.permissions.whyAx", "Accessibility",
-        "preferences-desktop-accessibility-symbolic"},
+        "status/preferences-desktop-accessibility-symbolic"},
     {u"onboarding.permissions.notifications", u"onboarding.permissions.whyNotifications", "Notifications",
-        "dialog-warning-symbolic"},
+        "onboarding/bell"},
 };
-
-QPixmap cardGlyph(const char *icon, int side)
-{
-    const QString name = QString::fromLatin1(icon);
-    return OnboardingWidgets::statusIcon(name).pixmap(side, side);
-}
 
 } // namespace
 
@@ -71,7 +66,6 @@ PermissionsPrimerView::PermissionsPrimerView(OnboardingModel &model, QWidget *pa
         auto *symbol = new QLabel;
         symbol->setFixedWidth(28);
         symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        symbol->setPixmap(cardGlyph(text.icon, 22));
         row->addWidget(symbol, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
@@ -116,10 +110,10 @@ void PermissionsPrimerView::refresh()
         card.button->setVisible(!granted[i]);
         card.status->setText(granted[i] ? QStringLiteral("✓") : QStringLiteral("○"));
         card.status->setAccessibleName(granted[i] ? QStringLiteral("granted") : QStringLiteral("missing"));
-        QPalette palette = card.status->palette();
-        palette.setColor(QPalette::WindowText,
-            granted[i] ? OnboardingWidgets::kGreen : this->palette().color(QPalette::PlaceholderText));
-        card.status->setPalette(palette);
+        card.symbol->setPixmap(OnboardingWidgets::symbol(QString::fromLatin1(kCards[i].icon), 22,
+            granted[i] ? ScreenStyle::toneColor(this, ScreenStyle::Tone::Success)
+                       : palette().color(QPalette::Highlight)));
+        ScreenStyle::applyTone(card.status, granted[i] ? ScreenStyle::Tone::Success : ScreenStyle::Tone::Secondary);
     }
 }
 

@@ -3,7 +3,6 @@
 #include <QAudioOutput>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QMediaPlayer>
 #include <QProgressBar>
@@ -32,15 +31,10 @@ struct Benefit
 };
 
 const Benefit kBenefits[] = {
-    {u"onboarding.welcome.benefit.dictate", "audio-input-microphone-symbolic", QColor(0x2F, 0x7B, 0xEA)},
-    {u"onboarding.welcome.benefit.polish", "starred-symbolic", QColor(0x8E, 0x44, 0xAD)},
-    {u"onboarding.welcome.benefit.mind", "user-info-symbolic", QColor(0x16, 0xA0, 0x85)},
+    {u"onboarding.welcome.benefit.dictate", "status/audio-input-microphone-symbolic", QColor(0x2F, 0x7B, 0xEA)},
+    {u"onboarding.welcome.benefit.polish", "nav/sparkles", QColor(0x8E, 0x44, 0xAD)},
+    {u"onboarding.welcome.benefit.mind", "nav/brain.head.profile", QColor(0x16, 0xA0, 0x85)},
 };
-
-QIcon benefitIcon(const char *name)
-{
-    return OnboardingWidgets::statusIcon(QString::fromLatin1(name));
-}
 
 QWidget *iconTile(const Benefit &benefit)
 {
@@ -48,7 +42,7 @@ QWidget *iconTile(const Benefit &benefit)
     tile->setFixedSize(72, 72);
     auto *layout = new QVBoxLayout(tile);
     auto *glyph = new QLabel;
-    glyph->setPixmap(benefitIcon(benefit.icon).pixmap(36, 36));
+    glyph->setPixmap(OnboardingWidgets::symbol(QString::fromLatin1(benefit.icon), 36, benefit.color));
     glyph->setAlignment(Qt::AlignCenter);
     layout->addWidget(glyph);
     return tile;
@@ -104,7 +98,7 @@ WelcomeView::WelcomeView(OnboardingVariant variant, std::optional<QString> hubBa
     for (const Benefit &benefit : kBenefits) {
         auto *row = new QHBoxLayout;
         auto *glyph = new QLabel;
-        glyph->setPixmap(benefitIcon(benefit.icon).pixmap(18, 18));
+        glyph->setPixmap(OnboardingWidgets::symbol(QString::fromLatin1(benefit.icon), 18, benefit.color));
         row->addWidget(glyph, 0, Qt::AlignTop);
         row->addWidget(OnboardingWidgets::body(t(benefit.key)), 1);
         benefits->addLayout(row);

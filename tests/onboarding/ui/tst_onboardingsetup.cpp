@@ -8,11 +8,8 @@
 
 #include "OnboardingRig.h"
 #include "base/UserDefaults.h"
-#include "dictation/audio/AudioPlatform.h"
-#include "dictation/audio/MicrophonePermission.h"
 #include "onboarding/OnboardingAnalytics.h"
-#include "support/AudioSignals.h"
-#include "support/FakeAudio.h"
+#include "support/FakeMicrophone.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
@@ -48,33 +45,20 @@ class TestOnboardingSetup : public QObject
     Q_OBJECT
 
 private:
-    std::shared_ptr<test::FakeAudioInputDevices> m_devices;
-    std::shared_ptr<test::FakeAudioCapture> m_capture;
+    std::unique_ptr<test::FakeMicrophone> m_microphone;
+    test::FakeAudioInputDevices *m_devices = nullptr;
+    test::FakeAudioCapture *m_capture = nullptr;
 
-    void grantMicrophone()
-    {
-        m_capture->feedOnStart = test::tone(m_capture->format, 440.0, 0.05);
-        std::optional<bool> answer;
-        MicrophonePermission::ensureAccess([&](bool granted) { answer = granted; });
-        QTRY_VERIFY(answer.has_value());
-        QVERIFY(MicrophonePermission::isAuthorized());
-        m_capture->feedOnStart.clear();
-    }
+    void grantMicrophone() { QVERIFY(m_microphone->grant()); }
 
 private Q_SLOTS:
     void init()
     {
-        m_devices = std::make_shared<test::FakeAudioInputDevices>();
-        m_devices->setInputs({{u"usb-mic"_s, u"USB Microphone"_s}});
-        m_capture = std::make_shared<test::FakeAudioCapture>();
-        AudioPlatform::install(m_devices, m_capture, nullptr);
-        MicrophonePermission::reset();
+        m_microphone = std::make_unique<test::FakeMicrophone>();
+        m_devices = m_microphone->devices.get();
+        m_capture = m_microphone->capture.get();
     }
-    void cleanup()
-    {
-        MicrophonePermission::reset();
-        AudioPlatform::uninstall();
-    }
+    void cleanup() { m_microphone.reset(); }
 
     // Next on the microphone step needs the microphone and a meter that runs; each of the
     // meter's errors shows its panel.

@@ -1,11 +1,9 @@
 #include <QtTest>
 
 #include "base/UserDefaults.h"
-#include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
-#include "support/AudioSignals.h"
-#include "support/FakeAudio.h"
+#include "support/FakeMicrophone.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -20,18 +18,10 @@ class TestPermissionMemory : public QObject
 
 private:
     std::unique_ptr<test::TempHome> m_home;
-    std::shared_ptr<test::FakeAudioInputDevices> m_devices;
-    std::shared_ptr<test::FakeAudioCapture> m_capture;
+    std::unique_ptr<test::FakeMicrophone> m_microphone;
     bool m_trusted = false;
 
-    void grantMicrophone()
-    {
-        m_capture->feedOnStart = test::tone(m_capture->format, 440.0, 0.05);
-        std::optional<bool> answer;
-        MicrophonePermission::ensureAccess([&](bool granted) { answer = granted; });
-        QTRY_VERIFY(answer.has_value());
-        QVERIFY(MicrophonePermission::isAuthorized());
-    }
+    void grantMicrophone() { QVERIFY(m_microphone->grant()); }
 
     struct Answers
     {
@@ -48,19 +38,14 @@ private Q_SLOTS:
     void init()
     {
         m_home = std::make_unique<test::TempHome>();
-        m_devices = std::make_shared<test::FakeAudioInputDevices>();
-        m_devices->setInputs({{u"usb-mic"_s, u"USB Microphone"_s}});
-        m_capture = std::make_shared<test::FakeAudioCapture>();
-        AudioPlatform::install(m_devices, m_capture, nullptr);
-        MicrophonePermission::reset();
+        m_microphone = std::make_unique<test::FakeMicrophone>();
         m_trusted = false;
         PermissionsStore::setAccessibilityTrustedCheck([this] { return m_trusted; });
     }
     void cleanup()
     {
         PermissionsStore::setAccessibilityTrustedCheck({});
-        MicrophonePermission::reset();
-        AudioPlatform::uninstall();
+        m_microphone.reset();
         m_home.reset();
     }
 
