@@ -24,7 +24,10 @@
 #include "onboarding/ui/OnboardingModel.h"
 #include "onboarding/ui/OnboardingView.h"
 #include "platform/UserNotificationCenter.h"
+#include "platform/linux/FreedesktopNotificationAuthorization.h"
 #include "LaunchSteps.h"
+#include "support/DBusSession.h"
+#include "support/FakeNotificationService.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -198,6 +201,34 @@ private Q_SLOTS:
         QTRY_VERIFY(!delegate.windows().window(WindowSlot::Onboarding));
         delegate.showOnboarding();
         QVERIFY(delegate.windows().window(WindowSlot::Onboarding));
+    }
+
+    // The permissions card follows whether a notification server answers on the session bus.
+    void notificationsFollowTheServer_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("a server answers") << true;
+        QTest::newRow("none answers") << false;
+    }
+    void notificationsFollowTheServer()
+    {
+        QFETCH(bool, server);
+        test::DBusSession bus;
+        QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+        test::FakeNotificationService daemon;
+        if (server)
+            QVERIFY(daemon.registerOn(bus.connect(u"daemon"_qs)));
+        UserDefaults::shared().setValue(OnboardingStore::variantKey, u"permissions"_qs);
+        AppServices services;
+        services.notificationAuthorization
+            = std::make_shared<FreedesktopNotificationAuthorization>(bus.connect(u"murmela"_qs));
+        AppDelegate delegate(std::move(services));
+        delegate.showOnboarding();
+        OnboardingView *view = onboardingView(delegate);
+        QVERIFY(view);
+        QPushButton *open = view->findChild<QPushButton *>(u"openNotifications"_qs);
+        QTRY_COMPARE(view->model().notificationsOK(), server);
+        QCOMPARE(open->isHidden(), server);
     }
 
     // Where the desktop binds no shortcuts the first run says how to dictate there.
