@@ -86,14 +86,7 @@ FirstDictationTutorialView::FirstDictationTutorialView(OnboardingModel &model, Q
         [unavailable, &health] { unavailable->setVisible(health.shortcutsUnavailable()); });
     column->addWidget(unavailable);
 
-    m_result = OnboardingWidgets::body({});
-    m_result->setObjectName(QStringLiteral("tutorialResult"));
-    m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont mono = m_result->font();
-    mono.setFamily(QStringLiteral("monospace"));
-    m_result->setFont(mono);
-    m_result->setContentsMargins(10, 10, 10, 10);
-    m_result->setAutoFillBackground(true);
+    m_result = OnboardingWidgets::resultBox(QStringLiteral("tutorialResult"));
     column->addWidget(m_result);
     m_status = OnboardingWidgets::caption({});
     m_status->setObjectName(QStringLiteral("tutorialStatus"));
@@ -124,9 +117,7 @@ void FirstDictationTutorialView::refresh()
     const QString hotkey = hotkeyLabel(m_model);
     m_holdHotkey->setText(filled(u"onboarding.tutorial.holdHotkey", hotkey));
     m_hintBody->setText(filled(u"onboarding.step.demo.subtitle", hotkey));
-    const bool hasResult = run.result && !run.result->isEmpty();
-    m_result->setHidden(!hasResult);
-    m_result->setText(hasResult ? *run.result : QString());
+    OnboardingWidgets::showResult(m_result, run.result);
     m_status->setHidden(run.status.isEmpty());
     m_status->setText(run.status);
     const QString title = t(run.isRecording ? u"main.testStop" : u"onboarding.tutorial.tryButton");

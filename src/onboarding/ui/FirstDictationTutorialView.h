@@ -30,7 +30,7 @@ private:
     QFrame *m_hint;
     QLabel *m_holdHotkey;
     QLabel *m_hintBody;
-    QLabel *m_result;
+    QFrame *m_result;
     QLabel *m_status;
     QPushButton *m_test;
     QLabel *m_success;

@@ -374,13 +374,7 @@ QWidget *OnboardingView::demoStep()
     QLabel *status = caption({});
     status->setObjectName(QStringLiteral("demoStatus"));
     column->addWidget(status);
-    QLabel *result = body({});
-    result->setObjectName(QStringLiteral("demoResult"));
-    result->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont mono = result->font();
-    mono.setFamily(QStringLiteral("monospace"));
-    result->setFont(mono);
-    result->setContentsMargins(10, 10, 10, 10);
+    QFrame *result = resultBox(QStringLiteral("demoResult"));
     column->addWidget(result);
     QPushButton *test = button(
         {}, QStringLiteral("demoTest"), [this] { m_model->toggleDemoTest(); }, true);
@@ -391,8 +385,7 @@ QWidget *OnboardingView::demoStep()
             t(u"onboarding.step.demo.subtitle"), {FirstDictationTutorialView::hotkeyLabel(*m_model)}));
         const OnboardingTestRun &run = m_model->demo();
         status->setText(run.status);
-        result->setHidden(!run.result);
-        result->setText(run.result.value_or(QString()));
+        showResult(result, run.result);
         const QString title = t(run.isRecording ? u"main.testStop" : u"onboarding.step.demo.tryButton");
         test->setText(title);
         test->setAccessibleName(title);

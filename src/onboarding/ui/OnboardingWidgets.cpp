@@ -109,6 +109,32 @@ QPushButton *button(const QString &title, const QString &objectName, std::functi
     return push;
 }
 
+QFrame *resultBox(const QString &objectName)
+{
+    auto *label = new QLabel;
+    QFrame *box = tinted(label->palette().color(QPalette::WindowText), 12, 8);
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(10, 10, 10, 10);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont mono = label->font();
+    mono.setFamily(QStringLiteral("monospace"));
+    label->setFont(mono);
+    layout->addWidget(label);
+    return box;
+}
+
+void showResult(QFrame *box, const std::optional<QString> &text)
+{
+    const bool shown = text && !text->isEmpty();
+    auto *label = box->findChild<QLabel *>();
+    label->setText(shown ? *text : QString());
+    label->setHidden(!shown);
+    box->setHidden(!shown);
+}
+
 QFrame *errorPanel(const QString &title, const QString &bodyText, const QString &actionTitle, const QString &objectName,
     std::function<void()> action)
 {

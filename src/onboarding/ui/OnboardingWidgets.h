@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QColor>
 #include <QString>
@@ -32,6 +33,11 @@ QFrame *tinted(const QColor &color, int alphaPercent, int radius = 10);
 // A button named `objectName` (its accessible name is its title) that calls `action`.
 QPushButton *button(
     const QString &title, const QString &objectName, std::function<void()> action, bool prominent = false);
+// The box a test dictation's text shows in: a selectable monospaced label named `objectName` on a
+// rounded, lightly tinted frame. Shown and hidden with showResult().
+QFrame *resultBox(const QString &objectName);
+// Shows `text` in the box, or hides the box when there is none.
+void showResult(QFrame *box, const std::optional<QString> &text);
 // The orange panel of one problem: title, body and one action.
 QFrame *errorPanel(const QString &title, const QString &body, const QString &actionTitle, const QString &objectName,
     std::function<void()> action);
