@@ -108,7 +108,9 @@ void OnboardingModel::disappear()
 void OnboardingModel::stopPoll()
 {
     m_poll->stop();
-    ++m_notificationAsk;
+    // An answer still on its way once the window is gone changes nothing.
+    ++m_notificationEpoch;
+    m_notificationAsking = false;
 }
 
 void OnboardingModel::refreshPermissions()
@@ -120,12 +122,17 @@ void OnboardingModel::refreshPermissions()
         m_axOK = ax;
         Q_EMIT changed();
     }
-    if (!m_permissions.notifications)
+    // One question at a time: a server slower than the poll is not asked again meanwhile.
+    if (!m_permissions.notifications || m_notificationAsking)
         return;
-    const quint64 ask = ++m_notificationAsk;
+    m_notificationAsking = true;
+    const quint64 epoch = m_notificationEpoch;
     QPointer<OnboardingModel> self(this);
-    m_permissions.notifications([self, ask](bool shown) {
-        if (!self || ask != self->m_notificationAsk || shown == self->m_notificationsOK)
+    m_permissions.notifications([self, epoch](bool shown) {
+        if (!self || epoch != self->m_notificationEpoch)
+            return;
+        self->m_notificationAsking = false;
+        if (shown == self->m_notificationsOK)
             return;
         self->m_notificationsOK = shown;
         Q_EMIT self->changed();

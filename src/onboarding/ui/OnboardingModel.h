@@ -150,8 +150,10 @@ private:
     bool m_micOK = false;
     bool m_axOK = false;
     bool m_notificationsOK = false;
-    // Answers of an earlier notification question are dropped by this count.
-    quint64 m_notificationAsk = 0;
+    // A notification question is on its way; answers of one asked before the poll stopped are
+    // dropped by the epoch.
+    bool m_notificationAsking = false;
+    quint64 m_notificationEpoch = 0;
     QList<MicrophoneDevice> m_micDevices;
     QString m_selectedMicID;
     HotkeyBinding m_hotkeyBinding;

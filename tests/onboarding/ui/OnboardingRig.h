@@ -58,6 +58,9 @@ struct OnboardingRig
     bool ax = false;
     bool notifications = false;
     int notificationAsks = 0;
+    // Set: the notification answers wait here until the test gives them.
+    bool holdNotifications = false;
+    QList<std::function<void(bool)>> heldNotifications;
     int openedNotifications = 0;
     int openedAccessibility = 0;
     int requestedMicrophone = 0;
@@ -83,7 +86,10 @@ struct OnboardingRig
         facts.accessibility = [this] { return ax; };
         facts.notifications = [this](std::function<void(bool)> done) {
             ++notificationAsks;
-            done(notifications);
+            if (holdNotifications)
+                heldNotifications.append(std::move(done));
+            else
+                done(notifications);
         };
         facts.requestMicrophone = [this] { ++requestedMicrophone; };
         facts.openAccessibilitySettings = [this] { ++openedAccessibility; };

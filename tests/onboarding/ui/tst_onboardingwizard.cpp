@@ -106,6 +106,26 @@ private Q_SLOTS:
         QVERIFY(rig.notificationAsks > asks);
     }
 
+    // A notification server slower than the poll is asked once at a time, and its answer counts.
+    void aSlowNotificationAnswerStillCounts()
+    {
+        OnboardingRig rig(OnboardingVariant::permissionsFirst);
+        rig.holdNotifications = true;
+        rig.open();
+        for (int i = 0; i < 3; ++i)
+            rig.model().refreshPermissions();
+        QCOMPARE(rig.heldNotifications.size(), 1);
+        rig.heldNotifications.takeFirst()(true);
+        QVERIFY(rig.model().notificationsOK());
+        QVERIFY(rig.button("openNotifications")->isHidden());
+        // Asked again after the answer; an answer after the window left changes nothing.
+        rig.model().refreshPermissions();
+        QCOMPARE(rig.heldNotifications.size(), 1);
+        rig.view->hide();
+        rig.heldNotifications.takeFirst()(false);
+        QVERIFY(rig.model().notificationsOK());
+    }
+
     void skipEndsTheWholeFirstRun()
     {
         OnboardingRig rig;
