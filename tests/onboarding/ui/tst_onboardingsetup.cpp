@@ -8,6 +8,7 @@
 
 #include "OnboardingRig.h"
 #include "base/UserDefaults.h"
+#include "foundation/ui/ShortcutRecorder.h"
 #include "onboarding/OnboardingAnalytics.h"
 #include "support/FakeMicrophone.h"
 #include "support/TestMain.h"
@@ -222,6 +223,32 @@ private Q_SLOTS:
         rig.recorder.answer(u"late"_s);
         QVERIFY(!rig.model().demo().result);
         QVERIFY(!rig.model().demo().isRecording);
+    }
+
+    // While the dictation key is being recorded, Escape cancels the recording and Return is a
+    // key like any other: neither closes the window nor moves on.
+    void recordingAKeyTakesEscapeAndReturn_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+    }
+    void recordingAKeyTakesEscapeAndReturn()
+    {
+        QFETCH(int, key);
+        grantMicrophone();
+        OnboardingRig rig;
+        rig.mic = true;
+        toSetup(rig);
+        walkTo(rig, SetupStep::hotkey);
+        QApplication::setActiveWindow(rig.view.get());
+        QTRY_VERIFY(rig.view->isActiveWindow());
+        auto *recorder = rig.view->findChild<ShortcutRecorder *>(u"hotkeyRecorder"_s);
+        recorder->chip()->click();
+        QVERIFY(recorder->isRecording());
+        QTest::keyClick(recorder, Qt::Key(key));
+        QVERIFY(rig.view->isVisible());
+        QCOMPARE(rig.model().step(), SetupStep::hotkey);
     }
 
     void choosingALanguageCallsItsCallbackOnce()
