@@ -1,11 +1,13 @@
 #include "foundation/ui/ScreenStyle.h"
 #include "onboarding/ui/FirstDictationTutorialView.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -63,7 +65,24 @@ FirstDictationTutorialView::FirstDictationTutorialView(OnboardingModel &model, Q
     big.setPointSizeF(big.pointSizeF() * 1.6);
     big.setBold(true);
     arrow->setFont(big);
-    hintRow->addWidget(arrow);
+    // The arrow bobs between -2 and +6 points, 0.9 s each way, while the tutorial is shown.
+    auto *arrowSlot = new QWidget;
+    arrowSlot->setFixedSize(arrow->sizeHint().width(), arrow->sizeHint().height() + 8);
+    arrow->setParent(arrowSlot);
+    arrow->move(0, 2);
+    if (QApplication::isEffectEnabled(Qt::UI_General)) {
+        auto *bob = new QVariantAnimation(arrowSlot);
+        bob->setDuration(1800);
+        bob->setStartValue(0);
+        bob->setKeyValueAt(0.5, 8);
+        bob->setEndValue(0);
+        bob->setEasingCurve(QEasingCurve::InOutSine);
+        bob->setLoopCount(-1);
+        connect(
+            bob, &QVariantAnimation::valueChanged, arrow, [arrow](const QVariant &y) { arrow->move(0, y.toInt()); });
+        bob->start();
+    }
+    hintRow->addWidget(arrowSlot);
     auto *hintTexts = new QVBoxLayout;
     hintTexts->setSpacing(4);
     m_holdHotkey = OnboardingWidgets::body({});
