@@ -40,6 +40,7 @@ class SignInShell;
 class AuthStore;
 class NotificationAuthorization;
 struct SettingsServices;
+struct OnboardingPermissions;
 class LocalEngine;
 class LoginItemService;
 class ModelManager;
@@ -163,8 +164,9 @@ public:
     // the capture health sections. Read when the dashboard is built.
     MainWindowCallbacks &dashboardHooks() { return m_dashboardHooks; }
     void showSettings();
+    // Opens the welcome window on a new first run (the wizard's first step).
     void showOnboarding();
-    // The user finished the welcome, or closed it without finishing.
+    // The first run was completed or skipped.
     static bool welcomeDone();
     // Whether the window of `slot` has the application's menu bar.
     static bool carriesMenuBar(WindowSlot slot);
@@ -293,6 +295,8 @@ public:
     // Closes onboarding, prefetches the model, then opens the home window (or onboarding while
     // not completed).
     void finishOnboarding();
+    // The system facts and settings pages the first run reads and opens.
+    OnboardingPermissions onboardingPermissions();
     // Once per user account, through the tips rule.
     void postWelcomeNotificationIfNeeded();
     // Loads the on-device model in the background unless the engine is the cloud's; once a launch.

@@ -331,9 +331,11 @@ int main(int argc, char *argv[])
     question = murmela::confirmDeepLink(record, [](bool) {});
     ok &= murmela::test::saveScreenshot(*question, folder, QStringLiteral("deeplink-confirmation-record"));
     question->close();
+    // The text welcome: the video one would reach for the hub.
+    murmela::UserDefaults::shared().setValue(QStringLiteral("murmela.onboarding.variant"), QStringLiteral("text"));
     delegate.showOnboarding();
     QWidget *welcome = delegate.windows().window(murmela::WindowSlot::Onboarding);
-    ok &= murmela::test::saveScreenshot(*welcome, folder, QStringLiteral("onboarding-placeholder-window"));
+    ok &= murmela::test::saveScreenshot(*welcome, folder, QStringLiteral("onboarding-window"));
     welcome->close();
 
     // An answer of the service: a newer version, and this one below the minimum supported.

@@ -7,7 +7,6 @@
 #include <QtTest>
 
 #include "app/AppDelegate.h"
-#include "app/onboarding/OnboardingPlaceholderView.h"
 #include "app/runtime/SettingsHelpDialog.h"
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
@@ -20,8 +19,15 @@
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/NotifySettingsStore.h"
 #include "foundation/SingleInstance.h"
+#include "onboarding/OnboardingStore.h"
+#include "onboarding/ui/FirstDictationTutorialView.h"
+#include "onboarding/ui/OnboardingModel.h"
+#include "onboarding/ui/OnboardingView.h"
 #include "platform/UserNotificationCenter.h"
+#include "platform/linux/FreedesktopNotificationAuthorization.h"
 #include "LaunchSteps.h"
+#include "support/DBusSession.h"
+#include "support/FakeNotificationService.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -59,6 +65,20 @@ public Q_SLOTS:
     void open(const QUrl &url) { urls.append(url); }
 };
 
+OnboardingView *onboardingView(AppDelegate &delegate)
+{
+    return qobject_cast<OnboardingView *>(delegate.windows().rootView(WindowSlot::Onboarding));
+}
+
+QPushButton *shownButton(QWidget *root, const QString &name)
+{
+    for (QPushButton *button : root->findChildren<QPushButton *>(name)) {
+        if (button->isVisibleTo(root))
+            return button;
+    }
+    return nullptr;
+}
+
 SettingsHelpDialog *visibleHelpDialog()
 {
     for (QWidget *top : QApplication::topLevelWidgets()) {
@@ -78,6 +98,8 @@ private Q_SLOTS:
     void init()
     {
         m_home = std::make_unique<test::TempHome>();
+        // The text welcome: the video one would reach for the hub.
+        UserDefaults::shared().setValue(OnboardingStore::variantKey, u"text"_qs);
         m_center = std::make_shared<OnboardingCenter>();
         MurmelaNotifier::setCenter(m_center);
     }
@@ -89,20 +111,22 @@ private Q_SLOTS:
     }
 
     // Where no settings program is installed, the welcome window's settings buttons show what to
-    // do instead, with the command and a button that copies it.
+    // do instead, with the command and a button that copies it: accessibility from the
+    // permissions card, the microphone from the microphone step's panel.
     void settingsButtonsWithoutASettingsProgramSayWhatToDo_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("accessibility");
         QTest::addColumn<QString>("commandPart");
-        QTest::newRow("accessibility") << u"onboarding.placeholder.accessibility"_qs << true << u"org.a11y.Status"_qs;
-        QTest::newRow("microphone") << u"onboarding.placeholder.microphone"_qs << false << u"pavucontrol"_qs;
+        QTest::newRow("accessibility") << u"openAccessibility"_qs << true << u"org.a11y.Status"_qs;
+        QTest::newRow("microphone") << u"micErrorDeniedAction"_qs << false << u"pavucontrol"_qs;
     }
     void settingsButtonsWithoutASettingsProgramSayWhatToDo()
     {
         QFETCH(QString, button);
         QFETCH(bool, accessibility);
         QFETCH(QString, commandPart);
+        UserDefaults::shared().setValue(OnboardingStore::variantKey, u"permissions"_qs);
         // No program at all on the search path: no settings program, no gsettings.
         QTemporaryDir empty;
         const QByteArray path = qgetenv("PATH");
@@ -111,7 +135,11 @@ private Q_SLOTS:
         delegate.showOnboarding();
         QWidget *window = delegate.windows().window(WindowSlot::Onboarding);
         QVERIFY(window);
-        QPushButton *push = buttonTitled(window, button);
+        OnboardingView *view = onboardingView(delegate);
+        QVERIFY(view);
+        if (!accessibility)
+            view->model().skipToSetup();
+        QPushButton *push = shownButton(window, button);
         QVERIFY(push);
         push->click();
         qputenv("PATH", path);
@@ -162,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(window && window->isVisible());
         window->resize(300, 300);
         const QPointer<QWidget> firstView = delegate.windows().rootView(WindowSlot::Onboarding);
-        QVERIFY(qobject_cast<OnboardingPlaceholderView *>(firstView));
+        QVERIFY(qobject_cast<OnboardingView *>(firstView));
 
         delegate.showOnboarding();
         QCOMPARE(delegate.windows().window(WindowSlot::Onboarding), window);
@@ -175,13 +203,43 @@ private Q_SLOTS:
         QVERIFY(delegate.windows().window(WindowSlot::Onboarding));
     }
 
+    // The permissions card follows whether a notification server answers on the session bus.
+    void notificationsFollowTheServer_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("a server answers") << true;
+        QTest::newRow("none answers") << false;
+    }
+    void notificationsFollowTheServer()
+    {
+        QFETCH(bool, server);
+        test::DBusSession bus;
+        QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+        test::FakeNotificationService daemon;
+        if (server)
+            QVERIFY(daemon.registerOn(bus.connect(u"daemon"_qs)));
+        UserDefaults::shared().setValue(OnboardingStore::variantKey, u"permissions"_qs);
+        AppServices services;
+        services.notificationAuthorization
+            = std::make_shared<FreedesktopNotificationAuthorization>(bus.connect(u"murmela"_qs));
+        AppDelegate delegate(std::move(services));
+        delegate.showOnboarding();
+        OnboardingView *view = onboardingView(delegate);
+        QVERIFY(view);
+        QPushButton *open = view->findChild<QPushButton *>(u"openNotifications"_qs);
+        QTRY_COMPARE(view->model().notificationsOK(), server);
+        QCOMPARE(open->isHidden(), server);
+    }
+
     // Where the desktop binds no shortcuts the first run says how to dictate there.
     void theFirstRunTellsADesktopWithoutShortcutsWhatWorks()
     {
         HotkeyHealthStore health;
         HotkeyHealthStore::replaceShared(&health);
         const auto restore = qScopeGuard([] { HotkeyHealthStore::replaceShared(nullptr); });
-        OnboardingPlaceholderView view({});
+        AppDelegate delegate({});
+        OnboardingModel model(delegate.configStore(), {}, {}, {});
+        FirstDictationTutorialView view(model);
         view.show();
         auto *unavailable = view.findChild<QLabel *>(QStringLiteral("shortcutsUnavailable"));
         QVERIFY(unavailable);
@@ -197,9 +255,9 @@ private Q_SLOTS:
         delegate.configStore().config().engineMode = EngineMode::Cloud;
         delegate.showOnboarding();
         QWidget *root = delegate.windows().rootView(WindowSlot::Onboarding);
-        QPushButton *finish = buttonTitled(root, u"onboarding.placeholder.finish");
-        QVERIFY(finish);
-        finish->click();
+        QPushButton *skip = shownButton(root, u"onboardingSkip"_qs);
+        QVERIFY(skip);
+        skip->click();
         QVERIFY(UserDefaults::shared().boolValue(PermissionsStore::onboardingCompletedKey));
         QTRY_VERIFY(!delegate.windows().window(WindowSlot::Onboarding));
         // Not shown again by the completion, and with the cloud engine nothing is prefetched.
@@ -212,16 +270,16 @@ private Q_SLOTS:
         QVERIFY(delegate.windows().window(WindowSlot::Onboarding));
     }
 
-    // Escape closes the welcome as its close button does; either way it is done with, and a
-    // second start shows the dashboard instead, until the first run is started again.
-    void closingTheWelcomeMakesASecondStartShowTheDashboard_data()
+    // Escape closes the welcome as its close button does; either way the first run stays in
+    // progress, and a second start offers it again, afresh.
+    void closingTheWelcomeLeavesItInProgress_data()
     {
         QTest::addColumn<bool>("escape");
         QTest::newRow("Escape") << true;
         QTest::newRow("the close button") << false;
     }
 
-    void closingTheWelcomeMakesASecondStartShowTheDashboard()
+    void closingTheWelcomeLeavesItInProgress()
     {
         QFETCH(bool, escape);
         AppDelegate delegate({});
@@ -239,27 +297,60 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!delegate.windows().window(WindowSlot::Onboarding));
         QVERIFY(!UserDefaults::shared().boolValue(PermissionsStore::onboardingCompletedKey));
+        QVERIFY(!UserDefaults::shared().contains(OnboardingStore::skippedKey));
+        QCOMPARE(OnboardingStore::state(), OnboardingState::inProgress);
+        QVERIFY(!AppDelegate::welcomeDone());
 
         NotificationCenter::shared().post(SingleInstance::showPrimaryWindowName);
-        QTRY_VERIFY(delegate.windows().isVisible(WindowSlot::Main));
-        QVERIFY(!delegate.windows().window(WindowSlot::Onboarding));
+        QTRY_VERIFY(delegate.windows().isVisible(WindowSlot::Onboarding));
+        QVERIFY(!delegate.windows().isVisible(WindowSlot::Main));
+        QVERIFY(onboardingView(delegate)->model().inWizard());
+    }
 
+    // A reset after the first run opens it again with the same welcome.
+    void aResetOpensTheFirstRunAgain()
+    {
+        AppDelegate delegate({});
+        delegate.configStore().config().engineMode = EngineMode::Cloud;
+        const OnboardingVariant variant = OnboardingStore::variant();
+        OnboardingStore::markCompleted(false);
         QVERIFY(AppDelegate::welcomeDone());
         delegate.resetOnboarding();
         QVERIFY(!AppDelegate::welcomeDone());
+        QVERIFY(delegate.windows().isVisible(WindowSlot::Onboarding));
+        QCOMPARE(onboardingView(delegate)->model().variant(), variant);
+        QCOMPARE(OnboardingStore::variant(), variant);
     }
 
-    // "Start Using Murmela" opens the dashboard: the Mind window of this version would only say
+    // A language chosen during the first run brings the visible welcome back to its first step.
+    void aLanguageSwitchStartsTheWelcomeAgain()
+    {
+        UserDefaults::shared().setValue(OnboardingStore::variantKey, u"text"_qs);
+        AppDelegate delegate({});
+        const AppLanguage before = AppLanguageStore::shared().current();
+        const auto restore = qScopeGuard([before] { AppLanguageStore::shared().setLanguage(before, false); });
+        delegate.showOnboarding();
+        OnboardingView *first = onboardingView(delegate);
+        first->model().welcomeDone();
+        QCOMPARE(first->model().wizardStep(), OnboardingWizardStep::permissions);
+        const QPointer<OnboardingView> old(first);
+        delegate.setUILanguage(AppLanguage::De);
+        QTRY_VERIFY(onboardingView(delegate) && onboardingView(delegate) != old.data());
+        QCOMPARE(onboardingView(delegate)->model().wizardStep(), OnboardingWizardStep::welcome);
+        QCOMPARE(AppLanguageStore::shared().current(), AppLanguage::De);
+    }
+
+    // Ending the first run opens the dashboard: the Mind window of this version would only say
     // that it comes later.
-    void startUsingOpensTheDashboard()
+    void endingTheFirstRunOpensTheDashboard()
     {
         AppDelegate delegate({});
         delegate.configStore().config().engineMode = EngineMode::Cloud;
         delegate.showOnboarding();
-        QPushButton *finish
-            = buttonTitled(delegate.windows().rootView(WindowSlot::Onboarding), u"onboarding.placeholder.finish");
-        QVERIFY(finish);
-        finish->click();
+        onboardingView(delegate)->model().skipToSetup();
+        QPushButton *skip = shownButton(delegate.windows().rootView(WindowSlot::Onboarding), u"onboardingSkip"_qs);
+        QVERIFY(skip);
+        skip->click();
         QTRY_VERIFY(delegate.windows().isVisible(WindowSlot::Main));
         QVERIFY(!delegate.windows().window(WindowSlot::Mind));
         QVERIFY(!delegate.windows().window(WindowSlot::Onboarding));
@@ -272,8 +363,7 @@ private Q_SLOTS:
         delegate.configStore().config().engineMode = EngineMode::Auto;
         delegate.prefetchOfflineModelIfNeeded();
         delegate.showOnboarding();
-        QPushButton *finish
-            = buttonTitled(delegate.windows().rootView(WindowSlot::Onboarding), u"onboarding.placeholder.finish");
+        QPushButton *finish = shownButton(delegate.windows().rootView(WindowSlot::Onboarding), u"onboardingSkip"_qs);
         QVERIFY(finish);
         finish->click();
         QTRY_VERIFY(!delegate.windows().window(WindowSlot::Onboarding));

@@ -515,6 +515,8 @@ private Q_SLOTS:
     void handOverRaisesThePrimaryWindow()
     {
         murmela::test::TempHome home;
+        // The text welcome: the video one would reach for the hub.
+        murmela::UserDefaults::shared().setValue(QStringLiteral("murmela.onboarding.variant"), QStringLiteral("text"));
         AppDelegate delegate({});
         QVERIFY(murmela::test::launchOnly(
             delegate, {QStringLiteral("shared delegate"), QStringLiteral("hand-over observers")}));

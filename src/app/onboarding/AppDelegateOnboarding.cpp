@@ -1,14 +1,16 @@
-// The application delegate's side of the first run: the welcome window, its completion, the
+// The application delegate's side of the first run: the welcome window, its callbacks and the
+// system facts it reads, its completion, the
 // one-time welcome notification and the background load of the on-device model.
 #include <QTimer>
 
 #include "app/AppDelegate.h"
 #include "app/menus/MenuBarDynamicMenus.h"
-#include "app/onboarding/OnboardingPlaceholderView.h"
+#include "app/shell/MainWindowView.h"
 #include "app/runtime/SettingsHelpDialog.h"
 #include "base/Coro.h"
 #include "base/MurmelaLog.h"
 #include "base/UserDefaults.h"
+#include "dictation/audio/MicrophoneDevices.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/ModelManager.h"
@@ -18,6 +20,10 @@
 #include "foundation/L10n/UiText.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
+#include "onboarding/OnboardingStore.h"
+#include "onboarding/ui/OnboardingView.h"
+#include "platform/NotificationAuthorization.h"
+#include "settings/SettingsActions.h"
 
 namespace murmela {
 
@@ -26,11 +32,9 @@ using uitext::t;
 namespace {
 
 const QString kWelcomeShownKey = QStringLiteral("murmela.welcomeNotificationShown");
-const QString kOnboardingSkippedKey = QStringLiteral("murmela.onboarding.skipped");
-
 bool onboardingDone()
 {
-    return UserDefaults::shared().boolValue(PermissionsStore::onboardingCompletedKey);
+    return OnboardingStore::isCompleted();
 }
 
 QCoro::Task<void> prefetchModel(QPointer<AppDelegate> app)
@@ -57,40 +61,82 @@ QCoro::Task<void> prefetchModel(QPointer<AppDelegate> app)
 
 } // namespace
 
+OnboardingPermissions AppDelegate::onboardingPermissions()
+{
+    QPointer<AppDelegate> self(this);
+    OnboardingPermissions permissions;
+    permissions.microphone = [] { return MicrophonePermission::isAuthorized(); };
+    permissions.accessibility = [] { return PermissionsStore::isAccessibilityTrusted(); };
+    if (const std::shared_ptr<NotificationAuthorization> authorization = notificationAuthorization()) {
+        permissions.notifications = [authorization](std::function<void(bool)> done) {
+            authorization->requestStatus([done = std::move(done)](NotificationAuthorization::Status status) {
+                done(status == NotificationAuthorization::Status::authorized);
+            });
+        };
+        permissions.openNotificationSettings = [authorization] {
+            if (!authorization->openSettings())
+                SettingsHelpDialog::present(SettingsHelpDialog::Topic::Notifications);
+        };
+    }
+    // A microphone that was refused or must be granted again is the settings' business: asking
+    // again would change nothing.
+    permissions.requestMicrophone = [] {
+        if (MicrophonePermission::systemStatus() == MicrophonePermission::SystemStatus::denied
+            || PermissionsStore::needsMicRetoggle())
+            openMicrophoneSettings();
+        else
+            MicrophonePermission::requestAccess();
+    };
+    permissions.openMicrophoneSettings = [] { openMicrophoneSettings(); };
+    permissions.openAccessibilitySettings = [self] {
+        if (self)
+            self->openAccessibilitySettings();
+    };
+    permissions.devices = [] { return MicrophoneDevices::list(); };
+    return permissions;
+}
+
 void AppDelegate::showOnboarding()
 {
     QPointer<AppDelegate> self(this);
     m_windows.setRootFactory(WindowSlot::Onboarding, [self]() -> QWidget * {
-        OnboardingPlaceholderView::Actions actions;
-        actions.openMicrophoneSettings = [] { openMicrophoneSettings(); };
-        actions.openAccessibilitySettings = [self] {
-            if (self)
-                self->openAccessibilitySettings();
-        };
-        actions.openSettings = [self] {
+        if (!self)
+            return nullptr;
+        const SettingsActions settings = self->makeSettingsActions();
+        const MainWindowCallbacks dashboard = self->mainWindowCallbacks();
+        OnboardingActions actions;
+        actions.onHotkeyChange = settings.onHotkeyChange;
+        actions.onUILanguageChange = settings.onLanguageChange;
+        actions.onDictationLanguagesChange = settings.onDictationLanguagesChange;
+        actions.onPrivacyModeChange = settings.onPrivacyModeChange;
+        actions.onDemoRecordStart = dashboard.onTestRecordStart;
+        actions.onDemoRecordStop = dashboard.onTestRecordStop;
+        actions.onOpenSettings = [self] {
             if (self)
                 self->showSettings();
         };
-        actions.finish = [self] {
-            if (!self)
-                return;
-            // Past the first run by the user's choice, as the guided one would record it.
-            UserDefaults::shared().setValue(PermissionsStore::onboardingCompletedKey, true);
-            self->finishOnboarding();
+        actions.onOpenDashboard = [self] {
+            if (self)
+                self->presentMainWindow(true);
         };
-        // Closed without finishing: the welcome is done with, and a second start shows the dashboard.
-        actions.dismiss = [] {
-            if (!onboardingDone())
-                UserDefaults::shared().setValue(kOnboardingSkippedKey, true);
+        actions.onOpenTextEditTutorial = [self] {
+            if (self)
+                self->openTextEditForTutorial();
         };
-        return new OnboardingPlaceholderView(std::move(actions));
+        const auto complete = [self] {
+            if (self)
+                self->finishOnboarding();
+        };
+        // A window closed without finishing leaves the first run in progress: it is offered again.
+        return new OnboardingView(
+            self->authStore(), self->configStore(), std::move(actions), self->onboardingPermissions(), complete);
     });
     m_windows.open(WindowSlot::Onboarding);
 }
 
 bool AppDelegate::welcomeDone()
 {
-    return onboardingDone() || UserDefaults::shared().boolValue(kOnboardingSkippedKey);
+    return onboardingDone();
 }
 
 void AppDelegate::finishOnboarding()
@@ -113,8 +159,7 @@ void AppDelegate::finishOnboarding()
 
 void AppDelegate::resetOnboarding()
 {
-    UserDefaults::shared().remove(PermissionsStore::onboardingCompletedKey);
-    UserDefaults::shared().remove(kOnboardingSkippedKey);
+    OnboardingStore::reset();
     showOnboarding();
 }
 

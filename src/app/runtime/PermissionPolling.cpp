@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 
@@ -13,6 +12,7 @@
 #include "app/runtime/ShellRuntime.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
+#include "base/Paths.h"
 #include "base/PrivateFiles.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/PermissionsStore.h"
@@ -148,8 +148,9 @@ void AppDelegate::openTextEditForTutorial()
     // A text file opened with the desktop's default handler of plain text: the editor the user
     // would type into. It starts empty only once: what the user dictated into it stays. The file
     // is private, as anything the user dictates is.
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    const QString folder = Paths::appSupportDir();
     QDir().mkpath(folder);
+    PrivateFiles::tightenFolder(folder);
     const QString path = folder + QStringLiteral("/first-dictation.txt");
     if (!PrivateFiles::createFile(path)) {
         MurmelaLog::info(QStringLiteral("Tutorial: cannot create ") + path);

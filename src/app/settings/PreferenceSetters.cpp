@@ -50,6 +50,9 @@ void AppDelegate::setUILanguage(AppLanguage language)
         // A visible settings window is built again in the new language, on General.
         else if (self->m_windows.isVisible(WindowSlot::Settings))
             self->showSettings(SettingsTab::General);
+        // A visible welcome window starts again at the wizard's first step, in the new language.
+        if (!self->m_runtime->hooks.refreshVisibleSecondaryWindows && self->m_windows.isVisible(WindowSlot::Onboarding))
+            self->showOnboarding();
     });
     // The UI language is not among the pushed preferences.
 }

@@ -27,6 +27,7 @@
 #include "app/shell/Dashboard.h"
 #include "app/menus/MenuBarDynamicMenus.h"
 #include "app/capture/NotesHotkeyMonitor.h"
+#include "onboarding/ui/AccessibilityGuideView.h"
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
 #include "dictation/engines/ModelManager.h"
@@ -635,21 +636,11 @@ void MainWindowView::build(QVBoxLayout &column)
     }
 
     // 4. Accessibility guide.
-    if (!ready) {
-        const bool retoggle = m_state.needsRetoggle();
-        QVBoxLayout *guide = nullptr;
-        QGroupBox *group = box(retoggle ? u"ax.retoggleTitle" : u"ax.title", guide);
-        group->setObjectName(QStringLiteral("accessibilityGuide"));
-        guide->addWidget(label(t(retoggle ? u"ax.retoggleBody" : u"ax.body"), Secondary));
-        auto *buttons = new QHBoxLayout;
-        // No ad hoc signed builds here, so never a rebind action; and no application to pick
-        // from a file manager: the desktop turns accessibility on with a switch.
-        buttons->addWidget(button(t(u"ax.openSettings"), m_callbacks.onOpenAccessibility));
-        buttons->addWidget(button(t(u"ax.checkAgain"), [this] { refreshAll(); }));
-        buttons->addStretch();
-        guide->addLayout(buttons);
-        addRow(column, group, "accessibility");
-    }
+    if (!ready)
+        addRow(column,
+            new AccessibilityGuideView(
+                m_state.needsRetoggle(), m_callbacks.onOpenAccessibility, [this] { refreshAll(); }),
+            "accessibility");
 
     // 5. How to dictate.
     {

@@ -97,4 +97,25 @@ bool PermissionsStore::needsEventTapRetoggle()
     return false;
 }
 
+bool PermissionsStore::shouldShowAdhocPermissionGuide()
+{
+    const UserDefaults &defaults = UserDefaults::shared();
+    if (!AppCodeSignature::isAdHoc() || !defaults.boolValue(onboardingCompletedKey))
+        return false;
+    if (needsEventTapRetoggle())
+        return true;
+    if (accessibilityTrusted() && MicrophonePermission::isAuthorized())
+        return false;
+    const QString build = runningBuildIdentity();
+    if (defaults.stringValue(dismissedAdhocGuideHashKey) == build)
+        return false;
+    // Missing for the very build they were bound to is no rebuild's fault.
+    return !defaults.contains(boundExecutableHashKey) || defaults.stringValue(boundExecutableHashKey) != build;
+}
+
+void PermissionsStore::dismissAdhocPermissionGuide()
+{
+    UserDefaults::shared().setValue(dismissedAdhocGuideHashKey, runningBuildIdentity());
+}
+
 } // namespace murmela

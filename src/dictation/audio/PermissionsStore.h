@@ -29,6 +29,11 @@ public:
     static bool needsAccessibilityRetoggle();
     // Whether key capture fails for want of a fresh grant; never on Linux.
     static bool needsEventTapRetoggle();
+    // Whether the re-grant guide is offered at launch: only to an ad hoc build after onboarding
+    // whose grants are missing and were bound to another build, so never on Linux.
+    static bool shouldShowAdhocPermissionGuide();
+    // The user declined the re-grant guide: the re-grant answers stay quiet for this build.
+    static void dismissAdhocPermissionGuide();
 
     // The running build's identity: its executable hash, else its path.
     static QString runningBuildIdentity();

@@ -147,6 +147,17 @@ QString ShortcutRecorder::chipLabel() const
     return m_binding.displayName();
 }
 
+bool ShortcutRecorder::event(QEvent *event)
+{
+    // While recording, the window's own shortcuts (Escape closing it, Return pressing its
+    // default) give way: the key is the recording's.
+    if (m_recording && event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
 {
     if (!m_recording) {

@@ -57,6 +57,7 @@ Q_SIGNALS:
     void bindingChanged(const murmela::HotkeyBinding &binding);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;

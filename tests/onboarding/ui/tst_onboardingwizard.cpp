@@ -1,0 +1,274 @@
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProgressBar>
+#include <QtTest>
+
+#include "OnboardingRig.h"
+#include "base/UserDefaults.h"
+#include "onboarding/OnboardingAnalytics.h"
+#include "onboarding/ui/OnboardingWizardView.h"
+#include "onboarding/ui/WelcomeView.h"
+#include "support/OptionalTextMetaType.h"
+#include "support/TestMain.h"
+
+using namespace murmela;
+using namespace Qt::StringLiterals;
+using test::events;
+using test::OnboardingRig;
+
+namespace {
+
+// Opens the rig with both needed permissions and walks the wizard to its tutorial.
+void toTutorial(OnboardingRig &rig)
+{
+    rig.mic = true;
+    rig.ax = true;
+    rig.open();
+    rig.shown("onboardingForward")->click();
+    rig.shown("onboardingForward")->click();
+    QCOMPARE(rig.model().wizardStep(), OnboardingWizardStep::tutorial);
+}
+
+} // namespace
+
+class TestOnboardingWizard : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The permissions-first welcome opens on 2 of 3; gone back to, it is the text welcome.
+    void permissionsFirstOpensOnPermissions()
+    {
+        OnboardingRig rig(OnboardingVariant::permissionsFirst);
+        rig.open();
+        OnboardingWizardView *wizard = rig.view->wizard();
+        QCOMPARE(rig.model().wizardStep(), OnboardingWizardStep::permissions);
+        QCOMPARE(wizard->frame().progress->value(), 2);
+        QCOMPARE(wizard->frame().progressCaption->text(),
+            AppLanguageStore::fillPlaceholders(OnboardingRig::t(u"onboarding.wizard.progress"), {u"2"_s, u"3"_s}));
+        QVERIFY(wizard->content()->objectName() == u"wizardPermissions");
+        rig.shown("onboardingBack")->click();
+        auto *welcome = qobject_cast<WelcomeView *>(wizard->content());
+        QVERIFY(welcome);
+        QVERIFY(!welcome->showsVideo());
+        QVERIFY(!welcome->player());
+        QVERIFY(!rig.shown("onboardingBack"));
+        QVERIFY(!events().contains(u"onboarding_video_failed"_s));
+    }
+
+    // Next waits for the microphone and accessibility, never for notifications; the poll's
+    // next reading enables it.
+    void nextWaitsForMicrophoneAndAccessibility_data()
+    {
+        QTest::addColumn<bool>("mic");
+        QTest::addColumn<bool>("ax");
+        QTest::addColumn<bool>("notifications");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("nothing") << false << false << true << false;
+        QTest::newRow("microphone only") << true << false << true << false;
+        QTest::newRow("accessibility only") << false << true << true << false;
+        QTest::newRow("both, no notifications") << true << true << false << true;
+    }
+    void nextWaitsForMicrophoneAndAccessibility()
+    {
+        QFETCH(bool, mic);
+        QFETCH(bool, ax);
+        QFETCH(bool, notifications);
+        QFETCH(bool, enabled);
+        OnboardingRig rig(OnboardingVariant::permissionsFirst);
+        rig.open();
+        QVERIFY(rig.model().isPollRunning());
+        QPushButton *next = rig.shown("onboardingForward");
+        QCOMPARE(next->text(), OnboardingRig::t(u"common.next"));
+        QVERIFY(!next->isEnabled());
+        rig.mic = mic;
+        rig.ax = ax;
+        rig.notifications = notifications;
+        QTRY_COMPARE(next->isEnabled(), enabled);
+        QTRY_COMPARE(rig.model().notificationsOK(), notifications);
+        QCOMPARE(rig.button("openMicrophone")->isHidden(), mic);
+        QCOMPARE(rig.button("openNotifications")->isHidden(), notifications);
+    }
+
+    void cardButtonsOpenTheirSettings()
+    {
+        OnboardingRig rig(OnboardingVariant::permissionsFirst);
+        rig.open();
+        const int asks = rig.notificationAsks;
+        rig.button("openMicrophone")->click();
+        rig.button("openAccessibility")->click();
+        rig.button("openNotifications")->click();
+        QCOMPARE(rig.requestedMicrophone, 1);
+        QCOMPARE(rig.openedAccessibility, 1);
+        QCOMPARE(rig.openedNotifications, 1);
+        // The status is read again after the notification settings were opened.
+        QVERIFY(rig.notificationAsks > asks);
+    }
+
+    // A notification server slower than the poll is asked once at a time, and its answer counts.
+    void aSlowNotificationAnswerStillCounts()
+    {
+        OnboardingRig rig(OnboardingVariant::permissionsFirst);
+        rig.holdNotifications = true;
+        rig.open();
+        for (int i = 0; i < 3; ++i)
+            rig.model().refreshPermissions();
+        QCOMPARE(rig.heldNotifications.size(), 1);
+        rig.heldNotifications.takeFirst()(true);
+        QVERIFY(rig.model().notificationsOK());
+        QVERIFY(rig.button("openNotifications")->isHidden());
+        // Asked again after the answer; an answer after the window left changes nothing.
+        rig.model().refreshPermissions();
+        QCOMPARE(rig.heldNotifications.size(), 1);
+        rig.view->hide();
+        rig.heldNotifications.takeFirst()(false);
+        QVERIFY(rig.model().notificationsOK());
+    }
+
+    void skipEndsTheWholeFirstRun()
+    {
+        OnboardingRig rig;
+        rig.open();
+        rig.shown("onboardingSkip")->click();
+        QCOMPARE(rig.completions, 1);
+        QCOMPARE(OnboardingStore::state(), OnboardingState::completed);
+        QVERIFY(UserDefaults::shared().boolValue(OnboardingStore::skippedKey));
+        QCOMPARE(events().last(), u"onboarding_skipped"_s);
+        QVERIFY(!rig.model().isPollRunning());
+    }
+
+    void skipToSetupRecordsOnlyTheSkip()
+    {
+        OnboardingRig rig;
+        toTutorial(rig);
+        QCOMPARE(rig.shown("onboardingForward")->text(), OnboardingRig::t(u"onboarding.tutorial.skipToSetup"));
+        rig.shown("onboardingForward")->click();
+        QVERIFY(!rig.model().inWizard());
+        QCOMPARE(rig.model().step(), SetupStep::microphone);
+        QVERIFY(!rig.shown("onboardingBack"));
+        const QStringList names = events();
+        QCOMPARE(names.count(u"onboarding_wizard_tutorial_skipped"_s), 1);
+        QVERIFY(!names.contains(u"onboarding_wizard_complete"_s));
+        QCOMPARE(names.mid(names.indexOf(u"onboarding_wizard_welcome_done"_s)),
+            (QStringList {u"onboarding_wizard_welcome_done"_s, u"onboarding_wizard_permissions_done"_s,
+                u"onboarding_wizard_tutorial_skipped"_s, u"onboarding_setup_started"_s}));
+    }
+
+    // A success shows at once and completes the wizard once, after the delay.
+    void aSuccessfulTestCompletesTheWizardOnce()
+    {
+        OnboardingRig rig;
+        toTutorial(rig);
+        QPushButton *test = rig.shown("tutorialTest");
+        test->click();
+        QCOMPARE(rig.model().tutorial().status, OnboardingRig::t(u"main.listening"));
+        QCOMPARE(test->text(), OnboardingRig::t(u"main.testStop"));
+        test->click();
+        QCOMPARE(rig.model().tutorial().status, OnboardingRig::t(u"main.transcribing"));
+        rig.recorder.answer(u"hello there"_s);
+        QVERIFY(!rig.view->findChild<QLabel *>(u"tutorialSuccess"_s)->isHidden());
+        QCOMPARE(rig.view->findChild<QLabel *>(u"tutorialResult"_s)->text(), u"hello there"_s);
+        QVERIFY(rig.model().inWizard());
+        QVERIFY(rig.delayed);
+        std::exchange(rig.delayed, {})();
+        QVERIFY(!rig.model().inWizard());
+        const QStringList names = events();
+        QCOMPARE(names.count(u"onboarding_wizard_complete"_s), 1);
+        QCOMPARE(names.count(u"onboarding_tutorial_success"_s), 1);
+        QVERIFY(!names.contains(u"onboarding_wizard_tutorial_skipped"_s));
+    }
+
+    void aTestThatYieldsNothingOrCannotStart_data()
+    {
+        QTest::addColumn<std::optional<QString>>("refusal");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("silence") << std::optional<QString>() << OnboardingRig::t(u"main.testNoResult");
+        QTest::newRow("blocked") << std::optional<QString>(u"Sign in to use the cloud engine"_s)
+                                 << u"Sign in to use the cloud engine"_s;
+    }
+    void aTestThatYieldsNothingOrCannotStart()
+    {
+        QFETCH(std::optional<QString>, refusal);
+        QFETCH(QString, status);
+        OnboardingRig rig;
+        toTutorial(rig);
+        rig.recorder.refusal = refusal;
+        rig.shown("tutorialTest")->click();
+        if (!refusal) {
+            rig.shown("tutorialTest")->click();
+            rig.recorder.answer(std::nullopt);
+        }
+        QCOMPARE(rig.model().tutorial().status, status);
+        QVERIFY(!rig.model().tutorial().isRecording);
+        QVERIFY(!rig.model().tutorial().showSuccess);
+        QVERIFY(rig.view->findChild<QLabel *>(u"tutorialResult"_s)->isHidden());
+        QCOMPARE(rig.shown("tutorialTest")->text(), OnboardingRig::t(u"onboarding.tutorial.tryButton"));
+        QVERIFY(!rig.delayed);
+    }
+
+    // A test does not outlive its step: leaving it, or closing the window, stops the recording,
+    // and what it answers afterwards changes nothing.
+    void leavingTheTutorialStopsItsTest_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("skip to setup") << u"forward"_s;
+        QTest::newRow("back") << u"back"_s;
+        QTest::newRow("window hidden") << u"hide"_s;
+    }
+    void leavingTheTutorialStopsItsTest()
+    {
+        QFETCH(QString, how);
+        OnboardingRig rig;
+        toTutorial(rig);
+        rig.shown("tutorialTest")->click();
+        QCOMPARE(rig.recorder.starts, 1);
+        if (how == u"forward")
+            rig.shown("onboardingForward")->click();
+        else if (how == u"back")
+            rig.shown("onboardingBack")->click();
+        else
+            rig.view->hide();
+        QCOMPARE(rig.recorder.stops, 1);
+        rig.recorder.answer(u"late words"_s);
+        QVERIFY(!rig.delayed);
+        QVERIFY(!events().contains(u"onboarding_tutorial_success"_s));
+        QVERIFY(!events().contains(u"onboarding_wizard_complete"_s));
+        if (how == u"hide")
+            QVERIFY(!rig.model().isPollRunning());
+    }
+
+    // A success whose delay ends after the tutorial was left completes nothing.
+    void aLateSuccessAfterLeavingCompletesNothing()
+    {
+        OnboardingRig rig;
+        toTutorial(rig);
+        rig.shown("tutorialTest")->click();
+        rig.shown("tutorialTest")->click();
+        rig.recorder.answer(u"hello"_s);
+        QVERIFY(rig.delayed);
+        rig.shown("onboardingForward")->click();
+        QCOMPARE(rig.model().step(), SetupStep::microphone);
+        std::exchange(rig.delayed, {})();
+        QVERIFY(!events().contains(u"onboarding_wizard_complete"_s));
+        QCOMPARE(events().count(u"onboarding_setup_started"_s), 1);
+    }
+
+    // Without a reachable hub the video gives way to the icons, recorded once.
+    void anUnreachableVideoFallsBackToTheIcons()
+    {
+        OnboardingRig rig(OnboardingVariant::videoWelcome);
+        rig.config->config().hubURL = u"http://127.0.0.1:9"_s;
+        rig.open();
+        auto *welcome = qobject_cast<WelcomeView *>(rig.view->wizard()->content());
+        QVERIFY(welcome);
+        QTRY_VERIFY_WITH_TIMEOUT(welcome->videoFailed(), 20000);
+        QVERIFY(rig.view->findChild<QWidget *>(u"welcomeIcons"_s)->isVisible());
+        QCOMPARE(events().count(u"onboarding_video_failed"_s), 1);
+        const QString last = UserDefaults::shared().value(OnboardingAnalytics::key).toStringList().last();
+        QVERIFY(!QJsonDocument::fromJson(last.toUtf8()).object().value(u"reason").toString().isEmpty());
+    }
+};
+
+MURMELA_TEST_MAIN(TestOnboardingWizard)
+#include "tst_onboardingwizard.moc"
