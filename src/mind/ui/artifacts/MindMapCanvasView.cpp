@@ -80,7 +80,8 @@ protected:
             const qreal toX = child.x + Canvas::nodeW / 2;
             const QRectF span(QPointF(std::min(fromX, toX), std::min(parent.y, child.y)),
                 QPointF(std::max(fromX, toX), std::max(parent.y, child.y) + Canvas::nodeH));
-            if (!span.intersects(seen))
+            // A straight edge's box has no width, and an empty box meets nothing.
+            if (!span.adjusted(-1, 0, 1, 0).intersects(seen))
                 continue;
             const qreal mid = (parent.y + Canvas::nodeH + child.y) / 2;
             QPainterPath edge(QPointF(fromX, parent.y + Canvas::nodeH));

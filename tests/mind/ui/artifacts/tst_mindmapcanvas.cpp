@@ -146,6 +146,24 @@ private Q_SLOTS:
         QCOMPARE(view.nodeAt(onScreen)->id, u"root"_s);
     }
 
+    // Every edge is drawn, the straight one down to an only child too.
+    void drawsTheEdgeToAnOnlyChild()
+    {
+        MindMapCanvasView view({node(u"r"_s), node(u"a"_s, u"r"_s)}, u"r"_s);
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QImage image = view.viewport()->grab().toImage();
+        // Halfway down the gap between the chips, on the line through their centres and beside it.
+        const QPoint on
+            = QPoint(int(MindMapCanvasView::nodeW / 2), int(MindMapCanvasView::nodeH + MindMapCanvasView::vGap / 2))
+            + QPoint(int(view.pan().width()), int(view.pan().height()));
+        bool drawn = false;
+        for (int dx = -2; dx <= 2; ++dx)
+            drawn |= image.pixel(on + QPoint(dx, 0)) != image.pixel(on + QPoint(20, 0));
+        QVERIFY(drawn);
+    }
+
     void zoomsWithinLimits()
     {
         MindMapCanvasView view({node(u"r"_s)}, u"r"_s);
