@@ -316,10 +316,12 @@ int main(int argc, char *argv[])
         });
         detach(home->grid()->gridModel()->refresh(), u"folders"_s);
         QPushButton *moreFolders = nullptr;
-        ok &= QTest::qWaitFor([&] {
-            moreFolders = home->grid()->folderStrip()->findChild<QPushButton *>(u"mindFolderMore"_s);
-            return moreFolders != nullptr;
-        }, 5000);
+        ok &= QTest::qWaitFor(
+            [&] {
+                moreFolders = home->grid()->folderStrip()->findChild<QPushButton *>(u"mindFolderMore"_s);
+                return moreFolders != nullptr;
+            },
+            5000);
         if (moreFolders) {
             moreFolders->click();
             auto *list = home->findChild<QDialog *>(u"mindFolderListSheet"_s);
