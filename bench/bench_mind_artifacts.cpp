@@ -10,13 +10,19 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QTextBrowser>
 
 #include <QCoro/QCoroTask>
 
 #include "mind/MindClient.h"
 #include "mind/records/MindAPIItemList.h"
 #include "mind/ui/artifacts/MindAudioBytes.h"
+#include "mind/chat/MindArtifactParse.h"
 #include "mind/ui/artifacts/MindAudioOverviewPlayer.h"
+#include "mind/ui/artifacts/MindDataTableView.h"
+#include "mind/ui/artifacts/MindMapCanvasView.h"
+#include "mind/ui/artifacts/MindPagedTextView.h"
 #include "mind/ui/artifacts/MindLazyAudioClip.h"
 #include "mind/ui/artifacts/MindSlideCarouselView.h"
 #include "PeakMemory.h"
@@ -61,6 +67,44 @@ QByteArray artifactList()
     }
     text += "]}";
     return text;
+}
+
+// A report of about 10 MiB as a service writes one: sections of prose, each with a table of a
+// few dozen rows.
+QString longReport()
+{
+    QString text;
+    text.reserve(10 * 1024 * 1024 + 4096);
+    for (int section = 0; text.size() < 10 * 1024 * 1024; ++section) {
+        text += QStringLiteral("## Finding %1\n\n").arg(section);
+        for (int line = 0; line < 40; ++line)
+            text += QStringLiteral("The tide tables of the harbour show a rise of %1 cm over the season, as the "
+                                   "survey of the year before had said they would.\n")
+                        .arg(line);
+        text += QStringLiteral("\n| Month | Rise | Note |\n|---|---|---|\n");
+        for (int row = 0; row < 30; ++row)
+            text += QStringLiteral("| %1 | %2 cm | measured at the pier |\n").arg(row).arg(row * 3);
+        text += u'\n';
+    }
+    return text;
+}
+
+// Shows `widget` and turns the event loop until it has painted and gone quiet: the time of the
+// first showing at a stretch, and the longest stretch after it.
+std::pair<double, double> shown(QWidget *widget)
+{
+    QElapsedTimer clock;
+    clock.start();
+    widget->resize(720, 600);
+    widget->show();
+    QCoreApplication::processEvents();
+    const double first = double(clock.nsecsElapsed()) / 1e6;
+    StretchWatch watch;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return {first, watch.longestMs()};
 }
 
 template <typename Done> bool waitFor(Done done, int ms)
@@ -199,6 +243,60 @@ int main(int argc, char *argv[])
         const QList<MindClient::Artifact> again = MindClient::decodeItemList<MindClient::Artifact>(reply);
         std::printf("the same list decoded on the main thread instead: %.0f ms at a stretch (%d artifacts)\n",
             double(decode.nsecsElapsed()) / 1e6, int(again.size()));
+    }
+
+    // A report of 10 MiB previewed as the studio does: its first table above the text.
+    {
+        const QString report = longReport();
+        const double reportMb = double(report.size()) * 2 / (1024 * 1024);
+        resetPeak();
+        const long start = peakKilobytes();
+        QElapsedTimer clock;
+        clock.start();
+        auto *preview = new QWidget;
+        auto *column = new QVBoxLayout(preview);
+        if (const auto table = MindArtifactParse::markdownTable(report))
+            column->addWidget(new MindDataTableView(*table));
+        auto *text = new MindPagedTextView(report);
+        text->browser()->setMaximumHeight(280);
+        column->addWidget(text);
+        const double made = double(clock.nsecsElapsed()) / 1e6;
+        const auto [first, after] = shown(preview);
+        text->showPage(text->pageCount() / 2);
+        QElapsedTimer turn;
+        turn.start();
+        text->browser()->repaint();
+        const double pageTurn = double(turn.nsecsElapsed()) / 1e6;
+        std::printf("report of %.1f MB of text (%lld pages): made %.1f ms, shown %.1f ms, longest stretch after "
+                    "%.1f ms, a page turned and painted %.1f ms, peak %.0f MB over the start\n",
+            reportMb, qlonglong(text->pageCount()), made, first, after, pageTurn, (peakKilobytes() - start) / 1024.0);
+        delete preview;
+    }
+
+    // A mind map of 20,000 nodes, opened and dragged.
+    {
+        QList<MindClient::MindMapNode> nodes {{QStringLiteral("root"), QStringLiteral("Harbour"), std::nullopt}};
+        for (int i = 1; i < 20000; ++i)
+            nodes.append({QString::number(i), QStringLiteral("Point %1").arg(i),
+                i < 200 ? QStringLiteral("root") : QString::number(i / 100)});
+        QElapsedTimer clock;
+        clock.start();
+        auto *map = new MindMapCanvasView(nodes, QStringLiteral("root"));
+        const double made = double(clock.nsecsElapsed()) / 1e6;
+        const auto [first, after] = shown(map);
+        QList<double> steps;
+        for (int i = 0; i < 40; ++i) {
+            QElapsedTimer step;
+            step.start();
+            map->dragBy(QSizeF(i % 2 ? 12 : -12, 4));
+            map->viewport()->repaint();
+            steps.append(double(step.nsecsElapsed()) / 1e6);
+        }
+        std::sort(steps.begin(), steps.end());
+        std::printf("mind map of %d nodes: laid out %.1f ms, shown %.1f ms, longest stretch after %.1f ms, a drag "
+                    "step painted %.2f ms median, %.2f ms longest\n",
+            int(nodes.size()), made, first, after, steps.at(steps.size() / 2), steps.last());
+        delete map;
     }
     return 0;
 }

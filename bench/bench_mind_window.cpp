@@ -54,6 +54,7 @@ constexpr int kUserPauseMs = 50;
 constexpr int kSettleMs = 100;
 // Long enough for the backdrop's slow drift to show in the figure.
 constexpr int kIdleMs = 3000;
+constexpr int kQuietMs = 2000;
 const QString kWhen = QStringLiteral("2026-12-19T10:00:00Z");
 
 class BenchHost final : public MindHost
@@ -374,7 +375,8 @@ int main(int argc, char **argv)
     const Steps sourcesStep = scrollSteps(longestScroll(view.router()->workspace()->sourcesColumn()));
     // The open notebook sitting still: its window in front, then behind another one.
     view.activateWindow();
-    pause(kSettleMs);
+    // The scrolls' last loads (older messages, covers) end first: only the window at rest counts.
+    pause(kQuietMs);
     const double idleInFront = idleShare(kIdleMs);
     QWidget other;
     other.resize(320, 200);

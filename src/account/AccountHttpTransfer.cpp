@@ -1,6 +1,7 @@
 // The exchanges read as they arrive and the line splitting of event streams.
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include <QJsonObject>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
 
 #include "account/AccountHttp.h"
 #include "account/UrlError.h"
@@ -18,6 +20,10 @@
 namespace murmela::AccountHttp {
 
 namespace {
+
+// A buffered reply is taken a piece at a time, and the network layer holds at most a few.
+constexpr qint64 kTakeBytes = 2 * 1024 * 1024;
+constexpr qint64 kReadBufferBytes = 4 * kTakeBytes;
 
 // Why a transfer ended before its reply finished by itself.
 enum class Cut : int { None, Idle, Total, Stop, ReaderDone, ReaderFailed, TooLarge };
@@ -88,8 +94,13 @@ QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &context, alive);
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &context, alive);
 
+    // What the network layer holds for this reply at most: past it, it stops reading the socket
+    // until this frame has taken what came.
+    reply->setReadBufferSize(kReadBufferBytes);
     const qint64 cap = x.maxReplyBytes;
-    const auto take = [state, &reader, cap] {
+    bool takeQueued = false;
+    std::function<void(bool)> take;
+    take = [state, &reader, cap, &take, &context, &takeQueued](bool drain) {
         QNetworkReply *r = state->reply;
         if (!r || state->cut != int(Cut::None))
             return;
@@ -106,7 +117,32 @@ QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
                 cutShort(state, Cut::TooLarge);
                 return;
             }
-            state->body += r->readAll();
+            // Room for the whole announced body at once, and a piece a turn of the event loop read
+            // straight into it: taken whole, what a large reply had piled up was copied twice in
+            // one stretch of a fifth of a second.
+            if (state->body.isEmpty() && announced > 0)
+                state->body.reserve(announced);
+            do {
+                const qint64 piece = std::min(r->bytesAvailable(), kTakeBytes);
+                if (piece <= 0)
+                    break;
+                const qsizetype at = state->body.size();
+                state->body.resize(at + piece);
+                const qint64 got = r->read(state->body.data() + at, piece);
+                state->body.resize(at + std::max<qint64>(got, 0));
+                if (got <= 0)
+                    break;
+            } while (drain);
+            if (!drain && r->bytesAvailable() > 0 && !takeQueued) {
+                takeQueued = true;
+                QMetaObject::invokeMethod(
+                    &context,
+                    [&take, &takeQueued] {
+                        takeQueued = false;
+                        take(false);
+                    },
+                    Qt::QueuedConnection);
+            }
             return;
         }
         const QByteArray bytes = r->readAll();
@@ -120,12 +156,19 @@ QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
             cutShort(state, Cut::ReaderFailed);
         }
     };
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &context, take);
-    QObject::connect(reply.get(), &QIODevice::readyRead, &context, take);
+    const auto takeSome = [&take] { take(false); };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &context, takeSome);
+    QObject::connect(reply.get(), &QIODevice::readyRead, &context, takeSome);
     co_await reply.get();
     idle.stop();
     total.stop();
-    take();
+    // What the network layer still holds is taken a piece a turn as well.
+    while (state->reply && !state->streaming && state->cut == int(Cut::None) && reply->bytesAvailable() > kTakeBytes) {
+        take(false);
+        auto turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await turn;
+    }
+    take(true);
 
     const auto cut = Cut(state->cut.load());
     if (state->readerError)

@@ -45,9 +45,11 @@ QCoro::Task<MindHttp::Reply> sendRaw(QString baseURL, QString token, Call call)
 QCoro::Task<QByteArray> send(QString baseURL, QString token, Call call)
 {
     auto pendingSendRaw = sendRaw(std::move(baseURL), std::move(token), std::move(call));
-    const MindHttp::Reply reply = co_await std::move(pendingSendRaw);
+    MindHttp::Reply reply = co_await std::move(pendingSendRaw);
     throwIfError(reply);
-    co_return reply.body;
+    // Moved, not shared: this frame lives as long as its caller's task, and a body still shared
+    // here is copied whole when the caller frees or cuts it.
+    co_return std::move(reply.body);
 }
 
 QCoro::Task<void> sendOnly(QString baseURL, QString token, Call call)

@@ -535,6 +535,65 @@ private Q_SLOTS:
         QVERIFY(error.message().contains(u"32 MB"));
     }
 
+    // Long audio texts are taken out of a list before it is parsed and put back: each comes back
+    // whole, in its own artifact, and what stands around it is read as before.
+    void longAudioTextsComeBackWhole_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("audios"); // as written in the reply
+        QTest::addColumn<QList<QByteArray>>("expected"); // as the records keep them
+        QTest::addColumn<QByteArray>("colon");
+        const auto base64 = [](char seed, qsizetype bytes) {
+            QByteArray raw(bytes, Qt::Uninitialized);
+            for (qsizetype i = 0; i < bytes; ++i)
+                raw[i] = char(seed + i * 7);
+            return raw.toBase64();
+        };
+        const QByteArray a = base64('a', 96 * 1024), b = base64('b', 1536 * 1024);
+        QTest::newRow("two long, one past a megabyte")
+            << QList<QByteArray> {a, b} << QList<QByteArray> {a, b} << QByteArray(":");
+        QTest::newRow("blanks around the colon")
+            << QList<QByteArray> {a} << QList<QByteArray> {a} << QByteArray(" \n: ");
+        QByteArray escaped = a;
+        escaped.replace('/', "\\/");
+        QTest::newRow("a long one with escapes stays in place")
+            << QList<QByteArray> {escaped, b} << QList<QByteArray> {a, b} << QByteArray(":");
+        QTest::newRow("a short one") << QList<QByteArray> {"UklGRg=="} << QList<QByteArray> {"UklGRg=="}
+                                     << QByteArray(":");
+    }
+    void longAudioTextsComeBackWhole()
+    {
+        QFETCH(QList<QByteArray>, audios);
+        QFETCH(QList<QByteArray>, expected);
+        QFETCH(QByteArray, colon);
+        QByteArray list = "{\"items\":[";
+        for (qsizetype i = 0; i < audios.size(); ++i) {
+            if (i > 0)
+                list += ',';
+            // The key's name as a value and inside a text must not be taken for the key.
+            list += "{\"id\":\"a" + QByteArray::number(i)
+                + "\",\"notebook_id\":\"n1\",\"type\":\"audio_overview\",\"title\":\"audio_base64\",\"body_json\":{"
+                  "\"script\":"
+                  "\"say \\\"audio_base64\\\": \\\"x\\\"\",\"audio_base64\""
+                + colon + "\"" + audios.at(i) + "\",\"audio_mime\":\"audio/wav\"},\"created_at\":\"t\"}";
+        }
+        list += "]}";
+        FakeService service;
+        QVERIFY(service.start());
+        service.addRoute("GET", QStringLiteral("/*"), FakeResponse::raw(200, list, "application/json"));
+        const QList<MindClient::Artifact> artifacts = runTask(MindClient::listArtifacts(
+            service.baseUrl(QStringLiteral("/v1/")).toString(), QStringLiteral("tok"), QStringLiteral("n1")));
+        QCOMPARE(artifacts.size(), expected.size());
+        for (qsizetype i = 0; i < artifacts.size(); ++i) {
+            const MindClient::Artifact &artifact = artifacts.at(i);
+            QCOMPARE(artifact.id, QStringLiteral("a") + QString::number(i));
+            QCOMPARE(artifact.title, QStringLiteral("audio_base64"));
+            QVERIFY(!artifact.unreadable && artifact.body_json && artifact.body_json->audio_base64);
+            QCOMPARE(artifact.body_json->script, std::optional(QStringLiteral("say \"audio_base64\": \"x\"")));
+            QCOMPARE(artifact.body_json->audio_base64->base64Text(), expected.at(i));
+            QCOMPARE(artifact.body_json->audioMimeResolved(), QStringLiteral("audio/wav"));
+        }
+    }
+
     // Nothing is sent for an id that names no item: the card's delete of ".." would delete
     // "/mind" with the user's token.
     void idsNamingNoItemAreRefusedBeforeSending_data()

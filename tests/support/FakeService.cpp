@@ -461,7 +461,24 @@ void FakeService::send(QTcpSocket *socket, const FakeResponse &response)
         head += name + ": " + value + "\r\n";
     if (response.eventLines.isEmpty()) {
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
-        socket->write(head + response.body);
+        static constexpr qsizetype kPiece = 1024 * 1024;
+        if (response.body.size() <= kPiece) {
+            socket->write(head + response.body);
+            return;
+        }
+        // A large body goes out a piece at a time as the socket drains, as a server streams a
+        // file: held whole in the socket's buffer it would be a second copy in this process.
+        socket->write(head);
+        auto sent = std::make_shared<qsizetype>(0);
+        const auto more = [socket, body = response.body, sent] {
+            while (*sent < body.size() && socket->bytesToWrite() < kPiece) {
+                const qsizetype piece = std::min(kPiece, body.size() - *sent);
+                socket->write(body.constData() + *sent, piece);
+                *sent += piece;
+            }
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
         return;
     }
     head += "Cache-Control: no-cache\r\nConnection: close\r\n\r\n";

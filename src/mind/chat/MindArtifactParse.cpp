@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include <QStringTokenizer>
+
 namespace murmela::MindArtifactParse {
 
 namespace {
 
-QString stripBlanks(const QString &text)
+QStringView stripBlanks(QStringView text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -15,7 +17,7 @@ QString stripBlanks(const QString &text)
         ++start;
     while (end > start && blank(text.at(end - 1)))
         --end;
-    return text.mid(start, end - start);
+    return text.sliced(start, end - start);
 }
 
 QStringList cells(const QString &line)
@@ -23,7 +25,7 @@ QStringList cells(const QString &line)
     const QString inner = line.size() >= 2 ? line.mid(1, line.size() - 2) : QString();
     QStringList result = inner.split(u'|');
     for (QString &cell : result)
-        cell = stripBlanks(cell);
+        cell = stripBlanks(cell).toString();
     return result;
 }
 
@@ -66,15 +68,18 @@ std::optional<TableSpec> tableOfLines(const QStringList &lines)
 std::optional<TableSpec> markdownTable(const QString &text)
 {
     // One table is one run of lines that begin with "|": a line that does not ends it, so the
-    // tables of a long report are not merged into one.
+    // tables of a long report are not merged into one. The lines are looked at in place, so
+    // that a long report's prose costs no copies.
     QStringList lines;
-    for (const QString &raw : text.split(u'\n')) {
-        const QString line = stripBlanks(raw);
+    for (const QStringView raw : QStringTokenizer(text, u'\n')) {
+        const QStringView line = stripBlanks(raw);
         if (line.startsWith(u'|')) {
             if (line.endsWith(u'|'))
-                lines.append(line);
+                lines.append(line.toString());
             continue;
         }
+        if (lines.isEmpty())
+            continue;
         if (auto table = tableOfLines(lines))
             return table;
         lines.clear();

@@ -51,10 +51,95 @@ QByteArray withHugeNumbersAsText(const QByteArray &text)
     return out;
 }
 
+// Audio texts of at least this many bytes are taken out of a list before it is parsed.
+constexpr qsizetype kCarvedAudioBytes = 64 * 1024;
+constexpr char kCarvedMark = '\x01';
+
+// Takes each long "audio_base64" text out of `text`, leaving in its place "\u0001" and its
+// index in the list returned. The parsed document held every such text again (as much as the
+// reply itself), beside the reply and the records; taken out, each is held once, and the records
+// keep it. From the end backwards, the reply shrinking behind each cut, so that the reply and the
+// texts are never held whole together. A text with an escape in it stays in place.
+QList<QByteArray> carveAudioTexts(QByteArray &text)
+{
+    struct Span
+    {
+        qsizetype start, end;
+    };
+    QList<Span> spans;
+    const char *data = text.constData();
+    const qsizetype size = text.size();
+    static constexpr QByteArrayView key = "audio_base64";
+    bool afterKey = false; // the last string was the key and a colon followed it
+    bool lastWasKey = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c == ':') {
+            afterKey = lastWasKey;
+            lastWasKey = false;
+            continue;
+        }
+        if (c != '"') {
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+                afterKey = false;
+                lastWasKey = false;
+            }
+            continue;
+        }
+        const qsizetype start = i + 1;
+        qsizetype end = start;
+        bool escaped = false;
+        while (end < size && data[end] != '"') {
+            if (data[end] == '\\') {
+                escaped = true;
+                ++end;
+            }
+            ++end;
+        }
+        if (end >= size)
+            break;
+        const QByteArrayView content(data + start, end - start);
+        if (afterKey && !escaped && content.size() >= kCarvedAudioBytes)
+            spans.append({start, end});
+        lastWasKey = !afterKey && content == key;
+        afterKey = false;
+        i = end;
+    }
+    QList<QByteArray> carved(spans.size());
+    QList<QByteArray> tails(spans.size());
+    for (qsizetype k = spans.size() - 1; k >= 0; --k) {
+        const Span &span = spans.at(k);
+        carved[k] = text.mid(span.start, span.end - span.start);
+        tails[k] = text.mid(span.end);
+        text.truncate(span.start);
+        text.squeeze();
+    }
+    for (qsizetype k = 0; k < spans.size(); ++k)
+        text += "\\u0001" + QByteArray::number(k) + tails.at(k);
+    return carved;
+}
+
+// The texts carveAudioTexts() took out, put back into the records that held them.
+void restoreAudioTexts(QList<Artifact> &artifacts, QList<QByteArray> &carved)
+{
+    for (Artifact &artifact : artifacts) {
+        if (!artifact.body_json || !artifact.body_json->audio_base64)
+            continue;
+        const QByteArray &mark = artifact.body_json->audio_base64->base64Text();
+        if (!mark.startsWith(kCarvedMark))
+            continue;
+        bool ok = false;
+        const qsizetype index = mark.mid(1).toLongLong(&ok);
+        if (ok && index >= 0 && index < carved.size())
+            artifact.body_json->audio_base64 = Base64Audio(std::exchange(carved[index], {}));
+    }
+}
+
 request::DecodedItems<Artifact> decodeArtifactList(QByteArray text)
 {
     request::DecodedItems<Artifact> result;
     try {
+        QList<QByteArray> carved = carveAudioTexts(text);
         QJsonValue parsed;
         try {
             parsed = detail::parsedText(text);
@@ -91,6 +176,7 @@ request::DecodedItems<Artifact> decodeArtifactList(QByteArray text)
             shell.unreadable = true;
             result.items.append(std::move(shell));
         }
+        restoreAudioTexts(result.items, carved);
     } catch (...) {
         result.failure = std::current_exception();
     }
@@ -226,7 +312,11 @@ QCoro::Task<QList<Artifact>> listArtifacts(QString baseURL, QString token, QStri
     call.maxReplyBytes = MindHttp::kMaxArtifactReplyBytes;
     auto pendingSend = request::send(std::move(baseURL), std::move(token), std::move(call));
     QByteArray body = co_await std::move(pendingSend);
-    QFuture<request::DecodedItems<Artifact>> work = QtConcurrent::run(&decodeArtifactList, std::move(body));
+    // Handed over whole, not as an argument: the pool keeps its arguments until the call ends, and
+    // a body still shared there is copied when the decode cuts it.
+    auto held = std::make_shared<QByteArray>(std::move(body));
+    QFuture<request::DecodedItems<Artifact>> work
+        = QtConcurrent::run([held] { return decodeArtifactList(std::exchange(*held, {})); });
     request::DecodedItems<Artifact> decoded = co_await std::move(work);
     if (decoded.failure)
         std::rethrow_exception(decoded.failure);

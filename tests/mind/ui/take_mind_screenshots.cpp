@@ -2,6 +2,7 @@
 //   QT_QPA_PLATFORM=offscreen murmela_mind_screenshots <folder>
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QImage>
 #include <QPainter>
 #include <QDir>
@@ -306,6 +307,30 @@ int main(int argc, char *argv[])
         ok &= QTest::qWaitFor([&] { return home->grid()->folderChips().size() == 32; }, 5000);
         home->grid()->folderStrip()->horizontalScrollBar()->setValue(400);
         ok &= saveScreenshot(view, folder, u"mind-library-folders"_s);
+        // Sixty folders: the strip's last chip opens the list of the rest.
+        for (int i = 31; i <= 60; ++i)
+            many.append(QJsonObject {{u"id"_s, u"p%1"_s.arg(i)}, {u"name"_s, u"Project %1"_s.arg(i)},
+                {u"notebook_count"_s, i % 4}, {u"created_at"_s, u"t"_s}, {u"updated_at"_s, u"t"_s}});
+        fake.setHandler("GET", u"/v1/mind/notebook-folders"_s, [many](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject {{u"items"_s, many}});
+        });
+        detach(home->grid()->gridModel()->refresh(), u"folders"_s);
+        QPushButton *moreFolders = nullptr;
+        ok &= QTest::qWaitFor(
+            [&] {
+                moreFolders = home->grid()->folderStrip()->findChild<QPushButton *>(u"mindFolderMore"_s);
+                return moreFolders != nullptr;
+            },
+            5000);
+        if (moreFolders) {
+            moreFolders->click();
+            auto *list = home->findChild<QDialog *>(u"mindFolderListSheet"_s);
+            ok &= list && QTest::qWaitForWindowExposed(list);
+            if (list) {
+                ok &= saveScreenshot(*list, folder, u"mind-library-folder-list"_s);
+                list->close();
+            }
+        }
         fake.setHandler("GET", u"/v1/mind/notebook-folders"_s, [folders](const RecordedRequest &) {
             return FakeResponse::json(200, QJsonObject {{u"items"_s, folders}});
         });

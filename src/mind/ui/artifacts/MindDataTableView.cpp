@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "mind/ui/artifacts/MindArtifactStyle.h"
@@ -31,6 +32,11 @@ QLabel *gridCell(const QString &text, bool header, const QColor &fill)
     return cell;
 }
 
+QColor headerFill()
+{
+    return Style::alpha(Style::teal(), 0.12);
+}
+
 } // namespace
 
 QString MindDataTableView::footerText(qsizetype rows)
@@ -47,29 +53,18 @@ MindDataTableView::MindDataTableView(MindArtifactParse::TableSpec spec, QWidget 
     m_title = Style::heading(m_spec.title, layout);
 
     auto *grid = new MindArtifactPanel(8);
+    m_grid = grid;
     grid->setOutline(Style::alpha(Style::secondary(this), 0.25));
-    auto *cells = new QGridLayout(grid);
-    cells->setContentsMargins(1, 1, 1, 1);
-    cells->setSpacing(0);
-    // Tints laid over whatever the table stands on: a chat bubble on the dark Mind chrome or a
-    // light sheet, whichever window it reaches.
-    const QColor headerFill = Style::alpha(Style::teal(), 0.12);
-    const QColor evenFill = QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.08f);
+    m_layout = new QGridLayout(grid);
+    m_layout->setContentsMargins(1, 1, 1, 1);
+    m_layout->setSpacing(0);
     QList<QLabel *> header;
     for (qsizetype c = 0; c < m_spec.columns.size(); ++c) {
-        header.append(gridCell(m_spec.columns.at(c), true, headerFill));
-        cells->addWidget(header.last(), 0, int(c));
+        header.append(gridCell(m_spec.columns.at(c), true, headerFill()));
+        m_layout->addWidget(header.last(), 0, int(c));
     }
     m_cells.append(header);
-    for (qsizetype r = 0; r < m_spec.rows.size(); ++r) {
-        const QStringList &row = m_spec.rows.at(r);
-        QList<QLabel *> line;
-        for (qsizetype c = 0; c < m_spec.columns.size(); ++c) {
-            line.append(gridCell(c < row.size() ? row.at(c) : QString(), false, r % 2 == 0 ? evenFill : QColor()));
-            cells->addWidget(line.last(), int(r + 1), int(c));
-        }
-        m_cells.append(line);
-    }
+    addRows(rowBatch);
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("mindDataTableScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -84,10 +79,38 @@ MindDataTableView::MindDataTableView(MindArtifactParse::TableSpec spec, QWidget 
     m_scroll->setMinimumHeight(std::min(200, grid->sizeHint().height() + frame));
     m_scroll->viewport()->setAutoFillBackground(false);
     layout->addWidget(m_scroll);
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (value >= bar->maximum() - bar->pageStep() && m_cells.size() - 1 < m_spec.rows.size()) {
+            addRows(rowBatch);
+            m_grid->adjustSize();
+        }
+    });
 
     m_footer = Style::label(footerText(m_spec.rows.size()), TextRole::Caption2, ScreenStyle::Tone::Secondary);
     m_footer->setObjectName(QStringLiteral("mindDataTableFooter"));
     layout->addWidget(m_footer);
+}
+
+void MindDataTableView::addRows(qsizetype count)
+{
+    // Tints laid over whatever the table stands on: a chat bubble on the dark Mind chrome or a
+    // light sheet, whichever window it reaches.
+    const QColor evenFill = QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.08f);
+    const qsizetype first = m_cells.size() - 1;
+    const qsizetype end = std::min(m_spec.rows.size(), first + count);
+    for (qsizetype r = first; r < end; ++r) {
+        const QStringList &row = m_spec.rows.at(r);
+        QList<QLabel *> line;
+        for (qsizetype c = 0; c < m_spec.columns.size(); ++c) {
+            line.append(gridCell(c < row.size() ? row.at(c) : QString(), false, r % 2 == 0 ? evenFill : QColor()));
+            m_layout->addWidget(line.last(), int(r + 1), int(c));
+            // Shown now, not on the next turn, so that the grid's new size counts them.
+            if (m_grid->isVisible())
+                line.last()->show();
+        }
+        m_cells.append(line);
+    }
 }
 
 QLabel *MindDataTableView::cell(int row, int column) const

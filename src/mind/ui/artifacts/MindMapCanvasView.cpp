@@ -25,6 +25,7 @@ using Canvas = MindMapCanvasView;
 
 constexpr qreal kStep = Canvas::nodeW + Canvas::hGap;
 constexpr qreal kLevel = Canvas::nodeH + Canvas::vGap;
+constexpr qreal kMinScale = 0.45;
 
 } // namespace
 
@@ -46,42 +47,56 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const QList<Canvas::LaidOut> laidOut = m_canvas->layoutTree();
-        const QSizeF content = Canvas::bounds(laidOut).expandedTo(QSizeF(320, 200));
+        const QList<Canvas::LaidOut> &laidOut = m_canvas->m_laidOut;
+        const QList<qsizetype> &parentAt = m_canvas->m_parentAt;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.save();
         painter.setClipRect(rect());
         const QSizeF shift = m_canvas->m_pan + m_canvas->m_drag;
+        const qreal scale = m_canvas->m_scale;
         painter.translate(shift.width(), shift.height());
-        painter.scale(m_canvas->m_scale, m_canvas->m_scale);
-        QPainterPath background;
-        background.addRoundedRect(QRectF(QPointF(0, 0), content), 10, 10);
-        painter.fillPath(background, Style::primary(this, 0.04));
+        painter.scale(scale, scale);
+        // Only what falls in the viewport is drawn: a map of thousands of chips is far wider
+        // than any screen, and coordinates that far out are past what the rasterizer takes.
+        const QRectF seen = QRectF(-shift.width() / scale, -shift.height() / scale, width() / scale, height() / scale)
+                                .adjusted(-Canvas::nodeW, -Canvas::nodeH, Canvas::nodeW, Canvas::nodeH);
+        const QRectF content = QRectF(QPointF(0, 0), m_canvas->m_content).intersected(seen);
+        if (!content.isEmpty()) {
+            QPainterPath background;
+            background.addRoundedRect(content, 10, 10);
+            painter.fillPath(background, Style::primary(this, 0.04));
+        }
 
         const QColor teal = Style::teal();
         painter.setPen(QPen(Style::alpha(teal, 0.45), 1.5));
         painter.setBrush(Qt::NoBrush);
-        for (const Canvas::LaidOut &child : laidOut) {
-            if (!child.parent)
+        for (qsizetype i = 0; i < laidOut.size(); ++i) {
+            if (parentAt.at(i) < 0)
                 continue;
-            const auto parent = std::find_if(
-                laidOut.begin(), laidOut.end(), [&](const Canvas::LaidOut &n) { return n.id == *child.parent; });
-            if (parent == laidOut.end())
+            const Canvas::LaidOut &child = laidOut.at(i);
+            const Canvas::LaidOut &parent = laidOut.at(parentAt.at(i));
+            const qreal fromX = parent.x + Canvas::nodeW / 2;
+            const qreal toX = child.x + Canvas::nodeW / 2;
+            const QRectF span(QPointF(std::min(fromX, toX), std::min(parent.y, child.y)),
+                QPointF(std::max(fromX, toX), std::max(parent.y, child.y) + Canvas::nodeH));
+            // A straight edge's box has no width, and an empty box meets nothing.
+            if (!span.adjusted(-1, 0, 1, 0).intersects(seen))
                 continue;
-            const qreal mid = (parent->y + Canvas::nodeH + child.y) / 2;
-            QPainterPath edge(QPointF(parent->x + Canvas::nodeW / 2, parent->y + Canvas::nodeH));
-            edge.cubicTo(QPointF(parent->x + Canvas::nodeW / 2, mid), QPointF(child.x + Canvas::nodeW / 2, mid),
-                QPointF(child.x + Canvas::nodeW / 2, child.y));
+            const qreal mid = (parent.y + Canvas::nodeH + child.y) / 2;
+            QPainterPath edge(QPointF(fromX, parent.y + Canvas::nodeH));
+            edge.cubicTo(QPointF(fromX, mid), QPointF(toX, mid), QPointF(toX, child.y));
             painter.drawPath(edge);
         }
 
         QFont chipFont = font();
         chipFont.setPointSizeF(QFont().pointSizeF() * 11 / 13);
         for (const Canvas::LaidOut &node : laidOut) {
+            const QRectF chip(node.x, node.y, Canvas::nodeW, Canvas::nodeH);
+            if (!chip.intersects(seen))
+                continue;
             const bool focused = m_canvas->m_focusID == node.id;
             const bool top = !node.parent.has_value();
-            const QRectF chip(node.x, node.y, Canvas::nodeW, Canvas::nodeH);
             QPainterPath shape;
             shape.addRoundedRect(chip, 8, 8);
             // A deeper teal under white text, so that it reads at 4.5:1.
@@ -98,6 +113,18 @@ protected:
         QPainterPath border;
         border.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
         painter.strokePath(border, QPen(Style::alpha(Style::secondary(this), 0.2), 1));
+    }
+
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (isVisible())
+            m_canvas->fitToViewport();
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        m_canvas->fitToViewport();
     }
 
     void mousePressEvent(QMouseEvent *event) override
@@ -143,7 +170,16 @@ MindMapCanvasView::MindMapCanvasView(QList<MindClient::MindMapNode> nodes, QStri
     : QWidget(parent)
     , m_nodes(std::move(nodes))
     , m_rootID(std::move(rootID))
+    , m_laidOut(layoutTree(m_nodes))
+    , m_content(bounds(m_laidOut).expandedTo(QSizeF(320, 200)))
 {
+    QHash<QString, qsizetype> at;
+    at.reserve(m_laidOut.size());
+    for (qsizetype i = 0; i < m_laidOut.size(); ++i)
+        at.insert(m_laidOut.at(i).id, i);
+    m_parentAt.reserve(m_laidOut.size());
+    for (const LaidOut &node : std::as_const(m_laidOut))
+        m_parentAt.append(node.parent ? at.value(*node.parent, -1) : -1);
     setObjectName(QStringLiteral("mind-map-canvas"));
     QVBoxLayout *layout = Style::column(this, 8);
     auto *toolbar = new QHBoxLayout;
@@ -268,22 +304,56 @@ QString MindMapCanvasView::chipText(const QString &label)
     return label.left(cut) + QStringLiteral("\u2026");
 }
 
+std::pair<qreal, QSizeF> MindMapCanvasView::fitted(const QSizeF &content, const QSizeF &size, qreal rootX)
+{
+    if (content.width() <= size.width() && content.height() <= size.height())
+        return {1.0, QSizeF()};
+    const qreal scale
+        = std::clamp(std::min(size.width() / content.width(), size.height() / content.height()), kMinScale, 1.0);
+    const QSizeF drawn = content * scale;
+    if (drawn.width() <= size.width() && drawn.height() <= size.height())
+        return {scale, (size - drawn) / 2};
+    // Too large to fit at a readable size: the root at the top centre, the map's edges kept
+    // inside the viewport where it is wide enough to reach them.
+    const qreal x = std::clamp(size.width() / 2 - (rootX + nodeW / 2) * scale, size.width() - drawn.width(), 0.0);
+    return {scale, QSizeF(drawn.width() <= size.width() ? (size.width() - drawn.width()) / 2 : x, 0)};
+}
+
+void MindMapCanvasView::fitToViewport()
+{
+    if (m_moved || !m_viewport || m_viewport->width() <= 0 || m_viewport->height() <= 0)
+        return;
+    qreal rootX = 0;
+    const auto root
+        = std::find_if(m_laidOut.cbegin(), m_laidOut.cend(), [&](const LaidOut &node) { return node.id == m_rootID; });
+    if (root != m_laidOut.cend())
+        rootX = root->x;
+    else if (!m_laidOut.isEmpty())
+        rootX = m_laidOut.first().x;
+    std::tie(m_homeScale, m_homePan) = fitted(m_content, QSizeF(m_viewport->size()), rootX);
+    m_scale = m_homeScale;
+    m_pan = m_homePan;
+    m_viewport->update();
+}
+
 void MindMapCanvasView::zoomIn()
 {
+    m_moved = true;
     m_scale = std::min(m_scale + 0.15, 2.0);
     m_viewport->update();
 }
 
 void MindMapCanvasView::zoomOut()
 {
-    m_scale = std::max(m_scale - 0.15, 0.45);
+    m_moved = true;
+    m_scale = std::max(m_scale - 0.15, kMinScale);
     m_viewport->update();
 }
 
 void MindMapCanvasView::reset()
 {
-    m_scale = 1;
-    m_pan = {};
+    m_scale = m_homeScale;
+    m_pan = m_homePan;
     m_focusID.reset();
     refreshBanner();
     m_viewport->update();
@@ -291,6 +361,7 @@ void MindMapCanvasView::reset()
 
 void MindMapCanvasView::focus(const LaidOut &node)
 {
+    m_moved = true;
     m_focusID = node.id;
     m_pan = QSizeF(160 - (node.x + nodeW / 2) * m_scale, 100 - (node.y + nodeH / 2) * m_scale);
     refreshBanner();
@@ -299,6 +370,7 @@ void MindMapCanvasView::focus(const LaidOut &node)
 
 void MindMapCanvasView::dragBy(const QSizeF &translation)
 {
+    m_moved = true;
     m_pan += translation;
     m_viewport->update();
 }
@@ -306,9 +378,8 @@ void MindMapCanvasView::dragBy(const QSizeF &translation)
 std::optional<MindMapCanvasView::LaidOut> MindMapCanvasView::nodeAt(const QPointF &point) const
 {
     const QPointF map((point.x() - m_pan.width()) / m_scale, (point.y() - m_pan.height()) / m_scale);
-    const QList<LaidOut> laidOut = layoutTree();
     // The chip drawn last is on top.
-    for (auto node = laidOut.crbegin(); node != laidOut.crend(); ++node) {
+    for (auto node = m_laidOut.crbegin(); node != m_laidOut.crend(); ++node) {
         if (QRectF(node->x, node->y, nodeW, nodeH).contains(map))
             return *node;
     }

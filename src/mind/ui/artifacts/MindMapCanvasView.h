@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include <QList>
 #include <QPointF>
@@ -16,7 +17,9 @@ namespace murmela {
 
 // A generated mind map as a top-down tree of chips joined by curves, in a viewport of bounded
 // height: zoom with the buttons, pan by dragging, and a click on a chip focuses it (it moves to
-// a fixed point and its full label shows under the map).
+// a fixed point and its full label shows under the map). The tree is laid out once; a map
+// wider than the viewport opens scaled down to fit, or, when even that is too small to read,
+// with its root at the top centre.
 class MindMapCanvasView final : public QWidget
 {
     Q_OBJECT
@@ -43,7 +46,7 @@ public:
     // links that loop end the walk where it comes back, and nodes it never reached follow as
     // top nodes of their own.
     static QList<LaidOut> layoutTree(const QList<MindClient::MindMapNode> &nodes);
-    QList<LaidOut> layoutTree() const { return layoutTree(m_nodes); }
+    const QList<LaidOut> &layoutTree() const { return m_laidOut; }
     static QSizeF bounds(const QList<LaidOut> &laidOut);
     // The label cut to 17 characters and "…" when it has more than 18.
     static QString chipText(const QString &label);
@@ -52,6 +55,9 @@ public:
     QSizeF pan() const { return m_pan; }
     std::optional<QString> focusID() const { return m_focusID; }
     QString rootID() const { return m_rootID; }
+
+    // The scale and pan the map opens with in a viewport of `size` (the root at `rootX`).
+    static std::pair<qreal, QSizeF> fitted(const QSizeF &content, const QSizeF &size, qreal rootX);
 
     void zoomIn();
     void zoomOut();
@@ -68,9 +74,18 @@ public:
 private:
     friend class MindMapViewport;
     void refreshBanner();
+    // Fits the map to the viewport until the user moves it.
+    void fitToViewport();
 
     QList<MindClient::MindMapNode> m_nodes;
     QString m_rootID;
+    QList<LaidOut> m_laidOut;
+    // Of each laid-out node, the index of its parent in m_laidOut (-1 for a top node).
+    QList<qsizetype> m_parentAt;
+    QSizeF m_content;
+    qreal m_homeScale = 1;
+    QSizeF m_homePan;
+    bool m_moved = false;
     qreal m_scale = 1;
     QSizeF m_pan;
     QSizeF m_drag;

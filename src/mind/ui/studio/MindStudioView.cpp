@@ -28,6 +28,7 @@
 #include "mind/ui/artifacts/MindChartView.h"
 #include "mind/ui/artifacts/MindDataTableView.h"
 #include "mind/ui/artifacts/MindMapCanvasView.h"
+#include "mind/ui/artifacts/MindPagedTextView.h"
 #include "mind/ui/artifacts/MindSlideCarouselView.h"
 #include "mind/ui/studio/MindStudioDesktop.h"
 #include "mind/ui/studio/MindStudioGallery.h"
@@ -498,11 +499,10 @@ QWidget *MindStudioView::artifactPreview(const MindClient::Artifact &artifact)
         column->addWidget(new MindChartView(*chart));
     if (const auto table = MindArtifactParse::table(artifact.body_json, artifact.body_text))
         column->addWidget(new MindDataTableView(*table));
-    auto *text = new QTextBrowser;
-    text->setObjectName(u"mind-studio-preview-text"_s);
-    text->setPlainText(artifact.body_text.value_or(QString()));
-    text->setMaximumHeight(280);
-    text->setFrameShape(QFrame::NoFrame);
+    auto *text = new MindPagedTextView(artifact.body_text.value_or(QString()));
+    text->browser()->setObjectName(u"mind-studio-preview-text"_s);
+    text->browser()->setMaximumHeight(280);
+    text->browser()->setFrameShape(QFrame::NoFrame);
     column->addWidget(text);
     return fallback;
 }

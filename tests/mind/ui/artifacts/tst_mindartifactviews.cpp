@@ -1,12 +1,16 @@
 #include <QtTest>
 
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBrowser>
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/ui/artifacts/MindChartView.h"
 #include "mind/ui/artifacts/MindDataTableView.h"
 #include "mind/ui/artifacts/MindKpiRowView.h"
+#include "mind/ui/artifacts/MindPagedTextView.h"
 #include "support/OptionalTextMetaType.h"
 #include "support/TestMain.h"
 
@@ -51,6 +55,82 @@ private Q_SLOTS:
         QCOMPARE(one.titleLabel()->text(), u"Plan"_s);
         QCOMPARE(one.footerLabel()->text(), MindDataTableView::footerText(1));
         QVERIFY(!one.footerLabel()->text().contains(u"{n}"_s));
+    }
+
+    // A long table makes its rows as the grid scrolls to its end, and every row comes in the end.
+    void aLongTableMakesRowsAsItScrolls()
+    {
+        MindArtifactParse::TableSpec spec {std::nullopt, {u"N"_s}, {}};
+        const qsizetype rows = MindDataTableView::rowBatch * 2 + 5;
+        for (qsizetype r = 0; r < rows; ++r)
+            spec.rows.append({QString::number(r)});
+        MindDataTableView view(spec);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.cell(int(MindDataTableView::rowBatch - 1), 0)->text(),
+            QString::number(MindDataTableView::rowBatch - 1));
+        QVERIFY(!view.cell(int(MindDataTableView::rowBatch), 0));
+        QCOMPARE(view.footerLabel()->text(), MindDataTableView::footerText(rows));
+        QScrollBar *bar = view.scrollArea()->verticalScrollBar();
+        for (int turn = 0; turn < 5 && !view.cell(int(rows - 1), 0); ++turn) {
+            QTRY_VERIFY(bar->maximum() > bar->value());
+            bar->setValue(bar->maximum());
+        }
+        QVERIFY(view.cell(int(rows - 1), 0));
+        QCOMPARE(view.cell(int(rows - 1), 0)->text(), QString::number(rows - 1));
+        QVERIFY(!view.cell(int(rows), 0));
+    }
+
+    void pagesEndAtLineEnds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<qsizetype>>("starts");
+        QTest::newRow("empty") << QString() << QList<qsizetype> {0};
+        QTest::newRow("exactly one page") << u"abcdefghij"_s << QList<qsizetype> {0};
+        QTest::newRow("cut after the last line end") << u"abc\ndef\nghij"_s << QList<qsizetype> {0, 8};
+        QTest::newRow("a line longer than a page") << u"abcdefghijklmnopqrstu"_s << QList<qsizetype> {0, 10, 20};
+        QTest::newRow("a line end first") << u"\nabcdefghijklm"_s << QList<qsizetype> {0, 10};
+        // A character outside the basic plane is two units: never cut between them.
+        QTest::newRow("a character kept whole") << u"abcdefghi\U0001F600xyz"_s << QList<qsizetype> {0, 9};
+    }
+    void pagesEndAtLineEnds()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<qsizetype>, starts);
+        QCOMPARE(MindPagedTextView::pageStarts(text, 10), starts);
+    }
+
+    void aLongTextShowsAPageAtATime()
+    {
+        QString text;
+        for (int line = 0; text.size() < MindPagedTextView::pageChars * 2 + 10; ++line)
+            text += u"Line %1 of a long report.\n"_s.arg(line);
+        MindPagedTextView view(text);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.pageCount(), 3);
+        QVERIFY(view.pageBar()->isVisible());
+        QVERIFY(view.browser()->toPlainText().startsWith(u"Line 0 of"_s));
+        QVERIFY(view.browser()->toPlainText().size() <= MindPagedTextView::pageChars);
+        auto *next = view.findChild<QPushButton *>(u"mind-paged-text-next"_s);
+        auto *previous = view.findChild<QPushButton *>(u"mind-paged-text-previous"_s);
+        QVERIFY(!previous->isEnabled());
+        next->click();
+        next->click();
+        QCOMPARE(view.page(), 2);
+        QVERIFY(!next->isEnabled());
+        QVERIFY(view.browser()->toPlainText().trimmed().endsWith(u"of a long report."_s));
+        // The pages together are the text.
+        QString joined;
+        for (qsizetype page = 0; page < view.pageCount(); ++page) {
+            view.showPage(page);
+            joined += view.browser()->toPlainText();
+        }
+        QCOMPARE(joined, text);
+
+        MindPagedTextView one(u"Short"_s);
+        QCOMPARE(one.pageCount(), 1);
+        QVERIFY(one.pageBar()->isHidden());
     }
 
     void formatsValues_data()

@@ -83,6 +83,87 @@ private Q_SLOTS:
         QCOMPARE(MindMapCanvasView::chipText(flags), u"\U0001F1E9\U0001F1EA"_s.repeated(17) + u"\u2026"_s);
     }
 
+    void fitsTheView_data()
+    {
+        QTest::addColumn<QSizeF>("content");
+        QTest::addColumn<qreal>("rootX");
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<QSizeF>("pan");
+        QTest::newRow("fits as it is") << QSizeF(448, 152) << 144.0 << 1.0 << QSizeF();
+        QTest::newRow("wider: scaled down and centred") << QSizeF(960, 200) << 400.0 << 0.5 << QSizeF(0, 80);
+        QTest::newRow("taller: scaled down and centred") << QSizeF(400, 520) << 0.0 << 0.5 << QSizeF(140, 0);
+        // Past the smallest scale the root comes to the top centre, within the map's edges.
+        QTest::newRow("far wider: root at the centre")
+            << QSizeF(10000, 200) << 5000.0 << 0.45 << QSizeF(480 / 2 - (5000 + 60) * 0.45, 0);
+        QTest::newRow("far wider, root at its left edge") << QSizeF(10000, 200) << 0.0 << 0.45 << QSizeF(0, 0);
+        QTest::newRow("far wider, root at its right edge")
+            << QSizeF(10000, 200) << 9840.0 << 0.45 << QSizeF(480 - 10000 * 0.45, 0);
+    }
+    void fitsTheView()
+    {
+        QFETCH(QSizeF, content);
+        QFETCH(qreal, rootX);
+        QFETCH(qreal, scale);
+        QFETCH(QSizeF, pan);
+        const auto [fitScale, fitPan] = MindMapCanvasView::fitted(content, QSizeF(480, 260), rootX);
+        QVERIFY2(qFuzzyCompare(fitScale, scale), qPrintable(QString::number(fitScale)));
+        QVERIFY2(qAbs(fitPan.width() - pan.width()) < 1e-6 && qAbs(fitPan.height() - pan.height()) < 1e-6,
+            qPrintable(u"%1,%2"_s.arg(fitPan.width()).arg(fitPan.height())));
+    }
+
+    // A map far wider than the screen opens with its root drawn in view, and Reset comes back to it.
+    void aWideMapOpensOnItsRoot_data()
+    {
+        QTest::addColumn<int>("children");
+        QTest::newRow("26 nodes") << 25;
+        QTest::newRow("20,000 nodes") << 19999;
+    }
+    void aWideMapOpensOnItsRoot()
+    {
+        QFETCH(int, children);
+        QList<MindMapNode> nodes {node(u"root"_s)};
+        for (int i = 0; i < children; ++i)
+            nodes.append(node(QString::number(i), u"root"_s));
+        MindMapCanvasView view(nodes, u"root"_s);
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const MindMapCanvasView::LaidOut root = view.layoutTree().first();
+        const QPointF onScreen = QPointF(view.pan().width(), view.pan().height())
+            + QPointF(root.x + MindMapCanvasView::nodeW / 2, root.y + MindMapCanvasView::nodeH / 2) * view.scale();
+        QVERIFY2(view.viewport()->rect().contains(onScreen.toPoint()),
+            qPrintable(u"%1,%2"_s.arg(onScreen.x()).arg(onScreen.y())));
+        // The root's teal chip is painted there, left of its label (a map this wide once drew an
+        // empty canvas).
+        const QImage image = view.viewport()->grab().toImage();
+        const QPointF chipLeft = QPointF(view.pan().width(), view.pan().height())
+            + QPointF(root.x + 6, root.y + MindMapCanvasView::nodeH / 2) * view.scale();
+        const QRgb pixel = image.pixel(chipLeft.toPoint());
+        QVERIFY2(qRed(pixel) + 40 < qGreen(pixel) && qRed(pixel) + 40 < qBlue(pixel), qPrintable(QColor(pixel).name()));
+        QCOMPARE(view.nodeAt(onScreen)->id, u"root"_s);
+        view.dragBy(QSizeF(-500, 0));
+        view.reset();
+        QCOMPARE(view.nodeAt(onScreen)->id, u"root"_s);
+    }
+
+    // Every edge is drawn, the straight one down to an only child too.
+    void drawsTheEdgeToAnOnlyChild()
+    {
+        MindMapCanvasView view({node(u"r"_s), node(u"a"_s, u"r"_s)}, u"r"_s);
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QImage image = view.viewport()->grab().toImage();
+        // Halfway down the gap between the chips, on the line through their centres and beside it.
+        const QPoint on
+            = QPoint(int(MindMapCanvasView::nodeW / 2), int(MindMapCanvasView::nodeH + MindMapCanvasView::vGap / 2))
+            + QPoint(int(view.pan().width()), int(view.pan().height()));
+        bool drawn = false;
+        for (int dx = -2; dx <= 2; ++dx)
+            drawn |= image.pixel(on + QPoint(dx, 0)) != image.pixel(on + QPoint(20, 0));
+        QVERIFY(drawn);
+    }
+
     void zoomsWithinLimits()
     {
         MindMapCanvasView view({node(u"r"_s)}, u"r"_s);
