@@ -91,8 +91,12 @@ const char *clipboardOrderTerms(ClipboardSortOrder order)
 
 std::optional<QString> ClipboardDatabase::ftsMatchQuery(const QString &searchText)
 {
-    const QStringList pieces
-        = searchText.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    // Built once, not compiled again for every listing.
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    const QString trimmed = searchText.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QStringList pieces = trimmed.split(whiteSpace, Qt::SkipEmptyParts);
     if (pieces.isEmpty())
         return std::nullopt;
     QStringList terms;
