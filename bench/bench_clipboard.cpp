@@ -231,8 +231,13 @@ void registerAll(Fixture &f)
 {
     const std::string size = "/" + std::to_string(f.entries);
     auto *fp = &f;
+    // MURMELA_BENCH_REPETITIONS gives more repetitions; with --benchmark_enable_random_interleaving
+    // the store's and the bare loop's repetitions take turns.
+    static const int repetitions = qEnvironmentVariableIsSet("MURMELA_BENCH_REPETITIONS")
+        ? std::max(1, qEnvironmentVariableIntValue("MURMELA_BENCH_REPETITIONS"))
+        : 3;
     const auto apply = [](benchmark::internal::Benchmark *b) {
-        b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(repetitions)->ReportAggregatesOnly(true);
     };
 
     // The whole capture, and the part of it that holds the gate: the monitor's capture makes the
@@ -355,7 +360,9 @@ void registerAll(Fixture &f)
                     for (auto _ : s) {
                         // The store's choice: walk the list order for a common word, else join the matches.
                         std::vector<int64_t> count;
-                        runBare(fp->bare, cache, "SELECT COUNT(*) FROM clipboard_entries", {}, &count);
+                        runBare(fp->bare, cache,
+                            "SELECT COALESCE(SUM(entries), 0) FROM clipboard_facet_counts WHERE facet = 'kind'", {},
+                            &count);
                         const auto threshold = int64_t(std::ceil(std::sqrt(double(limit) * double(count.at(0)) / 4.0)));
                         std::vector<int64_t> matches;
                         runBare(fp->bare, cache,

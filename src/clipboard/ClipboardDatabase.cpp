@@ -122,6 +122,9 @@ void ClipboardDatabase::openOnGate()
         return;
     }
     m_db.exec("PRAGMA journal_mode=WAL;");
+    // A listing of 2,000 entries meets more pages than the default 2 MB hold: each listing read
+    // them again from the file.
+    m_db.exec("PRAGMA cache_size=-16384;");
     const bool migrated = migrate();
     m_available = migrated && !m_db.isReadOnly();
     if (m_available)

@@ -253,6 +253,8 @@ private:
     void stampFullText();
     void rebuildFTSOnGate();
     bool facetCountsKept();
+    // Every entry, from the kept counts when they are kept.
+    qint64 entryCountOnGate();
     void maintainFacetCounts();
     std::optional<ClipboardEntry> saveOnGate(const QString &text, const std::optional<QString> &sourceAppBundle,
         const std::optional<QString> &sourceAppName, bool isSensitive, double dedupeWithinSeconds,

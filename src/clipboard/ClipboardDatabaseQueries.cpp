@@ -91,8 +91,12 @@ const char *clipboardOrderTerms(ClipboardSortOrder order)
 
 std::optional<QString> ClipboardDatabase::ftsMatchQuery(const QString &searchText)
 {
-    const QStringList pieces
-        = searchText.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    // Built once, not compiled again for every listing.
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    const QString trimmed = searchText.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const QStringList pieces = trimmed.split(whiteSpace, Qt::SkipEmptyParts);
     if (pieces.isEmpty())
         return std::nullopt;
     QStringList terms;
@@ -117,8 +121,9 @@ bool ClipboardDatabase::isDenseMatch(const QString &match, int limit)
     // Walking the order takes about limit × entries / matches steps, joining reads every match:
     // the walk wins from about the square root of limit × entries on (a quarter of it, as a step
     // reads an index entry and a match a whole row).
-    const qint64 entries
-        = m_db.queryText("SELECT COUNT(*) FROM clipboard_entries;").value_or(QStringLiteral("0")).toLongLong();
+    // The kept counts hold the total: counting the entries reads a whole index, a millisecond at
+    // 100,000 of them, on every keystroke of a search.
+    const qint64 entries = entryCountOnGate();
     const qint64 threshold = qint64(std::ceil(std::sqrt(double(qMax(limit, 1)) * double(entries) / 4.0)));
     if (entries == 0 || threshold >= entries)
         return false;
@@ -202,6 +207,14 @@ qint64 ClipboardDatabase::count()
     return onGate([&] {
         return m_db.queryText("SELECT COUNT(*) FROM clipboard_entries;").value_or(QStringLiteral("0")).toLongLong();
     });
+}
+
+qint64 ClipboardDatabase::entryCountOnGate()
+{
+    const char *sql = facetCountsKept()
+        ? "SELECT COALESCE(SUM(entries), 0) FROM clipboard_facet_counts WHERE facet = 'kind';"
+        : "SELECT COUNT(*) FROM clipboard_entries;";
+    return m_db.queryText(sql).value_or(QStringLiteral("0")).toLongLong();
 }
 
 ClipboardStats ClipboardDatabase::statsOnGate()
