@@ -134,6 +134,19 @@ void mindDrawElidedWrapped(QPainter *painter, const QRect &rect, const QString &
         [&rect](const QTextLine &) { return qreal(rect.x()); });
 }
 
+QString mindFitMetaLine(const QFontMetrics &metrics, const QString &meta, int width)
+{
+    if (metrics.horizontalAdvance(meta) <= width)
+        return meta;
+    const qsizetype cut = meta.lastIndexOf(QStringLiteral(" \u00B7 "));
+    const QString last = cut < 0 ? QString() : meta.mid(cut);
+    const int room = width - metrics.horizontalAdvance(last);
+    // A last part wider than the room is the line elided as a whole.
+    if (cut <= 0 || room < metrics.horizontalAdvance(QStringLiteral("…")) * 2)
+        return metrics.elidedText(meta, Qt::ElideRight, width);
+    return metrics.elidedText(meta.left(cut), Qt::ElideRight, room) + last;
+}
+
 MindCenteredGlyphs::MindCenteredGlyphs() = default;
 MindCenteredGlyphs::~MindCenteredGlyphs() = default;
 

@@ -267,6 +267,15 @@ int main(int argc, char *argv[])
         entry.createdAt = u"2026-12-19T10:00:00Z"_s;
         outbox.append(entry);
     }
+    {
+        // One the service kept refusing: the banner lists it with its words.
+        MindOutboxEntry failed;
+        failed.id = u"c3"_s;
+        failed.text = u"Ask Anna about the pricing tiers before the launch review"_s;
+        failed.createdAt = u"2026-12-19T09:00:00Z"_s;
+        failed.attempts = MindOutbox::kMaxAttempts;
+        outbox.append(failed);
+    }
 
     bool ok = true;
     {

@@ -18,6 +18,7 @@
 #include "foundation/appearance/MindColorContrast.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "foundation/ui/PlainLabel.h"
+#include "mind/ui/MindPanePieces.h"
 
 namespace murmela {
 
@@ -66,15 +67,19 @@ QLabel *statusBadge(const QWidget *host, const MindClient::SourceWatch &watch)
                                                       : ScreenStyle::Tone::Secondary;
     const QColor colour = ScreenStyle::toneColor(host, tone);
     // The capsule is the colour at 15 % over the card; its text is the colour made readable on it.
-    const QColor ground = host->palette().color(QPalette::Window);
+    // The sheet's ground the card stands on, which the host may not have taken yet.
+    const QColor ground = mindPalette(host).color(QPalette::Window);
     const QColor capsule = QColor::fromRgbF(ground.redF() * 0.85f + colour.redF() * 0.15f,
         ground.greenF() * 0.85f + colour.greenF() * 0.15f, ground.blueF() * 0.85f + colour.blueF() * 0.15f);
     auto *badge = new CapsuleLabel(integrationText(key), capsule);
     badge->setObjectName(QStringLiteral("mindWatchStatus"));
+    const QColor ink = MindColorContrast::readable({capsule}, colour, 4.5);
     QPalette palette = badge->palette();
-    palette.setColor(QPalette::WindowText, MindColorContrast::readable({capsule}, colour, 4.5));
+    palette.setColor(QPalette::WindowText, ink);
     palette.setColor(QPalette::Window, capsule);
     badge->setPalette(palette);
+    // The sheet's style sheet inks every label: the badge states its own.
+    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(ink.name(QColor::HexArgb)));
     QFont font = badge->font();
     font.setWeight(QFont::DemiBold);
     font.setPointSizeF(font.pointSizeF() * 0.85);
@@ -160,6 +165,7 @@ QCoro::Task<void> MindWatchFolderView::start()
 QCoro::Task<std::optional<QString>> MindWatchFolderView::chooseFolder()
 {
     QPointer<QFileDialog> dialog = new QFileDialog(this, integrationText(u"mind.watchFolder.pickMessage"));
+    mindSheetLook(dialog);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, integrationText(u"mind.watchFolder.register"));
