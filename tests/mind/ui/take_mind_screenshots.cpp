@@ -342,6 +342,14 @@ int main(int argc, char *argv[])
         view.model()->setChatSourceScope({{u"s1"_s, true}, {u"s2"_s, false}});
         ok &= saveScreenshot(view, folder, u"mind-notebook-source-filter"_s);
         view.model()->setChatSourceScope({});
+        // At the window's least size every pane keeps its controls: names cut short, the
+        // composer's filter on a line of its own, the lists scrolling.
+        const QSize wide = view.size();
+        view.resize(view.minimumSize());
+        QTest::qWait(200);
+        ok &= saveScreenshot(view, folder, u"mind-notebook-least-size"_s);
+        view.resize(wide);
+        QTest::qWait(200);
         // Offline, a notebook never opened here has no copy to show.
         const auto hangUp = [](const RecordedRequest &) { return FakeResponse::hungUp(); };
         for (const QString &part : {QString(), u"/lock"_s, u"/chat"_s})
