@@ -573,7 +573,6 @@ void MindView::refreshChat()
 void MindView::openCitation(const MindChatCitation &citation)
 {
     auto *sheet = new MindCitationPreviewSheet(m_model->selectedID().value_or(QString()), citation, this);
-    mindSheetLook(sheet);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }

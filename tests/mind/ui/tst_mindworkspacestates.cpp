@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/TextContrast.h"
 #include "mind/style/MindPersonaStore.h"
 #include "mind/ui/MindDetailPaneRouter.h"
 #include "mind/ui/MindNotebookWorkspacePane.h"
@@ -236,6 +237,44 @@ private Q_SLOTS:
         QCOMPARE(view.size(), wanted);
         // The layouts settle over a few turns, each pane after the one it stands in.
         QTRY_VERIFY2(cutControls(workspace).isEmpty(), qPrintable(cutControls(workspace).join(u'\n')));
+    }
+
+    // A sheet opened over the dark Mind window is a window of its own, which took the desktop's
+    // light palette: the studio's preview stood light over the dark window.
+    void aSheetTakesTheWindowsLook()
+    {
+        MindWindowRig rig;
+        QVERIFY(rig.start());
+        rig.library({u"A"_s});
+        rig.fake.setHandler("GET", u"/v1/mind/notebooks/A/artifacts"_s, [](const RecordedRequest &) {
+            return FakeResponse::json(200,
+                QJsonObject {{u"items"_s,
+                    QJsonArray {QJsonObject {{u"id"_s, u"a1"_s}, {u"notebook_id"_s, u"A"_s}, {u"type"_s, u"briefing"_s},
+                        {u"title"_s, u"Launch briefing"_s}, {u"body_text"_s, u"The beta opens in March."_s},
+                        {u"created_at"_s, u"2026-12-18T10:00:00Z"_s}}}}});
+        });
+        MindView view(new MindWindowModel(rig.stores()));
+        view.resize(1440, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.model()->notebooks().size(), 1);
+        view.model()->selectNotebook(u"A"_s);
+        QTRY_VERIFY(view.router()->workspace()->studio());
+        MindStudioView *studio = view.router()->workspace()->studio();
+        QTRY_COMPARE(studio->artifacts().size(), 1);
+        const QColor window = view.palette().color(QPalette::Window);
+        QVERIFY(window.lightnessF() < 0.5);
+        studio->select(u"a1"_s);
+        QWidget *sheet = studio->previewSheet();
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QCOMPARE(sheet->palette().color(QPalette::Window), window);
+        const QList<TextContrast::Finding> low = TextContrast::below(*sheet);
+        QStringList found;
+        for (const TextContrast::Finding &finding : low)
+            found.append(TextContrast::describe(finding));
+        QVERIFY2(low.isEmpty(), qPrintable(found.join(u'\n')));
+        sheet->close();
     }
 
     // A link or file name as a source's title made its row as wide as the name, past the column:

@@ -440,7 +440,6 @@ void MindStudioView::openPreview()
         };
     m_preview = new MindStudioPreviewSheet(*selected, artifactPreview(*selected), std::move(actions), this);
     m_preview->setAttribute(Qt::WA_DeleteOnClose);
-    mindSheetLook(m_preview);
     m_preview->setBusy(m_bindings.isBusy());
     m_preview->open();
 }
