@@ -23,9 +23,9 @@ bool laysOutAlike(const QString &text)
     for (qsizetype i = 0; i < size; ++i) {
         char32_t c = text.at(i).unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
-            const char16_t high = text.at(i).unicode();
+            // The two halves in order: arguments are not read in a set order.
+            c = QChar::surrogateToUcs4(text.at(i).unicode(), text.at(i + 1).unicode());
             ++i;
-            c = QChar::surrogateToUcs4(high, text.at(i).unicode());
         }
         if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0xad || c == 0x2028 || c == 0x2029 || c == 0xfffc)
             return false;
@@ -135,6 +135,19 @@ void mindDrawElidedWrapped(QPainter *painter, const QRect &rect, const QString &
     }
     drawPlaced(painter, *layout, placed, QRectF(rect), QPointF(rect.topLeft()),
         [&rect](const QTextLine &) { return qreal(rect.x()); });
+}
+
+QString mindFitMetaLine(const QFontMetrics &metrics, const QString &meta, int width)
+{
+    if (metrics.horizontalAdvance(meta) <= width)
+        return meta;
+    const qsizetype cut = meta.lastIndexOf(QStringLiteral(" \u00B7 "));
+    const QString last = cut < 0 ? QString() : meta.mid(cut);
+    const int room = width - metrics.horizontalAdvance(last);
+    // A last part wider than the room is the line elided as a whole.
+    if (cut <= 0 || room < metrics.horizontalAdvance(QStringLiteral("…")) * 2)
+        return metrics.elidedText(meta, Qt::ElideRight, width);
+    return metrics.elidedText(meta.left(cut), Qt::ElideRight, room) + last;
 }
 
 MindCenteredGlyphs::MindCenteredGlyphs() = default;

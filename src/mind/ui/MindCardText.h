@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 
+class QFontMetrics;
 class QPainter;
 class QTextLayout;
 
@@ -18,6 +19,10 @@ namespace murmela {
 // lines. Text the one layout would place otherwise (right-to-left, controls, a right-to-left
 // painter) and text that is elided take the two calls as before.
 void mindDrawElidedWrapped(QPainter *painter, const QRect &rect, const QString &text, int elideWidth);
+
+// A card's meta line ("3 sources · 2 studio items · Yesterday") in `width`: what does not fit is
+// elided from the parts before the last " · ", so the date at its end stays whole.
+QString mindFitMetaLine(const QFontMetrics &metrics, const QString &meta, int width);
 
 // A short text drawn centred in a rectangle, as drawText(rect, Qt::AlignCenter, text) does, with
 // the same pixels; each text is shaped once for a font (another font drops the kept ones). Text

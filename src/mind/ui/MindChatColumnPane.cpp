@@ -63,7 +63,8 @@ QFrame *card(const QString &objectName, const QColor &fill, int radius, const QC
 
 QPushButton *outlinedButton(const QString &text, const QString &iconName, int fallback, const QString &objectName)
 {
-    auto *button = new QPushButton(mindIcon(iconName, fallback), text);
+    // In a narrow column the header's buttons give way to their icons; the help link stays whole.
+    auto *button = new MindElidingButton(mindIcon(iconName, fallback), text);
     button->setObjectName(objectName);
     button->setFlat(true);
     return button;
@@ -281,11 +282,13 @@ void MindChatColumnPane::refreshActionItems()
 
 void MindChatColumnPane::rebuildHero()
 {
-    if (m_hero) {
+    if (m_heroHolder) {
         // Hidden now, deleted later: a click on the old hero may be what led here.
-        m_hero->hide();
-        m_hero->deleteLater();
+        m_heroHolder->hide();
+        m_heroHolder->deleteLater();
     }
+    if (m_hero)
+        m_hero->hide();
     const bool empty = m_model->chatMessages().isEmpty() && !m_model->streamingContent().has_value();
     if (!empty)
         return;
@@ -324,7 +327,8 @@ void MindChatColumnPane::rebuildHero()
             list->setSpacing(8);
             for (const char16_t *key : {u"mind.chat.emptyStarter1", u"mind.chat.emptyStarter2",
                      u"mind.chat.emptyStarter3", u"mind.chat.emptyStarter4"}) {
-                auto *row = new QPushButton(mindText(key));
+                // A narrow column cuts a starter short; the whole question is its tooltip.
+                auto *row = new MindElidingButton(QIcon(), mindText(key));
                 row->setObjectName(QStringLiteral("mind-chat-starter"));
                 const QPalette colours = mindPalette(this);
                 row->setStyleSheet(QStringLiteral("QPushButton { color: %3; text-align: left; padding: 10px 12px;"
@@ -359,7 +363,17 @@ void MindChatColumnPane::rebuildHero()
         layout->addWidget(meta);
     }
     m_hero = hero;
-    m_heroSlot->addWidget(hero);
+    // In a short window the hero scrolls: the composer below it keeps the room it needs.
+    auto *holder = new QScrollArea;
+    holder->setObjectName(QStringLiteral("mind-chat-empty-hero-scroll"));
+    holder->setFrameShape(QFrame::NoFrame);
+    holder->setWidgetResizable(true);
+    holder->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    holder->viewport()->setAutoFillBackground(false);
+    mindOpaqueScrollBar(holder);
+    holder->setWidget(hero);
+    m_heroHolder = holder;
+    m_heroSlot->addWidget(holder);
 }
 
 void MindChatColumnPane::rebuildCards()

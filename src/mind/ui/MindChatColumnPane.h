@@ -70,6 +70,7 @@ private:
     QList<QPushButton *> m_personaChips;
     QVBoxLayout *m_heroSlot;
     QPointer<QWidget> m_hero;
+    QPointer<QWidget> m_heroHolder; // the scroll area the hero stands in
     QVBoxLayout *m_bodySlot;
     QPointer<QWidget> m_body;
     QVBoxLayout *m_cardsSlot;

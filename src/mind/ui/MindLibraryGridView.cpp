@@ -832,8 +832,8 @@ private:
         const qreal ratio = p->device()->devicePixelRatio();
         const auto drawLine = [&](QPainter *onto) {
             onto->setPen(c.muted);
-            onto->drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
-                onto->fontMetrics().elidedText(meta, Qt::ElideRight, line.width()));
+            onto->drawText(
+                line, Qt::AlignLeft | Qt::AlignVCenter, mindFitMetaLine(onto->fontMetrics(), meta, line.width()));
         };
         if (mindBandRows(ratio) == 0) {
             drawLine(p);

@@ -257,9 +257,9 @@ QWidget *MindNotebookWorkspacePane::buildChrome()
     auto *details = new QHBoxLayout(m_chromeDetails);
     details->setContentsMargins(0, 0, 0, 0);
     details->setSpacing(10);
-    m_title = plainLabel();
+    // A long title gives way to the header's controls.
+    m_title = new MindElidingLabel;
     m_title->setObjectName(QStringLiteral("mind-workspace-title"));
-    m_title->setTextFormat(Qt::PlainText);
     QFont titleFont = m_title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     titleFont.setWeight(QFont::DemiBold);
@@ -371,6 +371,7 @@ void MindNotebookWorkspacePane::openAccessList()
         return;
     auto *sheet = new QDialog(this);
     sheet->setObjectName(QStringLiteral("mindAccessSheet"));
+    mindSheetLook(sheet);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowTitle(mindText(u"mind.pane.access"));
     sheet->setMinimumWidth(420);
@@ -389,6 +390,7 @@ void MindNotebookWorkspacePane::openPasswordSheet()
     // Gives the notebook its first password, or changes or removes it after a verify here.
     auto *sheet = new QDialog(this);
     sheet->setObjectName(QStringLiteral("mindPasswordSheet"));
+    mindSheetLook(sheet);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowTitle(mindText(u"mind.pane.password"));
     auto *layout = new QVBoxLayout(sheet);
@@ -414,6 +416,7 @@ void MindNotebookWorkspacePane::openResearchWizard(const QString &goal)
         return;
     auto *sheet = new QDialog(this);
     sheet->setObjectName(QStringLiteral("mindResearchWizardSheet"));
+    mindSheetLook(sheet);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowTitle(mindText(u"mind.researchWizard.title"));
     auto *layout = new QVBoxLayout(sheet);
@@ -449,7 +452,7 @@ void MindNotebookWorkspacePane::refresh(const MindClient::Notebook &notebook)
     const bool hasSources = !m_model->sources().isEmpty();
     m_chrome->setVisible(mode != LayoutMode::Presentation);
     m_chromeDetails->setVisible(hasSources);
-    m_title->setText(notebook.title);
+    m_title->setWholeText(notebook.title);
     m_coverMenu->setVisible(canEditNotebookCover(notebook));
     const bool unlocked = m_model->notebookUnlocked();
     const QIcon lock = mindIcon(unlocked ? QStringLiteral("changes-allow") : QStringLiteral("changes-prevent"), -1);

@@ -21,6 +21,7 @@ class QToolButton;
 
 namespace murmela {
 
+class MindElidingLabel;
 class MindChatColumnPane;
 class MindNotebookKeychain;
 class MindNotebookPasswordView;
@@ -101,7 +102,7 @@ private:
     MindClient::Notebook m_notebook;
     QWidget *m_chrome;
     QWidget *m_chromeDetails;
-    QLabel *m_title;
+    MindElidingLabel *m_title;
     QToolButton *m_coverMenu;
     QPushButton *m_password;
     QPushButton *m_access;

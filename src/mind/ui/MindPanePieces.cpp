@@ -526,6 +526,107 @@ void setMenuGlyph(QToolButton *button)
                               .arg(mindPalette(button).color(QPalette::ButtonText).name(QColor::HexArgb)));
 }
 
+QString mindBreakableText(const QString &text)
+{
+    constexpr int kRun = 10;
+    constexpr QChar kBreak(0x200B);
+    QString broken;
+    broken.reserve(text.size());
+    qsizetype runStart = 0;
+    const auto flush = [&](qsizetype end) {
+        const QStringView run = QStringView(text).mid(runStart, end - runStart);
+        if (run.size() <= kRun) {
+            broken += run;
+            return;
+        }
+        int since = 0;
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            const QChar c = run[i];
+            broken += c;
+            ++since;
+            // A surrogate pair stays whole.
+            if (c.isHighSurrogate() || i + 1 == run.size())
+                continue;
+            if (QStringView(u"/._-?&=").contains(c) || since >= kRun) {
+                broken += kBreak;
+                since = 0;
+            }
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isSpace()) {
+            flush(i);
+            broken += text[i];
+            runStart = i + 1;
+        }
+    }
+    flush(text.size());
+    return broken;
+}
+
+void mindSheetLook(QWidget *sheet)
+{
+    sheet->setAttribute(Qt::WA_WindowPropagation);
+    if (const QWidget *opener = sheet->parentWidget())
+        sheet->setPalette(mindPalette(opener));
+}
+
+MindElidingLabel::MindElidingLabel(QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void MindElidingLabel::setWholeText(const QString &text)
+{
+    if (text == m_whole && !text.isEmpty())
+        return;
+    m_whole = text;
+    setAccessibleName(text);
+    updateGeometry();
+    elide();
+}
+
+QSize MindElidingLabel::sizeHint() const
+{
+    // For the whole text, whatever is shown now: a hint that followed the cut text would give
+    // the label another width, hence another cut.
+    const QMargins margins = contentsMargins();
+    const int frame = 2 * (frameWidth() + std::max(0, margin()));
+    return {fontMetrics().horizontalAdvance(m_whole) + margins.left() + margins.right() + frame,
+        QLabel::sizeHint().height()};
+}
+
+QSize MindElidingLabel::minimumSizeHint() const
+{
+    const QMargins margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(QStringLiteral("W\u2026")) + margins.left() + margins.right(),
+        QLabel::minimumSizeHint().height()};
+}
+
+void MindElidingLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void MindElidingLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        elide();
+}
+
+void MindElidingLabel::elide()
+{
+    const QString shown = fontMetrics().elidedText(m_whole, Qt::ElideRight, contentsRect().width());
+    // The tooltip only where the text is cut: a whole text needs none.
+    setToolTip(shown == m_whole ? QString() : m_whole);
+    if (shown != text())
+        setText(shown);
+}
+
 QLabel *mindCapsule(const QString &text, const QColor &foreground, const QColor &fill, const QColor &border)
 {
     auto *label = plainLabel(text);

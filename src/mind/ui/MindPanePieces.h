@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QString>
@@ -14,7 +15,6 @@
 #include "mind/style/MindTheme.h"
 
 class QAbstractScrollArea;
-class QLabel;
 class QPalette;
 class QToolButton;
 class QWidget;
@@ -87,6 +87,11 @@ void setMindPaletteRoot(QWidget *root);
 // environment changes. `restyle` reads its colours from mindPalette() and MindTheme.
 void mindFollowTheme(QWidget *widget, std::function<void()> restyle);
 
+// A sheet or dialog opened over the Mind window or one of its sheets is a window of its own, to
+// which Qt hands no palette: it takes its opener's, so that it is not light over the dark window,
+// nor drawn with the opener's style sheet inks on the desktop's ground.
+void mindSheetLook(QWidget *sheet);
+
 // Makes the vertical scroll bar of `area` fill its place before the style draws it. The style's
 // groove covers that place anyway; an opaque bar is left out when what lies beneath it is painted
 // again (each frame of the window's drifting backdrop), where a see-through one was drawn anew.
@@ -97,6 +102,11 @@ void mindOpaqueScrollBar(QAbstractScrollArea *area);
 // (Fusion's) draws the rest of the bar alike wherever the handle is; at any other change the
 // whole bar is repainted as before.
 void mindHandleOnlyScrollBar(QAbstractScrollArea *area);
+
+// `text` with invisible break chances (U+200B) in runs of more than 10 characters without a
+// space, after each '/', '.', '_', '-', '?', '&' or '=' and every 10 characters: a wrapped label
+// then is not as wide as a long word or link in it, and never cuts it off.
+QString mindBreakableText(const QString &text);
 
 // A pane's title: its icon and the text, larger and semibold.
 QWidget *mindPaneTitle(const QString &text, const QString &iconName, int fallbackIcon);
@@ -117,6 +127,29 @@ protected:
 private:
     QString m_whole;
 };
+// A one-line text that may get narrower than it is: cut short with an ellipsis to the room it
+// has, whole in its tooltip and to a screen reader. It asks for the whole text's width.
+class MindElidingLabel final : public QLabel
+{
+public:
+    explicit MindElidingLabel(QWidget *parent = nullptr);
+
+    void setWholeText(const QString &text);
+    QString wholeText() const { return m_whole; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void elide();
+
+    QString m_whole;
+};
+
 // The actions-menu glyph: the theme's "more" icon, else an ellipsis.
 void setMenuGlyph(QToolButton *button);
 // A small rounded capsule label, and its style sheet for new colours.

@@ -194,8 +194,9 @@ MindSourceRow::MindSourceRow(
     setContentsMargins(1, 1, 1, 1);
     // The row's height for a width is measured once: its wrapped title costs a text layout.
     auto *row = new MindHeightKeepingBox(QBoxLayout::LeftToRight, this);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(10);
+    // Tight enough that a row of a common title fits the column at its narrowest.
+    row->setContentsMargins(6, 8, 6, 8);
+    row->setSpacing(8);
 
     auto *tile = new TypeTile;
     tile->setObjectName(QStringLiteral("mind-source-tile"));
@@ -209,7 +210,9 @@ MindSourceRow::MindSourceRow(
     text->setSpacing(3);
     auto *titleLine = new QHBoxLayout;
     titleLine->setSpacing(6);
-    auto *title = plainLabel(m_source.title);
+    // A link or a file name as the title wraps too: the row stays as wide as the column.
+    auto *title = plainLabel(mindBreakableText(m_source.title));
+    title->setAccessibleName(m_source.title);
     title->setObjectName(QStringLiteral("mind-source-title"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);

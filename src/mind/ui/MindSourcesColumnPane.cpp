@@ -255,7 +255,9 @@ QWidget *MindSourcesColumnPane::buildFilled()
             m_model->setSourceText(m_sourceText->toPlainText());
     });
     quickLayout->addWidget(m_sourceText);
-    auto *buttons = new QHBoxLayout;
+    // One above the other: side by side their captions were cut in the column's width.
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(4);
     m_addText = new QPushButton(mindText(u"mind.addTextSource"));
     m_addText->setObjectName(QStringLiteral("mind-sources-add-text"));
     connect(m_addText, &QPushButton::clicked, this, [this] {
@@ -273,7 +275,6 @@ QWidget *MindSourcesColumnPane::buildFilled()
     // Watched folders live in the add-sources sheet's integrations group.
     connect(m_watch, &QPushButton::clicked, this, &MindSourcesColumnPane::openAddSources);
     buttons->addWidget(m_watch);
-    buttons->addStretch(1);
     quickLayout->addLayout(buttons);
     quick->hide();
     layout->addWidget(quick);
@@ -314,8 +315,9 @@ QWidget *MindSourcesColumnPane::buildFilled()
     m_listScroll = scroll;
     scroll->setObjectName(QStringLiteral("mind-sources-list"));
     scroll->setWidgetResizable(true);
-    // The rows wrap their texts to the column's width: it never scrolls sideways.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows wrap their texts to the column's width; only a row that cannot get as narrow
+    // (a word of wide letters in the narrowest column) lets the list scroll sideways.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setFrameShape(QFrame::NoFrame);
     mindOpaqueScrollBar(scroll);
     scroll->setWidget(list);

@@ -269,16 +269,23 @@ void MindView::adoptLook()
         this,
         [this] {
             m_adoptPending = false;
-            mindAdoptPalette(m_outboxBanner);
+            inkOutboxBanner();
             mindAdoptPalette(m_router);
-            // The banner's message and notice keep the ink they were made with: they are told the window's.
-            for (const QString &part : {QStringLiteral(".message"), QStringLiteral(".notice")}) {
-                if (auto *label = m_outboxBanner->findChild<QLabel *>(m_outboxBanner->objectName() + part))
-                    label->setStyleSheet(
-                        QStringLiteral("color: %1;").arg(palette().color(QPalette::WindowText).name(QColor::HexArgb)));
-            }
         },
         Qt::QueuedConnection);
+}
+
+void MindView::inkOutboxBanner()
+{
+    mindAdoptPalette(m_outboxBanner);
+    // The banner's texts keep the ink they were made with (the failed captures' rows are made
+    // anew for each list): they are told the window's.
+    const QString ink = QStringLiteral("color: %1;").arg(palette().color(QPalette::WindowText).name(QColor::HexArgb));
+    for (const QString &part : {QStringLiteral(".message"), QStringLiteral(".notice"), QStringLiteral(".failedHeading"),
+             QStringLiteral(".failedText")}) {
+        for (QLabel *label : m_outboxBanner->findChildren<QLabel *>(m_outboxBanner->objectName() + part))
+            label->setStyleSheet(ink);
+    }
 }
 
 void MindView::hideEvent(QHideEvent *event)
@@ -470,7 +477,10 @@ void MindView::refresh()
     QList<CaptureOutboxFailedEntry> failed;
     for (const MindOutboxEntry &entry : m_model->failedOutboxEntries())
         failed.append({entry.id, entry.text});
-    m_outboxBanner->setFailedEntries(failed);
+    if (failed != m_outboxBanner->failedEntries()) {
+        m_outboxBanner->setFailedEntries(failed);
+        inkOutboxBanner();
+    }
     const QStringList setAside = m_model->outboxSetAsideCopies();
     m_outboxBanner->setNotice(setAside.isEmpty()
             ? QString()

@@ -103,6 +103,8 @@ private:
     // The palette of the style in force and the environment, for the panes to draw from.
     void followLook();
     void adoptLook();
+    // The outbox banner takes the window's palette, its texts the window's ink.
+    void inkOutboxBanner();
     void presentFileImporter();
     void presentAddSources();
     void presentSourceDiff();

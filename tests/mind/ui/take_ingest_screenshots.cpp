@@ -107,8 +107,9 @@ bool takeIngestScreenshots(FakeService &fake, const QString &home, const QString
             return FakeResponse::json(200,
                 QJsonObject {{u"items"_s,
                     QJsonArray {watchRecord(u"w1"_s, u"/home/ana/Documents/Research"_s, u"ok"_s),
-                        watchRecord(u"w2"_s, u"/home/ana/Documents/Scans"_s, u"degraded"_s,
-                            u"2 files could not be read."_s)}}});
+                        watchRecord(
+                            u"w2"_s, u"/home/ana/Documents/Scans"_s, u"degraded"_s, u"2 files could not be read."_s),
+                        watchRecord(u"w3"_s, u"/home/ana/Documents/Inbox"_s, QString())}}});
         });
         fake.setHandler("POST", u"/v1/mind/watches/w1/folder-manifest"_s, [](const RecordedRequest &request) {
             return FakeResponse::json(200,
@@ -122,10 +123,10 @@ bool takeIngestScreenshots(FakeService &fake, const QString &home, const QString
         IngestPaneHost host;
         auto *pane = host.add(new MindWatchFolderView(u"n8"_s, host.bindings));
         pane->controller().setDefaults(&defaults);
-        host.resize(620, 420);
+        host.resize(620, 520);
         host.show();
         ok &= reached(
-            QTest::qWaitFor([&] { return pane->controller().folderWatches().size() == 2; }, 5000), "two watches");
+            QTest::qWaitFor([&] { return pane->controller().folderWatches().size() == 3; }, 5000), "three watches");
         QCoro::waitFor(pane->syncNow(pane->controller().folderWatches().first()));
         QApplication::processEvents();
         ok &= saveScreenshot(host, folder, u"mind-integrations-watched-folders"_s);

@@ -268,6 +268,15 @@ int main(int argc, char *argv[])
         entry.createdAt = u"2026-12-19T10:00:00Z"_s;
         outbox.append(entry);
     }
+    {
+        // One the service kept refusing: the banner lists it with its words.
+        MindOutboxEntry failed;
+        failed.id = u"c3"_s;
+        failed.text = u"Ask Anna about the pricing tiers before the launch review"_s;
+        failed.createdAt = u"2026-12-19T09:00:00Z"_s;
+        failed.attempts = MindOutbox::kMaxAttempts;
+        outbox.append(failed);
+    }
 
     bool ok = true;
     {
@@ -358,6 +367,14 @@ int main(int argc, char *argv[])
         view.model()->setChatSourceScope({{u"s1"_s, true}, {u"s2"_s, false}});
         ok &= saveScreenshot(view, folder, u"mind-notebook-source-filter"_s);
         view.model()->setChatSourceScope({});
+        // At the window's least size every pane keeps its controls: names cut short, the
+        // composer's filter on a line of its own, the lists scrolling.
+        const QSize wide = view.size();
+        view.resize(view.minimumSize());
+        QTest::qWait(200);
+        ok &= saveScreenshot(view, folder, u"mind-notebook-least-size"_s);
+        view.resize(wide);
+        QTest::qWait(200);
         // Offline, a notebook never opened here has no copy to show.
         const auto hangUp = [](const RecordedRequest &) { return FakeResponse::hungUp(); };
         for (const QString &part : {QString(), u"/lock"_s, u"/chat"_s})

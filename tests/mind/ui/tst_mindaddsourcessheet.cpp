@@ -1,7 +1,9 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,9 +17,11 @@
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiCountText.h"
+#include "foundation/ui/TextContrast.h"
 #include "mind/ingest/MindAddSourcesSheetModel.h"
 #include "mind/ui/MindSourcesColumnPane.h"
 #include "mind/ui/MindView.h"
+#include "mind/ui/integrations/MindIntegrationPieces.h"
 #include "mind/ui/integrations/MindIntegrationsSection.h"
 #include "mind/ui/integrations/MindSourcePickerView.h"
 #include "mind/ui/sources/MindAddSourcesSheet.h"
@@ -216,6 +220,41 @@ private Q_SLOTS:
         QFETCH(int, searches);
         QTRY_COMPARE(rig.fake.count("POST", u"/v1/mind/notebooks/A/research"_s), searches);
         QCOMPARE(sheet.model()->didAutoResearch(), query.has_value());
+    }
+
+    // The file dialogs opened from the sheet took the sheet's light inks over the desktop's
+    // light ground: their labels could hardly be read. Each takes the sheet's dark look.
+    void theFileDialogsReadOverTheirGround_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("files") << false;
+        QTest::newRow("a folder") << true;
+    }
+
+    void theFileDialogsReadOverTheirGround()
+    {
+        QFETCH(bool, folder);
+        Presenter presenter;
+        MindAddSourcesSetup setup {
+            u"A"_s, u"Notebook A"_s, std::nullopt, std::nullopt, std::nullopt, std::nullopt, false};
+        MindAddSourcesSheet sheet(setup, presenter.bindings());
+        sheet.model()->setNetworkCheck([] { return false; });
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        if (folder)
+            mindChooseFolder(&sheet, u"Watch a folder"_s, QDir::homePath(), [](const QString &) {});
+        else
+            MindAddSourcesSheet::systemFileChooser(&sheet, [](const QStringList &) {});
+        auto *dialog = sheet.findChild<QFileDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(dialog->palette().color(QPalette::Window).lightnessF() < 0.5);
+        const QList<TextContrast::Finding> low = TextContrast::below(*dialog);
+        QStringList found;
+        for (const TextContrast::Finding &finding : low)
+            found.append(TextContrast::describe(finding));
+        QVERIFY2(low.isEmpty(), qPrintable(found.join(u'\n')));
+        dialog->reject();
     }
 
     void aFileNamedLikeASourceGetsTheIndexedBadge()

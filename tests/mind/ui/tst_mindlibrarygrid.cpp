@@ -734,6 +734,32 @@ private Q_SLOTS:
         QVERIFY(kept > 100);
     }
 
+    // A card's meta line too long for the card gave up its date, the part users look for: the
+    // counts before it give way first.
+    void aMetaLineKeepsItsDateWhole_data()
+    {
+        QTest::addColumn<QString>("meta");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("ends");
+        const QString line = u"3 sources · 2 studio items · 20 Oct 2026"_s;
+        const QFontMetrics metrics(QFont {});
+        QTest::newRow("fits") << line << metrics.horizontalAdvance(line) << line;
+        QTest::newRow("the counts elided") << line << metrics.horizontalAdvance(line) * 2 / 3 << u"… · 20 Oct 2026"_s;
+        QTest::newRow("one part") << u"3 sources"_s << metrics.horizontalAdvance(u"3 sour"_s) << u"…"_s;
+        QTest::newRow("room for the date alone") << line << metrics.horizontalAdvance(u" · 20 Oct 2026"_s) << u"…"_s;
+    }
+
+    void aMetaLineKeepsItsDateWhole()
+    {
+        QFETCH(QString, meta);
+        QFETCH(int, width);
+        QFETCH(QString, ends);
+        const QFontMetrics metrics(QFont {});
+        const QString fitted = mindFitMetaLine(metrics, meta, width);
+        QVERIFY2(fitted.endsWith(ends), qPrintable(fitted));
+        QVERIFY2(metrics.horizontalAdvance(fitted) <= width, qPrintable(fitted));
+    }
+
     // A cover's icon drawn from its kept layout has the pixels drawText gives it, the second time
     // too and after a change of font.
     void anIconDrawsAsDrawTextDrawsIt_data()

@@ -99,6 +99,7 @@ MindChatInput::MindChatInput(QWidget *parent)
     m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }")
                                .arg(colors.text.name(QColor::HexArgb)));
     m_field->installEventFilter(this);
+    m_card->installEventFilter(this);
     card->addWidget(m_field);
 
     const QColor chipFill = [&] {
@@ -106,7 +107,15 @@ MindChatInput::MindChatInput(QWidget *parent)
         fill.setAlphaF(0.85f);
         return fill;
     }();
+    m_filterLine = new QWidget;
+    m_filterLine->setObjectName(QStringLiteral("mind-chat-filter-line"));
+    auto *filterLine = new QHBoxLayout(m_filterLine);
+    filterLine->setContentsMargins(0, 0, 0, 0);
+    filterLine->addStretch(1);
+    m_filterLine->hide();
+    card->addWidget(m_filterLine);
     auto *controls = new QHBoxLayout;
+    m_controls = controls;
     controls->setSpacing(8);
     controls->addWidget(m_sourceFilter);
 
@@ -268,6 +277,9 @@ bool MindChatInput::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // A control's text or visibility changed what the row needs.
+    if (watched == m_card && event->type() == QEvent::LayoutRequest)
+        fitControls();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -357,6 +369,33 @@ void MindChatInput::pick(bool pdf)
     const QStringList files = m_picker ? m_picker(this, pdf) : askForFiles(this, pdf);
     if (!files.isEmpty())
         addFiles(files, pdf);
+}
+
+void MindChatInput::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitControls();
+}
+
+void MindChatInput::fitControls()
+{
+    // The whole row's width, the filter in it, against the card's room for it.
+    int need = m_sourceFilter->sizeHint().width();
+    for (QWidget *control : {static_cast<QWidget *>(m_attach), static_cast<QWidget *>(m_deepSearch),
+             static_cast<QWidget *>(m_voice), static_cast<QWidget *>(m_send), static_cast<QWidget *>(m_stop)}) {
+        if (!control->isHidden())
+            need += m_controls->spacing() + control->sizeHint().width();
+    }
+    const QMargins margins = m_card->layout()->contentsMargins();
+    const bool ownLine = need > width() - margins.left() - margins.right();
+    if (ownLine == !m_filterLine->isHidden())
+        return;
+    if (ownLine) {
+        static_cast<QHBoxLayout *>(m_filterLine->layout())->insertWidget(0, m_sourceFilter);
+    } else {
+        m_controls->insertWidget(0, m_sourceFilter);
+    }
+    m_filterLine->setVisible(ownLine);
 }
 
 void MindChatInput::fitField()

@@ -75,9 +75,13 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void refresh();
+    // Where the card is too narrow for the whole row of controls, the source filter takes a
+    // line of its own above them.
+    void fitControls();
     void rebuildStrip();
     void pick(bool pdf);
     void fitField();
@@ -94,6 +98,8 @@ private:
     MindChatCard *m_card;
     QPlainTextEdit *m_field;
     MindChatSourceFilterView *m_sourceFilter;
+    QHBoxLayout *m_controls = nullptr;
+    QWidget *m_filterLine = nullptr;
     QToolButton *m_attach;
     QToolButton *m_deepSearch;
     QToolButton *m_voice;

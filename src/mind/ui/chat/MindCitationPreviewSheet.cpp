@@ -7,6 +7,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "mind/ui/MindPanePieces.h"
 #include "mind/ui/chat/MindChatStyle.h"
 #include "foundation/ui/PlainLabel.h"
 
@@ -22,6 +23,8 @@ MindCitationPreviewSheet::MindCitationPreviewSheet(
     , m_save(new QPushButton)
 {
     setObjectName(QStringLiteral("mindCitationPreviewSheet"));
+    // The Mind window's look, before the texts take their colours from it.
+    mindSheetLook(this);
     setMinimumSize(420, 280);
     setWindowTitle(MindChatStyle::t(u"mind.citationPreview.title"));
     auto *layout = new QVBoxLayout(this);

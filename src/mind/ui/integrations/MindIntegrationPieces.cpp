@@ -89,6 +89,7 @@ void MindIntegrationCard::paintEvent(QPaintEvent *)
 void mindChooseFolder(QWidget *parent, const QString &title, const QString &start, std::function<void(QString)> done)
 {
     auto *dialog = new QFileDialog(parent, title, start);
+    mindSheetLook(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);

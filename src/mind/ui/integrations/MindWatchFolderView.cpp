@@ -17,25 +17,43 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/MindColorContrast.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "foundation/ui/TextContrast.h"
 #include "foundation/ui/PlainLabel.h"
+#include "mind/ui/MindPanePieces.h"
 
 namespace murmela {
 
 namespace {
 
-// A label on a capsule of its own fill.
+// A label on a capsule of its tone at 15 % over the card, its text the tone (a translucent one as
+// it shows on the capsule) made readable on both.
+// The colours are taken where it is shown: in the add-sources sheet the card is dark whatever the
+// desktop, and the sheet's style sheet inks every label, so the badge states its own.
 class CapsuleLabel final : public QLabel
 {
 public:
-    CapsuleLabel(const QString &text, QColor fill)
+    CapsuleLabel(const QString &text, QColor tone)
         : QLabel(text)
-        , m_fill(std::move(fill))
+        , m_tone(std::move(tone))
     {
         setTextFormat(Qt::PlainText);
         setContentsMargins(6, 2, 6, 2);
     }
 
 protected:
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::ParentChange)
+            restyle();
+    }
+
+    void showEvent(QShowEvent *event) override
+    {
+        restyle();
+        QLabel::showEvent(event);
+    }
+
     void paintEvent(QPaintEvent *event) override
     {
         QPainter painter(this);
@@ -49,6 +67,22 @@ protected:
     }
 
 private:
+    void restyle()
+    {
+        // What is drawn beneath: the card's fill, or the ground it stands on.
+        const QColor ground = TextContrast::groundOf(parentWidget() ? *parentWidget() : *this);
+        m_fill = QColor::fromRgbF(ground.redF() * 0.85f + m_tone.redF() * 0.15f,
+            ground.greenF() * 0.85f + m_tone.greenF() * 0.15f, ground.blueF() * 0.85f + m_tone.blueF() * 0.15f);
+        const QString sheet
+            = QStringLiteral("QLabel { color: %1; }")
+                  .arg(MindColorContrast::readable({m_fill, ground}, TextContrast::over(m_tone, m_fill), 4.5)
+                           .name(QColor::HexArgb));
+        if (sheet != styleSheet())
+            setStyleSheet(sheet);
+        update();
+    }
+
+    QColor m_tone;
     QColor m_fill;
 };
 
@@ -64,17 +98,8 @@ QLabel *statusBadge(const QWidget *host, const MindClient::SourceWatch &watch)
         : state == State::Degraded                    ? ScreenStyle::Tone::Warning
         : state == State::Failed                      ? ScreenStyle::Tone::Danger
                                                       : ScreenStyle::Tone::Secondary;
-    const QColor colour = ScreenStyle::toneColor(host, tone);
-    // The capsule is the colour at 15 % over the card; its text is the colour made readable on it.
-    const QColor ground = host->palette().color(QPalette::Window);
-    const QColor capsule = QColor::fromRgbF(ground.redF() * 0.85f + colour.redF() * 0.15f,
-        ground.greenF() * 0.85f + colour.greenF() * 0.15f, ground.blueF() * 0.85f + colour.blueF() * 0.15f);
-    auto *badge = new CapsuleLabel(integrationText(key), capsule);
+    auto *badge = new CapsuleLabel(integrationText(key), ScreenStyle::toneColor(host, tone));
     badge->setObjectName(QStringLiteral("mindWatchStatus"));
-    QPalette palette = badge->palette();
-    palette.setColor(QPalette::WindowText, MindColorContrast::readable({capsule}, colour, 4.5));
-    palette.setColor(QPalette::Window, capsule);
-    badge->setPalette(palette);
     QFont font = badge->font();
     font.setWeight(QFont::DemiBold);
     font.setPointSizeF(font.pointSizeF() * 0.85);
@@ -160,6 +185,7 @@ QCoro::Task<void> MindWatchFolderView::start()
 QCoro::Task<std::optional<QString>> MindWatchFolderView::chooseFolder()
 {
     QPointer<QFileDialog> dialog = new QFileDialog(this, integrationText(u"mind.watchFolder.pickMessage"));
+    mindSheetLook(dialog);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     dialog->setLabelText(QFileDialog::Accept, integrationText(u"mind.watchFolder.register"));

@@ -29,6 +29,7 @@ namespace murmela {
 void MindAddSourcesSheet::systemFileChooser(QWidget *parent, std::function<void(QStringList)> done)
 {
     auto *dialog = new QFileDialog(parent);
+    mindSheetLook(dialog);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilters(MindFileImportPolicy::nameFilters());
     dialog->selectNameFilter(MindFileImportPolicy::nameFilters().constLast());

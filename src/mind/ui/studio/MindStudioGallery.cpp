@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 #include "mind/studio/MindStudioKinds.h"
+#include "foundation/appearance/MindColorContrast.h"
+#include "foundation/ui/TextContrast.h"
 #include "mind/ui/MindPanePieces.h"
 #include "foundation/ui/PlainLabel.h"
 
@@ -262,6 +264,8 @@ MindStudioPreviewSheet::MindStudioPreviewSheet(
     , m_toolbar(new QWidget)
 {
     setObjectName(u"mind-studio-preview-sheet"_s);
+    // Before anything takes its colours from the sheet.
+    mindSheetLook(this);
     setWindowTitle(mindText(u"mind.studioPreviewTitle"));
     setMinimumSize(520, 420);
     auto *root = new QVBoxLayout(this);
@@ -293,9 +297,14 @@ MindStudioPreviewSheet::MindStudioPreviewSheet(
     button(u"mind.studioShare", u"mind-studio-preview-share"_s, actions.onShare);
     button(u"mind.studioSaveAsNote", u"mind-studio-preview-save-note"_s, actions.onSaveAsNote);
     QPushButton *remove = button(u"mind.studioDelete", u"mind-studio-preview-delete"_s, actions.onDelete);
-    remove->setStyleSheet(u"color: %1;"_s.arg(
-        MindPaneColors::readableOn(QColor(255, 69, 58), mindPalette(this), mindPalette(this).color(QPalette::Button))
-            .name()));
+    // Its red on its own face, in the ink only: a style sheet of its own would give the button
+    // the style's light face whatever the window's look.
+    QPalette red = palette();
+    const QColor face = red.color(QPalette::Button);
+    red.setColor(QPalette::ButtonText,
+        MindColorContrast::readable(
+            {face}, face.lightnessF() < 0.5 ? QColor(255, 120, 110) : QColor(200, 30, 20), TextContrast::kMinimum));
+    remove->setPalette(red);
     root->addWidget(m_toolbar);
 
     auto *scroll = new QScrollArea;

@@ -1,5 +1,7 @@
 #include "mind/ui/style/MindPersonaPicker.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,6 +247,9 @@ void MindPersonaPicker::rebuild()
     for (const MindPersona &persona : personas) {
         auto *chip = new QPushButton(persona.name);
         chip->setObjectName(QStringLiteral("mind-persona-chip"));
+        chip->setProperty("wholeName", persona.name);
+        chip->setToolTip(persona.name);
+        chip->setAccessibleName(persona.name);
         chip->setIcon(avatarIcon(persona.avatar));
         QFont caption = chip->font();
         caption.setPointSizeF(caption.pointSizeF() * 0.85);
@@ -286,6 +291,54 @@ void MindPersonaPicker::rebuild()
     m_row->addStretch(1);
     setWidget(content); // the previous row goes with it
     setFixedHeight(content->sizeHint().height() + 2);
+    fitChips();
+}
+
+void MindPersonaPicker::resizeEvent(QResizeEvent *event)
+{
+    QScrollArea::resizeEvent(event);
+    fitChips();
+}
+
+void MindPersonaPicker::fitChips()
+{
+    if (m_chips.isEmpty())
+        return;
+    const int spacing = m_row->spacing();
+    int room = viewport()->width() - m_edit->width() - spacing * (int(m_chips.size()) + 1);
+    if (m_add)
+        room -= m_add->width() + spacing;
+    // Each chip's frame, padding and icon, and its whole width.
+    QList<int> chrome;
+    QList<int> whole;
+    for (QPushButton *chip : std::as_const(m_chips)) {
+        const QFontMetrics metrics = chip->fontMetrics();
+        chrome.append(chip->sizeHint().width() - metrics.horizontalAdvance(chip->text()));
+        whole.append(chrome.last() + metrics.horizontalAdvance(chip->property("wholeName").toString()));
+    }
+    // The widest chips are cut to one width, the least cut that makes them all fit.
+    QList<int> sorted = whole;
+    std::sort(sorted.begin(), sorted.end());
+    int cap = sorted.last();
+    int left = room;
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        const int share = left / int(sorted.size() - i);
+        if (sorted[i] > share) {
+            cap = share;
+            break;
+        }
+        left -= sorted[i];
+    }
+    for (qsizetype i = 0; i < m_chips.size(); ++i) {
+        QPushButton *chip = m_chips[i];
+        const QString name = chip->property("wholeName").toString();
+        const QFontMetrics metrics = chip->fontMetrics();
+        const int least = metrics.horizontalAdvance(QStringLiteral("W\u2026"));
+        const QString shown
+            = whole[i] <= cap ? name : metrics.elidedText(name, Qt::ElideRight, std::max(least, cap - chrome[i]));
+        if (shown != chip->text())
+            chip->setText(shown);
+    }
 }
 
 void MindPersonaPicker::openEditor(const MindPersona &persona)

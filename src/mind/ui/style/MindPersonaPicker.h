@@ -78,8 +78,14 @@ public:
     // The desktop icon of an avatar symbol name; null when the theme has none.
     static QIcon avatarIcon(const QString &symbol);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void rebuild();
+    // Long names give way to the row's width: the chips share what the plus and the pencil
+    // leave, each cut short with an ellipsis only as far as needed.
+    void fitChips();
     void openEditor(const MindPersona &persona);
 
     MindPersonaStore &m_store;
