@@ -261,6 +261,11 @@ private Q_SLOTS:
         QVERIFY2(waitForNamed(kAnswer.left(18)), "the reply's first piece did not show while it streamed");
         m_service.resumeEvents();
         QVERIFY2(waitForNamed(kAnswer), "the whole reply did not show");
+        // Its chips, painted under it, as a screen reader hears them once the reply is whole (the
+        // streaming row reads the same text before).
+        const QString chips = QStringLiteral("[1] Sowing calendar · Save to Mind");
+        QVERIFY2(waitFor([&](const Element &e) { return e.name == kAnswer && m_tree.description(e) == chips; }),
+            "the reply's citation and save-to-Mind chips are not read out");
         QVERIFY(waitForNamed(QStringLiteral("Follow-up questions")));
         QCOMPARE(m_self->asked(), QStringList {kQuestion});
 
