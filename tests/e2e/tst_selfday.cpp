@@ -297,11 +297,20 @@ private Q_SLOTS:
         QVERIFY(openFromTray(QStringLiteral("Self")));
         const QString banner = QStringLiteral("1 captures waiting to be sent");
         QVERIFY(waitForNamed(banner));
+        // The Self tab's dot, as a screen reader hears it.
+        QVERIFY2(waitFor([&](const Element &e) {
+            return e.name == QStringLiteral("Self") && m_tree.description(e) == banner;
+        }),
+            "the Self tab does not tell of the waiting capture");
 
         m_self->setRefusing(false);
         QVERIFY(pressNamed(QStringLiteral("Retry")));
         QVERIFY(waitUntilGone(banner));
         QTRY_COMPARE_WITH_TIMEOUT(outbox().size(), 0, kTreeMs);
+        QVERIFY2(waitUntilNone([&](const Element &e) {
+            return e.name == QStringLiteral("Self") && m_tree.description(e) == banner;
+        }),
+            "the Self tab still tells of a waiting capture");
         QCOMPARE(m_self->asked().count(kAskedOffline), 2);
         QCOMPARE(m_service.count("POST", QStringLiteral("/v1/self/chat")), 5);
     }
@@ -467,17 +476,23 @@ private:
         return m_tree.press(*element) || m_rig.click(element->frame);
     }
 
-    // Waits until nothing named `name` shows, in two reads in a row: one read that misses a
+    // Waits until nothing that `matches` shows, in two reads in a row: one read that misses a
     // window (a call of it unanswered in time) does not make it gone.
-    bool waitUntilGone(const QString &name)
+    bool waitUntilNone(const std::function<bool(const Element &)> &matches)
     {
         int absent = 0;
-        if (QTest::qWaitFor(
-                [&] {
-                    absent = find([&](const Element &e) { return e.name == name; }) ? 0 : absent + 1;
-                    return absent >= 2;
-                },
-                kTreeMs))
+        return QTest::qWaitFor(
+            [&] {
+                absent = find(matches) ? 0 : absent + 1;
+                return absent >= 2;
+            },
+            kTreeMs);
+    }
+
+    // Waits until nothing named `name` shows.
+    bool waitUntilGone(const QString &name)
+    {
+        if (waitUntilNone([&](const Element &e) { return e.name == name; }))
             return true;
         sayWhatShows(QStringLiteral("still shown: %1").arg(name));
         return false;
