@@ -341,8 +341,20 @@ private Q_SLOTS:
         QVERIFY(focus(*field));
         QVERIFY(typeInto(*field, kMemoryQuery));
         QVERIFY(waitForNamed(kMindHitTitle));
-        const std::optional<Element> hit = waitForNamed(kNoteHitTitle);
+        // Clicked once it stays put between two reads: the groups may still be laid out.
+        std::optional<Element> hit = waitForNamed(kNoteHitTitle);
         QVERIFY(hit);
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         const std::optional<Element> again
+                             = find([](const Element &e) { return e.name == kNoteHitTitle; });
+                         const bool still = again && !again->frame.isEmpty() && again->frame == hit->frame;
+                         if (again)
+                             hit = again;
+                         return still;
+                     },
+                     kTreeMs),
+            "the note hit never stayed put");
         // The Notes section is not open on it yet: the link saved the note without showing it.
         QVERIFY(!find([](const Element &e) { return e.editable && e.hasText && e.text.contains(kNoteText); }));
         QVERIFY(m_rig.click(hit->frame));
