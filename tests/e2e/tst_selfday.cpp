@@ -363,11 +363,12 @@ private Q_SLOTS:
             "the hit did not open the Notes window on its note");
     }
 
-    // The graph window from its link shows the service's entities; one added shows too, and the
+    // The graph window from its key shows the service's entities; one added shows too, and the
     // JSON export written to a chosen path reads back with it.
     void theGraphShowsAddsAndExports()
     {
-        QCOMPARE(m_rig.runBeside({QStringLiteral("murmela://graph")}), 0);
+        // Its key, pressed in murmela's window (on the Notes the step before left open).
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_8}));
         QVERIFY(waitForNamed(QStringLiteral("Knowledge graph")));
         QVERIFY(waitForNamed(QStringLiteral("2 entities · 1 connections")));
         QVERIFY(waitFor([](const Element &e) { return e.name.contains(kEntity); }));
