@@ -155,7 +155,7 @@ private:
                     {QStringLiteral("relation"), QStringLiteral("works_on")}}}}};
     }
 
-    // The window's question streams: its first piece, then a pause until the test has seen that
+    // The window's question streams: its first chunk, then a pause until the test has seen that
     // piece, then the rest and the whole answer with a citation and a follow-up question. Any
     // other question (a follow-up, a link's) is answered whole.
     FakeResponse chat(const RecordedRequest &request)
@@ -257,8 +257,8 @@ private Q_SLOTS:
         QVERIFY(focus(*input));
         QVERIFY(typeInto(*input, kQuestion));
         QVERIFY(pressNamed(QStringLiteral("Send")));
-        // The stream holds after its first piece until that piece shows.
-        QVERIFY2(waitForNamed(kAnswer.left(18)), "the reply's first piece did not show while it streamed");
+        // The stream holds after its first chunk until that chunk shows.
+        QVERIFY2(waitForNamed(kAnswer.left(18)), "the reply's first chunk did not show while it streamed");
         m_service.resumeEvents();
         QVERIFY2(waitForNamed(kAnswer), "the whole reply did not show");
         // Its chips, painted under it, as a screen reader hears them once the reply is whole (the
