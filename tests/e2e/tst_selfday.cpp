@@ -156,7 +156,7 @@ private:
     }
 
     // The window's question streams: its first chunk, then a pause until the test has seen that
-    // piece, then the rest and the whole answer with a citation and a follow-up question. Any
+    // chunk, then the rest and the whole answer with a citation and a follow-up question. Any
     // other question (a follow-up, a link's) is answered whole.
     FakeResponse chat(const RecordedRequest &request)
     {
