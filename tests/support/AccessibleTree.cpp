@@ -128,6 +128,15 @@ QString AccessibleTree::text(const Element &element)
         : QString();
 }
 
+QString AccessibleTree::description(const Element &element)
+{
+    const QDBusMessage reply = call(element.service, element.path, QStringLiteral("org.freedesktop.DBus.Properties"),
+        QStringLiteral("Get"), {kAccessible, QStringLiteral("Description")});
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        ? reply.arguments().first().value<QDBusVariant>().variant().toString()
+        : QString();
+}
+
 bool AccessibleTree::press(const Element &element)
 {
     const QDBusMessage reply

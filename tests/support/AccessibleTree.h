@@ -49,6 +49,8 @@ public:
     QList<Element> elements(const Element &root);
     // The text of one element, read afresh with a single call.
     QString text(const Element &element);
+    // What a screen reader reads after the element's name, read afresh with a single call.
+    QString description(const Element &element);
     // Does the element's first action (a button's press), as a screen reader or a switch does.
     bool press(const Element &element);
     // Moves the keyboard focus to the element, as a screen reader's focus command does.

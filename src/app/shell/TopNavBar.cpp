@@ -269,6 +269,12 @@ void TopNavBar::refresh()
         button->setFace(title, navigationSection::systemImage(section), section == m_activeSection, dot, collapsed);
         button->setToolTip(title);
         button->setAccessibleName(title);
+        // The dot is colour alone: a screen reader hears what waits in the outboxes instead.
+        const bool waiting = section == NavigationSection::SelfSection && m_selfOutboxBadge.pendingCount() > 0;
+        button->setAccessibleDescription(waiting
+                ? AppLanguageStore::fillPlaceholders(
+                    m_languageStore.t(u"self.captureOutboxBanner"), {QString::number(m_selfOutboxBadge.pendingCount())})
+                : QString());
         button->setCheckable(section == m_activeSection);
         button->setChecked(section == m_activeSection);
     }

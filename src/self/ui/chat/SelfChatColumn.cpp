@@ -116,6 +116,8 @@ SelfChatColumn::SelfChatColumn(SelfWindowModel *model, SelfChatTTSPlayer *player
     m_voice->setAutoRaise(true);
     m_input->setObjectName(QStringLiteral("self-chat-input"));
     m_input->setPlaceholderText(uitext::t(u"self.chatPlaceholder"));
+    // A screen reader reads the hint as the field's name: Qt gives it only as its description.
+    m_input->setAccessibleName(m_input->placeholderText());
     m_send->setObjectName(QStringLiteral("self-chat-send"));
     row->addWidget(m_voice);
     row->addWidget(m_input, 1);

@@ -51,9 +51,22 @@ QVariant SelfChatListModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(message.citations.value_or(QList<MindClient::Citation>()));
     case ActionsRole:
         return QVariant::fromValue(m_model->actionsFor(message.id));
+    case Qt::AccessibleDescriptionRole:
+        return chipTexts(message);
     default:
         return {};
     }
+}
+
+QString SelfChatListModel::chipTexts(const SelfClient::ChatMessage &message) const
+{
+    // The delegate paints the chips: a screen reader hears them only from here.
+    QStringList chips;
+    for (const MindClient::Citation &citation : message.citations.value_or(QList<MindClient::Citation>()))
+        chips.append(QStringLiteral("[%1] %2").arg(citation.index).arg(citation.source_title));
+    for (const SelfAction &action : m_model->actionsFor(message.id))
+        chips.append(action.label);
+    return chips.join(QStringLiteral(" · "));
 }
 
 void SelfChatListModel::onMessagesChanged()

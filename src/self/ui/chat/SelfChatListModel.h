@@ -5,6 +5,7 @@
 
 #include "mind/records/ChatRecords.h"
 #include "self/records/SelfAction.h"
+#include "self/records/SelfChatRecords.h"
 
 namespace murmela {
 
@@ -39,6 +40,8 @@ Q_SIGNALS:
     void streamingRowChanged();
 
 private:
+    // The citation and action chips of `message`, as one line.
+    QString chipTexts(const SelfClient::ChatMessage &message) const;
     void onMessagesChanged();
     void onStreamingChanged();
 

@@ -207,6 +207,8 @@ MemorySearchView::MemorySearchView(Environment environment, Options options, QWi
         m_field = new QLineEdit(this);
         m_field->setObjectName(QStringLiteral("memory-search-field"));
         m_field->setPlaceholderText(text(u"memory.searchPlaceholder"));
+        // A screen reader reads the hint as the field's name: Qt gives it only as its description.
+        m_field->setAccessibleName(m_field->placeholderText());
         m_field->setClearButtonEnabled(true);
         connect(m_field, &QLineEdit::textEdited, this, [this](const QString &edited) {
             setQuery(edited);
