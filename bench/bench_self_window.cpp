@@ -88,8 +88,7 @@ int main(int argc, char **argv)
     TempHome home;
     FakeService service;
     service.start();
-    service.addRoute(
-        "GET", u"/self/chat/history"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, history()}}));
+    service.addRoute("GET", u"/self/chat/history"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, history()}}));
 
     SelfWindowHooks hooks;
     const QString base = service.baseUrl().toString();
