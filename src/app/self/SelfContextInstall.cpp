@@ -5,6 +5,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/account/AccountSession.h"
+#include "app/self/SelfWindowInstall.h"
 #include "platform/ApplicationWorkspace.h"
 #include "platform/CalendarEventSource.h"
 #include "platform/Clock.h"
@@ -48,27 +49,6 @@ ContextServices &services()
     return *kept;
 }
 
-// A token asked of the account at each request.
-SelfAppFocusTracker::SessionProvider accountSession(AppDelegate &app)
-{
-    QPointer<AppDelegate> self(&app);
-    return [self]() -> QCoro::Task<std::optional<SelfSession>> {
-        if (!self || !self->authStore().isLoggedIn())
-            co_return std::nullopt;
-        AccountSession &account = self->accountSession();
-        const QString base = account.apiBaseURL();
-        try {
-            auto asking = account.validAccessToken(base);
-            const QString token = co_await asking;
-            if (token.isEmpty())
-                co_return std::nullopt;
-            co_return SelfSession {base, token};
-        } catch (const std::exception &) {
-            co_return std::nullopt;
-        }
-    };
-}
-
 QCoro::Task<std::optional<QString>> executeAction(SelfAction action)
 {
     SelfActionExecutor executor;
@@ -108,7 +88,7 @@ void installSelfContext(AppDelegate &app, const std::function<std::unique_ptr<Ca
     const QStringList applicationDirs = QStandardPaths::locateAll(
         QStandardPaths::GenericDataLocation, QStringLiteral("applications"), QStandardPaths::LocateDirectory);
     kept.tracker
-        = std::make_unique<SelfAppFocusTracker>(*kept.workspace, *kept.clock, accountSession(app), applicationDirs);
+        = std::make_unique<SelfAppFocusTracker>(*kept.workspace, *kept.clock, selfAccountSession(app), applicationDirs);
     kept.tracker->start();
 }
 

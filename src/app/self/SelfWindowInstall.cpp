@@ -48,22 +48,7 @@ SelfWindowHooks accountHooks(AppDelegate &app)
 {
     QPointer<AppDelegate> self(&app);
     SelfWindowHooks hooks;
-    // A token asked for each request, so a long-open window never sends an expired one.
-    hooks.session = [self]() -> QCoro::Task<std::optional<SelfSession>> {
-        if (!self)
-            co_return std::nullopt;
-        AccountSession &account = self->accountSession();
-        const QString base = account.apiBaseURL();
-        try {
-            auto asking = account.validAccessToken(base);
-            const QString token = co_await asking;
-            if (token.isEmpty())
-                co_return std::nullopt;
-            co_return SelfSession {account.apiBaseURL(), token};
-        } catch (const std::exception &) {
-            co_return std::nullopt;
-        }
-    };
+    hooks.session = selfAccountSession(app);
     hooks.signedIn = [self] { return self && self->authStore().isLoggedIn(); };
     hooks.microphoneDeviceID
         = [self] { return self ? self->configStore().config().microphoneDeviceID : std::optional<QString>(); };
@@ -108,6 +93,27 @@ SelfWindowHooks accountHooks(AppDelegate &app)
 }
 
 } // namespace
+
+std::function<QCoro::Task<std::optional<SelfSession>>()> selfAccountSession(AppDelegate &app)
+{
+    QPointer<AppDelegate> self(&app);
+    return [self]() -> QCoro::Task<std::optional<SelfSession>> {
+        if (!self)
+            co_return std::nullopt;
+        AccountSession &account = self->accountSession();
+        const QString base = account.apiBaseURL();
+        try {
+            // Waits for the stored tokens to be read, then refreshes an expired one.
+            auto asking = account.validAccessToken(base);
+            const QString token = co_await asking;
+            if (token.isEmpty())
+                co_return std::nullopt;
+            co_return SelfSession {base, token};
+        } catch (const std::exception &) {
+            co_return std::nullopt;
+        }
+    };
+}
 
 void installSelfWindow(AppDelegate &app)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "self/window/SelfWindowHooks.h"
+
 namespace murmela {
 
 class AppDelegate;
@@ -11,5 +13,8 @@ class SelfPersonaStore;
 void installSelfWindow(AppDelegate &app);
 // The process's personas, which the window and the chat's requests share.
 SelfPersonaStore &selfPersonaStore();
+// The account's address and a token asked for at each call, so a long-open window or a
+// long-running tracker never sends an expired one; none when no token can be had.
+std::function<QCoro::Task<std::optional<SelfSession>>()> selfAccountSession(AppDelegate &app);
 
 } // namespace murmela
