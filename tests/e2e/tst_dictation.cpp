@@ -549,10 +549,22 @@ private Q_SLOTS:
             QFAIL("the last transcript was not pasted again");
         }
 
+        // The dictation ends only once its records are written, after its text has landed, and a
+        // transform pressed before then is refused as busy: its recording goes just before it ends,
+        // so the keys wait for that.
+        QTRY_VERIFY2_WITH_TIMEOUT(m_rig.keptRecordings().isEmpty(), "the hands-free dictation did not end", 10000);
         QVERIFY(m_rig.setField(QStringLiteral("a long sentence"), 0, 15));
         QTRY_COMPARE_WITH_TIMEOUT(m_rig.fieldText(), QStringLiteral("a long sentence"), 10000);
+        const qsizetype noticesBefore = m_rig.notices().size();
         QVERIFY(m_rig.tapChord({XK_Control_L, XK_Alt_L, XK_t}));
-        QTRY_COMPARE_WITH_TIMEOUT(m_rig.fieldText(), QStringLiteral("Shorter."), 20000);
+        if (!QTest::qWaitFor([&] { return m_rig.fieldText() == QLatin1String("Shorter."); }, 20000)) {
+            QStringList told;
+            for (const FakeNotificationService::Notification &notice : m_rig.notices().mid(noticesBefore))
+                told.append(notice.summary + QStringLiteral(": ") + notice.body);
+            qInfo().noquote() << QStringLiteral("notices since the keys: ") + told.join(QStringLiteral("; ")) + u'\n'
+                    + focusDiagnosis(m_rig);
+            QFAIL("the transform shortcut did not replace the selection");
+        }
         const auto transforms = m_service->requests("POST", QStringLiteral("/v1/dictation/transform"));
         QCOMPARE(transforms.size(), 1);
         QVERIFY(transforms.first().body.contains("a long sentence"));
