@@ -26,8 +26,8 @@
 #include "mind/ingest/MindRSSMonitor.h"
 #include "mind/ingest/MindWebSnapshot.h"
 #include "mind/style/MindReadingStyleStore.h"
-#include "mind/ui/CaptureConfirmDialog.h"
-#include "mind/ui/MindView.h"
+#include "mind/ui/capture/CaptureConfirmDialog.h"
+#include "mind/ui/window/MindView.h"
 #include "mind/window/MindWindowModel.h"
 #include "notes/ui/editor/MindRouting.h"
 

@@ -1,13 +1,13 @@
 // The window's actions on the sources of a notebook.
-#include "mind/window/MindSourceOperations.h"
+#include "mind/ingest/MindSourceChannels.h"
 
 #include <QPointer>
 
 #include "base/Error.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/window/MindCallOutcome.h"
-#include "mind/window/MindLocalStores.h"
+#include "mind/stores/MindLocalStores.h"
 #include "mind/window/MindWindowModel.h"
 #include "mind/window/MindFailureText.h"
 
