@@ -89,7 +89,7 @@ void HistoryMindPickerSheet::rebuild()
     m_list->clear();
     m_sendButtons.clear();
     m_highlightButtons.clear();
-    for (const MindClient::Notebook &notebook : m_vm->mindNotebooks()) {
+    for (const HistoryNotebook &notebook : m_vm->mindNotebooks()) {
         auto *row = new QWidget;
         auto *column = new QVBoxLayout(row);
         column->setContentsMargins(4, 2, 4, 2);

@@ -10,9 +10,6 @@
 #include "base/Error.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "mind/capture/MindDictateHighlightBridge.h"
-#include "mind/MindHost.h"
-#include "mind/capture/MindPipelineService.h"
 #include "storage/LocalDatabase.h"
 #include "storage/screens/NotesWriter.h"
 
@@ -37,17 +34,18 @@ QString handoverText(const HistoryEntry &entry)
 
 } // namespace
 
-HistoryViewModel::HistoryViewModel(LocalDatabase &database, NotesWriter &notes, MindHost *host, QObject *parent)
+HistoryViewModel::HistoryViewModel(
+    LocalDatabase &database, NotesWriter &notes, HistoryMindHandover *mind, QObject *parent)
     : QObject(parent)
     , m_database(database)
     , m_notes(notes)
-    , m_host(host)
+    , m_mind(mind)
 {
     NotificationCenter::shared().observe(kHistoryDidChange, this, [this](const QVariantMap &) { reload(); });
 }
 
 HistoryViewModel::HistoryViewModel(QObject *parent)
-    : HistoryViewModel(LocalDatabase::shared(), NotesWriter::installed(), MindHost::installed(), parent)
+    : HistoryViewModel(LocalDatabase::shared(), NotesWriter::installed(), HistoryMindHandover::installed(), parent)
 {
 }
 
@@ -115,27 +113,27 @@ void HistoryViewModel::dismissPicker()
 
 QCoro::Task<void> HistoryViewModel::loadMindNotebooks()
 {
-    if (!m_host) {
+    if (!m_mind || !m_mind->available()) {
         setMindMessage(text(u"mind.signInRequired"));
         co_return;
     }
     QPointer<HistoryViewModel> self(this);
-    MindHost *host = m_host;
+    HistoryMindHandover *mind = m_mind;
     QString token;
     try {
-        auto pendingValidAccessToken = host->validAccessToken(host->apiBaseURL());
-        token = co_await std::move(pendingValidAccessToken);
+        auto pendingAccessToken = mind->accessToken();
+        token = co_await std::move(pendingAccessToken);
     } catch (const std::exception &) {
         if (self)
             setMindMessage(text(u"mind.signInRequired"));
         co_return;
     }
     try {
-        auto pendingListNotebooks = MindClient::listNotebooks(host->apiBaseURL(), token);
-        const MindClient::ListResponse list = co_await std::move(pendingListNotebooks);
+        auto pendingListNotebooks = mind->listNotebooks(token);
+        QList<HistoryNotebook> notebooks = co_await std::move(pendingListNotebooks);
         if (!self)
             co_return;
-        m_mindNotebooks = list.items;
+        m_mindNotebooks = std::move(notebooks);
         Q_EMIT mindNotebooksChanged();
     } catch (const std::exception &error) {
         if (self)
@@ -145,14 +143,14 @@ QCoro::Task<void> HistoryViewModel::loadMindNotebooks()
 
 QCoro::Task<void> HistoryViewModel::sendToMind(QString notebookID)
 {
-    if (!m_mindPickerEntry || m_mindBusy)
+    if (!m_mindPickerEntry || m_mindBusy || !m_mind)
         co_return;
     const HistoryEntry entry = *m_mindPickerEntry;
     QPointer<HistoryViewModel> self(this);
     setBusy(true);
     try {
-        auto pendingSendHistoryToMind = MindPipelineService::sendHistoryToMind(m_host, entry, notebookID, true);
-        co_await std::move(pendingSendHistoryToMind);
+        auto pendingSendToNotebook = m_mind->sendToNotebook(entry, notebookID);
+        co_await std::move(pendingSendToNotebook);
         if (!self)
             co_return;
         setMindMessage(text(u"history.sentToMind"));
@@ -167,13 +165,13 @@ QCoro::Task<void> HistoryViewModel::sendToMind(QString notebookID)
 
 QCoro::Task<void> HistoryViewModel::sendAsHighlight(QString notebookID)
 {
-    if (!m_mindPickerEntry || m_mindBusy)
+    if (!m_mindPickerEntry || m_mindBusy || !m_mind)
         co_return;
     const HistoryEntry entry = *m_mindPickerEntry;
     QPointer<HistoryViewModel> self(this);
     setBusy(true);
-    auto pendingSaveAsHighlight = MindDictateHighlightBridge::saveAsHighlight(m_host, handoverText(entry), notebookID);
-    const auto saved = co_await std::move(pendingSaveAsHighlight);
+    auto pendingSaveAsHighlight = m_mind->saveAsHighlight(handoverText(entry), notebookID);
+    const bool saved = co_await std::move(pendingSaveAsHighlight);
     if (!self)
         co_return;
     if (saved) {

@@ -8,13 +8,12 @@
 
 #include <QCoro/QCoroTask>
 
-#include "mind/client/MindClient.h"
 #include "storage/HistoryEntry.h"
+#include "storage/screens/HistoryMindHandover.h"
 
 namespace murmela {
 
 class LocalDatabase;
-class MindHost;
 class NotesWriter;
 
 // Rows of the history list are the same row when their ids are.
@@ -36,13 +35,13 @@ class HistoryViewModel final : public QObject
 public:
     static constexpr int kRowLimit = 30;
 
-    // `host` is the application's Mind access; nullptr means there is none (signed out).
-    HistoryViewModel(LocalDatabase &database, NotesWriter &notes, MindHost *host, QObject *parent = nullptr);
-    // Over the process-wide database, notes writer and Mind host.
+    // `mind` is the application's Mind access; nullptr means there is none (signed out).
+    HistoryViewModel(LocalDatabase &database, NotesWriter &notes, HistoryMindHandover *mind, QObject *parent = nullptr);
+    // Over the process-wide database, notes writer and Mind hand-over.
     explicit HistoryViewModel(QObject *parent = nullptr);
 
     const QList<HistoryEntry> &entries() const { return m_entries; }
-    const QList<MindClient::Notebook> &mindNotebooks() const { return m_mindNotebooks; }
+    const QList<HistoryNotebook> &mindNotebooks() const { return m_mindNotebooks; }
     const std::optional<HistoryEntry> &mindPickerEntry() const { return m_mindPickerEntry; }
     bool mindBusy() const { return m_mindBusy; }
     const std::optional<QString> &mindMessage() const { return m_mindMessage; }
@@ -81,9 +80,9 @@ private:
 
     LocalDatabase &m_database;
     NotesWriter &m_notes;
-    MindHost *m_host;
+    HistoryMindHandover *m_mind;
     QList<HistoryEntry> m_entries;
-    QList<MindClient::Notebook> m_mindNotebooks;
+    QList<HistoryNotebook> m_mindNotebooks;
     std::optional<HistoryEntry> m_mindPickerEntry;
     bool m_mindBusy = false;
     std::optional<QString> m_mindMessage;

@@ -7,6 +7,7 @@
 
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "app/mind/MindHistoryHandover.h"
 #include "mind/TestMindHost.h"
 #include "storage/LocalDatabase.h"
 #include "storage/screens/HistoryViewModel.h"
@@ -53,9 +54,13 @@ private:
     TestMindHost m_host;
     RecordingNotesWriter m_notes;
 
+    std::unique_ptr<MindHistoryHandover> m_handover;
+
+    // The view model over the application's hand-over to `host` (nullptr: no Mind access).
     std::unique_ptr<HistoryViewModel> model(MindHost *host)
     {
-        return std::make_unique<HistoryViewModel>(*m_db, m_notes, host);
+        m_handover = std::make_unique<MindHistoryHandover>(host);
+        return std::make_unique<HistoryViewModel>(*m_db, m_notes, m_handover.get());
     }
 
     void insert(int count)
@@ -153,7 +158,8 @@ private Q_SLOTS:
 
     void theAbsentNotesStoreReportsFailure()
     {
-        HistoryViewModel vm(*m_db, NotesWriter::installed(), &m_host);
+        MindHistoryHandover handover(&m_host);
+        HistoryViewModel vm(*m_db, NotesWriter::installed(), &handover);
         HistoryEntry entry;
         entry.polishedText = QStringLiteral("words");
         vm.saveAsNote(entry);
