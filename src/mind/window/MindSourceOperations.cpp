@@ -1,6 +1,4 @@
 // The window's actions on the sources of a notebook.
-#include "mind/ingest/MindSourceChannels.h"
-
 #include <QPointer>
 
 #include "base/Error.h"
@@ -21,21 +19,6 @@ QString sourceUiText(QStringView key)
 }
 
 } // namespace
-
-QString mindMarketplacePasteText(const QStringList &marketplaceURLs)
-{
-    QString chosen = QString::fromLatin1(kMindMarketplaceExampleListing);
-    if (!marketplaceURLs.isEmpty()) {
-        chosen = marketplaceURLs.first();
-        for (const QString &url : marketplaceURLs) {
-            if (url.contains(QLatin1String(kMindMarketplaceHost))) {
-                chosen = url;
-                break;
-            }
-        }
-    }
-    return QStringLiteral("<!-- source-url: ") + chosen + QStringLiteral(" -->\n");
-}
 
 void MindWindowModel::setSourceText(const QString &text)
 {
