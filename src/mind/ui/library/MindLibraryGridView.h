@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "mind/library/MindLibraryGridModel.h"
+#include "mind/ui/library/MindNotebookCardMenu.h"
 #include "mind/ui/library/MindNotebookFolderStrip.h"
 
 class QComboBox;
@@ -23,9 +24,9 @@ class MindCoverLoader;
 class MindNotebookCardModel;
 class MindWindowModel;
 
-// The notebook library: folder strip and the grid of cards with their menu. Acts on
-// the window through its callbacks record; folders, moves, pins, copies, archiving and analysis
-// go to the service directly.
+// The notebook library: folder strip and the grid of cards, painted by `MindNotebookCardView`,
+// with their menu (`MindNotebookCardMenu`). Acts on the window through its callbacks record;
+// folders, moves, pins, copies, archiving and analysis go to the service directly.
 class MindLibraryGridView final : public QWidget
 {
     Q_OBJECT
@@ -36,16 +37,19 @@ public:
     // The folder strip's chips at most; the other folders are behind its "more" chip.
     static constexpr int kStripChips = MindNotebookFolderStrip::kChips;
     // Asks the user to confirm `text`; true goes on. The default is a question dialog.
-    using Confirm = std::function<bool(QWidget *parent, const QString &text, const QString &action)>;
+    using Confirm = MindNotebookCardMenu::Confirm;
 
     MindLibraryGridView(MindWindowModel *window, MindDetailPaneCallbacks callbacks, QWidget *parent = nullptr);
 
     MindLibraryGridModel *gridModel() const { return m_grid; }
     QListView *cards() const { return m_cards; }
-    void setConfirm(Confirm confirm) { m_confirm = std::move(confirm); }
+    void setConfirm(Confirm confirm) { m_menu->setConfirm(std::move(confirm)); }
     void setCoverLoader(MindCoverLoader *loader);
     // The card menu of `notebook` on the current tab.
-    QMenu *cardMenu(const MindClient::Notebook &notebook, QWidget *parent);
+    QMenu *cardMenu(const MindClient::Notebook &notebook, QWidget *parent)
+    {
+        return m_menu->cardMenu(notebook, parent);
+    }
     // The chips of the folder strip, the All chip first.
     QList<QWidget *> folderChips() const;
     MindNotebookFolderStrip *folderStrip() const { return m_strip; }
@@ -59,10 +63,10 @@ public:
     int blanksReady() const;
 
     // Opens the move sheet for `notebook`.
-    void openMoveSheet(const MindClient::Notebook &notebook);
-    void openRenameSheet(const MindClient::Notebook &notebook);
+    void openMoveSheet(const MindClient::Notebook &notebook) { m_menu->openMoveSheet(notebook); }
+    void openRenameSheet(const MindClient::Notebook &notebook) { m_menu->openRenameSheet(notebook); }
     // Opens the theme picker of `folder`; its tiles, Auto and Regenerate change the folder's theme.
-    void openThemePicker(const MindClient::NotebookFolder &folder);
+    void openThemePicker(const MindClient::NotebookFolder &folder) { m_menu->openThemePicker(folder); }
     // The folders past the strip's chips, in a list that draws only the rows in view.
     void openFolderList(const QList<MindClient::NotebookFolder> &folders);
 
@@ -82,18 +86,16 @@ private:
     // without a time, in the turn after the view's next paint.
     void startDrawingAhead(std::optional<int> afterMs);
     void activate(const QModelIndex &index, const QPoint &pos);
-    void confirmDelete(const MindClient::Notebook &notebook);
-    void openAnalyze(const MindClient::Notebook &notebook);
 
     MindWindowModel *m_window;
     MindLibraryGridModel *m_grid;
+    MindNotebookCardMenu *m_menu;
     MindNotebookCardModel *m_model;
     MindNotebookFolderStrip *m_strip;
     QLabel *m_message;
     QListView *m_cards;
     QTimer *m_shimmer;
     QTimer *m_drawAhead;
-    Confirm m_confirm;
     bool m_started = false;
     bool m_rebuildOnShow = false;
     // The card of the last click since the grid showed.
