@@ -15,7 +15,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/records/MindAPIItemList.h"
 #include "mind/ui/artifacts/MindAudioBytes.h"
 #include "mind/chat/MindArtifactParse.h"

@@ -3,9 +3,9 @@
 #include <QTemporaryDir>
 
 #include "mind/chat/MindChatPieces.h"
-#include "mind/window/MindOfflineCache.h"
-#include "mind/window/MindOutbox.h"
-#include "mind/window/MindStoreFile.h"
+#include "mind/stores/MindOfflineCache.h"
+#include "mind/stores/MindOutbox.h"
+#include "mind/stores/MindStoreFile.h"
 
 using namespace murmela;
 

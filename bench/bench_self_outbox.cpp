@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include "mind/window/MindStoreFile.h"
+#include "mind/stores/MindStoreFile.h"
 #include "self/delivery/SelfOutbox.h"
 #include "self/delivery/SelfStoreFile.h"
 

@@ -11,7 +11,7 @@
 #include "self/delivery/SelfOutbox.h"
 #include "mind/capture/MindCaptureIngest.h"
 #include "mind/ingest/MindRSSMonitor.h"
-#include "mind/window/MindOutbox.h"
+#include "mind/stores/MindOutbox.h"
 
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"

@@ -6,10 +6,10 @@
 #include <QJsonObject>
 #include <QtTest>
 
-#include "mind/window/MindLocalStores.h"
-#include "mind/window/MindOfflineCache.h"
-#include "mind/window/MindOutbox.h"
-#include "mind/window/MindStoreFile.h"
+#include "mind/stores/MindLocalStores.h"
+#include "mind/stores/MindOfflineCache.h"
+#include "mind/stores/MindOutbox.h"
+#include "mind/stores/MindStoreFile.h"
 #include "mind/window/MindWindowModel.h"
 #include "support/FakeService.h"
 #include "support/TempHome.h"

@@ -12,7 +12,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/NotifySettingsStore.h"
-#include "mind/window/MindStoreFile.h"
+#include "mind/stores/MindStoreFile.h"
 #include "self/delivery/SelfCaptureIngest.h"
 #include "self/delivery/SelfOutbox.h"
 #include "self/SelfTestHost.h"

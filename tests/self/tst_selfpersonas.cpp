@@ -6,7 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "mind/window/MindStoreFile.h"
+#include "mind/stores/MindStoreFile.h"
 #include "self/personas/SelfPersonaStore.h"
 #include "self/state/SelfStateSync.h"
 #include "support/FakeService.h"

@@ -6,7 +6,7 @@
 #include <QSysInfo>
 
 #include "base/NotificationCenter.h"
-#include "mind/window/MindStoreFile.h"
+#include "mind/stores/MindStoreFile.h"
 #include "self/delivery/SelfOfflineQueue.h"
 #include "self/state/SelfPushClient.h"
 #include "self/state/SelfStateSync.h"

@@ -4,7 +4,7 @@
 #include "clipboard/ui/ClipboardMindNotebooks.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/capture/MindCaptureIngest.h"
 #include "mind/ingest/MindRoutingService.h"

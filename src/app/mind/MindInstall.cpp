@@ -9,6 +9,7 @@
 #include "app/account/AccountSession.h"
 #include "app/links/AppLinks.h"
 #include "app/mind/MindCaptureBridges.h"
+#include "app/mind/MindHistoryHandover.h"
 #include "app/self/SelfMemoryInstall.h"
 #include "app/runtime/ShellRuntime.h"
 #include "base/Coro.h"
@@ -26,8 +27,8 @@
 #include "mind/ingest/MindRSSMonitor.h"
 #include "mind/ingest/MindWebSnapshot.h"
 #include "mind/style/MindReadingStyleStore.h"
-#include "mind/ui/CaptureConfirmDialog.h"
-#include "mind/ui/MindView.h"
+#include "mind/ui/capture/CaptureConfirmDialog.h"
+#include "mind/ui/window/MindView.h"
 #include "mind/window/MindWindowModel.h"
 #include "notes/ui/editor/MindRouting.h"
 
@@ -124,6 +125,9 @@ void installMindCapture(AppDelegate &app)
     CaptureRouterService::setShared(&router);
     // The notes window's notebook suggestions and their Send.
     MindRouting::install(MindCaptureBridges::notesRouting());
+    // The history screen's "send to Mind", over the account's Mind host while there is one.
+    static MindHistoryHandover historyHandover;
+    HistoryMindHandover::install(&historyHandover);
 
     ShellHooks &hooks = app.shellHooks();
     std::function<void()> previous = hooks.drainCaptureOutboxes;

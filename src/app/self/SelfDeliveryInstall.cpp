@@ -13,7 +13,7 @@
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/NetworkMonitor.h"
-#include "mind/window/MindOutbox.h"
+#include "mind/stores/MindOutbox.h"
 #include "self/delivery/SelfCaptureIngest.h"
 #include "self/delivery/SelfOutbox.h"
 

@@ -14,7 +14,7 @@
 #include "foundation/config/ConfigStore.h"
 #include "foundation/navigation/SelfBioDraftController.h"
 #include "mind/capture/MindCaptureIngest.h"
-#include "mind/window/MindOutbox.h"
+#include "mind/stores/MindOutbox.h"
 #include "self/delivery/SelfCaptureIngest.h"
 #include "self/delivery/SelfOfflineQueue.h"
 #include "self/delivery/SelfOutbox.h"

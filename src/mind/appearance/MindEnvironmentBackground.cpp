@@ -21,7 +21,7 @@
 #include "base/PrivateFiles.h"
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "mind/MindHttp.h"
+#include "mind/client/MindHttp.h"
 
 namespace murmela {
 

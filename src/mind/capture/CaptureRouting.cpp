@@ -11,8 +11,8 @@
 #include "base/Latch.h"
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "mind/MindClient.h"
-#include "mind/MindHttp.h"
+#include "mind/client/MindClient.h"
+#include "mind/client/MindHttp.h"
 #include "mind/capture/MindCaptureIngest.h"
 
 namespace murmela::CaptureRouting {

@@ -11,10 +11,10 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/NetworkMonitor.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/capture/MindCaptureService.h"
-#include "mind/window/MindOutbox.h"
+#include "mind/stores/MindOutbox.h"
 
 namespace murmela::MindCaptureIngest {
 

@@ -7,7 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include "base/Error.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/capture/MindCaptureRequest.h"
 
 namespace murmela {

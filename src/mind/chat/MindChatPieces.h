@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/records/ChatRecords.h"
 #include "mind/records/SourceRecords.h"
 

@@ -2,7 +2,7 @@
 #include <QJsonArray>
 
 #include "account/UrlError.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/client/ChatEventStream.h"
 #include "mind/client/MindRequest.h"
 #include "mind/client/MultipartBody.h"

@@ -4,7 +4,7 @@
 
 #include "account/UrlError.h"
 #include "base/JsonCodec.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 
 namespace murmela::MindClient {
 

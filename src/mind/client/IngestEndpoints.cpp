@@ -1,5 +1,5 @@
 // Ingest channels: feeds, podcasts, Notion, Obsidian, Apple Notes, YouTube, sites and watches.
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/client/MindRequest.h"
 
 namespace murmela::MindClient {

@@ -1,5 +1,5 @@
 // Folders, folder themes, covers and notebook access.
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/client/MindRequest.h"
 #include "mind/client/MultipartBody.h"
 

@@ -14,7 +14,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
-#include "mind/MindHttp.h"
+#include "mind/client/MindHttp.h"
 #include "mind/records/MindAPIItemList.h"
 #include "mind/records/MindCoding.h"
 

@@ -1,6 +1,6 @@
 // Sources of a notebook, apart from file uploads.
 #include "foundation/L10n/AppLanguageStore.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/client/MindRequest.h"
 #include "mind/client/MindSourceInput.h"
 

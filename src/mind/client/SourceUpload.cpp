@@ -18,7 +18,7 @@
 #include "account/UrlError.h"
 #include "base/Error.h"
 #include "base/Paths.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/client/MindRequest.h"
 #include "mind/client/MultipartBody.h"
 #include "mind/upload/MindSourceUpload.h"

@@ -1,5 +1,5 @@
 // Research, highlights, study tools and studio artifacts.
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/client/MindRequest.h"
 
 #include <cmath>

@@ -19,7 +19,7 @@
 
 #include "base/Error.h"
 #include "base/SettingsFiles.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 
 namespace murmela::MindObsidianExport {
 

@@ -4,7 +4,7 @@
 
 #include "base/Error.h"
 #include "base/Graphemes.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/client/MindRequest.h"
 

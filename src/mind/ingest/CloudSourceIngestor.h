@@ -7,7 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/ingest/IngestRecords.h"
 #include "mind/upload/MindUploadReliability.h"
 

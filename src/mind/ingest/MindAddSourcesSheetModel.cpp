@@ -15,7 +15,7 @@
 #include "base/MurmelaLog.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/NetworkMonitor.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/ingest/CloudSourceIngestor.h"
 #include "mind/upload/MindSourceUpload.h"

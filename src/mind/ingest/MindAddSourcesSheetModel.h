@@ -19,8 +19,8 @@
 #include "mind/records/ResearchRecords.h"
 #include "mind/records/SiteRecords.h"
 #include "mind/upload/MindUploadReliability.h"
-#include "mind/window/MindSourceOperations.h"
-#include "mind/window/MindUploads.h"
+#include "mind/ingest/MindSourceChannels.h"
+#include "mind/upload/MindUploadBatch.h"
 
 namespace murmela {
 

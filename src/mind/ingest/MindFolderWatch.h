@@ -11,7 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 
 namespace murmela {

@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "base/Coro.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 
 namespace murmela {
 

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 
 namespace murmela {
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "base/Error.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 
 namespace murmela {

@@ -4,7 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "mind/MindHttp.h"
+#include "mind/client/MindHttp.h"
 
 namespace murmela::MindRoutingService {
 

@@ -1,7 +1,7 @@
 #include "mind/ingest/MindSourceActions.h"
 
 #include "foundation/L10n/AppLanguageStore.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 
 namespace murmela::MindSourceActions {

@@ -7,7 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "mind/window/MindSourceOperations.h"
+#include "mind/ingest/MindSourceChannels.h"
 
 namespace murmela {
 

@@ -5,7 +5,7 @@
 #include <QCoro/QCoroSignal>
 
 #include "base/Coro.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 
 namespace murmela {

@@ -5,7 +5,7 @@
 
 #include <QCoro/QCoroTimer>
 
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 
 namespace murmela {

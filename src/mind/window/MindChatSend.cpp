@@ -10,9 +10,9 @@
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/MindChatDraftController.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
-#include "mind/window/MindOfflineCache.h"
+#include "mind/stores/MindOfflineCache.h"
 #include "mind/window/MindWindowModel.h"
 #include "mind/window/MindFailureText.h"
 

@@ -12,7 +12,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 
 namespace murmela {
 

@@ -5,7 +5,7 @@
 
 #include "base/Error.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/window/MindWindowModel.h"
 #include "mind/window/MindFailureText.h"
 

@@ -5,7 +5,7 @@
 #include "account/UrlError.h"
 #include "base/MurmelaLog.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 
 namespace murmela {
 

@@ -5,7 +5,7 @@
 
 #include "base/Error.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/window/MindCallOutcome.h"
 #include "mind/window/MindWindowModel.h"

@@ -1,13 +1,11 @@
 // The window's actions on the sources of a notebook.
-#include "mind/window/MindSourceOperations.h"
-
 #include <QPointer>
 
 #include "base/Error.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/window/MindCallOutcome.h"
-#include "mind/window/MindLocalStores.h"
+#include "mind/stores/MindLocalStores.h"
 #include "mind/window/MindWindowModel.h"
 #include "mind/window/MindFailureText.h"
 
@@ -21,21 +19,6 @@ QString sourceUiText(QStringView key)
 }
 
 } // namespace
-
-QString mindMarketplacePasteText(const QStringList &marketplaceURLs)
-{
-    QString chosen = QString::fromLatin1(kMindMarketplaceExampleListing);
-    if (!marketplaceURLs.isEmpty()) {
-        chosen = marketplaceURLs.first();
-        for (const QString &url : marketplaceURLs) {
-            if (url.contains(QLatin1String(kMindMarketplaceHost))) {
-                chosen = url;
-                break;
-            }
-        }
-    }
-    return QStringLiteral("<!-- source-url: ") + chosen + QStringLiteral(" -->\n");
-}
 
 void MindWindowModel::setSourceText(const QString &text)
 {

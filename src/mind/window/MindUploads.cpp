@@ -1,5 +1,5 @@
 // The window's own batch upload of the files the user chose for a notebook.
-#include "mind/window/MindUploads.h"
+#include "mind/upload/MindUploadBatch.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -8,7 +8,7 @@
 #include "base/Error.h"
 #include "base/MurmelaLog.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/ingest/CloudSourceIngestor.h"
 #include "mind/upload/MindSourceUpload.h"
 #include "mind/upload/MindUploadReliability.h"

@@ -8,12 +8,12 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/capture/MindCaptureIngest.h"
 #include "foundation/navigation/MindChatDraftController.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/chat/MindChatVoiceCapture.h"
-#include "mind/window/MindLocalStores.h"
-#include "mind/window/MindOfflineCache.h"
-#include "mind/window/MindOutbox.h"
+#include "mind/stores/MindLocalStores.h"
+#include "mind/stores/MindOfflineCache.h"
+#include "mind/stores/MindOutbox.h"
 #include "mind/window/MindFailureText.h"
 
 namespace murmela {

@@ -13,16 +13,16 @@
 #include <QCoro/QCoroTask>
 
 #include "mind/chat/MindChatPieces.h"
-#include "mind/window/MindOutbox.h"
+#include "mind/stores/MindOutbox.h"
 #include "mind/records/ChatRecords.h"
 #include "mind/records/NotebookRecords.h"
 #include "mind/records/SourceRecords.h"
 #include "mind/window/MindChatState.h"
 #include "mind/upload/MindUploadReliability.h"
 #include "mind/window/MindDetailPaneCallbacks.h"
-#include "mind/window/MindLocalStores.h"
-#include "mind/window/MindSourceOperations.h"
-#include "mind/window/MindUploads.h"
+#include "mind/stores/MindLocalStores.h"
+#include "mind/ingest/MindSourceChannels.h"
+#include "mind/upload/MindUploadBatch.h"
 
 namespace murmela {
 

@@ -6,7 +6,7 @@
 #include "account/ClientFetchRetry.h"
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
-#include "mind/window/MindStoreFile.h"
+#include "mind/stores/MindStoreFile.h"
 #include "self/client/SelfClient.h"
 #include "self/delivery/SelfCaptureIngest.h"
 #include "self/delivery/SelfStoreFile.h"

@@ -5,7 +5,7 @@
 
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
-#include "mind/window/MindStoreFile.h"
+#include "mind/stores/MindStoreFile.h"
 #include "self/delivery/SelfStoreFile.h"
 
 namespace murmela {

@@ -10,7 +10,7 @@
 #include "base/Paths.h"
 #include "base/SettingsFiles.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "mind/window/MindStoreFile.h"
+#include "mind/stores/MindStoreFile.h"
 #include "self/client/SelfClient.h"
 #include "self/delivery/SelfStoreFile.h"
 #include "self/state/SelfStateSync.h"

@@ -10,8 +10,8 @@
 #include "foundation/L10n/UiText.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/HelpArticleButton.h"
-#include "mind/screens/DictionaryView.h"
-#include "mind/screens/SnippetsView.h"
+#include "storage/screens/DictionaryView.h"
+#include "storage/screens/SnippetsView.h"
 #include "settings/ui/SettingsTabs.h"
 
 namespace murmela {

@@ -3,10 +3,10 @@
 #include <QRegularExpression>
 
 #include "base/Error.h"
-#include "mind/MindClient.h"
-#include "mind/MindDictateHighlightBridge.h"
+#include "mind/client/MindClient.h"
+#include "mind/capture/MindDictateHighlightBridge.h"
 #include "mind/MindHost.h"
-#include "mind/MindPipelineService.h"
+#include "mind/capture/MindPipelineService.h"
 #include "voice/window/VoiceLibraryViewModel.h"
 
 namespace murmela {

@@ -4,9 +4,9 @@
 
 #include <QtTest>
 
-#include "mind/ui/MindDetailPaneRouter.h"
-#include "mind/ui/MindNotebookWorkspacePane.h"
-#include "mind/ui/MindView.h"
+#include "mind/ui/window/MindDetailPaneRouter.h"
+#include "mind/ui/workspace/MindNotebookWorkspacePane.h"
+#include "mind/ui/window/MindView.h"
 #include "../MindWindowRig.h"
 
 namespace murmela::test {

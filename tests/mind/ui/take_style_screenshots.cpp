@@ -10,9 +10,9 @@
 
 #include "foundation/appearance/AppearanceStore.h"
 #include "mind/style/MindReadingStyleStore.h"
-#include "mind/ui/MindDetailPaneRouter.h"
-#include "mind/ui/MindNotebookWorkspacePane.h"
-#include "mind/ui/MindView.h"
+#include "mind/ui/window/MindDetailPaneRouter.h"
+#include "mind/ui/workspace/MindNotebookWorkspacePane.h"
+#include "mind/ui/window/MindView.h"
 #include "mind/ui/look/MindEnvironmentPanel.h"
 #include "mind/ui/style/MindEnvironmentGallery.h"
 #include "mind/ui/style/MindPersonaPicker.h"

@@ -18,7 +18,7 @@
 
 #include "base/Coro.h"
 #include "foundation/appearance/MindColorContrast.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/ui/artifacts/MindArtifactStyle.h"
 #include "mind/ui/artifacts/MindAudioBytes.h"

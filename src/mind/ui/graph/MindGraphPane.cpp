@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/chat/MindChatStyle.h"

@@ -7,7 +7,7 @@
 #include <QCoro/QCoroTask>
 
 #include "mind/ingest/MindSourceDiff.h"
-#include "mind/window/MindLocalStores.h"
+#include "mind/stores/MindLocalStores.h"
 
 class QLabel;
 class QListView;

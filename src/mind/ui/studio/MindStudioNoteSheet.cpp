@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/studio/MindStudioNoteSaver.h"
 #include "mind/ui/MindPanePieces.h"

@@ -18,7 +18,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/studio/MindStudioLinks.h"
 #include "mind/studio/MindStudioPreview.h"
 #include "mind/studio/MindStudioRun.h"

@@ -15,7 +15,7 @@
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/AppConfig.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/studio/MindStudioLinks.h"
 #include "mind/ui/MindPanePieces.h"

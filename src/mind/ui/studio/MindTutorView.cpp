@@ -9,7 +9,7 @@
 #include <QToolButton>
 
 #include "base/Coro.h"
-#include "mind/MindClient.h"
+#include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/studio/MindStudioLinks.h"
 #include "mind/ui/MindPanePieces.h"

@@ -1,0 +1,357 @@
+#include <QtTest>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "dictation/cloud/RecordingFixture.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/MindColorContrast.h"
+#include "foundation/ui/CaptureOutboxBanner.h"
+#include "foundation/ui/TextContrast.h"
+#include "mind/MindHost.h"
+#include "mind/chat/MindChatVoiceCapture.h"
+#include "mind/style/MindTheme.h"
+#include "mind/ui/window/MindDetailPaneRouter.h"
+#include "mind/ui/library/MindLibraryGridView.h"
+#include "mind/ui/library/MindLibraryHomePane.h"
+#include "mind/ui/workspace/MindNotebookWorkspacePane.h"
+#include "mind/ui/workspace/MindSourceRow.h"
+#include "mind/ui/workspace/MindSourcesColumnPane.h"
+#include "mind/ui/studio/MindStudioView.h"
+#include "mind/ui/style/MindEnvironmentBackdrop.h"
+#include "mind/ui/style/MindWindowDarkAppearance.h"
+#include "mind/ui/window/MindView.h"
+#include "mind/stores/MindLocalStores.h"
+#include "mind/stores/MindOfflineCache.h"
+#include "mind/stores/MindOutbox.h"
+#include "mind/stores/MindStoreFile.h"
+#include "mind/window/MindWindowModel.h"
+#include "support/FakeService.h"
+#include "support/Screenshots.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+#include "mind/MindWindowRig.h"
+
+using namespace murmela;
+using namespace murmela::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The window shown over the rig's library of notebooks A and B.
+struct TwoNotebooksWindow
+{
+    MindWindowRig rig;
+    std::unique_ptr<MindView> view;
+
+    // False when the list did not load.
+    bool start()
+    {
+        if (!rig.start())
+            return false;
+        rig.library({u"A"_s, u"B"_s});
+        view = std::make_unique<MindView>(new MindWindowModel(rig.stores()));
+        view->resize(1200, 800);
+        view->show();
+        return QTest::qWaitFor([&] { return view->model()->notebooks().size() == 2; }, 5000);
+    }
+};
+
+} // namespace
+
+class TestMindView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void opensOnTheOutboxCountBeforeAnyRequest()
+    {
+        TempHome home;
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        FakeService fake;
+        QVERIFY(fake.start());
+        SignedOutMindHost host(fake.baseUrl(u"/v1/"_s).toString());
+        MindHost::install(&host);
+        QDir().mkpath(home.filePath(u".murmela"_s));
+        const QString outboxPath = home.filePath(u".murmela/mind_outbox.json"_s);
+        QJsonArray entries;
+        for (const QString &id : {u"a"_s, u"b"_s, u"c"_s})
+            entries.append(QJsonObject {{u"id"_s, id}, {u"text"_s, u"words "_s + id},
+                {u"createdAt"_s, u"2026-12-19T10:00:00Z"_s}, {u"attempts"_s, id == u"b"_s ? 8 : 0}});
+        // One entry of a form this version does not read.
+        entries.append(QJsonObject {{u"id"_s, 5}});
+        QFile file(outboxPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(entries).toJson());
+        file.close();
+
+        MindStoreWriter writer;
+        MindOfflineCache cache(home.filePath(u".murmela/mind_offline_cache.json"_s), &writer);
+        MindOutbox outbox(outboxPath, &writer);
+        MindCache list(home.filePath(u".murmela/mind_cache.json"_s), &writer);
+        MindOfflinePackStore packs(home.filePath(u".murmela/mind_offline_packs"_s), &writer);
+        MindView view(new MindWindowModel({&cache, &outbox, &list, &packs}));
+        view.show();
+        QCOMPARE(view.model()->outboxPendingCount(), 3);
+        QCOMPARE(view.outboxBannerText(), u"Captures waiting to reach Mind: 3"_s);
+        // The one refused too often stays in sight with its words.
+        auto *banner = view.findChild<CaptureOutboxBanner *>();
+        QVERIFY(banner);
+        QCOMPARE(banner->failedEntries(), (QList<CaptureOutboxFailedEntry> {{u"b"_s, u"words b"_s}}));
+        QCOMPARE(banner->notice(), QString());
+        // The first rewrite keeps the file aside, and the banner says where, until dismissed.
+        view.model()->discardOutboxEntry(u"b"_s);
+        QTRY_VERIFY(banner->notice().contains(QDir::toNativeSeparators(outboxPath + u".unreadable"_s)));
+        auto *dismiss = banner->findChild<QPushButton *>(banner->objectName() + u".noticeDismiss"_s);
+        QVERIFY(dismiss && dismiss->isVisible());
+        dismiss->click();
+        QTRY_COMPARE(banner->notice(), QString());
+        QVERIFY(QFile::exists(outboxPath + u".unreadable"_s));
+        QCOMPARE(fake.requests().size(), 0);
+        QCOMPARE(view.currentPane(), u"library"_s);
+        MindHost::install(nullptr);
+    }
+
+    void closingTheWindowStopsTheMicrophone()
+    {
+        RecordingFixture recording;
+        MindStoreWriter writer;
+        MindOfflineCache cache(QDir::home().filePath(u".murmela/mind_offline_cache.json"_s), &writer);
+        MindOutbox outbox(QDir::home().filePath(u".murmela/mind_outbox.json"_s), &writer);
+        MindCache list(QDir::home().filePath(u".murmela/mind_cache.json"_s), &writer);
+        MindOfflinePackStore packs(QDir::home().filePath(u".murmela/mind_offline_packs"_s), &writer);
+        MindChatVoiceCapture capture;
+        auto *model = new MindWindowModel({&cache, &outbox, &list, &packs});
+        model->setVoiceCapture(&capture);
+        QPointer view = new MindView(model);
+        view->setAttribute(Qt::WA_DeleteOnClose);
+        view->show();
+        runTask(model->toggleVoiceInput());
+        QVERIFY(capture.isRecording());
+
+        view->close();
+        QTRY_VERIFY(view.isNull());
+        QVERIFY(!capture.isRecording());
+    }
+
+    void theAddFilesButtonUploadsTheChoiceIntoTheOpenNotebook()
+    {
+        MindWindowRig rig;
+        QVERIFY(rig.start());
+        rig.library({u"A"_s});
+        const QString upload = u"/v1/mind/notebooks/A/sources"_s;
+        rig.fake.addRoute("POST", upload, FakeResponse::json(201, MindWindowRig::source(u"A"_s, u"up"_s)));
+        const QString file = rig.home.filePath(u"notes.txt"_s);
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::WriteOnly) && written.write("words") == 5);
+        written.close();
+
+        auto *model = new MindWindowModel(rig.stores());
+        model->setUploadEnvironment({{}, [] { return true; }, {}});
+        MindView view(model);
+        int asked = 0;
+        view.setFileChooser([&](QWidget *, std::function<void(QStringList)> done) {
+            ++asked;
+            done({file});
+        });
+        view.show();
+        QTRY_VERIFY(!model->loading());
+        model->selectNotebook(u"A"_s);
+        QTRY_COMPARE(view.currentPane(), u"notebook"_s);
+
+        auto *button = view.findChild<QPushButton *>(u"mindUploadFiles"_s);
+        QVERIFY(button);
+        button->click();
+
+        QTRY_COMPARE(rig.fake.count("POST", upload), 1);
+        QTRY_VERIFY(!model->busy());
+        QCOMPARE(asked, 1);
+        QVERIFY(!model->showFileImporter());
+        QCOMPARE(model->uploadDone(), 1);
+    }
+
+    // The window has its own dark look over the light desktop: the backdrop shows, the panes
+    // made before they stood in it take its palette, and every text reads; the environment's
+    // body colour reaches the panes' texts, unless it would not read there.
+    void theWindowKeepsItsLookInTheLightSchemeAndFollowsTheBodyColour()
+    {
+        const ScreenshotScheme light(false);
+        MindWindowRig rig;
+        QVERIFY(rig.start());
+        rig.library({u"A"_s});
+        MindView view(new MindWindowModel(rig.stores()));
+        view.resize(1280, 900);
+        view.show();
+        QTRY_VERIFY(!view.model()->loading());
+        view.model()->selectNotebook(u"A"_s);
+        QTRY_COMPARE(view.currentPane(), u"notebook"_s);
+        QTRY_COMPARE(view.findChildren<MindSourceRow *>().size(), 1);
+        QApplication::processEvents();
+        QApplication::processEvents();
+
+        QVERIFY(!AppearanceStore::shared().isDark());
+        QVERIFY(view.backdrop()->isVisible());
+        QCOMPARE(view.palette().color(QPalette::Window), MindTheme::lm3Page());
+        QTRY_VERIFY(MindWindowDarkAppearance::isDark(&view));
+        const auto title = [&view] { return view.findChild<QLabel *>(u"mind-source-title"_s); };
+        const auto ink = [&title] {
+            title()->ensurePolished();
+            return title()->palette().color(QPalette::WindowText);
+        };
+        QVERIFY(ink().lightnessF() > 0.8);
+        const QList<TextContrast::Finding> low = TextContrast::below(view);
+        for (const TextContrast::Finding &finding : low)
+            qWarning("%s", qPrintable(TextContrast::describe(finding)));
+        QVERIFY(low.isEmpty());
+
+        MindEnvironmentLook look;
+        look.bodyOverride = QColor(0xf5, 0xd0, 0x8a);
+        MindEnvironmentLook::setProvider([&look] { return look; });
+        QTRY_COMPARE(view.palette().color(QPalette::WindowText), QColor(0xf5, 0xd0, 0x8a));
+        QTRY_COMPARE(ink().name(), u"#f5d08a"_s);
+        // Dark grey would vanish on the dark chrome: a readable ink is drawn in its place.
+        look.bodyOverride = QColor(0x30, 0x30, 0x30);
+        MindEnvironmentLookNotifier::shared().announce();
+        QTRY_VERIFY(ink().name() != u"#f5d08a"_s);
+        QVERIFY(MindColorContrast::contrastRatio(ink(), MindTheme::lm3Page()) >= 4.5);
+        QVERIFY(
+            MindColorContrast::contrastRatio(view.palette().color(QPalette::WindowText), MindTheme::lm3Panel()) >= 4.5);
+
+        // The canvas colour lies beneath the panes, in the backdrop and in the window's palette.
+        look.bodyOverride.reset();
+        look.backgroundOverride = QColor(0x12, 0x2a, 0x40);
+        MindEnvironmentLookNotifier::shared().announce();
+        QTRY_COMPARE(view.palette().color(QPalette::Window), QColor(0x12, 0x2a, 0x40));
+        QCOMPARE(view.backdrop()->model().page, QColor(0x12, 0x2a, 0x40));
+        QApplication::processEvents();
+        QVERIFY(TextContrast::below(view).isEmpty());
+        MindEnvironmentLook::setProvider({});
+    }
+
+    // The backdrop's drift holds while the library's grid scrolls, as it does for the notebook's
+    // panes, and goes on once the grid rests.
+    void theDriftHoldsWhileTheLibraryScrolls()
+    {
+        MindWindowRig rig;
+        QVERIFY(rig.start());
+        QStringList ids;
+        for (int i = 0; i < 80; ++i)
+            ids << u"N%1"_s.arg(i);
+        rig.library(ids);
+        MindView view(new MindWindowModel(rig.stores()));
+        view.resize(1280, 900);
+        view.show();
+        QTRY_VERIFY(!view.model()->loading());
+        auto *grid = view.router()->libraryHome()->findChild<MindLibraryGridView *>();
+        QVERIFY(grid);
+        QScrollBar *bar = grid->cards()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 100);
+        QTRY_VERIFY(view.backdrop()->drift() > 0);
+
+        bar->setValue(bar->value() + 100);
+        const double held = view.backdrop()->drift();
+        QCoreApplication::processEvents();
+        QCOMPARE(view.backdrop()->drift(), held);
+        QTRY_VERIFY(view.backdrop()->drift() > held);
+    }
+
+    // The click shows the workspace at once and makes the studio on later turns, the reply fills
+    // the sources column on a later turn: a second notebook chosen before those turns ran, or
+    // between them, ends with only its own studio and sources.
+    void aNotebookChosenBeforeTheOpenSettledShowsOnlyItself_data()
+    {
+        QTest::addColumn<int>("slicesRun");
+        QTest::newRow("none") << 0;
+        QTest::newRow("studio made, not yet shown") << 1;
+        QTest::newRow("studio shown") << 2;
+        QTest::newRow("first notebook loaded") << 3;
+    }
+    void aNotebookChosenBeforeTheOpenSettledShowsOnlyItself()
+    {
+        QFETCH(int, slicesRun);
+        TwoNotebooksWindow window;
+        QVERIFY(window.start());
+        MindView &view = *window.view;
+        MindWindowModel *model = view.model();
+        MindNotebookWorkspacePane *workspace = view.router()->workspace();
+
+        // Both were seen open before: each opens at once, before its lock answers again.
+        for (const QString &id : {u"A"_s, u"B"_s})
+            window.rig.cache->setLastKnownLocked(id, false);
+        model->selectNotebook(u"A"_s);
+        QCOMPARE(view.currentPane(), u"notebook"_s);
+        QCOMPARE(workspace->findChild<QLabel *>(u"mind-workspace-title"_s)->text(), u"Notebook A"_s);
+        QVERIFY(workspace->refreshPending());
+        QPointer<MindStudioView> first;
+        if (slicesRun >= 1) {
+            QTRY_VERIFY(workspace->studio());
+            first = workspace->studio();
+            QCOMPARE(first->notebookID(), u"A"_s);
+        }
+        if (slicesRun >= 2) {
+            QTRY_VERIFY(!workspace->refreshPending());
+            QVERIFY(first->isVisibleTo(&view));
+        }
+        if (slicesRun >= 3) {
+            QTRY_VERIFY(model->sources().size() == 1 && !model->busy());
+            QTRY_COMPARE(workspace->sourcesColumn()->rows().size(), 1);
+        }
+
+        model->selectNotebook(u"B"_s);
+        QCOMPARE(workspace->findChild<QLabel *>(u"mind-workspace-title"_s)->text(), u"Notebook B"_s);
+        QTRY_VERIFY(!workspace->refreshPending());
+        QTRY_VERIFY(model->sources().size() == 1 && !model->busy());
+        QVERIFY(first.isNull());
+        const QList<MindStudioView *> studios = view.findChildren<MindStudioView *>();
+        QCOMPARE(studios.size(), 1);
+        QCOMPARE(studios.first(), workspace->studio());
+        QCOMPARE(studios.first()->notebookID(), u"B"_s);
+        QVERIFY(studios.first()->isVisibleTo(&view));
+        QCOMPARE(model->sources().first().notebook_id, u"B"_s);
+        // The sources column fills on a turn after the reply, from the notebook then open.
+        QTRY_VERIFY(!workspace->refreshPending());
+        const QList<MindSourceRow *> rows = workspace->sourcesColumn()->rows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first()->source().id, u"B1"_s);
+    }
+
+    // Behind an open notebook the library's grid is not rebuilt; it shows the list as it then is
+    // once the library is back.
+    void theLibraryHiddenBehindANotebookShowsTheNewListWhenBack()
+    {
+        TwoNotebooksWindow window;
+        QVERIFY(window.start());
+        MindView &view = *window.view;
+        MindWindowModel *model = view.model();
+        QAbstractItemModel *cards = view.router()->libraryHome()->grid()->cards()->model();
+        QTRY_VERIFY(cards->rowCount() >= 2);
+        const int rows = cards->rowCount();
+        model->selectNotebook(u"A"_s);
+        QTRY_VERIFY(model->sources().size() == 1 && !model->busy());
+
+        const QJsonArray three {
+            MindWindowRig::notebook(u"A"_s), MindWindowRig::notebook(u"B"_s), MindWindowRig::notebook(u"C"_s)};
+        window.rig.fake.setHandler("GET", u"/v1/mind/notebooks"_s, [three](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject {{u"items"_s, three}});
+        });
+        runTask(model->reload());
+        QCOMPARE(model->notebooks().size(), 3);
+        model->selectNotebook(std::nullopt);
+        QCOMPARE(view.currentPane(), u"library"_s);
+        QCOMPARE(cards->rowCount(), rows + 1);
+        bool listed = false;
+        for (int row = 0; row < cards->rowCount(); ++row)
+            listed = listed || cards->index(row, 0).data().toString().contains(u"Notebook C"_s);
+        QVERIFY(listed);
+    }
+};
+
+MURMELA_TEST_MAIN(TestMindView)
+#include "tst_mindview.moc"
