@@ -15,11 +15,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "BenchWindow.h"
 #include "base/Dates.h"
 #include "insights/analytics/InsightsSummaryAnalytics.h"
 #include "insights/model/InsightsViewModel.h"
@@ -93,21 +92,6 @@ void reload(benchmark::State &state)
     state.counters["words"] = model.summary().totalWords;
 }
 
-// Counts the paints of a window and its children.
-class PaintCount final : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 void windowFirstPaint(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -116,24 +100,13 @@ void windowFirstPaint(benchmark::State &state)
         InsightsShellView::Screens screens;
         screens.usage = [] { return new InsightsDashboardView(new InsightsViewModel); };
         InsightsShellView window(std::move(screens), {}, InsightsTab::Usage);
-        PaintCount count;
-        window.installEventFilter(&count);
-        for (QWidget *child : window.findChildren<QWidget *>())
-            child->installEventFilter(&count);
+        bench::PaintLatch count;
+        count.watch(window);
         window.resize(960, 680);
         window.show();
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (count.paints > 0)
-                loop.quit();
-        });
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        poll.start();
-        loop.exec();
+        const bool painted = bench::untilPainted(count);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        if (count.paints == 0)
+        if (!painted)
             state.SkipWithError("the window did not paint");
     }
 }
@@ -142,8 +115,7 @@ void windowFirstPaint(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenByDefault();
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     fill();

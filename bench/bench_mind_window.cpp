@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "BenchWindow.h"
 #include "StretchTrace.h"
 #include "StretchWatch.h"
 #include "foundation/appearance/AppearanceStore.h"
@@ -40,6 +41,7 @@
 
 using namespace murmela;
 using namespace murmela::test;
+using murmela::bench::pause;
 using murmela::bench::StretchWatch;
 
 namespace {
@@ -197,15 +199,6 @@ double threadCpuMs()
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// Runs the event loop for `ms` as the application's own does. QTest::qWait sleeps 10 ms at a
-// time between its turns, and the watch counted those sleeps as stretches of the main thread.
-void pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 // The share of a core the whole process takes while the event loop runs `ms` with nothing to do.

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "BenchWindow.h"
+#include "SelfBenchWindow.h"
 #include "base/Coro.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "foundation/navigation/SelfBioDraftController.h"
@@ -26,20 +28,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-SelfWindowHooks hooksFor(const FakeService &service)
-{
-    SelfWindowHooks hooks;
-    const QString base = service.baseUrl().toString();
-    hooks.session = [base]() -> QCoro::Task<std::optional<SelfSession>> { co_return SelfSession {base, u"t"_s}; };
-    hooks.signedIn = [] { return true; };
-    return hooks;
-}
-
 // A shown Self window over `service`.
 struct Window
 {
     explicit Window(const FakeService &service)
-        : model(new SelfWindowModel(hooksFor(service), nullptr, nullptr, &bio))
+        : model(new SelfWindowModel(bench::signedInSelfHooks(service), nullptr, nullptr, &bio))
         , view(model, nullptr, {})
     {
         view.resize(1040, 720);
@@ -123,15 +116,9 @@ void loadTranscript()
 {
     FakeService service;
     service.start();
-    QJsonArray items;
-    for (int i = 0; i < 2000; ++i) {
-        items.append(QJsonObject {{u"id"_s, QString::number(i)}, {u"role"_s, i % 2 ? u"assistant"_s : u"user"_s},
-            {u"content"_s,
-                i % 2 ? u"An answer of a few lines that wraps in the bubble, as replies of the assistant do when "
-                        u"they tell the user what the week held."_s
-                      : u"A question of one line?"_s},
-            {u"created_at"_s, u"2026-12-15T01:04:27Z"_s}});
-    }
+    const QJsonArray items = bench::chatHistory(2000, u"A question of one line?"_s,
+        u"An answer of a few lines that wraps in the bubble, as replies of the assistant do when they tell the "
+        u"user what the week held."_s);
     service.addRoute("GET", u"/self/chat/history"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, items}}));
     Window window(service);
     SelfWindowModel *model = window.model;
@@ -154,8 +141,7 @@ void loadTranscript()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenByDefault();
     QApplication application(argc, argv);
     TempHome home;
     streamReply();

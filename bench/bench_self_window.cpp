@@ -7,13 +7,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QListView>
 #include <QScrollBar>
-#include <QTimer>
 
+#include "BenchWindow.h"
+#include "SelfBenchWindow.h"
 #include "StretchWatch.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "foundation/navigation/SelfBioDraftController.h"
@@ -37,24 +35,9 @@ constexpr int kUserPauseMs = 50;
 
 QJsonArray history()
 {
-    QJsonArray items;
-    for (int i = 0; i < kMessages; ++i) {
-        items.append(QJsonObject {{u"id"_s, QString::number(i)}, {u"role"_s, i % 2 ? u"assistant"_s : u"user"_s},
-            {u"content"_s,
-                i % 2 ? u"An answer of a few lines that wraps in the bubble, as replies of the assistant do when "
-                        u"they tell the user what the week held: the meetings, the notes and the open questions."_s
-                      : u"What did the week hold?"_s},
-            {u"created_at"_s, u"2026-12-15T01:04:27Z"_s}});
-    }
-    return items;
-}
-
-// Runs the event loop for `ms` as the application's own does.
-void pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
+    return bench::chatHistory(kMessages, u"What did the week hold?"_s,
+        u"An answer of a few lines that wraps in the bubble, as replies of the assistant do when they tell the "
+        u"user what the week held: the meetings, the notes and the open questions."_s);
 }
 
 struct Steps
@@ -82,18 +65,14 @@ void notch(QScrollBar *bar)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenByDefault();
     QApplication application(argc, argv);
     TempHome home;
     FakeService service;
     service.start();
     service.addRoute("GET", u"/self/chat/history"_s, FakeResponse::json(200, QJsonObject {{u"items"_s, history()}}));
 
-    SelfWindowHooks hooks;
-    const QString base = service.baseUrl().toString();
-    hooks.session = [base]() -> QCoro::Task<std::optional<SelfSession>> { co_return SelfSession {base, u"t"_s}; };
-    hooks.signedIn = [] { return true; };
+    SelfWindowHooks hooks = bench::signedInSelfHooks(service);
     DirtyStateRegistry registry;
     SelfBioDraftController bio {registry};
 
@@ -142,7 +121,7 @@ int main(int argc, char **argv)
         notch(bar);
         QApplication::processEvents();
         steps.append(double(step.nsecsElapsed()) / 1e6);
-        pause(kUserPauseMs);
+        bench::pause(kUserPauseMs);
     }
     const Steps paced = sorted(steps);
     qInfo("scroll at a user's pace: step median %.2f ms, longest %.2f ms; longest main-thread stretch %.1f ms, %d "

@@ -37,6 +37,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include "BenchWindow.h"
 #include "base/Dates.h"
 #include "base/UserDefaults.h"
 #include "foundation/UUIDv7.h"
@@ -444,29 +445,6 @@ void typedSearch(benchmark::State &state)
     state.counters["stretches_over_16ms"] = over;
 }
 
-// Counts the paints of a widget and its children once the model has published a list.
-class PaintLatch final : public QObject
-{
-public:
-    bool armed = false;
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (armed && event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-void watchPaints(QWidget &root, PaintLatch &latch)
-{
-    root.installEventFilter(&latch);
-    for (QWidget *child : root.findChildren<QWidget *>())
-        child->installEventFilter(&latch);
-}
-
 // The window as a user opens it: constructed, shown, until the first paint after its list came in.
 void windowFirstPaint(benchmark::State &state)
 {
@@ -478,27 +456,19 @@ void windowFirstPaint(benchmark::State &state)
         clock.start();
         auto *vm = new VoiceLibraryViewModel;
         VoiceLibraryView view(vm);
-        PaintLatch latch;
+        // Counts once the model has published a list.
+        bench::PaintLatch latch(false);
         QObject::connect(vm, &VoiceLibraryViewModel::reloaded, &latch, [&] {
             if (!vm->items().isEmpty())
                 latch.armed = true;
         });
         view.resize(1100, 720);
         view.show();
-        watchPaints(view, latch);
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (latch.paints > 0)
-                loop.quit();
-        });
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        poll.start();
-        loop.exec();
+        latch.watch(view);
+        const bool painted = bench::untilPainted(latch);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         longest = std::max(longest, watch.longestMs());
-        if (latch.paints == 0)
+        if (!painted)
             state.SkipWithError("no rows were painted");
     }
     state.counters["longest_main_ms"] = longest;
@@ -576,8 +546,7 @@ QList<int> sizes()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::offscreenByDefault();
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     const QList<int> all = sizes();

@@ -32,9 +32,15 @@ QCoro::Task<std::optional<MindHostSession>> mindHostSession()
     MindHost *host = MindHost::installed();
     if (!host)
         co_return std::nullopt;
-    const QString base = host->apiBaseURL();
+    auto asking = mindHostSession(*host);
+    co_return co_await asking;
+}
+
+QCoro::Task<std::optional<MindHostSession>> mindHostSession(MindHost &host)
+{
+    const QString base = host.apiBaseURL();
     try {
-        auto pendingValidAccessToken = host->validAccessToken(base);
+        auto pendingValidAccessToken = host.validAccessToken(base);
         QString token = co_await std::move(pendingValidAccessToken);
         if (token.isEmpty())
             co_return std::nullopt;

@@ -47,8 +47,10 @@ struct MindHostSession
     QString token;
 };
 
-// The installed host's API base and a valid token for it; none without a host, when signed out
-// or when the token is empty.
+// `host`'s API base and a valid token for it, asked anew at each call; none when signed out or
+// when the token is empty.
+QCoro::Task<std::optional<MindHostSession>> mindHostSession(MindHost &host);
+// The same of the installed host; none without one.
 QCoro::Task<std::optional<MindHostSession>> mindHostSession();
 
 // The host while no account exists: the API base given to it, never a token.

@@ -126,10 +126,6 @@ int main(int argc, char *argv[])
         && saveMenu(
             submenu(*dictation, u"menu.voiceDestinations"), folder, QStringLiteral("tray-menu-voice-destinations"));
 
-    QWidget *mind = openWindow(delegate, murmela::WindowSlot::Mind, {900, 420});
-    ok &= murmela::test::saveScreenshot(*mind, folder, QStringLiteral("placeholder-window"));
-    mind->close();
-
     murmela::SelfCaptureOutboxBadgeStore::shared().setPendingCount(2);
     QWidget *notes = openWindow(delegate, murmela::WindowSlot::Notes, {960, 420});
     ok &= murmela::test::saveScreenshot(*notes, folder, QStringLiteral("shell-notes-window"));

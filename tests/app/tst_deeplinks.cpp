@@ -331,8 +331,8 @@ private Q_SLOTS:
         QCOMPARE(murmela::shownLinkText(text), shown);
     }
 
-    // Asking Self and saving into Mind have no pipeline in this version: a link for either says
-    // so at once instead of asking first and then dropping the text.
+    // Asking Self and saving into Mind without their pipelines (the stores still opening): a link
+    // for either says so at once instead of asking first and then dropping the text.
     void linksThatCannotBeDoneSaySoWithoutAsking()
     {
         murmela::test::TempHome home;
@@ -364,10 +364,9 @@ private Q_SLOTS:
         const murmela::ServiceTargets &services = delegate.links().serviceTargets();
         murmela::ServiceEntries::askSelfFromServices(QStringLiteral(" selected words "), services);
         murmela::ServiceEntries::saveToMindFromServices(QStringLiteral("selected words"), services);
-        murmela::ServiceEntries::composeFromServices(QStringLiteral("selected words"), services);
-        QTRY_COMPARE(center->requests.size(), 3);
+        QTRY_COMPARE(center->requests.size(), 2);
         delegate.links().router().open({QUrl(QStringLiteral("murmela://mind/save?text=idea"))}, LinkOrigin::Outside);
-        QTRY_COMPARE(center->requests.size(), 4);
+        QTRY_COMPARE(center->requests.size(), 3);
         QVERIFY(!openConfirmation());
         murmela::MurmelaNotifier::setCenter(nullptr);
         const murmela::AppLanguageStore &language = murmela::AppLanguageStore::shared();
@@ -378,7 +377,7 @@ private Q_SLOTS:
         }
         QCOMPARE(titles,
             (QStringList {language.t(u"deeplink.unavailable.askSelf.title"),
-                language.t(u"deeplink.unavailable.saveToMind.title"), language.t(u"deeplink.unavailable.compose.title"),
+                language.t(u"deeplink.unavailable.saveToMind.title"),
                 language.t(u"deeplink.unavailable.saveToMind.title")}));
         QCOMPARE(center->requests.last().body, language.t(u"deeplink.unavailable.saveToMind.body"));
     }

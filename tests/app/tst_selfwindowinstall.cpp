@@ -16,8 +16,8 @@
 
 using namespace murmela;
 
-// The Self section opens the Self view in place of its placeholder, with the memory search and the
-// other sections placed, and closing it ends the view.
+// The Self section opens the Self view, with the memory search and the other sections placed, and
+// closing it ends the view.
 class TestSelfWindowInstall : public QObject
 {
     Q_OBJECT

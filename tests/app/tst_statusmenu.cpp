@@ -305,7 +305,7 @@ private Q_SLOTS:
         QCOMPARE(activations, 1);
     }
 
-    // The tray's custom hotkey and on-device model items open their views, not placeholders.
+    // The tray's custom hotkey and on-device model items open their own views.
     void captureWindowsOpenTheirViews()
     {
         TempHome home;

@@ -106,8 +106,8 @@ ClipboardCloudAccess cloudAccess(AppDelegate &app)
     return access;
 }
 
-// The library window in place of the slot's placeholder; the shortcut, the tray and the HUD's
-// clipboard entry open the slot.
+// The library window, the slot's view; the shortcut, the tray and the HUD's clipboard entry open
+// the slot.
 void installLibraryWindow(AppDelegate &app)
 {
     QPointer<AppDelegate> self(&app);

@@ -7,6 +7,7 @@
 
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
+#include "app/account/AccountSessionProvider.h"
 #include "app/dictation/DictationService.h"
 #include "app/links/AppLinks.h"
 #include "app/shell/WindowSlots.h"
@@ -14,7 +15,6 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/navigation/ComposeDraftController.h"
-#include "mind/MindHost.h"
 #include "platform/Pasteboard.h"
 
 namespace murmela {
@@ -32,13 +32,7 @@ ComposeModel::Environment environment(AppDelegate &app)
 {
     QPointer<AppDelegate> self(&app);
     ComposeModel::Environment environment;
-    environment.session = []() -> QCoro::Task<std::optional<ComposeSession>> {
-        auto task = mindHostSession();
-        const std::optional<MindHostSession> session = co_await task;
-        if (!session)
-            co_return std::nullopt;
-        co_return ComposeSession {session->baseURL, session->token};
-    };
+    environment.session = accountSessionProvider<ComposeSession>(app);
     environment.isLoggedIn = [self] { return self && self->authStore().isLoggedIn(); };
     environment.copyText = [self](const QString &text) {
         if (Pasteboard *pasteboard = self ? self->coordinator().pasteboard() : nullptr) {

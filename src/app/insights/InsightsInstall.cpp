@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/DelegateAction.h"
+#include "app/account/AccountSessionProvider.h"
 #include "app/dictation/DictationService.h"
 #include "app/links/HubLinkActions.h"
 #include "app/shell/WindowSlots.h"
@@ -15,25 +16,15 @@
 #include "insights/ui/InsightsShareSheet.h"
 #include "insights/ui/InsightsShellView.h"
 #include "insights/ui/InsightsYourVoiceView.h"
-#include "mind/MindHost.h"
 
 namespace murmela {
 
 namespace {
 
-QCoro::Task<std::optional<InsightsSession>> insightsSession()
-{
-    auto task = mindHostSession();
-    const std::optional<MindHostSession> session = co_await task;
-    if (!session)
-        co_return std::nullopt;
-    co_return InsightsSession {session->baseURL, session->token};
-}
-
 QWidget *usageScreen(AppDelegate &app)
 {
     InsightsViewModel::Environment environment;
-    environment.session = insightsSession;
+    environment.session = accountSessionProvider<InsightsSession>(app);
     auto *view = new InsightsDashboardView(new InsightsViewModel(std::move(environment)));
     QPointer<AppDelegate> self(&app);
     view->setShareAction([self](QWidget *parent, const InsightsSummary &summary) {
@@ -61,13 +52,13 @@ void installInsightsWindow(AppDelegate &app)
             InsightsYourVoiceViewModel::Environment environment;
             environment.signedIn
                 = [self = QPointer<AppDelegate>(&app)] { return self && self->authStore().isLoggedIn(); };
-            environment.session = insightsSession;
+            environment.session = accountSessionProvider<InsightsSession>(app);
             return new InsightsYourVoiceView(
                 new InsightsYourVoiceViewModel(std::move(environment)), InsightsYourVoiceView::defaultAccent());
         };
-        screens.leaderboard = [] {
+        screens.leaderboard = [&app] {
             InsightsLeaderboardModel::Environment environment;
-            environment.session = insightsSession;
+            environment.session = accountSessionProvider<InsightsSession>(app);
             return new InsightsLeaderboardView(new InsightsLeaderboardModel(std::move(environment)));
         };
         InsightsShellView::Tools tools;

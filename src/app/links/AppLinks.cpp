@@ -18,10 +18,11 @@ namespace murmela {
 
 namespace {
 
-enum class Unavailable { AskSelf, SaveToMind, Compose };
+enum class Unavailable { AskSelf, SaveToMind };
 
-// The notice that what a link or a service entry asked for is not in this version: the user
-// acted and must not be left guessing whether it happened.
+// The notice that what a link or a service entry asked for cannot be done: the user acted and must
+// not be left guessing whether it happened. Self's and Mind's pipelines come with the stores, so a
+// second copy's hand-over while they open finds neither; Compose's is there before launch.
 void tellUnavailable(Unavailable what)
 {
     struct Notice
@@ -37,9 +38,6 @@ void tellUnavailable(Unavailable what)
         {Unavailable::SaveToMind,
             {MurmelaNotificationCategory::Mind, u"deeplink.unavailable.saveToMind.title",
                 u"deeplink.unavailable.saveToMind.body"}},
-        {Unavailable::Compose,
-            {MurmelaNotificationCategory::Tips, u"deeplink.unavailable.compose.title",
-                u"deeplink.unavailable.compose.body"}},
     };
     const Notice &notice = notices.at(what);
     const AppLanguageStore &language = AppLanguageStore::shared();
@@ -126,7 +124,8 @@ void AppLinks::rebuild()
                case ServiceEntry::SaveToMind:
                    return tellUnavailable(Unavailable::SaveToMind);
                case ServiceEntry::Compose:
-                   return tellUnavailable(Unavailable::Compose);
+                   // Installed before launch: only a delegate never launched lacks it.
+                   return;
                }
            }};
 }

@@ -4,10 +4,10 @@
 
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
+#include "app/account/AccountSessionProvider.h"
 #include "app/shell/WindowSlots.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/GraphDraftController.h"
-#include "mind/MindHost.h"
 #include "platform/MotionPreference.h"
 #include "self/ui/graph/GraphView.h"
 
@@ -20,14 +20,7 @@ void installGraph(AppDelegate &app)
         if (!self)
             return nullptr;
         GraphView::Environment environment;
-        // The same API base and token as every other service call of the signed-in account.
-        environment.session = []() -> QCoro::Task<std::optional<GraphView::Session>> {
-            auto asking = mindHostSession();
-            const std::optional<MindHostSession> session = co_await asking;
-            if (!session)
-                co_return std::nullopt;
-            co_return GraphView::Session {session->baseURL, session->token};
-        };
+        environment.session = accountSessionProvider<GraphView::Session>(*self);
         environment.isLoggedIn = [self] { return self && self->authStore().isLoggedIn(); };
         environment.localeCode = [] { return toRaw(AppLanguageStore::shared().current()); };
         const MotionPreference *motion = MotionPreference::shared();

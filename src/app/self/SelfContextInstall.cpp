@@ -4,8 +4,7 @@
 #include <QStandardPaths>
 
 #include "app/AppDelegate.h"
-#include "app/account/AccountSession.h"
-#include "app/self/SelfWindowInstall.h"
+#include "app/account/AccountSessionProvider.h"
 #include "platform/ApplicationWorkspace.h"
 #include "platform/CalendarEventSource.h"
 #include "platform/Clock.h"
@@ -87,8 +86,8 @@ void installSelfContext(AppDelegate &app, const std::function<std::unique_ptr<Ca
     kept.clock = std::make_unique<SystemClock>();
     const QStringList applicationDirs = QStandardPaths::locateAll(
         QStandardPaths::GenericDataLocation, QStringLiteral("applications"), QStandardPaths::LocateDirectory);
-    kept.tracker
-        = std::make_unique<SelfAppFocusTracker>(*kept.workspace, *kept.clock, selfAccountSession(app), applicationDirs);
+    kept.tracker = std::make_unique<SelfAppFocusTracker>(
+        *kept.workspace, *kept.clock, accountSessionProvider<SelfSession>(app), applicationDirs);
     kept.tracker->start();
 }
 

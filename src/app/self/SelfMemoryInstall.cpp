@@ -5,11 +5,11 @@
 #include <QVBoxLayout>
 
 #include "app/AppDelegate.h"
+#include "app/account/AccountSessionProvider.h"
 #include "app/runtime/ShellRuntime.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
-#include "mind/MindHost.h"
 #include "self/ui/memory/MemorySearchView.h"
 #include "self/ui/memory/SelfMemorySearchSection.h"
 #include "self/ui/window/SelfSetupColumn.h"
@@ -22,14 +22,7 @@ MemorySearchView::Environment environmentOf(AppDelegate &app)
 {
     QPointer<AppDelegate> self(&app);
     MemorySearchView::Environment environment;
-    // The same API base and token as every other service call of the signed-in account.
-    environment.session = []() -> QCoro::Task<std::optional<MemorySearchView::Session>> {
-        auto asking = mindHostSession();
-        const std::optional<MindHostSession> session = co_await asking;
-        if (!session)
-            co_return std::nullopt;
-        co_return MemorySearchView::Session {session->baseURL, session->token};
-    };
+    environment.session = accountSessionProvider<MemorySearchView::Session>(app);
     environment.openNote = [self](const QString &noteID) {
         if (self && self->shellHooks().openNotes)
             self->shellHooks().openNotes(noteID);

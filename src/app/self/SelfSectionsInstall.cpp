@@ -7,7 +7,7 @@
 
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
-#include "app/account/AccountSession.h"
+#include "app/account/AccountSessionProvider.h"
 #include "app/menus/MenuBarIA.h"
 #include "app/self/SelfWindowInstall.h"
 #include "app/shell/WindowSlots.h"
@@ -67,29 +67,24 @@ QCoro::Task<void> refreshGlances(QPointer<AppDelegate> app)
 {
     if (!app)
         co_return;
+    // The refresh at start-up waits for the stored tokens to be read.
+    auto restoring = app->authStore().restored();
+    co_await restoring;
+    if (!app)
+        co_return;
     const std::function<void()> bump = menuBump(app);
     if (!app->authStore().isLoggedIn()) {
         SelfMenuGlance::brief().clear(bump);
         SelfMenuGlance::insight().clear(bump);
         co_return;
     }
-    QString base;
-    QString token;
-    try {
-        base = app->accountSession().apiBaseURL();
-        auto asking = app->accountSession().validAccessToken(base);
-        token = co_await asking;
-    } catch (const std::exception &) {
-        // A refused refresh is a failed fetch: the glances stay as they were.
+    auto asking = accountSessionOf<SelfSession>(app);
+    const std::optional<SelfSession> session = co_await asking;
+    // A refused refresh is a failed fetch: the glances stay as they were.
+    if (!app || !session)
         co_return;
-    }
-    if (!app)
-        co_return;
-    if (token.isEmpty()) {
-        SelfMenuGlance::brief().clear(bump);
-        SelfMenuGlance::insight().clear(bump);
-        co_return;
-    }
+    const QString base = session->baseURL;
+    const QString token = session->token;
     try {
         auto fetching = SelfClient::brief(base, token);
         const SelfClient::Brief brief = co_await fetching;

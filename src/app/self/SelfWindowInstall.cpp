@@ -5,7 +5,7 @@
 
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
-#include "app/account/AccountSession.h"
+#include "app/account/AccountSessionProvider.h"
 #include "app/self/SelfSectionsInstall.h"
 #include "app/self/SelfContextInstall.h"
 #include "app/shell/SelfCaptureOutboxBadgeStore.h"
@@ -48,7 +48,7 @@ SelfWindowHooks accountHooks(AppDelegate &app)
 {
     QPointer<AppDelegate> self(&app);
     SelfWindowHooks hooks;
-    hooks.session = selfAccountSession(app);
+    hooks.session = accountSessionProvider<SelfSession>(app);
     hooks.signedIn = [self] { return self && self->authStore().isLoggedIn(); };
     hooks.microphoneDeviceID
         = [self] { return self ? self->configStore().config().microphoneDeviceID : std::optional<QString>(); };
@@ -93,27 +93,6 @@ SelfWindowHooks accountHooks(AppDelegate &app)
 }
 
 } // namespace
-
-std::function<QCoro::Task<std::optional<SelfSession>>()> selfAccountSession(AppDelegate &app)
-{
-    QPointer<AppDelegate> self(&app);
-    return [self]() -> QCoro::Task<std::optional<SelfSession>> {
-        if (!self)
-            co_return std::nullopt;
-        AccountSession &account = self->accountSession();
-        const QString base = account.apiBaseURL();
-        try {
-            // Waits for the stored tokens to be read, then refreshes an expired one.
-            auto asking = account.validAccessToken(base);
-            const QString token = co_await asking;
-            if (token.isEmpty())
-                co_return std::nullopt;
-            co_return SelfSession {base, token};
-        } catch (const std::exception &) {
-            co_return std::nullopt;
-        }
-    };
-}
 
 void installSelfWindow(AppDelegate &app)
 {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "self/window/SelfWindowHooks.h"
-
 namespace murmela {
 
 class AppDelegate;
@@ -13,8 +11,5 @@ class SelfPersonaStore;
 void installSelfWindow(AppDelegate &app);
 // The process's personas, which the window and the chat's requests share.
 SelfPersonaStore &selfPersonaStore();
-// The account's address and a token asked for at each call, so a long-open window or a
-// long-running tracker never sends an expired one; none when no token can be had.
-std::function<QCoro::Task<std::optional<SelfSession>>()> selfAccountSession(AppDelegate &app);
 
 } // namespace murmela

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QImage>
-#include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -11,7 +10,6 @@
 #include "foundation/WindowFrameDelegate.h"
 #include "foundation/WindowFrameStore.h"
 #include "foundation/navigation/UnsavedInputHolder.h"
-#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -184,8 +182,10 @@ void WindowSlots::setRoot(WindowSlot slot, QWidget *window)
                 return;
         }
     }
+    // Every slot the application opens has its view by then; a slot without one (a test's
+    // delegate, never launched) gets an empty root.
     const auto factory = m_factories.find(slot);
-    QWidget *content = factory != m_factories.end() && factory->second ? factory->second() : makePlaceholderView(slot);
+    QWidget *content = factory != m_factories.end() && factory->second ? factory->second() : new QWidget;
     slotWindow(window)->setRoot(m_wrapper ? m_wrapper(slot, content) : content);
 }
 
@@ -286,26 +286,6 @@ void WindowSlots::updateTitles()
         if (window && slot != WindowSlot::VoiceLibrary)
             window->setWindowTitle(title(slot));
     }
-}
-
-QWidget *makePlaceholderView(WindowSlot slot)
-{
-    auto *view = new QWidget;
-    auto *layout = new QVBoxLayout(view);
-    auto *heading = plainLabel(title(slot), view);
-    QFont font = heading->font();
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    font.setBold(true);
-    heading->setFont(font);
-    heading->setAlignment(Qt::AlignCenter);
-    auto *body = plainLabel(AppLanguageStore::shared().t(u"window.placeholder.body"), view);
-    body->setAlignment(Qt::AlignCenter);
-    body->setWordWrap(true);
-    layout->addStretch();
-    layout->addWidget(heading);
-    layout->addWidget(body);
-    layout->addStretch();
-    return view;
 }
 
 } // namespace murmela

@@ -69,7 +69,7 @@ public:
     QWidget *rootView(WindowSlot slot) const;
 
     void setRootFactory(WindowSlot slot, RootFactory factory);
-    // Whether the slot's window has a view of its own rather than the placeholder.
+    // Whether the slot's window has its view installed.
     bool hasRootFactory(WindowSlot slot) const;
     void setRootWrapper(RootWrapper wrapper) { m_wrapper = std::move(wrapper); }
 
@@ -109,8 +109,5 @@ private:
     RootWrapper m_wrapper;
     FirstFramePacer m_pacer;
 };
-
-// The root view of a window whose own view comes in a later version.
-QWidget *makePlaceholderView(WindowSlot slot);
 
 } // namespace murmela
