@@ -504,7 +504,8 @@ void windowTypedSearch(benchmark::State &state)
         if (!field->text().isEmpty()) {
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(field, Qt::Key_Backspace);
-            QTest::qWaitFor([&] { return vm->searchText().isEmpty() && !vm->items().isEmpty(); }, 60000);
+            if (!QTest::qWaitFor([&] { return vm->searchText().isEmpty() && !vm->items().isEmpty(); }, 60000))
+                qWarning("the cleared search did not come back");
         }
         const QString word = QStringLiteral("zebrafinch");
         bench::StretchWatch watch;

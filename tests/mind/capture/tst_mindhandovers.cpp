@@ -228,8 +228,11 @@ private Q_SLOTS:
             m_fake->count("POST", QStringLiteral("/v1/mind/notebooks/") + target + QStringLiteral("/highlights")), 1);
 
         QList<MindClient::Notebook> notebooks;
-        for (const QString &id : listed)
-            notebooks.append(MindClient::Notebook {.id = id});
+        for (const QString &id : listed) {
+            MindClient::Notebook notebook;
+            notebook.id = id;
+            notebooks.append(notebook);
+        }
         const auto chosen = MindDictateHighlightBridge::chooseNotebook(
             notebooks, preferred.isNull() ? std::nullopt : std::optional<QString>(preferred), captureDefault);
         QCOMPARE(chosen, listed.isEmpty() ? std::nullopt : std::optional<QString>(target));

@@ -20,7 +20,11 @@ namespace {
 
 MindClient::Highlight highlight(const QString &id, const std::optional<QString> &sourceID, const QString &color)
 {
-    return MindClient::Highlight {.id = id, .source_id = sourceID, .color = color};
+    MindClient::Highlight made;
+    made.id = id;
+    made.source_id = sourceID;
+    made.color = color;
+    return made;
 }
 
 QStringList ids(const QList<MindClient::Highlight> &highlights)

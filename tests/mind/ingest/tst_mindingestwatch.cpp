@@ -337,7 +337,7 @@ private Q_SLOTS:
             FakeResponse::json(200,
                 QJsonObject {{u"items"_s,
                     QJsonArray {watchJson(u"w1"_s, m_folder, false), watchJson(u"w2"_s, m_folder, true)}}}));
-        for (const QString id : {u"w1"_s, u"w2"_s})
+        for (const QString &id : {u"w1"_s, u"w2"_s})
             m_fake->setHandler("POST", u"/v1/mind/watches/"_s + id + u"/folder-manifest"_s,
                 manifestAnswer([](const QJsonArray &) { return QJsonArray {}; }));
         auto watches = controller();

@@ -169,9 +169,11 @@ private Q_SLOTS:
         QCOMPARE(m_rig->fake.count("POST", m_poll + u"/cancel"_s), 0);
         auto &pending = MindStudioPendingJobs::shared();
         QCOMPARE(pending.entries(u"n1"_s).size(), 1);
-        QVERIFY(pending.blocks(u"n1"_s, u"quiz"_s, {u"brief"_s}));
+        MindStudioGenerateOpts brief;
+        brief.style = u"brief"_s;
+        QVERIFY(pending.blocks(u"n1"_s, u"quiz"_s, brief));
         QVERIFY(!pending.blocks(u"n1"_s, u"quiz"_s, {}));
-        QVERIFY(!pending.blocks(u"n2"_s, u"quiz"_s, {u"brief"_s}));
+        QVERIFY(!pending.blocks(u"n2"_s, u"quiz"_s, brief));
     }
 
     void terminalOutcomes_data()

@@ -123,7 +123,8 @@ bool takeArtifactsScreenshots(const QString &folder)
         Frame frame(player);
         frame.show();
         player->togglePlayback();
-        QTest::qWaitFor([&] { return player->playing(); }, 2000);
+        if (!QTest::qWaitFor([&] { return player->playing(); }, 2000))
+            qWarning("the audio overview did not start playing");
         if (FakeAudioClip::last)
             FakeAudioClip::last->advance(101);
         QTest::qWait(MindAudioOverviewPlayer::kTickMs + 100);

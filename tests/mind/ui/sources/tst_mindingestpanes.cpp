@@ -188,10 +188,12 @@ private Q_SLOTS:
         m_rig->fake.addRoute("POST", u"/v1/mind/notebooks/n1/sources"_s,
             FakeResponse::json(200, MindWindowRig::source(u"n1"_s, u"s1"_s)));
         int completions = 0;
-        MindIntegrationBindings bindings({{}, {}, [&completions]() -> QCoro::Task<void> {
-                                              ++completions;
-                                              co_return;
-                                          }});
+        MindIntegrationBindings bindings({{}, {},
+            [&completions]() -> QCoro::Task<void> {
+                ++completions;
+                co_return;
+            },
+            {}, {}});
         MindYouTubeTranscriptView pane(u"n1"_s, bindings);
         pane.show();
         auto *address = pane.findChild<QLineEdit *>(u"mindYouTubeAddress"_s);

@@ -88,10 +88,12 @@ private:
 
     MindIntegrationBindings::Hooks countingHooks()
     {
-        return {{}, {}, [this]() -> QCoro::Task<void> {
-                    ++m_completions;
-                    co_return;
-                }};
+        return {{}, {},
+            [this]() -> QCoro::Task<void> {
+                ++m_completions;
+                co_return;
+            },
+            {}, {}};
     }
 
 private Q_SLOTS:
