@@ -12,6 +12,7 @@
 
 #include "platform/linux/X11Workspace.h"
 #include "support/AccessibleTree.h"
+#include "support/ChildProcess.h"
 #include "support/DictationRig.h"
 #include "support/EvolutionDataServer.h"
 #include "support/FakeService.h"
@@ -317,6 +318,7 @@ private Q_SLOTS:
     {
         m_rig.quit();
         m_calendar.reset();
+        endChild(m_speech, 5000);
         QDir(kFolder).removeRecursively();
     }
 
@@ -403,11 +405,24 @@ private Q_SLOTS:
         QVERIFY(m_rig.tapChord({XK_BackSpace}));
         QVERIFY(QTest::qWaitFor([&] { return m_tree.text(*field).isEmpty(); }, kTreeMs));
 
-        // The button says it reads only while the speech engine has the reply.
-        QVERIFY(pressNamed(QStringLiteral("Read reply aloud")));
-        QVERIFY2(waitForNamed(QStringLiteral("Stop reading")), "the reply is not being read");
-        QVERIFY(pressNamed(QStringLiteral("Stop reading")));
+        // The desktop's speech server, started as a session starts it, with a log of what it is
+        // asked to do.
+        QVERIFY2(startSpeechServer(), "speech-dispatcher did not start");
+        // The button says it reads only while the speech engine has the reply. The first reading
+        // starts the speech engine, which can hold the window past the press's answer: pressed
+        // once, as a second press would stop it.
+        QVERIFY(pressOnce(QStringLiteral("Read reply aloud")));
+        const auto serverSaw
+            = [](const QString &line) { return QTest::qWaitFor([&] { return speechLog().contains(line); }, kTreeMs); };
+        if (!waitForNamed(QStringLiteral("Stop reading")) || !serverSaw(QStringLiteral("Module speak!"))) {
+            qWarning().noquote() << "the reply is not being read; the speech server's log:\n"
+                                 << speechLog().right(6000);
+            QFAIL("the reply is not being read");
+        }
+        QVERIFY(!speechLog().contains(QStringLiteral("Cancel received")));
+        QVERIFY(pressOnce(QStringLiteral("Stop reading")));
         QVERIFY2(waitForNamed(QStringLiteral("Read reply aloud")), "the reading did not stop");
+        QVERIFY2(serverSaw(QStringLiteral("Cancel received")), "the speech server was not told to stop");
     }
 
     // A link from another application asks first; allowed, the service hears it once.
@@ -685,6 +700,43 @@ private:
         return link.toString(QUrl::FullyEncoded);
     }
 
+    // speech-dispatcher for this home on the rig's sound server, as the desktop starts it, kept
+    // until the test ends; true once a server takes clients on the socket murmela looks for (one
+    // that was already there serves as well).
+    bool startSpeechServer()
+    {
+        // Without a runtime folder the client looks in the cache folder.
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QString socket
+            = (runtime.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) : runtime)
+            + QStringLiteral("/speech-dispatcher/speechd.sock");
+        endWithTest(m_speech);
+        m_speech.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_speech.start(QStringLiteral("speech-dispatcher"),
+            {QStringLiteral("--run-single"), QStringLiteral("--timeout"), QStringLiteral("0"),
+                QStringLiteral("--log-level"), QStringLiteral("4")});
+        if (!m_speech.waitForStarted(kTreeMs))
+            return false;
+        return QTest::qWaitFor(
+                   [&] { return QFileInfo::exists(socket) || m_speech.state() != QProcess::Running; }, kTreeMs)
+            && QFileInfo::exists(socket);
+    }
+
+    // What the speech server logged of its requests (see startSpeechServer()).
+    static QString speechLog()
+    {
+        QFile log(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+            + QStringLiteral("/speech-dispatcher/log/speech-dispatcher.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return log.errorString();
+        QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n');
+        // Less the voice list and the symbol files it does not have.
+        lines.removeIf([](const QString &line) {
+            return line.contains(QStringLiteral("LINE here")) || line.contains(QStringLiteral(".dic"));
+        });
+        return lines.join(u'\n');
+    }
+
     // The requests the service had, for a failure's message.
     QString asked() const
     {
@@ -799,6 +851,20 @@ private:
             return false;
         }
         return m_tree.press(*element) || m_rig.click(element->frame);
+    }
+
+    // Presses the first shown element named `name` over the accessibility bus alone, once it
+    // takes input, whether or not murmela answers the press in time; false when none shows.
+    bool pressOnce(const QString &name)
+    {
+        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
+        if (!element) {
+            sayWhatShows(QStringLiteral("nothing named %1 takes input").arg(name));
+            return false;
+        }
+        // A late answer: the press still reached murmela.
+        (void)m_tree.press(*element);
+        return true;
     }
 
     // Waits until nothing that `matches` shows, in two reads in a row: one read that misses a
@@ -969,6 +1035,7 @@ private:
     FakeService m_service;
     std::unique_ptr<FakeSelf> m_self;
     std::unique_ptr<EvolutionDataServer> m_calendar;
+    QProcess m_speech;
     AccessibleTree m_tree;
 };
 
