@@ -12,7 +12,9 @@
 
 #include "platform/linux/X11Workspace.h"
 #include "support/AccessibleTree.h"
+#include "support/ChildProcess.h"
 #include "support/DictationRig.h"
+#include "support/EvolutionDataServer.h"
 #include "support/FakeService.h"
 #include "support/FakeTokens.h"
 #include "support/SQLiteFiles.h"
@@ -39,7 +41,11 @@ const QString kBio = QStringLiteral("I grow vegetables and write about gardens."
 const QString kQuestion = QStringLiteral("when should I sow the beans");
 const QString kAnswer = QStringLiteral("Sow the beans after the last frost, around mid May [1].");
 const QString kFollowUp = QStringLiteral("Which beans grow best in shade?");
-const QString kFollowUpAnswer = QStringLiteral("Runner beans cope with some shade.");
+// Long enough that reading it aloud lasts while the test presses stop.
+const QString kFollowUpAnswer = QStringLiteral(
+    "Runner beans cope with some shade. Sow them a hand apart along a fence that gets the morning sun, water them "
+    "well while the pods set, and pick them young and often, so that the plants keep flowering until the first "
+    "frost of the autumn comes and the leaves turn.");
 const QString kAsked = QStringLiteral("What did I promise Ana about the garden?");
 const QString kAskedOffline = QStringLiteral("Which seeds did I order in March?");
 const QString kEntity = QStringLiteral("Ana Lima");
@@ -48,6 +54,11 @@ const QString kNoteText = QStringLiteral("Bean rows go along the south fence thi
 const QString kMemoryQuery = QStringLiteral("bean rows");
 const QString kNoteHitTitle = QStringLiteral("Bean rows");
 const QString kMindHitTitle = QStringLiteral("Sowing calendar");
+const QString kNotebook = QStringLiteral("Garden notes");
+const QString kPersona = QStringLiteral("Gardener");
+const QString kPersonaPrompt = QStringLiteral("Answer as a patient gardener.");
+const QString kPersonaQuestion = QStringLiteral("what grows in March");
+const QString kEventTitle = QStringLiteral("Dentist with Ana");
 const QString kDraft = QStringLiteral("remind me about the compost");
 const QString kBioEdit = QStringLiteral(" I keep bees too.");
 // One folder a run, so that runs side by side keep to their own files.
@@ -88,6 +99,54 @@ public:
         m_entities.append(entity(QStringLiteral("e2"), QStringLiteral("project"), QStringLiteral("Garden plan")));
         m_service.setHandler("GET", QStringLiteral("/v1/self/graph"),
             [this](const RecordedRequest &) { return FakeResponse::json(200, graph()); });
+        // Life memory on, with the sources it keeps.
+        m_service.addRoute("GET", QStringLiteral("/v1/self/life"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("enabled"), true}, {QStringLiteral("sync_notes"), true},
+                    {QStringLiteral("sync_history"), false}, {QStringLiteral("cloud_sync"), true},
+                    {QStringLiteral("source_count"), 3}}));
+        m_service.setHandler("PUT", QStringLiteral("/v1/self/persona"), [this](const RecordedRequest &request) {
+            if (m_refusingPushes)
+                return FakeResponse::raw(503, "busy", "application/json");
+            QJsonObject persona = request.jsonBody();
+            persona.insert(QStringLiteral("bio"), m_bio);
+            persona.insert(QStringLiteral("locale"), QStringLiteral("en"));
+            persona.insert(QStringLiteral("updated_at"), QStringLiteral("2026-12-28T10:00:00Z"));
+            return FakeResponse::json(200, persona);
+        });
+        m_service.setHandler("POST", QStringLiteral("/v1/self/context/ingest"),
+            [](const RecordedRequest &request) { return FakeResponse::json(200, request.jsonBody()); });
+        // One Mind notebook; a source added to it is listed from then on.
+        m_service.setHandler("GET", QStringLiteral("/v1/mind/notebooks"), [](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), QJsonArray {notebook()}}});
+        });
+        m_service.setHandler("GET", QStringLiteral("/v1/mind/notebooks/*"), [this](const RecordedRequest &request) {
+            const QString what = request.path.section(u'/', 5);
+            if (what.isEmpty()) {
+                QJsonObject detail = notebook();
+                detail.insert(QStringLiteral("sources"), m_sources);
+                return FakeResponse::json(200, detail);
+            }
+            if (what == QLatin1String("sources"))
+                return FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), m_sources}});
+            if (what == QLatin1String("lock"))
+                return FakeResponse::json(200,
+                    QJsonObject {
+                        {QStringLiteral("notebook_id"), QStringLiteral("nb1")}, {QStringLiteral("locked"), false}});
+            return FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), QJsonArray()}});
+        });
+        m_service.setHandler(
+            "POST", QStringLiteral("/v1/mind/notebooks/nb1/sources"), [this](const RecordedRequest &request) {
+                const QJsonObject source {{QStringLiteral("id"), QStringLiteral("nb1-s%1").arg(m_sources.size() + 1)},
+                    {QStringLiteral("notebook_id"), QStringLiteral("nb1")},
+                    {QStringLiteral("type"), QStringLiteral("text")},
+                    {QStringLiteral("title"), request.jsonBody().value(QStringLiteral("title")).toString()},
+                    {QStringLiteral("status"), QStringLiteral("ready")},
+                    {QStringLiteral("created_at"), QStringLiteral("2026-12-28T10:00:00Z")},
+                    {QStringLiteral("updated_at"), QStringLiteral("2026-12-28T10:00:00Z")}};
+                m_sources.append(source);
+                return FakeResponse::json(200, source);
+            });
         m_service.setHandler("POST", QStringLiteral("/v1/self/graph/entities"), [this](const RecordedRequest &request) {
             const QJsonObject body = request.jsonBody();
             const QJsonObject made = entity(QStringLiteral("e%1").arg(m_entities.size() + 1),
@@ -120,6 +179,17 @@ public:
 
     // The link's chat: refused as a busy service while `refusing`.
     void setRefusing(bool refusing) { m_refusing = refusing; }
+    // Pushes of the persona list: refused as a busy service while `refusing`.
+    void setRefusingPushes(bool refusing) { m_refusingPushes = refusing; }
+
+    // The bodies of the chat's requests, in order.
+    QList<QJsonObject> chats() const
+    {
+        QList<QJsonObject> bodies;
+        for (const RecordedRequest &request : m_service.requests("POST", QStringLiteral("/v1/self/chat")))
+            bodies.append(request.jsonBody());
+        return bodies;
+    }
 
     // The texts the chat was sent, in order.
     QStringList asked() const
@@ -136,6 +206,13 @@ private:
         return QJsonObject {{QStringLiteral("id"), id}, {QStringLiteral("role"), role},
             {QStringLiteral("content"), content},
             {QStringLiteral("created_at"), QStringLiteral("2026-12-20T10:00:00Z")}};
+    }
+
+    static QJsonObject notebook()
+    {
+        return QJsonObject {{QStringLiteral("id"), QStringLiteral("nb1")}, {QStringLiteral("title"), kNotebook},
+            {QStringLiteral("created_at"), QStringLiteral("2026-12-01T10:00:00Z")},
+            {QStringLiteral("updated_at"), QStringLiteral("2026-12-01T10:00:00Z")}};
     }
 
     static QJsonObject entity(const QString &id, const QString &kind, const QString &name)
@@ -194,18 +271,23 @@ private:
     FakeService &m_service;
     QJsonArray m_history;
     QJsonArray m_entities;
+    QJsonArray m_sources;
     QString m_bio = kBio;
     bool m_refusing = false;
+    bool m_refusingPushes = false;
     int m_answers = 0;
 };
 
 } // namespace
 
 // Self as a person meets it, through the real murmela on the rig against the fake service, in
-// one home signed in: the chat with its history, a streamed reply and a follow-up; a question
-// asked from a link, delivered at once and, refused, kept in the outbox until retried; the
-// knowledge graph with an entity added and exported; and a second start that finds the chat's
-// draft and an unsaved bio again. Each step builds on the one before.
+// one home signed in: the chat with its history, a streamed reply, a follow-up and the reply saved
+// into a Mind notebook; a question dictated from the microphone and a reply read aloud; a question
+// asked from a link, delivered at once and, refused, kept in the outbox until retried; the memory
+// search; the knowledge graph from the life section with an entity added and exported; the
+// desktop calendar shared as busy times only; a persona made while pushes are refused; and a
+// second start that finds the chat's draft, an unsaved bio and that persona again. Each step
+// builds on the one before.
 class TestSelfDay : public QObject
 {
     Q_OBJECT
@@ -235,6 +317,8 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_rig.quit();
+        m_calendar.reset();
+        endChild(m_speech, 5000);
         QDir(kFolder).removeRecursively();
     }
 
@@ -272,6 +356,73 @@ private Q_SLOTS:
         QVERIFY(pressNamed(kFollowUp));
         QVERIFY2(waitForNamed(kFollowUpAnswer), "the follow-up's answer did not show");
         QCOMPARE(m_self->asked(), (QStringList {kQuestion, kFollowUp}));
+    }
+
+    // The reply's save-to-Mind chip, pressed where it is drawn: the answer becomes a source of the
+    // account's notebook, which the Mind window then lists.
+    void theSaveChipPutsTheAnswerInMind()
+    {
+        const std::optional<Element> reply = waitForNamed(kAnswer);
+        QVERIFY(reply);
+        // The chips' row closes the bubble: one chip high above its padding and the gap to the
+        // next row (see the bubble's layout), the first chip at the bubble's left padding.
+        QVERIFY(m_rig.click(QRect(reply->frame.left() + 12, reply->frame.bottom() - 30, 12, 8)));
+        QVERIFY2(waitForNamed(QStringLiteral("Saved to Mind")), "the chip did not say the answer was saved");
+        const QString sources = QStringLiteral("/v1/mind/notebooks/nb1/sources");
+        QCOMPARE(m_service.count("POST", sources), 1);
+        const QJsonObject saved = m_service.requests("POST", sources).first().jsonBody();
+        QCOMPARE(saved.value(QStringLiteral("text")).toString(), kAnswer);
+        const QString title = saved.value(QStringLiteral("title")).toString();
+        QVERIFY(!title.isEmpty());
+
+        QVERIFY(openFromTray(QStringLiteral("Mind")));
+        QVERIFY(clickNamed(kNotebook));
+        QVERIFY2(waitForNamed(title), "the saved answer is not among the notebook's sources");
+        QVERIFY(openFromTray(QStringLiteral("Self")));
+    }
+
+    // The question dictated into the chat's field from the microphone; the last reply read aloud
+    // and stopped.
+    void aQuestionIsDictatedAndTheReplyReadAloud()
+    {
+        const Speech speech = Speech::amiable();
+        const QByteArray samples = speech.samples();
+        QVERIFY2(!samples.isEmpty(), "no speech file: install pocketsphinx-testdata");
+        QVERIFY(pressNamed(QStringLiteral("Dictate the question")));
+        QVERIFY2(waitForNamed(QStringLiteral("Stop dictating")), "the dictation did not start");
+        const QString spoken = m_rig.speak(samples);
+        QVERIFY2(spoken.isEmpty(), qPrintable(spoken));
+        QVERIFY(pressNamed(QStringLiteral("Stop dictating")));
+        const std::optional<Element> field = waitFor([](const Element &e) {
+            return e.editable && !e.multiLine && e.name == QStringLiteral("Message Self…")
+                && e.text.contains(QStringLiteral("amiable"), Qt::CaseInsensitive);
+        });
+        QVERIFY2(
+            field, qPrintable(QStringLiteral("the dictated words are not in the field: ") + m_rig.log().right(2000)));
+        // Cleared again as a person does, for the questions typed later.
+        QVERIFY(focus(*field));
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_a}));
+        QVERIFY(m_rig.tapChord({XK_BackSpace}));
+        QVERIFY(QTest::qWaitFor([&] { return m_tree.text(*field).isEmpty(); }, kTreeMs));
+
+        // The desktop's speech server, started as a session starts it, with a log of what it is
+        // asked to do.
+        QVERIFY2(startSpeechServer(), "speech-dispatcher did not start");
+        // The button says it reads only while the speech engine has the reply. The first reading
+        // starts the speech engine, which can hold the window past the press's answer: pressed
+        // once, as a second press would stop it.
+        QVERIFY(pressOnce(QStringLiteral("Read reply aloud")));
+        const auto serverSaw
+            = [](const QString &line) { return QTest::qWaitFor([&] { return speechLog().contains(line); }, kTreeMs); };
+        if (!waitForNamed(QStringLiteral("Stop reading")) || !serverSaw(QStringLiteral("Module speak!"))) {
+            qWarning().noquote() << "the reply is not being read; the speech server's log:\n"
+                                 << speechLog().right(6000);
+            QFAIL("the reply is not being read");
+        }
+        QVERIFY(!speechLog().contains(QStringLiteral("Cancel received")));
+        QVERIFY(pressOnce(QStringLiteral("Stop reading")));
+        QVERIFY2(waitForNamed(QStringLiteral("Read reply aloud")), "the reading did not stop");
+        QVERIFY2(serverSaw(QStringLiteral("Cancel received")), "the speech server was not told to stop");
     }
 
     // A link from another application asks first; allowed, the service hears it once.
@@ -341,43 +492,33 @@ private Q_SLOTS:
         QVERIFY(focus(*field));
         QVERIFY(typeInto(*field, kMemoryQuery));
         QVERIFY(waitForNamed(kMindHitTitle));
-        // Clicked once it stays put between two reads: the groups may still be laid out.
-        std::optional<Element> hit = waitForNamed(kNoteHitTitle);
-        QVERIFY(hit);
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         const std::optional<Element> again
-                             = find([](const Element &e) { return e.name == kNoteHitTitle; });
-                         const bool still = again && !again->frame.isEmpty() && again->frame == hit->frame;
-                         if (again)
-                             hit = again;
-                         return still;
-                     },
-                     kTreeMs),
-            "the note hit never stayed put");
+        QVERIFY(waitForNamed(kNoteHitTitle));
         // The Notes section is not open on it yet: the link saved the note without showing it.
         QVERIFY(!find([](const Element &e) { return e.editable && e.hasText && e.text.contains(kNoteText); }));
-        QVERIFY(m_rig.click(hit->frame));
+        QVERIFY(clickNamed(kNoteHitTitle));
         // The editor holds the note's text: the Notes section is open on it.
         QVERIFY2(waitFor([](const Element &e) { return e.editable && e.hasText && e.text.contains(kNoteText); }),
             "the hit did not open the Notes window on its note");
     }
 
-    // The graph window from its key shows the service's entities; one added shows too, and the
-    // JSON export written to a chosen path reads back with it.
+    // The graph window opened from the Self window's life section shows the service's entities;
+    // one added shows too, and the JSON export written to a chosen path reads back with it.
     void theGraphShowsAddsAndExports()
     {
-        // Its key, pressed in murmela's window (on the Notes the step before left open).
-        QVERIFY(m_rig.tapChord({XK_Control_L, XK_8}));
+        QVERIFY(openFromTray(QStringLiteral("Self")));
+        QVERIFY(pressNamed(QStringLiteral("Open knowledge graph")));
         QVERIFY(waitForNamed(QStringLiteral("Knowledge graph")));
         QVERIFY(waitForNamed(QStringLiteral("2 entities · 1 connections")));
         QVERIFY(waitFor([](const Element &e) { return e.name.contains(kEntity); }));
 
-        const std::optional<Element> name = nameFieldBefore(QStringLiteral("Add"));
+        const std::optional<Element> graph
+            = waitFor([](const Element &e) { return e.name == QStringLiteral("Knowledge graph") && e.active; });
+        QVERIFY2(graph, "the graph window is not the active one");
+        const std::optional<Element> name = nameFieldBefore(*graph, QStringLiteral("Add"));
         QVERIFY2(name, "no name field in the add-entity box");
         QVERIFY(focus(*name));
         QVERIFY(typeInto(*name, kAddedEntity));
-        QVERIFY(pressNamed(QStringLiteral("Add")));
+        QVERIFY(pressIn(*graph, QStringLiteral("Add")));
         QTRY_COMPARE_WITH_TIMEOUT(m_service.count("POST", QStringLiteral("/v1/self/graph/entities")), 1, kTreeMs);
         QVERIFY(waitForNamed(QStringLiteral("3 entities · 1 connections")));
         QVERIFY(waitFor([](const Element &e) { return e.name.contains(kAddedEntity); }));
@@ -393,9 +534,122 @@ private Q_SLOTS:
         QVERIFY(!QJsonDocument::fromJson(written).isNull());
     }
 
+    // The calendar switched on in the permissions: the context panel shows the desktop calendar's
+    // event as a busy time, and the service hears "Busy" and never the event's title.
+    void theCalendarIsSharedAsBusyOnly()
+    {
+        // The event, an hour from now, in the desktop calendar store's own calendar file.
+        const QDateTime start
+            = QDateTime::fromSecsSinceEpoch((QDateTime::currentSecsSinceEpoch() / 60 + 60) * 60, Qt::UTC);
+        const QDateTime end = start.addSecs(3600);
+        const auto stamp = [](const QDateTime &time) { return time.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")); };
+        const QString folder = m_rig.homePath(QStringLiteral(".local/share/evolution/calendar/system"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile ics(folder + QStringLiteral("/calendar.ics"));
+        QVERIFY(ics.open(QIODevice::WriteOnly));
+        ics.write(QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Murmela tests//EN\r\n"
+                                 "BEGIN:VEVENT\r\nUID:selfday-1\r\nDTSTAMP:%1\r\nDTSTART:%1\r\nDTEND:%2\r\n"
+                                 "SUMMARY:%3\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+                      .arg(stamp(start), stamp(end), kEventTitle)
+                      .toUtf8());
+        ics.close();
+        m_calendar = std::make_unique<EvolutionDataServer>();
+        QVERIFY2(m_calendar->error.isEmpty(), qPrintable(m_calendar->error));
+
+        QVERIFY(openFromTray(QStringLiteral("Self")));
+        // The switch, beside its title of the same name (a label, which takes no press).
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         for (const Element &e : elements()) {
+                             if (e.name == QStringLiteral("Calendar") && e.enabled && m_tree.press(e))
+                                 return true;
+                         }
+                         return false;
+                     },
+                     kTreeMs),
+            "no calendar switch in the permissions");
+        // Switched on, the choice goes to the account's preferences.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const RecordedRequest &request : m_service.requests()) {
+                    if (request.method != "GET" && request.path.startsWith(QStringLiteral("/v1/sync/preferences"))
+                        && request.body.contains("\"self_context_calendar\":true"))
+                        return true;
+                }
+                return false;
+            }(),
+            kTreeMs);
+        QVERIFY(pressNamed(QStringLiteral("Refresh context")));
+        // The busy slot as the panel writes it, in the UI language's short forms.
+        const QLocale english(QStringLiteral("en"));
+        const QString slot = english.toString(start.toLocalTime().date(), QLocale::ShortFormat) + u' '
+            + english.toString(start.toLocalTime().time(), QLocale::ShortFormat) + QStringLiteral(" \u2013 ")
+            + english.toString(end.toLocalTime().time(), QLocale::ShortFormat);
+        QVERIFY2(waitForNamed(slot),
+            qPrintable(QStringLiteral("the context panel does not show the busy slot; log:\n")
+                + m_rig.log()
+                      .split(u'\n')
+                      .filter(QRegularExpression(QStringLiteral("(?i)calendar|context|evolution|eds")))
+                      .join(u'\n')));
+        const QString ingest = QStringLiteral("/v1/self/context/ingest");
+        const auto busySent = [&] {
+            for (const RecordedRequest &request : m_service.requests("POST", ingest)) {
+                const QJsonArray calendar = request.jsonBody().value(QStringLiteral("calendar")).toArray();
+                if (calendar.size() == 1
+                    && calendar.first().toObject().value(QStringLiteral("title")).toString() == QStringLiteral("Busy"))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY2(busySent(), "the service did not hear the busy slot");
+        for (const RecordedRequest &request : m_service.requests()) {
+            QVERIFY2(!request.body.contains(kEventTitle.toUtf8()), qPrintable(request.path));
+        }
+    }
+
+    // A persona made in its editor while the service refuses pushes: it is kept, shown as kept,
+    // and the chat speaks as it at once.
+    void aPersonaMadeWhilePushesAreRefusedIsKept()
+    {
+        m_self->setRefusingPushes(true);
+        QVERIFY(openFromTray(QStringLiteral("Self")));
+        QVERIFY(pressNamed(QStringLiteral("New persona")));
+        const std::optional<Element> editor
+            = waitFor([](const Element &e) { return e.name == QStringLiteral("Edit persona") && e.active; });
+        QVERIFY2(editor, "the persona editor did not open");
+        const std::optional<Element> name
+            = waitFor([](const Element &e) { return e.editable && !e.multiLine && e.name == QStringLiteral("Name"); });
+        QVERIFY(name);
+        QVERIFY(focus(*name));
+        QVERIFY(replaceText(*name, kPersona));
+        const std::optional<Element> prompt = waitFor([](const Element &e) {
+            return e.editable && e.multiLine && e.name == QStringLiteral("How the assistant should speak and act");
+        });
+        QVERIFY(prompt);
+        QVERIFY(focus(*prompt));
+        QVERIFY(replaceText(*prompt, kPersonaPrompt));
+        QVERIFY(pressIn(*editor, QStringLiteral("Save")));
+        QVERIFY(waitUntilNone([](const Element &e) { return e.name == QStringLiteral("Edit persona") && e.active; }));
+        QVERIFY2(waitFor([](const Element &e) {
+            return e.name.startsWith(QStringLiteral("Your personas are kept here and go to your account later"));
+        }),
+            "the refused push is not shown");
+        QVERIFY(m_service.count("PUT", QStringLiteral("/v1/self/persona")) >= 1);
+
+        const std::optional<Element> input = chatInput();
+        QVERIFY(input);
+        QVERIFY(focus(*input));
+        QVERIFY(typeInto(*input, kPersonaQuestion));
+        QVERIFY(pressNamed(QStringLiteral("Send")));
+        QVERIFY(QTest::qWaitFor([&] { return m_self->asked().contains(kPersonaQuestion); }, kTreeMs));
+        QCOMPARE(m_self->chats().last().value(QStringLiteral("persona_prompt")).toString(), kPersonaPrompt);
+        QVERIFY(waitForNamed(QStringLiteral("Noted.")));
+    }
+
     // A draft left in the chat field and a bio edited but not saved are both there after a quit
-    // and a second start.
-    void aSecondStartKeepsTheDraftAndTheUnsavedBio()
+    // and a second start, and so is the persona the service refused; once it takes pushes, the
+    // persona reaches it.
+    void aSecondStartKeepsTheDraftTheUnsavedBioAndThePersona()
     {
         QVERIFY(openFromTray(QStringLiteral("Self")));
         const std::optional<Element> input = chatInput();
@@ -416,7 +670,24 @@ private Q_SLOTS:
             "the chat's draft is not back in its field");
         QVERIFY2(waitFor([](const Element &e) { return e.editable && e.multiLine && e.text == kBio + kBioEdit; }),
             "the unsaved bio is not offered again");
-        QCOMPARE(m_service.count("PUT", QStringLiteral("/v1/self/persona")), 0);
+        QVERIFY2(waitFor([](const Element &e) { return e.name == kPersona || e.text == kPersona; }),
+            "the refused persona is not there after the second start");
+
+        m_self->setRefusingPushes(false);
+        const qsizetype refused = m_service.requests("PUT", QStringLiteral("/v1/self/persona")).size();
+        QVERIFY(pressNamed(QStringLiteral("Save to account")));
+        const auto reached = [&] {
+            for (const RecordedRequest &request :
+                m_service.requests("PUT", QStringLiteral("/v1/self/persona")).mid(refused)) {
+                if (request.body.contains(kPersonaPrompt.toUtf8()))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY2(QTest::qWaitFor(reached, kTreeMs), "the persona did not reach the service");
+        // The bio edit was never saved: no push carried it.
+        for (const RecordedRequest &request : m_service.requests("PUT", QStringLiteral("/v1/self/persona")))
+            QVERIFY(!request.body.contains(kBioEdit.toUtf8()));
     }
 
 private:
@@ -427,6 +698,53 @@ private:
         query.addQueryItem(QStringLiteral("text"), text);
         link.setQuery(query);
         return link.toString(QUrl::FullyEncoded);
+    }
+
+    // speech-dispatcher for this home on the rig's sound server, as the desktop starts it, kept
+    // until the test ends; true once a server takes clients on the socket murmela looks for (one
+    // that was already there serves as well).
+    bool startSpeechServer()
+    {
+        // Without a runtime folder the client looks in the cache folder.
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QString socket
+            = (runtime.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) : runtime)
+            + QStringLiteral("/speech-dispatcher/speechd.sock");
+        endWithTest(m_speech);
+        m_speech.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_speech.start(QStringLiteral("speech-dispatcher"),
+            {QStringLiteral("--run-single"), QStringLiteral("--timeout"), QStringLiteral("0"),
+                QStringLiteral("--log-level"), QStringLiteral("4")});
+        if (!m_speech.waitForStarted(kTreeMs))
+            return false;
+        return QTest::qWaitFor(
+                   [&] { return QFileInfo::exists(socket) || m_speech.state() != QProcess::Running; }, kTreeMs)
+            && QFileInfo::exists(socket);
+    }
+
+    // What the speech server logged of its requests (see startSpeechServer()).
+    static QString speechLog()
+    {
+        QFile log(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+            + QStringLiteral("/speech-dispatcher/log/speech-dispatcher.log"));
+        if (!log.open(QIODevice::ReadOnly))
+            return log.errorString();
+        QStringList lines = QString::fromUtf8(log.readAll()).split(u'\n');
+        // Less the voice list and the symbol files it does not have.
+        lines.removeIf([](const QString &line) {
+            return line.contains(QStringLiteral("LINE here")) || line.contains(QStringLiteral(".dic"));
+        });
+        return lines.join(u'\n');
+    }
+
+    // The requests the service had, for a failure's message.
+    QString asked() const
+    {
+        QStringList lines;
+        for (const RecordedRequest &request : m_service.requests())
+            lines.append(QString::fromUtf8(request.method) + u' ' + request.path + u' '
+                + QString::fromUtf8(request.body.left(300)));
+        return lines.join(u'\n');
     }
 
     QJsonArray outbox() const
@@ -442,15 +760,61 @@ private:
             [](const Element &e) { return e.editable && !e.multiLine && e.name == QStringLiteral("Message Self…"); });
     }
 
-    // The last single-line field before the first element named `button`, in tree order.
-    std::optional<Element> nameFieldBefore(const QString &button)
+    // A click of the pointer on the first element named `name`, once it stays put between two
+    // reads: a list may still be laid out.
+    bool clickNamed(const QString &name)
+    {
+        std::optional<Element> element = waitForNamed(name);
+        if (!element)
+            return false;
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                const std::optional<Element> again = find([&](const Element &e) { return e.name == name; });
+                const bool still = again && !again->frame.isEmpty() && again->frame == element->frame;
+                if (again)
+                    element = again;
+                return still;
+            },
+            kTreeMs);
+        if (!settled) {
+            sayWhatShows(QStringLiteral("%1 never stayed put").arg(name));
+            return false;
+        }
+        return m_rig.click(element->frame);
+    }
+
+    // Presses the first element named `name` within `root` (a dialog), once it shows there.
+    bool pressIn(const Element &root, const QString &name)
+    {
+        std::optional<Element> found;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                for (const Element &e : m_tree.elements(root)) {
+                    if (e.name == name && e.enabled) {
+                        found = e;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kTreeMs);
+        if (!shown) {
+            sayWhatShows(QStringLiteral("nothing named %1 in %2").arg(name, root.name));
+            return false;
+        }
+        return m_tree.press(*found) || m_rig.click(found->frame);
+    }
+
+    // The last single-line field of `window` before its first element named `button`, in tree
+    // order.
+    std::optional<Element> nameFieldBefore(const Element &window, const QString &button)
     {
         std::optional<Element> field;
         // None when the wait ends unfound.
         (void)QTest::qWaitFor(
             [&] {
                 std::optional<Element> last;
-                for (const Element &e : elements()) {
+                for (const Element &e : m_tree.elements(window)) {
                     if (e.name == button) {
                         field = last;
                         return bool(field);
@@ -487,6 +851,20 @@ private:
             return false;
         }
         return m_tree.press(*element) || m_rig.click(element->frame);
+    }
+
+    // Presses the first shown element named `name` over the accessibility bus alone, once it
+    // takes input, whether or not murmela answers the press in time; false when none shows.
+    bool pressOnce(const QString &name)
+    {
+        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
+        if (!element) {
+            sayWhatShows(QStringLiteral("nothing named %1 takes input").arg(name));
+            return false;
+        }
+        // A late answer: the press still reached murmela.
+        (void)m_tree.press(*element);
+        return true;
     }
 
     // Waits until nothing that `matches` shows, in two reads in a row: one read that misses a
@@ -556,6 +934,18 @@ private:
             return false;
         }
         return true;
+    }
+
+    // Replaces what the focused `field` reads with `text`, selected first as a person does.
+    bool replaceText(const Element &field, const QString &text)
+    {
+        if (!m_rig.tapChord({XK_Control_L, XK_a}) || !m_rig.tapChord({XK_BackSpace}))
+            return false;
+        if (!QTest::qWaitFor([&] { return m_tree.text(field).isEmpty(); }, kTreeMs)) {
+            qWarning().noquote() << "the field still reads" << m_tree.text(field);
+            return false;
+        }
+        return typeInto(field, text);
     }
 
     // Moves the keyboard focus to `element` and waits until it has it.
@@ -644,6 +1034,8 @@ private:
     DictationRig &m_rig;
     FakeService m_service;
     std::unique_ptr<FakeSelf> m_self;
+    std::unique_ptr<EvolutionDataServer> m_calendar;
+    QProcess m_speech;
     AccessibleTree m_tree;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/linux/EdsSystemCalendar.h"
 #include "support/ChildProcess.h"
 #include "support/DBusSession.h"
+#include "support/EvolutionDataServer.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -21,71 +22,10 @@
 using murmela::EdsSystemCalendar;
 using murmela::SystemCalendarEvent;
 using murmela::SystemReminderItem;
+using murmela::test::EvolutionDataServer;
 using murmela::test::runTask;
 
 namespace {
-
-const QString kSources = QStringLiteral("org.gnome.evolution.dataserver.Sources5");
-const QString kCalendars = QStringLiteral("org.gnome.evolution.dataserver.Calendar8");
-
-// Debian's evolution-data-server on the test's private bus: the source registry and the calendar
-// factory, which starts its backends as processes of its own.
-class EvolutionDataServer final
-{
-public:
-    EvolutionDataServer()
-    {
-        if (!start(m_registry, QStringLiteral("evolution-source-registry"), kSources))
-            return;
-        start(m_factory, QStringLiteral("evolution-calendar-factory"), kCalendars);
-    }
-    ~EvolutionDataServer()
-    {
-        for (QProcess *process : {&m_factory, &m_registry}) {
-            process->terminate();
-            if (!process->waitForFinished(5000)) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
-        }
-    }
-
-    QString error;
-
-private:
-    bool start(QProcess &process, const QString &name, const QString &busName)
-    {
-        const QString program = QStringLiteral("/usr/libexec/") + name;
-        if (!QFileInfo::exists(program)) {
-            error = name + QStringLiteral(" is not installed (package evolution-data-server)");
-            return false;
-        }
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // No dconf on a private bus.
-        environment.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        process.setProcessEnvironment(environment);
-        process.setProgram(program);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // A group of its own: the factory signals its group when it stops.
-        process.setChildProcessModifier([] {
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        });
-        process.start();
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
-            if (bus.interface()->isServiceRegistered(busName).value())
-                return true;
-            process.waitForFinished(50);
-        }
-        error = name + QStringLiteral(" did not claim ") + busName;
-        return false;
-    }
-
-    QProcess m_registry;
-    QProcess m_factory;
-};
 
 // The stored component of `uid` in the default task list or calendar, as iCalendar text.
 QString readBack(bool tasks, const QString &uid)

@@ -447,7 +447,8 @@ int main(int argc, char *argv[])
         service.start();
         answerReload(service, {}, FakeResponse::raw(403, "Training opt-out: this account opted out"));
         Shot shot(service);
-        ok &= shoot(shot, folder, u"self-blocked"_s);
+        // The block is known once the reload's answers are read, after the loading ends.
+        ok &= shoot(shot, folder, u"self-blocked"_s, [](SelfView &view) { return view.model()->chatBlocked(); });
     }
     {
         FakeService service;

@@ -292,6 +292,11 @@ private Q_SLOTS:
         QVERIFY(texts.contains(QStringLiteral("Subject 5")));
         QVERIFY(!texts.contains(QStringLiteral("Subject 6")));
         QCOMPARE(panel.findChildren<QLabel *>(QStringLiteral("self-context-slot-all-day")).size(), 1);
+        // An all-day slot names its days, not the midnights around them.
+        const QString allDayTag = QStringLiteral(" \u00B7 ") + t(u"self.context.allDay");
+        QVERIFY2(std::any_of(texts.cbegin(), texts.cend(),
+                     [&](const QString &text) { return text.endsWith(allDayTag) && !text.contains(u':'); }),
+            qPrintable(texts.join(u'|')));
         QCOMPARE(panel.findChildren<QLabel *>(QStringLiteral("self-context-slot-timed")).size(), 1);
         // The service was told "Busy" alone.
         const QJsonObject body = m_service->requests("POST", QStringLiteral("/self/context/ingest"))[0].jsonBody();

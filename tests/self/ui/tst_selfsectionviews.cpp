@@ -261,6 +261,31 @@ private Q_SLOTS:
         QTRY_VERIFY(named<QLabel>(section, u"self-episodes-empty"_s)->isVisibleTo(&section));
     }
 
+    // An episode's tag names its kind in the UI language, never by the service's own name.
+    void episodeTagsNameTheirKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("time in apps") << u"app_focus"_s << uitext::t(u"self.episodes.kindAppFocus").toUpper();
+        QTest::newRow("dictation") << u"dictate"_s << uitext::t(u"self.episodes.kindDictate").toUpper();
+        QTest::newRow("a kind not offered") << u"calendar_sync"_s << uitext::t(u"self.episodes.kindOther").toUpper();
+        QTest::newRow("not the filter's all") << u"all"_s << uitext::t(u"self.episodes.kindOther").toUpper();
+    }
+
+    void episodeTagsNameTheirKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, tag);
+        SectionRig rig;
+        rig.service.addRoute(
+            "GET", u"/self/episodes"_s, episodesAnswer({episodeObject(u"e1"_s, kind, u"2026-12-15T10:00:00Z"_s)}));
+        SelfEpisodesSection section(rig.session());
+        runTask(section.load());
+        QLabel *shown = nullptr;
+        QTRY_VERIFY((shown = section.findChild<QLabel *>(u"self-episode-kind"_s)));
+        QCOMPARE(shown->text(), tag);
+    }
+
     // A kind chosen while a load runs: the older answer, arriving last, is dropped.
     void supersededEpisodeLoadIsDropped()
     {

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
 
 #include "base/Coro.h"
 #include "foundation/L10n/UiText.h"
@@ -116,6 +118,10 @@ private Q_SLOTS:
         SelfView view(model, nullptr, {});
         SelfChatColumn *chat = view.chatColumn();
         QVERIFY(!chat->sendButton()->isEnabled());
+        // The microphone shows a symbol; a screen reader hears what it does.
+        auto *voice = chat->findChild<QToolButton *>(u"self-chat-voice-button"_s);
+        QVERIFY(voice);
+        QCOMPARE(voice->accessibleName(), u"Dictate the question"_s);
         QTest::keyClicks(chat->input(), u"   "_s);
         QVERIFY(!chat->sendButton()->isEnabled());
         QTest::keyClicks(chat->input(), u"Hi"_s);
@@ -220,6 +226,43 @@ private Q_SLOTS:
         question->reject();
         QTRY_VERIFY(!model->pendingAction());
         QCOMPARE(executed.size(), 1);
+    }
+
+    // A long history opens at its end; a sent message and its reply stay in sight, and once the
+    // user scrolls up to read, a new reply leaves them where they are.
+    void theTranscriptFollowsItsEndUntilScrolledUp()
+    {
+        SelfWindowFixture rig;
+        QJsonArray items;
+        for (int i = 0; i < 40; ++i)
+            items.append(SelfWindowFixture::message(
+                u"h%1"_s.arg(i), i % 2 ? u"assistant"_s : u"user"_s, u"Message number %1 of the history"_s.arg(i)));
+        rig.answerReload(SelfWindowFixture::brief(), SelfWindowFixture::history(items), SelfWindowFixture::persona());
+        rig.service.addRoute(
+            "POST", u"/self/chat"_s, FakeResponse::events({"data: " + SelfWindowFixture::reply(u"Hello"_s)}));
+        auto *model = rig.model().release();
+        SelfView view(model, nullptr, {});
+        view.resize(1000, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        runTask(model->reload());
+        SelfChatListView *list = view.chatColumn()->list();
+        QScrollBar *bar = list->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+
+        model->setChatInput(u"Hi"_s);
+        runTask(model->sendChat());
+        QTRY_COMPARE(list->model()->rowCount(), 42);
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QVERIFY(list->viewport()->rect().intersects(list->visualRect(list->model()->index(41, 0))));
+
+        bar->setValue(0);
+        QVERIFY(!list->followsEnd());
+        model->setChatInput(u"Again"_s);
+        runTask(model->sendChat());
+        QTRY_COMPARE(list->model()->rowCount(), 44);
+        QCOMPARE(bar->value(), 0);
     }
 
     void theSetupColumnPlacesSectionsOnceASessionIsKnown()

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,6 +48,14 @@ SelfChatListView::SelfChatListView(QWidget *parent)
     setResizeMode(QListView::Adjust);
     setWordWrap(true);
     viewport()->setAutoFillBackground(false);
+    // A sent message and its reply land below the rows in sight: the list follows its end unless
+    // the user has scrolled up to read.
+    QScrollBar *bar = verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { m_followsEnd = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_followsEnd)
+            bar->setValue(maximum);
+    });
 }
 
 void SelfChatListView::resizeEvent(QResizeEvent *event)
@@ -181,6 +190,8 @@ void SelfChatColumn::refresh()
         QIcon::fromTheme(recording ? QStringLiteral("media-record") : QStringLiteral("audio-input-microphone")));
     m_voice->setText(recording ? QStringLiteral("\u25CF") : QStringLiteral("\U0001F3A4"));
     m_voice->setToolTip(recording ? uitext::t(u"mind.chat.voiceStop") : uitext::t(u"mind.chat.voice"));
+    // Its text is a symbol: a screen reader names the button by what it does.
+    m_voice->setAccessibleName(m_voice->toolTip());
     m_voice->setEnabled(!busy && signedIn && !blocked);
 
     m_send->setText(busy && streaming ? uitext::t(u"self.streamingTyping") : uitext::t(u"self.chatSend"));

@@ -29,9 +29,15 @@ public:
     explicit SelfChatListView(QWidget *parent = nullptr);
     // Lays the rows out again: a row's height changed.
     void relayout() { scheduleDelayedItemsLayout(); }
+    // Whether the transcript keeps its newest row in sight as rows come and grow: true until the
+    // user scrolls up, and again once they scroll back to the end.
+    bool followsEnd() const { return m_followsEnd; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool m_followsEnd = true;
 };
 
 // The chat column of the Self window: title, the banner of a blocked chat, the transcript with

@@ -64,9 +64,19 @@ QWidget *slotRow(const SelfCalendarService::BusySlot &slot, QWidget *parent)
     const QLocale locale(toRaw(AppLanguageStore::shared().current()));
     const QDateTime start = slot.start.toLocalTime();
     const QDateTime end = slot.end.toLocalTime();
-    const QString text = locale.toString(start.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + locale.toString(start.time(), QLocale::ShortFormat) + QStringLiteral(" \u2013 ")
-        + locale.toString(end.time(), QLocale::ShortFormat);
+    QString text;
+    if (slot.isAllDay) {
+        // Its days, not the midnights that bound them ("12:00 AM – 12:00 AM").
+        const QDate last = end.addSecs(-1).date();
+        text = locale.toString(start.date(), QLocale::ShortFormat);
+        if (last > start.date())
+            text += QStringLiteral(" \u2013 ") + locale.toString(last, QLocale::ShortFormat);
+        text += QStringLiteral(" \u00B7 ") + uitext::t(u"self.context.allDay");
+    } else {
+        text = locale.toString(start.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+            + locale.toString(start.time(), QLocale::ShortFormat) + QStringLiteral(" \u2013 ")
+            + locale.toString(end.time(), QLocale::ShortFormat);
+    }
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -68,6 +68,16 @@ SelfEpisodesSection::SelfEpisodesSection(SelfSessionProvider session, QWidget *p
     refresh();
 }
 
+QString SelfEpisodesSection::kindTag(const QString &kind)
+{
+    // The service's own names ("app_focus") are not words of the UI language.
+    for (const auto &[id, key] : kindChoices().mid(1)) {
+        if (id == kind)
+            return uitext::t(key).toUpper();
+    }
+    return uitext::t(u"self.episodes.kindOther").toUpper();
+}
+
 Tint SelfEpisodesSection::kindTint(const QString &kind)
 {
     if (kind == u"dictate")
@@ -205,7 +215,7 @@ QWidget *SelfEpisodesSection::episodeRow(const SelfClient::Episode &episode, QWi
     lines->setSpacing(4);
     auto *top = new QHBoxLayout;
     QLabel *tag = caption(row, u"self-episode-kind"_s, kindTint(episode.kind), 0.75);
-    tag->setText(episode.kind.toUpper());
+    tag->setText(kindTag(episode.kind));
     semibold(tag);
     top->addWidget(tag);
     top->addStretch(1);

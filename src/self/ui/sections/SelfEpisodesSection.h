@@ -31,6 +31,9 @@ public:
     explicit SelfEpisodesSection(SelfSessionProvider session, QWidget *parent = nullptr);
 
     static SelfSections::Tint kindTint(const QString &kind);
+    // The tag of an episode of `kind`, in the UI language: its kind's text, "Other" for a kind
+    // the list does not offer.
+    static QString kindTag(const QString &kind);
     // The time of day of an `occurred_at` read as it is, none when it does not read.
     static std::optional<QString> formatTime(const QString &occurredAt);
     static QString clusterHeader(const EpisodeDayCluster &cluster);
