@@ -139,8 +139,6 @@ private Q_SLOTS:
         QCOMPARE(watcher.registeredItems().size(), 1);
     }
 
-    // After onboarding, with a tray to come back through and no Mind window in this version, a
-    // start opens no window at all.
     // With onboarding done the start opens the home, tray or not: the Mind section, or the
     // dashboard where Mind is not installed (as here).
     void theStartAfterOnboardingOpensTheHome()

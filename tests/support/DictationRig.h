@@ -27,6 +27,8 @@ class AtspiAccessibility;
 
 namespace murmela::test {
 
+class AccessibleTree;
+
 // A speech file of Debian's pocketsphinx-testdata and the words spoken in it.
 struct Speech
 {
@@ -70,8 +72,9 @@ public:
     QString prepare();
 
     // A fresh home with `config` merged over the keys the rig sets (API base at `apiBase`) and
-    // `tokens` as the stored session; murmela started there and its tray icon registered, then
-    // the field shown and focused. Someone who dictates is past the first run and has let murmela
+    // `tokens` as the stored session; murmela started there, its tray icon registered and the
+    // window its start opens (the Mind section, or the welcome of a first run) shown and
+    // active, then the field shown and focused. Someone who dictates is past the first run and has let murmela
     // use the microphone before, unless `firstRun`. The reason when any of it fails, else empty.
     QString launch(const QString &apiBase, const QJsonObject &config = {},
         const std::optional<StoredAuthTokens> &tokens = std::nullopt, bool firstRun = false);
@@ -194,6 +197,7 @@ private:
     QString showField();
     TestField *targetField();
     QString waitForFront(qint64 pid, const QString &appId, bool accessible, bool onX = false);
+    QString waitForStartWindow();
     QString startWaylandTerminal(const QString &shell);
     QString startWindow(QProcess &process, const QString &program, const QStringList &arguments, const QString &appId);
     qint64 logSize() const;
@@ -205,6 +209,7 @@ private:
     QString m_error;
     std::unique_ptr<DesktopSession> m_desktop;
     std::unique_ptr<AtspiAccessibility> m_accessibility;
+    std::unique_ptr<AccessibleTree> m_tree;
     std::unique_ptr<FakeStatusNotifierWatcher> m_panel;
     std::unique_ptr<FakeNotificationService> m_notices;
     std::unique_ptr<TestKeyboard> m_keyboard;
