@@ -513,6 +513,11 @@ QString DictationRig::waitForRecordingThenPlay(const QByteArray &pcm)
     return play(pcm);
 }
 
+void DictationRig::startSpeaking(const QByteArray &pcm)
+{
+    m_pulse.playSamples(silence(kLeadInMs) + pcm + silence(kTailMs));
+}
+
 QString DictationRig::play(const QByteArray &pcm)
 {
     m_pulse.playSamples(silence(kLeadInMs) + pcm + silence(kTailMs));

@@ -140,6 +140,10 @@ public:
     // Plays `pcm` into the microphone with silence around it, as a person speaks into it, and
     // waits until its last sample went in. The reason when it did not in time, else empty.
     QString speak(const QByteArray &pcm) { return play(pcm); }
+    // Starts playing `pcm` as speak() does and returns at once; spoken() tells when its last
+    // sample went in.
+    void startSpeaking(const QByteArray &pcm);
+    bool spoken() const { return m_pulse.playedOut(); }
     // Shows `text` in the test field with [start, start + length) selected.
     bool setField(const QString &text, qint64 start, qint64 length);
     // The target application copies `text`, marked as a password when `secret`.

@@ -2,13 +2,15 @@
 
 #include <optional>
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDateTime>
+#include <QTest>
 
 #include "support/DBusMenuLayout.h"
 
@@ -35,30 +37,17 @@ std::optional<int> itemId(const QString &service, const QString &path, const QSt
     return std::nullopt;
 }
 
-// One event of an EventGroup call: (id, event, data, timestamp).
-struct MenuEvent
+// Counts the menu's LayoutUpdated signals: murmela sends one whenever it builds the menu afresh.
+class LayoutWatch final : public QObject
 {
-    int id = 0;
-    QString eventId;
-    QDBusVariant data;
-    uint timestamp = 0;
+    Q_OBJECT
+
+public:
+    int updates = 0;
+
+public Q_SLOTS:
+    void layoutUpdated() { ++updates; }
 };
-
-QDBusArgument &operator<<(QDBusArgument &argument, const MenuEvent &event)
-{
-    argument.beginStructure();
-    argument << event.id << event.eventId << event.data << event.timestamp;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument &operator>>(const QDBusArgument &argument, MenuEvent &event)
-{
-    argument.beginStructure();
-    argument >> event.id >> event.eventId >> event.data >> event.timestamp;
-    argument.endStructure();
-    return argument;
-}
 
 } // namespace
 
@@ -78,13 +67,13 @@ QString chooseInTrayMenu(const QString &service, const QString &label)
         return QStringLiteral("murmela's tray item has no menu");
     // murmela builds the menu afresh when its state changes (an update check done, a sign-in),
     // with new ids: a click on an id read before such a rebuild does nothing. The layout's
-    // revision does not tell (Qt answers 1 for every layout), so the click goes as an event
-    // group, whose answer lists the ids that were gone when murmela took it.
-    static const QMetaType registered = [] {
-        qDBusRegisterMetaType<MenuEvent>();
-        return qDBusRegisterMetaType<QList<MenuEvent>>();
-    }();
-    Q_UNUSED(registered)
+    // revision does not tell (Qt answers 1 for every layout), nor does an event group's answer
+    // (always empty). What does: murmela sends its signals and answers in order, so an update
+    // delivered before the click's answer was made before it took the click.
+    LayoutWatch watch;
+    if (!bus.connect(service, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("LayoutUpdated"),
+            &watch, SLOT(layoutUpdated())))
+        return QStringLiteral("the tray menu's updates could not be watched");
     for (int attempt = 0; attempt < 3; ++attempt) {
         QDBusMessage aboutToShow = QDBusMessage::createMethodCall(
             service, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("AboutToShow"));
@@ -94,18 +83,27 @@ QString chooseInTrayMenu(const QString &service, const QString &label)
         const std::optional<int> item = itemId(service, menuPath, label);
         if (!item)
             return QStringLiteral("the tray menu has no item ") + label;
-        QDBusMessage events = QDBusMessage::createMethodCall(
-            service, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("EventGroup"));
-        const MenuEvent click {
-            *item, QStringLiteral("clicked"), QDBusVariant(0), uint(QDateTime::currentSecsSinceEpoch())};
-        events << QVariant::fromValue(QList<MenuEvent> {click});
-        const QDBusMessage answer = bus.call(events, QDBus::Block, kCallMs);
-        if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
-            return QStringLiteral("the tray menu did not take the click: ") + answer.errorMessage();
-        if (!qdbus_cast<QList<int>>(answer.arguments().first()).contains(*item))
+        // The updates of the builds so far (the opening's own among them) came before the
+        // answers just read, and are delivered first.
+        QCoreApplication::processEvents();
+        const int before = watch.updates;
+        QDBusMessage event = QDBusMessage::createMethodCall(
+            service, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("Event"));
+        event << *item << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0))
+              << uint(QDateTime::currentSecsSinceEpoch());
+        QDBusPendingCallWatcher answer(bus.asyncCall(event, kCallMs));
+        std::optional<int> updatesBeforeAnswer;
+        QObject::connect(
+            &answer, &QDBusPendingCallWatcher::finished, &watch, [&] { updatesBeforeAnswer = watch.updates; });
+        if (!QTest::qWaitFor([&] { return updatesBeforeAnswer.has_value(); }, kCallMs * 2) || answer.isError())
+            return QStringLiteral("the tray menu did not take the click: ") + answer.error().message();
+        // The item read still there: no rebuild took it away before the click.
+        if (*updatesBeforeAnswer == before || itemId(service, menuPath, label) == item)
             return {};
     }
     return QStringLiteral("the tray menu was built afresh at each click on ") + label;
 }
 
 } // namespace murmela::test
+
+#include "TrayMenu.moc"
