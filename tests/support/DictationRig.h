@@ -101,7 +101,8 @@ public:
     // "Code" is an application the insertion pastes into).
     void setFieldClass(const QString &windowClass) { m_fieldClass = windowClass; }
     // Whether the desktop has a tray from the next launch on (default yes); without one, murmela
-    // opens its dashboard at start. False when the panel's name could not be changed.
+    // opens its dashboard at start too (the Mind section comes in front of it). False when the
+    // panel's name could not be changed.
     bool setTrayHost(bool present);
     // The home of the last launch, with its temporary folder "tmp".
     QString homePath(const QString &relative = {}) const { return m_home ? m_home->filePath(relative) : QString(); }
