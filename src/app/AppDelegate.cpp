@@ -265,12 +265,11 @@ void AppDelegate::buildLaunchTables()
             return;
         // Before the first window: a dictation right after a fresh install must not wait for it.
         prefetchOfflineModelIfNeeded();
+        // Onboarding until it is done, then the Mind section, as on a reopen.
         if (!onboardingCompleted())
             showOnboarding();
-        else if (!QSystemTrayIcon::isSystemTrayAvailable())
-            presentMainWindow(false);
-        // With a tray nothing opens: the tray is the way in. The Mind window does not open by
-        // itself while its panes are still outlines.
+        else
+            showHome();
     });
     m_afterLaunch.addAfterStores(QStringLiteral("store maintenance"), [this] {
         // After the event loop's first turn: the first window is drawn before the gate is busy.

@@ -139,9 +139,9 @@ private Q_SLOTS:
         QCOMPARE(watcher.registeredItems().size(), 1);
     }
 
-    // After onboarding, with a tray to come back through and no Mind window in this version, a
-    // start opens no window at all.
-    void theStartAfterOnboardingOpensNothingWhereATrayIs()
+    // With onboarding done the start opens the home, tray or not: the Mind section, or the
+    // dashboard where Mind is not installed (as here).
+    void theStartAfterOnboardingOpensTheHome()
     {
         murmela::test::FakeStatusNotifierWatcher watcher;
         QVERIFY(watcher.registerOn(g_bus->connect(QStringLiteral("panel"))));
@@ -154,10 +154,8 @@ private Q_SLOTS:
             {QStringLiteral("shared delegate"), QStringLiteral("activation policy"), QStringLiteral("status item"),
                 QStringLiteral("status item checks"), QStringLiteral("first window")}));
         QCoreApplication::processEvents();
-        for (QWidget *window : QApplication::topLevelWidgets())
-            QVERIFY2(!window->isVisible(), qPrintable(window->objectName()));
-        QVERIFY(!delegate.windows().window(murmela::WindowSlot::Mind));
-        QVERIFY(!delegate.windows().window(murmela::WindowSlot::Main));
+        QVERIFY(!delegate.windows().window(murmela::WindowSlot::Onboarding));
+        QTRY_VERIFY(delegate.windows().isVisible(murmela::WindowSlot::Main));
     }
 
     void dictationStateCountsRealChangesOnly()

@@ -33,6 +33,7 @@ constexpr int kWindowMs = 30000;
 constexpr int kTreeMs = 30000;
 
 const QString kEmail = QStringLiteral("e2e@example.org");
+const QString kWelcome = QStringLiteral("Welcome to Murmela");
 // What the service hears in each upload, in turn: three dictations, then the re-transcription.
 const QStringList kHeard {QStringLiteral("Buy oat milk on Friday."), QStringLiteral("Call Anna about the offer."),
     QStringLiteral("Book the train to Porto."), QStringLiteral("Buy oat milk and bread on Friday.")};
@@ -62,9 +63,10 @@ int wordsIn(const QString &text)
 } // namespace
 
 // A first day with murmela, through the real application on the rig against the fake service,
-// in one home from a launch past the welcome: dictations kept in the voice library and the day's
-// notes, the insights of that day, a meeting, a reply composed from the clipboard, a few settings,
-// and a second start that finds it all again. Each step builds on the one before.
+// in one home from its first start: the welcome walked through, dictations kept in the voice
+// library and the day's notes, the insights of that day, a meeting, a reply composed from the
+// clipboard, a few settings, and a second start that finds it all again. Each step builds on the
+// one before.
 class TestFirstDay : public QObject
 {
     Q_OBJECT
@@ -89,13 +91,100 @@ private Q_SLOTS:
             [](const RecordedRequest &request) { return FakeResponse::json(200, request.jsonBody()); });
         QVERIFY2(m_tree.isConnected(), "no accessibility bus");
 
-        const StoredAuthTokens tokens {fakeAccessToken(3600), QStringLiteral("refresh-e2e"), kEmail};
-        const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        // The hub is the fake too: the welcome's video is asked of it, never of the internet.
+        const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")},
+            {QStringLiteral("hub_url"), m_service.baseUrl(QString()).toString()}};
+        // A first run, signed out: the account step signs in.
+        const QString launched
+            = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), config, std::nullopt, true);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
     }
 
     void cleanupTestCase() { m_rig.quit(); }
+
+    // The welcome at the first start, walked through as a person does: the wizard (its welcome
+    // and the permissions in either order, the tutorial skipped), then the seven setup steps; the
+    // microphone step hears the virtual microphone and the account step signs in against the
+    // fake. Finishing closes it and opens Mind.
+    void theFirstStartWalksThroughTheWelcome()
+    {
+        // Brought forward from behind the field, as from the task bar.
+        X11Workspace workspace;
+        bool raised = false;
+        for (const RunningApplication &window : workspace.runningApplications(QStringLiteral("Murmela"))) {
+            if (window.pid == m_rig.processId() && window.name == kWelcome)
+                raised = workspace.activate(window);
+        }
+        QVERIFY2(raised,
+            qPrintable(QStringLiteral("no welcome at the first start; murmela's windows: ")
+                + m_rig.windowTitles().join(u',')));
+        QVERIFY(waitForActiveWindow(kWelcome));
+        // One of three people meets the permissions first; back from them is the text welcome.
+        const auto pageShows = [&] {
+            return find([](const Element &e) {
+                return e.name == QStringLiteral("Your voice, everywhere you type")
+                    || e.name == QStringLiteral("What Murmela needs");
+            });
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return bool(pageShows()); }, kTreeMs),
+            "the wizard shows neither the welcome nor the permissions");
+        if (find([](const Element &e) { return e.name == QStringLiteral("Your voice, everywhere you type"); })) {
+            QVERIFY2(waitForNamed(QStringLiteral("Dictate into any application with one key")),
+                "the welcome does not say what Murmela does");
+            QVERIFY(pressNamed(QStringLiteral("Get Started")));
+        }
+        QVERIFY2(waitForNamed(QStringLiteral("What Murmela needs")), "no permissions page");
+        // The rig's microphone works and assistive technologies are on: both granted, Next free.
+        QVERIFY2(QTest::qWaitFor([&] { return countNamed(QStringLiteral("granted")) >= 2; }, kTreeMs),
+            "the microphone and accessibility do not show granted");
+        QVERIFY(pressNamed(QStringLiteral("Next")));
+        QVERIFY2(waitForNamed(QStringLiteral("Your first dictation")), "no tutorial page");
+        QVERIFY2(waitForNamed(QStringLiteral("Test Dictation")), "the tutorial has no test");
+        // Its test would be the fake's first dictation; the day's three come in the next step.
+        QVERIFY(pressNamed(QStringLiteral("Skip to Setup")));
+
+        QVERIFY2(waitForNamed(QStringLiteral("Choose your microphone")), "no microphone step");
+        QVERIFY2(waitForNamed(QStringLiteral("Setup 1 of 7")), "the setup's progress is not shown");
+        // The meter hears the virtual microphone while someone speaks into it.
+        const QString hearing = QStringLiteral("✓ Hearing you");
+        QVERIFY(!find([&](const Element &e) { return e.name == hearing; }));
+        m_rig.startSpeaking(m_speech);
+        const bool heard = QTest::qWaitFor(
+            [&] {
+                if (m_rig.spoken())
+                    m_rig.startSpeaking(m_speech);
+                return bool(find([&](const Element &e) { return e.name == hearing; }));
+            },
+            kTreeMs);
+        QVERIFY2(heard, "the microphone step did not hear the virtual microphone");
+        QVERIFY(pressNamed(QStringLiteral("Next")));
+        QVERIFY2(waitForNamed(QStringLiteral("Your dictation key")), "no dictation key step");
+        QVERIFY(pressNamed(QStringLiteral("Next")));
+        QVERIFY2(waitForNamed(QStringLiteral("Languages")), "no languages step");
+        QVERIFY(pressNamed(QStringLiteral("Next")));
+
+        QVERIFY2(waitForNamed(QStringLiteral("Privacy")), "no privacy step");
+        // Next waits for the consent.
+        QVERIFY2(waitFor([](const Element &e) { return e.name == QStringLiteral("Next") && !e.enabled; }),
+            "the privacy step goes on without the consent");
+        QVERIFY(pressNamed(QStringLiteral("I have read the privacy policy and agree to it")));
+        QVERIFY(pressNamed(QStringLiteral("Next")));
+
+        QVERIFY2(waitForNamed(QStringLiteral("Account (optional)")), "no account step");
+        QVERIFY(signIn());
+        QVERIFY2(waitForNamed(QStringLiteral("✓ Signed in")), "the account step does not say the user is signed in");
+        QVERIFY(pressNamed(QStringLiteral("Next")));
+        QVERIFY2(waitForNamed(QStringLiteral("Try a dictation")), "no demo step");
+        QVERIFY(pressNamed(QStringLiteral("Next")));
+        QVERIFY2(waitForNamed(QStringLiteral("You're all set")), "no finish step");
+        QVERIFY(pressNamed(QStringLiteral("Get Started")));
+
+        m_window.clear();
+        if (!QTest::qWaitFor([&] { return !m_rig.windowTitles().contains(kWelcome); }, kWindowMs))
+            QFAIL(qPrintable(QStringLiteral("the welcome stayed open: ") + m_rig.windowTitles().join(u',')));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Mind")));
+        m_window.clear();
+    }
 
     // Three dictations into the GTK field: listed under Today with their waveforms, one played,
     // transcribed again and kept as a note found in the notes window, two merged into one that
@@ -395,7 +484,7 @@ private Q_SLOTS:
     {
         const QString again = m_rig.relaunch();
         QVERIFY2(again.isEmpty(), qPrintable(again));
-        QVERIFY2(!m_rig.windowTitles().contains(QStringLiteral("Welcome to Murmela")), "the welcome showed again");
+        QVERIFY2(!m_rig.windowTitles().contains(kWelcome), "the welcome showed again");
         QCOMPARE(listedItemIDs(), m_itemIDs);
         QCOMPARE(inboxNotes(), m_dayNotes);
 
@@ -413,13 +502,17 @@ private Q_SLOTS:
         QVERIFY(waitForActiveWindow(QStringLiteral("Compose")));
         QVERIFY2(waitFor([](const Element &e) { return e.editable && e.text == kThread; }),
             "the compose form did not outlive the second start");
-        QVERIFY2(!m_rig.windowTitles().contains(QStringLiteral("Welcome to Murmela")), "the welcome showed later");
+        QVERIFY2(!m_rig.windowTitles().contains(kWelcome), "the welcome showed later");
     }
 
 private:
     void routeAccount()
     {
         m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
+        m_service.addRoute("POST", QStringLiteral("/v1/auth/login"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("access_token"), fakeAccessToken(3600)},
+                    {QStringLiteral("refresh_token"), QStringLiteral("refresh-e2e")}}));
         m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
             FakeResponse::json(
                 200, QJsonObject {{QStringLiteral("email"), kEmail}, {QStringLiteral("name"), QStringLiteral("E2E")}}));
@@ -796,6 +889,54 @@ private:
                 return !now.isEmpty() && now.first().focused;
             },
             kTreeMs);
+    }
+
+    // The account step's e-mail and password typed as a person types them, then Sign in: the
+    // fake answers with the session.
+    bool signIn()
+    {
+        QList<Element> fields;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                fields.clear();
+                for (const Element &e : elements()) {
+                    if (e.editable && !e.multiLine && e.enabled)
+                        fields.append(e);
+                }
+                return fields.size() == 2;
+            },
+            kTreeMs);
+        if (!shown) {
+            sayWhatShows(QStringLiteral("no e-mail and password fields"));
+            return false;
+        }
+        if (!focus(fields[0])) {
+            sayWhatShows(QStringLiteral("the e-mail field takes no focus"));
+            return false;
+        }
+        for (const QChar c : kEmail) {
+            if (!m_rig.tapChord(
+                    c == u'@' ? QList<unsigned long> {XK_Shift_L, XK_at} : QList<unsigned long> {c.unicode()}))
+                return false;
+        }
+        if (!QTest::qWaitFor([&] { return m_tree.text(fields[0]) == kEmail; }, kTreeMs)) {
+            qWarning().noquote() << "the e-mail field reads" << m_tree.text(fields[0]);
+            return false;
+        }
+        if (!m_rig.tapChord({XK_Tab}) || !m_rig.tapChord({XK_p}) || !m_rig.tapChord({XK_w}))
+            return false;
+        if (!pressNamed(QStringLiteral("Sign in")))
+            return false;
+        if (QTest::qWaitFor([&] { return m_service.count("POST", QStringLiteral("/v1/auth/login")) == 1; }, kTreeMs)
+            && m_service.requests("POST", QStringLiteral("/v1/auth/login"))
+                    .first()
+                    .jsonBody()
+                    .value(QStringLiteral("email"))
+                    .toString()
+                == kEmail)
+            return true;
+        qWarning().noquote() << "the fake was not asked to sign in" << kEmail << "; asked:\n" << asked();
+        return false;
     }
 
     // Chooses `label` in the tray's menu and waits until one of murmela's windows is in front.

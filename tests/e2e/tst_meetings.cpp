@@ -257,9 +257,14 @@ private Q_SLOTS:
 private:
     QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
 
+    // In the window in front: the Mind window, open since the start, has fields of its own.
     std::optional<Element> find(const std::function<bool(const Element &)> &matches)
     {
-        return m_tree.find(m_rig.processId(), matches);
+        for (const Element &element : m_tree.activeWindowElements(m_rig.processId())) {
+            if (matches(element))
+                return element;
+        }
+        return std::nullopt;
     }
 
     // The first shown element that `matches`, once one shows.

@@ -485,9 +485,19 @@ private Q_SLOTS:
         m_self->setNoteHit(noteID);
 
         QVERIFY(openFromTray(QStringLiteral("Self")));
-        const std::optional<Element> field = waitFor([](const Element &e) {
-            return e.editable && !e.multiLine && e.name == QStringLiteral("Search notes, clipboard and more");
-        });
+        // The Self window's field: the Mind library, open since the start, has one of the same name.
+        std::optional<Element> field;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (const Element &e : m_tree.activeWindowElements(m_rig.processId())) {
+                    if (e.editable && !e.multiLine && e.name == QStringLiteral("Search notes, clipboard and more")) {
+                        field = e;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            kTreeMs);
         QVERIFY2(field, "no memory search field");
         QVERIFY(focus(*field));
         QVERIFY(typeInto(*field, kMemoryQuery));

@@ -164,7 +164,8 @@ private Q_SLOTS:
             return e.name == QStringLiteral("Delete") && e.enabled && e.frame != remove->frame;
         });
         QVERIFY2(confirm, "no question before the deletion");
-        QVERIFY(find([&](const Element &e) { return e.name == joined; }));
+        // The question is the window in front; the item stands behind it.
+        QVERIFY(m_tree.find(m_rig.processId(), [&](const Element &e) { return e.name == joined; }));
         QVERIFY(m_tree.press(*confirm) || m_rig.click(confirm->frame));
         QVERIFY(waitForNamed(QStringLiteral("No recordings yet")));
         QCOMPARE(items(), 0);
@@ -184,9 +185,14 @@ private:
 
     QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
 
+    // In the window in front: the Mind window, open since the start, has fields of its own.
     std::optional<Element> find(const std::function<bool(const Element &)> &matches)
     {
-        return m_tree.find(m_rig.processId(), matches);
+        for (const Element &element : m_tree.activeWindowElements(m_rig.processId())) {
+            if (matches(element))
+                return element;
+        }
+        return std::nullopt;
     }
 
     // The first shown element that `matches`, once one shows.

@@ -105,6 +105,24 @@ QList<Element> AccessibleTree::elements(qint64 pid)
     return walk(windows);
 }
 
+QList<Element> AccessibleTree::activeWindowElements(qint64 pid)
+{
+    if (!isConnected())
+        return {};
+    const auto roots
+        = children(QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root"));
+    for (const auto &[service, path] : roots) {
+        if (m_bus->interface()->servicePid(service).value() != uint(pid))
+            continue;
+        for (const auto &window : children(service, path)) {
+            QList<Element> shown = walk({window});
+            if (!shown.isEmpty() && shown.first().path == window.second && shown.first().active)
+                return shown;
+        }
+    }
+    return {};
+}
+
 std::optional<Element> AccessibleTree::find(qint64 pid, const std::function<bool(const Element &)> &matches)
 {
     for (const Element &element : elements(pid)) {

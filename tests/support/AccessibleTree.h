@@ -44,6 +44,9 @@ public:
     QList<Element> elements(qint64 pid);
     // The first shown element of `pid` that `matches`.
     std::optional<Element> find(qint64 pid, const std::function<bool(const Element &)> &matches);
+    // The shown elements of the process's active window, the window first; none when no window of
+    // it is active.
+    QList<Element> activeWindowElements(qint64 pid);
     // The shown elements from `root` down (`root` first, read afresh), in tree order: one window's
     // or one pane's, without the rest of the application.
     QList<Element> elements(const Element &root);

@@ -114,6 +114,7 @@ void DictationRig::shutDown()
     quit();
     m_notices.reset();
     m_panel.reset();
+    m_tree.reset();
     m_accessibility.reset();
     m_keyboard.reset();
 }
@@ -127,6 +128,9 @@ QString DictationRig::prepare()
     m_accessibility = std::make_unique<AtspiAccessibility>();
     if (!m_accessibility->enable())
         return m_error = QStringLiteral("org.a11y.Status.IsEnabled could not be set on the private bus");
+    m_tree = std::make_unique<AccessibleTree>();
+    if (!m_tree->isConnected())
+        return m_error = QStringLiteral("the accessibility bus could not be read");
     m_panel = std::make_unique<FakeStatusNotifierWatcher>();
     if (!m_panel->registerOn(QDBusConnection::sessionBus()))
         return m_error = QStringLiteral("the stand-in panel could not take org.kde.StatusNotifierWatcher");
@@ -360,7 +364,35 @@ QString DictationRig::startInHome()
         return QStringLiteral(
                    "murmela did not start its hotkey, restart it once and show its tray icon in time; log:\n")
             + log();
+    if (const QString failure = waitForStartWindow(); !failure.isEmpty())
+        return failure;
     return showField();
+}
+
+// The start opens its window when the launch's turn comes, on a loaded machine after the rest is
+// ready: a test that went on before would see it come up over the window the test opened.
+QString DictationRig::waitForStartWindow()
+{
+    // The Mind section, or the welcome until onboarding is done; without a tray the dashboard
+    // opens before it.
+    static const QStringList titles {QStringLiteral("Mind"), QStringLiteral("Welcome to Murmela")};
+    const qint64 pid = processId();
+    QString active;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            if (!isRunning())
+                return true;
+            const QList<Element> window = m_tree->activeWindowElements(pid);
+            active = window.isEmpty() ? QString() : window.first().name;
+            return titles.contains(active);
+        },
+        kLaunchMs);
+    if (!isRunning())
+        return QStringLiteral("murmela ended during launch (exit %1): %2").arg(m_murmela.exitCode()).arg(output());
+    if (!shown)
+        return QStringLiteral("the window the start opens did not become active; active: \"%1\", murmela's windows: %2")
+            .arg(active, windowTitles().join(u','));
+    return m_wayland ? QString() : waitForFront(pid, QString(), false);
 }
 
 QString DictationRig::startOn(const QMap<QString, QString> &environment, const QString &apiBase,
@@ -479,6 +511,11 @@ QString DictationRig::waitForRecordingThenPlay(const QByteArray &pcm)
     if (!recording || !isRunning())
         return QStringLiteral("no recording started after the key went down; log since:\n") + logSinceLastPress();
     return play(pcm);
+}
+
+void DictationRig::startSpeaking(const QByteArray &pcm)
+{
+    m_pulse.playSamples(silence(kLeadInMs) + pcm + silence(kTailMs));
 }
 
 QString DictationRig::play(const QByteArray &pcm)

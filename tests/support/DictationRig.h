@@ -27,6 +27,8 @@ class AtspiAccessibility;
 
 namespace murmela::test {
 
+class AccessibleTree;
+
 // A speech file of Debian's pocketsphinx-testdata and the words spoken in it.
 struct Speech
 {
@@ -70,8 +72,9 @@ public:
     QString prepare();
 
     // A fresh home with `config` merged over the keys the rig sets (API base at `apiBase`) and
-    // `tokens` as the stored session; murmela started there and its tray icon registered, then
-    // the field shown and focused. Someone who dictates is past the first run and has let murmela
+    // `tokens` as the stored session; murmela started there, its tray icon registered and the
+    // window its start opens (the Mind section, or the welcome of a first run) shown and
+    // active, then the field shown and focused. Someone who dictates is past the first run and has let murmela
     // use the microphone before, unless `firstRun`. The reason when any of it fails, else empty.
     QString launch(const QString &apiBase, const QJsonObject &config = {},
         const std::optional<StoredAuthTokens> &tokens = std::nullopt, bool firstRun = false);
@@ -98,7 +101,8 @@ public:
     // "Code" is an application the insertion pastes into).
     void setFieldClass(const QString &windowClass) { m_fieldClass = windowClass; }
     // Whether the desktop has a tray from the next launch on (default yes); without one, murmela
-    // opens its dashboard at start. False when the panel's name could not be changed.
+    // opens its dashboard at start too (the Mind section comes in front of it). False when the
+    // panel's name could not be changed.
     bool setTrayHost(bool present);
     // The home of the last launch, with its temporary folder "tmp".
     QString homePath(const QString &relative = {}) const { return m_home ? m_home->filePath(relative) : QString(); }
@@ -137,6 +141,10 @@ public:
     // Plays `pcm` into the microphone with silence around it, as a person speaks into it, and
     // waits until its last sample went in. The reason when it did not in time, else empty.
     QString speak(const QByteArray &pcm) { return play(pcm); }
+    // Starts playing `pcm` as speak() does and returns at once; spoken() tells when its last
+    // sample went in.
+    void startSpeaking(const QByteArray &pcm);
+    bool spoken() const { return m_pulse.playedOut(); }
     // Shows `text` in the test field with [start, start + length) selected.
     bool setField(const QString &text, qint64 start, qint64 length);
     // The target application copies `text`, marked as a password when `secret`.
@@ -194,6 +202,7 @@ private:
     QString showField();
     TestField *targetField();
     QString waitForFront(qint64 pid, const QString &appId, bool accessible, bool onX = false);
+    QString waitForStartWindow();
     QString startWaylandTerminal(const QString &shell);
     QString startWindow(QProcess &process, const QString &program, const QStringList &arguments, const QString &appId);
     qint64 logSize() const;
@@ -205,6 +214,7 @@ private:
     QString m_error;
     std::unique_ptr<DesktopSession> m_desktop;
     std::unique_ptr<AtspiAccessibility> m_accessibility;
+    std::unique_ptr<AccessibleTree> m_tree;
     std::unique_ptr<FakeStatusNotifierWatcher> m_panel;
     std::unique_ptr<FakeNotificationService> m_notices;
     std::unique_ptr<TestKeyboard> m_keyboard;
