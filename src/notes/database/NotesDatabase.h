@@ -418,8 +418,11 @@ private:
     SearchChoice chooseSearchPlan(const QString &search, const QString &match, qint64 pageRows);
     // Up to `walkFrom` of the matches of `match`: none, listed, or walked when there are that many.
     SearchChoice listedOrWalked(const QString &match, int walkFrom);
-    // Whether a page of `pageRows` rows of the short prefixes `match` is probed note by note.
-    bool probesShortPrefixes(const QString &match, qint64 pageRows);
+    // The same for matches already read, as many as `walkFrom` when there are that many.
+    static SearchChoice listedOrWalked(const QList<qint64> &rowids, int walkFrom);
+    // The plan of a page of `pageRows` rows of the short prefixes `match`: probed note by note
+    // where the matches are dense, listed or walked otherwise.
+    SearchChoice shortPrefixChoice(const QString &match, qint64 pageRows);
     // True when the count statement (its last bind the bound) reaches `many`.
     bool matchesMany(const char *countSql, const QList<SQLiteBind> &binds, int many = kDenseMatches);
     QStringList tagIDsForSlug(const QString &slug);

@@ -104,13 +104,15 @@ NotesDatabase::SearchPlan NotesDatabase::searchPlan(const QString &text, int pag
     });
 }
 
-bool NotesDatabase::probesShortPrefixes(const QString &match, qint64 pageRows)
+NotesDatabase::SearchChoice NotesDatabase::shortPrefixChoice(const QString &match, qint64 pageRows)
 {
     // A short prefix is held whole by a prefix index, so a probe is one look-up; the walk reads
     // every match into its set first. The notes are counted by their rowids, the share of matches
     // on the newest of them (the full-text table holds the live notes only, so a trashed one
-    // counts as a miss), and the count stops as soon as it settles the probe.
+    // counts as a miss). One read of the newest matches settles both: those within the sample
+    // come first, and the same rowids are the list handed to a page of few matches.
     const ShortPrefixCrossing &crossing = m_shortPrefixCrossing;
+    const int walkFrom = std::max(1, crossing.walkFrom);
     qint64 first = 0;
     qint64 last = 0;
     m_db.query("SELECT (SELECT min(rowid) FROM notes), (SELECT max(rowid) FROM notes);", {}, [&](const SQLiteRow &row) {
@@ -118,16 +120,34 @@ bool NotesDatabase::probesShortPrefixes(const QString &match, qint64 pageRows)
         last = row.int64(1);
     });
     const qint64 notes = last - first + 1;
-    if (last <= 0 || notes <= 0)
-        return false;
-    const double share = std::sqrt(crossing.probeCost * double(pageRows) / double(notes));
-    if (share > 1)
-        return false;
+    const double share = notes > 0 ? std::sqrt(crossing.probeCost * double(pageRows) / double(notes)) : 2.0;
+    const bool mayProbe = last > 0 && share <= 1;
     const qint64 from = std::max(first - 1, last - qint64(std::max(1, crossing.sampleNotes)));
-    const auto needed = qint64(std::ceil(share * double(last - from)));
-    return matchesMany(
-        "SELECT count(*) FROM (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? AND rowid > ? LIMIT ?)",
-        {match, from}, int(std::max<qint64>(1, needed)));
+    const qint64 needed = mayProbe ? std::max<qint64>(1, qint64(std::ceil(share * double(last - from)))) : 0;
+    QList<qint64> rowids;
+    qint64 sampled = 0;
+    m_db.query("SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? ORDER BY rowid DESC LIMIT ?;",
+        {match, std::max<qint64>(walkFrom, needed)}, [&](const SQLiteRow &row) {
+            rowids.append(row.int64(0));
+            if (rowids.back() > from)
+                ++sampled;
+        });
+    if (mayProbe && sampled >= needed)
+        return {SearchPlan::probe, {}, 0};
+    return listedOrWalked(rowids, walkFrom);
+}
+
+NotesDatabase::SearchChoice NotesDatabase::listedOrWalked(const QList<qint64> &rowids, int walkFrom)
+{
+    if (rowids.isEmpty())
+        return {SearchPlan::none, {}, 0};
+    if (rowids.size() >= walkFrom)
+        return {SearchPlan::walk, {}, 0};
+    QString listed = QStringLiteral("[");
+    for (const qint64 rowid : rowids)
+        listed += QString::number(rowid) + QLatin1Char(',');
+    listed.back() = QLatin1Char(']');
+    return {SearchPlan::listed, listed, rowids.size()};
 }
 
 NotesDatabase::SearchChoice NotesDatabase::listedOrWalked(const QString &match, int walkFrom)
@@ -135,15 +155,7 @@ NotesDatabase::SearchChoice NotesDatabase::listedOrWalked(const QString &match, 
     QList<qint64> rowids;
     m_db.query("SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? LIMIT ?;", {match, qint64(walkFrom)},
         [&](const SQLiteRow &row) { rowids.append(row.int64(0)); });
-    if (rowids.isEmpty())
-        return {SearchPlan::none, {}, 0};
-    if (rowids.size() >= walkFrom)
-        return {SearchPlan::walk, {}, 0};
-    QString listed = QStringLiteral("[");
-    for (const qint64 rowid : std::as_const(rowids))
-        listed += QString::number(rowid) + QLatin1Char(',');
-    listed.back() = QLatin1Char(']');
-    return {SearchPlan::listed, listed, rowids.size()};
+    return listedOrWalked(rowids, walkFrom);
 }
 
 NotesDatabase::SearchChoice NotesDatabase::chooseSearchPlan(
@@ -155,11 +167,8 @@ NotesDatabase::SearchChoice NotesDatabase::chooseSearchPlan(
     // A few matches are read once, here, and handed to the page as they are: the index is not
     // asked again. More are walked along the list order: the walk pays for the notes it passes,
     // sorting for each match, so the walk wins from far fewer matches.
-    if (shortPrefixesOnly(search)) {
-        if (probesShortPrefixes(match, pageRows))
-            return {SearchPlan::probe, {}, 0};
-        return listedOrWalked(match, std::max(1, m_shortPrefixCrossing.walkFrom));
-    }
+    if (shortPrefixesOnly(search))
+        return shortPrefixChoice(match, pageRows);
     // A term longer than the prefix indexes makes the index merge every term that starts with
     // it, again for each note a probe checks: it is never probed. Counting a long prefix's matches
     // merges its terms' lists as the statement does again; the whole words match fewer notes and

@@ -391,19 +391,28 @@ bool NotesDatabase::writeNote(const NoteItem &note, bool replace, const std::opt
     // which keys its full-text row; a saved row is always live.
     std::optional<QString> rowid;
     if (stored) {
-        // The stored creation time comes back with the rowid: the common save, which keeps it,
-        // runs no second statement.
+        // The live row's rowid and stored creation time first: the update then goes by rowid, in
+        // one statement that sets the creation time only when it differs, with no RETURNING (whose
+        // rows SQLite keeps in a table of their own for each statement).
+        std::optional<qint64> found;
         std::optional<QString> createdAt;
-        m_db.query("UPDATE notes SET folder_id = ?2, title = ?3, body = ?4, pinned = ?5, updated_at = ?7, "
-                   "checklist_json = ?8, blocks_json = ?9\n"
-                   "WHERE id = ?1 AND deleted_at IS NULL RETURNING rowid, created_at;",
-            binds, [&](const SQLiteRow &row) {
-                rowid = row.text(0);
+        m_db.query("SELECT rowid, created_at FROM notes WHERE id = ? AND deleted_at IS NULL;", {note.id},
+            [&](const SQLiteRow &row) {
+                found = row.int64(0);
                 createdAt = row.optionalText(1);
             });
-        if (rowid && createdAt != std::get<QString>(binds.at(5))
-            && !m_db.run("UPDATE notes SET created_at = ?2 WHERE rowid = ?1;", {rowid->toLongLong(), binds.at(5)}))
-            return false;
+        if (found) {
+            QList<SQLiteBind> byRowid = binds;
+            byRowid[0] = *found;
+            const char *update = createdAt == std::get<QString>(binds.at(5))
+                ? "UPDATE notes SET folder_id = ?2, title = ?3, body = ?4, pinned = ?5, updated_at = ?7, "
+                  "checklist_json = ?8, blocks_json = ?9 WHERE rowid = ?1;"
+                : "UPDATE notes SET folder_id = ?2, title = ?3, body = ?4, pinned = ?5, created_at = ?6, "
+                  "updated_at = ?7, checklist_json = ?8, blocks_json = ?9 WHERE rowid = ?1;";
+            if (!m_db.run(update, byRowid))
+                return false;
+            rowid = QString::number(*found);
+        }
     }
     const char *sql = replace
         ? "INSERT INTO notes (id, folder_id, title, body, pinned, created_at, updated_at, checklist_json, "

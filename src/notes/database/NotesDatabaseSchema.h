@@ -13,10 +13,12 @@ inline constexpr long long kFullTextVersion = 2;
 
 // The page cache of the notes connection, and of a batch that writes many notes. At the end of a
 // write transaction that split a b-tree page SQLite walks every cached page of a file under 1 GB
-// (the split moves a page through the page number at the 1 GB mark), so 64 MB of cache cost
-// every single save about 0.1 ms; a delta of 1,000 notes with SQLite's 2 MB read most of its
-// pages from the file again (a third more CPU time).
-inline constexpr const char *kCacheSize = "PRAGMA cache_size=-16384;";
+// (the split moves a page through the page number at the 1 GB mark): 64 MB of cache cost every
+// single save about 0.1 ms, 16 MB still 0.09 ms. The pages a page of the list or of a search reads
+// again fit in 4 MB (its statements took as long as with 16 MB); a delta of 1,000 notes with
+// SQLite's 2 MB read most of its pages from the file again (a third more CPU time), so a batch
+// takes more.
+inline constexpr const char *kCacheSize = "PRAGMA cache_size=-4096;";
 inline constexpr const char *kBatchCacheSize = "PRAGMA cache_size=-65536;";
 
 inline constexpr const char *kCreateSchemaVersion
