@@ -17,7 +17,7 @@ const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
 // What a delta counted; -1 in every field when it did not commit.
 Tombstones counted(const std::optional<Tombstones> &applied)
 {
-    return applied.value_or(Tombstones {-1, -1, -1, -1});
+    return applied.value_or(Tombstones {-1, -1, -1, -1, {}});
 }
 
 // A synced store: a note "local" with the tag "alpha", a tag "beta", a clean journal.
@@ -148,7 +148,7 @@ private Q_SLOTS:
             {u"server-tag"_s, u"beta"_s, u"Beta too"_s, std::nullopt, when, std::nullopt},
         };
         const auto applied = fixture.db->applyIncrementalDelta(folders, tags, {}, {});
-        QCOMPARE(counted(applied), (Tombstones {0, 1, 1, 0}));
+        QCOMPARE(counted(applied), (Tombstones {0, 1, 1, 0, {}}));
         QCOMPARE(
             connection.rows(u"SELECT id, name, IFNULL(parent_id, '-'), IFNULL(deleted_at, 'live') FROM note_folders "
                             "WHERE id IN ('%1', '%2', 'server-folder') ORDER BY sort_order"_s.arg(kInbox, kept.id)),
@@ -185,7 +185,7 @@ private Q_SLOTS:
         const auto applied = fixture.db->applyIncrementalDelta({}, {}, {},
             QList {reminder(u"snoozed"_s), reminder(u"deleted"_s), reminder(u"gone"_s, when),
                 reminder(u"unknown"_s, when)});
-        QCOMPARE(counted(applied), (Tombstones {0, 0, 0, 2}));
+        QCOMPARE(counted(applied), (Tombstones {0, 0, 0, 2, {}}));
         QCOMPARE(fixture.reminderRow(u"snoozed"_s), u"server|[\"notification\"]|UTC|sync|1"_s);
         QCOMPARE(fixture.reminderRow(u"deleted"_s), u"<no row>"_s);
         QCOMPARE(fixture.reminderRow(u"gone"_s), u"<no row>"_s);
@@ -234,7 +234,7 @@ private Q_SLOTS:
         record.deleted_at = NotesDatabase::nowText();
         const auto applied
             = test::runTask(fixture.db->applyIncrementalDeltaAsync({}, {}, QList {record}, std::nullopt));
-        QCOMPARE(counted(applied), (Tombstones {1, 0, 0, 0}));
+        QCOMPARE(counted(applied), (Tombstones {1, 0, 0, 0, {}}));
         QCOMPARE(fixture.summary(fixture.local.id), u"local|trash|alpha|clean"_s);
     }
 

@@ -97,9 +97,10 @@ bool saveEditorScreens(const QString &folder)
     NotesDraftController drafts(NotesDraftController::kAutosaveDelay, registry);
     const NoteItem note = sampleNote();
     NoteEditorView::Inputs inputs;
-    inputs.folders = {{QStringLiteral("inbox"), std::nullopt, QStringLiteral("Inbox")},
-        {QStringLiteral("work"), std::nullopt, QStringLiteral("Work")}};
-    inputs.tags = {{QStringLiteral("t1"), QStringLiteral("launch")}, {QStringLiteral("t2"), QStringLiteral("q2")}};
+    inputs.folders = {{QStringLiteral("inbox"), std::nullopt, QStringLiteral("Inbox"), {}, 0, false, {}},
+        {QStringLiteral("work"), std::nullopt, QStringLiteral("Work"), {}, 0, false, {}}};
+    inputs.tags = {{QStringLiteral("t1"), QStringLiteral("launch"), {}, std::nullopt, {}},
+        {QStringLiteral("t2"), QStringLiteral("q2"), {}, std::nullopt, {}}};
     NoteEditorView::Callbacks callbacks;
     callbacks.onSave = [](const NoteItem &) { return true; };
     NoteEditorView::Services services;
@@ -194,7 +195,7 @@ bool saveInspectorScreens(const QString &folder)
     DirtyStateRegistry registry;
     NotesDraftController drafts(NotesDraftController::kAutosaveDelay, registry);
     NoteEditorView::Inputs inputs;
-    inputs.folders = {{inbox, std::nullopt, QStringLiteral("Inbox")}};
+    inputs.folders = {{inbox, std::nullopt, QStringLiteral("Inbox"), {}, 0, false, {}}};
     inputs.allNotes = {*plan, testers, release, pricing, review};
     NoteEditorView::Callbacks callbacks;
     callbacks.onSave = [&db](const NoteItem &note) { return db.updateNote(note); };

@@ -92,8 +92,8 @@ struct EditorRig
         callbacks.onAddTag = [this](const QString &slug) { store.addedTags.append(slug); };
         callbacks.onRestore = [this] { ++store.restores; };
         NoteEditorView::Inputs inputs;
-        inputs.folders = {{QStringLiteral("inbox"), std::nullopt, QStringLiteral("Inbox")},
-            {QStringLiteral("work"), std::nullopt, QStringLiteral("Work")}};
+        inputs.folders = {{QStringLiteral("inbox"), std::nullopt, QStringLiteral("Inbox"), {}, 0, false, {}},
+            {QStringLiteral("work"), std::nullopt, QStringLiteral("Work"), {}, 0, false, {}}};
         inputs.isTrash = isTrash;
         NoteEditorView::Services services;
         services.loadNote = [this](const QString &id) -> std::optional<NoteItem> {

@@ -152,7 +152,7 @@ private Q_SLOTS:
     {
         InspectorRig rig;
         rig.open(rig.f.note(u"Alone"_qs, u"Nothing to see"_qs));
-        for (const QString key :
+        for (const QString &key :
             {u"notes.links.empty"_qs, u"notes.backlinks.empty"_qs, u"notes.calendarLinks.empty"_qs}) {
             const QList<QLabel *> labels = shown<QLabel>(rig.inspector(), key);
             QCOMPARE(labels.size(), 1);
