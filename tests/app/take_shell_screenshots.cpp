@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include "app/runtime/AccessibilityAlert.h"
 #include "app/AppDelegate.h"
@@ -348,7 +349,12 @@ int main(int argc, char *argv[])
         murmela::AppUpdateChecker::shared().setHooks(hooks);
     }
     const QString base = releases.baseUrl(QStringLiteral("/v1")).toString();
-    murmela::test::runTask(murmela::AppUpdateChecker::shared().check(base, true));
+    // The launch's own check may still be asking the default service: a check started now would
+    // join it and never ask the fake.
+    auto &checker = murmela::AppUpdateChecker::shared();
+    if (checker.isChecking() && !QTest::qWaitFor([&checker] { return !checker.isChecking(); }, 30000))
+        ok = false;
+    murmela::test::runTask(checker.check(base, true));
     if (QMessageBox *blocked = delegate.updateHardBlockAlert()) {
         ok &= murmela::test::saveScreenshot(*blocked, folder, QStringLiteral("update-unsupported-alert"));
         blocked->close();
