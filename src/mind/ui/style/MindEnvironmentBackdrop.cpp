@@ -210,19 +210,21 @@ QPoint glowTopLeft(QSize size, QSize glow, QPointF offset)
 // rectangles drew faster than ones that follow the rim closely.
 constexpr int kMaskBandRows = 32;
 
-// For each band of `mask`'s rows: the columns any row covers at all, and those every row covers
-// as fully as the middle does.
-std::vector<MindBackdropCache::Band> maskBands(const QImage &mask)
+// For each band of a glow's rows: the columns where any row adds anything at all, and those where
+// every row adds what the middle adds. Read from the tinted glow, not its coverage: a faint glow
+// rounds the coverage's outer and inner edges away.
+std::vector<MindBackdropCache::Band> glowBands(const QPixmap &glow)
 {
     std::vector<MindBackdropCache::Band> bands;
-    if (mask.isNull())
+    if (glow.isNull())
         return bands;
-    const int width = mask.width(), height = mask.height();
-    const uchar full = mask.constScanLine(height / 2)[width / 2];
+    const QImage image = glow.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int width = image.width(), height = image.height();
+    const QRgb full = reinterpret_cast<const QRgb *>(image.constScanLine(height / 2))[width / 2];
     for (int top = 0; top < height; top += kMaskBandRows) {
         MindBackdropCache::Band band {width, -1, 0, width - 1};
         for (int y = top; y < std::min(height, top + kMaskBandRows); ++y) {
-            const uchar *row = mask.constScanLine(y);
+            const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
             int first = 0;
             while (first < width && row[first] == 0)
                 ++first;
@@ -621,14 +623,14 @@ void MindEnvironmentBackdrop::paintFrame(QPainter &painter, QSize size, const Mi
         cache.model.reset();
         cache.accentMask = glowMask(MindBackdropModel::accentDiameter(size), MindBackdropModel::kAccentBlur);
         cache.yellowMask = glowMask(MindBackdropModel::yellowDiameter(size), MindBackdropModel::kYellowBlur);
-        cache.accentBands = maskBands(cache.accentMask);
-        cache.yellowBands = maskBands(cache.yellowMask);
     }
     if (!cache.model || !sameModel(*cache.model, model)) {
         cache.model = model;
         cache.base = baseLayer(size, model, MindEnvironmentLook::current().backgroundImagePath, cache);
         cache.accentGlow = tinted(cache.accentMask, model.accentGlowColor());
         cache.yellowGlow = tinted(cache.yellowMask, model.yellowGlowColor());
+        cache.accentBands = glowBands(cache.accentGlow);
+        cache.yellowBands = glowBands(cache.yellowGlow);
     }
     const QRect part = area.isNull() ? QRect(QPoint(0, 0), size) : area & QRect(QPoint(0, 0), size);
     if (part.isEmpty())

@@ -29,8 +29,8 @@ struct MindBackdropCache
     // The blurred discs' coverage, kept for the size: a new style only tints them.
     QImage accentMask;
     QImage yellowMask;
-    // For each band of the masks' rows, the columns they cover at all and those they cover as
-    // fully as in the middle: a frame changes only between the two.
+    // For each band of the tinted glows' rows, the columns where they add anything and those
+    // where they add what their middle adds: a frame of the drift changes only between the two.
     struct Band
     {
         int outerLeft, outerRight; // empty when left > right
