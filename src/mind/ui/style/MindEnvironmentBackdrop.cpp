@@ -199,6 +199,59 @@ QRegion opaqueIn(const QWidget *widget, QPoint offset, const QRect &clip)
     return covered;
 }
 
+// Where a glow of `glow` pixels lies at `offset` from the middle of the backdrop, on whole pixels.
+QPoint glowTopLeft(QSize size, QSize glow, QPointF offset)
+{
+    const QPointF centre(size.width() / 2.0, size.height() / 2.0);
+    return (centre + offset - QPointF(glow.width() / 2.0, glow.height() / 2.0)).toPoint();
+}
+
+// Rows of a glow's mask taken together when telling where a frame changes: fewer, larger
+// rectangles drew faster than ones that follow the rim closely.
+constexpr int kMaskBandRows = 32;
+
+// For each band of a glow's rows: the columns where any row adds anything at all, and those where
+// every row adds what the middle adds. Read from the tinted glow, not its coverage: a faint glow
+// rounds the coverage's outer and inner edges away.
+std::vector<MindBackdropCache::Band> glowBands(const QPixmap &glow)
+{
+    std::vector<MindBackdropCache::Band> bands;
+    if (glow.isNull())
+        return bands;
+    const QImage image = glow.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int width = image.width(), height = image.height();
+    const QRgb full = reinterpret_cast<const QRgb *>(image.constScanLine(height / 2))[width / 2];
+    for (int top = 0; top < height; top += kMaskBandRows) {
+        MindBackdropCache::Band band {width, -1, 0, width - 1};
+        for (int y = top; y < std::min(height, top + kMaskBandRows); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+            int first = 0;
+            while (first < width && row[first] == 0)
+                ++first;
+            int last = width - 1;
+            while (last >= first && row[last] == 0)
+                --last;
+            band.outerLeft = std::min(band.outerLeft, first);
+            band.outerRight = std::max(band.outerRight, last);
+            // The full run through the middle column; none when the middle is not full there.
+            int innerLeft = width / 2, innerRight = width / 2;
+            if (full == 0 || row[innerLeft] != full) {
+                band.innerLeft = width;
+                band.innerRight = -1;
+                continue;
+            }
+            while (innerLeft > 0 && row[innerLeft - 1] == full)
+                --innerLeft;
+            while (innerRight < width - 1 && row[innerRight + 1] == full)
+                ++innerRight;
+            band.innerLeft = std::max(band.innerLeft, innerLeft);
+            band.innerRight = std::min(band.innerRight, innerRight);
+        }
+        bands.push_back(band);
+    }
+    return bands;
+}
+
 } // namespace
 
 MindEnvironmentBackdrop::MindEnvironmentBackdrop(
@@ -317,6 +370,7 @@ void MindEnvironmentBackdrop::restartMotion()
     if (!isVisible() || reduceMotion()) {
         stopDrift();
         m_drift = 0;
+        m_drawnDrift = 0;
         update();
         return;
     }
@@ -363,7 +417,15 @@ void MindEnvironmentBackdrop::step()
     const qint64 cycle = 2 * qint64(MindBackdropModel::kLegMilliseconds);
     const double v = double((m_phaseMs + m_running.elapsed()) % cycle) / MindBackdropModel::kLegMilliseconds;
     m_drift = MindBackdropModel::eased(v <= 1 ? v : 2 - v);
-    update();
+    // Only the glows' rims move: the rest of a frame, and the panes standing on it, stay as drawn.
+    if (m_cache.size != size() || !m_cache.model) {
+        update();
+    } else {
+        QRegion changed = changedBetween(m_cache, m_drawnDrift, m_drift);
+        if (!changed.isEmpty())
+            update(changed);
+    }
+    m_drawnDrift = m_drift;
 }
 
 void MindEnvironmentBackdrop::paintEvent(QPaintEvent *event)
@@ -382,13 +444,11 @@ void MindEnvironmentBackdrop::paintEvent(QPaintEvent *event)
     if (shows.isEmpty())
         return;
     QPainter painter(this);
-    // A rectangle at a time: under a clip of several, a band's rows make a span for each, and
-    // a band of many spans went to the painter's threads again.
+    // A rectangle at a time, each drawing only its own part of the pixmaps: the whole pixmaps
+    // under a clip of each rectangle were most of a frame's time.
     const MindBackdropModel look = model();
-    for (const QRect &part : shows) {
-        painter.setClipRect(part);
-        paintFrame(painter, size(), look, m_drift, m_cache);
-    }
+    for (const QRect &part : shows)
+        paintFrame(painter, size(), look, m_drift, m_cache, part);
 }
 
 QImage MindEnvironmentBackdrop::glowMask(double diameter, double blur)
@@ -553,8 +613,8 @@ void MindEnvironmentBackdrop::softLightTiled(QImage &canvas, const QImage &tile,
     }
 }
 
-void MindEnvironmentBackdrop::paintFrame(
-    QPainter &painter, QSize size, const MindBackdropModel &model, double drift, MindBackdropCache &cache)
+void MindEnvironmentBackdrop::paintFrame(QPainter &painter, QSize size, const MindBackdropModel &model, double drift,
+    MindBackdropCache &cache, const QRect &area)
 {
     if (size.isEmpty())
         return;
@@ -569,19 +629,53 @@ void MindEnvironmentBackdrop::paintFrame(
         cache.base = baseLayer(size, model, MindEnvironmentLook::current().backgroundImagePath, cache);
         cache.accentGlow = tinted(cache.accentMask, model.accentGlowColor());
         cache.yellowGlow = tinted(cache.yellowMask, model.yellowGlowColor());
+        cache.accentBands = glowBands(cache.accentGlow);
+        cache.yellowBands = glowBands(cache.yellowGlow);
     }
+    const QRect part = area.isNull() ? QRect(QPoint(0, 0), size) : area & QRect(QPoint(0, 0), size);
+    if (part.isEmpty())
+        return;
     // In bands: a frame's blits under the region the panes leave were handed to the painter's
     // threads and waited for, the longest part of a frame while the library scrolls.
-    mindDrawInBands(&painter, QPoint(0, 0), cache.base);
-    const QPointF centre(size.width() / 2.0, size.height() / 2.0);
-    const auto place = [&](const QPixmap &pixmap, QPointF offset) {
+    mindDrawInBands(&painter, QPointF(part.topLeft()), cache.base, part);
+    const auto place = [&](const QPixmap &pixmap, QPoint topLeft) {
+        const QRect covered = QRect(topLeft, pixmap.size()) & part;
+        if (!pixmap.isNull() && !covered.isEmpty())
+            mindDrawInBands(&painter, QPointF(covered.topLeft()), pixmap, covered.translated(-topLeft));
+    };
+    place(cache.accentGlow, glowTopLeft(size, cache.accentGlow.size(), MindBackdropModel::accentOffset(size, drift)));
+    place(cache.yellowGlow, glowTopLeft(size, cache.yellowGlow.size(), MindBackdropModel::yellowOffset(size, drift)));
+}
+
+QRegion MindEnvironmentBackdrop::changedBetween(const MindBackdropCache &cache, double from, double to)
+{
+    const QSize size = cache.size;
+    QRegion changed;
+    const auto glow = [&](const QPixmap &pixmap, const std::vector<MindBackdropCache::Band> &bands,
+                          QPointF (*offset)(QSizeF, double)) {
         if (pixmap.isNull())
             return;
-        const QPointF topLeft = centre + offset - QPointF(pixmap.width() / 2.0, pixmap.height() / 2.0);
-        mindDrawInBands(&painter, topLeft.toPoint(), pixmap);
+        const QPoint a = glowTopLeft(size, pixmap.size(), offset(size, from));
+        const QPoint b = glowTopLeft(size, pixmap.size(), offset(size, to));
+        if (a == b)
+            return;
+        const auto region = [&](QPoint at, bool inner) {
+            QRegion made;
+            for (std::size_t i = 0; i < bands.size(); ++i) {
+                const MindBackdropCache::Band &band = bands[i];
+                const int left = inner ? band.innerLeft : band.outerLeft;
+                const int right = inner ? band.innerRight : band.outerRight;
+                if (left <= right)
+                    made += QRect(at.x() + left, at.y() + int(i) * kMaskBandRows, right - left + 1,
+                        std::min(kMaskBandRows, pixmap.height() - int(i) * kMaskBandRows));
+            }
+            return made;
+        };
+        changed += (region(a, false) + region(b, false)) - (region(a, true) & region(b, true));
     };
-    place(cache.accentGlow, MindBackdropModel::accentOffset(size, drift));
-    place(cache.yellowGlow, MindBackdropModel::yellowOffset(size, drift));
+    glow(cache.accentGlow, cache.accentBands, &MindBackdropModel::accentOffset);
+    glow(cache.yellowGlow, cache.yellowBands, &MindBackdropModel::yellowOffset);
+    return changed & QRect(QPoint(0, 0), size);
 }
 
 } // namespace murmela

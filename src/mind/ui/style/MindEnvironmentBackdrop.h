@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -28,6 +29,15 @@ struct MindBackdropCache
     // The blurred discs' coverage, kept for the size: a new style only tints them.
     QImage accentMask;
     QImage yellowMask;
+    // For each band of the tinted glows' rows, the columns where they add anything and those
+    // where they add what their middle adds: a frame of the drift changes only between the two.
+    struct Band
+    {
+        int outerLeft, outerRight; // empty when left > right
+        int innerLeft, innerRight;
+    };
+    std::vector<Band> accentBands;
+    std::vector<Band> yellowBands;
     // The own background picture as drawn, and what it was drawn from.
     QImage picture;
     QString pictureKey;
@@ -64,9 +74,12 @@ public:
     // Where the glows are between their two ends: 0 at rest, 1 at the far end.
     double drift() const { return m_drift; }
 
-    // One frame of the backdrop at `size`, using and filling `cache`.
-    static void paintFrame(
-        QPainter &painter, QSize size, const MindBackdropModel &model, double drift, MindBackdropCache &cache);
+    // One frame of the backdrop at `size`, using and filling `cache`; only `area` of it when given.
+    static void paintFrame(QPainter &painter, QSize size, const MindBackdropModel &model, double drift,
+        MindBackdropCache &cache, const QRect &area = {});
+    // Where a frame at `to` may differ from one at `from`, for the size and glows `cache` holds:
+    // the glows' rims at both places. Their full middles and the page beyond stay as they were.
+    static QRegion changedBetween(const MindBackdropCache &cache, double from, double to);
     // The blurred disc of `diameter`, `blur` wide, as a coverage at full size; and tinted with
     // `color`.
     static QImage glowMask(double diameter, double blur);
@@ -103,6 +116,8 @@ private:
     QPointer<QWidget> m_watchedWindow;
     QTimer *m_scrollRest;
     double m_drift = 0;
+    // The drift of the frames asked for so far: only what changed since is drawn again.
+    double m_drawnDrift = 0;
     MindBackdropCache m_cache;
 };
 

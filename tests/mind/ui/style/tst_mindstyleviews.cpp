@@ -147,6 +147,52 @@ private Q_SLOTS:
                 qPrintable(u"%1,%2 %3x%4"_s.arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height())));
     }
 
+    // A frame of the drift differs from the one before only where the backdrop asks to be drawn
+    // again: the glows' rims, for a step well short of the whole window.
+    void aStepOfTheDriftChangesOnlyTheGlowsRims_data()
+    {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<bool>("small");
+        QTest::newRow("a step from rest") << 0.0 << 0.01 << qreal(1) << true;
+        QTest::newRow("a step midway") << 0.5 << 0.52 << qreal(1) << true;
+        QTest::newRow("a step back") << 0.52 << 0.5 << qreal(1) << true;
+        QTest::newRow("a step at twice the pixels") << 0.3 << 0.32 << qreal(2) << true;
+        QTest::newRow("end to end") << 0.0 << 1.0 << qreal(1) << false;
+    }
+
+    void aStepOfTheDriftChangesOnlyTheGlowsRims()
+    {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(qreal, ratio);
+        QFETCH(bool, small);
+        FixedMotionPreference motion(true);
+        const MindEnvironmentBackdrop backdrop(*m_store, &motion);
+        const QSize size(1440, 900);
+        const QImage before = frame(backdrop.model(), from, size, ratio);
+        const QImage after = frame(backdrop.model(), to, size, ratio);
+        QVERIFY(before != after);
+        MindBackdropCache cache;
+        QImage scratch(size, QImage::Format_RGB32);
+        QPainter painter(&scratch);
+        MindEnvironmentBackdrop::paintFrame(painter, size, backdrop.model(), from, cache);
+        const QRegion changed = MindEnvironmentBackdrop::changedBetween(cache, from, to);
+        qint64 area = 0;
+        for (const QRect &part : changed)
+            area += qint64(part.width()) * part.height();
+        if (small)
+            QVERIFY2(area < qint64(size.width()) * size.height() * 2 / 3, qPrintable(QString::number(area)));
+        QRegion same(QRect(QPoint(0, 0), size));
+        same -= changed;
+        for (const QRect &part : same) {
+            const QRect pixels(part.topLeft() * ratio, part.size() * ratio);
+            QVERIFY2(before.copy(pixels) == after.copy(pixels),
+                qPrintable(u"%1,%2 %3x%4"_s.arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height())));
+        }
+    }
+
     // Behind another window the glows hold still and nothing is drawn; in front again they go on.
     void theGlowsHoldWhileTheWindowIsOutOfSight()
     {
