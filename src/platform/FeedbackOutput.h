@@ -40,12 +40,15 @@ public:
     virtual void speak(const Utterance &utterance) = 0;
     /// Whether a speech engine is installed that can say anything. Main thread.
     virtual bool isAvailable() const { return true; }
-    /// The installed voices in the engine's order; none where the engine lists none. Main thread.
+    /// The installed voices in the engine's order; none where the engine lists none, or has not
+    /// listed them yet (voicesChanged() follows). Main thread; never waits.
     virtual QList<Voice> voices() const { return {}; }
 
 Q_SIGNALS:
     /// The last utterance ended: said to its end, stopped or failed.
     void finishedSpeaking();
+    /// voices() has a new list.
+    void voicesChanged();
 };
 
 // Short feedback sounds by name ("Pop", "Tink").

@@ -567,11 +567,12 @@ private Q_SLOTS:
         QVERIFY2(m_calendar->error.isEmpty(), qPrintable(m_calendar->error));
 
         QVERIFY(openFromTray(QStringLiteral("Self")));
-        // The switch, beside its title of the same name (a label, which takes no press).
+        // The switch says what it does, so that its row's title ("Calendar") is heard once.
         QVERIFY2(QTest::qWaitFor(
                      [&] {
                          for (const Element &e : elements()) {
-                             if (e.name == QStringLiteral("Calendar") && e.enabled && m_tree.press(e))
+                             if (e.name == QStringLiteral("Share Calendar with the assistant") && e.enabled
+                                 && m_tree.press(e))
                                  return true;
                          }
                          return false;

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QSoundEffect>
 #include <QTextToSpeech>
+#include <QThread>
 #include <QUrl>
 #include <QVoice>
 
@@ -25,71 +26,133 @@ double qtPitch(double multiplier)
 
 } // namespace
 
-QtSpeechSynthesizer::QtSpeechSynthesizer() = default;
-QtSpeechSynthesizer::~QtSpeechSynthesizer() = default;
+// Owns the engine on the speech thread; every call reaches it queued, in the order made.
+class QtSpeechSynthesizer::Worker final : public QObject
+{
+public:
+    Worker(QtSpeechSynthesizer *owner, VoiceLister listVoices)
+        : m_owner(owner)
+        , m_listVoices(std::move(listVoices))
+    {
+    }
+
+    void stop()
+    {
+        if (m_engine)
+            m_engine->stop();
+    }
+
+    void speak(const Utterance &utterance)
+    {
+        QTextToSpeech &speech = engine();
+        const QLocale wanted(utterance.languageCode);
+        const QList<QLocale> available = speech.availableLocales();
+        const bool hasVoice = std::any_of(available.cbegin(), available.cend(), [&wanted](const QLocale &locale) {
+            return locale.language() == wanted.language() && locale.territory() == wanted.territory();
+        });
+        speech.setLocale(hasVoice ? wanted : QLocale(QLocale::English, QLocale::UnitedStates));
+        if (const qsizetype slash = utterance.voiceID.indexOf(u'/'); slash > 0) {
+            speech.setLocale(QLocale(utterance.voiceID.left(slash)));
+            const QString name = utterance.voiceID.mid(slash + 1);
+            for (const QVoice &voice : speech.availableVoices()) {
+                if (voice.name() == name) {
+                    speech.setVoice(voice);
+                    break;
+                }
+            }
+        }
+        speech.setRate(qtRate(utterance.rate));
+        speech.setPitch(qtPitch(utterance.pitchMultiplier));
+        speech.setVolume(utterance.volume);
+        m_saying = true;
+        speech.say(utterance.text);
+    }
+
+    void listVoices()
+    {
+        QList<Voice> all = m_listVoices ? m_listVoices() : engineVoices();
+        QtSpeechSynthesizer *owner = m_owner;
+        QMetaObject::invokeMethod(owner, [owner, all = std::move(all)] {
+            owner->m_voices = all;
+            Q_EMIT owner->voicesChanged();
+        });
+    }
+
+private:
+    QTextToSpeech &engine()
+    {
+        if (!m_engine) {
+            m_engine = std::make_unique<QTextToSpeech>();
+            // Ready or an error after speaking: the utterance is over, however it ended.
+            QObject::connect(m_engine.get(), &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
+                if (m_saying && (state == QTextToSpeech::Ready || state == QTextToSpeech::Error)) {
+                    m_saying = false;
+                    QtSpeechSynthesizer *owner = m_owner;
+                    QMetaObject::invokeMethod(owner, [owner] { Q_EMIT owner->finishedSpeaking(); });
+                }
+            });
+        }
+        return *m_engine;
+    }
+
+    QList<Voice> engineVoices()
+    {
+        if (QTextToSpeech::availableEngines().isEmpty())
+            return {};
+        QTextToSpeech &speech = engine();
+        const QLocale current = speech.locale();
+        QList<Voice> all;
+        for (const QLocale &locale : speech.availableLocales()) {
+            speech.setLocale(locale);
+            for (const QVoice &voice : speech.availableVoices())
+                all.append({locale.bcp47Name() + u'/' + voice.name(), voice.name(), voice.locale().bcp47Name()});
+        }
+        speech.setLocale(current);
+        return all;
+    }
+
+    QtSpeechSynthesizer *m_owner; // outlives the thread: its destructor waits for it
+    VoiceLister m_listVoices;
+    std::unique_ptr<QTextToSpeech> m_engine;
+    bool m_saying = false;
+};
+
+QtSpeechSynthesizer::QtSpeechSynthesizer(VoiceLister listVoices)
+    : m_thread(std::make_unique<QThread>())
+    , m_worker(new Worker(this, std::move(listVoices)))
+{
+    m_thread->setObjectName(QStringLiteral("speech"));
+    m_worker->moveToThread(m_thread.get());
+    QObject::connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread->start();
+}
+
+QtSpeechSynthesizer::~QtSpeechSynthesizer()
+{
+    m_thread->quit();
+    m_thread->wait();
+}
 
 void QtSpeechSynthesizer::stopSpeaking()
 {
-    if (m_engine)
-        m_engine->stop();
-}
-
-QTextToSpeech &QtSpeechSynthesizer::engine() const
-{
-    if (!m_engine) {
-        m_engine = std::make_unique<QTextToSpeech>();
-        auto *self = const_cast<QtSpeechSynthesizer *>(this);
-        // Ready or an error after speaking: the utterance is over, however it ended.
-        QObject::connect(m_engine.get(), &QTextToSpeech::stateChanged, self, [self](QTextToSpeech::State state) {
-            if (self->m_saying && (state == QTextToSpeech::Ready || state == QTextToSpeech::Error)) {
-                self->m_saying = false;
-                Q_EMIT self->finishedSpeaking();
-            }
-        });
-    }
-    return *m_engine;
+    Worker *worker = m_worker;
+    QMetaObject::invokeMethod(worker, [worker] { worker->stop(); });
 }
 
 void QtSpeechSynthesizer::speak(const Utterance &utterance)
 {
-    QTextToSpeech &speech = engine();
-    const QLocale wanted(utterance.languageCode);
-    const QList<QLocale> available = speech.availableLocales();
-    const bool hasVoice = std::any_of(available.cbegin(), available.cend(), [&wanted](const QLocale &locale) {
-        return locale.language() == wanted.language() && locale.territory() == wanted.territory();
-    });
-    speech.setLocale(hasVoice ? wanted : QLocale(QLocale::English, QLocale::UnitedStates));
-    if (const qsizetype slash = utterance.voiceID.indexOf(u'/'); slash > 0) {
-        speech.setLocale(QLocale(utterance.voiceID.left(slash)));
-        const QString name = utterance.voiceID.mid(slash + 1);
-        for (const QVoice &voice : speech.availableVoices()) {
-            if (voice.name() == name) {
-                speech.setVoice(voice);
-                break;
-            }
-        }
-    }
-    speech.setRate(qtRate(utterance.rate));
-    speech.setPitch(qtPitch(utterance.pitchMultiplier));
-    speech.setVolume(utterance.volume);
-    m_saying = true;
-    speech.say(utterance.text);
+    Worker *worker = m_worker;
+    QMetaObject::invokeMethod(worker, [worker, utterance] { worker->speak(utterance); });
 }
 
 QList<SpeechSynthesizer::Voice> QtSpeechSynthesizer::voices() const
 {
-    if (!isAvailable())
-        return {};
-    QTextToSpeech &speech = engine();
-    const QLocale current = speech.locale();
-    QList<Voice> all;
-    for (const QLocale &locale : speech.availableLocales()) {
-        speech.setLocale(locale);
-        for (const QVoice &voice : speech.availableVoices())
-            all.append({locale.bcp47Name() + u'/' + voice.name(), voice.name(), voice.locale().bcp47Name()});
+    if (!m_listing) {
+        m_listing = true;
+        Worker *worker = m_worker;
+        QMetaObject::invokeMethod(worker, [worker] { worker->listVoices(); });
     }
-    speech.setLocale(current);
-    return all;
+    return m_voices;
 }
 
 bool QtSpeechSynthesizer::isAvailable() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -7,31 +8,40 @@
 #include "platform/FeedbackOutput.h"
 
 class QObject;
-class QTextToSpeech;
+class QThread;
 
 namespace murmela {
 
-// Spoken feedback through Qt TextToSpeech (speech-dispatcher on Linux). The engine is made on
-// the first utterance, so that a session that never speaks never starts one. Main thread.
+// Spoken feedback through Qt TextToSpeech (speech-dispatcher on Linux). The engine lives on a
+// thread of its own: speech-dispatcher answers its first connection and each listing of voices
+// only after seconds, and the window must not freeze meanwhile. The engine is made on the first
+// utterance or listing, so that a session that never speaks never starts one. Main thread.
 class QtSpeechSynthesizer final : public SpeechSynthesizer
 {
 public:
-    QtSpeechSynthesizer();
+    // Lists the installed voices; runs on the speech thread, may take long.
+    using VoiceLister = std::function<QList<Voice>()>;
+
+    // `listVoices` stands in for the engine's listing (tests); none: the engine lists them.
+    explicit QtSpeechSynthesizer(VoiceLister listVoices = {});
     ~QtSpeechSynthesizer() override;
 
     void stopSpeaking() override;
     void speak(const Utterance &utterance) override;
     /// False where Qt finds no speech engine (no speech-dispatcher plugin).
     bool isAvailable() const override;
-    /// Each locale's voices, as speech-dispatcher lists them; the id is "<locale>/<name>".
+    /// Each locale's voices, as speech-dispatcher lists them; the id is "<locale>/<name>". The
+    /// first call starts the listing on the speech thread and returns none; voicesChanged()
+    /// tells when the list is in.
     QList<Voice> voices() const override;
 
 private:
-    QTextToSpeech &engine() const;
+    class Worker;
 
-    // Made on first use, by a listing of the voices too.
-    mutable std::unique_ptr<QTextToSpeech> m_engine;
-    bool m_saying = false;
+    std::unique_ptr<QThread> m_thread;
+    Worker *m_worker = nullptr; // lives on m_thread, deleted there
+    QList<Voice> m_voices;
+    mutable bool m_listing = false;
 };
 
 // The feedback sounds shipped with the application (":/sounds/<name>.wav") through QSoundEffect.

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "account/UrlError.h"
 #include "base/Error.h"
 #include "foundation/L10n/AppLanguageStore.h"
 
@@ -68,6 +69,37 @@ QString body(SelfErrorKind kind, const std::optional<QString> &detail)
     }
     const QString shown = detail && !detail->isEmpty() ? *detail : language.t(u"self.error.unknownDetail");
     return AppLanguageStore::fillPlaceholders(language.t(u"self.error.generic"), {shown});
+}
+
+QString failureText(const std::exception &error)
+{
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    // The service's body may echo what was sent and is no text for the user: the status goes to
+    // the log, a plain sentence to the section.
+    if (const std::optional<UrlError::Code> code = UrlError::codeOf(error)) {
+        qWarning("Self request failed: transport code %d", int(*code));
+        if (*code == UrlError::Code::timedOut)
+            return language.t(u"compose.error.timedOut");
+        if (UrlError::isUnreachable(*code) || *code == UrlError::Code::secureConnectionFailed)
+            return language.t(u"compose.error.offline");
+        if (*code == UrlError::Code::badServerResponse || *code == UrlError::Code::cannotParseResponse
+            || *code == UrlError::Code::cannotDecodeContentData)
+            return language.t(u"compose.error.unreadable");
+        return language.t(u"compose.error.failed");
+    }
+    const SelfErrorKind kind = classify(error);
+    if (kind == SelfErrorKind::disabled || kind == SelfErrorKind::trainingOptOut)
+        return body(kind, std::nullopt);
+    const auto *own = dynamic_cast<const Error *>(&error);
+    if (own && own->domain() == QLatin1String("json"))
+        return language.t(u"compose.error.unreadable");
+    const int status = own ? own->code() : 0;
+    qWarning("Self request failed: status %d", status);
+    if (status == 401 || kind == SelfErrorKind::unauthorized)
+        return body(SelfErrorKind::unauthorized, std::nullopt);
+    if (status == 404 || status == 405 || status == 501)
+        return language.t(u"self.error.notOffered");
+    return language.t(u"compose.error.failed");
 }
 
 std::optional<SelfErrorKind> merge(std::optional<SelfErrorKind> block, SelfErrorKind incoming)

@@ -24,6 +24,9 @@ SelfErrorKind classify(const QString &message);
 // The banner text in the UI language; `detail` fills the generic text only (the unknown-detail
 // text when absent or empty). Main thread: it reads the shared language store.
 QString body(SelfErrorKind kind, const std::optional<QString> &detail = std::nullopt);
+// A failed request in a plain sentence of the UI language for a section: never the service's
+// body, which may echo what was sent; the status alone is logged. Main thread.
+QString failureText(const std::exception &error);
 // The kind to show after a new failure, given the one shown (or none): a sticky kind that comes
 // always wins and one shown stays; a generic failure never raises a banner by itself.
 std::optional<SelfErrorKind> merge(std::optional<SelfErrorKind> block, SelfErrorKind incoming);

@@ -156,6 +156,8 @@ private Q_SLOTS:
         auto view = shownPermissions();
         for (Row row : {Row::calendar, Row::mail, Row::slack, Row::github, Row::appFocus})
             QVERIFY(!view->toggle(row)->isChecked());
+        // The switch says what it does, so its title beside it is not heard twice.
+        QCOMPARE(view->toggle(Row::calendar)->accessibleName(), QStringLiteral("Share Calendar with the assistant"));
         QVERIFY(!view->githubTokenField()->isVisible());
         QCOMPARE(view->githubTokenField()->text(), QStringLiteral("ghp_stored"));
         view->toggle(Row::github)->click();
@@ -319,9 +321,11 @@ private Q_SLOTS:
         m_mailClient.messages.clear();
         panel.findChild<QPushButton *>(QStringLiteral("self-context-refresh"))->click();
         QVERIFY(reloaded.wait());
-        QCOMPARE(panel.errorMessage(), QStringLiteral("context down"));
+        // A plain sentence; the service's body stays out of the panel.
+        QCOMPARE(panel.errorMessage(), t(u"compose.error.failed"));
         QVERIFY(labelTexts(&panel).contains(QStringLiteral("Kept")));
-        QVERIFY(labelTexts(&panel).contains(QStringLiteral("context down")));
+        QVERIFY(labelTexts(&panel).contains(t(u"compose.error.failed")));
+        QVERIFY(!labelTexts(&panel).join(u'\n').contains(QStringLiteral("context down")));
         answerWith("POST", QStringLiteral("/self/context/ingest"), FakeResponse::json(200, QJsonObject {}));
         panel.findChild<QPushButton *>(QStringLiteral("self-context-refresh"))->click();
         QVERIFY(reloaded.wait());

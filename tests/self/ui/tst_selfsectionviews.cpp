@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "platform/FeedbackOutput.h"
 #include "platform/NotificationAuthorization.h"
@@ -179,9 +180,10 @@ private Q_SLOTS:
         runTask(view.runDaily());
         runTask(view.runPreview());
         QCOMPARE(view.preview()->summary, u"Daily"_s);
-        QCOMPARE(view.errorMessage(), std::optional(u"template broke"_s));
+        QCOMPARE(view.errorMessage(), std::optional(uitext::t(u"compose.error.failed")));
         const QStringList texts = shownTexts(view);
-        QVERIFY(texts.contains(u"template broke"_s));
+        QVERIFY(texts.contains(uitext::t(u"compose.error.failed")));
+        QVERIFY(!texts.join(u'\n').contains(u"template broke"_s));
         QVERIFY(texts.indexOf(u"Alpha"_s) < texts.indexOf(u"alpha"_s));
         QVERIFY(texts.indexOf(u"alpha"_s) < texts.indexOf(u"beta"_s));
         runTask(view.runWeekly());
@@ -603,6 +605,57 @@ private Q_SLOTS:
         QVERIFY(!evolveNow->isVisibleTo(&view));
     }
 
+    // A failed request reads as a sentence of the UI language; the service's body (which may
+    // echo what was sent) never shows.
+    void failuresShowAPlainMessage_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("no route") << 404 << QByteArray(R"({"error":"no route"})") << u"self.error.notOffered"_s;
+        QTest::newRow("not implemented") << 501 << QByteArray("not here") << u"self.error.notOffered"_s;
+        QTest::newRow("server fault") << 500 << QByteArray("stack: secret words") << u"compose.error.failed"_s;
+        QTest::newRow("signed out") << 401 << QByteArray("token bad") << u"self.error.unauthorized"_s;
+    }
+
+    void failuresShowAPlainMessage()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, key);
+        SectionRig rig;
+        rig.service.addRoute("POST", u"/self/brief/daily"_s, FakeResponse::raw(status, body));
+        SelfBriefTemplateView view(rig.session(), nullptr);
+        runTask(view.runDaily());
+        QCOMPARE(view.errorMessage(), std::optional(uitext::t(key)));
+        QVERIFY(!shownTexts(view).join(u'\n').contains(QString::fromUtf8(body)));
+    }
+
+    // Cluster headers count in the language's plural forms.
+    void clusterHeadersCountInPluralForms_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("header");
+        QTest::newRow("en one") << int(AppLanguage::En) << 1 << u"Today · 1 episode"_s;
+        QTest::newRow("en many") << int(AppLanguage::En) << 3 << u"Today · 3 episodes"_s;
+        QTest::newRow("ru one") << int(AppLanguage::Ru) << 21 << u"Today · 21 эпизод"_s;
+        QTest::newRow("ru few") << int(AppLanguage::Ru) << 3 << u"Today · 3 эпизода"_s;
+        QTest::newRow("ru many") << int(AppLanguage::Ru) << 11 << u"Today · 11 эпизодов"_s;
+    }
+
+    void clusterHeadersCountInPluralForms()
+    {
+        QFETCH(int, language);
+        QFETCH(int, count);
+        QFETCH(QString, header);
+        AppLanguageStore::shared().setLanguage(AppLanguage(language), false);
+        EpisodeDayCluster cluster {u"d"_s, u"Today"_s, QList<SelfClient::Episode>(count)};
+        const QString shown = SelfEpisodesSection::clusterHeader(cluster);
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        QCOMPARE(shown, header);
+    }
+
     // The pushes that go wrong are said; an unreadable import still pushes the list.
     void personaPushesAndImport()
     {
@@ -620,7 +673,9 @@ private Q_SLOTS:
         QCOMPARE(rig.service.count("PUT", u"/self/persona"_s), 1);
         QVERIFY(view.error().has_value());
         runTask(view.saveCloud());
-        QVERIFY(view.error()->contains(u"down"_s));
+        QCOMPARE(*view.error(),
+            AppLanguageStore::fillPlaceholders(
+                uitext::t(u"self.persona.pushFailed"), {uitext::t(u"compose.error.failed")}));
         QVERIFY(store.dirty());
     }
 

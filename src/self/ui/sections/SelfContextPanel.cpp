@@ -146,7 +146,7 @@ QCoro::Task<void> SelfContextPanel::reload()
     } catch (const std::exception &error) {
         if (!guard)
             co_return;
-        m_error = SelfApiErrors::message(error);
+        m_error = SelfApiErrors::failureText(error);
         m_busy = false;
         render();
         Q_EMIT reloaded();

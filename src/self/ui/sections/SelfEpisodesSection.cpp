@@ -16,6 +16,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/UiText.h"
+#include "foundation/L10n/UiCountText.h"
 #include "self/client/SelfClient.h"
 
 namespace murmela {
@@ -103,8 +104,7 @@ std::optional<QString> SelfEpisodesSection::formatTime(const QString &occurredAt
 
 QString SelfEpisodesSection::clusterHeader(const EpisodeDayCluster &cluster)
 {
-    const QString count = AppLanguageStore::fillPlaceholders(
-        uitext::t(u"self.episodes.clusterCount"), {QString::number(cluster.items.size())});
+    const QString count = uiCountText(u"self.episodes.clusterCount", cluster.items.size());
     return cluster.label + u" \u00B7 "_s + count;
 }
 

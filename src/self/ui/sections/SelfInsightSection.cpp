@@ -10,6 +10,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/UiText.h"
+#include "foundation/L10n/UiCountText.h"
 #include "self/briefs/SelfMenuGlance.h"
 #include "self/client/SelfClient.h"
 
@@ -102,7 +103,7 @@ QCoro::Task<void> SelfInsightSection::load()
         m_error.reset();
         SelfMenuGlance::insight().adoptSummary(answer.value->summary, m_onGlanceChanged);
     } else {
-        const bool cloudSync = answer.error.toLower().contains(QStringLiteral("self_cloud_sync"));
+        const bool cloudSync = answer.detail.toLower().contains(QStringLiteral("self_cloud_sync"));
         m_error = uitext::t(cloudSync ? u"self.insight.cloudSyncRequired" : u"self.insight.loadFailed");
         m_insight.reset();
     }
@@ -130,8 +131,7 @@ void SelfInsightSection::refresh()
         return;
     m_summary->setText(m_insight->summary);
     if (m_insight->episode_count) {
-        m_episodes->setText(AppLanguageStore::fillPlaceholders(
-            uitext::t(u"self.insight.episodes"), {QString::number(*m_insight->episode_count)}));
+        m_episodes->setText(uiCountText(u"self.insight.episodes", *m_insight->episode_count));
     }
     const QList<SelfClient::WeeklyInsightGoalRow> goals
         = m_insight->goals.value_or(QList<SelfClient::WeeklyInsightGoalRow>());

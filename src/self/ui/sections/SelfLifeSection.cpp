@@ -12,6 +12,7 @@
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/UiText.h"
+#include "foundation/L10n/UiCountText.h"
 #include "self/client/SelfClient.h"
 
 namespace murmela {
@@ -218,8 +219,7 @@ void SelfLifeSection::refresh()
     m_enabled->setChecked(life.enabled);
     m_syncNotes->setChecked(life.sync_notes);
     m_syncHistory->setChecked(life.sync_history);
-    m_sources->setText(
-        AppLanguageStore::fillPlaceholders(uitext::t(u"self.life.sources"), {QString::number(life.source_count)}));
+    m_sources->setText(uiCountText(u"self.life.sources", life.source_count));
     m_lastSync->setVisible(life.sync_stats.has_value());
     if (life.sync_stats) {
         m_lastSync->setText(AppLanguageStore::fillPlaceholders(uitext::t(u"self.life.lastSync"),

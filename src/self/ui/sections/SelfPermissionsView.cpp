@@ -17,6 +17,7 @@
 #include "self/context/SelfCalendarService.h"
 #include "self/context/SelfContextKeychain.h"
 #include "self/context/SelfMailService.h"
+#include "foundation/L10n/AppLanguageStore.h"
 
 namespace murmela {
 
@@ -107,7 +108,9 @@ void SelfPermissionsView::addRow(Row row, const char16_t *titleKey, const QStrin
     lineLayout->addLayout(texts, 1);
     auto *toggle = new QCheckBox(line);
     toggle->setObjectName(QStringLiteral("self-context-toggle-") + keyOf(row).section(QLatin1Char('.'), -1));
-    toggle->setAccessibleName(uitext::t(titleKey));
+    // Said after the row's title: what the switch does, so the title is not heard twice.
+    toggle->setAccessibleName(
+        AppLanguageStore::fillPlaceholders(uitext::t(u"self.context.toggleName"), {uitext::t(titleKey)}));
     toggle->setChecked(UserDefaults::shared().boolValue(keyOf(row)));
     lineLayout->addWidget(toggle, 0, Qt::AlignVCenter);
     layout()->addWidget(line);

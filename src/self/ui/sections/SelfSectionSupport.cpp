@@ -24,7 +24,7 @@ QCoro::Task<SelfSession> requireSession(SelfSessionProvider provider)
 
 QString failureMessage(const std::exception &error)
 {
-    return SelfApiErrors::message(error);
+    return SelfApiErrors::failureText(error);
 }
 
 QColor tint(const QWidget *widget, Tint tint)

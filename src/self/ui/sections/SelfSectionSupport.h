@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "self/errors/SelfApiErrors.h"
 #include "self/window/SelfWindowHooks.h"
 
 class QLabel;
@@ -26,29 +27,33 @@ enum class Tint { error, warning, purple, blue, orange, pink, teal, secondary };
 
 // The session of one request; throws the not-signed-in error when there is none.
 QCoro::Task<SelfSession> requireSession(SelfSessionProvider provider);
-// The text of a failed request: the service's trimmed answer, or what the transport said.
+// The text of a failed request for the user: a plain sentence for what went wrong, never the
+// service's body (only the status is logged).
 QString failureMessage(const std::exception &error);
 // What a section's request came to: the answer, or the failure's message.
 template <typename T> struct Answer
 {
     std::optional<T> value;
-    QString error;
+    QString error; // for the user
+    QString detail; // the failure's own text, to tell kinds apart; never shown
 };
 
 // Asks a session, then `call(session)`, a task giving a `T`. Never throws.
 template <typename T, typename Call> QCoro::Task<Answer<T>> askService(SelfSessionProvider provider, Call call)
 {
     QString message;
+    QString detail;
     try {
         auto asking = requireSession(std::move(provider));
         const SelfSession session = co_await asking;
         auto calling = call(session);
         T value = co_await calling;
-        co_return Answer<T> {std::move(value), {}};
+        co_return Answer<T> {std::move(value), {}, {}};
     } catch (const std::exception &error) {
         message = failureMessage(error);
+        detail = SelfApiErrors::message(error);
     }
-    co_return Answer<T> {std::nullopt, message};
+    co_return Answer<T> {std::nullopt, message, detail};
 }
 
 // A tint readable on the widget's background, light or dark.

@@ -12,6 +12,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/UiText.h"
+#include "foundation/L10n/UiCountText.h"
 #include "mind/ui/citations/MindCitationCardsView.h"
 #include "self/ui/window/SelfBanners.h"
 #include "self/window/SelfSyncStatus.h"
@@ -247,8 +248,7 @@ void SelfSetupColumn::refresh()
         m_briefSummary->setText(brief->summary);
         m_briefWords->setVisible(brief->words_this_week.has_value());
         if (brief->words_this_week) {
-            m_briefWords->setText(AppLanguageStore::fillPlaceholders(
-                uitext::t(u"self.wordsWeek"), {QString::number(*brief->words_this_week)}));
+            m_briefWords->setText(uiCountText(u"self.wordsWeek", *brief->words_this_week));
         }
         // The cards keep which one is open; they are made again only for other citations.
         const QList<MindClient::Citation> citations = brief->citations.value_or(QList<MindClient::Citation>());
