@@ -65,7 +65,6 @@ MindEnvironmentGalleryTile::MindEnvironmentGalleryTile(
     setAccessibleName(MindReadingStyles::label(id));
     setCheckable(false);
     connect(this, &QAbstractButton::clicked, this, &MindEnvironmentGalleryTile::committed);
-    const MindReadingStyle style = MindReadingStyles::byId(id);
     m_star->setObjectName(QStringLiteral("mind-environment-favorite"));
     m_star->setAutoRaise(true);
     setFavorite(isFavorite);
