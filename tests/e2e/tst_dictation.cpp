@@ -414,9 +414,12 @@ private Q_SLOTS:
         QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
         const QString outcome = m_rig.waitForOutcome();
         QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(diagnosis(m_rig)));
-        // The dictation has run to its end (its records kept) once the HUD is back at its anchor.
+        // The dictation has run to its end once the HUD is back at its anchor and its recording is
+        // gone: the recording goes right after the records (the voice library's among them) are
+        // written, which may be after the HUD has settled.
         const qsizetype delivered = m_rig.log().indexOf(outcome);
         QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().indexOf(QLatin1String("] HUD anchor @ "), delivered) > delivered, 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(m_rig.keptRecordings().isEmpty(), "the dictation did not end", 10000);
 
         const QString log = m_rig.log();
         QVERIFY2(!log.contains(QLatin1String("runtime guard")), qPrintable(log));
