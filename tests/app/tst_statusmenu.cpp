@@ -240,6 +240,20 @@ private Q_SLOTS:
         QCOMPARE(reread.config().engineMode, murmela::EngineMode::Cloud);
     }
 
+    // The panel's click reaches its item queued after the D-Bus call; a rebuild in between (a
+    // state change) must not drop it.
+    void aClickQueuedBeforeARebuildStillRuns()
+    {
+        TempHome home;
+        AppDelegate app({});
+        const auto menu = murmela::StatusMenuBuilder::build(app);
+        QAction *cloud = submenuOf(*submenuOf(*menu, u"menu.settings.title"), u"menu.engineMode")->actions().at(1);
+        QMetaObject::invokeMethod(cloud, &QAction::trigger, Qt::QueuedConnection);
+        murmela::StatusMenuBuilder::populate(*menu, app);
+        QVERIFY(!menu->actions().isEmpty());
+        QTRY_COMPARE(app.configStore().config().engineMode, murmela::EngineMode::Cloud);
+    }
+
     void hotkeySubmenu_data()
     {
         QTest::addColumn<std::optional<HotkeyBinding>>("binding");

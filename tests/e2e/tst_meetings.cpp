@@ -6,13 +6,11 @@
 #include <QJsonObject>
 #include <QtTest>
 
-#include "platform/linux/X11Workspace.h"
 #include "support/AccessibleTree.h"
 #include "support/AudioSignals.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
 #include "support/FakeTokens.h"
-#include "support/TrayMenu.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <X11/keysym.h>
@@ -24,7 +22,6 @@ namespace {
 
 // Bounds of the waits on the window manager, the tree and the service; reached only when
 // something broke.
-constexpr int kWindowMs = 30000;
 constexpr int kTreeMs = 30000;
 
 const QString kRefreshToken = QStringLiteral("refresh-e2e");
@@ -128,7 +125,7 @@ private Q_SLOTS:
         const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
         const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
-        const QString opened = openFromTray(QStringLiteral("Meetings"));
+        const QString opened = m_rig.openFromTray(QStringLiteral("Meetings"));
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
         // Signed in, the window shows what is left of the month's minutes.
         QVERIFY(waitForNamed(kUsageLine));
@@ -236,7 +233,7 @@ private Q_SLOTS:
         const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
         const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
-        const QString opened = openFromTray(QStringLiteral("Notes"));
+        const QString opened = m_rig.openFromTray(QStringLiteral("Notes"));
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
         QVERIFY(waitForActiveWindow(QStringLiteral("Notes")));
         QVERIFY(m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_r}));
@@ -350,25 +347,6 @@ private:
                 return !now.isEmpty() && now.first().focused;
             },
             kTreeMs);
-    }
-
-    // Chooses `label` in the tray's menu and waits until one of murmela's windows is in front.
-    QString openFromTray(const QString &label)
-    {
-        const QStringList items = m_rig.trayItems();
-        if (const QString chosen = chooseInTrayMenu(items.isEmpty() ? QString() : items.last(), label);
-            !chosen.isEmpty())
-            return chosen;
-        X11Workspace workspace;
-        const bool inFront = QTest::qWaitFor(
-            [&] {
-                const auto front = workspace.frontmost();
-                return front && front->pid == m_rig.processId();
-            },
-            kWindowMs);
-        return inFront ? QString()
-                       : QStringLiteral("the %1 window did not come to the front; murmela's windows: ").arg(label)
-                + m_rig.windowTitles().join(u',') + QStringLiteral("; log:\n") + m_rig.log().right(4000);
     }
 
     DictationRig &m_rig;

@@ -5,13 +5,11 @@
 #include <QJsonObject>
 #include <QtTest>
 
-#include "platform/linux/X11Workspace.h"
 #include "storage/SQLiteConnection.h"
 #include "support/AccessibleTree.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
 #include "support/FakeTokens.h"
-#include "support/TrayMenu.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <X11/keysym.h>
@@ -23,7 +21,6 @@ namespace {
 
 // Bounds of the waits on the window manager, the tree and the service; reached only when
 // something broke.
-constexpr int kWindowMs = 30000;
 constexpr int kTreeMs = 30000;
 
 const QString kRefreshToken = QStringLiteral("refresh-e2e");
@@ -98,7 +95,7 @@ private Q_SLOTS:
                 QFAIL(qPrintable(QStringLiteral("no voice item %1; log:\n").arg(i) + m_rig.log().right(4000)));
         }
 
-        const QString opened = openFromTray(QStringLiteral("Voice library"));
+        const QString opened = m_rig.openFromTray(QStringLiteral("Voice library"));
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
         QVERIFY(waitForActiveWindow(QStringLiteral("Voice library")));
         QVERIFY(waitForNamed(kHeard[1]));
@@ -289,25 +286,6 @@ private:
                 return !now.isEmpty() && now.first().focused;
             },
             kTreeMs);
-    }
-
-    // Chooses `label` in the tray's menu and waits until one of murmela's windows is in front.
-    QString openFromTray(const QString &label)
-    {
-        const QStringList items = m_rig.trayItems();
-        if (const QString chosen = chooseInTrayMenu(items.isEmpty() ? QString() : items.last(), label);
-            !chosen.isEmpty())
-            return chosen;
-        X11Workspace workspace;
-        const bool inFront = QTest::qWaitFor(
-            [&] {
-                const auto front = workspace.frontmost();
-                return front && front->pid == m_rig.processId();
-            },
-            kWindowMs);
-        return inFront ? QString()
-                       : QStringLiteral("the %1 window did not come to the front; murmela's windows: ").arg(label)
-                + m_rig.windowTitles().join(u',') + QStringLiteral("; log:\n") + m_rig.log().right(4000);
     }
 
     DictationRig &m_rig;

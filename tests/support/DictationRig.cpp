@@ -22,6 +22,7 @@
 #include "support/AccessibleTree.h"
 #include "support/ChildProcess.h"
 #include "support/FakeInputKeyboard.h"
+#include "support/TrayMenu.h"
 #include "support/XTestKeyboard.h"
 
 // X headers last: their macros clash with Qt's names.
@@ -39,6 +40,7 @@ constexpr int kRecordingStartMs = 15000;
 constexpr int kRetapMs = 3000;
 constexpr int kOutcomeMs = 90000;
 constexpr int kQuitMs = 15000;
+constexpr int kTrayWindowMs = 30000;
 
 // Silence around the speech, as a person pauses after pressing and before letting go.
 constexpr int kLeadInMs = 300;
@@ -662,6 +664,26 @@ QString DictationRig::fieldText()
     }
     const auto focused = m_accessibility->focusedText();
     return focused && m_targetPid && focused->pid == m_targetPid ? focused->value : QString();
+}
+
+QString DictationRig::openFromTray(const QString &label)
+{
+    const qint64 before = logSize();
+    const QStringList items = trayItems();
+    if (const QString chosen = chooseInTrayMenu(items.isEmpty() ? QString() : items.last(), label); !chosen.isEmpty())
+        return chosen;
+    X11Workspace workspace;
+    const bool inFront = QTest::qWaitFor(
+        [&] {
+            const auto front = workspace.frontmost();
+            return front && front->pid == processId();
+        },
+        kTrayWindowMs);
+    if (inFront)
+        return {};
+    // The test's message holds a few hundred characters: what murmela did after the click.
+    return QStringLiteral("the %1 window did not come to the front; murmela's windows: %2; logged since the click:\n%3")
+        .arg(label, windowTitles().join(u','), log(before).right(600));
 }
 
 QStringList DictationRig::windowTitles()

@@ -168,6 +168,9 @@ public:
     QStringList openedUrls() const { return m_desktop ? m_desktop->openedUrls() : QStringList(); }
     // The titles of murmela's top-level windows on the desktop.
     QStringList windowTitles();
+    // Chooses `label` in the tray's menu and waits until one of murmela's windows is in front;
+    // empty when it is, else why not, with what murmela logged since the click.
+    QString openFromTray(const QString &label);
     // The notices murmela sent to the desktop.
     QList<FakeNotificationService::Notification> notices() const;
     // The text as the field application itself has it, to tell a lost focus from a lost insertion.

@@ -1,5 +1,6 @@
 #include "app/menus/StatusMenuBuilder.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QStringList>
@@ -71,8 +72,16 @@ std::unique_ptr<QMenu> StatusMenuBuilder::build(AppDelegate &app)
 
 void StatusMenuBuilder::populate(QMenu &menu, AppDelegate &app)
 {
-    menu.clear();
-    qDeleteAll(menu.findChildren<QMenu *>(Qt::FindDirectChildrenOnly));
+    // The panel's click reaches its action queued after the D-Bus call: deleted at once by a
+    // rebuild in between (a state change as the start settles), the action would drop the click.
+    // So the old items leave the menu now and are deleted once the queued calls have run.
+    for (QAction *action : menu.actions()) {
+        menu.removeAction(action);
+        if (action->parent() == &menu)
+            action->deleteLater();
+    }
+    for (QMenu *submenu : menu.findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+        submenu->deleteLater();
     const AppUpdateChecker &updates = AppUpdateChecker::shared();
     if (updates.shouldPromptUpdate() && updates.latestVersion()) {
         MenuBarIA::actionItem(menu,

@@ -45,7 +45,8 @@ QString actionShortcutsSignature(const AppConfig &config);
 namespace StatusMenuBuilder {
 
 std::unique_ptr<QMenu> build(AppDelegate &app);
-// Empties `menu` (its submenus too) and fills it as build() does.
+// Empties `menu` (its submenus too; their items are deleted once the queued calls have run)
+// and fills it as build() does.
 void populate(QMenu &menu, AppDelegate &app);
 
 } // namespace StatusMenuBuilder
