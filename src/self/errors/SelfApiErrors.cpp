@@ -4,6 +4,7 @@
 
 #include "account/UrlError.h"
 #include "base/Error.h"
+#include "base/MurmelaLog.h"
 #include "foundation/L10n/AppLanguageStore.h"
 
 namespace murmela::SelfApiErrors {
@@ -77,7 +78,7 @@ QString failureText(const std::exception &error)
     // The service's body may echo what was sent and is no text for the user: the status goes to
     // the log, a plain sentence to the section.
     if (const std::optional<UrlError::Code> code = UrlError::codeOf(error)) {
-        qWarning("Self request failed: transport code %d", int(*code));
+        MurmelaLog::error(QStringLiteral("Self request failed: transport code %1").arg(int(*code)));
         if (*code == UrlError::Code::timedOut)
             return language.t(u"compose.error.timedOut");
         if (UrlError::isUnreachable(*code) || *code == UrlError::Code::secureConnectionFailed)
@@ -94,7 +95,7 @@ QString failureText(const std::exception &error)
     if (own && own->domain() == QLatin1String("json"))
         return language.t(u"compose.error.unreadable");
     const int status = own ? own->code() : 0;
-    qWarning("Self request failed: status %d", status);
+    MurmelaLog::error(QStringLiteral("Self request failed: status %1").arg(status));
     if (status == 401 || kind == SelfErrorKind::unauthorized)
         return body(SelfErrorKind::unauthorized, std::nullopt);
     if (status == 404 || status == 405 || status == 501)
