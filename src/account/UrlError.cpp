@@ -1,5 +1,7 @@
 #include "account/UrlError.h"
 
+#include "foundation/L10n/AppLanguageStore.h"
+
 namespace murmela {
 
 UrlError::UrlError(Code code, const QString &message)
@@ -65,6 +67,30 @@ bool UrlError::isUnreachable(Code code)
     default:
         return false;
     }
+}
+
+QString requestFailureText(const std::exception &error)
+{
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    if (const std::optional<UrlError::Code> code = UrlError::codeOf(error)) {
+        switch (*code) {
+        case UrlError::Code::timedOut:
+            return language.t(u"compose.error.timedOut");
+        case UrlError::Code::secureConnectionFailed:
+            return language.t(u"compose.error.offline");
+        case UrlError::Code::badServerResponse:
+        case UrlError::Code::cannotDecodeContentData:
+        case UrlError::Code::dataLengthExceedsMaximum:
+        case UrlError::Code::cannotParseResponse:
+            return language.t(u"compose.error.unreadable");
+        default:
+            return language.t(UrlError::isUnreachable(*code) ? u"compose.error.offline" : u"compose.error.failed");
+        }
+    }
+    // The records' decoder: an answer came but could not be read.
+    if (const auto *own = dynamic_cast<const Error *>(&error); own && own->domain() == QLatin1String("json"))
+        return language.t(u"compose.error.unreadable");
+    return language.t(u"compose.error.failed");
 }
 
 } // namespace murmela

@@ -58,4 +58,10 @@ private:
     Code m_urlCode;
 };
 
+// A failed request in one plain sentence of the UI language, from its transport code (no network,
+// a time-out, an answer that cannot be read) or an answer whose body did not decode; any other
+// failure, an HTTP status included, reads as the plain "failed". Never the error's own text, which
+// may echo the service's body and so what was sent. Main thread: it reads the shared language store.
+QString requestFailureText(const std::exception &error);
+
 } // namespace murmela

@@ -446,7 +446,7 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("the outbox holds %1; log:\n").arg(outbox().size()) + m_rig.log().right(3000)));
         QCOMPARE(outbox().first().toObject().value(QStringLiteral("text")).toString(), kAskedOffline);
         QVERIFY(openFromTray(QStringLiteral("Self")));
-        const QString banner = QStringLiteral("1 captures waiting to be sent");
+        const QString banner = QStringLiteral("1 capture waiting to be sent");
         QVERIFY(waitForNamed(banner));
         // The Self tab's dot, as a screen reader hears it.
         QVERIFY2(waitFor([&](const Element &e) {

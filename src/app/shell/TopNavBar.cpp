@@ -12,6 +12,7 @@
 
 #include "app/shell/SelfCaptureOutboxBadgeStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiCountText.h"
 #include "foundation/appearance/InkedIcon.h"
 #include "foundation/appearance/ReadableInk.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
@@ -271,10 +272,8 @@ void TopNavBar::refresh()
         button->setAccessibleName(title);
         // The dot is colour alone: a screen reader hears what waits in the outboxes instead.
         const bool waiting = section == NavigationSection::SelfSection && m_selfOutboxBadge.pendingCount() > 0;
-        button->setAccessibleDescription(waiting
-                ? AppLanguageStore::fillPlaceholders(
-                    m_languageStore.t(u"self.captureOutboxBanner"), {QString::number(m_selfOutboxBadge.pendingCount())})
-                : QString());
+        button->setAccessibleDescription(
+            waiting ? uiCountText(u"self.captureOutboxBanner", m_selfOutboxBadge.pendingCount()) : QString());
         button->setCheckable(section == m_activeSection);
         button->setChecked(section == m_activeSection);
     }

@@ -336,21 +336,11 @@ QString ComposeModel::historyPreview(const ComposeClient::HistoryEntry &entry)
 
 QString composeErrorText(const std::exception &error)
 {
+    // The compose service's refusal is its word to the user; anything else is said plainly.
     const auto *own = dynamic_cast<const Error *>(&error);
     if (own && own->domain() == QLatin1String(ComposeClient::kErrorDomain) && !own->message().trimmed().isEmpty())
         return own->message();
-    if (const std::optional<UrlError::Code> code = UrlError::codeOf(error)) {
-        if (*code == UrlError::Code::timedOut)
-            return t(u"compose.error.timedOut");
-        if (UrlError::isUnreachable(*code) || *code == UrlError::Code::secureConnectionFailed)
-            return t(u"compose.error.offline");
-        if (*code == UrlError::Code::badServerResponse || *code == UrlError::Code::dataLengthExceedsMaximum
-            || *code == UrlError::Code::cannotDecodeContentData)
-            return t(u"compose.error.unreadable");
-    }
-    if (own && own->domain() == QLatin1String("json"))
-        return t(u"compose.error.unreadable");
-    return t(u"compose.error.failed");
+    return requestFailureText(error);
 }
 
 } // namespace murmela

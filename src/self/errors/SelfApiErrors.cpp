@@ -74,33 +74,26 @@ QString body(SelfErrorKind kind, const std::optional<QString> &detail)
 
 QString failureText(const std::exception &error)
 {
-    const AppLanguageStore &language = AppLanguageStore::shared();
     // The service's body may echo what was sent and is no text for the user: the status goes to
     // the log, a plain sentence to the section.
-    if (const std::optional<UrlError::Code> code = UrlError::codeOf(error)) {
+    const std::optional<UrlError::Code> code = UrlError::codeOf(error);
+    const auto *own = dynamic_cast<const Error *>(&error);
+    if (code) {
         MurmelaLog::error(QStringLiteral("Self request failed: transport code %1").arg(int(*code)));
-        if (*code == UrlError::Code::timedOut)
-            return language.t(u"compose.error.timedOut");
-        if (UrlError::isUnreachable(*code) || *code == UrlError::Code::secureConnectionFailed)
-            return language.t(u"compose.error.offline");
-        if (*code == UrlError::Code::badServerResponse || *code == UrlError::Code::cannotParseResponse
-            || *code == UrlError::Code::cannotDecodeContentData)
-            return language.t(u"compose.error.unreadable");
-        return language.t(u"compose.error.failed");
+        return requestFailureText(error);
     }
     const SelfErrorKind kind = classify(error);
     if (kind == SelfErrorKind::disabled || kind == SelfErrorKind::trainingOptOut)
         return body(kind, std::nullopt);
-    const auto *own = dynamic_cast<const Error *>(&error);
     if (own && own->domain() == QLatin1String("json"))
-        return language.t(u"compose.error.unreadable");
+        return requestFailureText(error);
     const int status = own ? own->code() : 0;
     MurmelaLog::error(QStringLiteral("Self request failed: status %1").arg(status));
     if (status == 401 || kind == SelfErrorKind::unauthorized)
         return body(SelfErrorKind::unauthorized, std::nullopt);
     if (status == 404 || status == 405 || status == 501)
-        return language.t(u"self.error.notOffered");
-    return language.t(u"compose.error.failed");
+        return AppLanguageStore::shared().t(u"self.error.notOffered");
+    return requestFailureText(error);
 }
 
 std::optional<SelfErrorKind> merge(std::optional<SelfErrorKind> block, SelfErrorKind incoming)

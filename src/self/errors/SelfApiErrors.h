@@ -25,7 +25,8 @@ SelfErrorKind classify(const QString &message);
 // text when absent or empty). Main thread: it reads the shared language store.
 QString body(SelfErrorKind kind, const std::optional<QString> &detail = std::nullopt);
 // A failed request in a plain sentence of the UI language for a section: never the service's
-// body, which may echo what was sent; the status alone is logged. Main thread.
+// body, which may echo what was sent; the status alone is logged. Beyond the assistant's own
+// refusals (turned off, opted out, signed out, not offered) it reads as requestFailureText. Main thread.
 QString failureText(const std::exception &error);
 // The kind to show after a new failure, given the one shown (or none): a sticky kind that comes
 // always wins and one shown stays; a generic failure never raises a banner by itself.

@@ -13,6 +13,7 @@
 #include "mind/stores/MindStoreFile.h"
 #include "self/client/SelfClient.h"
 #include "self/delivery/SelfStoreFile.h"
+#include "self/errors/SelfApiErrors.h"
 #include "self/state/SelfStateSync.h"
 
 namespace murmela {
@@ -186,7 +187,7 @@ QCoro::Task<void> SelfPersonaStore::syncFromCloud(QString baseURL, QString token
             auto pushing = saveToCloud(baseURL, token);
             co_await pushing;
         } catch (const std::exception &error) {
-            m_lastError = describe(error);
+            m_lastError = SelfApiErrors::failureText(error);
             Q_EMIT changed();
             co_return;
         }
@@ -198,7 +199,7 @@ QCoro::Task<void> SelfPersonaStore::syncFromCloud(QString baseURL, QString token
         auto reading = SelfClient::persona(baseURL, token);
         document = co_await reading;
     } catch (const std::exception &error) {
-        m_lastError = describe(error);
+        m_lastError = SelfApiErrors::failureText(error);
         m_syncing = false;
         Q_EMIT changed();
         co_return;

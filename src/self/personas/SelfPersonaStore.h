@@ -38,6 +38,7 @@ public:
     SelfPersona activePersona() const;
     bool evolutionEnabled() const { return m_evolutionEnabled; }
     bool syncing() const { return m_syncing; }
+    // The last sync's failure as a plain sentence for the user; none once one went through.
     std::optional<QString> lastError() const { return m_lastError; }
     // Local edits the service has not taken yet.
     bool dirty() const { return m_dirty; }

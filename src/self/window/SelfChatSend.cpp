@@ -139,8 +139,8 @@ QCoro::Task<void> SelfWindowModel::sendChat()
     bool answerBegan = false;
     std::optional<SelfClient::ChatResponse> reply;
     bool fallBack = false;
-    std::optional<QString> lastMessage;
-    SelfErrorKind lastKind = SelfErrorKind::generic;
+    // The last failure in a plain sentence; the service's text is never shown.
+    QString failure;
     try {
         SelfClient::CallOptions options;
         options.onResponseHead = [&answerBegan](int status) { answerBegan = status >= 200 && status <= 299; };
@@ -155,11 +155,12 @@ QCoro::Task<void> SelfWindowModel::sendChat()
         reply = co_await streaming;
     } catch (const std::exception &error) {
         fallBack = mayFallBack(error, answerBegan);
-        lastMessage = SelfApiErrors::message(error);
-        lastKind = SelfApiErrors::classify(error);
-        if (!fallBack && guard) {
-            SelfTelemetry::reportApiFailure(
-                error, QStringLiteral("companion"), QStringLiteral("/self/chat"), session->baseURL, session->token);
+        if (!fallBack) {
+            failure = SelfApiErrors::failureText(error);
+            if (guard) {
+                SelfTelemetry::reportApiFailure(
+                    error, QStringLiteral("companion"), QStringLiteral("/self/chat"), session->baseURL, session->token);
+            }
         }
     }
     if (!guard)
@@ -173,8 +174,7 @@ QCoro::Task<void> SelfWindowModel::sendChat()
             auto sending = SelfClient::sendChat(session->baseURL, session->token, text, m_mode, prompt(), std::nullopt);
             reply = co_await sending;
         } catch (const std::exception &error) {
-            lastMessage = SelfApiErrors::message(error);
-            lastKind = SelfApiErrors::classify(error);
+            failure = SelfApiErrors::failureText(error);
             if (guard) {
                 SelfTelemetry::reportApiFailure(
                     error, QStringLiteral("companion"), QStringLiteral("/self/chat"), session->baseURL, session->token);
@@ -189,7 +189,7 @@ QCoro::Task<void> SelfWindowModel::sendChat()
     }
 
     // Nothing was answered: the message is withdrawn and its text goes back to the input.
-    m_sectionNotes = SelfApiErrors::body(lastKind, lastMessage);
+    m_sectionNotes = failure;
     m_chatInput = text;
     SelfCompanionDraftStore::setMemoryDraft(text);
     SelfCompanionDraftStore::save(text);

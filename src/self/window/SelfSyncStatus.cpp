@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include "base/Paths.h"
+#include "foundation/L10n/UiCountText.h"
 #include "foundation/L10n/UiText.h"
 
 namespace murmela::SelfSyncStatus {
@@ -28,7 +29,7 @@ int queuedRequestCount(const QString &path)
 std::optional<QString> statusLine(int backlog, const std::optional<QDateTime> &lastSyncedAt)
 {
     if (backlog >= 1)
-        return AppLanguageStore::fillPlaceholders(uitext::t(u"self.sync.offlineQueue"), {QString::number(backlog)});
+        return uiCountText(u"self.sync.offlineQueue", backlog);
     if (lastSyncedAt) {
         const QString time = QLocale(toRaw(AppLanguageStore::shared().current()))
                                  .toString(lastSyncedAt->toLocalTime().time(), QLocale::ShortFormat);

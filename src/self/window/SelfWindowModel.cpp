@@ -39,7 +39,7 @@ bool isSticky(std::optional<SelfErrorKind> kind)
 
 QString noteLine(QStringView key, const std::exception &error)
 {
-    return AppLanguageStore::fillPlaceholders(uitext::t(key), {SelfApiErrors::message(error)});
+    return AppLanguageStore::fillPlaceholders(uitext::t(key), {SelfApiErrors::failureText(error)});
 }
 
 } // namespace
@@ -424,7 +424,7 @@ QCoro::Task<std::optional<QString>> SelfWindowModel::saveBio(QString bio)
         auto putting = SelfClient::updatePersona(session->baseURL, session->token, patch);
         co_await putting;
     } catch (const std::exception &error) {
-        failure = SelfApiErrors::body(SelfApiErrors::classify(error), SelfApiErrors::message(error));
+        failure = SelfApiErrors::failureText(error);
     }
     if (!guard)
         co_return failure;

@@ -616,6 +616,7 @@ private Q_SLOTS:
         QTest::newRow("not implemented") << 501 << QByteArray("not here") << u"self.error.notOffered"_s;
         QTest::newRow("server fault") << 500 << QByteArray("stack: secret words") << u"compose.error.failed"_s;
         QTest::newRow("signed out") << 401 << QByteArray("token bad") << u"self.error.unauthorized"_s;
+        QTest::newRow("unreadable answer") << 200 << QByteArray(R"({"title": 7})") << u"compose.error.unreadable"_s;
     }
 
     void failuresShowAPlainMessage()

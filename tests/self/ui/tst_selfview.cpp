@@ -88,20 +88,28 @@ private Q_SLOTS:
         }
     }
 
+    // The count takes the language's plural form.
     void theOutboxBannerCountsCaptures_data()
     {
+        QTest::addColumn<int>("language");
         QTest::addColumn<int>("count");
-        QTest::newRow("one") << 1;
-        QTest::newRow("twelve") << 12;
+        QTest::addColumn<QString>("message");
+        QTest::newRow("en one") << int(AppLanguage::En) << 1 << u"1 capture waiting to be sent"_s;
+        QTest::newRow("en twelve") << int(AppLanguage::En) << 12 << u"12 captures waiting to be sent"_s;
+        QTest::newRow("ru one") << int(AppLanguage::Ru) << 21 << u"21 запись ждёт отправки"_s;
+        QTest::newRow("ru few") << int(AppLanguage::Ru) << 3 << u"3 записи ждут отправки"_s;
+        QTest::newRow("ru many") << int(AppLanguage::Ru) << 12 << u"12 записей ждут отправки"_s;
     }
     void theOutboxBannerCountsCaptures()
     {
+        QFETCH(int, language);
         QFETCH(int, count);
+        QFETCH(QString, message);
         int retries = 0;
+        AppLanguageStore::shared().setLanguage(AppLanguage(language), false);
         SelfCaptureOutboxBanner banner([&retries] { ++retries; });
         banner.setCount(count);
-        const QString message
-            = AppLanguageStore::fillPlaceholders(uitext::t(u"self.captureOutboxBanner"), {QString::number(count)});
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
         QVERIFY(visibleTexts(banner).contains(message));
         QCOMPARE(banner.accessibleName(), message);
         banner.findChild<QPushButton *>()->click();

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "foundation/L10n/UiText.h"
 #include "self/window/SelfCompanionDraftStore.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -34,7 +35,8 @@ private Q_SLOTS:
         QTest::addColumn<FakeResponse>("plain"); // the answer to the plain request
         QTest::addColumn<bool>("fellBack"); // whether the plain request was made
         QTest::addColumn<QString>("reply"); // empty: the message was withdrawn
-        QTest::addColumn<QString>("notice"); // a text the notice holds; empty: no notice
+        // The key of the notice's plain sentence (the service's words never show); empty: no notice.
+        QTest::addColumn<QString>("notice");
         const QByteArray answer = "data: " + SelfWindowFixture::reply(u"Hello"_s);
         const FakeResponse plain
             = FakeResponse::raw(200, SelfWindowFixture::reply(u"Plain hello"_s), "application/json");
@@ -44,17 +46,17 @@ private Q_SLOTS:
         // The service took the message: sending it again would show it twice.
         QTest::newRow("an error event") << FakeResponse::events(
             {"data: {\"delta\":\"Hel\"}", "data: {\"error\":\"overloaded\"}"})
-                                        << plain << false << QString() << u"overloaded"_s;
+                                        << plain << false << QString() << u"compose.error.failed"_s;
         QTest::newRow("a stream cut after deltas") << FakeResponse::events({"data: {\"delta\":\"Hel\"}"}) << plain
-                                                   << false << QString() << u"ended without an answer"_s;
+                                                   << false << QString() << u"compose.error.unreadable"_s;
         QTest::newRow("connection dropped before an answer")
             << FakeResponse::hungUp() << plain << true << u"Plain hello"_s << QString();
         QTest::newRow("a 5xx, then the plain request")
             << SelfWindowFixture::failure(502, "gateway") << plain << true << u"Plain hello"_s << QString();
         QTest::newRow("both failing") << FakeResponse::hungUp() << SelfWindowFixture::failure(500, "service down")
-                                      << true << QString() << u"service down"_s;
+                                      << true << QString() << u"compose.error.failed"_s;
         QTest::newRow("a refusal is not sent again") << SelfWindowFixture::failure(400, "message too long") << plain
-                                                     << false << QString() << u"message too long"_s;
+                                                     << false << QString() << u"compose.error.failed"_s;
     }
     void sends()
     {
@@ -100,8 +102,7 @@ private Q_SLOTS:
             if (!fellBack)
                 QCOMPARE(*model->contextFlags(), u"Life \u00B7 Mind"_s);
         }
-        QVERIFY(model->sectionNotes().value_or(QString()).contains(notice));
-        QCOMPARE(model->sectionNotes().has_value(), !notice.isEmpty());
+        QCOMPARE(model->sectionNotes(), notice.isEmpty() ? std::nullopt : std::optional(uitext::t(notice)));
     }
 
     void nothingIsSent_data()

@@ -2,6 +2,7 @@
 
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
+#include "foundation/L10n/UiText.h"
 #include "self/window/SelfCompanionDraftStore.h"
 #include "self/window/SelfSyncStatus.h"
 #include "support/TestCoro.h"
@@ -25,14 +26,21 @@ private Q_SLOTS:
         QTest::addColumn<int>("block"); // -1: none
         QTest::addColumn<int>("noteLines");
         QTest::addColumn<bool>("bioBound");
+        QTest::addColumn<QString>("firstNote"); // in plain words: never the service's
         using F = SelfWindowFixture;
         const FakeResponse unauthorized = F::failure(401, "unauthorized");
-        QTest::newRow("all answered") << F::brief() << F::history() << F::persona() << -1 << 0 << true;
-        QTest::newRow("generic then unauthorized") << F::failure(400, "boom") << unauthorized << F::persona()
-                                                   << int(SelfErrorKind::unauthorized) << 2 << false;
+        auto note = [](QStringView key, QStringView reason) {
+            return AppLanguageStore::fillPlaceholders(uitext::t(key), {uitext::t(reason)});
+        };
+        QTest::newRow("all answered") << F::brief() << F::history() << F::persona() << -1 << 0 << true << QString();
+        QTest::newRow("generic then unauthorized")
+            << F::failure(400, "boom") << unauthorized << F::persona() << int(SelfErrorKind::unauthorized) << 2 << false
+            << note(u"self.error.briefLoad", u"compose.error.failed");
         QTest::newRow("disabled then unauthorized") << F::failure(403, "Self disabled for this account") << unauthorized
-                                                    << F::persona() << int(SelfErrorKind::disabled) << 1 << false;
-        QTest::newRow("the persona fails") << F::brief() << F::history() << F::failure(400, "nope") << -1 << 1 << false;
+                                                    << F::persona() << int(SelfErrorKind::disabled) << 1 << false
+                                                    << note(u"self.error.chatHistoryLoad", u"self.error.unauthorized");
+        QTest::newRow("the persona fails") << F::brief() << F::history() << F::failure(400, "nope") << -1 << 1 << false
+                                           << note(u"self.error.personaLoad", u"compose.error.failed");
     }
     void reloads()
     {
@@ -42,6 +50,7 @@ private Q_SLOTS:
         QFETCH(int, block);
         QFETCH(int, noteLines);
         QFETCH(bool, bioBound);
+        QFETCH(QString, firstNote);
         SelfWindowFixture rig;
         rig.answerReload(brief, history, persona);
         auto model = rig.model();
@@ -52,6 +61,7 @@ private Q_SLOTS:
             QCOMPARE(int(*model->blockKind()), block);
         const QString notes = model->sectionNotes().value_or(QString());
         QCOMPARE(notes.isEmpty() ? 0 : int(notes.split(u'\n').size()), noteLines);
+        QCOMPARE(notes.split(u'\n').constFirst(), firstNote);
         QCOMPARE(rig.bio.isBound(), bioBound);
         QVERIFY(!model->loading());
         QVERIFY(model->knownSession());
@@ -112,7 +122,7 @@ private Q_SLOTS:
             rig.bio.prepareForNavigation();
             QCOMPARE(rig.bio.dirtyState(), DirtyState::saving());
             QTRY_COMPARE(rig.bio.dirtyState().kind(), DirtyState::Kind::SaveFailed);
-            QVERIFY(model->sectionNotes().value_or(QString()).contains(u"store down"_s));
+            QCOMPARE(model->sectionNotes(), std::optional(uitext::t(u"compose.error.failed")));
         }
         QVERIFY(!rig.bio.isBound());
 
@@ -176,6 +186,9 @@ private Q_SLOTS:
         const std::optional<QString> line = SelfSyncStatus::statusLine(model->syncBacklog(), std::nullopt);
         QCOMPARE(line.has_value(), offlineLine);
         QVERIFY(line->contains(QString::number(backlog)));
+        // One waiting reads in the singular.
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        QCOMPARE(SelfSyncStatus::statusLine(1, std::nullopt), std::optional(u"1 change waiting to sync"_s));
         // Nothing waiting: the last sync's time, or no line at all.
         QCOMPARE(SelfSyncStatus::statusLine(0, std::nullopt), std::nullopt);
         QVERIFY(SelfSyncStatus::statusLine(0, QDateTime::currentDateTime()).has_value());

@@ -277,13 +277,6 @@ void GraphView::refresh()
     m_busyBar->setVisible(m_busy);
 }
 
-QString GraphView::graphErrorMessage(const std::exception &error)
-{
-    if (const auto *failure = dynamic_cast<const Error *>(&error); failure && failure->domain() == u"json")
-        return AppLanguageStore::fillPlaceholders(windowText(u"self.error.generic"), {windowText(u"graph.title")});
-    return SelfApiErrors::body(SelfApiErrors::classify(error), SelfApiErrors::message(error));
-}
-
 QCoro::Task<void> GraphView::reload()
 {
     QPointer<GraphView> self(this);
@@ -309,7 +302,7 @@ QCoro::Task<void> GraphView::reload()
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        m_error = graphErrorMessage(error);
+        m_error = SelfApiErrors::failureText(error);
     }
     m_loading = false;
     refresh();
@@ -339,7 +332,7 @@ QCoro::Task<void> GraphView::addEntity()
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        m_error = graphErrorMessage(error);
+        m_error = SelfApiErrors::failureText(error);
     }
     if (!self)
         co_return;
@@ -367,7 +360,7 @@ QCoro::Task<void> GraphView::removeEntity(QString id)
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        m_error = graphErrorMessage(error);
+        m_error = SelfApiErrors::failureText(error);
     }
     if (!self)
         co_return;
@@ -400,7 +393,7 @@ QCoro::Task<void> GraphView::runExtract()
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        m_error = graphErrorMessage(error);
+        m_error = SelfApiErrors::failureText(error);
     }
     m_busy = false;
     refresh();

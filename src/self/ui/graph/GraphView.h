@@ -55,8 +55,6 @@ public:
     bool loading() const { return m_loading; }
     bool busy() const { return m_busy; }
     SelfGraphView *graphView() const { return m_graphView; }
-    // The text shown for a failure.
-    static QString graphErrorMessage(const std::exception &error);
 
 private:
     void refresh();

@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "account/UrlError.h"
 #include "base/Coro.h"
-#include "base/Error.h"
 #include "base/UserDefaults.h"
 #include "foundation/HubLinks.h"
 #include "foundation/appearance/MindColorContrast.h"
@@ -374,8 +374,8 @@ QCoro::Task<void> MemorySearchView::runSearch(QString query)
     } catch (const std::exception &error) {
         if (!self || !m_latest.isLatest(number))
             co_return;
-        // The earlier hits stay under the error line.
-        m_error = describe(error);
+        // The earlier hits stay under the error line; the answer's body is never shown.
+        m_error = requestFailureText(error);
     }
     m_searched = true;
     m_busy = false;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/L10n/UiCountText.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/ui/HelpArticleButton.h"
 
@@ -94,8 +95,7 @@ SelfCaptureOutboxBanner::SelfCaptureOutboxBanner(std::function<void()> onRetry, 
 
 void SelfCaptureOutboxBanner::setCount(int count)
 {
-    const QString text
-        = AppLanguageStore::fillPlaceholders(uitext::t(u"self.captureOutboxBanner"), {QString::number(count)});
+    const QString text = uiCountText(u"self.captureOutboxBanner", count);
     m_message->setText(text);
     setAccessibleName(text);
 }

@@ -239,7 +239,8 @@ private Q_SLOTS:
         QCOMPARE(m_service->count("GET", u"/self/graph"_s), 2);
     }
 
-    // A failed delete keeps the selection and the graph, and shows the service's text.
+    // A failed delete keeps the selection and the graph, and says so plainly: the service's
+    // text is not shown.
     void failedDeleteKeepsTheSelection()
     {
         m_service->addRoute("GET", u"/self/graph"_s, answer(kGraph));
@@ -252,7 +253,7 @@ private Q_SLOTS:
         runTask(view.removeEntity(u"e1"_s));
         QCOMPARE(draft.draft().selectedEntity, std::optional<QString>(u"e1"_s));
         QCOMPARE(view.graph()->entities.size(), 2);
-        QVERIFY(view.errorMessage() && view.errorMessage()->contains(u"locked"_s));
+        QCOMPARE(view.errorMessage(), std::optional(AppLanguageStore::shared().t(u"compose.error.failed")));
         QVERIFY(!view.busy());
     }
 
@@ -278,16 +279,14 @@ private Q_SLOTS:
         QCOMPARE(view.findChild<QLabel *>(u"graph-stats"_s)->isVisibleTo(&view), true);
     }
 
-    void undecodableAnswerShowsTheGenericText()
+    void undecodableAnswerSaysItCouldNotBeRead()
     {
         m_service->addRoute("GET", u"/self/graph"_s, answer(R"({"entities":[{"id":7}]})"));
         GraphDraftController draft(m_registry);
         GraphView view(draft, environment());
         QTRY_VERIFY(!view.loading());
         QVERIFY(!view.graph());
-        QCOMPARE(view.errorMessage(),
-            std::optional(AppLanguageStore::fillPlaceholders(
-                AppLanguageStore::shared().t(u"self.error.generic"), {AppLanguageStore::shared().t(u"graph.title")})));
+        QCOMPARE(view.errorMessage(), std::optional(AppLanguageStore::shared().t(u"compose.error.unreadable")));
     }
 
 private:

@@ -203,15 +203,18 @@ private Q_SLOTS:
         QVERIFY(view->findChild<QLabel *>(u"memory-search-empty"_s)->isVisibleTo(view.get()));
     }
 
-    // A failed search leaves the earlier hits and chips under its error line.
+    // A failed search leaves the earlier hits and chips under its error line, which says so
+    // plainly: the service's text is not shown.
     void aFailureKeepsTheEarlierHits()
     {
         auto view = search(u"plan"_s, false);
-        m_service->setHandler("GET", u"/memory/search"_s,
-            [](const RecordedRequest &) { return FakeResponse::raw(500, "{}", "application/json"); });
+        m_service->setHandler("GET", u"/memory/search"_s, [](const RecordedRequest &) {
+            return FakeResponse::raw(500, R"({"error":"stack: secret words"})", "application/json");
+        });
         view->setQuery(u"plan b"_s);
         m_debounce->fire();
         QTRY_VERIFY(view->errorMessage().has_value());
+        QCOMPARE(*view->errorMessage(), AppLanguageStore::shared().t(u"compose.error.unreadable"));
         QCOMPARE(view->hits().size(), 3);
         QVERIFY(view->findChild<QWidget *>(u"memory-search-chips"_s)->isVisibleTo(view.get()));
         QVERIFY(view->findChild<QLabel *>(u"memory-search-error"_s)->isVisibleTo(view.get()));
