@@ -47,8 +47,9 @@ struct MindBackdropCache
 // with the accent, the style's texture and two blurred glows that drift to and fro over 18
 // seconds each way, resting where they start while the desktop asks for reduced motion. They
 // drift only while the window is shown, active and not minimised, a frame each kStepPixels (a
-// blurred glow that slow needs no more); otherwise they hold still and nothing is drawn. It follows the
-// style in force and the environment; it takes no clicks and accessibility tools do not see it.
+// blurred glow that slow needs no more); otherwise they hold still and nothing is drawn. It
+// follows the style in force and the environment; it takes no clicks and accessibility tools do
+// not see it.
 class MindEnvironmentBackdrop final : public QWidget
 {
     Q_OBJECT
