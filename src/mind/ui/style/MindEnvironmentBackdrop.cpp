@@ -430,7 +430,7 @@ void MindEnvironmentBackdrop::step()
     constexpr qint64 kFrameGapMs = 1000 / kFramesPerSecond - 1000 / kTicksPerSecond / 2;
     if (pixelsBetween(m_cache, m_drift, drift) < kStepPixels || running - m_drawnMs < kFrameGapMs)
         return;
-    // Only where the glows' shades change: the rest of a frame, and the panes on it, stay as drawn.
+    // Only the glows' rims move: the rest of a frame, and the panes standing on it, stay as drawn.
     const QRegion changed = changedBetween(m_cache, m_drift, drift);
     m_drift = drift;
     m_drawnMs = running;
