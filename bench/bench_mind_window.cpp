@@ -329,6 +329,10 @@ int main(int argc, char **argv)
         return 2;
     const Steps libraryStep = scrollSteps(longestScroll(view.router()->libraryHome()));
     const UserScroll libraryUser = userScroll(longestScroll(view.router()->libraryHome()));
+    // The library sitting still in front, once its scroll's last loads have ended.
+    view.activateWindow();
+    pause(kQuietMs);
+    const double idleLibrary = idleShare(kIdleMs);
     const Opened notebook = open(
         view, [&] { view.model()->selectNotebook(QStringLiteral("n0")); },
         [&] {
@@ -397,8 +401,9 @@ int main(int argc, char **argv)
     std::printf("  chat scroll step %.2f ms median, %.2f ms longest; sources scroll step %.2f ms median, "
                 "%.2f ms longest\n",
         chatStep.median, chatStep.longest, sourcesStep.median, sourcesStep.longest);
-    std::printf("  idle for %d s: %.1f %% of a core with the window in front, %.1f %% behind another window\n",
-        kIdleMs / 1000, idleInFront, idleBehind);
+    std::printf("  idle for %d s: %.1f %% of a core with the window in front, %.1f %% behind another window; "
+                "%.1f %% on the library in front\n",
+        kIdleMs / 1000, idleInFront, idleBehind, idleLibrary);
     MindHost::install(nullptr);
     return 0;
 }

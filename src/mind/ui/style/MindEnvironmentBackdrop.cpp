@@ -268,8 +268,8 @@ MindEnvironmentBackdrop::MindEnvironmentBackdrop(
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
-    // Each frame a full repaint of the window's stack: only as many as the slow drift needs.
-    m_frame->setInterval(1000 / kFramesPerSecond);
+    // A tick only tells how far the glows have gone: it draws once they have gone far enough.
+    m_frame->setInterval(1000 / kTicksPerSecond);
     m_frame->setTimerType(Qt::CoarseTimer);
     connect(m_frame, &QTimer::timeout, this, &MindEnvironmentBackdrop::step);
     // About a quick user's pause between wheel notches and a little more.
@@ -370,7 +370,6 @@ void MindEnvironmentBackdrop::restartMotion()
     if (!isVisible() || reduceMotion()) {
         stopDrift();
         m_drift = 0;
-        m_drawnDrift = 0;
         update();
         return;
     }
@@ -398,6 +397,7 @@ void MindEnvironmentBackdrop::pauseDrift()
 void MindEnvironmentBackdrop::resumeDrift()
 {
     m_running.start();
+    m_drawnMs = -1000;
     m_frame->start();
     m_state = Motion::Running;
 }
@@ -414,18 +414,39 @@ void MindEnvironmentBackdrop::stopDrift()
 void MindEnvironmentBackdrop::step()
 {
     // One value runs 0 to 2 over both legs; the glows go out and come back, without end.
+    const qint64 running = m_running.elapsed();
     const qint64 cycle = 2 * qint64(MindBackdropModel::kLegMilliseconds);
-    const double v = double((m_phaseMs + m_running.elapsed()) % cycle) / MindBackdropModel::kLegMilliseconds;
-    m_drift = MindBackdropModel::eased(v <= 1 ? v : 2 - v);
-    // Only the glows' rims move: the rest of a frame, and the panes standing on it, stay as drawn.
+    const double v = double((m_phaseMs + running) % cycle) / MindBackdropModel::kLegMilliseconds;
+    const double drift = MindBackdropModel::eased(v <= 1 ? v : 2 - v);
     if (m_cache.size != size() || !m_cache.model) {
+        m_drift = drift;
+        m_drawnMs = running;
         update();
-    } else {
-        QRegion changed = changedBetween(m_cache, m_drawnDrift, m_drift);
-        if (!changed.isEmpty())
-            update(changed);
+        return;
     }
-    m_drawnDrift = m_drift;
+    // A frame once a glow has gone a few pixels, and no more often than kFramesPerSecond: where
+    // the eased motion is slow, near its ends, a tick draws nothing.
+    // Half a tick's slack: a coarse timer's tick may come a little early.
+    constexpr qint64 kFrameGapMs = 1000 / kFramesPerSecond - 1000 / kTicksPerSecond / 2;
+    if (pixelsBetween(m_cache, m_drift, drift) < kStepPixels || running - m_drawnMs < kFrameGapMs)
+        return;
+    // Only the glows' rims move: the rest of a frame, and the panes standing on it, stay as drawn.
+    const QRegion changed = changedBetween(m_cache, m_drift, drift);
+    m_drift = drift;
+    m_drawnMs = running;
+    if (!changed.isEmpty())
+        update(changed);
+}
+
+int MindEnvironmentBackdrop::pixelsBetween(const MindBackdropCache &cache, double from, double to)
+{
+    const auto moved = [&](const QPixmap &pixmap, QPointF (*offset)(QSizeF, double)) {
+        const QPoint a = glowTopLeft(cache.size, pixmap.size(), offset(cache.size, from));
+        const QPoint b = glowTopLeft(cache.size, pixmap.size(), offset(cache.size, to));
+        return pixmap.isNull() ? 0 : std::max(std::abs(a.x() - b.x()), std::abs(a.y() - b.y()));
+    };
+    return std::max(moved(cache.accentGlow, &MindBackdropModel::accentOffset),
+        moved(cache.yellowGlow, &MindBackdropModel::yellowOffset));
 }
 
 void MindEnvironmentBackdrop::paintEvent(QPaintEvent *event)

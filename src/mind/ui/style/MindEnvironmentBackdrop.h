@@ -46,15 +46,20 @@ struct MindBackdropCache
 // Beneath the Mind window's panes: the dark page, the own background picture, a gradient tinted
 // with the accent, the style's texture and two blurred glows that drift to and fro over 18
 // seconds each way, resting where they start while the desktop asks for reduced motion. They
-// drift only while the window is shown, active and not minimised, at kFramesPerSecond (a blurred
-// glow that slow needs no more); otherwise they hold still and nothing is drawn. It follows the
-// style in force and the environment; it takes no clicks and accessibility tools do not see it.
+// drift only while the window is shown, active and not minimised, a frame each kStepPixels (a
+// blurred glow that slow needs no more); otherwise they hold still and nothing is drawn. It
+// follows the style in force and the environment; it takes no clicks and accessibility tools do
+// not see it.
 class MindEnvironmentBackdrop final : public QWidget
 {
     Q_OBJECT
 
 public:
+    // At most this many frames a second, each once a glow has gone kStepPixels (as far as a
+    // frame at that rate goes where the motion is fastest, in a window of 1440 points).
     static constexpr int kFramesPerSecond = 8;
+    static constexpr int kStepPixels = 6;
+    static constexpr int kTicksPerSecond = 16;
 
     // `motion` is the desktop's setting (the shared one when none; without any, motion is on).
     MindEnvironmentBackdrop(
@@ -80,6 +85,8 @@ public:
     // Where a frame at `to` may differ from one at `from`, for the size and glows `cache` holds:
     // the glows' rims at both places. Their full middles and the page beyond stay as they were.
     static QRegion changedBetween(const MindBackdropCache &cache, double from, double to);
+    // The most pixels either glow goes, across or down, from a frame at `from` to one at `to`.
+    static int pixelsBetween(const MindBackdropCache &cache, double from, double to);
     // The blurred disc of `diameter`, `blur` wide, as a coverage at full size; and tinted with
     // `color`.
     static QImage glowMask(double diameter, double blur);
@@ -115,9 +122,9 @@ private:
     bool m_heldForScroll = false;
     QPointer<QWidget> m_watchedWindow;
     QTimer *m_scrollRest;
+    // The drift drawn: between frames the glows stay where it puts them.
     double m_drift = 0;
-    // The drift of the frames asked for so far: only what changed since is drawn again.
-    double m_drawnDrift = 0;
+    qint64 m_drawnMs = 0; // of m_running, when the last frame was asked for
     MindBackdropCache m_cache;
 };
 
