@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QSysInfo>
 
+#include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "mind/stores/MindStoreFile.h"
 #include "self/delivery/SelfOfflineQueue.h"
@@ -22,6 +23,15 @@ using namespace murmela::test;
 namespace {
 
 const QByteArray kDiffAnswer = R"({"state":{"version":9},"applied":1})";
+// A refusal's body may echo what was sent: the log keeps only its status.
+const QByteArray kEchoedRefusal = "refused: Ask Anna about the pricing tiers";
+
+QString loggedSoFar()
+{
+    MurmelaLog::flush();
+    QFile file(MurmelaLog::logFilePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
 
 QStringList activatedIn(const RecordedRequest &request)
 {
@@ -101,7 +111,7 @@ private Q_SLOTS:
         QFETCH(int, delivered);
         QFETCH(int, keptAttempts);
         m_fake->addRoute("POST", QStringLiteral("/v1/a"), FakeResponse::raw(200, "{}"));
-        m_fake->addRoute("POST", QStringLiteral("/v1/b"), FakeResponse::raw(status, ""));
+        m_fake->addRoute("POST", QStringLiteral("/v1/b"), FakeResponse::raw(status, kEchoedRefusal));
         m_fake->addRoute("DELETE", QStringLiteral("/v1/c"), FakeResponse::raw(200, ""));
         m_queue->enqueue(u"POST"_qs, u"/a"_qs, u"{\"x\":1}"_qs);
         m_queue->enqueue(u"POST"_qs, u"/b"_qs, std::nullopt);
@@ -123,6 +133,7 @@ private Q_SLOTS:
             QCOMPARE(kept.first().path, u"/b"_qs);
             QCOMPARE(kept.first().attempts, keptAttempts);
         }
+        QVERIFY(!loggedSoFar().contains(u"pricing"_qs));
     }
 
     void aBadBaseKeepsEverything()
@@ -175,11 +186,14 @@ private Q_SLOTS:
 
     void aRefusedDiffIsDropped()
     {
-        m_fake->addRoute("POST", QStringLiteral("/v1/self/state/diff"), FakeResponse::raw(422, "bad diff"));
+        m_fake->addRoute("POST", QStringLiteral("/v1/self/state/diff"), FakeResponse::raw(422, kEchoedRefusal));
         m_sync->recordChange(SelfStateChange::personaActivate(u"p"_qs, m_sync->deviceID()));
         runTask(m_sync->flush(base(), u"tok"_qs));
         QCOMPARE(m_sync->pendingCount(), 0);
         QVERIFY(onDisk().isEmpty());
+        const QString log = loggedSoFar();
+        QVERIFY2(log.contains(u"status 422"_qs), qPrintable(log));
+        QVERIFY(!log.contains(u"pricing"_qs));
     }
 
     // The version the next diff is based on comes from the service's state at each start; a state

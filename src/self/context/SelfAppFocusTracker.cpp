@@ -165,7 +165,7 @@ QCoro::Task<void> SelfAppFocusTracker::post(QString identifier, QString name, qi
                 identifier, minutes);
             co_await sending;
         } catch (const std::exception &error) {
-            MurmelaLog::info(QStringLiteral("SelfAppFocusTracker episode failed: ") + SelfApiErrors::message(error));
+            MurmelaLog::info(QStringLiteral("SelfAppFocusTracker episode failed: ") + SelfApiErrors::logText(error));
         }
     }
     if (guard)

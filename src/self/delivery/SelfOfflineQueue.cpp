@@ -10,6 +10,7 @@
 #include "self/client/SelfClient.h"
 #include "self/delivery/SelfCaptureIngest.h"
 #include "self/delivery/SelfStoreFile.h"
+#include "self/errors/SelfApiErrors.h"
 
 namespace murmela {
 
@@ -103,7 +104,7 @@ QCoro::Task<int> SelfOfflineQueue::drainOnce(const QString &baseURL, const QStri
             const bool refused = SelfCaptureIngest::isRefusal(error);
             if (refused) {
                 MurmelaLog::info(QStringLiteral("Self offline queue: %1 %2 was refused and dropped: %3")
-                                     .arg(request.method, request.path, describe(error)));
+                                     .arg(request.method, request.path, SelfApiErrors::logText(error)));
                 m_entries.removeIf([&](const SelfQueuedRequest &r) { return r.id == request.id; });
             } else {
                 for (SelfQueuedRequest &kept : m_entries)

@@ -96,6 +96,15 @@ QString failureText(const std::exception &error)
     return requestFailureText(error);
 }
 
+QString logText(const std::exception &error)
+{
+    if (const std::optional<UrlError::Code> code = UrlError::codeOf(error))
+        return QStringLiteral("transport code %1").arg(int(*code));
+    if (const auto *own = dynamic_cast<const Error *>(&error))
+        return QStringLiteral("%1 status %2").arg(own->domain()).arg(own->code());
+    return QStringLiteral("an unexpected error");
+}
+
 std::optional<SelfErrorKind> merge(std::optional<SelfErrorKind> block, SelfErrorKind incoming)
 {
     if (sticky(incoming))

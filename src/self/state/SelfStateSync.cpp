@@ -10,6 +10,7 @@
 #include "self/client/SelfClient.h"
 #include "self/delivery/SelfCaptureIngest.h"
 #include "self/delivery/SelfOfflineQueue.h"
+#include "self/errors/SelfApiErrors.h"
 
 namespace murmela {
 
@@ -94,7 +95,7 @@ QCoro::Task<void> SelfStateSync::flush(QString baseURL, QString token)
             // Sent again it would be refused again and hold back every later change.
             MurmelaLog::info(QStringLiteral("Self state sync: a refused diff of %1 changes was dropped: %2")
                                  .arg(batch.size())
-                                 .arg(describe(error)));
+                                 .arg(SelfApiErrors::logText(error)));
             Q_EMIT changed();
             co_return;
         }
