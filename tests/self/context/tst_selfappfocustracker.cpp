@@ -210,7 +210,11 @@ private Q_SLOTS:
             [](const RecordedRequest &) { return FakeResponse::raw(500, "busy"); });
         QVERIFY(switchAfter(180, QStringLiteral("firefox")));
         QCOMPARE(posts(), 1);
-        QVERIFY(loggedText().contains(QStringLiteral("SelfAppFocusTracker episode failed: busy")));
+        // The status, not the service's words.
+        const QString log = loggedText();
+        QVERIFY2(log.contains(QStringLiteral("SelfAppFocusTracker episode failed: ")), qPrintable(log));
+        QVERIFY(log.contains(QStringLiteral("status 500")));
+        QVERIFY(!log.contains(QStringLiteral("busy")));
     }
 };
 
