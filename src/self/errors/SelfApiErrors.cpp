@@ -79,7 +79,7 @@ QString failureText(const std::exception &error)
     const std::optional<UrlError::Code> code = UrlError::codeOf(error);
     const auto *own = dynamic_cast<const Error *>(&error);
     if (code) {
-        MurmelaLog::error(QStringLiteral("Self request failed: transport code %1").arg(int(*code)));
+        MurmelaLog::error(QStringLiteral("Self request failed: ") + logText(error));
         return requestFailureText(error);
     }
     const SelfErrorKind kind = classify(error);
@@ -88,7 +88,7 @@ QString failureText(const std::exception &error)
     if (own && own->domain() == QLatin1String("json"))
         return requestFailureText(error);
     const int status = own ? own->code() : 0;
-    MurmelaLog::error(QStringLiteral("Self request failed: status %1").arg(status));
+    MurmelaLog::error(QStringLiteral("Self request failed: ") + logText(error));
     if (status == 401 || kind == SelfErrorKind::unauthorized)
         return body(SelfErrorKind::unauthorized, std::nullopt);
     if (status == 404 || status == 405 || status == 501)
