@@ -25,6 +25,7 @@
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "mind/MindHost.h"
+#include "mind/style/MindBackdropModel.h"
 #include "mind/ui/window/MindDetailPaneRouter.h"
 #include "mind/ui/library/MindLibraryHomePane.h"
 #include "mind/ui/workspace/MindNotebookWorkspacePane.h"
@@ -312,6 +313,12 @@ int main(int argc, char **argv)
     fake.addRoute("GET", QStringLiteral("/v1/mind/notebooks/n0/lock"),
         FakeResponse::json(200,
             QJsonObject {{QStringLiteral("notebook_id"), QStringLiteral("n0")}, {QStringLiteral("locked"), false}}));
+    // The open notebook's other reads answer as a healthy one's do: a failed one would stand as an
+    // error row in the window the idle figures are taken of.
+    const QJsonObject none {{QStringLiteral("items"), QJsonArray {}}};
+    fake.addRoute("GET", QStringLiteral("/v1/mind/notebook-folders"), FakeResponse::json(200, none));
+    fake.addRoute("GET", QStringLiteral("/v1/mind/notebooks/n0/artifacts"), FakeResponse::json(200, none));
+    fake.addRoute("POST", QStringLiteral("/v1/mind/extract-actions"), FakeResponse::json(200, none));
 
     MindStoreWriter writer;
     const QString data = home.filePath(QStringLiteral(".murmela/"));
@@ -375,6 +382,9 @@ int main(int argc, char **argv)
     // The scrolls' last loads (older messages, covers) end first: only the window at rest counts.
     pause(kQuietMs);
     const double idleInFront = idleShare(kIdleMs);
+    // A few seconds fall where the glows go fast or slow: a whole leg of their way, out or back,
+    // is what the window costs sitting still.
+    const double idleLeg = idleShare(MindBackdropModel::kLegMilliseconds);
     QWidget other;
     other.resize(320, 200);
     other.show();
@@ -404,6 +414,8 @@ int main(int argc, char **argv)
     std::printf("  idle for %d s: %.1f %% of a core with the window in front, %.1f %% behind another window; "
                 "%.1f %% on the library in front\n",
         kIdleMs / 1000, idleInFront, idleBehind, idleLibrary);
+    std::printf("  idle in front for a whole leg of the backdrop's drift (%d s): %.2f %% of a core\n",
+        MindBackdropModel::kLegMilliseconds / 1000, idleLeg);
     MindHost::install(nullptr);
     return 0;
 }

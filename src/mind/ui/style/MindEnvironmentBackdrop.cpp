@@ -150,6 +150,15 @@ QPixmap baseLayer(QSize size, const MindBackdropModel &model, const QString &ima
         MindEnvironmentBackdrop::softLightTiled(canvas, MindTextureLayer::tile(*model.texture),
             model.textureIntensity * MindTextures::baseOpacity(*model.texture));
     }
+    // What a glow's faint rim may lighten: the brighter what lies under it, the more a change of
+    // its coverage shows.
+    int brightest = 0;
+    for (int y = 0; y < canvas.height() && brightest < 255; ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x)
+            brightest = std::max({brightest, qRed(row[x]), qGreen(row[x]), qBlue(row[x])});
+    }
+    cache.brightest = brightest;
     return QPixmap::fromImage(std::move(canvas));
 }
 
@@ -205,6 +214,9 @@ QPoint glowTopLeft(QSize size, QSize glow, QPointF offset)
     const QPointF centre(size.width() / 2.0, size.height() / 2.0);
     return (centre + offset - QPointF(glow.width() / 2.0, glow.height() / 2.0)).toPoint();
 }
+
+// The most a frame lets the glows go: one that faint is not seen to jump.
+constexpr int kLongestStep = 48;
 
 // Rows of a glow's mask taken together when telling where a frame changes: fewer, larger
 // rectangles drew faster than ones that follow the rim closely.
@@ -268,9 +280,9 @@ MindEnvironmentBackdrop::MindEnvironmentBackdrop(
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::NoFocus);
-    // A tick only tells how far the glows have gone: it draws once they have gone far enough.
-    m_frame->setInterval(1000 / kTicksPerSecond);
-    m_frame->setTimerType(Qt::CoarseTimer);
+    // No tick: each frame asks for the next one when the drift will reach its next place.
+    m_frame->setSingleShot(true);
+    m_frame->setTimerType(Qt::PreciseTimer);
     connect(m_frame, &QTimer::timeout, this, &MindEnvironmentBackdrop::step);
     // About a quick user's pause between wheel notches and a little more.
     m_scrollRest->setSingleShot(true);
@@ -280,9 +292,14 @@ MindEnvironmentBackdrop::MindEnvironmentBackdrop(
         if (m_state == Motion::Paused && inFront())
             resumeDrift();
     });
-    connect(&store, &MindReadingStyleStore::changed, this, qOverload<>(&QWidget::update));
-    connect(&MindEnvironmentLookNotifier::shared(), &MindEnvironmentLookNotifier::changed, this,
-        qOverload<>(&QWidget::update));
+    // A new look may make the glows show more or less, or not at all: their places follow.
+    const auto restyled = [this] {
+        update();
+        if (m_state == Motion::Running)
+            m_frame->start(0);
+    };
+    connect(&store, &MindReadingStyleStore::changed, this, restyled);
+    connect(&MindEnvironmentLookNotifier::shared(), &MindEnvironmentLookNotifier::changed, this, restyled);
     if (m_motion)
         connect(m_motion, &MotionPreference::reduceMotionChanged, this, &MindEnvironmentBackdrop::restartMotion);
 }
@@ -398,7 +415,7 @@ void MindEnvironmentBackdrop::resumeDrift()
 {
     m_running.start();
     m_drawnMs = -1000;
-    m_frame->start();
+    m_frame->start(0);
     m_state = Motion::Running;
 }
 
@@ -411,42 +428,122 @@ void MindEnvironmentBackdrop::stopDrift()
     m_state = Motion::Stopped;
 }
 
+namespace {
+
+// The drift, 0 to 1, at `phase` milliseconds into the journey: out over one leg, back over the
+// next, without end.
+double driftAt(qint64 phase)
+{
+    const qint64 leg = MindBackdropModel::kLegMilliseconds;
+    const double v = double(phase % (2 * leg)) / double(leg);
+    return MindBackdropModel::eased(v <= 1 ? v : 2 - v);
+}
+
+// The first moment from `phase` on at which the drift is nearer another of `places` than
+// `index`. The eased drift is half a cosine, so where it crosses the midpoint to the next place
+// is worked out, not waited for.
+qint64 nextPlaceAt(qint64 phase, int index, int places)
+{
+    const qint64 leg = MindBackdropModel::kLegMilliseconds;
+    qint64 legStart = phase - phase % leg;
+    // This leg, or after a turn at either end the next one.
+    for (int i = 0; i < 3; ++i, legStart += leg) {
+        const bool outward = (legStart / leg) % 2 == 0;
+        const double midpoint = (index + (outward ? 0.5 : -0.5)) / places;
+        if (midpoint <= 0 || midpoint >= 1)
+            continue;
+        const double t = std::acos(1 - 2 * midpoint) / std::numbers::pi;
+        // A millisecond past the crossing, so that the drift is surely over it.
+        const qint64 at = legStart + qint64(std::ceil((outward ? t : 1 - t) * double(leg))) + 1;
+        if (at > phase)
+            return at;
+    }
+    return phase + leg;
+}
+
+} // namespace
+
 void MindEnvironmentBackdrop::step()
 {
-    // One value runs 0 to 2 over both legs; the glows go out and come back, without end.
     const qint64 running = m_running.elapsed();
-    const qint64 cycle = 2 * qint64(MindBackdropModel::kLegMilliseconds);
-    const double v = double((m_phaseMs + running) % cycle) / MindBackdropModel::kLegMilliseconds;
-    const double drift = MindBackdropModel::eased(v <= 1 ? v : 2 - v);
+    const double drift = driftAt(m_phaseMs + running);
     if (m_cache.size != size() || !m_cache.model) {
+        // The first paint fills the cache; until then the drift is drawn as it is.
         m_drift = drift;
         m_drawnMs = running;
         update();
+        m_frame->start(1000 / kFramesPerSecond);
         return;
     }
-    // A frame once a glow has gone a few pixels, and no more often than kFramesPerSecond: where
-    // the eased motion is slow, near its ends, a tick draws nothing.
-    // Half a tick's slack: a coarse timer's tick may come a little early.
-    constexpr qint64 kFrameGapMs = 1000 / kFramesPerSecond - 1000 / kTicksPerSecond / 2;
-    if (pixelsBetween(m_cache, m_drift, drift) < kStepPixels || running - m_drawnMs < kFrameGapMs)
-        return;
-    // Only the glows' rims move: the rest of a frame, and the panes standing on it, stay as drawn.
-    const QRegion changed = changedBetween(m_cache, m_drift, drift);
-    m_drift = drift;
-    m_drawnMs = running;
-    if (!changed.isEmpty())
-        update(changed);
+    const int places = placesPerLeg(m_cache);
+    if (places == 0)
+        return; // nothing drawn would move; a new look starts the frames again
+    const int index = int(std::lround(drift * places));
+    const double drawn = double(index) / places;
+    if (drawn != m_drift) {
+        constexpr qint64 kFrameGapMs = 1000 / kFramesPerSecond;
+        if (running - m_drawnMs < kFrameGapMs) {
+            m_frame->start(int(kFrameGapMs - (running - m_drawnMs)));
+            return;
+        }
+        // Only the glows' rims move: the rest of a frame, and the panes standing on it, stay as drawn.
+        const QRegion changed = changedBetween(m_cache, m_drift, drawn);
+        m_drift = drawn;
+        m_drawnMs = running;
+        if (!changed.isEmpty())
+            update(changed);
+    }
+    scheduleAfter(index, places);
 }
 
-int MindEnvironmentBackdrop::pixelsBetween(const MindBackdropCache &cache, double from, double to)
+void MindEnvironmentBackdrop::scheduleAfter(int index, int places)
 {
-    const auto moved = [&](const QPixmap &pixmap, QPointF (*offset)(QSizeF, double)) {
-        const QPoint a = glowTopLeft(cache.size, pixmap.size(), offset(cache.size, from));
-        const QPoint b = glowTopLeft(cache.size, pixmap.size(), offset(cache.size, to));
-        return pixmap.isNull() ? 0 : std::max(std::abs(a.x() - b.x()), std::abs(a.y() - b.y()));
+    const qint64 phase = m_phaseMs + m_running.elapsed();
+    m_frame->start(
+        int(std::min<qint64>(nextPlaceAt(phase, index, places) - phase, MindBackdropModel::kLegMilliseconds)));
+}
+
+int MindEnvironmentBackdrop::placesPerLeg(const MindBackdropCache &cache)
+{
+    // As many as the glow that needs the most.
+    const auto places = [&](const QPixmap &pixmap, int step, QPointF (*offset)(QSizeF, double)) {
+        if (pixmap.isNull() || step <= 0)
+            return 0;
+        const QPointF gone = offset(cache.size, 1) - offset(cache.size, 0);
+        return int(std::ceil(std::hypot(gone.x(), gone.y()) / step));
     };
-    return std::max(moved(cache.accentGlow, &MindBackdropModel::accentOffset),
-        moved(cache.yellowGlow, &MindBackdropModel::yellowOffset));
+    return std::max(places(cache.accentGlow, cache.accentStep, &MindBackdropModel::accentOffset),
+        places(cache.yellowGlow, cache.yellowStep, &MindBackdropModel::yellowOffset));
+}
+
+int MindEnvironmentBackdrop::oneShadeStep(const QImage &glow, int brightest)
+{
+    if (glow.isNull())
+        return 0;
+    const QImage image = glow.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The disc is round: along the row through its middle it changes fastest.
+    const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(image.height() / 2));
+    const int width = image.width();
+    const auto at = [&](int x) { return x >= 0 && x < width ? row[x] : QRgb(0); };
+    const double under = std::clamp(brightest, 0, 255) / 255.0;
+    int step = 0;
+    for (int d = 1; d <= kLongestStep + 2; ++d) {
+        // Laid over a channel c, a pixel makes s + c (1 - a): a change of s and a makes one of
+        // ds - c da, at its largest for c = 0 or the brightest.
+        double most = 0;
+        for (int x = 0; x < width + d && most <= 1; ++x) {
+            const QRgb a = at(x), b = at(x - d);
+            const int alpha = int(qAlpha(a)) - int(qAlpha(b));
+            for (const int channel : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)})
+                most = std::max({most, double(std::abs(channel)), std::abs(channel - alpha * under)});
+        }
+        if (most > 1)
+            break;
+        step = d;
+    }
+    // Two pixels less: each place is rounded to whole pixels, and across rows the disc's rings
+    // fall between the pixels of the middle row.
+    return std::clamp(step - 2, 1, kLongestStep);
 }
 
 void MindEnvironmentBackdrop::paintEvent(QPaintEvent *event)
@@ -652,6 +749,8 @@ void MindEnvironmentBackdrop::paintFrame(QPainter &painter, QSize size, const Mi
         cache.yellowGlow = tinted(cache.yellowMask, model.yellowGlowColor());
         cache.accentBands = glowBands(cache.accentGlow);
         cache.yellowBands = glowBands(cache.yellowGlow);
+        cache.accentStep = oneShadeStep(cache.accentGlow.toImage(), cache.brightest);
+        cache.yellowStep = oneShadeStep(cache.yellowGlow.toImage(), cache.brightest);
     }
     const QRect part = area.isNull() ? QRect(QPoint(0, 0), size) : area & QRect(QPoint(0, 0), size);
     if (part.isEmpty())

@@ -38,6 +38,11 @@ struct MindBackdropCache
     };
     std::vector<Band> accentBands;
     std::vector<Band> yellowBands;
+    // How far each glow may go from one frame to the next (0: it is not drawn): as far as it goes
+    // while no pixel of it, over the brightest part of `base`, changes by more than one shade.
+    int accentStep = 0;
+    int yellowStep = 0;
+    int brightest = 255; // the largest channel of `base`
     // The own background picture as drawn, and what it was drawn from.
     QImage picture;
     QString pictureKey;
@@ -46,20 +51,17 @@ struct MindBackdropCache
 // Beneath the Mind window's panes: the dark page, the own background picture, a gradient tinted
 // with the accent, the style's texture and two blurred glows that drift to and fro over 18
 // seconds each way, resting where they start while the desktop asks for reduced motion. They
-// drift only while the window is shown, active and not minimised, a frame each kStepPixels (a
-// blurred glow that slow needs no more); otherwise they hold still and nothing is drawn. It
-// follows the style in force and the environment; it takes no clicks and accessibility tools do
-// not see it.
+// drift only while the window is shown, active and not minimised, and are drawn at evenly spaced
+// places of their way, each a shade from the last; otherwise they hold still and nothing is
+// drawn. It follows the style in force and the environment; it takes no clicks and accessibility
+// tools do not see it.
 class MindEnvironmentBackdrop final : public QWidget
 {
     Q_OBJECT
 
 public:
-    // At most this many frames a second, each once a glow has gone kStepPixels (as far as a
-    // frame at that rate goes where the motion is fastest, in a window of 1440 points).
+    // At most this many frames a second, whatever the window's size.
     static constexpr int kFramesPerSecond = 8;
-    static constexpr int kStepPixels = 6;
-    static constexpr int kTicksPerSecond = 16;
 
     // `motion` is the desktop's setting (the shared one when none; without any, motion is on).
     MindEnvironmentBackdrop(
@@ -85,8 +87,12 @@ public:
     // Where a frame at `to` may differ from one at `from`, for the size and glows `cache` holds:
     // the glows' rims at both places. Their full middles and the page beyond stay as they were.
     static QRegion changedBetween(const MindBackdropCache &cache, double from, double to);
-    // The most pixels either glow goes, across or down, from a frame at `from` to one at `to`.
-    static int pixelsBetween(const MindBackdropCache &cache, double from, double to);
+    // The places a leg is drawn at, evenly spaced, for the size and glows `cache` holds: from each
+    // to the next neither glow goes further than its step. 0 when nothing drawn would move.
+    static int placesPerLeg(const MindBackdropCache &cache);
+    // How far the tinted `glow` may move while no pixel of it, over an opaque colour whose
+    // channels are at most `brightest`, changes by more than one shade.
+    static int oneShadeStep(const QImage &glow, int brightest);
     // The blurred disc of `diameter`, `blur` wide, as a coverage at full size; and tinted with
     // `color`.
     static QImage glowMask(double diameter, double blur);
@@ -111,6 +117,8 @@ private:
     void resumeDrift();
     void stopDrift();
     void step();
+    // Asks for the next frame where the drift reaches the next of `places` from `index`.
+    void scheduleAfter(int index, int places);
 
     MindReadingStyleStore &m_store;
     QPointer<MotionPreference> m_motion;

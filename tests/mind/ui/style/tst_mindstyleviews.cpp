@@ -193,6 +193,74 @@ private Q_SLOTS:
         }
     }
 
+    // From one place of the drift to the next each glow changes no pixel by more than a shade,
+    // over the darkest and the brightest the backdrop lays beneath it; with the effects off there
+    // is nothing to draw.
+    void aFrameMovesEachGlowByAShadeAtMost_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("effects");
+        QTest::addColumn<QColor>("accent");
+        QTest::newRow("default") << int(MindReadingStyleId::Default) << 1 << QColor();
+        QTest::newRow("strongest effects") << int(MindReadingStyleId::Default) << 2 << QColor();
+        QTest::newRow("white accent") << int(MindReadingStyleId::Ink) << 2 << QColor(Qt::white);
+        QTest::newRow("navy") << int(MindReadingStyleId::Navy) << 2 << QColor();
+        QTest::newRow("effects off") << int(MindReadingStyleId::Default) << 0 << QColor();
+    }
+
+    void aFrameMovesEachGlowByAShadeAtMost()
+    {
+        QFETCH(int, style);
+        QFETCH(int, effects);
+        QFETCH(QColor, accent);
+        MindEnvironmentLook look;
+        look.effectIntensity = effects;
+        if (accent.isValid())
+            look.accentOverride = accent;
+        const MindBackdropModel model = MindBackdropModel::of(MindReadingStyleId(style), look);
+        const QSize size(1440, 900);
+        MindBackdropCache cache;
+        QImage scratch(size, QImage::Format_RGB32);
+        QPainter painter(&scratch);
+        MindEnvironmentBackdrop::paintFrame(painter, size, model, 0, cache);
+        const int places = MindEnvironmentBackdrop::placesPerLeg(cache);
+        if (effects == 0) {
+            QCOMPARE(places, 0);
+            return;
+        }
+        QVERIFY(places > 0);
+        const auto most = [](const QImage &a, const QImage &b) {
+            int largest = 0;
+            for (int y = 0; y < a.height(); ++y) {
+                const auto *p = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+                const auto *q = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+                for (int x = 0; x < a.width(); ++x)
+                    largest = std::max({largest, std::abs(qRed(p[x]) - qRed(q[x])),
+                        std::abs(qGreen(p[x]) - qGreen(q[x])), std::abs(qBlue(p[x]) - qBlue(q[x]))});
+            }
+            return largest;
+        };
+        const QPointF centre(size.width() / 2.0, size.height() / 2.0);
+        const auto glowAt = [&](const QPixmap &glow, QPointF offset, int under) {
+            QImage canvas(size, QImage::Format_RGB32);
+            canvas.fill(QColor(under, under, under));
+            QPainter on(&canvas);
+            on.drawPixmap((centre + offset - QPointF(glow.width() / 2.0, glow.height() / 2.0)).toPoint(), glow);
+            return canvas;
+        };
+        for (const int place : {0, places / 3, places / 2, places - 1}) {
+            const double from = double(place) / places, to = double(place + 1) / places;
+            for (const int under : {0, cache.brightest}) {
+                QVERIFY(most(glowAt(cache.accentGlow, MindBackdropModel::accentOffset(size, from), under),
+                            glowAt(cache.accentGlow, MindBackdropModel::accentOffset(size, to), under))
+                    <= 1);
+                QVERIFY(most(glowAt(cache.yellowGlow, MindBackdropModel::yellowOffset(size, from), under),
+                            glowAt(cache.yellowGlow, MindBackdropModel::yellowOffset(size, to), under))
+                    <= 1);
+            }
+        }
+    }
+
     // Behind another window the glows hold still and nothing is drawn; in front again they go on.
     void theGlowsHoldWhileTheWindowIsOutOfSight()
     {
