@@ -225,6 +225,22 @@ constexpr int kMaskBandRows = 32;
 // For each band of a glow's rows: the columns where any row adds anything at all, and those where
 // every row adds what the middle adds. Read from the tinted glow, not its coverage: a faint glow
 // rounds the coverage's outer and inner edges away.
+// The bands of a glow `height` rows high as one region: where it adds anything, or where it adds
+// what its middle adds.
+QRegion rims(const std::vector<MindBackdropCache::Band> &bands, int height, bool inner)
+{
+    QRegion made;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        const MindBackdropCache::Band &band = bands[i];
+        const int left = inner ? band.innerLeft : band.outerLeft;
+        const int right = inner ? band.innerRight : band.outerRight;
+        if (left <= right)
+            made += QRect(left, int(i) * kMaskBandRows, right - left + 1,
+                std::min(kMaskBandRows, height - int(i) * kMaskBandRows));
+    }
+    return made;
+}
+
 std::vector<MindBackdropCache::Band> glowBands(const QPixmap &glow)
 {
     std::vector<MindBackdropCache::Band> bands;
@@ -749,6 +765,10 @@ void MindEnvironmentBackdrop::paintFrame(QPainter &painter, QSize size, const Mi
         cache.yellowGlow = tinted(cache.yellowMask, model.yellowGlowColor());
         cache.accentBands = glowBands(cache.accentGlow);
         cache.yellowBands = glowBands(cache.yellowGlow);
+        cache.accentOuter = rims(cache.accentBands, cache.accentGlow.height(), false);
+        cache.accentInner = rims(cache.accentBands, cache.accentGlow.height(), true);
+        cache.yellowOuter = rims(cache.yellowBands, cache.yellowGlow.height(), false);
+        cache.yellowInner = rims(cache.yellowBands, cache.yellowGlow.height(), true);
         cache.accentStep = oneShadeStep(cache.accentGlow.toImage(), cache.brightest);
         cache.yellowStep = oneShadeStep(cache.yellowGlow.toImage(), cache.brightest);
     }
@@ -771,30 +791,18 @@ QRegion MindEnvironmentBackdrop::changedBetween(const MindBackdropCache &cache, 
 {
     const QSize size = cache.size;
     QRegion changed;
-    const auto glow = [&](const QPixmap &pixmap, const std::vector<MindBackdropCache::Band> &bands,
-                          QPointF (*offset)(QSizeF, double)) {
-        if (pixmap.isNull())
-            return;
-        const QPoint a = glowTopLeft(size, pixmap.size(), offset(size, from));
-        const QPoint b = glowTopLeft(size, pixmap.size(), offset(size, to));
-        if (a == b)
-            return;
-        const auto region = [&](QPoint at, bool inner) {
-            QRegion made;
-            for (std::size_t i = 0; i < bands.size(); ++i) {
-                const MindBackdropCache::Band &band = bands[i];
-                const int left = inner ? band.innerLeft : band.outerLeft;
-                const int right = inner ? band.innerRight : band.outerRight;
-                if (left <= right)
-                    made += QRect(at.x() + left, at.y() + int(i) * kMaskBandRows, right - left + 1,
-                        std::min(kMaskBandRows, pixmap.height() - int(i) * kMaskBandRows));
-            }
-            return made;
-        };
-        changed += (region(a, false) + region(b, false)) - (region(a, true) & region(b, true));
-    };
-    glow(cache.accentGlow, cache.accentBands, &MindBackdropModel::accentOffset);
-    glow(cache.yellowGlow, cache.yellowBands, &MindBackdropModel::yellowOffset);
+    const auto glow
+        = [&](const QPixmap &pixmap, const QRegion &outer, const QRegion &inner, QPointF (*offset)(QSizeF, double)) {
+              if (pixmap.isNull())
+                  return;
+              const QPoint a = glowTopLeft(size, pixmap.size(), offset(size, from));
+              const QPoint b = glowTopLeft(size, pixmap.size(), offset(size, to));
+              if (a == b)
+                  return;
+              changed += (outer.translated(a) + outer.translated(b)) - (inner.translated(a) & inner.translated(b));
+          };
+    glow(cache.accentGlow, cache.accentOuter, cache.accentInner, &MindBackdropModel::accentOffset);
+    glow(cache.yellowGlow, cache.yellowOuter, cache.yellowInner, &MindBackdropModel::yellowOffset);
     return changed & QRect(QPoint(0, 0), size);
 }
 

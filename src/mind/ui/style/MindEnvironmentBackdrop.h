@@ -38,6 +38,10 @@ struct MindBackdropCache
     };
     std::vector<Band> accentBands;
     std::vector<Band> yellowBands;
+    // The same as regions with the glow's top left at the origin: where it adds anything, and
+    // where it adds what its middle adds.
+    QRegion accentOuter, accentInner;
+    QRegion yellowOuter, yellowInner;
     // How far each glow may go from one frame to the next (0: it is not drawn): as far as it goes
     // while no pixel of it, over the brightest part of `base`, changes by more than one shade.
     int accentStep = 0;
