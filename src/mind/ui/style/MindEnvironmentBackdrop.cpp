@@ -491,7 +491,9 @@ void MindEnvironmentBackdrop::step()
         m_frame->start(1000 / kFramesPerSecond);
         return;
     }
-    const int places = placesPerLeg(m_cache);
+    if (m_cache.places < 0)
+        m_cache.places = placesPerLeg(m_cache);
+    const int places = m_cache.places;
     if (places == 0)
         return; // nothing drawn would move; a new look starts the frames again
     const int index = int(std::lround(drift * places));
@@ -519,17 +521,111 @@ void MindEnvironmentBackdrop::scheduleAfter(int index, int places)
         int(std::min<qint64>(nextPlaceAt(phase, index, places) - phase, MindBackdropModel::kLegMilliseconds)));
 }
 
+namespace {
+
+// How far a pixel of a glow (premultiplied) going from `before` to `now` moves a channel of an
+// opaque colour beneath, whose channels are at most `under` (0 to 1) of full: laid over a channel
+// c, a pixel makes s + c (1 - a), so a change of s and a makes one of ds - c da, at its largest
+// for c = 0 or the brightest.
+double shadeChange(QRgb now, QRgb before, double under)
+{
+    const int alpha = int(qAlpha(now)) - int(qAlpha(before));
+    double most = 0;
+    for (const int channel : {qRed(now) - qRed(before), qGreen(now) - qGreen(before), qBlue(now) - qBlue(before)})
+        most = std::max({most, double(std::abs(channel)), std::abs(channel - alpha * under)});
+    return most;
+}
+
+// The most a shade of `glow` changes where it moves by `move`, over a colour whose channels are
+// at most `brightest`. Looked at in a strip along the move through the disc's middle, where the
+// round glow's rim lies across the move and changes fastest.
+double mostShadeChange(const QImage &glow, QPoint move, int brightest)
+{
+    constexpr int kStripHalfWidth = 8;
+    const double length = std::hypot(move.x(), move.y());
+    if (glow.isNull() || length == 0)
+        return 0;
+    const int width = glow.width(), height = glow.height();
+    const auto at = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height ? reinterpret_cast<const QRgb *>(glow.constScanLine(y))[x]
+                                                           : QRgb(0);
+    };
+    const double under = std::clamp(brightest, 0, 255) / 255.0;
+    const QPointF along(move.x() / length, move.y() / length), across(-along.y(), along.x());
+    const QPointF centre(width / 2.0, height / 2.0);
+    // Only the rim changes: from the middle row, how far from the centre it starts and ends.
+    const int middle = width / 2;
+    const QRgb full = at(middle, height / 2);
+    int rimStart = 0;
+    while (rimStart < middle && at(middle + rimStart, height / 2) == full)
+        ++rimStart;
+    int rimEnd = width - middle;
+    while (rimEnd > rimStart && at(middle + rimEnd, height / 2) == 0)
+        --rimEnd;
+    const int slack = int(std::ceil(length)) + kStripHalfWidth + 2;
+    const int nearest = std::max(0, rimStart - slack), farthest = rimEnd + slack;
+    double most = 0;
+    for (const int side : {1, -1}) {
+        for (int t = nearest; t <= farthest; ++t) {
+            for (int s = -kStripHalfWidth; s <= kStripHalfWidth; ++s) {
+                const QPoint p = (centre + along * (side * t) + across * s).toPoint();
+                most = std::max(most, shadeChange(at(p.x(), p.y()), at(p.x() - move.x(), p.y() - move.y()), under));
+            }
+        }
+    }
+    return most;
+}
+
+} // namespace
+
 int MindEnvironmentBackdrop::placesPerLeg(const MindBackdropCache &cache)
 {
-    // As many as the glow that needs the most.
-    const auto places = [&](const QPixmap &pixmap, int step, QPointF (*offset)(QSizeF, double)) {
-        if (pixmap.isNull() || step <= 0)
-            return 0;
-        const QPointF gone = offset(cache.size, 1) - offset(cache.size, 0);
-        return int(std::ceil(std::hypot(gone.x(), gone.y()) / step));
+    struct Glow
+    {
+        QImage image;
+        QPointF (*offset)(QSizeF, double);
+        double way = 0;
     };
-    return std::max(places(cache.accentGlow, cache.accentStep, &MindBackdropModel::accentOffset),
-        places(cache.yellowGlow, cache.yellowStep, &MindBackdropModel::yellowOffset));
+    std::vector<Glow> glows;
+    for (const auto &[pixmap, offset] : {std::pair {&cache.accentGlow, &MindBackdropModel::accentOffset},
+             std::pair {&cache.yellowGlow, &MindBackdropModel::yellowOffset}}) {
+        if (pixmap->isNull())
+            continue;
+        const QPointF gone = offset(cache.size, 1) - offset(cache.size, 0);
+        glows.push_back({pixmap->toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), offset,
+            std::hypot(gone.x(), gone.y())});
+    }
+    // A first count from the row through each glow's middle, then as many more as the whole
+    // pixels the places fall on ask for (at most as many again).
+    int first = 0;
+    for (const Glow &glow : glows) {
+        if (glow.way > 0)
+            first = std::max(first, int(std::ceil(glow.way / oneShadeStep(glow.image, cache.brightest))));
+    }
+    if (first == 0)
+        return 0;
+    const auto fine = [&](int places) {
+        for (const Glow &glow : glows) {
+            // The moves from one place to the next differ only by their rounding.
+            std::vector<QPoint> moves;
+            for (int k = 0; k < places; ++k) {
+                const QSize side = glow.image.size();
+                const QPoint move = glowTopLeft(cache.size, side, glow.offset(cache.size, double(k + 1) / places))
+                    - glowTopLeft(cache.size, side, glow.offset(cache.size, double(k) / places));
+                if (std::find(moves.begin(), moves.end(), move) == moves.end())
+                    moves.push_back(move);
+            }
+            for (const QPoint move : moves) {
+                if (mostShadeChange(glow.image, move, cache.brightest) > 1)
+                    return false;
+            }
+        }
+        return true;
+    };
+    int places = first;
+    while (!fine(places) && places < 2 * first)
+        ++places;
+    return places;
 }
 
 int MindEnvironmentBackdrop::oneShadeStep(const QImage &glow, int brightest)
@@ -543,23 +639,15 @@ int MindEnvironmentBackdrop::oneShadeStep(const QImage &glow, int brightest)
     const auto at = [&](int x) { return x >= 0 && x < width ? row[x] : QRgb(0); };
     const double under = std::clamp(brightest, 0, 255) / 255.0;
     int step = 0;
-    for (int d = 1; d <= kLongestStep + 2; ++d) {
-        // Laid over a channel c, a pixel makes s + c (1 - a): a change of s and a makes one of
-        // ds - c da, at its largest for c = 0 or the brightest.
+    for (int d = 1; d <= kLongestStep; ++d) {
         double most = 0;
-        for (int x = 0; x < width + d && most <= 1; ++x) {
-            const QRgb a = at(x), b = at(x - d);
-            const int alpha = int(qAlpha(a)) - int(qAlpha(b));
-            for (const int channel : {qRed(a) - qRed(b), qGreen(a) - qGreen(b), qBlue(a) - qBlue(b)})
-                most = std::max({most, double(std::abs(channel)), std::abs(channel - alpha * under)});
-        }
+        for (int x = 0; x < width + d && most <= 1; ++x)
+            most = std::max(most, shadeChange(at(x), at(x - d), under));
         if (most > 1)
             break;
         step = d;
     }
-    // Two pixels less: each place is rounded to whole pixels, and across rows the disc's rings
-    // fall between the pixels of the middle row.
-    return std::clamp(step - 2, 1, kLongestStep);
+    return std::clamp(step, 1, kLongestStep);
 }
 
 void MindEnvironmentBackdrop::paintEvent(QPaintEvent *event)
@@ -769,8 +857,8 @@ void MindEnvironmentBackdrop::paintFrame(QPainter &painter, QSize size, const Mi
         cache.accentInner = rims(cache.accentBands, cache.accentGlow.height(), true);
         cache.yellowOuter = rims(cache.yellowBands, cache.yellowGlow.height(), false);
         cache.yellowInner = rims(cache.yellowBands, cache.yellowGlow.height(), true);
-        cache.accentStep = oneShadeStep(cache.accentGlow.toImage(), cache.brightest);
-        cache.yellowStep = oneShadeStep(cache.yellowGlow.toImage(), cache.brightest);
+        // Worked out when the glows next move, not for every look a preview paints.
+        cache.places = -1;
     }
     const QRect part = area.isNull() ? QRect(QPoint(0, 0), size) : area & QRect(QPoint(0, 0), size);
     if (part.isEmpty())

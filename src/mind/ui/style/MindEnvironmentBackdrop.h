@@ -42,10 +42,8 @@ struct MindBackdropCache
     // where it adds what its middle adds.
     QRegion accentOuter, accentInner;
     QRegion yellowOuter, yellowInner;
-    // How far each glow may go from one frame to the next (0: it is not drawn): as far as it goes
-    // while no pixel of it, over the brightest part of `base`, changes by more than one shade.
-    int accentStep = 0;
-    int yellowStep = 0;
+    // The places a leg is drawn at (placesPerLeg) for this size and look; -1 until worked out.
+    int places = -1;
     int brightest = 255; // the largest channel of `base`
     // The own background picture as drawn, and what it was drawn from.
     QImage picture;
@@ -91,11 +89,13 @@ public:
     // Where a frame at `to` may differ from one at `from`, for the size and glows `cache` holds:
     // the glows' rims at both places. Their full middles and the page beyond stay as they were.
     static QRegion changedBetween(const MindBackdropCache &cache, double from, double to);
-    // The places a leg is drawn at, evenly spaced, for the size and glows `cache` holds: from each
-    // to the next neither glow goes further than its step. 0 when nothing drawn would move.
+    // The places a leg is drawn at, evenly spaced, for the size and glows `cache` holds: the
+    // fewest from each of which to the next neither glow changes a pixel by more than one shade,
+    // over an opaque colour whose channels are at most the cache's brightest. 0 when nothing
+    // drawn would move.
     static int placesPerLeg(const MindBackdropCache &cache);
-    // How far the tinted `glow` may move while no pixel of it, over an opaque colour whose
-    // channels are at most `brightest`, changes by more than one shade.
+    // How far the tinted `glow` may move along the row through its middle while no pixel there,
+    // over such a colour, changes by more than one shade.
     static int oneShadeStep(const QImage &glow, int brightest);
     // The blurred disc of `diameter`, `blur` wide, as a coverage at full size; and tinted with
     // `color`.

@@ -240,23 +240,35 @@ private Q_SLOTS:
             }
             return largest;
         };
+        // On an even canvas only the move from one place to the next matters, and those moves
+        // differ only by their rounding to whole pixels: each is tried.
         const QPointF centre(size.width() / 2.0, size.height() / 2.0);
-        const auto glowAt = [&](const QPixmap &glow, QPointF offset, int under) {
-            QImage canvas(size, QImage::Format_RGB32);
-            canvas.fill(QColor(under, under, under));
-            QPainter on(&canvas);
-            on.drawPixmap((centre + offset - QPointF(glow.width() / 2.0, glow.height() / 2.0)).toPoint(), glow);
-            return canvas;
+        const auto topLeft = [&](const QPixmap &glow, QPointF offset) {
+            return (centre + offset - QPointF(glow.width() / 2.0, glow.height() / 2.0)).toPoint();
         };
-        for (const int place : {0, places / 3, places / 2, places - 1}) {
-            const double from = double(place) / places, to = double(place + 1) / places;
-            for (const int under : {0, cache.brightest}) {
-                QVERIFY(most(glowAt(cache.accentGlow, MindBackdropModel::accentOffset(size, from), under),
-                            glowAt(cache.accentGlow, MindBackdropModel::accentOffset(size, to), under))
-                    <= 1);
-                QVERIFY(most(glowAt(cache.yellowGlow, MindBackdropModel::yellowOffset(size, from), under),
-                            glowAt(cache.yellowGlow, MindBackdropModel::yellowOffset(size, to), under))
-                    <= 1);
+        for (const auto &[glow, offset] : {std::pair {&cache.accentGlow, &MindBackdropModel::accentOffset},
+                 std::pair {&cache.yellowGlow, &MindBackdropModel::yellowOffset}}) {
+            QList<QPoint> moves;
+            for (int place = 0; place < places; ++place) {
+                const QPoint move = topLeft(*glow, offset(size, double(place + 1) / places))
+                    - topLeft(*glow, offset(size, double(place) / places));
+                if (!moves.contains(move))
+                    moves.append(move);
+            }
+            for (const QPoint move : moves) {
+                const QSize room = glow->size() + QSize(std::abs(move.x()), std::abs(move.y()));
+                const QPoint from(std::max(0, -move.x()), std::max(0, -move.y()));
+                for (const int under : {0, cache.brightest}) {
+                    const auto drawn = [&](QPoint at) {
+                        QImage canvas(room, QImage::Format_RGB32);
+                        canvas.fill(QColor(under, under, under));
+                        QPainter on(&canvas);
+                        on.drawPixmap(at, *glow);
+                        return canvas;
+                    };
+                    QVERIFY2(most(drawn(from), drawn(from + move)) <= 1,
+                        qPrintable(u"a move of %1,%2 over %3"_s.arg(move.x()).arg(move.y()).arg(under)));
+                }
             }
         }
     }
