@@ -279,6 +279,8 @@ QCoro::Task<void> NotesStore::refreshNotesFromDatabase(Live live)
         filter.includeSubfolders = false;
         if (!trimmed.isEmpty() && !serverIDs)
             filter.search = trimmed;
+        // Listed as the other lists are: the editor and the saves read a note's blocks by its id.
+        filter.readBlocks = false;
         const QString slug = NotesEmptyGuard::trimmed(smartFolder->tagSlug).toLower();
         NotesDatabase *db = &m_db;
         // Named, not a temporary of the await: GCC 12 destroys such a temporary twice.
