@@ -755,7 +755,8 @@ private Q_SLOTS:
     }
 
     // A listed note comes without its blocks; every road from the list to a save keeps its image:
-    // its editor opens it as stored, the tag saves it as listed, the merge reads it whole.
+    // its editor opens it as stored, the tag saves it as listed, the merge reads it whole. The
+    // list holds its notes without blocks after it.
     void aListedNotesImageOutlastsEveryRoadToASave_data()
     {
         QTest::addColumn<QString>("road");
@@ -796,6 +797,10 @@ private Q_SLOTS:
         const std::optional<NoteItem> stored = m_rig->f.db->note(kept);
         QVERIFY(stored);
         QCOMPARE(NotesBlocksCodec::imageAttachmentIDs(stored->blocksJSON), image);
+        // The saved note goes back into the list as the list reads it.
+        m_rig->settle();
+        for (const NoteItem &note : store.notes())
+            QVERIFY(!note.blocksRead);
     }
 
     // The gallery shows the same notes and opens a card's note through the guard.
