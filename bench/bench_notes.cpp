@@ -51,10 +51,15 @@ using Query = NotesDatabase::NotesListQuery;
 
 constexpr int kPageSize = 100;
 
-// The statements the store runs for each read, with their binds, for the bare runs.
+// The statements the store runs for each read, with their binds, for the bare runs. A note read
+// by its id reads its blocks; a list page reads a NULL in their place, as the store's list does.
 const char *const kColumns
     = "SELECT n.id, n.folder_id, n.title, n.body, n.pinned, n.created_at, n.updated_at, n.checklist_json, "
       "n.blocks_json, (SELECT group_concat(l.tag_id, char(31)) FROM note_tag_links l WHERE l.note_id = n.id)\n"
+      "FROM notes n\nWHERE n.deleted_at IS NULL";
+const char *const kPageColumns
+    = "SELECT n.id, n.folder_id, n.title, n.body, n.pinned, n.created_at, n.updated_at, n.checklist_json, "
+      "NULL, (SELECT group_concat(l.tag_id, char(31)) FROM note_tag_links l WHERE l.note_id = n.id)\n"
       "FROM notes n\nWHERE n.deleted_at IS NULL";
 const char *const kOrder = " ORDER BY n.pinned DESC, n.updated_at DESC, n.id DESC LIMIT 100";
 
@@ -62,8 +67,9 @@ const char *const kOrder = " ORDER BY n.pinned DESC, n.updated_at DESC, n.id DES
 // the page's rows are read whole.
 std::string sortedPage(const std::string &conditions)
 {
-    return std::string(kColumns).replace(std::string(kColumns).find("\nWHERE n.deleted_at IS NULL"), 28,
-               "\nWHERE n.rowid IN (SELECT n.rowid FROM notes n WHERE n.deleted_at IS NULL")
+    return std::string(kPageColumns)
+               .replace(std::string(kPageColumns).find("\nWHERE n.deleted_at IS NULL"), 28,
+                   "\nWHERE n.rowid IN (SELECT n.rowid FROM notes n WHERE n.deleted_at IS NULL")
         + conditions + kOrder + ") ORDER BY n.pinned DESC, n.updated_at DESC, n.id DESC";
 }
 const char *const kAfter = " AND (n.pinned, n.updated_at, n.id) < (?, ?, ?)";
@@ -307,7 +313,7 @@ void registerAll()
         benchmark::RegisterBenchmark(("store/" + name).c_str(), storeBody)->Apply(apply);
         benchmark::RegisterBenchmark(("bare/" + name).c_str(), bareBody)->Apply(apply);
     };
-    const std::string columns = kColumns;
+    const std::string columns = kPageColumns;
     pair(
         "page all, first", [](benchmark::State &s) { store(s, allNotes()); },
         [columns](benchmark::State &s) { bare(s, columns + kOrder, {}); });
@@ -411,7 +417,7 @@ void registerAll()
         pair(
             notesEdited == 1 ? "save the same note again, body edited" : "save a note, body edited",
             [notesEdited](benchmark::State &s) { storeSaves(s, notesEdited, true); },
-            [columns, notesEdited](benchmark::State &s) {
+            [notesEdited](benchmark::State &s) {
                 const QList<NoteItem> notes = g->store->fetchNotesListSync(allNotes()).notes.mid(0, notesEdited);
                 sqlite3_stmt *update = nullptr;
                 sqlite3_stmt *index = nullptr;
@@ -422,7 +428,7 @@ void registerAll()
                 sqlite3_prepare_v2(g->bare,
                     "INSERT OR REPLACE INTO notes_fts(rowid, note_id, title, body) VALUES (?, ?, ?, ?)", -1, &index,
                     nullptr);
-                const std::string one = columns + " AND n.id = ? LIMIT 1";
+                const std::string one = std::string(kColumns) + " AND n.id = ? LIMIT 1";
                 sqlite3_prepare_v2(g->bare, one.c_str(), -1, &read, nullptr);
                 int edit = 0;
                 for (auto _ : s) {

@@ -6,6 +6,7 @@
 
 #include "base/NotificationCenter.h"
 #include "notes/database/NotesDatabase.h"
+#include "notes/records/NotesBlocksCodec.h"
 #include "notes/records/NotesSyncPayload.h"
 #include "storage/MurmelaSQLiteBackup.h"
 #include "storage/StorageTestSupport.h"
@@ -125,6 +126,15 @@ struct NotesFixture
         if (!created)
             qFatal("note not created");
         return *created;
+    }
+    // Gives the stored note an image block of `attachmentID`: blocks beyond its text.
+    void addImage(const QString &id, const QString &attachmentID)
+    {
+        std::optional<NoteItem> stored = db->note(id);
+        QVERIFY(stored);
+        stored->blocksJSON = NotesBlocksCodec::appendImageBlock(stored->blocksJSON, attachmentID);
+        QVERIFY(db->updateNote(*stored));
+        QCOMPARE(NotesBlocksCodec::imageAttachmentIDs(db->note(id)->blocksJSON), QStringList {attachmentID});
     }
     // Sets a stored column of a note straight in the file (times the store would not write).
     void setColumn(const QString &id, const QString &column, const QString &value)

@@ -180,7 +180,7 @@ public:
     std::optional<NoteItem> createNote(
         const QString &folderID, const QString &title, const QString &body, const QStringList &tagIDs = {});
     // Saves the note, or trashes it when it is empty; a note whose blocks did not all decode is
-    // never counted as empty.
+    // never counted as empty. A note read without its blocks (a list's) keeps the stored ones.
     bool updateNote(const NoteItem &note);
     // The same save, with the note as stored read back before the save commits, in its
     // transaction: `saved` only when the write, the read-back and the commit all succeeded;
@@ -223,6 +223,8 @@ public:
         std::optional<QStringList> ids;
         // Only the notes last updated in [first, second).
         std::optional<std::pair<QDateTime, QDateTime>> updatedWithin;
+        // False for a list: the notes come without their blocks (NoteItem::blocksRead).
+        bool readBlocks = true;
     };
     QList<NoteItem> notes(const ListFilter &filter, std::optional<int> limit = {}, int offset = 0,
         const std::optional<PageCursor> &after = {});
@@ -276,6 +278,8 @@ public:
         QList<NoteItem> notes;
         bool hasMore = false;
     };
+    // A list's page: its notes come without their blocks (NoteItem::blocksRead), but in the trash,
+    // whose notes the editor opens as listed.
     NotesListFetchResult fetchNotesListSync(const NotesListQuery &query);
     QCoro::Task<NotesListFetchResult> fetchNotesList(NotesListQuery query);
     QCoro::Task<std::optional<NoteItem>> noteAsync(QString id);
@@ -373,8 +377,10 @@ private:
     NoteItem noteFrom(const SQLiteRow &row);
     // Fills a default-made `note` from the row, where it stays.
     void readNote(const SQLiteRow &row, NoteItem &note);
-    // The same with the row's id, pinned and updated_at columns as the caller read them already.
-    void readNote(const SQLiteRow &row, NoteItem &note, QByteArrayView id, qint64 pinned, QByteArrayView updatedAt);
+    // The same with the row's id, pinned and updated_at columns as the caller read them already;
+    // without `blocks` the row's blocks column is not read and the note says so (a list's note).
+    void readNote(const SQLiteRow &row, NoteItem &note, QByteArrayView id, qint64 pinned, QByteArrayView updatedAt,
+        bool blocks = true);
     // A folder or tag id as rows repeat it: made once and shared by every note read with it.
     QString sharedID(QByteArrayView bytes);
     // The list of that one id, shared as well: a note with a single tag makes no list of its own.
@@ -390,21 +396,24 @@ private:
     // Marks a note's full-text row for the batch's end; `stale`: the row may exist now.
     void batchFullText(qint64 rowid, bool stale);
     bool trashOnGate(const QString &id);
-    // updateNote's body for a note that is not empty; `readBack`, when given, takes the note as
-    // stored inside the transaction.
+    // updateNote's body for a note that is not empty (or whose blocks were not read: it is
+    // checked here, with the stored ones); `readBack`, when given, takes the note as stored inside
+    // the transaction.
     bool saveOnGate(const NoteItem &note, std::optional<NoteItem> *readBack);
     void indexWikiLinksOnGate(const QString &noteID, const QString &body);
     void writeWikiRefsOnGate(const QString &noteID, const QStringList &keys);
     static NoteCalendarLink calendarLinkFrom(const SQLiteRow &row);
     // `expected`: how many rows the statement may give at most (its LIMIT), 0 when unknown.
-    QList<NoteItem> noteRows(const QString &sql, const QList<SQLiteBind> &binds, qsizetype expected = 0);
+    // `blocks`: whether the statement reads the blocks (NotesDatabaseQueries::noteColumns).
+    QList<NoteItem> noteRows(
+        const QString &sql, const QList<SQLiteBind> &binds, qsizetype expected = 0, bool blocks = true);
     // The notes of `sql` (`selectNotesTagPerRow`) in the list order (pinned first, newest first,
     // then by id, as SQLite compares them), `count` of them from `from`.
     QList<NoteItem> noteRowsInListOrder(
-        const QString &sql, const QList<SQLiteBind> &binds, qsizetype from, qsizetype count);
+        const QString &sql, const QList<SQLiteBind> &binds, qsizetype from, qsizetype count, bool blocks = true);
     // The same for a page read along its picked rowids (`selectPageTagPerRow`), `count` at most:
     // read in place as they come, sorted only when they come out of order.
-    QList<NoteItem> notePageRows(const QString &sql, const QList<SQLiteBind> &binds, qsizetype count);
+    QList<NoteItem> notePageRows(const QString &sql, const QList<SQLiteBind> &binds, qsizetype count, bool blocks);
     NotesListFetchResult fetchOnGate(const NotesListQuery &query);
     struct SearchChoice
     {

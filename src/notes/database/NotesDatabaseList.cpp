@@ -313,8 +313,9 @@ QList<NoteItem> NotesDatabase::notes(
         if (allOnThePage) {
             // Each row is read once, in any order, and put in the list order here: no sorting of
             // the keys first and of the whole rows after.
-            return noteRowsInListOrder(NotesDatabaseQueries::selectNotesTagPerRow() + QStringLiteral("\nWHERE ") + sql,
-                binds, after ? 0 : std::max(0, offset), *limit);
+            return noteRowsInListOrder(
+                NotesDatabaseQueries::selectNotesTagPerRow(filter.readBlocks) + QStringLiteral("\nWHERE ") + sql, binds,
+                after ? 0 : std::max(0, offset), *limit, filter.readBlocks);
         }
         const QString order = QStringLiteral(" ORDER BY n.pinned DESC, n.updated_at DESC, n.id DESC");
         QString page;
@@ -327,13 +328,15 @@ QList<NoteItem> NotesDatabase::notes(
             }
         }
         if (!limited)
-            return noteRows(NotesDatabaseQueries::selectNotes() + QStringLiteral("\nWHERE ") + sql + order, binds);
+            return noteRows(
+                NotesDatabaseQueries::selectNotes(filter.readBlocks) + QStringLiteral("\nWHERE ") + sql + order, binds,
+                0, filter.readBlocks);
         // The page's rowids are picked by their keys alone (sorted when they come out of order);
         // only the page's own rows are then read whole, each with its tags.
-        return notePageRows(
-            NotesDatabaseQueries::selectPageTagPerRow(
-                QStringLiteral("SELECT n.rowid AS page_rowid FROM notes n WHERE ") + sql + order + page),
-            binds, *limit);
+        return notePageRows(NotesDatabaseQueries::selectPageTagPerRow(
+                                QStringLiteral("SELECT n.rowid AS page_rowid FROM notes n WHERE ") + sql + order + page,
+                                filter.readBlocks),
+            binds, *limit, filter.readBlocks);
     });
 }
 
@@ -360,6 +363,8 @@ NotesDatabase::NotesListFetchResult NotesDatabase::fetchOnGate(const NotesListQu
             filter.search = search;
             filter.collection = query.smartCollection;
             filter.updatedWithin = query.updatedWithin;
+            // The list shows no blocks; the editor and every save read the note by its id.
+            filter.readBlocks = false;
             // The server's hits are matched in the query, so every one of them pages in, not only
             // those among the newest notes.
             if (serverMode) {

@@ -77,7 +77,7 @@ void NotesDatabase::readNote(const SQLiteRow &row, NoteItem &note)
 }
 
 void NotesDatabase::readNote(
-    const SQLiteRow &row, NoteItem &note, QByteArrayView id, qint64 pinned, QByteArrayView updatedAt)
+    const SQLiteRow &row, NoteItem &note, QByteArrayView id, qint64 pinned, QByteArrayView updatedAt, bool blocks)
 {
     // One shared copy of the empty list most rows hold.
     static const QString kEmptyList = QStringLiteral("[]");
@@ -91,9 +91,15 @@ void NotesDatabase::readNote(
     // Most notes have none: no JSON to parse for them.
     if (const QByteArrayView checklist = row.bytes(7); checklist != "[]")
         note.checklist = NoteChecklistItem::decodeList(QString::fromUtf8(checklist)).value_or(NoteChecklist {});
-    // NULL reads as no bytes at all, an empty text as empty bytes.
-    const QByteArrayView blocks = row.bytes(8);
-    note.blocksJSON = blocks.isNull() || blocks == "[]" ? kEmptyList : QString::fromUtf8(blocks);
+    if (!blocks) {
+        note.blocksJSON = QString();
+        note.blocksRead = false;
+    } else if (const QByteArrayView json = row.bytes(8); json.isNull() || json == "[]") {
+        // NULL reads as no bytes at all, an empty text as empty bytes.
+        note.blocksJSON = kEmptyList;
+    } else {
+        note.blocksJSON = QString::fromUtf8(json);
+    }
     if (const QByteArrayView tags = row.bytes(9); !tags.isEmpty()) {
         // Split as bytes: the separator is one byte of UTF-8 and never part of another character.
         const char separator = char(NotesDatabaseQueries::kTagSeparator.unicode());
@@ -134,18 +140,22 @@ const NotesDatabase::SharedID &NotesDatabase::sharedEntry(QByteArrayView bytes)
     return *m_sharedIDs.insert(bytes.toByteArray(), SharedID {id, QStringList {id}});
 }
 
-QList<NoteItem> NotesDatabase::noteRows(const QString &sql, const QList<SQLiteBind> &binds, qsizetype expected)
+QList<NoteItem> NotesDatabase::noteRows(
+    const QString &sql, const QList<SQLiteBind> &binds, qsizetype expected, bool blocks)
 {
     QList<NoteItem> result;
     // A page's notes are made where they stay, not moved there as the list grows.
     if (expected > 0)
         result.reserve(std::min<qsizetype>(expected, 1000));
     const QByteArray text = sql.toUtf8();
-    m_db.query(text.constData(), binds, [&](const SQLiteRow &row) { readNote(row, result.emplaceBack()); });
+    m_db.query(text.constData(), binds, [&](const SQLiteRow &row) {
+        readNote(row, result.emplaceBack(), row.bytes(0), row.int64(4), row.bytes(6), blocks);
+    });
     return result;
 }
 
-QList<NoteItem> NotesDatabase::notePageRows(const QString &sql, const QList<SQLiteBind> &binds, qsizetype count)
+QList<NoteItem> NotesDatabase::notePageRows(
+    const QString &sql, const QList<SQLiteBind> &binds, qsizetype count, bool blocks)
 {
     QList<NoteItem> notes;
     notes.reserve(std::clamp<qsizetype>(count, 0, 1000));
@@ -174,7 +184,7 @@ QList<NoteItem> NotesDatabase::notePageRows(const QString &sql, const QList<SQLi
         lastPinned = pinned;
         lastUpdated.assign(updatedAt.data(), size_t(updatedAt.size()));
         lastID.assign(id.data(), size_t(id.size()));
-        readNote(row, notes.emplaceBack(), id, pinned, updatedAt);
+        readNote(row, notes.emplaceBack(), id, pinned, updatedAt, blocks);
     });
     // A page cut short would show notes missing or read as untagged: no page, as a failed
     // statement gives.
@@ -182,7 +192,7 @@ QList<NoteItem> NotesDatabase::notePageRows(const QString &sql, const QList<SQLi
         return {};
     // Nothing in SQL promises the rows' order without an ORDER BY: out of it, they are sorted.
     if (!inOrder)
-        return noteRowsInListOrder(sql, binds, 0, count);
+        return noteRowsInListOrder(sql, binds, 0, count, blocks);
     if (severalTags) {
         for (NoteItem &note : notes) {
             if (note.tagIDs.size() > 1)
@@ -193,7 +203,7 @@ QList<NoteItem> NotesDatabase::notePageRows(const QString &sql, const QList<SQLi
 }
 
 QList<NoteItem> NotesDatabase::noteRowsInListOrder(
-    const QString &sql, const QList<SQLiteBind> &binds, qsizetype from, qsizetype count)
+    const QString &sql, const QList<SQLiteBind> &binds, qsizetype from, qsizetype count, bool blocks)
 {
     // The keys as stored: the times and ids compare as their bytes, as SQLite's order does. They
     // are kept one after another in one buffer, and sorted apart from the notes, which are moved
@@ -227,7 +237,7 @@ QList<NoteItem> NotesDatabase::noteRowsInListOrder(
         const QByteArrayView updatedAt = row.bytes(6);
         rows.push_back({row.int64(4), keys.size(), updatedAt.size(), id.size(), qsizetype(notes.size())});
         keys.append(updatedAt).append(id);
-        notes.push_back(noteFrom(row));
+        readNote(row, notes.emplace_back(), id, row.int64(4), updatedAt, blocks);
     });
     if (severalTags) {
         for (NoteItem &note : notes) {
@@ -462,7 +472,8 @@ std::optional<NoteItem> NotesDatabase::createNote(
     const QString &folderID, const QString &title, const QString &body, const QStringList &tagIDs)
 {
     const QDateTime now = wholeSeconds(QDateTime::currentDateTimeUtc());
-    NoteItem note {UUIDv7::generate(now), folderID, title, body, {}, QStringLiteral("[]"), false, now, now, tagIDs};
+    NoteItem note {
+        UUIDv7::generate(now), folderID, title, body, {}, QStringLiteral("[]"), false, now, now, tagIDs, true};
     // Row, index, links and journal land together or not at all.
     const bool written = onGate([&] {
         return m_db.transaction([&] {
@@ -482,7 +493,7 @@ bool NotesDatabase::updateNote(const NoteItem &note)
     // An emptied note goes to the trash; a note with an image or a canvas, or whose blocks did not
     // all decode (what they hold is unknown), never counts as empty.
     // The blocks are decoded only for a note whose text is empty.
-    if (NotesEmptyGuard::isEmpty(note.title, note.body, note.checklist)
+    if (note.blocksRead && NotesEmptyGuard::isEmpty(note.title, note.body, note.checklist)
         && !NotesBlocksCodec::holdsMoreThanText(note.blocksJSON))
         return deleteNote(note.id);
     return onGate([&] { return saveOnGate(note, nullptr); });
@@ -490,7 +501,7 @@ bool NotesDatabase::updateNote(const NoteItem &note)
 
 NotesDatabase::SavedNote NotesDatabase::updateNoteReadingBack(const NoteItem &note)
 {
-    if (NotesEmptyGuard::isEmpty(note.title, note.body, note.checklist)
+    if (note.blocksRead && NotesEmptyGuard::isEmpty(note.title, note.body, note.checklist)
         && !NotesBlocksCodec::holdsMoreThanText(note.blocksJSON))
         return {deleteNote(note.id), std::nullopt};
     SavedNote result;
@@ -500,12 +511,24 @@ NotesDatabase::SavedNote NotesDatabase::updateNoteReadingBack(const NoteItem &no
     return result;
 }
 
-bool NotesDatabase::saveOnGate(const NoteItem &note, std::optional<NoteItem> *readBack)
+bool NotesDatabase::saveOnGate(const NoteItem &given, std::optional<NoteItem> *readBack)
 {
     return m_db.transaction([&] {
         // Read once: the revision is taken from it, and what the save leaves as it was is not
         // written again.
-        const std::optional<NoteItem> stored = this->note(note.id);
+        const std::optional<NoteItem> stored = this->note(given.id);
+        // A listed note was read without its blocks: the stored ones are its blocks, so that its
+        // images and canvases are never written over with none.
+        std::optional<NoteItem> whole;
+        if (!given.blocksRead) {
+            whole = given;
+            whole->blocksJSON = stored ? stored->blocksJSON : QStringLiteral("[]");
+            whole->blocksRead = true;
+            if (NotesEmptyGuard::isEmpty(whole->title, whole->body, whole->checklist)
+                && !NotesBlocksCodec::holdsMoreThanText(whole->blocksJSON))
+                return trashOnGate(given.id);
+        }
+        const NoteItem &note = whole ? *whole : given;
         const auto sorted = [](QStringList ids) {
             ids.sort();
             return ids;

@@ -27,6 +27,9 @@ struct NoteItem
     QDateTime updatedAt;
     // In the note's order: the same ids in another order make another note.
     QStringList tagIDs;
+    // False on a note of a list page, read without its blocks (`blocksJSON` is empty): whoever
+    // needs them reads the note by its id, and a save of it keeps the stored ones.
+    bool blocksRead = true;
 
     bool operator==(const NoteItem &) const = default;
 

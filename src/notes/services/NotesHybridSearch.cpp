@@ -105,6 +105,8 @@ QList<NotesHybridSearchHit> NotesHybridSearch::search(
         NotesDatabase::ListFilter filter;
         filter.includeSubfolders = false;
         filter.search = trimmed;
+        // A hit shows the title and the body's start, and opens the note by its id.
+        filter.readBlocks = false;
         // The limit goes to the query: only the rows shown are read.
         const QList<NoteItem> notes = limit > 0 ? db.notes(filter, limit) : QList<NoteItem> {};
         NotesTelemetry::record(NotesTelemetry::Event::localSearch, 1);

@@ -279,6 +279,8 @@ QCoro::Task<void> NotesStore::refreshNotesFromDatabase(Live live)
         filter.includeSubfolders = false;
         if (!trimmed.isEmpty() && !serverIDs)
             filter.search = trimmed;
+        // Listed as the other lists are: the editor and the saves read a note's blocks by its id.
+        filter.readBlocks = false;
         const QString slug = NotesEmptyGuard::trimmed(smartFolder->tagSlug).toLower();
         NotesDatabase *db = &m_db;
         // Named, not a temporary of the await: GCC 12 destroys such a temporary twice.
@@ -399,6 +401,13 @@ QCoro::Task<void> NotesStore::noteDidChange(QString noteID)
     m_services.refreshSyncStatus();
 }
 
+NoteItem NotesStore::withoutBlocks(NoteItem note)
+{
+    note.blocksJSON = QString();
+    note.blocksRead = false;
+    return note;
+}
+
 void NotesStore::sortNotes(QList<NoteItem> &notes)
 {
     std::stable_sort(notes.begin(), notes.end(), [](const NoteItem &a, const NoteItem &b) {
@@ -417,7 +426,8 @@ bool NotesStore::patchListedNote(const NoteItem &fresh)
         = std::find_if(notes.begin(), notes.end(), [&](const NoteItem &note) { return note.id == fresh.id; });
     if (listed == notes.end())
         return false;
-    *listed = fresh;
+    // The list keeps its notes as it reads them: a note listed without its blocks stays so.
+    *listed = listed->blocksRead ? fresh : withoutBlocks(fresh);
     sortNotes(notes);
     setNotes(notes);
     return true;
@@ -436,7 +446,8 @@ void NotesStore::prependNoteIfVisible(const NoteItem &note)
     }
     QList<NoteItem> notes = m_notes;
     notes.removeIf([&](const NoteItem &listed) { return listed.id == note.id; });
-    notes.prepend(note);
+    // As the folder's list reads it.
+    notes.prepend(withoutBlocks(note));
     sortNotes(notes);
     setNotes(notes);
     setNotesHasMore(notes.size() >= kPageSize);

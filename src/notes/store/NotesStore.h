@@ -304,6 +304,8 @@ private:
     // After a published list: a selected note that is neither listed nor live any more gives way
     // to the first listed note.
     QCoro::Task<void> repairSelection();
+    // The note as a list page reads it (NoteItem::blocksRead).
+    static NoteItem withoutBlocks(NoteItem note);
     // Sorts `notes` into the list order (pinned, later update, greater id; stable).
     static void sortNotes(QList<NoteItem> &notes);
     // Whether a note's tags fall under a tag smart folder's slug (nested both ways).

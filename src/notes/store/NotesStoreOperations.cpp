@@ -213,8 +213,14 @@ bool NotesStore::combineSelectedNotes()
         return false;
     QList<NoteItem> chosen;
     for (const NoteItem &note : m_notes) {
-        if (m_combineSelection.contains(note.id))
+        if (!m_combineSelection.contains(note.id))
+            continue;
+        // The merge keeps every note's images and canvases: a note listed without its blocks is
+        // read whole.
+        if (note.blocksRead)
             chosen.append(note);
+        else if (std::optional<NoteItem> whole = m_db.note(note.id))
+            chosen.append(std::move(*whole));
     }
     if (chosen.size() < 2)
         return false;

@@ -397,7 +397,11 @@ private Q_SLOTS:
         QStringList all = {alpha->id, beta->id, gamma->id};
         all.sort();
         for (const NoteItem &note : page) {
-            QCOMPARE(note, f.db->note(note.id).value_or(NoteItem {}));
+            // The note as stored, but for the blocks, which a list page does not read.
+            NoteItem stored = f.db->note(note.id).value_or(NoteItem {});
+            stored.blocksJSON = QString();
+            stored.blocksRead = false;
+            QCOMPARE(note, stored);
             if (note.title == QLatin1String("odd"))
                 QCOMPARE(note.tagIDs, all);
             if (note.title == QLatin1String("none"))
@@ -411,6 +415,56 @@ private Q_SLOTS:
         for (NoteItem &note : changed)
             note.tagIDs.append(QStringLiteral("changed"));
         QCOMPARE(f.db->fetchNotesListSync(query).notes, page);
+    }
+
+    // A list page reads no note's blocks and says so; a save of such a note, its text edited or
+    // emptied, keeps the stored blocks, and an image keeps an emptied note out of the trash.
+    void aListedNoteKeepsItsStoredBlocksWhenSaved_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("readBack");
+
+        QTest::newRow("body edited") << "edited" << false;
+        QTest::newRow("body edited, read back") << "edited" << true;
+        QTest::newRow("text emptied") << "" << false;
+        QTest::newRow("text emptied, read back") << "" << true;
+    }
+
+    void aListedNoteKeepsItsStoredBlocksWhenSaved()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, readBack);
+        NotesFixture f;
+        const QString id = f.note(QStringLiteral("pictured"), QStringLiteral("first words")).id;
+        f.addImage(id, QStringLiteral("img-1"));
+        f.note(QStringLiteral("plain"), QStringLiteral("words"));
+        Query query;
+        query.pageSize = 10;
+        QList<NoteItem> page = f.db->fetchNotesListSync(query).notes;
+        QCOMPARE(page.size(), 2);
+        for (const NoteItem &note : page) {
+            QVERIFY(!note.blocksRead);
+            QVERIFY(note.blocksJSON.isEmpty());
+        }
+        NoteItem listed = *std::find_if(page.begin(), page.end(), [&](const NoteItem &note) { return note.id == id; });
+        if (body.isEmpty())
+            listed.title.clear();
+        listed.body = body;
+        if (readBack) {
+            const NotesDatabase::SavedNote saved = f.db->updateNoteReadingBack(listed);
+            QVERIFY(saved.saved && saved.note);
+            QVERIFY(saved.note->blocksRead);
+            QCOMPARE(
+                NotesBlocksCodec::imageAttachmentIDs(saved.note->blocksJSON), QStringList {QStringLiteral("img-1")});
+        } else {
+            QVERIFY(f.db->updateNote(listed));
+        }
+        const std::optional<NoteItem> stored = f.db->note(id);
+        QVERIFY(stored);
+        QCOMPARE(stored->body, body);
+        QVERIFY(stored->blocksRead);
+        QCOMPARE(NotesBlocksCodec::imageAttachmentIDs(stored->blocksJSON), QStringList {QStringLiteral("img-1")});
+        QVERIFY(f.db->recentlyDeletedNotes().isEmpty());
     }
 
     // Enough notes with the whole word settle the plan for a long prefix; the page still holds the

@@ -754,6 +754,55 @@ private Q_SLOTS:
         QVERIFY(column->bulkGroup()->isHidden());
     }
 
+    // A listed note comes without its blocks; every road from the list to a save keeps its image:
+    // its editor opens it as stored, the tag saves it as listed, the merge reads it whole. The
+    // list holds its notes without blocks after it.
+    void aListedNotesImageOutlastsEveryRoadToASave_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::newRow("typed in its editor") << "editor";
+        QTest::newRow("tagged as listed") << "tag";
+        QTest::newRow("combined into another note") << "combine";
+    }
+    void aListedNotesImageOutlastsEveryRoadToASave()
+    {
+        QFETCH(QString, road);
+        const QList<NoteItem> notes = m_rig->make(2);
+        const QStringList image {QStringLiteral("img-0")};
+        m_rig->f.addImage(notes[0].id, image.first());
+        m_rig->show();
+        NotesStore &store = m_rig->view->store();
+        const auto found = std::find_if(
+            store.notes().cbegin(), store.notes().cend(), [&](const NoteItem &note) { return note.id == notes[0].id; });
+        QVERIFY(found != store.notes().cend());
+        const NoteItem listed = *found;
+        QVERIFY(!listed.blocksRead);
+        QString kept = notes[0].id;
+        if (road == QLatin1String("editor")) {
+            QVERIFY(m_rig->typeInto(notes[0].id, QStringLiteral(" typed")));
+            QCOMPARE(NotesBlocksCodec::imageAttachmentIDs(m_rig->view->editor()->note().blocksJSON), image);
+            QVERIFY(m_rig->view->applyNoteSelection(notes[1].id));
+            QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+        } else if (road == QLatin1String("tag")) {
+            QVERIFY(store.addTag(QStringLiteral("kept"), listed));
+            QCOMPARE(m_rig->f.db->note(notes[0].id)->tagIDs.size(), 1);
+        } else {
+            QVERIFY(m_rig->view->applyNoteSelection(notes[1].id));
+            store.setCombineSelected(notes[0].id, true);
+            store.setCombineSelected(notes[1].id, true);
+            QVERIFY(store.combineSelectedNotes());
+            kept = notes[1].id;
+            QCOMPARE(store.selectedNoteID(), std::optional(kept));
+        }
+        const std::optional<NoteItem> stored = m_rig->f.db->note(kept);
+        QVERIFY(stored);
+        QCOMPARE(NotesBlocksCodec::imageAttachmentIDs(stored->blocksJSON), image);
+        // The saved note goes back into the list as the list reads it.
+        m_rig->settle();
+        for (const NoteItem &note : store.notes())
+            QVERIFY(!note.blocksRead);
+    }
+
     // The gallery shows the same notes and opens a card's note through the guard.
     void galleryOpensACardsNote()
     {

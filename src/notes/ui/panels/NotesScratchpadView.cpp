@@ -79,7 +79,10 @@ void NotesScratchpadView::saveQuickNote()
 void NotesScratchpadView::reload()
 {
     // The limit is in the query: the panel reloads on every change of any note.
-    m_notes = database().notes(NotesDatabase::ListFilter {}, kRecentLimit);
+    // Titles and bodies only: a note opens by its id.
+    NotesDatabase::ListFilter recent;
+    recent.readBlocks = false;
+    m_notes = database().notes(recent, kRecentLimit);
     if (!m_previewNoteID && !m_notes.isEmpty())
         m_previewNoteID = m_notes.first().id;
     refreshRecent();

@@ -745,10 +745,12 @@ std::optional<NoteItem> NotesView::selectedNote() const
     if (!id)
         return std::nullopt;
     for (const NoteItem &note : m_store->notes()) {
-        if (note.id == *id)
+        // A listed note without its blocks opens as stored: the editor shows and saves them.
+        if (note.id == *id && note.blocksRead)
             return note;
     }
-    // Beyond the loaded pages or in another folder: read from the database.
+    // Beyond the loaded pages, in another folder or listed without its blocks: read from the
+    // database.
     return m_env.db->note(*id);
 }
 
