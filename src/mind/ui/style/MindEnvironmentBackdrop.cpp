@@ -222,36 +222,27 @@ constexpr int kLongestStep = 48;
 // rectangles drew faster than ones that follow the rim closely.
 constexpr int kMaskBandRows = 32;
 
-// For each band of a glow's rows: the columns where any row adds anything at all, and those where
-// every row adds what the middle adds. Read from the tinted glow, not its coverage: a faint glow
-// rounds the coverage's outer and inner edges away.
-// The bands of a glow `height` rows high as one region: where it adds anything, or where it adds
-// what its middle adds.
-QRegion rims(const std::vector<MindBackdropCache::Band> &bands, int height, bool inner)
+struct GlowRims
 {
-    QRegion made;
-    for (std::size_t i = 0; i < bands.size(); ++i) {
-        const MindBackdropCache::Band &band = bands[i];
-        const int left = inner ? band.innerLeft : band.outerLeft;
-        const int right = inner ? band.innerRight : band.outerRight;
-        if (left <= right)
-            made += QRect(left, int(i) * kMaskBandRows, right - left + 1,
-                std::min(kMaskBandRows, height - int(i) * kMaskBandRows));
-    }
-    return made;
-}
+    QRegion outer, inner;
+};
 
-std::vector<MindBackdropCache::Band> glowBands(const QPixmap &glow)
+// Where a tinted glow adds anything at all, and where it adds what its middle adds, in bands of
+// kMaskBandRows rows: for each band, the columns where any row adds anything and those where every
+// row adds what the middle adds. Read from the tinted glow, not its coverage: a faint glow rounds
+// the coverage's outer and inner edges away.
+GlowRims glowRims(const QPixmap &glow)
 {
-    std::vector<MindBackdropCache::Band> bands;
+    GlowRims rims;
     if (glow.isNull())
-        return bands;
+        return rims;
     const QImage image = glow.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int width = image.width(), height = image.height();
     const QRgb full = reinterpret_cast<const QRgb *>(image.constScanLine(height / 2))[width / 2];
     for (int top = 0; top < height; top += kMaskBandRows) {
-        MindBackdropCache::Band band {width, -1, 0, width - 1};
-        for (int y = top; y < std::min(height, top + kMaskBandRows); ++y) {
+        const int rows = std::min(kMaskBandRows, height - top);
+        int outerLeft = width, outerRight = -1, innerLeft = 0, innerRight = width - 1;
+        for (int y = top; y < top + rows; ++y) {
             const auto *row = reinterpret_cast<const QRgb *>(image.constScanLine(y));
             int first = 0;
             while (first < width && row[first] == 0)
@@ -259,25 +250,28 @@ std::vector<MindBackdropCache::Band> glowBands(const QPixmap &glow)
             int last = width - 1;
             while (last >= first && row[last] == 0)
                 --last;
-            band.outerLeft = std::min(band.outerLeft, first);
-            band.outerRight = std::max(band.outerRight, last);
+            outerLeft = std::min(outerLeft, first);
+            outerRight = std::max(outerRight, last);
             // The full run through the middle column; none when the middle is not full there.
-            int innerLeft = width / 2, innerRight = width / 2;
-            if (full == 0 || row[innerLeft] != full) {
-                band.innerLeft = width;
-                band.innerRight = -1;
+            int left = width / 2, right = width / 2;
+            if (full == 0 || row[left] != full) {
+                innerLeft = width;
+                innerRight = -1;
                 continue;
             }
-            while (innerLeft > 0 && row[innerLeft - 1] == full)
-                --innerLeft;
-            while (innerRight < width - 1 && row[innerRight + 1] == full)
-                ++innerRight;
-            band.innerLeft = std::max(band.innerLeft, innerLeft);
-            band.innerRight = std::min(band.innerRight, innerRight);
+            while (left > 0 && row[left - 1] == full)
+                --left;
+            while (right < width - 1 && row[right + 1] == full)
+                ++right;
+            innerLeft = std::max(innerLeft, left);
+            innerRight = std::min(innerRight, right);
         }
-        bands.push_back(band);
+        if (outerLeft <= outerRight)
+            rims.outer += QRect(outerLeft, top, outerRight - outerLeft + 1, rows);
+        if (innerLeft <= innerRight)
+            rims.inner += QRect(innerLeft, top, innerRight - innerLeft + 1, rows);
     }
-    return bands;
+    return rims;
 }
 
 } // namespace
@@ -851,12 +845,12 @@ void MindEnvironmentBackdrop::paintFrame(QPainter &painter, QSize size, const Mi
         cache.base = baseLayer(size, model, MindEnvironmentLook::current().backgroundImagePath, cache);
         cache.accentGlow = tinted(cache.accentMask, model.accentGlowColor());
         cache.yellowGlow = tinted(cache.yellowMask, model.yellowGlowColor());
-        cache.accentBands = glowBands(cache.accentGlow);
-        cache.yellowBands = glowBands(cache.yellowGlow);
-        cache.accentOuter = rims(cache.accentBands, cache.accentGlow.height(), false);
-        cache.accentInner = rims(cache.accentBands, cache.accentGlow.height(), true);
-        cache.yellowOuter = rims(cache.yellowBands, cache.yellowGlow.height(), false);
-        cache.yellowInner = rims(cache.yellowBands, cache.yellowGlow.height(), true);
+        const GlowRims accent = glowRims(cache.accentGlow);
+        const GlowRims yellow = glowRims(cache.yellowGlow);
+        cache.accentOuter = accent.outer;
+        cache.accentInner = accent.inner;
+        cache.yellowOuter = yellow.outer;
+        cache.yellowInner = yellow.inner;
         // Worked out when the glows next move, not for every look a preview paints.
         cache.places = -1;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -29,17 +28,8 @@ struct MindBackdropCache
     // The blurred discs' coverage, kept for the size: a new style only tints them.
     QImage accentMask;
     QImage yellowMask;
-    // For each band of the tinted glows' rows, the columns where they add anything and those
-    // where they add what their middle adds: a frame of the drift changes only between the two.
-    struct Band
-    {
-        int outerLeft, outerRight; // empty when left > right
-        int innerLeft, innerRight;
-    };
-    std::vector<Band> accentBands;
-    std::vector<Band> yellowBands;
-    // The same as regions with the glow's top left at the origin: where it adds anything, and
-    // where it adds what its middle adds.
+    // Where each tinted glow adds anything, and where it adds what its middle adds, with its top
+    // left at the origin: a frame of the drift changes only between the two.
     QRegion accentOuter, accentInner;
     QRegion yellowOuter, yellowInner;
     // The places a leg is drawn at (placesPerLeg) for this size and look; -1 until worked out.
