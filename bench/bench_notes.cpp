@@ -57,10 +57,7 @@ const char *const kColumns
     = "SELECT n.id, n.folder_id, n.title, n.body, n.pinned, n.created_at, n.updated_at, n.checklist_json, "
       "n.blocks_json, (SELECT group_concat(l.tag_id, char(31)) FROM note_tag_links l WHERE l.note_id = n.id)\n"
       "FROM notes n\nWHERE n.deleted_at IS NULL";
-const char *const kPageColumns
-    = "SELECT n.id, n.folder_id, n.title, n.body, n.pinned, n.created_at, n.updated_at, n.checklist_json, "
-      "NULL, (SELECT group_concat(l.tag_id, char(31)) FROM note_tag_links l WHERE l.note_id = n.id)\n"
-      "FROM notes n\nWHERE n.deleted_at IS NULL";
+const std::string kPageColumns = std::string(kColumns).replace(std::string(kColumns).find("n.blocks_json"), 13, "NULL");
 const char *const kOrder = " ORDER BY n.pinned DESC, n.updated_at DESC, n.id DESC LIMIT 100";
 
 // A page whose conditions pick rows out of the list order: their keys are sorted first, and only
@@ -68,7 +65,7 @@ const char *const kOrder = " ORDER BY n.pinned DESC, n.updated_at DESC, n.id DES
 std::string sortedPage(const std::string &conditions)
 {
     return std::string(kPageColumns)
-               .replace(std::string(kPageColumns).find("\nWHERE n.deleted_at IS NULL"), 28,
+               .replace(kPageColumns.find("\nWHERE n.deleted_at IS NULL"), 28,
                    "\nWHERE n.rowid IN (SELECT n.rowid FROM notes n WHERE n.deleted_at IS NULL")
         + conditions + kOrder + ") ORDER BY n.pinned DESC, n.updated_at DESC, n.id DESC";
 }
