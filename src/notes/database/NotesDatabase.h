@@ -251,7 +251,7 @@ public:
     struct ShortPrefixCrossing
     {
         int walkFrom = kDenseWalkMatches;
-        double probeCost = 50;
+        double probeCost = 200;
         int sampleNotes = 2000;
     };
     void setShortPrefixCrossing(const ShortPrefixCrossing &crossing);

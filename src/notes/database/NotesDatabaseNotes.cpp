@@ -90,7 +90,7 @@ void NotesDatabase::readNote(
     note.updatedAt = timestampFrom(updatedAt);
     // Most notes have none: no JSON to parse for them.
     if (const QByteArrayView checklist = row.bytes(7); checklist != "[]")
-        note.checklist = NoteChecklistItem::decodeList(QString::fromUtf8(checklist)).value_or(NoteChecklist {});
+        note.checklist = NoteChecklistItem::decodeList(checklist).value_or(NoteChecklist {});
     if (!blocks) {
         note.blocksJSON = QString();
         note.blocksRead = false;

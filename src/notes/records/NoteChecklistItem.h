@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include <QJsonValue>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -42,6 +43,11 @@ struct NoteChecklistItem
     // The checklist of such a text, line by line: a line that does not read is kept `unread`.
     // Nothing when the text is no array (the caller picks the fallback, mostly an empty checklist).
     static std::optional<NoteChecklist> decodeList(const QString &text);
+    static std::optional<NoteChecklist> decodeList(QByteArrayView utf8);
+    // The same for the plain form every line of which reads (the form `encodeList` writes, in any
+    // key order and spacing), read without a JSON document; nothing for any other text, which
+    // `decodeList` then reads through one.
+    static std::optional<NoteChecklist> decodePlainList(QByteArrayView utf8);
 };
 
 namespace json {

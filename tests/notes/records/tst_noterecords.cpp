@@ -185,6 +185,68 @@ private Q_SLOTS:
             QCOMPARE(NoteChecklistItem::decodeList(NoteChecklistItem::encodeList(*decoded)), decoded);
     }
 
+    // The plain reader takes the common form without a document; where it takes a text, it reads
+    // what the document reader reads, and it leaves every other text to it.
+    void plainChecklistReadsAsTheDocumentDoes_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("plain");
+
+        const auto row
+            = [](const char *name, const QByteArray &text, bool plain) { QTest::newRow(name) << text << plain; };
+        row("as written", R"([{"checked":false,"id":"c1","text":"follow up"}])", true);
+        row("keys in any order, spaced",
+            " [ {\"text\" : \"x\",\n\"id\":\"a\",\t\"checked\":true,\"remind_at\":\"9:00\"} ] ", true);
+        row("no lines", "[]", true);
+        row("no lines, spaced", " [ ] ", true);
+        row("null reminder", R"([{"id":"a","text":"x","checked":false,"remind_at":null}])", true);
+        row("escapes",
+            "[{\"id\":\"a\",\"text\":\"q\\\"b\\\\s\\/\\b\\f\\n\\r\\t\\u0001\\u00e9\\u20ac\",\"checked\":true}]", true);
+        row("UTF-8",
+            "[{\"id\":\"a\",\"text\":\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbb\xbf\",\"checked\":true}]",
+            true);
+        row("empty strings", R"([{"id":"","text":"","checked":false}])", true);
+        row("two lines", R"([{"id":"a","text":"x","checked":true},{"id":"b","text":"y","checked":false}])", true);
+        // Left to the document reader.
+        row("surrogate pair", "[{\"id\":\"a\",\"text\":\"\\ud83d\\ude00\",\"checked\":true}]", false);
+        row("lone surrogate", "[{\"id\":\"a\",\"text\":\"\\ud83d\",\"checked\":true}]", false);
+        row("noncharacter escaped", "[{\"id\":\"a\",\"text\":\"\\uffff\",\"checked\":true}]", false);
+        row("noncharacter", "[{\"id\":\"a\",\"text\":\"\xef\xbf\xbe\",\"checked\":true}]", false);
+        row("overlong UTF-8", "[{\"id\":\"a\",\"text\":\"\xc0\xaf\",\"checked\":true}]", false);
+        row("encoded surrogate", "[{\"id\":\"a\",\"text\":\"\xed\xa0\x80\",\"checked\":true}]", false);
+        row("cut UTF-8", "[{\"id\":\"a\",\"text\":\"\xe2\x82\",\"checked\":true}]", false);
+        row("raw control byte", "[{\"id\":\"a\",\"text\":\"a\x01\",\"checked\":true}]", false);
+        row("bad escape", "[{\"id\":\"a\",\"text\":\"\\x\",\"checked\":true}]", false);
+        row("short unicode escape", "[{\"id\":\"a\",\"text\":\"\\u12\",\"checked\":true}]", false);
+        row("another key", R"([{"id":"a","text":"x","checked":true,"color":"red"}])", false);
+        row("a key twice", R"([{"id":"a","text":"x","checked":true,"id":"b"}])", false);
+        row("escaped key", "[{\"\\u0069d\":\"a\",\"text\":\"x\",\"checked\":true}]", false);
+        row("without checked", R"([{"id":"a","text":"x"}])", false);
+        row("checked as a number", R"([{"id":"a","text":"x","checked":1}])", false);
+        row("reminder as a number", R"([{"id":"a","text":"x","checked":true,"remind_at":5}])", false);
+        row("id as null", R"([{"id":null,"text":"x","checked":true}])", false);
+        row("a line that is no object", R"([1])", false);
+        row("an object", R"({"id":"a"})", false);
+        row("trailing comma", R"([{"id":"a","text":"x","checked":true},])", false);
+        row("text after", R"([] x)", false);
+        row("unclosed", R"([{"id":"a","text":"x","checked":true})", false);
+        row("unclosed string", "[{\"id\":\"a\",\"text\":\"x", false);
+        row("empty", "", false);
+    }
+    void plainChecklistReadsAsTheDocumentDoes()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, plain);
+        const auto array = json::parseArray(text);
+        const std::optional<NoteChecklist> document
+            = array ? json::decodeValue<NoteChecklist>(*array) : std::optional<NoteChecklist>();
+        const auto read = NoteChecklistItem::decodePlainList(text);
+        QCOMPARE(read.has_value(), plain);
+        if (plain)
+            QCOMPARE(read, document);
+        QCOMPARE(NoteChecklistItem::decodeList(QByteArrayView(text)), document);
+    }
+
     void recordsEqualOnlyWhenEveryFieldIs_data()
     {
         QTest::addColumn<NoteItem>("changed");
