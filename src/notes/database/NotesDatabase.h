@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -450,6 +451,14 @@ private:
     };
     const SharedID &sharedEntry(QByteArrayView bytes);
     QHash<QByteArray, SharedID> m_sharedIDs;
+    // Copies of the entries met, each in the one slot its last bytes pick: a page's rows name a
+    // few folders and tags again and again, and a slot is compared without hashing the bytes.
+    struct SharedSlot
+    {
+        QByteArray bytes;
+        SharedID shared;
+    };
+    std::array<SharedSlot, 64> m_sharedSlots;
     std::atomic<bool> m_available {false};
     std::atomic<bool> m_ftsReady {false};
     // Notes written while the full-text index was not ready, for the maintenance to index. On the

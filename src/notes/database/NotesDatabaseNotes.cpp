@@ -1,5 +1,6 @@
 // Note rows, the trash and the full-text index of the notes database.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include <QScopeGuard>
@@ -130,14 +131,25 @@ const QStringList &NotesDatabase::sharedTagList(QByteArrayView bytes)
 
 const NotesDatabase::SharedID &NotesDatabase::sharedEntry(QByteArrayView bytes)
 {
+    // Ids end in random bytes: their last eight pick the slot.
+    quint64 tail = quint64(bytes.size());
+    std::memcpy(
+        &tail, bytes.data() + std::max<qsizetype>(0, bytes.size() - 8), size_t(std::min<qsizetype>(8, bytes.size())));
+    SharedSlot &slot = m_sharedSlots[(tail ^ (tail >> 29) ^ (tail >> 43)) % m_sharedSlots.size()];
+    if (!slot.shared.alone.isEmpty() && QByteArrayView(slot.bytes) == bytes)
+        return slot.shared;
     if (const auto it = m_sharedIDs.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
-        it != m_sharedIDs.cend())
-        return it.value();
+        it != m_sharedIDs.cend()) {
+        slot = {it.key(), it.value()};
+        return slot.shared;
+    }
     // Folders and tags are few; the bound only guards against rows that are not.
     if (m_sharedIDs.size() >= 4096)
         m_sharedIDs.clear();
     const QString id = QString::fromUtf8(bytes);
-    return *m_sharedIDs.insert(bytes.toByteArray(), SharedID {id, QStringList {id}});
+    const auto it = m_sharedIDs.insert(bytes.toByteArray(), SharedID {id, QStringList {id}});
+    slot = {it.key(), it.value()};
+    return slot.shared;
 }
 
 QList<NoteItem> NotesDatabase::noteRows(

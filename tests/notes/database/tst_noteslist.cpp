@@ -417,6 +417,59 @@ private Q_SLOTS:
         QCOMPARE(f.db->fetchNotesListSync(query).notes, page);
     }
 
+    // Folder and tag ids met again are handed out shared: many of them, ids that end alike and
+    // ids shorter than the bytes that tell them apart, each row still gets its own.
+    void aPageNamesEveryNotesFolderAndTagsAmongMany()
+    {
+        NotesFixture f;
+        QHash<QString, std::pair<QString, QStringList>> expected;
+        QStringList rows;
+        QStringList links;
+        for (int i = 0; i < 150; ++i) {
+            const QString id = QStringLiteral("note-%1").arg(i, 3, 10, QLatin1Char('0'));
+            // Every third note in a folder of its own, ending as all the others do; the rest in
+            // one of five short ones.
+            const QString folder
+                = i % 3 == 0 ? QStringLiteral("%1-same-tail").arg(i) : QStringLiteral("f%1").arg(i % 5);
+            QStringList tags = {QStringLiteral("t%1-same-tail").arg(i % 7), QStringLiteral("x%1").arg(i)};
+            if (i % 4 == 0)
+                tags.append(QStringLiteral("%1-same-tail").arg(i));
+            tags.sort();
+            expected.insert(id, {folder, tags});
+            rows.append(QStringLiteral("('%1', '%2', 't', 'b', '2026-01-01T00:00:00Z', '2026-01-01T%3Z')")
+                            .arg(id, folder, QTime(0, 0).addSecs(i).toString(QStringLiteral("HH:mm:ss"))));
+            for (const QString &tag : tags)
+                links.append(QStringLiteral("('%1', '%2')").arg(id, tag));
+        }
+        {
+            auto raw = f.raw();
+            QVERIFY(raw.exec(
+                QStringLiteral("INSERT INTO notes (id, folder_id, title, body, created_at, updated_at) VALUES ")
+                + rows.join(QLatin1Char(',')) + QStringLiteral("; INSERT INTO note_tag_links (note_id, tag_id) VALUES ")
+                + links.join(QLatin1Char(',')) + QLatin1Char(';')));
+        }
+        Query query;
+        query.pageSize = 40;
+        qsizetype seen = 0;
+        // Twice: the second time every id is met again.
+        for (int pass = 0; pass < 2; ++pass) {
+            query.after.reset();
+            for (;;) {
+                const auto result = f.db->fetchNotesListSync(query);
+                for (const NoteItem &note : result.notes) {
+                    QVERIFY2(expected.contains(note.id), qPrintable(note.id));
+                    QCOMPARE(note.folderID, expected.value(note.id).first);
+                    QCOMPARE(note.tagIDs, expected.value(note.id).second);
+                    ++seen;
+                }
+                if (!result.hasMore || result.notes.isEmpty())
+                    break;
+                query.after = NotesDatabase::PageCursor::after(result.notes.back());
+            }
+        }
+        QCOMPARE(seen, 300);
+    }
+
     // A list page reads no note's blocks and says so; a save of such a note, its text edited or
     // emptied, keeps the stored blocks, and an image keeps an emptied note out of the trash.
     void aListedNoteKeepsItsStoredBlocksWhenSaved_data()
