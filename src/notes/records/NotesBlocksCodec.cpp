@@ -1,6 +1,8 @@
 #include "notes/records/NotesBlocksCodec.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -182,12 +184,71 @@ QList<Block> buildBlocks(const QString &body, const NoteChecklist &checklist, co
     return buildFrom(body, checklist, imageAttachmentIDs, decode(existingBlocksJSON).blocks);
 }
 
+namespace {
+
+// The stored text of a note that is one paragraph, written as `serialize` writes it, without a
+// JSON document: nothing for a text holding half a surrogate pair, which is left to `serialize`.
+std::optional<QString> plainParagraphJSON(QStringView text)
+{
+    static const QLatin1String head(R"([{"text":")");
+    static const QLatin1String tail(R"(","type":"paragraph"}])");
+    QString json;
+    json.reserve(head.size() + text.size() + text.size() / 8 + tail.size() + 8);
+    json.append(head);
+    const QChar *run = text.begin();
+    const auto flush = [&](const QChar *at) {
+        json.append(QStringView(run, at));
+        run = at + 1;
+    };
+    for (const QChar *at = text.begin(); at != text.end(); ++at) {
+        const char16_t c = at->unicode();
+        if (QChar::isSurrogate(c)) {
+            // A pair is written as the character it makes; a lone half is not.
+            if (QChar::isHighSurrogate(c) && at + 1 != text.end() && at[1].isLowSurrogate()) {
+                ++at;
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (c >= 0x20 && c != u'"' && c != u'\\' && c != u'/')
+            continue;
+        flush(at);
+        // The short escapes the document writes; any other control character as \u00xx.
+        static constexpr std::pair<char16_t, QLatin1String> kShort[]
+            = {{u'"', QLatin1String(R"(\")")}, {u'\\', QLatin1String(R"(\\)")}, {u'/', QLatin1String(R"(\/)")},
+                {u'\b', QLatin1String(R"(\b)")}, {u'\f', QLatin1String(R"(\f)")}, {u'\n', QLatin1String(R"(\n)")},
+                {u'\r', QLatin1String(R"(\r)")}, {u'\t', QLatin1String(R"(\t)")}};
+        const auto *known
+            = std::find_if(std::begin(kShort), std::end(kShort), [c](const auto &e) { return e.first == c; });
+        if (known != std::end(kShort)) {
+            json.append(known->second);
+        } else {
+            static const char digits[] = "0123456789abcdef";
+            const char escape[] = {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 0xF]};
+            json.append(QLatin1String(escape, 6));
+        }
+    }
+    flush(text.end());
+    json.append(tail);
+    return json;
+}
+
+} // namespace
+
 QString storedBlocksJSON(const QString &body, const NoteChecklist &checklist, const QString &currentBlocksJSON)
 {
     // Only the current images and canvases are kept. A text that holds neither type as a string,
     // nor an escape that could spell one, holds none of them and is not decoded (most notes).
     const bool mayHoldMore = currentBlocksJSON.contains(QLatin1String("\"image\""))
         || currentBlocksJSON.contains(QLatin1String("\"canvas\"")) || currentBlocksJSON.contains(QLatin1String("\\u"));
+    if (!mayHoldMore && checklist.isEmpty()) {
+        // Most notes: their text alone, as one paragraph.
+        const QString trimmedBody = NotesEmptyGuard::trimmed(body);
+        if (trimmedBody.isEmpty())
+            return kEmptyArray;
+        if (auto json = plainParagraphJSON(trimmedBody))
+            return *json;
+    }
     const QList<Block> current = mayHoldMore ? decode(currentBlocksJSON).blocks : QList<Block> {};
     return serialize(buildFrom(body, checklist, imageIDsOf(current), current));
 }

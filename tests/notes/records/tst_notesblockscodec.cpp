@@ -113,6 +113,34 @@ private Q_SLOTS:
         QCOMPARE(serialize(buildBlocks(body, checklist, imageAttachmentIDs(current), current)), stored);
     }
 
+    // A note of text alone is written without a JSON document, exactly as the document writes it.
+    void aParagraphIsStoredAsTheDocumentWritesIt_data()
+    {
+        QTest::addColumn<QString>("body");
+
+        QString controls;
+        for (char16_t c = 0; c < 0x20; ++c)
+            controls += QChar(c);
+        controls += QChar(0x7F);
+        QTest::newRow("plain") << QStringLiteral("Plain text, 42.");
+        QTest::newRow("quotes, slashes") << QStringLiteral(R"(say "hi" a/b c\d </script>)");
+        QTest::newRow("every control character") << QStringLiteral("a") + controls + QStringLiteral("b");
+        QTest::newRow("beyond ASCII") << QStringLiteral(u"caf\u00e9 \u20ac \u4e2d\u6587 \u2028 \ufeff");
+        QTest::newRow("a surrogate pair") << QStringLiteral(u"smile \U0001F600 done");
+        QTest::newRow("a lone high half") << QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b");
+        QTest::newRow("a lone low half") << QStringLiteral("a") + QChar(0xDE00);
+        QTest::newRow("a high half last") << QStringLiteral("a") + QChar(0xD83D);
+        QTest::newRow("blanks around") << QStringLiteral(" \n\t body \r\n ");
+        QTest::newRow("blank") << QStringLiteral(" \n\t ");
+        QTest::newRow("empty") << QString();
+    }
+    void aParagraphIsStoredAsTheDocumentWritesIt()
+    {
+        QFETCH(QString, body);
+        const QString stored = storedBlocksJSON(body, {}, QStringLiteral("[]"));
+        QCOMPARE(stored, serialize(buildBlocks(body, {}, {}, QStringLiteral("[]"))));
+    }
+
     void applyDerivesBodyAndChecklist_data()
     {
         QTest::addColumn<QString>("text");
