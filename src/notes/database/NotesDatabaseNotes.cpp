@@ -133,8 +133,9 @@ const NotesDatabase::SharedID &NotesDatabase::sharedEntry(QByteArrayView bytes)
 {
     // Ids end in random bytes: their last eight pick the slot.
     quint64 tail = quint64(bytes.size());
-    std::memcpy(
-        &tail, bytes.data() + std::max<qsizetype>(0, bytes.size() - 8), size_t(std::min<qsizetype>(8, bytes.size())));
+    if (!bytes.isEmpty())
+        std::memcpy(&tail, bytes.data() + std::max<qsizetype>(0, bytes.size() - 8),
+            size_t(std::min<qsizetype>(8, bytes.size())));
     SharedSlot &slot = m_sharedSlots[(tail ^ (tail >> 29) ^ (tail >> 43)) % m_sharedSlots.size()];
     if (!slot.shared.alone.isEmpty() && QByteArrayView(slot.bytes) == bytes)
         return slot.shared;

@@ -13,10 +13,9 @@ inline constexpr QChar kTagSeparator = QChar(0x1f);
 // has no use for them, and as the record's last column they are then never read from the file.
 inline QString noteColumns(bool blocks = true)
 {
-    return blocks ? QStringLiteral("SELECT n.id, n.folder_id, n.title, n.body, n.pinned, n.created_at, n.updated_at, "
-                                   "n.checklist_json, n.blocks_json")
-                  : QStringLiteral("SELECT n.id, n.folder_id, n.title, n.body, n.pinned, n.created_at, n.updated_at, "
-                                   "n.checklist_json, NULL");
+    return QStringLiteral("SELECT n.id, n.folder_id, n.title, n.body, n.pinned, n.created_at, n.updated_at, "
+                          "n.checklist_json, ")
+        + (blocks ? QLatin1String("n.blocks_json") : QLatin1String("NULL"));
 }
 
 // The note columns in reader order, the note's tag ids last in one text, from "notes n".

@@ -1,5 +1,7 @@
 #include "notes/records/NoteChecklistItem.h"
 
+#include "notes/records/NotesJsonEscapes.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -163,51 +165,29 @@ private:
             return false;
         const uchar c = m_at[1];
         m_at += 2;
-        switch (c) {
-        case '"':
-        case '\\':
-        case '/':
-            out.append(QLatin1Char(char(c)));
-            return true;
-        case 'b':
-            out.append(QLatin1Char('\b'));
-            return true;
-        case 'f':
-            out.append(QLatin1Char('\f'));
-            return true;
-        case 'n':
-            out.append(QLatin1Char('\n'));
-            return true;
-        case 'r':
-            out.append(QLatin1Char('\r'));
-            return true;
-        case 't':
-            out.append(QLatin1Char('\t'));
-            return true;
-        case 'u': {
-            if (m_end - m_at < 4)
-                return false;
-            char16_t unit = 0;
-            for (int i = 0; i < 4; ++i) {
-                const uchar h = m_at[i];
-                const int digit = h >= '0' && h <= '9' ? h - '0'
-                    : h >= 'a' && h <= 'f'             ? h - 'a' + 10
-                    : h >= 'A' && h <= 'F'             ? h - 'A' + 10
-                                                       : -1;
-                if (digit < 0)
-                    return false;
-                unit = char16_t(unit * 16 + digit);
-            }
-            m_at += 4;
-            // Surrogates, paired or not, and noncharacters are left to the document reader.
-            if (QChar::isSurrogate(unit) || QChar::isNonCharacter(unit))
-                return false;
-            out.append(QChar(unit));
+        if (const char16_t character = NotesJsonEscapes::characterFor(char(c))) {
+            out.append(QChar(character));
             return true;
         }
-        default:
+        if (c != 'u' || m_end - m_at < 4)
             return false;
+        char16_t unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const uchar h = m_at[i];
+            const int digit = h >= '0' && h <= '9' ? h - '0'
+                : h >= 'a' && h <= 'f'             ? h - 'a' + 10
+                : h >= 'A' && h <= 'F'             ? h - 'A' + 10
+                                                   : -1;
+            if (digit < 0)
+                return false;
+            unit = char16_t(unit * 16 + digit);
         }
+        m_at += 4;
+        // Surrogates, paired or not, and noncharacters are left to the document reader.
+        if (QChar::isSurrogate(unit) || QChar::isNonCharacter(unit))
+            return false;
+        out.append(QChar(unit));
+        return true;
     }
 
     // Well-formed UTF-8 of no noncharacter: the bytes read as the same characters by either reader.

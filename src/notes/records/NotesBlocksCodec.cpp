@@ -1,8 +1,6 @@
 #include "notes/records/NotesBlocksCodec.h"
 
 #include <algorithm>
-#include <iterator>
-#include <utility>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +8,7 @@
 
 #include "notes/records/NoteItem.h"
 #include "notes/records/NotesEmptyGuard.h"
+#include "notes/records/NotesJsonEscapes.h"
 
 namespace murmela::NotesBlocksCodec {
 
@@ -214,14 +213,8 @@ std::optional<QString> plainParagraphJSON(QStringView text)
             continue;
         flush(at);
         // The short escapes the document writes; any other control character as \u00xx.
-        static constexpr std::pair<char16_t, QLatin1String> kShort[]
-            = {{u'"', QLatin1String(R"(\")")}, {u'\\', QLatin1String(R"(\\)")}, {u'/', QLatin1String(R"(\/)")},
-                {u'\b', QLatin1String(R"(\b)")}, {u'\f', QLatin1String(R"(\f)")}, {u'\n', QLatin1String(R"(\n)")},
-                {u'\r', QLatin1String(R"(\r)")}, {u'\t', QLatin1String(R"(\t)")}};
-        const auto *known
-            = std::find_if(std::begin(kShort), std::end(kShort), [c](const auto &e) { return e.first == c; });
-        if (known != std::end(kShort)) {
-            json.append(known->second);
+        if (const char letter = NotesJsonEscapes::letterFor(c)) {
+            json.append(QLatin1Char('\\')).append(QLatin1Char(letter));
         } else {
             static const char digits[] = "0123456789abcdef";
             const char escape[] = {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 0xF]};
