@@ -445,13 +445,24 @@ bool SQLiteConnection::run(const char *sql, const QList<SQLiteBind> &binds)
 bool SQLiteConnection::query(
     const char *sql, const QList<SQLiteBind> &binds, const std::function<void(const SQLiteRow &)> &row)
 {
+    return queryWhile(sql, binds, [&row](const SQLiteRow &current) {
+        row(current);
+        return true;
+    });
+}
+
+bool SQLiteConnection::queryWhile(
+    const char *sql, const QList<SQLiteBind> &binds, const std::function<bool(const SQLiteRow &)> &row)
+{
     Statement statement(*this, sql);
     if (!statement.get() || writeStopped(statement.get()) || !bindAll(statement.get(), binds))
         return false;
     const SQLiteRow current(statement.get());
     int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW)
-        row(current);
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        if (!row(current))
+            return true;
+    }
     if (rc != SQLITE_DONE) {
         reportFailure("query");
         return false;

@@ -97,6 +97,8 @@ public:
     // Calls `row` for each row until the rows end or a step fails; false when the statement
     // failed to prepare or ended with an error (rows delivered before stay delivered).
     bool query(const char *sql, const QList<SQLiteBind> &binds, const std::function<void(const SQLiteRow &)> &row);
+    // The same, until `row` returns false: the rows after it are never stepped to.
+    bool queryWhile(const char *sql, const QList<SQLiteBind> &binds, const std::function<bool(const SQLiteRow &)> &row);
     // The first column of the first row as text; no value when there is no row or it is NULL.
     std::optional<QString> queryText(const char *sql, const QList<SQLiteBind> &binds = {});
     bool columnExists(const QString &table, const QString &column);

@@ -415,6 +415,11 @@ private:
     // The same for a page read along its picked rowids (`selectPageTagPerRow`), `count` at most:
     // read in place as they come, sorted only when they come out of order.
     QList<NoteItem> notePageRows(const QString &sql, const QList<SQLiteBind> &binds, qsizetype count, bool blocks);
+    // The rowids, as a JSON array, of the open-task page among the rows `conditions` picks (with
+    // their order): the first `count` notes with an open line after `skip` such notes. No value
+    // when a statement failed.
+    std::optional<QString> openTaskPage(
+        const QString &conditions, const QList<SQLiteBind> &binds, qsizetype skip, qsizetype count);
     NotesListFetchResult fetchOnGate(const NotesListQuery &query);
     struct SearchChoice
     {
@@ -451,14 +456,17 @@ private:
     };
     const SharedID &sharedEntry(QByteArrayView bytes);
     QHash<QByteArray, SharedID> m_sharedIDs;
-    // Copies of the entries met, each in the one slot its last bytes pick: a page's rows name a
-    // few folders and tags again and again, and a slot is compared without hashing the bytes.
+    // Copies of the entries met, found from their last bytes (the next slot taken when one is
+    // held): a page's rows name a few folders and tags again and again, and a slot is compared
+    // without hashing the bytes.
     struct SharedSlot
     {
+        quint64 tail = 0;
         QByteArray bytes;
         SharedID shared;
     };
-    std::array<SharedSlot, 64> m_sharedSlots;
+    std::array<SharedSlot, 256> m_sharedSlots;
+    int m_sharedSlotsHeld = 0;
     std::atomic<bool> m_available {false};
     std::atomic<bool> m_ftsReady {false};
     // Notes written while the full-text index was not ready, for the maintenance to index. On the

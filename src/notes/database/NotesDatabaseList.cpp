@@ -34,11 +34,17 @@ QString likePattern(const QString &search)
     return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
-bool hasOpenTask(const NoteItem &note)
+bool hasOpenTask(const NoteChecklist &checklist)
 {
-    return std::any_of(note.checklist.begin(), note.checklist.end(),
+    return std::any_of(checklist.begin(), checklist.end(),
         [](const NoteChecklistItem &item) { return !item.checked && !NotesEmptyGuard::isBlank(item.text); });
 }
+
+// A wider net than the rule (SQL trims only spaces, and takes only a line whose "checked" is
+// false): a note must pass both.
+constexpr const char *kOpenTaskNet
+    = " AND CASE WHEN json_valid(n.checklist_json) THEN EXISTS (SELECT 1 FROM json_each(n.checklist_json) j WHERE "
+      "json_type(j.value, '$.checked') = 'false' AND length(trim(json_extract(j.value, '$.text'))) > 0) ELSE 0 END";
 
 bool createdToday(const NoteItem &note)
 {
@@ -179,6 +185,39 @@ NotesDatabase::SearchChoice NotesDatabase::chooseSearchPlan(
     return listedOrWalked(match, kDenseWalkMatches);
 }
 
+std::optional<QString> NotesDatabase::openTaskPage(
+    const QString &conditions, const QList<SQLiteBind> &binds, qsizetype skip, qsizetype count)
+{
+    QString page;
+    qsizetype picked = 0;
+    bool netFailed = false;
+    const QByteArray walk
+        = (QStringLiteral("SELECT n.rowid, n.checklist_json FROM notes n WHERE ") + conditions).toUtf8();
+    const QByteArray net
+        = (QStringLiteral("SELECT 1 FROM notes n WHERE n.rowid = ?") + QLatin1String(kOpenTaskNet)).toUtf8();
+    const bool walked = m_db.queryWhile(walk.constData(), binds, [&](const SQLiteRow &row) {
+        const qint64 rowid = row.int64(0);
+        bool open = false;
+        // The form the app writes has a boolean "checked" on every line: the net can only be
+        // wider there. Any other form is asked of the net as well.
+        if (const auto plain = NoteChecklistItem::decodePlainList(row.bytes(1))) {
+            open = hasOpenTask(*plain);
+        } else if (const auto read = NoteChecklistItem::decodeList(row.bytes(1)); read && hasOpenTask(*read)) {
+            bool inNet = false;
+            netFailed = !m_db.query(net.constData(), {rowid}, [&](const SQLiteRow &) { inNet = true; });
+            open = inNet;
+        }
+        if (open && skip > 0)
+            --skip;
+        else if (open)
+            page += (picked++ == 0 ? QStringLiteral("[") : QStringLiteral(",")) + QString::number(rowid);
+        return !netFailed && picked < count;
+    });
+    if (!walked || netFailed)
+        return std::nullopt;
+    return page.isEmpty() ? QStringLiteral("[]") : page + QLatin1Char(']');
+}
+
 QList<NoteItem> NotesDatabase::notes(
     const ListFilter &filter, std::optional<int> limit, int offset, const std::optional<PageCursor> &after)
 {
@@ -289,11 +328,9 @@ QList<NoteItem> NotesDatabase::notes(
         if (filter.collection == NotesSmartCollection::pinned) {
             sql += QStringLiteral(" AND n.pinned <> 0");
         } else if (filter.collection == NotesSmartCollection::openTasks) {
-            // A wider net than the rule (SQL trims only spaces); the reader applies the rule itself.
-            sql += QStringLiteral(
-                " AND n.checklist_json <> '[]' AND CASE WHEN json_valid(n.checklist_json) THEN EXISTS (SELECT 1 FROM "
-                "json_each(n.checklist_json) j WHERE json_type(j.value, '$.checked') = 'false' AND "
-                "length(trim(json_extract(j.value, '$.text'))) > 0) ELSE 0 END");
+            // The notes with a checklist, on their own index; which of them have an open line is
+            // left to `kOpenTaskNet` and the rule (a page walks them and applies both itself).
+            sql += QStringLiteral(" AND n.checklist_json <> '[]'");
         } else if (filter.collection == NotesSmartCollection::voiceToday) {
             // A day either side: stored times may carry an offset; the reader keeps today's.
             const QDateTime start = QDate::currentDate().startOfDay();
@@ -310,6 +347,21 @@ QList<NoteItem> NotesDatabase::notes(
             sql += QStringLiteral(" AND (n.pinned, n.updated_at, n.id) < (?, ?, ?)");
             binds += cursorBinds;
         }
+        const bool openTasks = filter.collection == NotesSmartCollection::openTasks;
+        const QString order = QStringLiteral(" ORDER BY n.pinned DESC, n.updated_at DESC, n.id DESC");
+        if (openTasks && limited && !allOnThePage) {
+            // The page's notes picked along the list order by the rule itself, from their
+            // checklists' bytes: SQL's JSON functions parse each checklist several times over.
+            const std::optional<QString> page
+                = openTaskPage(sql + order, binds, after ? 0 : std::max(0, offset), *limit);
+            if (!page || *page == QLatin1String("[]"))
+                return {};
+            return notePageRows(NotesDatabaseQueries::selectPageTagPerRow(
+                                    QStringLiteral("SELECT value AS page_rowid FROM json_each(?)"), filter.readBlocks),
+                {*page}, *limit, filter.readBlocks);
+        }
+        if (openTasks)
+            sql += QLatin1String(kOpenTaskNet);
         if (allOnThePage) {
             // Each row is read once, in any order, and put in the list order here: no sorting of
             // the keys first and of the whole rows after.
@@ -317,7 +369,6 @@ QList<NoteItem> NotesDatabase::notes(
                 NotesDatabaseQueries::selectNotesTagPerRow(filter.readBlocks) + QStringLiteral("\nWHERE ") + sql, binds,
                 after ? 0 : std::max(0, offset), *limit, filter.readBlocks);
         }
-        const QString order = QStringLiteral(" ORDER BY n.pinned DESC, n.updated_at DESC, n.id DESC");
         QString page;
         if (limited) {
             page = QStringLiteral(" LIMIT ?");
@@ -376,7 +427,7 @@ NotesDatabase::NotesListFetchResult NotesDatabase::fetchOnGate(const NotesListQu
             result.notes = notes(filter, pageSize, 0, query.after);
             result.hasMore = result.notes.size() >= pageSize;
             if (query.smartCollection == NotesSmartCollection::openTasks)
-                result.notes.removeIf([](const NoteItem &note) { return !hasOpenTask(note); });
+                result.notes.removeIf([](const NoteItem &note) { return !hasOpenTask(note.checklist); });
             if (query.smartCollection == NotesSmartCollection::voiceToday)
                 result.notes.removeIf([](const NoteItem &note) { return !createdToday(note); });
         }

@@ -136,21 +136,34 @@ const NotesDatabase::SharedID &NotesDatabase::sharedEntry(QByteArrayView bytes)
     if (!bytes.isEmpty())
         std::memcpy(&tail, bytes.data() + std::max<qsizetype>(0, bytes.size() - 8),
             size_t(std::min<qsizetype>(8, bytes.size())));
-    SharedSlot &slot = m_sharedSlots[(tail ^ (tail >> 29) ^ (tail >> 43)) % m_sharedSlots.size()];
-    if (!slot.shared.alone.isEmpty() && QByteArrayView(slot.bytes) == bytes)
-        return slot.shared;
-    if (const auto it = m_sharedIDs.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
-        it != m_sharedIDs.cend()) {
-        slot = {it.key(), it.value()};
-        return slot.shared;
+    constexpr size_t kMask = std::tuple_size_v<decltype(m_sharedSlots)> - 1;
+    static_assert((kMask & (kMask + 1)) == 0);
+    size_t at = size_t(tail ^ (tail >> 29) ^ (tail >> 43)) & kMask;
+    // At most three in four slots are held: the probe always ends at a free one.
+    for (;; at = (at + 1) & kMask) {
+        const SharedSlot &slot = m_sharedSlots[at];
+        if (slot.shared.alone.isEmpty())
+            break;
+        if (slot.tail == tail && QByteArrayView(slot.bytes) == bytes)
+            return slot.shared;
     }
-    // Folders and tags are few; the bound only guards against rows that are not.
-    if (m_sharedIDs.size() >= 4096)
-        m_sharedIDs.clear();
-    const QString id = QString::fromUtf8(bytes);
-    const auto it = m_sharedIDs.insert(bytes.toByteArray(), SharedID {id, QStringList {id}});
-    slot = {it.key(), it.value()};
-    return slot.shared;
+    auto it = m_sharedIDs.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
+    if (it == m_sharedIDs.cend()) {
+        // Folders and tags are few; the bound only guards against rows that are not.
+        if (m_sharedIDs.size() >= 4096)
+            m_sharedIDs.clear();
+        const QString id = QString::fromUtf8(bytes);
+        it = m_sharedIDs.insert(bytes.toByteArray(), SharedID {id, QStringList {id}});
+    }
+    if (m_sharedSlotsHeld >= int(kMask + 1) / 4 * 3) {
+        // More ids met than slots kept: they start again from those met from here on.
+        m_sharedSlots.fill({});
+        m_sharedSlotsHeld = 0;
+        at = size_t(tail ^ (tail >> 29) ^ (tail >> 43)) & kMask;
+    }
+    ++m_sharedSlotsHeld;
+    m_sharedSlots[at] = {tail, it.key(), it.value()};
+    return m_sharedSlots[at].shared;
 }
 
 QList<NoteItem> NotesDatabase::noteRows(
@@ -171,7 +184,9 @@ QList<NoteItem> NotesDatabase::notePageRows(
     const QString &sql, const QList<SQLiteBind> &binds, qsizetype count, bool blocks)
 {
     QList<NoteItem> notes;
-    notes.reserve(std::clamp<qsizetype>(count, 0, 1000));
+    // Made in one go before the rows come: each is then filled in place.
+    notes.resize(std::clamp<qsizetype>(count, 0, 1000));
+    qsizetype made = 0;
     // The last note's keys as stored, to see the rows come in the list order.
     std::string lastUpdated;
     std::string lastID;
@@ -181,15 +196,15 @@ QList<NoteItem> NotesDatabase::notePageRows(
     const QByteArray text = sql.toUtf8();
     const bool read = m_db.query(text.constData(), binds, [&](const SQLiteRow &row) {
         const QByteArrayView id = row.bytes(0);
-        if (!notes.isEmpty() && QByteArrayView(lastID) == id) {
+        if (made > 0 && QByteArrayView(lastID) == id) {
             // The next tag of the note before.
-            notes.back().tagIDs.append(sharedID(row.bytes(9)));
+            notes[made - 1].tagIDs.append(sharedID(row.bytes(9)));
             severalTags = true;
             return;
         }
         const qint64 pinned = row.int64(4);
         const QByteArrayView updatedAt = row.bytes(6);
-        if (!notes.isEmpty() && inOrder) {
+        if (made > 0 && inOrder) {
             const int newer = QByteArrayView(lastUpdated).compare(updatedAt);
             inOrder = lastPinned != pinned ? lastPinned > pinned
                                            : newer > 0 || (newer == 0 && QByteArrayView(lastID).compare(id) > 0);
@@ -197,8 +212,10 @@ QList<NoteItem> NotesDatabase::notePageRows(
         lastPinned = pinned;
         lastUpdated.assign(updatedAt.data(), size_t(updatedAt.size()));
         lastID.assign(id.data(), size_t(id.size()));
-        readNote(row, notes.emplaceBack(), id, pinned, updatedAt, blocks);
+        readNote(row, made < notes.size() ? notes[made] : notes.emplaceBack(), id, pinned, updatedAt, blocks);
+        ++made;
     });
+    notes.resize(made);
     // A page cut short would show notes missing or read as untagged: no page, as a failed
     // statement gives.
     if (!read)

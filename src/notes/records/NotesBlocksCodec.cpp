@@ -226,14 +226,30 @@ std::optional<QString> plainParagraphJSON(QStringView text)
     return json;
 }
 
+// Whether `json` holds "image" or "canvas" as a string, or an escape that could spell one: one
+// pass over the text instead of a search for each.
+bool mayNameMoreThanText(QStringView json)
+{
+    const auto follows = [json](qsizetype at, QLatin1String word) {
+        return json.size() - at > word.size() && json.sliced(at + 1, word.size()) == word;
+    };
+    for (qsizetype at = 0; at < json.size(); ++at) {
+        const char16_t c = json[at].unicode();
+        if (c == u'"' && (follows(at, QLatin1String("image\"")) || follows(at, QLatin1String("canvas\""))))
+            return true;
+        if (c == u'\\' && at + 1 < json.size() && json[at + 1] == u'u')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString storedBlocksJSON(const QString &body, const NoteChecklist &checklist, const QString &currentBlocksJSON)
 {
     // Only the current images and canvases are kept. A text that holds neither type as a string,
     // nor an escape that could spell one, holds none of them and is not decoded (most notes).
-    const bool mayHoldMore = currentBlocksJSON.contains(QLatin1String("\"image\""))
-        || currentBlocksJSON.contains(QLatin1String("\"canvas\"")) || currentBlocksJSON.contains(QLatin1String("\\u"));
+    const bool mayHoldMore = mayNameMoreThanText(currentBlocksJSON);
     if (!mayHoldMore && checklist.isEmpty()) {
         // Most notes: their text alone, as one paragraph.
         const QString trimmedBody = NotesEmptyGuard::trimmed(body);

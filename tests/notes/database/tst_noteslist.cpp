@@ -711,6 +711,64 @@ private Q_SLOTS:
         QVERIFY(!result.hasMore);
     }
 
+    // The open tasks page by page: only notes with an unchecked line of text, every page full
+    // while more are left, each note once, whatever lies between them. A checklist of another
+    // form counts only with a line whose "checked" is false.
+    void openTasksPageThroughTheRuleAndTheStoredForms()
+    {
+        NotesFixture f;
+        QStringList expected;
+        int minute = 0;
+        bool saved = true;
+        const auto add = [&](const QString &title, const NoteChecklist &checklist, const QString &stored = {}) {
+            NoteItem note = f.note(title);
+            note.checklist = checklist;
+            if (!checklist.isEmpty())
+                saved = f.db->updateNote(note) && saved;
+            if (!stored.isEmpty())
+                f.setColumn(note.id, QStringLiteral("checklist_json"), stored);
+            f.setColumn(note.id, QStringLiteral("updated_at"),
+                NotesDatabase::timestampText(
+                    QDateTime(QDate(2026, 3, 1), QTime(8, 0), Qt::UTC).addSecs(60 * ++minute)));
+            return note.id;
+        };
+        const auto line = [](const QString &text, bool checked) {
+            return NoteChecklistItem {QStringLiteral("c1"), text, checked, std::nullopt};
+        };
+        for (int i = 0; i < 9; ++i) {
+            expected.prepend(add(QStringLiteral("open %1").arg(i),
+                {line(QStringLiteral("done"), true), line(QStringLiteral("to do"), false)}));
+            add(QStringLiteral("done %1").arg(i), {line(QStringLiteral("done"), true)});
+            add(QStringLiteral("blank %1").arg(i), {line(QStringLiteral("\t\u00a0"), false)});
+            add(QStringLiteral("none %1").arg(i), {});
+        }
+        expected.prepend(add(QStringLiteral("another device's line"), {},
+            QStringLiteral("[{\"text\":\"from elsewhere\",\"checked\":false}]")));
+        for (const char *stored : {"[{\"id\":\"c1\",\"text\":\"no flag\"}]",
+                 "[{\"id\":\"c1\",\"text\":\"a number\",\"checked\":0}]", "[{\"id\":\"c1\"", "{}"})
+            add(QString::fromUtf8(stored), {}, QString::fromUtf8(stored));
+        expected.prepend(add(QStringLiteral("newest open"), {line(QStringLiteral("to do"), false)}));
+        QVERIFY(saved);
+
+        Query query;
+        query.smartCollection = NotesSmartCollection::openTasks;
+        query.pageSize = 4;
+        QStringList paged;
+        for (int page = 0; page < 10; ++page) {
+            const auto result = f.db->fetchNotesListSync(query);
+            paged += f.ids(result.notes);
+            if (!result.hasMore)
+                break;
+            QCOMPARE(result.notes.size(), 4);
+            query.after = NotesDatabase::PageCursor::after(result.notes.back());
+        }
+        QCOMPARE(paged, expected);
+        // The whole collection at once reads the same notes.
+        query.after.reset();
+        query.pageSize = 1000;
+        QCOMPARE(f.ids(f.db->fetchNotesListSync(query).notes), expected);
+    }
+
     // A folder for a tag lists the tags nested under it, and one for a nested tag its ancestors.
     void tagSmartFolderMatchesNestedSlugs_data()
     {
