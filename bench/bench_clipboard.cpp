@@ -292,10 +292,13 @@ void registerAll(Fixture &f)
                     const QString text = sentence(*fp) + QStringLiteral(" bare%1").arg(++fp->generation);
                     const QString id = QStringLiteral("bare-%1").arg(fp->generation);
                     const QString now = murmela::ClipboardTimes::write(QDateTime::currentDateTimeUtc());
+                    // The text's own hash, as the store looks it up and writes it: a hash lands
+                    // anywhere in its index, where one constant key would meet the same page each time.
+                    const QString hash = murmela::ClipboardContentDetector::hash(text);
                     s.ResumeTiming();
                     runBare(fp->bare, cache,
                         kColumns + " WHERE e.text_hash = ? AND e.copied_at >= ? ORDER BY e.copied_at DESC LIMIT 1",
-                        {QStringLiteral("0"), now});
+                        {hash, now});
                     runBare(fp->bare, cache,
                         "SELECT e.id, e.text, e.is_pinned FROM clipboard_entries e WHERE e.is_sensitive = 0 "
                         "ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
@@ -308,7 +311,7 @@ void registerAll(Fixture &f)
                         "summary, "
                         "ai_tags, collection_id) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 'text', 'en', 0, 0, 0, NULL, '[]', "
                         "NULL)",
-                        {id, text, id, now, QStringLiteral("org.example.Kate"), QStringLiteral("Kate"),
+                        {id, text, hash, now, QStringLiteral("org.example.Kate"), QStringLiteral("Kate"),
                             qint64(text.size())});
                     runBare(fp->bare, cache,
                         "INSERT INTO clipboard_fts(rowid, entry_id, text, source_app_name) VALUES "
@@ -323,7 +326,10 @@ void registerAll(Fixture &f)
                         "SELECT rowid FROM clipboard_entries WHERE copied_at < ? AND is_pinned = 0",
                         {murmela::ClipboardTimes::write(QDateTime::currentDateTimeUtc().addDays(-30))}, &old);
                     std::vector<int64_t> count;
-                    runBare(fp->bare, cache, "SELECT COUNT(*) FROM clipboard_entries", {}, &count);
+                    // The history's size from the kept counts, as the store takes it.
+                    runBare(fp->bare, cache,
+                        "SELECT COALESCE(SUM(entries), 0) FROM clipboard_facet_counts WHERE facet = 'kind'", {},
+                        &count);
                     std::vector<int64_t> beyond;
                     if (!count.empty() && count[0] > fp->entries)
                         runBare(fp->bare, cache,

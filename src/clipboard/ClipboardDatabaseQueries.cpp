@@ -430,11 +430,29 @@ ClipboardDatabase::RetentionStep ClipboardDatabase::retentionStepOnGate(
         }
         if (maxItems < 1)
             return true;
-        const auto total = m_db.queryText("SELECT COUNT(*) FROM clipboard_entries;");
-        const auto pinned = m_db.queryText("SELECT COUNT(*) FROM clipboard_entries WHERE is_pinned = 1;");
-        if (!total || !pinned)
+        // The kept counts, which the triggers keep in step within this transaction, in one read;
+        // the entries' own counts when they are not kept.
+        std::optional<qint64> total;
+        qint64 pinned = 0;
+        if (!m_db.query("SELECT (SELECT version FROM clipboard_index_state WHERE name = 'clipboard_facets') = ?, "
+                        "COALESCE(SUM(entries), 0), COALESCE(SUM(pinned), 0) FROM clipboard_facet_counts "
+                        "WHERE facet = 'kind';",
+                {ClipboardDatabaseSchema::kFacetLayout}, [&](const SQLiteRow &row) {
+                    if (row.int64(0) != 0) {
+                        total = row.int64(1);
+                        pinned = row.int64(2);
+                    }
+                }))
             return false;
-        const qint64 excess = total->toLongLong() - maxItems;
+        if (!total) {
+            const auto counted = m_db.queryText("SELECT COUNT(*) FROM clipboard_entries;");
+            const auto pinnedCounted = m_db.queryText("SELECT COUNT(*) FROM clipboard_entries WHERE is_pinned <> 0;");
+            if (!counted || !pinnedCounted)
+                return false;
+            total = counted->toLongLong();
+            pinned = pinnedCounted->toLongLong();
+        }
+        const qint64 excess = *total - maxItems;
         if (excess <= 0)
             return true;
         // The oldest beyond the newest `maxItems` (pinned ones count among those); pinned stay.
@@ -443,7 +461,7 @@ ClipboardDatabase::RetentionStep ClipboardDatabase::retentionStepOnGate(
         const bool read
             = m_db.query("SELECT rowid, is_pinned FROM clipboard_entries INDEXED BY idx_clipboard_copied_at "
                          "ORDER BY copied_at ASC LIMIT ?;",
-                {qMin(excess, left + pinned->toLongLong())}, [&](const SQLiteRow &row) {
+                {qMin(excess, left + pinned)}, [&](const SQLiteRow &row) {
                     if (row.int64(1) == 0 && beyond.size() < left)
                         beyond.append(row.int64(0));
                 });

@@ -69,8 +69,12 @@ QString generate(const QDateTime &date)
     for (int i = 0; i < 6; ++i)
         bytes[std::size_t(i)] = std::uint8_t(millis >> (8 * (5 - i)));
     QRandomGenerator *random = QRandomGenerator::system();
+    // Two draws for the ten random bytes: each draw of the system generator is a hardware or
+    // kernel call of its own.
+    std::array<quint64, 2> drawn {};
+    random->fillRange(drawn.data(), qsizetype(drawn.size()));
     for (std::size_t i = 6; i < bytes.size(); ++i)
-        bytes[i] = std::uint8_t(random->generate64() & 0xFF);
+        bytes[i] = std::uint8_t(drawn[(i - 6) / 8] >> (8 * ((i - 6) % 8)));
     setVersionAndVariant(bytes);
 
     std::lock_guard lock(lastMutex);

@@ -367,19 +367,26 @@ private Q_SLOTS:
         QTest::addColumn<int>("maxItems");
         QTest::addColumn<int>("days");
         QTest::addColumn<QStringList>("kept");
+        QTest::addColumn<bool>("countsKept");
         // Entries e0 (newest) to e4 (oldest, 10 days); e1 and e4 pinned.
-        QTest::newRow("no limits") << 0 << 0 << QStringList {u"e0"_qs, u"e1"_qs, u"e2"_qs, u"e3"_qs, u"e4"_qs};
-        QTest::newRow("7 days") << 0 << 7 << QStringList {u"e0"_qs, u"e1"_qs, u"e2"_qs, u"e4"_qs};
-        QTest::newRow("3 items, pinned count") << 3 << 0 << QStringList {u"e0"_qs, u"e1"_qs, u"e2"_qs, u"e4"_qs};
-        QTest::newRow("3 items and 7 days") << 3 << 7 << QStringList {u"e0"_qs, u"e1"_qs, u"e2"_qs, u"e4"_qs};
-        QTest::newRow("10 items") << 10 << 0 << QStringList {u"e0"_qs, u"e1"_qs, u"e2"_qs, u"e3"_qs, u"e4"_qs};
-        QTest::newRow("1 item") << 1 << 0 << QStringList {u"e0"_qs, u"e1"_qs, u"e4"_qs};
+        QTest::newRow("no limits") << 0 << 0 << QStringList {u"e0"_qs, u"e1"_qs, u"e2"_qs, u"e3"_qs, u"e4"_qs} << true;
+        QTest::newRow("7 days") << 0 << 7 << QStringList {u"e0"_qs, u"e1"_qs, u"e2"_qs, u"e4"_qs} << true;
+        QTest::newRow("3 items, pinned count")
+            << 3 << 0 << QStringList {u"e0"_qs, u"e1"_qs, u"e2"_qs, u"e4"_qs} << true;
+        QTest::newRow("3 items and 7 days") << 3 << 7 << QStringList {u"e0"_qs, u"e1"_qs, u"e2"_qs, u"e4"_qs} << true;
+        QTest::newRow("10 items") << 10 << 0 << QStringList {u"e0"_qs, u"e1"_qs, u"e2"_qs, u"e3"_qs, u"e4"_qs} << true;
+        QTest::newRow("1 item") << 1 << 0 << QStringList {u"e0"_qs, u"e1"_qs, u"e4"_qs} << true;
+        // Without the kept counts the entries are counted themselves.
+        QTest::newRow("3 items, counts not kept")
+            << 3 << 0 << QStringList {u"e0"_qs, u"e1"_qs, u"e2"_qs, u"e4"_qs} << false;
+        QTest::newRow("1 item, counts not kept") << 1 << 0 << QStringList {u"e0"_qs, u"e1"_qs, u"e4"_qs} << false;
     }
     void retention()
     {
         QFETCH(int, maxItems);
         QFETCH(int, days);
         QFETCH(QStringList, kept);
+        QFETCH(bool, countsKept);
         ClipboardFixture f;
         const qint64 ages[] = {10, 100, 200, 8 * 86400, 10 * 86400};
         QHash<QString, QString> names;
@@ -393,6 +400,8 @@ private Q_SLOTS:
             if (i == 1 || i == 4)
                 f.db->setPinned(id, true);
         }
+        if (!countsKept)
+            QVERIFY(f.raw.exec(u"DELETE FROM clipboard_index_state WHERE name = 'clipboard_facets'"_qs));
         QVERIFY(f.db->applyRetention(maxItems, days));
         QStringList left;
         for (const QString &id : f.storedIDs())

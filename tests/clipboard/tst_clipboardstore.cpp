@@ -175,7 +175,7 @@ private Q_SLOTS:
             test::FakeResponse::json(200, QJsonObject {{u"transformed_text"_qs, u"Hallo"_qs}}));
         bool signedIn = false;
         m_store->setCloudAccess({[&] { return signedIn; }, [&] { return service.baseUrl(u"/v1"_qs).toString(); },
-            [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }});
+            [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }, {}});
 
         test::runTask(m_store->translateText(u"Hello"_qs, u"de"_qs));
         QCOMPARE(m_store->translateError(), AppLanguageStore::shared().t(u"notify.commandSignIn.body"));
