@@ -430,29 +430,27 @@ ClipboardDatabase::RetentionStep ClipboardDatabase::retentionStepOnGate(
         }
         if (maxItems < 1)
             return true;
-        // The kept counts, which the triggers keep in step within this transaction, in one read;
-        // the entries' own counts when they are not kept.
-        std::optional<qint64> total;
+        // The kept counts, which the triggers keep in step within this transaction; the entries'
+        // own counts when they are not kept.
+        qint64 total = 0;
         qint64 pinned = 0;
-        if (!m_db.query("SELECT (SELECT version FROM clipboard_index_state WHERE name = 'clipboard_facets') = ?, "
-                        "COALESCE(SUM(entries), 0), COALESCE(SUM(pinned), 0) FROM clipboard_facet_counts "
-                        "WHERE facet = 'kind';",
-                {ClipboardDatabaseSchema::kFacetLayout}, [&](const SQLiteRow &row) {
-                    if (row.int64(0) != 0) {
-                        total = row.int64(1);
-                        pinned = row.int64(2);
-                    }
-                }))
-            return false;
-        if (!total) {
+        if (facetCountsKept()) {
+            if (!m_db.query("SELECT COALESCE(SUM(entries), 0), COALESCE(SUM(pinned), 0) FROM clipboard_facet_counts "
+                            "WHERE facet = 'kind';",
+                    {}, [&](const SQLiteRow &row) {
+                        total = row.int64(0);
+                        pinned = row.int64(1);
+                    }))
+                return false;
+        } else {
             const auto counted = m_db.queryText("SELECT COUNT(*) FROM clipboard_entries;");
-            const auto pinnedCounted = m_db.queryText("SELECT COUNT(*) FROM clipboard_entries WHERE is_pinned <> 0;");
+            const auto pinnedCounted = m_db.queryText("SELECT COUNT(*) FROM clipboard_entries WHERE is_pinned = 1;");
             if (!counted || !pinnedCounted)
                 return false;
             total = counted->toLongLong();
             pinned = pinnedCounted->toLongLong();
         }
-        const qint64 excess = *total - maxItems;
+        const qint64 excess = total - maxItems;
         if (excess <= 0)
             return true;
         // The oldest beyond the newest `maxItems` (pinned ones count among those); pinned stay.

@@ -138,7 +138,8 @@ const NotesDatabase::SharedID &NotesDatabase::sharedEntry(QByteArrayView bytes)
             size_t(std::min<qsizetype>(8, bytes.size())));
     constexpr size_t kMask = std::tuple_size_v<decltype(m_sharedSlots)> - 1;
     static_assert((kMask & (kMask + 1)) == 0);
-    size_t at = size_t(tail ^ (tail >> 29) ^ (tail >> 43)) & kMask;
+    const size_t home = size_t(tail ^ (tail >> 29) ^ (tail >> 43)) & kMask;
+    size_t at = home;
     // At most three in four slots are held: the probe always ends at a free one.
     for (;; at = (at + 1) & kMask) {
         const SharedSlot &slot = m_sharedSlots[at];
@@ -159,7 +160,7 @@ const NotesDatabase::SharedID &NotesDatabase::sharedEntry(QByteArrayView bytes)
         // More ids met than slots kept: they start again from those met from here on.
         m_sharedSlots.fill({});
         m_sharedSlotsHeld = 0;
-        at = size_t(tail ^ (tail >> 29) ^ (tail >> 43)) & kMask;
+        at = home;
     }
     ++m_sharedSlotsHeld;
     m_sharedSlots[at] = {tail, it.key(), it.value()};
