@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,7 +12,15 @@
 
 namespace murmela::bench {
 
-// Keeps each benchmark's median time per iteration so that the ratios can be printed at the end.
+// The least of the repetitions' times, beside the median: on a machine whose neighbours share
+// its memory, their load only adds time, so the least time moves less from process to process.
+inline void addMinimum(benchmark::internal::Benchmark *b)
+{
+    b->ComputeStatistics("min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
+}
+
+// Keeps each benchmark's median time per iteration (and the least, where `addMinimum` asked for
+// it) so that the ratios can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -19,32 +29,50 @@ public:
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+                minima[run.run_name.function_name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
     // Each "store/" benchmark's median against its "bare/" twin, under `title`; where other bare
-    // plans of the same read ran ("bare-<plan>/"), against the fastest of them.
-    void printRatios(const char *title) const
+    // plans of the same read ran ("bare-<plan>/"), against the fastest of them; where the least
+    // times were kept, their ratio too. `twins` names other store benchmarks' bare twins.
+    void printRatios(const char *title, const std::map<std::string, std::string> &twins = {}) const
     {
-        std::printf("\n%-44s %10s %10s %7s\n", title, "store", "bare", "ratio");
+        const bool least = !minima.empty();
+        std::printf(
+            "\n%-44s %10s %10s %7s%s\n", title, "store", "bare", "ratio", least ? "  least: store, bare, ratio" : "");
         for (const auto &[name, time] : times) {
             if (name.rfind("store/", 0) != 0)
                 continue;
             const std::string what = name.substr(6);
-            const auto bareTime = times.find("bare/" + what);
-            if (bareTime == times.end())
+            const auto twin = twins.find(what);
+            const std::string bareWhat = twin == twins.end() ? what : twin->second;
+            if (!times.contains("bare/" + bareWhat))
                 continue;
-            double best = bareTime->second;
-            for (const auto &[other, otherTime] : times) {
-                if (other.rfind("bare-", 0) == 0 && other.size() > what.size() + 1
-                    && other.compare(other.size() - what.size() - 1, std::string::npos, "/" + what) == 0)
-                    best = std::min(best, otherTime);
-            }
-            std::printf("%-44s %10.3f %10.3f %6.2fx\n", what.c_str(), time, best, best > 0 ? time / best : 0.0);
+            const auto best = [&](const std::map<std::string, double> &of) {
+                const auto bare = of.find("bare/" + bareWhat);
+                double fastest = bare == of.end() ? std::numeric_limits<double>::infinity() : bare->second;
+                for (const auto &[other, otherTime] : of) {
+                    if (other.rfind("bare-", 0) == 0 && other.size() > bareWhat.size() + 1
+                        && other.compare(other.size() - bareWhat.size() - 1, std::string::npos, "/" + bareWhat) == 0)
+                        fastest = std::min(fastest, otherTime);
+                }
+                return std::isinf(fastest) ? 0.0 : fastest;
+            };
+            const double bareTime = best(times);
+            std::printf(
+                "%-44s %10.3f %10.3f %6.2fx", what.c_str(), time, bareTime, bareTime > 0 ? time / bareTime : 0.0);
+            const auto storeLeast = minima.find(name);
+            const double bareLeast = best(minima);
+            if (storeLeast != minima.end() && bareLeast > 0)
+                std::printf("  %10.3f %10.3f %6.2fx", storeLeast->second, bareLeast, storeLeast->second / bareLeast);
+            std::printf("\n");
         }
     }
 
     std::map<std::string, double> times;
+    std::map<std::string, double> minima;
 };
 
 } // namespace murmela::bench

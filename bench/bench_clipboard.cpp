@@ -238,6 +238,7 @@ void registerAll(Fixture &f)
         : 3;
     const auto apply = [](benchmark::internal::Benchmark *b) {
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(repetitions)->ReportAggregatesOnly(true);
+        murmela::bench::addMinimum(b);
     };
 
     // The whole capture, and the part of it that holds the gate: the monitor's capture makes the
@@ -294,7 +295,9 @@ void registerAll(Fixture &f)
                     const QString now = murmela::ClipboardTimes::write(QDateTime::currentDateTimeUtc());
                     // The text's own hash, as the store looks it up and writes it: a hash lands
                     // anywhere in its index, where one constant key would meet the same page each time.
-                    const QString hash = murmela::ClipboardContentDetector::hash(text);
+                    // The text's other checks are made too, as before the store's capture on the
+                    // gate: their tables pass through the caches the statements then find.
+                    const QString hash = ClipboardDatabase::checkText(text).hash;
                     s.ResumeTiming();
                     runBare(fp->bare, cache,
                         kColumns + " WHERE e.text_hash = ? AND e.copied_at >= ? ORDER BY e.copied_at DESC LIMIT 1",
@@ -654,7 +657,13 @@ int main(int argc, char **argv)
 
     murmela::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios("median, ms");
+    // The capture's part on the gate is the bare loop's twin: the text checks are made before it.
+    std::map<std::string, std::string> twins;
+    for (const auto &fixture : g_fixtures) {
+        const std::string size = "/" + std::to_string(fixture->entries);
+        twins["capture with retention, on the gate" + size] = "capture with retention" + size;
+    }
+    reporter.printRatios("median, ms", twins);
     for (auto &fixture : g_fixtures) {
         fixture->store.reset();
         sqlite3_close_v2(fixture->bare);

@@ -303,6 +303,7 @@ void registerAll()
         : 3;
     const auto standard = [](benchmark::internal::Benchmark *b) {
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(repetitions)->DisplayAggregatesOnly(true);
+        murmela::bench::addMinimum(b);
     };
     const auto pair = [standard](const std::string &name, auto storeBody, auto bareBody,
                           void (*configure)(benchmark::internal::Benchmark *) = nullptr) {

@@ -398,7 +398,8 @@ std::optional<ClipboardEntry> ClipboardDatabase::refreshOnGate(const ClipboardEn
 
 std::optional<ClipboardEntry> ClipboardDatabase::findSimilarOnGate(const QString &text)
 {
-    const QSet<QString> words = ClipboardSimilarity::tokenSet(text);
+    // The text's words are made at the first candidate that can be merged into.
+    std::optional<QSet<QString>> words;
     std::optional<ClipboardEntry> found;
     // Pinned entries take their places among the candidates but are never merged into.
     m_db.query("SELECT e.id, e.text, e.is_pinned FROM clipboard_entries e WHERE e.is_sensitive = 0\n"
@@ -406,7 +407,9 @@ std::optional<ClipboardEntry> ClipboardDatabase::findSimilarOnGate(const QString
         {qint64(kSimilarCandidates)}, [&](const SQLiteRow &row) {
             if (found || row.int64(2) != 0)
                 return;
-            if (ClipboardSimilarity::isNearDuplicate(text, words, row.text(1))) {
+            if (!words)
+                words = ClipboardSimilarity::tokenSet(text);
+            if (ClipboardSimilarity::isNearDuplicate(text, *words, row.text(1))) {
                 found = ClipboardEntry {};
                 found->id = row.text(0);
                 found->text = row.text(1);
