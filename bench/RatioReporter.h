@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Paired.h"
+
 namespace murmela::bench {
 
 // The least of the repetitions' times, beside the median: on a machine whose neighbours share
@@ -31,6 +33,7 @@ public:
                 times[run.run_name.function_name] = run.GetAdjustedRealTime();
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
                 minima[run.run_name.function_name] = run.GetAdjustedRealTime();
+            paired.take(run);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -69,10 +72,12 @@ public:
                 std::printf("  %10.3f %10.3f %6.2fx", storeLeast->second, bareLeast, storeLeast->second / bareLeast);
             std::printf("\n");
         }
+        paired.print("in turns (median of the repetitions), ms");
     }
 
     std::map<std::string, double> times;
     std::map<std::string, double> minima;
+    PairedTable paired;
 };
 
 } // namespace murmela::bench

@@ -38,6 +38,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "Paired.h"
 #include "RatioReporter.h"
 #include "StretchWatch.h"
 #include "base/NotificationCenter.h"
@@ -52,6 +53,9 @@ namespace {
 using murmela::ClipboardDatabase;
 using murmela::ClipboardSidebarFilter;
 using murmela::ClipboardSortOrder;
+using murmela::bench::loop;
+using murmela::bench::MakeCall;
+using murmela::bench::PairedCall;
 
 constexpr int kVocabulary = 3000;
 constexpr int kListLimit = 2000;
@@ -147,6 +151,20 @@ int64_t runBare(sqlite3 *db, std::map<std::string, sqlite3_stmt *> &cache, const
     return bytes;
 }
 
+// Statements prepared on first use, finalized when the last call holding them goes.
+struct BareCache
+{
+    std::map<std::string, sqlite3_stmt *> statements;
+    BareCache() = default;
+    BareCache(const BareCache &) = delete;
+    BareCache &operator=(const BareCache &) = delete;
+    ~BareCache()
+    {
+        for (auto &[sql, statement] : statements)
+            sqlite3_finalize(statement);
+    }
+};
+
 const std::string kColumns = "SELECT e.id, e.text, e.text_hash, e.copied_at, e.source_app_bundle, e.source_app_name, "
                              "e.char_count, e.line_count, e.content_kind, e.detected_lang, e.use_count, e.is_pinned, "
                              "e.is_sensitive, e.summary, e.ai_tags, e.collection_id FROM clipboard_entries e";
@@ -241,32 +259,115 @@ void registerAll(Fixture &f)
         murmela::bench::addMinimum(b);
     };
 
-    // The whole capture, and the part of it that holds the gate: the monitor's capture makes the
-    // text's checks on a pool thread before it.
-    for (const bool checksBefore : {false, true}) {
-        benchmark::RegisterBenchmark(
-            ("store/capture with retention" + std::string(checksBefore ? ", on the gate" : "") + size).c_str(),
-            counted(fp,
-                [fp, checksBefore](benchmark::State &s) {
-                    for (auto _ : s) {
-                        s.PauseTiming();
-                        const QString text = sentence(*fp) + QStringLiteral(" gen%1").arg(++fp->generation);
-                        const std::optional<murmela::ClipboardTextChecks> checks
-                            = checksBefore ? std::optional(ClipboardDatabase::checkText(text)) : std::nullopt;
-                        s.ResumeTiming();
-                        const QString bundle = QStringLiteral("org.example.Kate");
-                        const QString name = QStringLiteral("Kate");
-                        const double window = ClipboardDatabase::kDedupeWindowSeconds;
-                        const auto entry = checks ? fp->store->save(text, bundle, name, false, window, *checks)
-                                                  : fp->store->save(text, bundle, name, false, window);
-                        if (entry)
-                            fp->store->applyRetention(fp->entries, 30);
-                        benchmark::DoNotOptimize(entry);
-                    }
-                }))
+    // Each class through the store and bare, each alone and, as "paired/", in turns with the
+    // store's (see Paired.h).
+    const auto pair = [&](const std::string &name, int iterations, MakeCall store, MakeCall bare) {
+        benchmark::RegisterBenchmark(("store/" + name + size).c_str(), counted(fp, loop(store)))
             ->Apply(apply)
-            ->Iterations(50);
-    }
+            ->Iterations(iterations);
+        benchmark::RegisterBenchmark(("bare/" + name + size).c_str(), counted(fp, loop(bare)))
+            ->Apply(apply)
+            ->Iterations(iterations);
+        murmela::bench::registerPaired(name + size, repetitions, store, {bare}, [fp](auto body) {
+            return counted(fp, std::move(body));
+        })->Iterations(iterations);
+    };
+
+    // The part of a capture that holds the gate, and the whole capture: the monitor's capture
+    // makes the text's checks on a pool thread before it. Each capture is a new text.
+    const auto storeCapture = [fp](bool checksBefore) {
+        struct Next
+        {
+            QString text;
+            std::optional<murmela::ClipboardTextChecks> checks;
+        };
+        const auto next = std::make_shared<Next>();
+        return PairedCall {[fp, next] {
+                               const QString bundle = QStringLiteral("org.example.Kate");
+                               const QString name = QStringLiteral("Kate");
+                               const double window = ClipboardDatabase::kDedupeWindowSeconds;
+                               const auto entry = next->checks
+                                   ? fp->store->save(next->text, bundle, name, false, window, *next->checks)
+                                   : fp->store->save(next->text, bundle, name, false, window);
+                               if (entry)
+                                   fp->store->applyRetention(fp->entries, 30);
+                               return int64_t(entry ? 1 : 0);
+                           },
+            [fp, next, checksBefore] {
+                next->text = sentence(*fp) + QStringLiteral(" gen%1").arg(++fp->generation);
+                next->checks = checksBefore ? std::optional(ClipboardDatabase::checkText(next->text)) : std::nullopt;
+            }};
+    };
+    benchmark::RegisterBenchmark(("store/capture with retention, text checks included" + size).c_str(),
+        counted(fp, loop([storeCapture] { return storeCapture(false); })))
+        ->Apply(apply)
+        ->Iterations(50);
+    pair(
+        "capture with retention", 50, [storeCapture] { return storeCapture(true); },
+        [fp] {
+            struct Next
+            {
+                QString text, id, now, hash;
+            };
+            const auto next = std::make_shared<Next>();
+            const auto cache = std::make_shared<BareCache>();
+            return PairedCall {
+                [fp, next, cache] {
+                    auto &statements = cache->statements;
+                    runBare(fp->bare, statements,
+                        kColumns + " WHERE e.text_hash = ? AND e.copied_at >= ? ORDER BY e.copied_at DESC LIMIT 1",
+                        {next->hash, next->now});
+                    runBare(fp->bare, statements,
+                        "SELECT e.id, e.text, e.is_pinned FROM clipboard_entries e WHERE e.is_sensitive = 0 "
+                        "ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
+                        {qint64(40)});
+                    exec(fp->bare, "BEGIN");
+                    runBare(fp->bare, statements,
+                        "INSERT INTO clipboard_entries (id, text, text_hash, copied_at, source_app_bundle, "
+                        "source_app_name, char_count, line_count, content_kind, detected_lang, use_count, "
+                        "is_pinned, is_sensitive, summary, ai_tags, collection_id) VALUES (?, ?, ?, ?, ?, ?, "
+                        "?, 1, 'text', 'en', 0, 0, 0, NULL, '[]', NULL)",
+                        {next->id, next->text, next->hash, next->now, QStringLiteral("org.example.Kate"),
+                            QStringLiteral("Kate"), qint64(next->text.size())});
+                    runBare(fp->bare, statements,
+                        "INSERT INTO clipboard_fts(rowid, entry_id, text, source_app_name) VALUES "
+                        "(last_insert_rowid(), ?, ?, ?)",
+                        {next->id, next->text, QStringLiteral("Kate")});
+                    exec(fp->bare, "COMMIT");
+                    runBare(fp->bare, statements, kColumns + " WHERE e.id = ? LIMIT 1", {next->id});
+                    exec(fp->bare, "BEGIN");
+                    std::vector<int64_t> old;
+                    runBare(fp->bare, statements,
+                        "SELECT rowid FROM clipboard_entries WHERE copied_at < ? AND is_pinned = 0",
+                        {murmela::ClipboardTimes::write(QDateTime::currentDateTimeUtc().addDays(-30))}, &old);
+                    std::vector<int64_t> count;
+                    // The history's size from the kept counts, as the store takes it.
+                    runBare(fp->bare, statements,
+                        "SELECT COALESCE(SUM(entries), 0) FROM clipboard_facet_counts WHERE facet = 'kind'", {},
+                        &count);
+                    std::vector<int64_t> beyond;
+                    if (!count.empty() && count[0] > fp->entries)
+                        runBare(fp->bare, statements,
+                            "SELECT rowid, is_pinned FROM clipboard_entries ORDER BY copied_at ASC LIMIT ?",
+                            {qint64(count[0] - fp->entries)}, &beyond);
+                    for (const int64_t rowid : beyond) {
+                        runBare(fp->bare, statements, "DELETE FROM clipboard_fts WHERE rowid = ?", {qint64(rowid)});
+                        runBare(fp->bare, statements, "DELETE FROM clipboard_entries WHERE rowid = ?", {qint64(rowid)});
+                    }
+                    exec(fp->bare, "COMMIT");
+                    return int64_t(1);
+                },
+                [fp, next] {
+                    next->text = sentence(*fp) + QStringLiteral(" bare%1").arg(++fp->generation);
+                    next->id = QStringLiteral("bare-%1").arg(fp->generation);
+                    next->now = murmela::ClipboardTimes::write(QDateTime::currentDateTimeUtc());
+                    // The text's own hash, as the store looks it up and writes it: a hash lands
+                    // anywhere in its index, where one constant key would meet the same page each
+                    // time. The text's other checks are made too, as before the store's capture on
+                    // the gate: their tables pass through the caches the statements then find.
+                    next->hash = ClipboardDatabase::checkText(next->text).hash;
+                }};
+        });
 
     // What a capture derives from the text before it writes: the hash, the kind and the language.
     benchmark::RegisterBenchmark(("store/capture's text checks" + size).c_str(),
@@ -284,118 +385,46 @@ void registerAll(Fixture &f)
         ->Apply(apply)
         ->Iterations(50);
 
-    benchmark::RegisterBenchmark(("bare/capture with retention" + size).c_str(),
-        counted(fp,
-            [fp](benchmark::State &s) {
-                std::map<std::string, sqlite3_stmt *> cache;
-                for (auto _ : s) {
-                    s.PauseTiming();
-                    const QString text = sentence(*fp) + QStringLiteral(" bare%1").arg(++fp->generation);
-                    const QString id = QStringLiteral("bare-%1").arg(fp->generation);
-                    const QString now = murmela::ClipboardTimes::write(QDateTime::currentDateTimeUtc());
-                    // The text's own hash, as the store looks it up and writes it: a hash lands
-                    // anywhere in its index, where one constant key would meet the same page each time.
-                    // The text's other checks are made too, as before the store's capture on the
-                    // gate: their tables pass through the caches the statements then find.
-                    const QString hash = ClipboardDatabase::checkText(text).hash;
-                    s.ResumeTiming();
-                    runBare(fp->bare, cache,
-                        kColumns + " WHERE e.text_hash = ? AND e.copied_at >= ? ORDER BY e.copied_at DESC LIMIT 1",
-                        {hash, now});
-                    runBare(fp->bare, cache,
-                        "SELECT e.id, e.text, e.is_pinned FROM clipboard_entries e WHERE e.is_sensitive = 0 "
-                        "ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
-                        {qint64(40)});
-                    exec(fp->bare, "BEGIN");
-                    runBare(fp->bare, cache,
-                        "INSERT INTO clipboard_entries (id, text, text_hash, copied_at, source_app_bundle, "
-                        "source_app_name, "
-                        "char_count, line_count, content_kind, detected_lang, use_count, is_pinned, is_sensitive, "
-                        "summary, "
-                        "ai_tags, collection_id) VALUES (?, ?, ?, ?, ?, ?, ?, 1, 'text', 'en', 0, 0, 0, NULL, '[]', "
-                        "NULL)",
-                        {id, text, hash, now, QStringLiteral("org.example.Kate"), QStringLiteral("Kate"),
-                            qint64(text.size())});
-                    runBare(fp->bare, cache,
-                        "INSERT INTO clipboard_fts(rowid, entry_id, text, source_app_name) VALUES "
-                        "(last_insert_rowid(), ?, "
-                        "?, ?)",
-                        {id, text, QStringLiteral("Kate")});
-                    exec(fp->bare, "COMMIT");
-                    runBare(fp->bare, cache, kColumns + " WHERE e.id = ? LIMIT 1", {id});
-                    exec(fp->bare, "BEGIN");
-                    std::vector<int64_t> old;
-                    runBare(fp->bare, cache,
-                        "SELECT rowid FROM clipboard_entries WHERE copied_at < ? AND is_pinned = 0",
-                        {murmela::ClipboardTimes::write(QDateTime::currentDateTimeUtc().addDays(-30))}, &old);
+    for (const int limit : {100, kListLimit}) {
+        pair(
+            "search, first " + std::to_string(limit), 20,
+            [fp, limit] {
+                return PairedCall {[fp, limit] {
+                    return int64_t(fp->store
+                                       ->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest,
+                                           fp->searchWord.left(4), limit)
+                                       .size());
+                }};
+            },
+            [fp, limit] {
+                const auto cache = std::make_shared<BareCache>();
+                const QString match = QStringLiteral("\"%1\"*").arg(fp->searchWord.left(4));
+                return PairedCall {[fp, limit, cache, match] {
+                    auto &statements = cache->statements;
+                    // The store's choice: walk the list order for a common word, else join the matches.
                     std::vector<int64_t> count;
-                    // The history's size from the kept counts, as the store takes it.
-                    runBare(fp->bare, cache,
+                    runBare(fp->bare, statements,
                         "SELECT COALESCE(SUM(entries), 0) FROM clipboard_facet_counts WHERE facet = 'kind'", {},
                         &count);
-                    std::vector<int64_t> beyond;
-                    if (!count.empty() && count[0] > fp->entries)
-                        runBare(fp->bare, cache,
-                            "SELECT rowid, is_pinned FROM clipboard_entries ORDER BY copied_at ASC LIMIT ?",
-                            {qint64(count[0] - fp->entries)}, &beyond);
-                    for (const int64_t rowid : beyond) {
-                        runBare(fp->bare, cache, "DELETE FROM clipboard_fts WHERE rowid = ?", {qint64(rowid)});
-                        runBare(fp->bare, cache, "DELETE FROM clipboard_entries WHERE rowid = ?", {qint64(rowid)});
-                    }
-                    exec(fp->bare, "COMMIT");
-                }
-                for (auto &[sql, statement] : cache)
-                    sqlite3_finalize(statement);
-            }))
-        ->Apply(apply)
-        ->Iterations(50);
-
-    for (const int limit : {100, kListLimit}) {
-        const std::string name = "search, first " + std::to_string(limit) + size;
-        benchmark::RegisterBenchmark(("store/" + name).c_str(),
-            counted(fp,
-                [fp, limit](benchmark::State &s) {
-                    for (auto _ : s)
-                        benchmark::DoNotOptimize(fp->store->fetch(
-                            ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, fp->searchWord.left(4), limit));
-                }))
-            ->Apply(apply)
-            ->Iterations(20);
-        benchmark::RegisterBenchmark(("bare/" + name).c_str(),
-            counted(fp,
-                [fp, limit](benchmark::State &s) {
-                    std::map<std::string, sqlite3_stmt *> cache;
-                    const QString match = QStringLiteral("\"%1\"*").arg(fp->searchWord.left(4));
-                    for (auto _ : s) {
-                        // The store's choice: walk the list order for a common word, else join the matches.
-                        std::vector<int64_t> count;
-                        runBare(fp->bare, cache,
-                            "SELECT COALESCE(SUM(entries), 0) FROM clipboard_facet_counts WHERE facet = 'kind'", {},
-                            &count);
-                        const auto threshold = int64_t(std::ceil(std::sqrt(double(limit) * double(count.at(0)) / 4.0)));
-                        std::vector<int64_t> matches;
-                        runBare(fp->bare, cache,
-                            "SELECT COUNT(*) FROM (SELECT 1 FROM clipboard_fts WHERE text MATCH ? LIMIT ?)",
-                            {match, qint64(threshold)}, &matches);
-                        if (threshold < count.at(0) && matches.at(0) >= threshold)
-                            runBare(fp->bare, cache,
-                                kColumns
-                                    + " INDEXED BY idx_clipboard_pinned WHERE e.is_sensitive = 0 AND e.rowid IN "
-                                      "(SELECT rowid FROM clipboard_fts WHERE text MATCH ?) ORDER BY e.is_pinned DESC, "
-                                      "e.copied_at DESC LIMIT ?",
-                                {match, qint64(limit)});
-                        else
-                            runBare(fp->bare, cache,
-                                kColumns
-                                    + " INNER JOIN clipboard_fts f ON f.rowid = e.rowid WHERE e.is_sensitive = 0 AND "
-                                      "f.text MATCH ? ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
-                                {match, qint64(limit)});
-                    }
-                    for (auto &[sql, statement] : cache)
-                        sqlite3_finalize(statement);
-                }))
-            ->Apply(apply)
-            ->Iterations(20);
+                    const auto threshold = int64_t(std::ceil(std::sqrt(double(limit) * double(count.at(0)) / 4.0)));
+                    std::vector<int64_t> matches;
+                    runBare(fp->bare, statements,
+                        "SELECT COUNT(*) FROM (SELECT 1 FROM clipboard_fts WHERE text MATCH ? LIMIT ?)",
+                        {match, qint64(threshold)}, &matches);
+                    if (threshold < count.at(0) && matches.at(0) >= threshold)
+                        return runBare(fp->bare, statements,
+                            kColumns
+                                + " INDEXED BY idx_clipboard_pinned WHERE e.is_sensitive = 0 AND e.rowid IN "
+                                  "(SELECT rowid FROM clipboard_fts WHERE text MATCH ?) ORDER BY e.is_pinned DESC, "
+                                  "e.copied_at DESC LIMIT ?",
+                            {match, qint64(limit)});
+                    return runBare(fp->bare, statements,
+                        kColumns
+                            + " INNER JOIN clipboard_fts f ON f.rowid = e.rowid WHERE e.is_sensitive = 0 AND "
+                              "f.text MATCH ? ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
+                        {match, qint64(limit)});
+                }};
+            });
     }
 
     benchmark::RegisterBenchmark(("store/reload of 2,000" + size).c_str(),
@@ -486,27 +515,21 @@ void registerAll(Fixture &f)
         ->Apply(apply)
         ->Iterations(20);
     for (const int limit : {kListLimit, 100}) {
-        const std::string name = (limit == kListLimit ? "listing of 2,000" : "listing of 100") + size;
-        benchmark::RegisterBenchmark(("store/" + name).c_str(),
-            counted(fp,
-                [fp, limit](benchmark::State &s) {
-                    for (auto _ : s)
-                        benchmark::DoNotOptimize(
-                            fp->store->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, {}, limit));
-                }))
-            ->Apply(apply)
-            ->Iterations(limit == kListLimit ? 20 : 400);
-        benchmark::RegisterBenchmark(("bare/" + name).c_str(),
-            counted(fp,
-                [fp, limit](benchmark::State &s) {
-                    std::map<std::string, sqlite3_stmt *> cache;
-                    for (auto _ : s)
-                        runBareListing(fp->bare, cache, limit);
-                    for (auto &[sql, statement] : cache)
-                        sqlite3_finalize(statement);
-                }))
-            ->Apply(apply)
-            ->Iterations(limit == kListLimit ? 20 : 400);
+        pair(
+            limit == kListLimit ? "listing of 2,000" : "listing of 100", limit == kListLimit ? 20 : 400,
+            [fp, limit] {
+                return PairedCall {[fp, limit] {
+                    return int64_t(
+                        fp->store->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, {}, limit).size());
+                }};
+            },
+            [fp, limit] {
+                const auto cache = std::make_shared<BareCache>();
+                return PairedCall {[fp, limit, cache] {
+                    runBareListing(fp->bare, cache->statements, limit);
+                    return int64_t(limit);
+                }};
+            });
     }
 
     // The first start with the history over the default maximum of 500: a copy of the history
@@ -657,13 +680,7 @@ int main(int argc, char **argv)
 
     murmela::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // The capture's part on the gate is the bare loop's twin: the text checks are made before it.
-    std::map<std::string, std::string> twins;
-    for (const auto &fixture : g_fixtures) {
-        const std::string size = "/" + std::to_string(fixture->entries);
-        twins["capture with retention, on the gate" + size] = "capture with retention" + size;
-    }
-    reporter.printRatios("median, ms", twins);
+    reporter.printRatios("median, ms");
     for (auto &fixture : g_fixtures) {
         fixture->store.reset();
         sqlite3_close_v2(fixture->bare);

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <ctime>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -36,6 +37,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "Paired.h"
 #include "RatioReporter.h"
 #include "base/Dates.h"
 #include "notes/database/NotesDatabase.h"
@@ -134,18 +136,18 @@ int64_t runBare(sqlite3_stmt *statement, const std::vector<Bind> &binds)
     return bytes;
 }
 
-void bare(benchmark::State &state, const std::string &sql, const std::vector<Bind> &binds)
+using murmela::bench::loop;
+using murmela::bench::PairedCall;
+using Make = murmela::bench::MakeCall;
+
+// A statement prepared once, run bare at each call.
+PairedCall bareCall(const std::string &sql, std::vector<Bind> binds)
 {
     sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(g->bare, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-        state.SkipWithError(sqlite3_errmsg(g->bare));
-        return;
-    }
-    int64_t bytes = 0;
-    for (auto _ : state)
-        bytes = runBare(statement, binds);
-    state.counters["bytes"] = double(bytes);
-    sqlite3_finalize(statement);
+    if (sqlite3_prepare_v2(g->bare, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+        return {{}, {}, sqlite3_errmsg(g->bare)};
+    const std::shared_ptr<sqlite3_stmt> held(statement, sqlite3_finalize);
+    return {[held, binds = std::move(binds)] { return runBare(held.get(), binds); }};
 }
 
 std::vector<Bind> cursorBinds(const NotesDatabase::PageCursor &cursor)
@@ -189,31 +191,30 @@ const char *const kSparseSearch = " AND n.rowid IN (SELECT rowid FROM notes_fts 
 const char *const kWalkSearch = " AND +n.rowid IN (SELECT rowid FROM notes_fts WHERE notes_fts MATCH ?)";
 
 // The bare run of a filtered page: the density probe, then the statement it picks.
-void bareFiltered(benchmark::State &state, const std::string &prefix, const char *countSql, const char *denseClause,
+PairedCall bareFiltered(const std::string &prefix, const char *countSql, const char *denseClause,
     const char *sparseClause, const QString &bind, const std::string &suffix, std::vector<Bind> more)
 {
     more.insert(more.begin(), bind);
     const std::string denseSql = prefix + denseClause + suffix;
     const std::string sparseSql = sortedPage(sparseClause + suffix.substr(0, suffix.find(" ORDER BY")));
-    sqlite3_stmt *count = nullptr;
-    sqlite3_stmt *dense = nullptr;
-    sqlite3_stmt *sparse = nullptr;
-    sqlite3_prepare_v2(g->bare, countSql, -1, &count, nullptr);
-    sqlite3_prepare_v2(g->bare, denseSql.c_str(), -1, &dense, nullptr);
-    sqlite3_prepare_v2(g->bare, sparseSql.c_str(), -1, &sparse, nullptr);
-    int64_t bytes = 0;
-    for (auto _ : state) {
-        bindText(count, 1, bind);
-        sqlite3_bind_int64(count, 2, NotesDatabase::kDenseMatches);
-        const bool many
-            = sqlite3_step(count) == SQLITE_ROW && sqlite3_column_int64(count, 0) >= NotesDatabase::kDenseMatches;
-        sqlite3_reset(count);
-        bytes = runBare(many ? dense : sparse, more);
-    }
-    state.counters["bytes"] = double(bytes);
-    sqlite3_finalize(count);
-    sqlite3_finalize(dense);
-    sqlite3_finalize(sparse);
+    const auto prepared = [](const std::string &sql) {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(g->bare, sql.c_str(), -1, &statement, nullptr);
+        return std::shared_ptr<sqlite3_stmt>(statement, sqlite3_finalize);
+    };
+    const auto count = prepared(countSql);
+    const auto dense = prepared(denseSql);
+    const auto sparse = prepared(sparseSql);
+    if (!count || !dense || !sparse)
+        return {{}, {}, sqlite3_errmsg(g->bare)};
+    return {[count, dense, sparse, bind, more] {
+        bindText(count.get(), 1, bind);
+        sqlite3_bind_int64(count.get(), 2, NotesDatabase::kDenseMatches);
+        const bool many = sqlite3_step(count.get()) == SQLITE_ROW
+            && sqlite3_column_int64(count.get(), 0) >= NotesDatabase::kDenseMatches;
+        sqlite3_reset(count.get());
+        return runBare(many ? dense.get() : sparse.get(), more);
+    }};
 }
 
 template <typename... V> std::vector<Bind> join(std::vector<Bind> a, const V &...rest)
@@ -224,14 +225,11 @@ template <typename... V> std::vector<Bind> join(std::vector<Bind> a, const V &..
 
 // Store reads.
 
-void store(benchmark::State &state, Query query, const char *cursorKey = nullptr)
+PairedCall storeCall(Query query, const char *cursorKey = nullptr)
 {
     if (cursorKey)
         query.after = g->cursors.at(cursorKey);
-    size_t rows = 0;
-    for (auto _ : state)
-        rows = g->store->fetchNotesListSync(query).notes.size();
-    state.counters["rows"] = double(rows);
+    return {[query] { return int64_t(g->store->fetchNotesListSync(query).notes.size()); }};
 }
 
 Query allNotes()
@@ -269,28 +267,74 @@ Query smart(NotesSmartCollection collection)
     return query;
 }
 
-// Saves as the editor makes them, the body edited, over `notesEdited` notes in turn; the note read
-// back in the save's transaction, or after it.
-void storeSaves(benchmark::State &s, int notesEdited, bool readBackInside)
+// Saves as the editor makes them, the body edited, over `notesEdited` notes in turn, through the
+// application's hooks; the note read back in the save's transaction, or after it. The store
+// without the hooks comes back when the call goes.
+PairedCall storeSaves(int notesEdited, bool readBackInside)
 {
     NotesDatabase::Hooks hooks = NotesDatabase::withWikiLinks();
     murmela::NotesVersionHistory::install(hooks);
     g->store.reset();
     g->store = std::make_unique<NotesDatabase>(QString(), hooks);
-    QList<NoteItem> notes = g->store->fetchNotesListSync(allNotes()).notes.mid(0, notesEdited);
-    const QList<NoteItem> first = notes;
-    int edit = 0;
-    for (auto _ : s) {
-        const qsizetype which = edit % notes.size();
-        NoteItem &note = notes[which];
-        note.body = first.at(which).body + QStringLiteral(" edit%1").arg(++edit);
+    struct Edits
+    {
+        QList<NoteItem> notes;
+        QList<NoteItem> first;
+        int edit = 0;
+        ~Edits()
+        {
+            g->store.reset();
+            g->store = std::make_unique<NotesDatabase>();
+        }
+    };
+    const auto edits = std::make_shared<Edits>();
+    edits->notes = g->store->fetchNotesListSync(allNotes()).notes.mid(0, notesEdited);
+    edits->first = edits->notes;
+    return {[edits, readBackInside]() -> int64_t {
+        const qsizetype which = edits->edit % edits->notes.size();
+        NoteItem &note = edits->notes[which];
+        note.body = edits->first.at(which).body + QStringLiteral(" edit%1").arg(++edits->edit);
         const bool saved = readBackInside ? g->store->updateNoteReadingBack(note).note.has_value()
                                           : g->store->updateNote(note) && g->store->note(note.id);
         if (!saved)
-            s.SkipWithError("save failed");
-    }
-    g->store.reset();
-    g->store = std::make_unique<NotesDatabase>();
+            std::fprintf(stderr, "save failed\n");
+        return saved ? 1 : 0;
+    }};
+}
+
+// Bare: the row updated, its full-text row replaced, the row read back.
+PairedCall bareSaves(int notesEdited)
+{
+    const auto prepared = [](const std::string &sql) {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(g->bare, sql.c_str(), -1, &statement, nullptr);
+        return std::shared_ptr<sqlite3_stmt>(statement, sqlite3_finalize);
+    };
+    const auto update = prepared("UPDATE notes SET title = ?, body = ?, updated_at = ? WHERE id = ? RETURNING rowid");
+    const auto index = prepared("INSERT OR REPLACE INTO notes_fts(rowid, note_id, title, body) VALUES (?, ?, ?, ?)");
+    const auto read = prepared(std::string(kColumns) + " AND n.id = ? LIMIT 1");
+    const auto notes
+        = std::make_shared<const QList<NoteItem>>(g->store->fetchNotesListSync(allNotes()).notes.mid(0, notesEdited));
+    const auto edit = std::make_shared<int>(0);
+    return {[update, index, read, notes, edit] {
+        const NoteItem &note = notes->at(*edit % notes->size());
+        const QString body = note.body + QStringLiteral(" bare%1").arg(++*edit);
+        exec(g->bare, "BEGIN");
+        bindText(update.get(), 1, note.title);
+        bindText(update.get(), 2, body);
+        bindText(update.get(), 3, NotesDatabase::nowText());
+        bindText(update.get(), 4, note.id);
+        const qint64 rowid = sqlite3_step(update.get()) == SQLITE_ROW ? sqlite3_column_int64(update.get(), 0) : -1;
+        sqlite3_reset(update.get());
+        sqlite3_bind_int64(index.get(), 1, rowid);
+        bindText(index.get(), 2, note.id);
+        bindText(index.get(), 3, note.title);
+        bindText(index.get(), 4, body);
+        sqlite3_step(index.get());
+        sqlite3_reset(index.get());
+        exec(g->bare, "COMMIT");
+        return runBare(read.get(), {note.id});
+    }};
 }
 
 void registerAll()
@@ -305,71 +349,71 @@ void registerAll()
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(repetitions)->DisplayAggregatesOnly(true);
         murmela::bench::addMinimum(b);
     };
-    const auto pair = [standard](const std::string &name, auto storeBody, auto bareBody,
-                          void (*configure)(benchmark::internal::Benchmark *) = nullptr) {
-        const auto apply = configure ? configure : +standard;
-        benchmark::RegisterBenchmark(("store/" + name).c_str(), storeBody)->Apply(apply);
-        benchmark::RegisterBenchmark(("bare/" + name).c_str(), bareBody)->Apply(apply);
+    // Each read and save: the store's call, its bare plan and the other bare plans ("bare-<plan>/"),
+    // each alone and, as "paired/", in turns with the store's (see Paired.h).
+    const auto pair = [standard](const std::string &name, const char *counter, Make store, Make bare,
+                          std::vector<std::pair<std::string, Make>> others = {}) {
+        benchmark::RegisterBenchmark(("store/" + name).c_str(), loop(store, counter))->Apply(standard);
+        benchmark::RegisterBenchmark(("bare/" + name).c_str(), loop(bare, "bytes"))->Apply(standard);
+        std::vector<Make> bares {bare};
+        for (const auto &[plan, make] : others) {
+            benchmark::RegisterBenchmark(("bare-" + plan + "/" + name).c_str(), loop(make, "bytes"))->Apply(standard);
+            bares.push_back(make);
+        }
+        murmela::bench::registerPaired(name, repetitions, store, bares);
     };
     const std::string columns = kPageColumns;
     pair(
-        "page all, first", [](benchmark::State &s) { store(s, allNotes()); },
-        [columns](benchmark::State &s) { bare(s, columns + kOrder, {}); });
+        "page all, first", "rows", [] { return storeCall(allNotes()); },
+        [columns] { return bareCall(columns + kOrder, {}); });
     pair(
-        "page all, next", [](benchmark::State &s) { store(s, allNotes(), "all"); },
-        [columns](benchmark::State &s) { bare(s, columns + kAfter + kOrder, cursorBinds(g->cursors.at("all"))); });
+        "page all, next", "rows", [] { return storeCall(allNotes(), "all"); },
+        [columns] { return bareCall(columns + kAfter + kOrder, cursorBinds(g->cursors.at("all"))); });
     pair(
-        "page folder subtree, first", [](benchmark::State &s) { store(s, folder()); },
-        [columns](benchmark::State &s) { bare(s, sortedPage(subtree(false)), subtreeBinds()); });
+        "page folder subtree, first", "rows", [] { return storeCall(folder()); },
+        [] { return bareCall(sortedPage(subtree(false)), subtreeBinds()); });
     pair(
-        "page folder subtree, next", [](benchmark::State &s) { store(s, folder(), "folder"); },
-        [columns](benchmark::State &s) {
+        "page folder subtree, next", "rows", [] { return storeCall(folder(), "folder"); },
+        [] {
             const auto cursor = g->cursors.at("folder");
-            bare(s, sortedPage(subtree(true) + kAfter), join(subtreeBinds(&cursor), cursorBinds(cursor)));
+            return bareCall(sortedPage(subtree(true) + kAfter), join(subtreeBinds(&cursor), cursorBinds(cursor)));
         });
     pair(
-        "page tag, first", [](benchmark::State &s) { store(s, tag()); },
-        [columns](benchmark::State &s) {
-            bareFiltered(s, columns, kTagCount, kDenseTag, kSparseTag, g->urgentID, kOrder, {});
-        });
+        "page tag, first", "rows", [] { return storeCall(tag()); },
+        [columns] { return bareFiltered(columns, kTagCount, kDenseTag, kSparseTag, g->urgentID, kOrder, {}); });
     pair(
-        "page tag, next", [](benchmark::State &s) { store(s, tag(), "tag"); },
-        [columns](benchmark::State &s) {
-            bareFiltered(s, columns, kTagCount, kDenseTag, kSparseTag, g->urgentID, std::string(kAfter) + kOrder,
+        "page tag, next", "rows", [] { return storeCall(tag(), "tag"); },
+        [columns] {
+            return bareFiltered(columns, kTagCount, kDenseTag, kSparseTag, g->urgentID, std::string(kAfter) + kOrder,
                 cursorBinds(g->cursors.at("tag")));
         });
     for (const QString &text : g->prefixes + g->words) {
         const QString match = NotesDatabase::ftsPrefixQuery(text);
         const std::string name = "search \"" + text.toStdString() + "\", first page";
-        pair(
-            name, [text](benchmark::State &s) { store(s, search(text)); },
-            [columns, match](benchmark::State &s) { bare(s, columns + kDenseSearch + kOrder, {match}); });
         // The other bare plans: all matches then the order, and the matches read once and walked
         // along the list order. The ratio takes the best bare plan.
-        benchmark::RegisterBenchmark(("bare-sorted/" + name).c_str(), [match](benchmark::State &s) {
-            bare(s, sortedPage(kSparseSearch), {match});
-        })->Apply(standard);
-        benchmark::RegisterBenchmark(("bare-walk/" + name).c_str(), [columns, match](benchmark::State &s) {
-            bare(s, columns + kWalkSearch + kOrder, {match});
-        })->Apply(standard);
+        pair(
+            name, "rows", [text] { return storeCall(search(text)); },
+            [columns, match] { return bareCall(columns + kDenseSearch + kOrder, {match}); },
+            {{"sorted", [match] { return bareCall(sortedPage(kSparseSearch), {match}); }},
+                {"walk", [columns, match] { return bareCall(columns + kWalkSearch + kOrder, {match}); }}});
         // The store with the short prefixes' former plan, the probe from kDenseMatches matches on
         // (the probes counted as free).
         if (g->prefixes.contains(text) && g->matches[text] >= NotesDatabase::kDenseMatches) {
             benchmark::RegisterBenchmark(("store-probing/" + name).c_str(), [text](benchmark::State &s) {
                 g->store->setShortPrefixCrossing({NotesDatabase::kDenseMatches, 0.0, std::numeric_limits<int>::max()});
-                store(s, search(text));
+                loop([text] { return storeCall(search(text)); }, "rows")(s);
                 g->store->setShortPrefixCrossing({});
             })->Apply(standard);
         }
     }
     pair(
-        "smart pinned", [](benchmark::State &s) { store(s, smart(NotesSmartCollection::pinned)); },
-        [columns](benchmark::State &s) { bare(s, columns + " AND n.pinned <> 0" + kOrder, {}); });
+        "smart pinned", "rows", [] { return storeCall(smart(NotesSmartCollection::pinned)); },
+        [columns] { return bareCall(columns + " AND n.pinned <> 0" + kOrder, {}); });
     pair(
-        "smart open tasks", [](benchmark::State &s) { store(s, smart(NotesSmartCollection::openTasks)); },
-        [columns](benchmark::State &s) {
-            bare(s,
-                columns
+        "smart open tasks", "rows", [] { return storeCall(smart(NotesSmartCollection::openTasks)); },
+        [columns] {
+            return bareCall(columns
                     + " AND n.checklist_json <> '[]' AND CASE WHEN json_valid(n.checklist_json) THEN EXISTS (SELECT 1 "
                       "FROM json_each(n.checklist_json) j WHERE json_type(j.value, '$.checked') = 'false' AND "
                       "length(trim(json_extract(j.value, '$.text'))) > 0) ELSE 0 END"
@@ -377,22 +421,17 @@ void registerAll()
                 {});
         });
     pair(
-        "smart today", [](benchmark::State &s) { store(s, smart(NotesSmartCollection::voiceToday)); },
-        [columns](benchmark::State &s) {
+        "smart today", "rows", [] { return storeCall(smart(NotesSmartCollection::voiceToday)); },
+        [] {
             const QDateTime start = QDate::currentDate().startOfDay();
-            bare(s, sortedPage(" AND n.created_at >= ? AND n.created_at < ?"),
+            return bareCall(sortedPage(" AND n.created_at >= ? AND n.created_at < ?"),
                 {NotesDatabase::timestampText(start.addDays(-1)), NotesDatabase::timestampText(start.addDays(2))});
         });
     pair(
-        "tags used in folder subtree",
-        [](benchmark::State &s) {
-            size_t rows = 0;
-            for (auto _ : s)
-                rows = g->store->tagsUsedInFolder(g->workID).size();
-            s.counters["rows"] = double(rows);
-        },
-        [](benchmark::State &s) {
-            bare(s,
+        "tags used in folder subtree", "rows",
+        [] { return PairedCall {[] { return int64_t(g->store->tagsUsedInFolder(g->workID).size()); }}; },
+        [] {
+            return bareCall(
                 "SELECT t.id, t.slug, t.display_name, t.anchor_folder_id, t.updated_at FROM note_tags t "
                 "WHERE t.deleted_at IS NULL AND EXISTS (SELECT 1 FROM note_tag_links l JOIN notes n ON n.id = "
                 "l.note_id WHERE l.tag_id = t.id AND n.deleted_at IS NULL AND n.folder_id IN (?,?,?)) ORDER BY t.slug "
@@ -405,76 +444,35 @@ void registerAll()
     // also takes the note's first revision; the same note saved again takes none (they are
     // spaced in time).
     for (const int notesEdited : {100, 1}) {
+        const std::string name
+            = notesEdited == 1 ? "save the same note again, body edited" : "save a note, body edited";
         // The save as it was: the note read back after the save's transaction, on its own.
-        benchmark::RegisterBenchmark(
-            (std::string("store-read-after/")
-                + (notesEdited == 1 ? "save the same note again, body edited" : "save a note, body edited"))
-                .c_str(),
-            [notesEdited](benchmark::State &s) { storeSaves(s, notesEdited, false); })
+        benchmark::RegisterBenchmark(("store-read-after/" + name).c_str(),
+            loop([notesEdited] { return storeSaves(notesEdited, false); }, "saved"))
             ->Apply(standard);
         pair(
-            notesEdited == 1 ? "save the same note again, body edited" : "save a note, body edited",
-            [notesEdited](benchmark::State &s) { storeSaves(s, notesEdited, true); },
-            [notesEdited](benchmark::State &s) {
-                const QList<NoteItem> notes = g->store->fetchNotesListSync(allNotes()).notes.mid(0, notesEdited);
-                sqlite3_stmt *update = nullptr;
-                sqlite3_stmt *index = nullptr;
-                sqlite3_stmt *read = nullptr;
-                sqlite3_prepare_v2(g->bare,
-                    "UPDATE notes SET title = ?, body = ?, updated_at = ? WHERE id = ? RETURNING rowid", -1, &update,
-                    nullptr);
-                sqlite3_prepare_v2(g->bare,
-                    "INSERT OR REPLACE INTO notes_fts(rowid, note_id, title, body) VALUES (?, ?, ?, ?)", -1, &index,
-                    nullptr);
-                const std::string one = std::string(kColumns) + " AND n.id = ? LIMIT 1";
-                sqlite3_prepare_v2(g->bare, one.c_str(), -1, &read, nullptr);
-                int edit = 0;
-                for (auto _ : s) {
-                    const NoteItem &note = notes.at(edit % notes.size());
-                    const QString body = note.body + QStringLiteral(" bare%1").arg(++edit);
-                    exec(g->bare, "BEGIN");
-                    bindText(update, 1, note.title);
-                    bindText(update, 2, body);
-                    bindText(update, 3, NotesDatabase::nowText());
-                    bindText(update, 4, note.id);
-                    const qint64 rowid = sqlite3_step(update) == SQLITE_ROW ? sqlite3_column_int64(update, 0) : -1;
-                    sqlite3_reset(update);
-                    sqlite3_bind_int64(index, 1, rowid);
-                    bindText(index, 2, note.id);
-                    bindText(index, 3, note.title);
-                    bindText(index, 4, body);
-                    sqlite3_step(index);
-                    sqlite3_reset(index);
-                    exec(g->bare, "COMMIT");
-                    runBare(read, {note.id});
-                }
-                sqlite3_finalize(update);
-                sqlite3_finalize(index);
-                sqlite3_finalize(read);
-            });
+            name, "saved", [notesEdited] { return storeSaves(notesEdited, true); },
+            [notesEdited] { return bareSaves(notesEdited); });
     }
     const auto once = [](benchmark::internal::Benchmark *b) {
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
     };
     // What start-up waits for on the main thread; the maintenance follows on the gate's thread.
-    pair(
-        "open at start-up, nothing changed",
-        [](benchmark::State &s) {
-            for (auto _ : s) {
-                g->store.reset();
-                g->store = std::make_unique<NotesDatabase>(
-                    QString(), NotesDatabase::Hooks {}, NotesDatabase::OpenMode::startup);
-            }
-        },
-        [](benchmark::State &s) {
-            for (auto _ : s) {
-                sqlite3 *db = nullptr;
-                sqlite3_open_v2(g->store->databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-                exec(db, "PRAGMA journal_mode=WAL; SELECT count(*) FROM sqlite_master;");
-                sqlite3_close_v2(db);
-            }
-        },
-        once);
+    benchmark::RegisterBenchmark("store/open at start-up, nothing changed", [](benchmark::State &s) {
+        for (auto _ : s) {
+            g->store.reset();
+            g->store
+                = std::make_unique<NotesDatabase>(QString(), NotesDatabase::Hooks {}, NotesDatabase::OpenMode::startup);
+        }
+    })->Apply(once);
+    benchmark::RegisterBenchmark("bare/open at start-up, nothing changed", [](benchmark::State &s) {
+        for (auto _ : s) {
+            sqlite3 *db = nullptr;
+            sqlite3_open_v2(g->store->databasePath().toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            exec(db, "PRAGMA journal_mode=WAL; SELECT count(*) FROM sqlite_master;");
+            sqlite3_close_v2(db);
+        }
+    })->Apply(once);
     benchmark::RegisterBenchmark("store/open maintenance, nothing changed", [](benchmark::State &s) {
         for (auto _ : s)
             g->store->runOpenMaintenance();
