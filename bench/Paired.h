@@ -51,50 +51,65 @@ inline std::function<void(benchmark::State &)> loop(MakeCall make, const char *c
     };
 }
 
-// The store's call and its bare plans' calls, one of each a round in turns (the order turned
-// round from one round to the next), each timed on its own. On a machine whose neighbours share
-// its memory and whose load comes and goes within seconds, calls far apart meet different loads;
-// calls side by side meet the same. Counters: the store's and the fastest bare plan's mean time
-// per call (ms) and their ratio, of this repetition's rounds.
+// The store's call and its bare plan's call in turns (which goes first changes each round), each
+// timed on its own. On a machine whose neighbours share its memory and whose load comes and goes
+// within seconds, calls far apart meet different loads; calls side by side meet the same.
+// Counters: the store's and the bare plan's mean time per call (ms) and their ratio, of this
+// repetition's rounds.
 inline void paired(benchmark::State &state, const PairedCall &store, const std::vector<PairedCall> &bares)
 {
     using Clock = std::chrono::steady_clock;
-    std::vector<PairedCall> calls {store};
-    calls.insert(calls.end(), bares.begin(), bares.end());
-    for (const PairedCall &call : calls) {
+    for (const PairedCall &call : bares) {
         if (!call.error.empty()) {
             state.SkipWithError(call.error.c_str());
             return;
         }
     }
-    std::vector<double> sums(calls.size(), 0.0);
-    std::vector<size_t> order(calls.size());
+    if (!store.error.empty() || bares.empty()) {
+        state.SkipWithError(bares.empty() ? "no bare plan" : store.error.c_str());
+        return;
+    }
+    const auto timed = [](const PairedCall &call) {
+        if (call.prepare)
+            call.prepare();
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(call.run());
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    // Of several bare plans, the fastest of three calls each takes the turns: every other plan's
+    // call between two of the store's would pass its own pages through the caches.
+    size_t fastest = 0;
+    if (bares.size() > 1) {
+        double best = std::numeric_limits<double>::infinity();
+        for (size_t plan = 0; plan < bares.size(); ++plan) {
+            double least = std::numeric_limits<double>::infinity();
+            for (int call = 0; call < 3; ++call)
+                least = std::min(least, timed(bares[plan]));
+            if (least < best) {
+                best = least;
+                fastest = plan;
+            }
+        }
+    }
+    const PairedCall *const calls[] = {&store, &bares[fastest]};
+    double sums[2] = {0.0, 0.0};
     size_t round = 0;
     for (auto _ : state) {
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = (i + round) % order.size();
-        if (round % 2 == 1)
-            std::reverse(order.begin(), order.end());
-        ++round;
         double spent = 0.0;
-        for (const size_t which : order) {
-            const PairedCall &call = calls[which];
-            if (call.prepare)
-                call.prepare();
-            const auto start = Clock::now();
-            benchmark::DoNotOptimize(call.run());
-            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        for (size_t turn = 0; turn < 2; ++turn) {
+            const size_t which = (turn + round) % 2;
+            const double seconds = timed(*calls[which]);
             sums[which] += seconds;
             spent += seconds;
         }
+        ++round;
         state.SetIterationTime(spent);
     }
     if (round == 0)
         return;
-    const double bare = *std::min_element(sums.begin() + 1, sums.end());
     state.counters["store_ms"] = sums[0] * 1000.0 / double(round);
-    state.counters["bare_ms"] = bare * 1000.0 / double(round);
-    state.counters["ratio"] = bare > 0 ? sums[0] / bare : 0.0;
+    state.counters["bare_ms"] = sums[1] * 1000.0 / double(round);
+    state.counters["ratio"] = sums[1] > 0 ? sums[0] / sums[1] : 0.0;
 }
 
 // Registers "paired/<name>" of the store's call against the bare plans' calls: manual time (the

@@ -79,11 +79,11 @@ int NotesDatabase::folderDepth(const QString &id)
 QStringList NotesDatabase::descendantFolderIDs(const QString &root)
 {
     return onGate([&] {
+        // The ids and parents alone, in the folders' order: no folder is made for the walk.
         QHash<QString, QStringList> children;
-        for (const NoteFolder &folder : folders(false)) {
-            if (folder.parentID)
-                children[*folder.parentID].append(folder.id);
-        }
+        m_db.query("SELECT id, parent_id FROM note_folders WHERE deleted_at IS NULL AND parent_id IS NOT NULL "
+                   "ORDER BY sort_order, name COLLATE NOCASE",
+            {}, [&](const SQLiteRow &row) { children[row.text(1)].append(row.text(0)); });
         // Walked with a stack of its own: a chain from sync may be thousands deep.
         QStringList result;
         QSet<QString> seen;
