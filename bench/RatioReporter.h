@@ -39,8 +39,8 @@ public:
     }
     // Each "store/" benchmark's median against its "bare/" twin, under `title`; where other bare
     // plans of the same read ran ("bare-<plan>/"), against the fastest of them; where the least
-    // times were kept, their ratio too. `twins` names other store benchmarks' bare twins.
-    void printRatios(const char *title, const std::map<std::string, std::string> &twins = {}) const
+    // times were kept, their ratio too.
+    void printRatios(const char *title) const
     {
         const bool least = !minima.empty();
         std::printf(
@@ -49,16 +49,14 @@ public:
             if (name.rfind("store/", 0) != 0)
                 continue;
             const std::string what = name.substr(6);
-            const auto twin = twins.find(what);
-            const std::string bareWhat = twin == twins.end() ? what : twin->second;
-            if (!times.contains("bare/" + bareWhat))
+            if (!times.contains("bare/" + what))
                 continue;
             const auto best = [&](const std::map<std::string, double> &of) {
-                const auto bare = of.find("bare/" + bareWhat);
+                const auto bare = of.find("bare/" + what);
                 double fastest = bare == of.end() ? std::numeric_limits<double>::infinity() : bare->second;
                 for (const auto &[other, otherTime] : of) {
-                    if (other.rfind("bare-", 0) == 0 && other.size() > bareWhat.size() + 1
-                        && other.compare(other.size() - bareWhat.size() - 1, std::string::npos, "/" + bareWhat) == 0)
+                    if (other.rfind("bare-", 0) == 0 && other.size() > what.size() + 1
+                        && other.compare(other.size() - what.size() - 1, std::string::npos, "/" + what) == 0)
                         fastest = std::min(fastest, otherTime);
                 }
                 return std::isinf(fastest) ? 0.0 : fastest;

@@ -200,7 +200,8 @@ void setUp(Fixture &f)
     sqlite3_open_v2(f.store->databasePath().toUtf8().constData(), &f.bare, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(f.bare, 5000);
     exec(f.bare, "BEGIN");
-    std::map<std::string, sqlite3_stmt *> cache;
+    auto held = std::make_unique<BareCache>();
+    auto &cache = held->statements;
     static const char *const apps[]
         = {"Kate", "Firefox", "Konsole", "Thunderbird", "LibreOffice", "Dolphin", "Okular", "Slack", "Signal", "Gimp"};
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -226,8 +227,7 @@ void setUp(Fixture &f)
             "VALUES (last_insert_rowid(), ?, ?, ?)",
             {id, text, app});
     }
-    for (auto &[sql, statement] : cache)
-        sqlite3_finalize(statement);
+    held.reset();
     exec(f.bare, "COMMIT");
     exec(f.bare, "ANALYZE");
     // Opened again as at launch: the index is checked and found in step.
@@ -439,7 +439,8 @@ void registerAll(Fixture &f)
     benchmark::RegisterBenchmark(("bare/reload of 2,000" + size).c_str(),
         counted(fp,
             [fp](benchmark::State &s) {
-                std::map<std::string, sqlite3_stmt *> cache;
+                BareCache held;
+                auto &cache = held.statements;
                 for (auto _ : s) {
                     runBareListing(fp->bare, cache);
                     runBare(fp->bare, cache,
@@ -471,8 +472,6 @@ void registerAll(Fixture &f)
                         "idx_clipboard_facets",
                         {});
                 }
-                for (auto &[sql, statement] : cache)
-                    sqlite3_finalize(statement);
             }))
         ->Apply(apply)
         ->Iterations(20);
@@ -482,7 +481,8 @@ void registerAll(Fixture &f)
     benchmark::RegisterBenchmark(("bare/reload of 2,000, kept counts" + size).c_str(),
         counted(fp,
             [fp](benchmark::State &s) {
-                std::map<std::string, sqlite3_stmt *> cache;
+                BareCache held;
+                auto &cache = held.statements;
                 for (auto _ : s) {
                     runBareListing(fp->bare, cache);
                     runBare(fp->bare, cache,
@@ -509,8 +509,6 @@ void registerAll(Fixture &f)
                         "clipboard_entries) FROM clipboard_facet_counts WHERE facet = 'kind'",
                         {});
                 }
-                for (auto &[sql, statement] : cache)
-                    sqlite3_finalize(statement);
             }))
         ->Apply(apply)
         ->Iterations(20);

@@ -140,13 +140,21 @@ using murmela::bench::loop;
 using murmela::bench::PairedCall;
 using Make = murmela::bench::MakeCall;
 
+// A statement of the bare connection, finalized when the last call holding it goes; empty when
+// it does not prepare.
+std::shared_ptr<sqlite3_stmt> prepared(const std::string &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(g->bare, sql.c_str(), -1, &statement, nullptr);
+    return std::shared_ptr<sqlite3_stmt>(statement, sqlite3_finalize);
+}
+
 // A statement prepared once, run bare at each call.
 PairedCall bareCall(const std::string &sql, std::vector<Bind> binds)
 {
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(g->bare, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+    const std::shared_ptr<sqlite3_stmt> held = prepared(sql);
+    if (!held)
         return {{}, {}, sqlite3_errmsg(g->bare)};
-    const std::shared_ptr<sqlite3_stmt> held(statement, sqlite3_finalize);
     return {[held, binds = std::move(binds)] { return runBare(held.get(), binds); }};
 }
 
@@ -197,11 +205,6 @@ PairedCall bareFiltered(const std::string &prefix, const char *countSql, const c
     more.insert(more.begin(), bind);
     const std::string denseSql = prefix + denseClause + suffix;
     const std::string sparseSql = sortedPage(sparseClause + suffix.substr(0, suffix.find(" ORDER BY")));
-    const auto prepared = [](const std::string &sql) {
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(g->bare, sql.c_str(), -1, &statement, nullptr);
-        return std::shared_ptr<sqlite3_stmt>(statement, sqlite3_finalize);
-    };
     const auto count = prepared(countSql);
     const auto dense = prepared(denseSql);
     const auto sparse = prepared(sparseSql);
@@ -305,11 +308,6 @@ PairedCall storeSaves(int notesEdited, bool readBackInside)
 // Bare: the row updated, its full-text row replaced, the row read back.
 PairedCall bareSaves(int notesEdited)
 {
-    const auto prepared = [](const std::string &sql) {
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(g->bare, sql.c_str(), -1, &statement, nullptr);
-        return std::shared_ptr<sqlite3_stmt>(statement, sqlite3_finalize);
-    };
     const auto update = prepared("UPDATE notes SET title = ?, body = ?, updated_at = ? WHERE id = ? RETURNING rowid");
     const auto index = prepared("INSERT OR REPLACE INTO notes_fts(rowid, note_id, title, body) VALUES (?, ?, ?, ?)");
     const auto read = prepared(std::string(kColumns) + " AND n.id = ? LIMIT 1");
