@@ -101,9 +101,7 @@ QString ClipboardRowTexts::text(int column, QByteArrayView bytes)
 
 void ClipboardEntry::readRow(const SQLiteRow &row, ClipboardEntry &entry, ClipboardRowTexts &shared)
 {
-    entry.id = row.text(0);
-    entry.text = row.text(1);
-    entry.textHash = row.text(2);
+    row.texts({{0, &entry.id}, {1, &entry.text}, {2, &entry.textHash}});
     entry.copiedAt = ClipboardTimes::read(row.bytes(3));
     entry.sourceAppBundle = presentText(shared.text(4, row.bytes(4)));
     entry.sourceAppName = presentText(shared.text(5, row.bytes(5)));

@@ -1,11 +1,13 @@
 #include "storage/SQLiteConnection.h"
 
+#include <array>
 #include <mutex>
 
 #include <sqlite3.h>
 
 #include <QFileInfo>
 #include <QHash>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include "base/MurmelaLog.h"
@@ -109,6 +111,44 @@ QByteArrayView SQLiteRow::bytes(int column) const
     if (!bytes)
         return {};
     return QByteArrayView(bytes, sqlite3_value_bytes(value));
+}
+
+void SQLiteRow::texts(std::initializer_list<std::pair<int, QString *>> columns) const
+{
+    constexpr int kMost = 8;
+    Q_ASSERT(columns.size() <= kMost);
+    std::array<QByteArrayView, kMost> utf8;
+    qsizetype units = 0;
+    int at = 0;
+    for (const auto &[column, out] : columns) {
+        utf8[at] = bytes(column);
+        // A UTF-8 byte makes at most one UTF-16 unit; each text ends in its own NUL.
+        units += utf8[at].isEmpty() ? 0 : utf8[at].size() + 1;
+        ++at;
+    }
+    QPair<QTypedArrayData<char16_t> *, char16_t *> block {};
+    if (units > 0)
+        block = QTypedArrayData<char16_t>::allocate(units);
+    auto [header, data] = block;
+    at = 0;
+    char16_t *next = data;
+    for (const auto &[column, out] : columns) {
+        const QByteArrayView text = utf8[at++];
+        if (text.isEmpty() || !header) {
+            *out = text.isNull() ? QString() : QString::fromUtf8(text);
+            continue;
+        }
+        // Each text decoded on its own, a leading byte-order mark dropped, as QString::fromUtf8 decodes.
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        char16_t *end = reinterpret_cast<char16_t *>(decoder.appendToBuffer(reinterpret_cast<QChar *>(next), text));
+        *end = u'\0';
+        header->ref();
+        *out = QString(QStringPrivate(header, next, end - next));
+        next = end + 1;
+    }
+    // The allocation's own reference, taken by the texts made in it.
+    if (header && !header->deref())
+        QTypedArrayData<char16_t>::deallocate(header);
 }
 
 std::optional<QString> SQLiteRow::optionalText(int column) const

@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
 #include <QByteArrayView>
@@ -38,6 +40,9 @@ public:
     std::optional<QString> optionalText(int column) const;
     // The column's UTF-8 bytes, valid until the next step; NULL reads as empty.
     QByteArrayView bytes(int column) const;
+    // Each column's text into its string, as text() reads it, all in one allocation they share:
+    // a listing makes one a row, not one a column. The block lives while any of them does.
+    void texts(std::initializer_list<std::pair<int, QString *>> columns) const;
     bool isNull(int column) const;
 
 private:

@@ -1,3 +1,4 @@
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <optional>
@@ -454,6 +455,58 @@ private Q_SLOTS:
             QCOMPARE(row.isNull(0), null);
         }));
         QVERIFY(read);
+    }
+
+    // Several columns' texts made in one shared block read as each column's text alone, end in a
+    // NUL, and outlive the row and each other: a change to one leaves the others as they were.
+    void textsSharingABlockReadAsEachAlone_data()
+    {
+        QTest::addColumn<QString>("values");
+
+        QTest::newRow("plain") << "'0190-id', 'Grüße, 日本 🎉', 'ab12'";
+        QTest::newRow("null and empty") << "NULL, '', 'x'";
+        QTest::newRow("all null") << "NULL, NULL, NULL";
+        QTest::newRow("byte-order marks") << "x'efbbbf41', x'41efbbbf', x'efbbbf'";
+        QTest::newRow("invalid and cut bytes") << "x'ff41', x'41e282', x'c0af'";
+        QTest::newRow("inner NUL and numbers") << "x'410042', 42, 0.5";
+        QTest::newRow("long text") << "'a', printf('%.*c', 10000, 'x'), 'c'";
+    }
+
+    void textsSharingABlockReadAsEachAlone()
+    {
+        QFETCH(QString, values);
+
+        test::TempHome home;
+        SQLiteConnection connection(QStringLiteral("rows database"));
+        QVERIFY(connection.open(home.filePath(QStringLiteral("rows.sqlite"))));
+        const QByteArray sql
+            = QStringLiteral("CREATE TABLE t (a, b, c); INSERT INTO t VALUES (%1);").arg(values).toUtf8();
+        QVERIFY(connection.exec(sql.constData()));
+        std::array<QString, 3> alone, shared;
+        QVERIFY(connection.query("SELECT a, b, c FROM t;", {}, [&](const SQLiteRow &row) {
+            row.texts({{0, &shared[0]}, {1, &shared[1]}, {2, &shared[2]}});
+            for (int c = 0; c < 3; ++c)
+                alone[c] = row.text(c);
+        }));
+        for (int c = 0; c < 3; ++c) {
+            QCOMPARE(shared[c], alone[c]);
+            QCOMPARE(shared[c].isNull(), alone[c].isNull());
+            if (!shared[c].isNull())
+                QCOMPARE(shared[c].utf16()[shared[c].size()], u'\0');
+        }
+        const QString longer = QStringLiteral("longer than the block's next text");
+        QString first = shared[0];
+        shared[1].append(longer);
+        QCOMPARE(shared[1], alone[1] + longer);
+        QCOMPARE(shared[0], alone[0]);
+        QCOMPARE(shared[2], alone[2]);
+        const QString last = shared[2];
+        shared = {};
+        QCOMPARE(last, alone[2]);
+        // Alone in the block, the first text may grow over the space the others held.
+        first.append(longer);
+        QCOMPARE(first, alone[0] + longer);
+        QCOMPARE(last, alone[2]);
     }
 
     // The restore path of the resilience guard: close every store, swap the file, reopen.
