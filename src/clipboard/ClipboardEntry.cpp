@@ -101,6 +101,8 @@ QString ClipboardRowTexts::text(int column, QByteArrayView bytes)
 
 void ClipboardEntry::readRow(const SQLiteRow &row, ClipboardEntry &entry, ClipboardRowTexts &shared)
 {
+    // One allocation for the three, not one each: a listing of 2,000 spent a quarter of its time
+    // allocating and freeing them.
     row.texts({{0, &entry.id}, {1, &entry.text}, {2, &entry.textHash}});
     entry.copiedAt = ClipboardTimes::read(row.bytes(3));
     entry.sourceAppBundle = presentText(shared.text(4, row.bytes(4)));

@@ -33,6 +33,8 @@ private:
 // One remembered plain-text copy of the clipboard history, as a row of clipboard_entries.
 struct ClipboardEntry
 {
+    // Read from the database, the id, the text and the hash share one allocation: whatever keeps
+    // an id long after its entry (a cache by id) keeps a copy of it instead.
     QString id;
     QString text;
     QString textHash;

@@ -201,7 +201,10 @@ QSize ClipboardListRowDelegate::sizeHint(const QStyleOptionViewItem &option, con
     const ClipboardEntry &entry = model->entryAt(index.row());
     auto known = m_sizes.constFind(entry.id);
     if (known == m_sizes.constEnd())
-        known = m_sizes.insert(entry.id, ClipboardListRow(entry, model->searchQuery()).sizeHint(width, option.font));
+        // Keyed by its own copy: a read entry's id shares its allocation with the entry's text,
+        // which the cache would otherwise keep long after the entry is gone.
+        known = m_sizes.insert(QString(entry.id.constData(), entry.id.size()),
+            ClipboardListRow(entry, model->searchQuery()).sizeHint(width, option.font));
     return *known;
 }
 
