@@ -115,8 +115,13 @@ QByteArrayView SQLiteRow::bytes(int column) const
 
 void SQLiteRow::texts(std::initializer_list<std::pair<int, QString *>> columns) const
 {
-    constexpr int kMost = 8;
-    Q_ASSERT(columns.size() <= kMost);
+    constexpr size_t kMost = 8;
+    if (columns.size() > kMost) {
+        // More than a row's few short texts: each its own, as text() makes them.
+        for (const auto &[column, out] : columns)
+            *out = text(column);
+        return;
+    }
     std::array<QByteArrayView, kMost> utf8;
     qsizetype units = 0;
     int at = 0;

@@ -487,6 +487,12 @@ private Q_SLOTS:
             row.texts({{0, &shared[0]}, {1, &shared[1]}, {2, &shared[2]}});
             for (int c = 0; c < 3; ++c)
                 alone[c] = row.text(c);
+            // More columns than one block takes read each alone.
+            std::array<QString, 9> many;
+            row.texts({{0, &many[0]}, {1, &many[1]}, {2, &many[2]}, {0, &many[3]}, {1, &many[4]}, {2, &many[5]},
+                {0, &many[6]}, {1, &many[7]}, {2, &many[8]}});
+            for (int i = 0; i < 9; ++i)
+                QCOMPARE(many[i], alone[i % 3]);
         }));
         for (int c = 0; c < 3; ++c) {
             QCOMPARE(shared[c], alone[c]);
