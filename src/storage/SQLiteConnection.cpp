@@ -20,6 +20,12 @@ namespace {
 // Statements are few and fixed; the cap only guards against a caller that builds SQL text.
 constexpr std::size_t kMaxCachedStatements = 64;
 
+// A column's text from its bytes: NULL reads as the null text.
+QString textOf(QByteArrayView utf8)
+{
+    return utf8.isNull() ? QString() : QString::fromUtf8(utf8);
+}
+
 struct Refusals
 {
     std::mutex mutex;
@@ -97,10 +103,7 @@ double SQLiteRow::real(int column) const
 
 QString SQLiteRow::text(int column) const
 {
-    const QByteArrayView utf8 = bytes(column);
-    if (utf8.isNull())
-        return {};
-    return QString::fromUtf8(utf8);
+    return textOf(bytes(column));
 }
 
 QByteArrayView SQLiteRow::bytes(int column) const
@@ -140,7 +143,7 @@ void SQLiteRow::texts(std::initializer_list<std::pair<int, QString *>> columns) 
     for (const auto &[column, out] : columns) {
         const QByteArrayView text = utf8[at++];
         if (text.isEmpty() || !header) {
-            *out = text.isNull() ? QString() : QString::fromUtf8(text);
+            *out = textOf(text);
             continue;
         }
         // Each text decoded on its own, a leading byte-order mark dropped, as QString::fromUtf8 decodes.
