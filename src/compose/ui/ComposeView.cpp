@@ -161,7 +161,15 @@ QWidget *ComposeView::buildEditorColumn()
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_intents->addButton(segment);
         segments->addWidget(segment);
-        connect(segment, &QToolButton::clicked, this, [this, intent] {
+        // Toggled, not clicked: an assistive technology's toggle action clicks nothing.
+        connect(segment, &QToolButton::toggled, this, [this, intent](bool checked) {
+            if (m_syncing)
+                return;
+            if (!checked) {
+                // The intent in use cannot be unchosen: its segment is checked again.
+                QMetaObject::invokeMethod(this, &ComposeView::syncFields, Qt::QueuedConnection);
+                return;
+            }
             ComposeDraft form = m_model->draftController().draft();
             form.intent = intent;
             m_model->edit(form);

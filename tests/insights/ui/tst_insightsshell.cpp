@@ -1,10 +1,12 @@
 #include <QTest>
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUrlQuery>
 
@@ -340,6 +342,28 @@ private Q_SLOTS:
             QVERIFY(!view.tableRows().at(0)->findChild<QLabel *>(u"name"_qs)->font().bold());
         }
         QVERIFY(labelTexts(view.tableRows().constFirst()).contains(u"1000000 \u00b7 90 wpm"_qs));
+    }
+
+    // The range picker follows an assistive technology's toggle, which clicks nothing.
+    void theRangeAnswersTheAccessibleToggle()
+    {
+        QStringList ranges;
+        InsightsLeaderboardModel::Environment environment = answeringBoard({});
+        environment.fetch = [&](QString, QString, QString range, QString) -> QCoro::Task<InsightsLeaderboardResponse> {
+            ranges.append(range);
+            InsightsLeaderboardResponse reply;
+            reply.entries = {boardMember(1, range, u"a@b"_qs)};
+            co_return reply;
+        };
+        InsightsLeaderboardView view(new InsightsLeaderboardModel(std::move(environment)));
+        view.show();
+        QTRY_VERIFY(!view.model()->loading());
+        QAccessibleInterface *access
+            = QAccessible::queryAccessibleInterface(view.controls()->findChild<QPushButton *>(u"range-all"_qs));
+        QVERIFY(access && access->actionInterface());
+        access->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(ranges, (QStringList {u"week"_qs, u"all"_qs}));
+        QTRY_COMPARE(view.tableRows().constFirst()->findChild<QLabel *>(u"name"_qs)->text(), u"all"_qs);
     }
 
     void theLeaderboardsMessages()
