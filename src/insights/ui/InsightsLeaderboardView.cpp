@@ -39,11 +39,11 @@ public:
         QLabel *rank = insightsText(this, QString::number(entry.rank), TextRole::Body);
         rank->setFixedWidth(28);
         layout->addWidget(rank);
-        QLabel *name
-            = insightsText(this, InsightsLeaderboardModel::shortName(entry), TextRole::Body, Tone::Primary, m_own);
+        auto *name = new InsightsNameLabel(
+            InsightsLeaderboardModel::shortName(entry), TextRole::Body, Tone::Primary, m_own, this);
         name->setObjectName(QStringLiteral("name"));
-        layout->addWidget(name);
-        layout->addStretch(1);
+        // The name takes what the figures leave, however long it is.
+        layout->addWidget(name, 1);
         layout->addWidget(insightsText(this,
             QString::number(entry.totalWords) + QStringLiteral(" \u00b7 ") + QString::number(entry.wpm)
                 + QStringLiteral(" wpm"),
@@ -206,7 +206,8 @@ void InsightsLeaderboardView::rebuild()
             card->column()->setAlignment(Qt::AlignHCenter);
             for (QLabel *label :
                 {insightsText(card, QString::number(entry.rank), TextRole::Caption, Tone::Secondary, true),
-                    insightsText(card, InsightsLeaderboardModel::shortName(entry), TextRole::Caption),
+                    static_cast<QLabel *>(new InsightsNameLabel(
+                        InsightsLeaderboardModel::shortName(entry), TextRole::Caption, Tone::Primary, false, card)),
                     insightsText(card, QString::number(entry.totalWords), TextRole::Title3, Tone::Primary, true),
                     insightsText(card, t(u"insights.wordsLabel"), TextRole::Caption2, Tone::Secondary)}) {
                 label->setAlignment(Qt::AlignHCenter);
