@@ -1,12 +1,15 @@
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 
+#include "base/UserDefaults.h"
 #include "compose/window/ComposeModel.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/ComposeDraftController.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "support/FakeService.h"
+#include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -213,6 +216,30 @@ private Q_SLOTS:
         second.show();
         QCOMPARE(m_draft->draft().thread, u"Can you come?"_s);
         QCOMPARE(m_registry->dirtyState(NavigationSection::Compose), DirtyState::clean());
+    }
+
+    // The form reaches the disk a moment after an edit, and before a request leaves, so that a
+    // process killed meanwhile comes back with what was typed and sent.
+    void theFormIsStoredAMomentAfterAnEdit()
+    {
+        ComposeModel model(*m_draft, std::nullopt, environment());
+        model.show();
+        model.edit({u"compose"_s, u"work"_s, u"First words"_s, {}, {}});
+        QTRY_COMPARE(UserDefaults().stringValue(u"compose.draft.instruction"_s), u"First words"_s);
+    }
+    void theFormIsOnDiskBeforeTheRequestLeaves()
+    {
+        // Set before the model exists: no pause in typing stores it, only the send.
+        m_draft->setDraft({u"compose"_s, u"work"_s, u"Tell the team about Monday"_s, {}, {}});
+        QString storedAtSend;
+        m_service->setHandler("POST", kComposePath, [&storedAtSend](const test::RecordedRequest &) {
+            // What another process, or the next launch, reads now.
+            storedAtSend = UserDefaults().stringValue(u"compose.draft.instruction"_s);
+            return FakeResponse::json(200, reply(u"Team,"_s));
+        });
+        ComposeModel model(*m_draft, std::nullopt, environment());
+        runTask(model.generate());
+        QCOMPARE(storedAtSend, u"Tell the team about Monday"_s);
     }
 
     // A window closed while its generation runs: the answer is dropped, nothing is written.

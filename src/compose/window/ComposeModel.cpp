@@ -6,10 +6,12 @@
 #include "base/Coro.h"
 #include "base/Graphemes.h"
 #include "base/MurmelaLog.h"
+#include "base/UserDefaults.h"
 #include "compose/client/ComposePersona.h"
 #include "compose/mail/ComposeMailto.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/ComposeDraftController.h"
+#include "self/errors/SelfApiErrors.h"
 
 namespace murmela {
 
@@ -43,9 +45,17 @@ ComposeModel::ComposeModel(ComposeDraftController &draft, std::optional<ComposeC
 {
     if (!m_environment.personaBio)
         m_environment.personaBio = &fetchPersonaBio;
+    m_storeTimer.setSingleShot(true);
+    m_storeTimer.setInterval(kStoreDelayMs);
+    connect(&m_storeTimer, &QTimer::timeout, this, [this] { m_controller.persistToDefaults(); });
+    connect(&m_controller, &ComposeDraftController::draftChanged, this, [this] { m_storeTimer.start(); });
 }
 
-ComposeModel::~ComposeModel() = default;
+ComposeModel::~ComposeModel()
+{
+    if (m_storeTimer.isActive())
+        m_controller.persistToDefaults();
+}
 
 bool ComposeModel::isLoggedIn() const
 {
@@ -88,7 +98,14 @@ void ComposeModel::show()
 
 void ComposeModel::windowClosed()
 {
+    storeForm();
+}
+
+void ComposeModel::storeForm()
+{
+    m_storeTimer.stop();
     m_controller.persistToDefaults();
+    UserDefaults::shared().sync();
 }
 
 void ComposeModel::edit(const ComposeDraft &draft)
@@ -206,12 +223,17 @@ QCoro::Task<void> ComposeModel::generate()
     m_busy = true;
     m_copied = false;
     Q_EMIT changed();
+    // On disk before it leaves: a process killed while the service writes keeps what was sent.
+    storeForm();
+    const ComposeClient::Request sent = request();
+    const QString thread = m_controller.draft().thread;
     try {
-        auto task = ComposeClient::generate(credentials->baseURL, credentials->token, request());
+        auto task = ComposeClient::generate(credentials->baseURL, credentials->token, sent);
         ComposeClient::Response response = co_await task;
         if (!self)
             co_return;
         m_draft = std::move(response);
+        m_draftThread = thread;
         Q_EMIT changed();
     } catch (const std::exception &error) {
         if (!self)

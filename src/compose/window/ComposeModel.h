@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
@@ -51,6 +52,8 @@ public:
     };
 
     static constexpr int kHistoryLimit = 30;
+    // How long the form stays as typed before it is stored: a pause in the typing, not each key.
+    static constexpr int kStoreDelayMs = 400;
     static constexpr qsizetype kPreviewCharacters = 72;
 
     ComposeModel(ComposeDraftController &draft, std::optional<ComposeContextPrefill> prefill, Environment environment,
@@ -109,6 +112,7 @@ Q_SIGNALS:
 
 private:
     void applyPrefillIfNeeded();
+    void storeForm();
     void fail(const std::exception &error, const char *what);
     QCoro::Task<std::optional<ComposeSession>> session() const;
 
@@ -117,6 +121,9 @@ private:
     Environment m_environment;
 
     std::optional<ComposeClient::Response> m_draft;
+    // The thread the shown result was written for.
+    QString m_draftThread;
+    QTimer m_storeTimer;
     QString m_personaBio;
     std::optional<QString> m_errorMessage;
     bool m_loading = true;
