@@ -157,7 +157,7 @@ private Q_SLOTS:
         // A failed generation leaves the shown result as it was.
         runTask(model.generate());
         QCOMPARE(model.draft()->draft, u"Hi all"_s);
-        QCOMPARE(*model.errorMessage(), u"Try later"_s);
+        QCOMPARE(*model.errorMessage(), AppLanguageStore::shared().t(u"compose.error.failed"));
     }
 
     void copyRestoreAndDelete()
@@ -197,7 +197,47 @@ private Q_SLOTS:
         QCOMPARE(model.history().at(0).id, u"h2"_s);
         runTask(model.deleteHistory(u"h2"_s));
         QCOMPARE(model.history().size(), 1);
-        QCOMPARE(*model.errorMessage(), u"gone"_s);
+        QCOMPARE(*model.errorMessage(), AppLanguageStore::shared().t(u"self.error.notOffered"));
+    }
+
+    // Whatever the service says in a refusal, the sidebar shows one plain sentence of the
+    // application's own, and the log the status alone.
+    void errorRepliesReadAsPlainSentences_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("sentence");
+        const QString hostile = u"\u202Etoken expired\a\x1b[2J\n"_s.repeated(10000);
+        const auto refusal = [](const QString &text) {
+            return QJsonDocument(QJsonObject {{u"error"_s, text}}).toJson(QJsonDocument::Compact);
+        };
+        QTest::newRow("500 with 200 KB of controls and overrides")
+            << 500 << refusal(hostile) << u"compose.error.failed"_s;
+        QTest::newRow("401 in the service's words")
+            << 401 << refusal(u"token expired"_s) << u"self.error.unauthorized"_s;
+        QTest::newRow("403 with a message")
+            << 403 << QByteArray(R"({"message":"Forbidden for you"})") << u"compose.error.failed"_s;
+        QTest::newRow("404") << 404 << refusal(u"no such route"_s) << u"self.error.notOffered"_s;
+        QTest::newRow("compose turned off")
+            << 403 << refusal(u"Compose disabled for this account"_s) << u"self.error.disabledHint"_s;
+        QTest::newRow("500 that is not JSON")
+            << 500 << QByteArray("<html>oops</html>") << u"compose.error.unreadable"_s;
+        QTest::newRow("an empty refusal") << 502 << refusal(QString()) << u"compose.error.failed"_s;
+    }
+    void errorRepliesReadAsPlainSentences()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, sentence);
+        m_draft->setDraft({u"compose"_s, u"work"_s, u"A note for the team"_s, {}, {}});
+        m_service->addRoute("POST", kComposePath, FakeResponse::raw(status, body, "application/json"));
+        ComposeModel model(*m_draft, std::nullopt, environment());
+        runTask(model.generate());
+        QCOMPARE(model.errorMessage(), std::optional(AppLanguageStore::shared().t(sentence)));
+        const QString logged = test::loggedText();
+        QVERIFY(logged.contains(u"Compose generation failed: "_s));
+        QVERIFY(
+            !logged.contains(u"token expired"_s) && !logged.contains(u"Forbidden"_s) && !logged.contains(u"route"_s));
     }
 
     // Edits made before the window closed come back at the next opening: they are stored when

@@ -144,11 +144,8 @@ QCoro::Task<std::optional<ComposeSession>> ComposeModel::session() const
 
 void ComposeModel::fail(const std::exception &error, const char *what)
 {
-    // The kind of failure only: a service text may quote the user's words.
-    const auto *own = dynamic_cast<const Error *>(&error);
-    MurmelaLog::error(QStringLiteral("Compose %1 failed: %2 %3")
-                          .arg(QLatin1String(what), own ? own->domain() : QStringLiteral("error"))
-                          .arg(own ? own->code() : 0));
+    // The status only: a service text may quote the user's words.
+    MurmelaLog::error(QStringLiteral("Compose %1 failed: %2").arg(QLatin1String(what), SelfApiErrors::logText(error)));
     m_errorMessage = composeErrorText(error);
 }
 
@@ -358,11 +355,7 @@ QString ComposeModel::historyPreview(const ComposeClient::HistoryEntry &entry)
 
 QString composeErrorText(const std::exception &error)
 {
-    // The compose service's refusal is its word to the user; anything else is said plainly.
-    const auto *own = dynamic_cast<const Error *>(&error);
-    if (own && own->domain() == QLatin1String(ComposeClient::kErrorDomain) && !own->message().trimmed().isEmpty())
-        return own->message();
-    return requestFailureText(error);
+    return SelfApiErrors::plainFailureText(error);
 }
 
 } // namespace murmela

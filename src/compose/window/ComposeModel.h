@@ -133,8 +133,8 @@ private:
     QList<ComposeClient::HistoryEntry> m_history;
 };
 
-// The sentence a failed compose request shows, in the UI language: the service's own text when it
-// gave one, else what happened and what to do.
+// The sentence a failed compose request shows, in the UI language: what happened and what to do,
+// never the service's own text (which may echo what was sent, and is of any length or direction).
 QString composeErrorText(const std::exception &error);
 
 } // namespace murmela
