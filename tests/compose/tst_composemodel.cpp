@@ -240,6 +240,38 @@ private Q_SLOTS:
             !logged.contains(u"token expired"_s) && !logged.contains(u"Forbidden"_s) && !logged.contains(u"route"_s));
     }
 
+    // The result goes to the mail application only as a reply to the thread it was written for.
+    void aDraftGoesOnlyToItsOwnThread()
+    {
+        m_service->addRoute("POST", kComposePath, FakeResponse::json(200, reply(u"Sure, Friday works."_s)));
+        m_service->addRoute("POST", kComposePath, FakeResponse::json(500, QJsonObject {{u"error"_s, u"busy"_s}}));
+        m_service->addRoute("GET", kHistoryPath, FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {}}}));
+        const QString ana = u"From: Ana <ana@example.org>\nSubject: Friday"_s;
+        m_draft->setDraft({u"reply"_s, u"email"_s, {}, ana, {}});
+        ComposeModel model(*m_draft, std::nullopt, environment());
+        runTask(model.generate());
+        QVERIFY(model.mailtoURL() && model.offersMail());
+
+        // Another thread, then a failed generation for it: the old draft stays, but not for Bo.
+        ComposeDraft form = m_draft->draft();
+        form.thread = u"From: Bo <bo@example.org>\nSubject: Lunch"_s;
+        model.edit(form);
+        runTask(model.generate());
+        QVERIFY(model.errorMessage());
+        QCOMPARE(model.draft()->draft, u"Sure, Friday works."_s);
+        QVERIFY(!model.mailtoURL());
+        QVERIFY(model.offersMail());
+        model.openMailto();
+        QVERIFY(m_opened.isEmpty());
+
+        // Back on Ana's thread, the draft is hers again.
+        form.thread = ana + u"\n"_s;
+        model.edit(form);
+        model.openMailto();
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.constFirst().path(), u"ana@example.org"_s);
+    }
+
     // Edits made before the window closed come back at the next opening: they are stored when
     // it closes and before the new one restores.
     void anEditSurvivesClosingTheWindow()

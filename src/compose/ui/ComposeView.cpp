@@ -419,9 +419,11 @@ void ComposeView::rebuildResult()
     copy->setObjectName(QStringLiteral("compose-copy-draft"));
     connect(copy, &QPushButton::clicked, m_model, &ComposeModel::copyDraft, Qt::QueuedConnection);
     actionsLayout->addWidget(copy);
-    if (m_model->mailtoURL()) {
+    if (m_model->offersMail()) {
         auto *mail = new QPushButton(t(u"compose.openMailto"), actions);
         mail->setObjectName(QStringLiteral("compose-open-mailto"));
+        // Written for another thread than the form's now: not handed to this one's sender.
+        mail->setEnabled(m_model->mailtoURL().has_value());
         connect(mail, &QPushButton::clicked, m_model, &ComposeModel::openMailto);
         actionsLayout->addWidget(mail);
     }

@@ -81,9 +81,15 @@ bool ComposeModel::needsText() const
 
 std::optional<QUrl> ComposeModel::mailtoURL() const
 {
-    if (!m_draft)
+    // A result goes only to the sender of the thread it answers.
+    if (!m_draft || m_controller.draft().thread.trimmed() != m_draftThread.trimmed())
         return std::nullopt;
     return ComposeMailto::buildURL(m_draft->draft, m_controller.draft().thread);
+}
+
+bool ComposeModel::offersMail() const
+{
+    return m_draft && ComposeMailto::buildURL(m_draft->draft, m_draftThread);
 }
 
 void ComposeModel::show()
@@ -270,6 +276,7 @@ void ComposeModel::restoreHistory(const ComposeClient::HistoryEntry &entry)
     shown.intent = entry.intent;
     shown.profile = entry.profile;
     m_draft = std::move(shown);
+    m_draftThread = form.thread;
     m_copied = false;
     Q_EMIT changed();
 }

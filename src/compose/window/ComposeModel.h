@@ -76,14 +76,18 @@ public:
     bool canGenerate() const;
     // The intent works on the user's own text ("rewrite", "shorten", "expand").
     bool needsText() const;
-    // The mail hand-off of the result, as a reply to the draft's thread; none without a result.
+    // The mail hand-off of the result, as a reply to the draft's thread; none without a result,
+    // and none while the form's thread is another than the one the result was written for.
     std::optional<QUrl> mailtoURL() const;
+    // Whether the result has a mail hand-off for its own thread (shown; usable per mailtoURL()).
+    bool offersMail() const;
 
     // The window's content is shown: the stored draft is the baseline, the prefill goes in once,
     // and persona and history load.
     void show();
     // The window is closing: the form as the user left it is stored, so that the next opening
-    // brings it back.
+    // brings it back. It is also stored a moment after each change and before each request, so
+    // that a process killed meanwhile loses nothing that was sent.
     void windowClosed();
     // One edit of the form: the dirty rule follows the fingerprint.
     void edit(const ComposeDraft &draft);
