@@ -261,6 +261,26 @@ private Q_SLOTS:
         QCOMPARE(cards.at(0).second.title, uiText(u"insights.share.wpm"));
     }
 
+    // The four tab titles show whole in every language: the sheet widens for them.
+    void theSheetsTabsAreWhole_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        for (const AppLanguage language : {AppLanguage::En, AppLanguage::De, AppLanguage::Fr, AppLanguage::Ru,
+                 AppLanguage::PtBR, AppLanguage::It, AppLanguage::Es})
+            QTest::newRow(qPrintable(toRaw(language))) << language;
+    }
+    void theSheetsTabsAreWhole()
+    {
+        QFETCH(AppLanguage, language);
+        AppLanguageStore::shared().setLanguage(language, false);
+        InsightsShareSheet sheet(shareSample(), {});
+        sheet.show();
+        auto *tabs = sheet.findChild<QTabWidget *>();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QCOMPARE(tabs->tabBar()->elideMode(), Qt::ElideNone);
+        QCOMPARE_GE(tabs->tabBar()->width(), tabs->tabBar()->sizeHint().width());
+    }
+
     void theSheetsActions()
     {
         ShellPasteboard pasteboard;
