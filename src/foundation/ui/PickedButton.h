@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 
 namespace murmela {
@@ -16,6 +17,20 @@ inline void onPicked(QButtonGroup *group, QObject *context, std::function<void(i
         if (checked)
             picked(id);
     });
+}
+
+// For a checkable button that shows a state the model keeps: `change` runs with the new check
+// when the button's check comes to differ from `shown()`, the check the model gives it, however the
+// button was pressed (a click, the keyboard, an assistive technology's toggle). A check set from the
+// model agrees with `shown()` and never runs it.
+inline void onCheckedByUser(
+    QAbstractButton *button, QObject *context, std::function<bool()> shown, std::function<void(bool checked)> change)
+{
+    QObject::connect(button, &QAbstractButton::toggled, context,
+        [shown = std::move(shown), change = std::move(change)](bool checked) {
+            if (checked != shown())
+                change(checked);
+        });
 }
 
 } // namespace murmela

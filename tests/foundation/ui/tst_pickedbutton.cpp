@@ -70,6 +70,48 @@ private Q_SLOTS:
         QTest::mouseClick(target, Qt::LeftButton, {}, onIt);
         QCOMPARE(picked, QList<int> {2});
     }
+
+    // A lone checkable button over a model's state: each way of pressing it changes the state
+    // once; the model setting the check changes nothing.
+    void aToggleOverTheModelIsHeardOnce_data()
+    {
+        QTest::addColumn<QString>("way");
+        for (const char *way : {"click", "space", "toggle action"})
+            QTest::newRow(way) << QString::fromLatin1(way);
+    }
+    void aToggleOverTheModelIsHeardOnce()
+    {
+        QFETCH(QString, way);
+        QPushButton button(QStringLiteral("Select"));
+        button.setCheckable(true);
+        bool on = false;
+        int changes = 0;
+        onCheckedByUser(
+            &button, &button, [&on] { return on; },
+            [&](bool checked) {
+                ++changes;
+                on = checked;
+            });
+        button.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&button));
+        if (way == QLatin1String("click")) {
+            QTest::mouseClick(&button, Qt::LeftButton);
+        } else if (way == QLatin1String("space")) {
+            button.setFocus();
+            QTest::keyClick(&button, Qt::Key_Space);
+        } else {
+            QAccessibleInterface *access = QAccessible::queryAccessibleInterface(&button);
+            QVERIFY(access && access->actionInterface());
+            access->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        }
+        QCOMPARE(changes, 1);
+        QVERIFY(on);
+
+        // The model turns it off and shows it: no change of the user's.
+        on = false;
+        button.setChecked(false);
+        QCOMPARE(changes, 1);
+    }
 };
 
 MURMELA_TEST_MAIN(TestPickedButton)
