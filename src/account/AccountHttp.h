@@ -100,6 +100,11 @@ struct DeleteLater
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
 
+// For a reply dropped as too large: once the event loop has deleted it, the memory its pieces
+// took goes back to the system. The allocator would keep it for the process otherwise (a 200 MB
+// answer cut at the cap left the process about 100 MB larger).
+void releaseMemoryWhenGone(QNetworkReply *reply);
+
 // `text` as an address; invalid when it is not an absolute http(s) address with a host.
 QUrl address(const QString &text);
 

@@ -113,7 +113,8 @@ QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
             // Refused before it is read: a reply of hundreds of megabytes would be held whole.
             const qint64 announced = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
             if (announced > cap || state->body.size() + r->bytesAvailable() > cap) {
-                state->body.clear();
+                state->body = QByteArray();
+                releaseMemoryWhenGone(r);
                 cutShort(state, Cut::TooLarge);
                 return;
             }

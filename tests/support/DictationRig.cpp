@@ -482,6 +482,14 @@ std::optional<int> DictationRig::runBeside(const QStringList &arguments)
     return second.exitStatus() == QProcess::NormalExit ? std::optional(second.exitCode()) : std::nullopt;
 }
 
+void DictationRig::kill()
+{
+    if (m_murmela.state() == QProcess::NotRunning)
+        return;
+    m_murmela.kill();
+    m_murmela.waitForFinished(kQuitMs);
+}
+
 void DictationRig::quit()
 {
     if (m_murmela.state() != QProcess::NotRunning) {

@@ -112,6 +112,9 @@ public:
     bool forgetDesktopShortcuts();
     // Ends murmela as a session would and keeps its log readable until the next launch.
     void quit();
+    // Ends murmela at once with SIGKILL, as a crash would: nothing of it runs on the way out.
+    // Its home stays for relaunch().
+    void kill();
     // Ends murmela and lets go of what needs the application object; call before it goes.
     void shutDown();
 

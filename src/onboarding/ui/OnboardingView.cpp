@@ -22,6 +22,7 @@
 #include "foundation/HubLinks.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
+#include "foundation/ui/PickedButton.h"
 #include "foundation/ui/ShortcutRecorder.h"
 #include "onboarding/ui/FirstDictationTutorialView.h"
 #include "onboarding/ui/OnboardingModel.h"
@@ -304,7 +305,7 @@ QWidget *OnboardingView::privacyStep()
     group->addButton(standard, int(PrivacyMode::Standard));
     group->addButton(privateMode, int(PrivacyMode::Private));
     (m_model->privacyMode() == PrivacyMode::Private ? privateMode : standard)->setChecked(true);
-    connect(group, &QButtonGroup::idClicked, this, [this](int id) { m_model->setPrivacyMode(PrivacyMode(id)); });
+    onPicked(group, this, [this](int id) { m_model->setPrivacyMode(PrivacyMode(id)); });
     column->addWidget(standard);
     column->addWidget(privateMode);
     QLabel *hint = caption({});

@@ -14,6 +14,7 @@
 
 #include "foundation/appearance/ReadableInk.h"
 #include "foundation/ui/ApplicationTheme.h"
+#include "foundation/ui/PickedButton.h"
 #include "foundation/ui/PlainLabel.h"
 #include "foundation/ui/TextContrast.h"
 
@@ -162,7 +163,7 @@ QList<QAbstractButton *> SettingsPage::radios(
         rows(section)->addWidget(radio);
         buttons.append(radio);
     }
-    QObject::connect(group, &QButtonGroup::idClicked, section, [onPick = std::move(onPick)](int index) {
+    onPicked(group, section, [onPick = std::move(onPick)](int index) {
         if (onPick)
             onPick(index);
     });

@@ -26,6 +26,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/HotkeyBinding.h"
 #include "foundation/ui/ApplicationTheme.h"
+#include "foundation/ui/PickedButton.h"
 #include "settings/SettingsActions.h"
 #include "foundation/ui/PlainLabel.h"
 
@@ -231,8 +232,7 @@ QWidget *HudSettingsView::makePreviewSection()
     m_preview = new HudPreview(card);
     inside->addWidget(m_preview);
     column->addWidget(card);
-    connect(
-        m_previewStates, &QButtonGroup::idClicked, this, [this](int id) { m_preview->setState(HudPreviewState(id)); });
+    onPicked(m_previewStates, this, [this](int id) { m_preview->setState(HudPreviewState(id)); });
     return section;
 }
 
