@@ -145,6 +145,28 @@ private Q_SLOTS:
         }
     }
 
+    // A graph too large to step is spread at once over a space grown to hold it: settled, every
+    // node inside the margins and none on them, no two in one place.
+    void aLargeGraphIsSpreadAtOnce()
+    {
+        Snapshot graph;
+        for (qsizetype i = 0; i < Layout::kSpreadFrom; ++i)
+            graph.entities.append(entity(QString::number(i), QString::number(i)));
+        Layout layout;
+        layout.seed(graph);
+        QVERIFY(layout.settled());
+        QVERIFY(!layout.tick(graph, Filter::compute(graph, {}, {}), false));
+        const QSizeF space = layout.canvasSize();
+        QSet<QPair<int, int>> places;
+        for (const SimNode &node : layout.nodes()) {
+            QVERIFY(node.x > 24 && node.x < space.width() - 24);
+            QVERIFY(node.y > 24 && node.y < space.height() - 24);
+            places.insert({int(node.x), int(node.y)});
+        }
+        QCOMPARE(places.size(), layout.nodes().size());
+        QVERIFY(layout.bounds().width() > space.width() / 2);
+    }
+
     void layoutSteps()
     {
         // One entity stays on its seed, 90 points right of the centre, for good.
