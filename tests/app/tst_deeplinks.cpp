@@ -518,6 +518,26 @@ private Q_SLOTS:
         QTRY_COMPARE(posted.named(QStringLiteral("murmela.notesQuick")).size(), 1);
         QVERIFY(!openConfirmation());
     }
+
+    // A second copy's link too long to hand over: the user hears how long its text was and about
+    // how much fits.
+    void aHandOverTooLongIsTold()
+    {
+        murmela::test::TempHome home;
+        auto center = std::make_shared<RecordingCenter>();
+        murmela::MurmelaNotifier::setCenter(center);
+        murmela::AppDelegate delegate({});
+        QVERIFY(murmela::test::launchOnly(
+            delegate, {QStringLiteral("shared delegate"), QStringLiteral("hand-over observers")}));
+        NotificationCenter::shared().post(murmela::SingleInstance::tooLongName,
+            {{QStringLiteral("characters"), qint64(80000)}, {QStringLiteral("fitting"), qint64(65400)}});
+        QTRY_COMPARE(center->requests.size(), 1);
+        murmela::MurmelaNotifier::setCenter(nullptr);
+        const murmela::UserNotificationRequest &notice = center->requests.first();
+        QCOMPARE(notice.title, murmela::AppLanguageStore::shared().t(u"deeplink.tooLong.title"));
+        QVERIFY2(notice.body.contains(QStringLiteral("80,000")) && notice.body.contains(QStringLiteral("65,400")),
+            qPrintable(notice.body));
+    }
 };
 
 MURMELA_TEST_MAIN(TestDeepLinks)
