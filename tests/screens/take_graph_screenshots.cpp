@@ -98,6 +98,7 @@ int main(int argc, char *argv[])
             for (int i = 0; i < SelfGraph::Layout::kStepBudget; ++i)
                 graph->tick();
             // A large graph's frames are painted on a worker: the one of the settled layout.
+            test::serveUntil([&] { return graph->layout().settled() && !graph->stepping(); });
             if (SelfGraphCanvas *canvas = graph->canvas(); canvas && graph->layout().nodes().size() >= 2000) {
                 canvas->update();
                 test::serveUntil([&] {

@@ -26,6 +26,12 @@ constexpr double kDamping = 0.86;
 constexpr double kMargin = 24;
 constexpr double kZoomStep = 1.15;
 
+// The disc that holds `count` nodes each the springs' rest length from the next.
+double spreadRadius(qsizetype count)
+{
+    return kRestLength * std::sqrt(double(count)) / 2;
+}
+
 bool holds(const QString &text, const QString &query)
 {
     return text.toLower().contains(query);
@@ -160,8 +166,11 @@ Layout::Layout(QSizeF canvasSize)
 void Layout::seed(const Snapshot &graph)
 {
     m_frame = 0;
-    m_size = m_baseSize;
     const qsizetype count = graph.entities.size();
+    // Room for every node at the springs' rest length from the next, so that the repulsion does
+    // not push them against the walls; the canvas fits what they take.
+    const double side = 2 * (spreadRadius(count) + kMargin);
+    m_size = QSizeF(std::max(m_baseSize.width(), side), std::max(m_baseSize.height(), side));
     if (count >= kSpreadFrom) {
         spread(graph);
         return;
@@ -185,9 +194,7 @@ void Layout::spread(const Snapshot &graph)
     // A sunflower's seeds: each node as far from the others as the rest length, in a disc that
     // grows with the count, so that none is pushed against the space's edge.
     const qsizetype count = graph.entities.size();
-    const double radius = kRestLength * std::sqrt(double(count)) / 2;
-    const double side = 2 * (radius + kMargin);
-    m_size = QSizeF(std::max(m_baseSize.width(), side), std::max(m_baseSize.height(), side));
+    const double radius = spreadRadius(count);
     const double cx = m_size.width() / 2;
     const double cy = m_size.height() / 2;
     const double golden = std::numbers::pi * (3 - std::sqrt(5.0));

@@ -67,9 +67,10 @@ struct SimNode
 };
 
 // The force-directed layout in the simulation space: seeded on rings, moved by repulsion, springs
-// along the visible edges and a pull to the centre, 200 steps a seeding. No randomness. A graph of
-// kSpreadFrom entities or more is seeded evenly over a space grown to hold it, and stays so: its
-// repulsion alone would take seconds a step.
+// along the visible edges and a pull to the centre, 200 steps a seeding. No randomness. The space
+// grows with the count so that the nodes have room at the springs' rest length. A graph of
+// kSpreadFrom entities or more is seeded evenly over it and stays so: its repulsion alone would
+// take seconds a step.
 class Layout
 {
 public:
