@@ -151,6 +151,12 @@ struct Transfer
     // The largest body read whole (a streamed body is the reader's); a larger one is refused
     // before it is read.
     qint64 maxReplyBytes = kMaxBodyBytes;
+    // The request is written at most once, on a connection of its own: Qt writes a request again
+    // by itself when its connection closes before an answer (a kept-alive one the service let go,
+    // or one the service dropped after reading the request), and a POST the service took would be
+    // taken twice. A drop before the answer then throws UrlError networkConnectionLost. Only for
+    // a `body` in memory.
+    bool sendOnce = false;
 };
 
 // Takes the body of a reply as it arrives instead of buffering it. `accepts` is asked once the

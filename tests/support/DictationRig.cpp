@@ -337,6 +337,16 @@ QString DictationRig::relaunch()
     return startInHome();
 }
 
+QString DictationRig::relaunchAfterKill()
+{
+    if (!m_home)
+        return QStringLiteral("no home to start murmela in again");
+    m_murmela.kill();
+    m_murmela.waitForFinished(kQuitMs);
+    quit();
+    return startInHome();
+}
+
 QString DictationRig::startInHome()
 {
     // The panel outlives each murmela: a new item is this launch's.

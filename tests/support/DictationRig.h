@@ -81,6 +81,8 @@ public:
     // murmela ended and started again in the home of the last launch, with what it left there,
     // as launch() starts it. The reason when it fails, else empty.
     QString relaunch();
+    // As relaunch(), but murmela is killed (SIGKILL) where it stands instead of ended.
+    QString relaunchAfterKill();
     // A second murmela run with `arguments` in the running one's home and environment (it hands
     // them to the running copy), waited for until it ends; its exit code, or none when it did not
     // end in time.
