@@ -18,6 +18,9 @@ namespace murmela {
 struct OnboardingActions
 {
     std::function<void(const HotkeyBinding &)> onHotkeyChange;
+    // Why the dictation key may not be `candidate` (another shortcut holds it), or none: the
+    // rule of the settings' shortcuts.
+    std::function<std::optional<QString>(const HotkeyBinding &candidate)> hotkeyRefusal;
     std::function<void(AppLanguage)> onUILanguageChange;
     std::function<void(const DictationLanguagePreferences &)> onDictationLanguagesChange;
     std::function<void(PrivacyMode)> onPrivacyModeChange;

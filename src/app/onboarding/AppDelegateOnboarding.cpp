@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/AppDelegate.h"
+#include "app/menus/ShortcutOwners.h"
 #include "app/menus/MenuBarDynamicMenus.h"
 #include "app/shell/MainWindowView.h"
 #include "app/runtime/SettingsHelpDialog.h"
@@ -24,6 +25,7 @@
 #include "onboarding/ui/OnboardingView.h"
 #include "platform/NotificationAuthorization.h"
 #include "settings/SettingsActions.h"
+#include "settings/ui/SettingsShortcutRules.h"
 
 namespace murmela {
 
@@ -106,6 +108,21 @@ void AppDelegate::showOnboarding()
         const MainWindowCallbacks dashboard = self->mainWindowCallbacks();
         OnboardingActions actions;
         actions.onHotkeyChange = settings.onHotkeyChange;
+        // One owner per key, as in the settings' shortcuts.
+        actions.hotkeyRefusal = [self](const HotkeyBinding &candidate) -> std::optional<QString> {
+            if (!self)
+                return std::nullopt;
+            const AppConfig &config = self->configStore().config();
+            if (auto refusal = SettingsShortcutRules::refusal(config, SettingsHotkey::Dictation, candidate))
+                return refusal;
+            const ShortcutRecorder::Validator held
+                = ShortcutOwners::refusingHeldKeys(*self, [self]() -> std::optional<HotkeyBinding> {
+                      if (!self)
+                          return std::nullopt;
+                      return SettingsShortcutRules::configured(self->configStore().config(), SettingsHotkey::Dictation);
+                  });
+            return held ? held(candidate) : std::nullopt;
+        };
         actions.onUILanguageChange = settings.onLanguageChange;
         actions.onDictationLanguagesChange = settings.onDictationLanguagesChange;
         actions.onPrivacyModeChange = settings.onPrivacyModeChange;

@@ -86,6 +86,15 @@ std::optional<QString> SettingsShortcutRules::conflict(
     return std::nullopt;
 }
 
+std::optional<QString> SettingsShortcutRules::refusal(
+    const AppConfig &config, SettingsHotkey own, const HotkeyBinding &candidate)
+{
+    QList<HotkeyBinding> current;
+    for (SettingsHotkey each : order())
+        current.append(configured(config, each));
+    return conflict(current, own, candidate);
+}
+
 QList<HotkeyBinding> SettingsShortcutRules::presets()
 {
     return {HotkeyBinding::fromLegacy(HotkeyMode::Fn), HotkeyBinding::fromLegacy(HotkeyMode::RightOption),

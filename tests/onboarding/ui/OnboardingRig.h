@@ -68,6 +68,9 @@ struct OnboardingRig
     int openedDashboard = 0;
     int openedSettings = 0;
     QList<AppLanguage> languages;
+    // The owner of every key but the ones it refuses; the keys the step stored.
+    std::function<std::optional<QString>(const HotkeyBinding &)> hotkeyRefusal;
+    QList<HotkeyBinding> hotkeys;
     FakeTestRecorder recorder;
     std::function<void()> delayed;
     std::unique_ptr<OnboardingView> view;
@@ -102,6 +105,10 @@ struct OnboardingRig
     {
         OnboardingActions made;
         made.onUILanguageChange = [this](AppLanguage language) { languages.append(language); };
+        made.onHotkeyChange = [this](const HotkeyBinding &binding) { hotkeys.append(binding); };
+        made.hotkeyRefusal = [this](const HotkeyBinding &candidate) -> std::optional<QString> {
+            return hotkeyRefusal ? hotkeyRefusal(candidate) : std::nullopt;
+        };
         made.onDemoRecordStart = [this](std::function<void(const QString &)> onBlocked) {
             ++recorder.starts;
             if (recorder.refusal)
