@@ -111,20 +111,32 @@ private Q_SLOTS:
     }
 
     // The account's scripts preference is shown as it is and not written back; a save carries
-    // the user's choice with its three fixed companions.
+    // the user's choice with the three sub-switches the account holds (the defaults for those it
+    // holds none of).
     void scriptsAreSavedOnlyForTheUsersChange_data()
     {
         QTest::addColumn<QJsonValue>("stored");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("on") << QJsonValue(QJsonObject {{QStringLiteral("enabled"), true}}) << true;
+        QTest::addColumn<QByteArray>("companions");
+        const QByteArray defaults
+            = "\"after_ready_analyze\":true,\"after_ready_related\":false,\"after_research_briefing\":true";
+        QTest::newRow("on") << QJsonValue(QJsonObject {{QStringLiteral("enabled"), true}}) << true << defaults;
         QTest::newRow("no Bool") << QJsonValue(QJsonObject {{QStringLiteral("enabled"), QStringLiteral("yes")}})
-                                 << false;
+                                 << false << defaults;
+        QTest::newRow("sub-switches of the account")
+            << QJsonValue(QJsonObject {{QStringLiteral("enabled"), true},
+                   {QStringLiteral("after_ready_analyze"), false}, {QStringLiteral("after_research_briefing"), false},
+                   {QStringLiteral("after_ready_related"), true}})
+            << true
+            << QByteArray(
+                   "\"after_ready_analyze\":false,\"after_ready_related\":true,\"after_research_briefing\":false");
     }
 
     void scriptsAreSavedOnlyForTheUsersChange()
     {
         QFETCH(QJsonValue, stored);
         QFETCH(bool, shown);
+        QFETCH(QByteArray, companions);
         test::SettingsRig rig;
         rig.signIn();
         rig.service.addRoute("GET", QStringLiteral("/v1/sync/preferences"),
@@ -153,9 +165,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!tab.scriptsBusy());
         QVERIFY(writes() >= 1);
         const QByteArray body = rig.service.requests().last().body;
-        QVERIFY2(body.contains("\"after_ready_analyze\":true") && body.contains("\"after_research_briefing\":true")
-                && body.contains("\"after_ready_related\":false"),
-            body.constData());
+        QVERIFY2(body.contains(companions), body.constData());
         QVERIFY(body.contains(shown ? "\"enabled\":false" : "\"enabled\":true"));
     }
 
