@@ -41,7 +41,7 @@ void OnboardingWizardView::showStep()
         const OnboardingVariant shown = m_model.variant() == OnboardingVariant::permissionsFirst
             ? OnboardingVariant::textWelcome
             : m_model.variant();
-        m_content = new WelcomeView(shown, config.hubURL, config.apiBaseURL, [this] { m_model.welcomeDone(); });
+        m_content = new WelcomeView(shown, config.hubURL, config.apiBaseURL);
         break;
     }
     case OnboardingWizardStep::permissions:

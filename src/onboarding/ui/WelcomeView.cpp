@@ -50,8 +50,7 @@ QWidget *iconTile(const Benefit &benefit)
 
 } // namespace
 
-WelcomeView::WelcomeView(OnboardingVariant variant, std::optional<QString> hubBase, QString apiBase,
-    std::function<void()> onGetStarted, QWidget *parent)
+WelcomeView::WelcomeView(OnboardingVariant variant, std::optional<QString> hubBase, QString apiBase, QWidget *parent)
     : QWidget(parent)
     , m_variant(variant)
     , m_hubBase(std::move(hubBase))
@@ -104,11 +103,6 @@ WelcomeView::WelcomeView(OnboardingVariant variant, std::optional<QString> hubBa
         benefits->addLayout(row);
     }
     column->addLayout(benefits);
-    auto *row = new QHBoxLayout;
-    row->addWidget(OnboardingWidgets::button(
-        t(u"onboarding.getStarted"), QStringLiteral("welcomeGetStarted"), std::move(onGetStarted), true));
-    row->addStretch();
-    column->addLayout(row);
     column->addStretch();
 }
 
