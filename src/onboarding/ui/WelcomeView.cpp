@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaPlayer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -73,16 +72,6 @@ WelcomeView::WelcomeView(OnboardingVariant variant, std::optional<QString> hubBa
         icons->addWidget(iconTile(benefit));
     icons->addStretch();
     m_hero->addWidget(m_icons);
-    m_loading = new QWidget;
-    m_loading->setObjectName(QStringLiteral("welcomeLoading"));
-    auto *loading = new QVBoxLayout(m_loading);
-    auto *busy = new QProgressBar;
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    loading->addStretch();
-    loading->addWidget(busy);
-    loading->addStretch();
-    m_hero->addWidget(m_loading);
     m_videoSlot = new QWidget;
     m_videoSlot->setObjectName(QStringLiteral("welcomeVideo"));
     new QVBoxLayout(m_videoSlot);
@@ -139,7 +128,9 @@ void WelcomeView::prepareVideo()
         fail({}, false);
         return;
     }
-    m_hero->setCurrentWidget(m_loading);
+    // The tiles stand until the video has loaded: one that never opens (no network, a hub that
+    // does not resolve) leaves them in place rather than an empty box.
+    m_hero->setCurrentWidget(m_icons);
     m_player = new QMediaPlayer(this);
     auto *audio = new QAudioOutput(m_player);
     audio->setMuted(true);

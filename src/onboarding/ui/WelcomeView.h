@@ -44,7 +44,6 @@ private:
     QMediaPlayer *m_player = nullptr;
     QStackedLayout *m_hero;
     QWidget *m_icons;
-    QWidget *m_loading;
     QWidget *m_videoSlot;
 };
 

@@ -2,6 +2,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTcpServer>
 #include <QtTest>
 
 #include "OnboardingRig.h"
@@ -252,6 +253,23 @@ private Q_SLOTS:
         std::exchange(rig.delayed, {})();
         QVERIFY(!events().contains(u"onboarding_wizard_complete"_s));
         QCOMPARE(events().count(u"onboarding_setup_started"_s), 1);
+    }
+
+    // A hub that takes the request and never answers (as one that does not resolve): the tiles
+    // stand in the hero while the video is not there, never an empty box.
+    void aVideoThatDoesNotOpenLeavesTheTiles()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        OnboardingRig rig(OnboardingVariant::videoWelcome);
+        rig.config->config().hubURL = u"http://127.0.0.1:%1"_s.arg(silent.serverPort());
+        rig.open();
+        auto *welcome = qobject_cast<WelcomeView *>(rig.view->wizard()->content());
+        QVERIFY(welcome);
+        QTRY_VERIFY(silent.hasPendingConnections() || silent.waitForNewConnection(0));
+        QVERIFY(!welcome->videoFailed());
+        QVERIFY(rig.view->findChild<QWidget *>(u"welcomeIcons"_s)->isVisible());
+        QVERIFY(!rig.view->findChild<QWidget *>(u"welcomeVideo"_s)->isVisible());
     }
 
     // Without a reachable hub the video gives way to the icons, recorded once.
