@@ -31,6 +31,10 @@ struct OnboardingActions
     std::function<void()> onOpenSettings;
     std::function<void()> onOpenDashboard;
     std::function<void()> onOpenTextEditTutorial;
+    // While the tutorial shows: the next dictation's transcript (none when nothing was heard) goes
+    // to `heard` rather than into the window that has the focus. An empty `heard` gives the
+    // dictations back to that window.
+    std::function<void(std::function<void(const std::optional<QString> &text)> heard)> onTutorialCapture;
 };
 
 } // namespace murmela

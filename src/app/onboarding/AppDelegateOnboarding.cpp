@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "app/AppDelegate.h"
+#include "app/dictation/CoordinatorDictation.h"
 #include "app/menus/ShortcutOwners.h"
 #include "app/menus/MenuBarDynamicMenus.h"
 #include "app/shell/MainWindowView.h"
@@ -15,6 +16,7 @@
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/ModelManager.h"
+#include "dictation/session/DictationCoordinator.h"
 #include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -139,6 +141,11 @@ void AppDelegate::showOnboarding()
         actions.onOpenTextEditTutorial = [self] {
             if (self)
                 self->openTextEditForTutorial();
+        };
+        // A dictation while the tutorial shows is shown there, not pasted into another window.
+        actions.onTutorialCapture = [self](std::function<void(const std::optional<QString> &)> heard) {
+            if (DictationCoordinator *session = self ? CoordinatorDictation::sessionOf(self->coordinator()) : nullptr)
+                session->testResultHandler = std::move(heard);
         };
         const auto complete = [self] {
             if (self)

@@ -72,7 +72,8 @@ struct OnboardingRig
     std::function<std::optional<QString>(const HotkeyBinding &)> hotkeyRefusal;
     QList<HotkeyBinding> hotkeys;
     FakeTestRecorder recorder;
-    std::function<void()> delayed;
+    // Where a dictation's transcript goes while the tutorial holds it; empty when given back.
+    std::function<void(const std::optional<QString> &)> captured;
     std::unique_ptr<OnboardingView> view;
 
     explicit OnboardingRig(std::optional<OnboardingVariant> variant = OnboardingVariant::textWelcome)
@@ -119,6 +120,8 @@ struct OnboardingRig
             recorder.pending = std::move(completion);
         };
         made.onOpenDashboard = [this] { ++openedDashboard; };
+        made.onTutorialCapture
+            = [this](std::function<void(const std::optional<QString> &)> heard) { captured = std::move(heard); };
         made.onOpenSettings = [this] { ++openedSettings; };
         return made;
     }
@@ -126,10 +129,6 @@ struct OnboardingRig
     OnboardingView &open()
     {
         view = std::make_unique<OnboardingView>(*auth, *config, actions(), permissions(), [this] { ++completions; });
-        view->model().setLater([this](int ms, QObject *, std::function<void()> body) {
-            QCOMPARE(ms, 600);
-            delayed = std::move(body);
-        });
         view->resize(500, 560);
         view->show();
         return *view;
