@@ -1,7 +1,11 @@
 // The application delegate's side of the first run: the welcome window, its callbacks and the
 // system facts it reads, its completion, the
 // one-time welcome notification and the background load of the on-device model.
+#include <memory>
+
+#include <QApplication>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/AppDelegate.h"
 #include "app/dictation/CoordinatorDictation.h"
@@ -62,6 +66,30 @@ QCoro::Task<void> prefetchModel(QPointer<AppDelegate> app)
     const QString reason = models.lastError().value_or(t(u"offline.failed"));
     MurmelaLog::error(QStringLiteral("Offline STT model failed: ") + reason);
 }
+
+// The tutorial's hold on dictations: its handler takes the place of the focused window's paste
+// while the welcome window is the active one, and only then.
+struct WelcomeTutorialCapture
+{
+    std::function<void(const std::optional<QString> &)> heard;
+    // The session's result handler is this capture's.
+    bool installed = false;
+
+    void apply(AppDelegate &app)
+    {
+        DictationCoordinator *session = CoordinatorDictation::sessionOf(app.coordinator());
+        if (!session)
+            return;
+        const QWidget *welcome = app.windows().window(WindowSlot::Onboarding);
+        if (heard && welcome && welcome->isActiveWindow()) {
+            session->testResultHandler = heard;
+            installed = true;
+        } else if (installed) {
+            session->testResultHandler = nullptr;
+            installed = false;
+        }
+    }
+};
 
 } // namespace
 
@@ -129,7 +157,6 @@ void AppDelegate::showOnboarding()
         actions.onDictationLanguagesChange = settings.onDictationLanguagesChange;
         actions.onPrivacyModeChange = settings.onPrivacyModeChange;
         actions.onDemoRecordStart = dashboard.onTestRecordStart;
-        actions.onDemoRecordStop = dashboard.onTestRecordStop;
         actions.onOpenSettings = [self] {
             if (self)
                 self->showSettings();
@@ -142,18 +169,33 @@ void AppDelegate::showOnboarding()
             if (self)
                 self->openTextEditForTutorial();
         };
-        // A dictation while the tutorial shows is shown there, not pasted into another window.
-        actions.onTutorialCapture = [self](std::function<void(const std::optional<QString> &)> heard) {
-            if (DictationCoordinator *session = self ? CoordinatorDictation::sessionOf(self->coordinator()) : nullptr)
-                session->testResultHandler = std::move(heard);
+        // A dictation made while the tutorial is in front shows there, not in the window that had
+        // the focus before; in another window (the tutorial's text editor) it is typed as always.
+        auto capture = std::make_shared<WelcomeTutorialCapture>();
+        const auto follow = [self, capture] {
+            if (self)
+                capture->apply(*self);
+        };
+        actions.onTutorialCapture = [capture, follow](std::function<void(const std::optional<QString> &)> heard) {
+            capture->heard = std::move(heard);
+            follow();
+        };
+        // The test's own answer takes the place of the capture.
+        actions.onDemoRecordStop = [capture, stop = dashboard.onTestRecordStop](
+                                       std::function<void(const std::optional<QString> &)> completion) {
+            capture->installed = false;
+            if (stop)
+                stop(std::move(completion));
         };
         const auto complete = [self] {
             if (self)
                 self->finishOnboarding();
         };
         // A window closed without finishing leaves the first run in progress: it is offered again.
-        return new OnboardingView(
+        auto *view = new OnboardingView(
             self->authStore(), self->configStore(), std::move(actions), self->onboardingPermissions(), complete);
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, view, [follow] { follow(); });
+        return view;
     });
     m_windows.open(WindowSlot::Onboarding);
 }
