@@ -102,12 +102,14 @@ QJsonObject scriptsRecord(const QJsonObject &stored, bool enabled)
 QCoro::Task<void> saveScripts(
     QPointer<SettingsPrivacyTab> tab, AuthStore *auth, QString base, std::optional<QJsonObject> stored, bool enabled)
 {
+    bool unread = false;
     try {
         // Read first when the tab could not: the sub-switches are never overwritten unread.
         if (!stored) {
             auto pendingFetch = fetchScripts(auth, base);
             stored = co_await pendingFetch;
         }
+        unread = !stored;
         if (stored) {
             auto pendingToken = auth->validAccessToken(base);
             const QString token = co_await pendingToken;
@@ -120,6 +122,9 @@ QCoro::Task<void> saveScripts(
     } catch (...) {
         // No session or no answer: the switch keeps the position the user chose.
     }
+    // Nothing was sent when the record stayed unread: the switch shows the account's position again.
+    if (tab && unread)
+        tab->scriptsNotSent(!enabled);
     if (tab)
         tab->scriptsSaved();
 }
@@ -330,6 +335,11 @@ void SettingsPrivacyTab::userSetScripts(bool enabled)
     m_page->redraw();
     detach(saveScripts(this, m_context.authStore, m_context.configStore->config().apiBaseURL, m_scripts, enabled),
         QStringLiteral("knowledge-base scripts preference save"));
+}
+
+void SettingsPrivacyTab::scriptsNotSent(bool before)
+{
+    m_scriptsEnabled = before;
 }
 
 void SettingsPrivacyTab::scriptsSaved()

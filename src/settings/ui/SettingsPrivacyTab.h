@@ -32,6 +32,8 @@ public:
     void scriptsLoaded(const QJsonObject &scripts);
     // The user turned the switch: saved with its three sub-switches as the account holds them.
     void userSetScripts(bool enabled);
+    // The account's record could not be read, so the change was not sent: back to `before`.
+    void scriptsNotSent(bool before);
     void scriptsSaved();
 
 private:

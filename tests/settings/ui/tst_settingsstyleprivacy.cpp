@@ -169,6 +169,49 @@ private Q_SLOTS:
         QVERIFY(body.contains(shown ? "\"enabled\":false" : "\"enabled\":true"));
     }
 
+    // A tab that could not read the account's record reads it before a save; when that fails too,
+    // nothing is sent and the switch goes back.
+    void aSaveReadsTheRecordTheTabCouldNot_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("read at the save") << true;
+        QTest::newRow("still unreadable") << false;
+    }
+
+    void aSaveReadsTheRecordTheTabCouldNot()
+    {
+        QFETCH(bool, readable);
+        test::SettingsRig rig;
+        rig.signIn();
+        rig.service.addRoute(
+            "GET", QStringLiteral("/v1/sync/preferences"), test::FakeResponse::json(500, QJsonObject {}));
+        rig.service.addRoute("GET", QStringLiteral("/v1/sync/preferences"),
+            readable ? test::FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("mind_scripts_lite"),
+                    QJsonObject {{QStringLiteral("enabled"), false}, {QStringLiteral("after_ready_analyze"), false},
+                        {QStringLiteral("after_research_briefing"), false},
+                        {QStringLiteral("after_ready_related"), true}}}})
+                     : test::FakeResponse::json(500, QJsonObject {}));
+        rig.service.addRoute(
+            "PUT", QStringLiteral("/v1/sync/preferences*"), test::FakeResponse::json(200, QJsonObject {}));
+        SettingsPrivacyTab tab(rig.context());
+        QTRY_COMPARE(rig.service.count("GET", QStringLiteral("/v1/sync/preferences")), 1);
+        test::settle();
+        tab.userSetScripts(true);
+        QTRY_VERIFY(!tab.scriptsBusy());
+        QCOMPARE(rig.service.count("GET", QStringLiteral("/v1/sync/preferences")), 2);
+        QList<test::RecordedRequest> puts;
+        for (const test::RecordedRequest &request : rig.service.requests())
+            if (request.method == "PUT")
+                puts.append(request);
+        QCOMPARE(puts.size(), readable ? 1 : 0);
+        QCOMPARE(tab.scriptsEnabled(), readable);
+        if (readable)
+            QVERIFY2(puts.first().body.contains("\"after_ready_analyze\":false,\"after_ready_related\":true,"
+                                                "\"after_research_briefing\":false,\"enabled\":true"),
+                puts.first().body.constData());
+    }
+
     // Signed out, the tab asks the account nothing and offers the sign-in.
     void signedOutSendsNothing()
     {
