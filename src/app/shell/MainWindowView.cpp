@@ -34,6 +34,7 @@
 #include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/hotkeys/ui/DesktopShortcutOfferView.h"
+#include "foundation/ui/AccessibleChoice.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/appearance/InkedIcon.h"
@@ -147,6 +148,7 @@ QLabel *markdown(const QString &text, int style = Plain)
 {
     QLabel *result = label(text, style);
     result->setTextFormat(Qt::MarkdownText);
+    result->setAccessibleName(AccessibleChoice::plainText(text));
     return result;
 }
 

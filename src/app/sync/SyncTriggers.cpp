@@ -57,12 +57,12 @@ QCoro::Task<void> AppDelegate::syncIfLoggedIn()
     QPointer<AppDelegate> self(this);
     if (!authStore().isLoggedIn())
         co_return;
-    const std::optional<QString> stored = authStore().accessToken();
-    if (!stored || stored->isEmpty())
-        co_return;
     // Read once, at the start of the pass.
     const AppConfig &config = configStore().config();
     const QString base = config.apiBaseURL;
+    const std::optional<QString> stored = authStore().accessTokenFor(base);
+    if (!stored || stored->isEmpty())
+        co_return;
     const QString token = *stored;
     const bool cloudSync = config.cloudSyncEnabled;
     const bool historySync = config.cloudHistorySync;

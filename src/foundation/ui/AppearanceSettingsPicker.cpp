@@ -11,6 +11,7 @@
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/appearance/ThemeChoice.h"
 #include "foundation/navigation/UiText.h"
+#include "foundation/ui/AccessibleChoice.h"
 #include "foundation/ui/AppearanceSwatch.h"
 #include "foundation/ui/PickedButton.h"
 #include "foundation/ui/PlainLabel.h"
@@ -53,6 +54,7 @@ public:
         : QAbstractButton(parent)
         , m_appearance(appearance)
     {
+        AccessibleChoice::markExclusive(this);
         setCheckable(true);
         setText(uiText(UiThemes::l10nKey(theme)));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -106,6 +108,7 @@ public:
         : QAbstractButton(parent)
         , m_appearance(appearance)
     {
+        AccessibleChoice::markExclusive(this);
         setCheckable(true);
         setText(uiText(UiThemes::l10nKey(theme)));
         setFont(scaledFont(font(), 0.85, QFont::DemiBold));

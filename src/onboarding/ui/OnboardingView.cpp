@@ -249,9 +249,10 @@ QWidget *OnboardingView::hotkeyStep()
     QVBoxLayout *column = stepColumn(step);
     column->addWidget(headline(t(u"onboarding.step.hotkey.title")));
     column->addWidget(caption(t(u"onboarding.step.hotkey.subtitle")));
-    auto *recorder = new ShortcutRecorder(
-        m_model->hotkeyBinding(), HotkeyTrigger::Hold, HotkeyBinding::fromLegacy(HotkeyMode::Fn));
+    auto *recorder = new ShortcutRecorder(m_model->hotkeyBinding(), HotkeyTrigger::Hold,
+        HotkeyBinding::fromLegacy(HotkeyMode::Fn), nullptr, m_model->actions().hotkeyRefusal);
     recorder->setObjectName(QStringLiteral("hotkeyRecorder"));
+    recorder->setAccessibleName(t(u"onboarding.step.hotkey.title"));
     connect(recorder, &ShortcutRecorder::bindingChanged, this,
         [this](const HotkeyBinding &binding) { m_model->setHotkeyBinding(binding); });
     column->addLayout(leading(recorder));

@@ -9,6 +9,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/config/ConfigStore.h"
+#include "foundation/ui/AccessibleChoice.h"
 #include "foundation/ui/PlainLabel.h"
 #include "foundation/ui/ShortcutRecorder.h"
 #include "settings/ui/SettingsContext.h"
@@ -84,6 +85,15 @@ std::optional<QString> SettingsShortcutRules::conflict(
         }
     }
     return std::nullopt;
+}
+
+std::optional<QString> SettingsShortcutRules::refusal(
+    const AppConfig &config, SettingsHotkey own, const HotkeyBinding &candidate)
+{
+    QList<HotkeyBinding> current;
+    for (SettingsHotkey each : order())
+        current.append(configured(config, each));
+    return conflict(current, own, candidate);
 }
 
 QList<HotkeyBinding> SettingsShortcutRules::presets()
@@ -219,13 +229,13 @@ QWidget *makeShortcutsTab(const SettingsContext &context)
     page->addBlock([state](QVBoxLayout *into) {
         QGroupBox *hints = SettingsPage::section(into, QString());
         const QString name = state->bindings.at(0).displayName();
-        auto *hotkey = new QLabel(AppLanguageStore::fillPlaceholders(t(u"main.hotkeyHint"), {name}), hints);
+        auto *hotkey
+            = AccessibleChoice::markdownLabel(AppLanguageStore::fillPlaceholders(t(u"main.hotkeyHint"), {name}), hints);
         hotkey->setObjectName(QStringLiteral("hotkeyHint"));
-        hotkey->setTextFormat(Qt::MarkdownText);
         hotkey->setWordWrap(true);
         SettingsPage::rows(hints)->addWidget(hotkey);
-        auto *command = new QLabel(AppLanguageStore::fillPlaceholders(t(u"main.commandModeHint"), {name}), hints);
-        command->setTextFormat(Qt::MarkdownText);
+        auto *command = AccessibleChoice::markdownLabel(
+            AppLanguageStore::fillPlaceholders(t(u"main.commandModeHint"), {name}), hints);
         command->setWordWrap(true);
         command->setForegroundRole(QPalette::PlaceholderText);
         SettingsPage::rows(hints)->addWidget(command);
