@@ -1,4 +1,9 @@
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QKeyCombination>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "support/AccessibleTree.h"
@@ -167,6 +172,50 @@ private Q_SLOTS:
         QVERIFY2(since.contains(QLatin1String("] Hotkey down: Ctrl+Alt+Space")), qPrintable(since));
         QCOMPARE(since.count(QLatin1String("] Recording started (")), 1);
         QVERIFY2(!since.contains(QLatin1String("] Global shortcut ignored")), qPrintable(since));
+    }
+
+    // Another client holds Ctrl+Alt+Space before murmela starts: Plasma's portal still lists the
+    // key as murmela's, and its key store holds none for it. murmela tells it unbound, with the way
+    // to assign it, and says nowhere that the key is bound or that holding it dictates.
+    void aKeyAnotherClientHoldsIsToldUnbound()
+    {
+        const QStringList other {QStringLiteral("another_client"), QStringLiteral("its_action"),
+            QStringLiteral("Another client"), QStringLiteral("Its action")};
+        const auto store = [](const QString &method, const QList<QVariant> &arguments) {
+            QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"),
+                QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"), method);
+            message.setArguments(arguments);
+            return QDBusConnection::sessionBus().call(message, QDBus::Block, 10000);
+        };
+        qDBusRegisterMetaType<QList<int>>();
+        const auto release = qScopeGuard([&] { store(QStringLiteral("unRegister"), {other}); });
+        QCOMPARE(store(QStringLiteral("doRegister"), {other}).type(), QDBusMessage::ReplyMessage);
+        // Present, and these keys rather than any the store has kept for it.
+        const QList<int> keys {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_Space).toCombined()};
+        const QDBusMessage taken = store(
+            QStringLiteral("setShortcut"), {other, QVariant::fromValue(keys), QVariant::fromValue(uint(2 | 4))});
+        QVERIFY2(taken.type() == QDBusMessage::ReplyMessage, qPrintable(taken.errorMessage()));
+
+        const qsizetype noticesBefore = m_rig.notices().size();
+        launch();
+        const auto unbound = [&] {
+            const auto notices = m_rig.notices().mid(noticesBefore);
+            return std::any_of(notices.cbegin(), notices.cend(), [](const auto &notice) {
+                return notice.summary == QLatin1String("Shortcuts not bound")
+                    && notice.body.contains(QLatin1String("Ctrl+Alt+Space"))
+                    && notice.body.contains(QLatin1String("shortcut settings"));
+            });
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(unbound(), qPrintable(m_rig.log()), 30000);
+        static const QRegularExpression notHeld(
+            QStringLiteral("\\] Global shortcuts the desktop lists but holds no key for: [^\\n]*dictation_hotkey"));
+        QVERIFY2(m_rig.log().contains(notHeld), qPrintable(m_rig.log()));
+        for (const QString &line : m_rig.log().split(u'\n'))
+            QVERIFY2(!line.contains(QLatin1String("] Global shortcuts bound: "))
+                    || !line.contains(QLatin1String("dictation_hotkey")),
+                qPrintable(line));
+        for (const auto &notice : m_rig.notices().mid(noticesBefore))
+            QVERIFY2(!notice.body.contains(QLatin1String("Hold Ctrl+Alt+Space")), qPrintable(notice.body));
     }
 
     // KWin shows the HUD above the field's application during a hold, whole and drawn, in what it

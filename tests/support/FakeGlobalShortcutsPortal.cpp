@@ -195,4 +195,29 @@ void FakeGlobalShortcutsPortal::closeSession()
     m_session.clear();
 }
 
+FakeKeyStore::FakeKeyStore(const FakeGlobalShortcutsPortal &portal)
+    : m_portal(portal)
+{
+    qDBusRegisterMetaType<QList<int>>();
+}
+
+bool FakeKeyStore::registerOn(QDBusConnection connection)
+{
+    return connection.registerObject(QStringLiteral("/kglobalaccel"), this, QDBusConnection::ExportScriptableSlots)
+        && connection.registerService(QStringLiteral("org.kde.kglobalaccel"));
+}
+
+QList<int> FakeKeyStore::shortcut(const QStringList &actionId)
+{
+    ++m_questions;
+    const QString component = actionId.value(0);
+    const QString id = actionId.value(1);
+    if (component != QLatin1String("murmela_shortcuts") || m_taken.contains(id))
+        return {};
+    for (const FakeGlobalShortcutsPortal::Bound &bound : m_portal.bound())
+        if (bound.id == id)
+            return {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_Space).toCombined()};
+    return {};
+}
+
 } // namespace murmela::test

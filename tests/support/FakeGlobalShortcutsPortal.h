@@ -94,4 +94,30 @@ private:
     QHash<QString, QString> m_descriptions;
 };
 
+// Plasma's store of the keys its portal binds (KGlobalAccel): for the portal's component it
+// answers a key for every shortcut the portal bound, and none for those the test says another
+// client holds the key of (the portal lists them all the same). Put it on the portal's bus with
+// registerOn().
+class FakeKeyStore final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.KGlobalAccel")
+
+public:
+    explicit FakeKeyStore(const FakeGlobalShortcutsPortal &portal);
+
+    bool registerOn(QDBusConnection connection);
+    void setTakenByAnother(const QStringList &ids) { m_taken = ids; }
+    int questions() const { return m_questions; }
+
+public Q_SLOTS:
+    // The keys (Qt's key codes) held for the action [component, action, ...]; none: not held.
+    Q_SCRIPTABLE QList<int> shortcut(const QStringList &actionId);
+
+private:
+    const FakeGlobalShortcutsPortal &m_portal;
+    QStringList m_taken;
+    int m_questions = 0;
+};
+
 } // namespace murmela::test
