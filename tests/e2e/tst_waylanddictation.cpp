@@ -377,10 +377,14 @@ private Q_SLOTS:
         QVERIFY2(spent < 2.0, qPrintable(QStringLiteral("%1 s of CPU in 10 s; log:\n%2").arg(spent).arg(written)));
         QVERIFY2(written.count(u'\n') < 50, qPrintable(written));
         QCOMPARE(told(), 1);
-        // No notice names a key nothing bound, and once the desktop has answered, nothing asks again.
+        // No notice names a key nothing bound or a tray GNOME does not show, and once the desktop
+        // has answered, nothing asks again. The first run's notice is the one that names what
+        // works there, chosen once the portal's absence was known: no welcome besides it.
         for (const auto &notice : gnome.notices()) {
             QVERIFY2(notice.summary != QLatin1String("Shortcuts not bound"), qPrintable(notice.body));
+            QVERIFY2(notice.summary != QLatin1String("Welcome to Murmela"), qPrintable(notice.body));
             QVERIFY2(!notice.body.contains(QLatin1String("Ctrl+Alt+Space")), qPrintable(notice.body));
+            QVERIFY2(!notice.body.contains(QLatin1String("tray")), qPrintable(notice.body));
         }
         for (const QLatin1String retry : {QLatin1String("] Event tap creation failed"), QLatin1String("full reinstall"),
                  QLatin1String("] Hotkey watchdog: reinstalling")})
@@ -396,6 +400,8 @@ private Q_SLOTS:
         QVERIFY(offer != before.cend());
         QCOMPARE(offer->actions,
             (QStringList {QStringLiteral("add-desktop-shortcut"), QStringLiteral("Add GNOME Shortcut")}));
+        for (const QLatin1String works : {QLatin1String("Murmela HUD"), QLatin1String("murmela --toggle-dictation")})
+            QVERIFY2(offer->body.contains(works), qPrintable(offer->body));
         gnome.pressNotice(offer - before.cbegin(), QStringLiteral("add-desktop-shortcut"));
         QTRY_VERIFY2_WITH_TIMEOUT(gnome.notices().size() > before.size(), qPrintable(m_rig.log()), 10000);
         const FakeNotificationService::Notification answer = gnome.notices().constLast();

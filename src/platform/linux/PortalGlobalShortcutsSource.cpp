@@ -236,9 +236,10 @@ bool PortalGlobalShortcutsSource::open()
             lose(QStringLiteral("no GlobalShortcuts portal"));
             return;
         }
+        // Told either way: what the desktop offers is known from now on.
         m_interfaceConfirmed = true;
-        if (std::exchange(m_interfaceMissing, false))
-            Q_EMIT approvalChanged();
+        m_interfaceMissing = false;
+        Q_EMIT approvalChanged();
         if (m_listening)
             m_rebind.start();
     });

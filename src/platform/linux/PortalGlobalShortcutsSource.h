@@ -44,6 +44,7 @@ public:
     void declareShortcuts(const void *owner, const QList<DeclaredShortcut> &shortcuts) override;
     QList<DeclaredShortcut> unapprovedShortcuts() const override;
     bool offersNoShortcuts() const override { return m_interfaceMissing; }
+    bool knowsWhetherShortcutsAreOffered() const override { return m_interfaceMissing || m_interfaceConfirmed; }
     QString desktopTrigger(const QString &id) const override;
     bool leavesToOtherApplications(const DeclaredShortcut &shortcut) const override;
     // Plasma 5.27 sends Deactivated for a held shortcut at the press of any other key (Escape, a
