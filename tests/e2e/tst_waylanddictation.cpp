@@ -439,6 +439,17 @@ private Q_SLOTS:
         QVERIFY2(since.contains(QStringLiteral("] Insert failed — text on clipboard")), qPrintable(since));
         QVERIFY2(!m_rig.log().contains(QLatin1String("Wayland clipboard: not written")), qPrintable(m_rig.log()));
         QCOMPARE(gnome.waylandClipboard(), kCloudText);
+
+        // At a later start the notice names the GNOME shortcut made, and asks for none again.
+        const QString again = m_rig.startAgain();
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+        QTRY_VERIFY2_WITH_TIMEOUT(told() == 2, qPrintable(m_rig.log() + m_rig.output()), 30000);
+        const QList<FakeNotificationService::Notification> later = gnome.notices();
+        const auto named = std::find_if(later.crbegin(), later.crend(),
+            [](const auto &notice) { return notice.summary == QLatin1String("No global shortcuts on this desktop"); });
+        QVERIFY2(named->body.contains(QLatin1String("Ctrl+Alt+Space")), qPrintable(named->body));
+        QVERIFY2(named->body.contains(QLatin1String("Murmela HUD")), qPrintable(named->body));
+        QVERIFY2(named->actions.isEmpty(), qPrintable(named->actions.join(u' ')));
         // Before its desktop goes.
         m_rig.quit();
     }
