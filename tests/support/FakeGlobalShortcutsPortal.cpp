@@ -199,6 +199,24 @@ FakeKeyStore::FakeKeyStore(const FakeGlobalShortcutsPortal &portal)
     : m_portal(portal)
 {
     qDBusRegisterMetaType<QList<int>>();
+    qDBusRegisterMetaType<Sequence>();
+    qDBusRegisterMetaType<QList<Sequence>>();
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const FakeKeyStore::Sequence &sequence)
+{
+    argument.beginStructure();
+    argument << sequence.keys;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, FakeKeyStore::Sequence &sequence)
+{
+    argument.beginStructure();
+    argument >> sequence.keys;
+    argument.endStructure();
+    return argument;
 }
 
 bool FakeKeyStore::registerOn(QDBusConnection connection)
@@ -208,6 +226,21 @@ bool FakeKeyStore::registerOn(QDBusConnection connection)
 }
 
 QList<int> FakeKeyStore::shortcut(const QStringList &actionId)
+{
+    if (m_sequencesOnly) {
+        sendErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method"));
+        return {};
+    }
+    return held(actionId);
+}
+
+QList<FakeKeyStore::Sequence> FakeKeyStore::shortcutKeys(const QStringList &actionId)
+{
+    const QList<int> keys = held(actionId);
+    return keys.isEmpty() ? QList<Sequence>() : QList<Sequence> {{{keys.first(), 0, 0, 0}}};
+}
+
+QList<int> FakeKeyStore::held(const QStringList &actionId)
 {
     ++m_questions;
     const QString component = actionId.value(0);

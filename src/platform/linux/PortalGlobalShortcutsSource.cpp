@@ -53,6 +53,44 @@ QHash<QString, QString> shortcutTriggers(const QDBusArgument &argument)
     return triggers;
 }
 
+// Whether a key store's answer names a key: Qt key codes ("ai") or key sequences of them
+// ("a(ai)"); none when it is neither.
+std::optional<bool> namesAKey(const QVariant &answer)
+{
+    if (answer.userType() == qMetaTypeId<QList<int>>()) {
+        const QList<int> keys = answer.value<QList<int>>();
+        return std::any_of(keys.cbegin(), keys.cend(), [](int key) { return key != 0; });
+    }
+    if (answer.userType() != qMetaTypeId<QDBusArgument>())
+        return std::nullopt;
+    const QDBusArgument argument = answer.value<QDBusArgument>();
+    const QString signature = argument.currentSignature();
+    if (signature != QLatin1String("ai") && signature != QLatin1String("a(ai)"))
+        return std::nullopt;
+    bool named = false;
+    const auto keys = [&] {
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            int key = 0;
+            argument >> key;
+            named = named || key != 0;
+        }
+        argument.endArray();
+    };
+    if (signature == QLatin1String("ai")) {
+        keys();
+        return named;
+    }
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        argument.beginStructure();
+        keys();
+        argument.endStructure();
+    }
+    argument.endArray();
+    return named;
+}
+
 // Ctrl (either side or the function bit), Alt, Shift and Super in a key event's flags.
 constexpr quint64 kModifierFlags = 0x40000 | 0x800000 | 0x80000 | 0x20000 | 0x100000;
 
@@ -550,36 +588,41 @@ void PortalGlobalShortcutsSource::confirm(const QHash<QString, QString> &listed)
     }
     m_storeAnswers.clear();
     m_storeQuestions = int(listed.size());
-    for (auto it = listed.cbegin(); it != listed.cend(); ++it) {
-        const QString id = it.key();
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            kKeyStoreService, kKeyStorePath, kKeyStoreInterface, QStringLiteral("shortcut"));
-        // Where no desktop keeps one, none is started for the question.
-        call.setAutoStartService(false);
-        call << QStringList {kSessionToken, id, QString(), QString()};
-        auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, round, id](QDBusPendingCallWatcher *done) {
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it)
+        askKeyStore(round, it.key(), QStringLiteral("shortcut"));
+}
+
+void PortalGlobalShortcutsSource::askKeyStore(quint64 round, const QString &id, const QString &method)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kKeyStoreService, kKeyStorePath, kKeyStoreInterface, method);
+    // Where no desktop keeps one, none is started for the question.
+    call.setAutoStartService(false);
+    call << QStringList {kSessionToken, id, QString(), QString()};
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, [this, round, id, method](QDBusPendingCallWatcher *done) {
             done->deleteLater();
             if (round != m_confirmRound)
                 return;
-            const QDBusPendingReply<QList<int>> reply = *done;
-            StoreAnswer answer = StoreAnswer::Held;
-            if (reply.isError()) {
-                const QString name = reply.error().name();
-                const bool noStore = name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
-                    || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
-                answer = noStore ? StoreAnswer::NoStore : StoreAnswer::Unknown;
-            } else {
-                const QList<int> keys = reply.value();
-                answer = std::any_of(keys.cbegin(), keys.cend(), [](int key) { return key != 0; })
-                    ? StoreAnswer::Held
-                    : StoreAnswer::NotHeld;
+            const QDBusMessage reply = done->reply();
+            StoreAnswer answer = StoreAnswer::Unknown;
+            if (reply.type() == QDBusMessage::ErrorMessage) {
+                const QString name = reply.errorName();
+                // Plasma 6's store answers with key sequences only.
+                if (name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") && method == u"shortcut") {
+                    askKeyStore(round, id, QStringLiteral("shortcutKeys"));
+                    return;
+                }
+                if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+                    || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+                    answer = StoreAnswer::NoStore;
+            } else if (const std::optional<bool> named = namesAKey(reply.arguments().value(0))) {
+                answer = *named ? StoreAnswer::Held : StoreAnswer::NotHeld;
             }
             m_storeAnswers.insert(id, answer);
             if (--m_storeQuestions == 0)
                 settleConfirmation(round);
         });
-    }
 }
 
 void PortalGlobalShortcutsSource::settleConfirmation(quint64 round)

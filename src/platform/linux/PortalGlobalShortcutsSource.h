@@ -94,6 +94,7 @@ private:
     void pressPending();
     // Keeps of `listed` what the desktop's key store holds (all of it where there is no store).
     void confirm(const QHash<QString, QString> &listed);
+    void askKeyStore(quint64 round, const QString &id, const QString &method);
     void settleConfirmation(quint64 round);
 
     enum class StoreAnswer { Held, NotHeld, Unknown, NoStore };

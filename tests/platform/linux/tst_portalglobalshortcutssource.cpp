@@ -250,17 +250,21 @@ private Q_SLOTS:
     void aListedKeyTheDesktopDoesNotHoldIsUnbound_data()
     {
         QTest::addColumn<Portal::Flavour>("flavour");
-        QTest::newRow("binds at BindShortcuts") << Portal::Flavour::BindsAtBindShortcuts;
-        QTest::newRow("binds at CreateSession") << Portal::Flavour::BindsAtCreateSession;
+        QTest::addColumn<bool>("sequencesOnly");
+        QTest::newRow("binds at BindShortcuts") << Portal::Flavour::BindsAtBindShortcuts << false;
+        QTest::newRow("binds at CreateSession") << Portal::Flavour::BindsAtCreateSession << false;
+        QTest::newRow("a store of key sequences only") << Portal::Flavour::BindsAtCreateSession << true;
     }
 
     void aListedKeyTheDesktopDoesNotHoldIsUnbound()
     {
         QFETCH(Portal::Flavour, flavour);
+        QFETCH(bool, sequencesOnly);
         Rig rig;
         rig.portal.setFlavour(flavour);
         test::FakeKeyStore keys(rig.portal);
         keys.setTakenByAnother({u"dictation_hotkey"_s});
+        keys.setAnswersSequencesOnly(sequencesOnly);
         QVERIFY2(rig.portalRegistered && keys.registerOn(rig.session.connect(u"keys"_s)),
             qPrintable(rig.session.errorString()));
         QSignalSpy noticed(&rig.monitor, &HotkeyMonitor::shortcutsUnbound);
