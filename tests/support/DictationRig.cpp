@@ -421,6 +421,16 @@ QString DictationRig::startOn(const QMap<QString, QString> &environment, const Q
                                                : QStringLiteral("murmela did not start: ") + m_murmela.errorString();
 }
 
+QString DictationRig::startAgain()
+{
+    if (!m_home)
+        return QStringLiteral("no home to start murmela in again");
+    quit();
+    m_murmela.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
+    return m_murmela.waitForStarted(kLaunchMs) ? QString()
+                                               : QStringLiteral("murmela did not start: ") + m_murmela.errorString();
+}
+
 std::optional<QDateTime> DictationRig::keyCaptureReadyAt() const
 {
     // "2026-12-19T07:36:44.898Z [INFO] Hotkey restarted: …": the line's own time.

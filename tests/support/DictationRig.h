@@ -92,6 +92,9 @@ public:
     // reason when it did not start, else empty.
     QString startOn(const QMap<QString, QString> &environment, const QString &apiBase, const QJsonObject &config = {},
         const std::optional<StoredAuthTokens> &tokens = std::nullopt);
+    // murmela ended and started again in the home and environment of the last start, waited for
+    // only until it runs, as startOn() starts it. The reason when it did not start, else empty.
+    QString startAgain();
     // When the log says the key capture is ready (its restart after the launch's permission check).
     std::optional<QDateTime> keyCaptureReadyAt() const;
     // murmela started with `arguments` in a fresh home (after the field is shown and focused, with

@@ -58,9 +58,7 @@ QCoro::Task<void> prefetchModel(QPointer<AppDelegate> app)
         const QString hotkey
             = health.dictationHotkeyName(effectiveDictationHotkey(app->configStore().config()).displayName());
         MurmelaNotifier::post(MurmelaNotificationCategory::Tips, t(u"offline.ready"),
-            health.shortcutsUnavailable()
-                ? t(u"notify.toggleDictation.body")
-                : AppLanguageStore::fillPlaceholders(t(u"notify.offlineModelReadyHint.body"), {hotkey}));
+            DesktopShortcutOffer::shared().howToDictate(hotkey, t(u"notify.offlineModelReadyHint.body")));
         co_return;
     }
     const QString reason = models.lastError().value_or(t(u"offline.failed"));
@@ -233,14 +231,28 @@ void AppDelegate::postWelcomeNotificationIfNeeded()
 {
     if (UserDefaults::shared().boolValue(kWelcomeShownKey))
         return;
+    HotkeyHealthStore &health = HotkeyHealthStore::shared();
+    // Its text depends on what the desktop binds: chosen once the desktop has said.
+    if (!health.captureAnswered()) {
+        if (!m_welcomeWaits) {
+            m_welcomeWaits = true;
+            connect(&health, &HotkeyHealthStore::captureAnsweredChanged, this, [this] {
+                if (HotkeyHealthStore::shared().captureAnswered())
+                    postWelcomeNotificationIfNeeded();
+            });
+        }
+        return;
+    }
     // Recorded first: the welcome is tried once, even when the rule holds it back.
     UserDefaults::shared().setValue(kWelcomeShownKey, true);
-    // Where the desktop binds no shortcuts, no hotkey is held: the HUD or the desktop's own shortcut.
-    // There it offers, at a press, the desktop's own shortcut (GNOME).
-    const bool unbound = HotkeyHealthStore::shared().shortcutsUnavailable();
-    MurmelaNotifier::post(MurmelaNotificationCategory::Tips,
-        DesktopShortcutOffer::shared().notice(
-            t(u"notify.welcome.title"), t(unbound ? u"notify.welcome.toggleBody" : u"notify.welcome.body")));
+    // Where the desktop binds no shortcuts, its notice (what works there, with GNOME's shortcut
+    // offered) is the first one: said once.
+    if (health.shortcutsUnavailable())
+        return;
+    const QString hotkey = health.dictationHotkeyName(effectiveDictationHotkey(configStore().config()).displayName());
+    MurmelaNotifier::post(MurmelaNotificationCategory::Tips, t(u"notify.welcome.title"),
+        health.unapprovedShortcuts().contains(hotkey) ? DesktopShortcutOffer::shared().howToDictate(hotkey, QString())
+                                                      : t(u"notify.welcome.body"));
 }
 
 void AppDelegate::prefetchOfflineModelIfNeeded()

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "dictation/hotkeys/DesktopShortcutOffer.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/hotkeys/ui/HotkeyHealthSection.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
@@ -172,7 +174,9 @@ QWidget *makeShortcutsTab(const SettingsContext &context)
     QVBoxLayout *column = page->column();
     for (const HotkeyRow &row : hotkeyRows()) {
         const int index = int(SettingsShortcutRules::order().indexOf(row.hotkey));
-        QGroupBox *section = SettingsPage::section(column, t(row.header), t(row.footer));
+        // A key the desktop does not bind says so instead of what it would do.
+        const QString unbound = DesktopShortcutOffer::shared().keyNote(state->bindings.at(index).displayName());
+        QGroupBox *section = SettingsPage::section(column, t(row.header), unbound.isEmpty() ? t(row.footer) : unbound);
         section->setObjectName(QStringLiteral("hotkey-%1").arg(index));
         if (row.hotkey == SettingsHotkey::HandsFree) {
             SettingsPage::toggle(
@@ -227,10 +231,13 @@ QWidget *makeShortcutsTab(const SettingsContext &context)
         });
     }
     page->addBlock([state](QVBoxLayout *into) {
+        // Where the desktop binds no shortcuts the health section below says what works.
+        if (HotkeyHealthStore::shared().shortcutsUnavailable())
+            return;
         QGroupBox *hints = SettingsPage::section(into, QString());
         const QString name = state->bindings.at(0).displayName();
-        auto *hotkey
-            = AccessibleChoice::markdownLabel(AppLanguageStore::fillPlaceholders(t(u"main.hotkeyHint"), {name}), hints);
+        auto *hotkey = AccessibleChoice::markdownLabel(
+            DesktopShortcutOffer::shared().howToDictate(name, t(u"main.hotkeyHint")), hints);
         hotkey->setObjectName(QStringLiteral("hotkeyHint"));
         hotkey->setWordWrap(true);
         SettingsPage::rows(hints)->addWidget(hotkey);
