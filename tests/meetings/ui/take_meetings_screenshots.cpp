@@ -100,8 +100,8 @@ int main(int argc, char *argv[])
     MeetingsWindowModel::Services services;
     test::ScriptedSource::Log audio;
     audio.level = 0.62f;
+    audio.now = &now;
     services.audio = std::make_unique<test::ScriptedSource>(&audio);
-    services.clock = std::make_unique<test::SteppedClock>(&now);
     services.workspace = &teams;
     auto *model = new MeetingsWindowModel(std::move(services));
     MeetingsView view(model);

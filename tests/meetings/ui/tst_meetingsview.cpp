@@ -170,20 +170,25 @@ private Q_SLOTS:
         uploaded.createdAt = QStringLiteral("2026-01-02T09:00:00Z");
         uploaded.uploadStatus = QStringLiteral("uploaded");
         uploaded.serverMeetingId = QStringLiteral("m9");
+        uploaded.source = QStringLiteral("system_audio");
+        uploaded.recovered = true;
         uploaded.markers.clear();
         MeetingSessionIndex::upsert(uploaded);
         m_view->model()->recorder().reloadSessions();
 
         QWidget *row = m_view->findChild<QWidget *>(QStringLiteral("meetings-row-s1"));
         QVERIFY(row);
+        // Words, not the stored values.
         QCOMPARE(row->findChild<QLabel *>(QStringLiteral("meetings-row-details"))->text(),
-            QStringLiteral("62:05 \u00b7 mic \u00b7 local"));
+            QStringLiteral("62:05 \u00b7 Microphone \u00b7 Not uploaded"));
         QStringList marks;
         for (const QLabel *label : row->findChildren<QLabel *>(QStringLiteral("meetings-row-marker")))
             marks.append(label->text());
         QCOMPARE(marks, (QStringList {QStringLiteral("\u2605 1:05"), QStringLiteral("\u2605 1:05 \u2014 Budget")}));
         QVERIFY(row->findChild<QPushButton *>(QStringLiteral("meetings-row-upload"))->isEnabled());
         QWidget *done = m_view->findChild<QWidget *>(QStringLiteral("meetings-row-s2"));
+        QCOMPARE(done->findChild<QLabel *>(QStringLiteral("meetings-row-details"))->text(),
+            QStringLiteral("62:05 \u00b7 System audio \u00b7 Uploaded \u00b7 Recovered"));
         QVERIFY(!done->findChild<QPushButton *>(QStringLiteral("meetings-row-upload")));
         QVERIFY(done->findChild<QPushButton *>(QStringLiteral("meetings-row-open")));
         // A screen reader reaches each row's texts and buttons.
