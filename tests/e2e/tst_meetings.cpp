@@ -1,3 +1,4 @@
+#include <csignal>
 #include <functional>
 
 #include <QDir>
@@ -242,13 +243,68 @@ private Q_SLOTS:
         QVERIFY(waitForActiveWindow(QStringLiteral("Meetings")));
         const QString spoken = m_rig.speak(m_speech);
         QVERIFY2(spoken.isEmpty(), qPrintable(spoken));
-        QVERIFY(pressNamed(QStringLiteral("Discard")));
+        // Beside Stop and save, Discard asks first; the question's own Discard throws it away.
+        const std::optional<Element> discard
+            = waitFor([](const Element &e) { return e.name == QStringLiteral("Discard") && e.enabled; });
+        QVERIFY(discard);
+        QVERIFY(m_tree.press(*discard) || m_rig.click(discard->frame));
+        QVERIFY(waitForNamed(QStringLiteral("Discard this recording?")));
+        const std::optional<Element> confirm = waitFor([&](const Element &e) {
+            return e.name == QStringLiteral("Discard") && e.enabled && e.frame != discard->frame;
+        });
+        QVERIFY2(confirm, "no question before the recording is discarded");
+        QVERIFY(m_tree.press(*confirm) || m_rig.click(confirm->frame));
         QVERIFY(waitForNamed(QStringLiteral("Recording discarded.")));
         QVERIFY(waitForNamed(QStringLiteral("No recordings yet.")));
         QVERIFY(waitForNamed(QStringLiteral("Start recording")));
         QCOMPARE(QDir(m_rig.homePath(QStringLiteral(".murmela/meetings")))
                      .entryList({QStringLiteral("*.wav")}, QDir::Files | QDir::NoDotAndDotDot),
             QStringList());
+    }
+
+    // Killed while it records, murmela's next start lists the recording again with its title,
+    // its marker and what was said, marked recovered, and says so.
+    void aRecordingCutByAKillIsListedAgain()
+    {
+        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        QString opened = m_rig.openFromTray(QStringLiteral("Meetings"));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        const std::optional<Element> title
+            = waitFor([](const Element &e) { return e.editable && !e.multiLine && e.enabled; });
+        QVERIFY2(title, qPrintable(describe(elements())));
+        QVERIFY(focus(*title));
+        QVERIFY(typeInto(*title, kTitle));
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_r}));
+        QVERIFY(pressNamed(QStringLiteral("I have consent")));
+        QVERIFY(waitForNamed(QStringLiteral("Pause")));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Meetings")));
+        const QString spoken = m_rig.speak(m_speech);
+        QVERIFY2(spoken.isEmpty(), qPrintable(spoken));
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_h}));
+        QVERIFY(waitForNamed(QStringLiteral("Markers: 1")));
+        QVERIFY(::kill(pid_t(m_rig.processId()), SIGKILL) == 0);
+
+        const QString again = m_rig.relaunch();
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+        opened = m_rig.openFromTray(QStringLiteral("Meetings"));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY(waitForNamed(kTitle));
+        QVERIFY(waitFor([](const Element &e) { return e.name.endsWith(QStringLiteral(" \u00b7 Recovered")); }));
+        QVERIFY(waitFor([](const Element &e) { return e.name.startsWith(QStringLiteral("\u2605 0:")); }));
+        const QStringList wavs = QDir(m_rig.homePath(QStringLiteral(".murmela/meetings")))
+                                     .entryList({QStringLiteral("*.wav")}, QDir::Files);
+        QVERIFY2(wavs.size() == 1, qPrintable(wavs.join(u',')));
+        QFile saved(m_rig.homePath(QStringLiteral(".murmela/meetings/") + wavs.first()));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const std::vector<qint16> samples = samplesOf(wavData(saved.readAll()));
+        QVERIFY2(qsizetype(samples.size()) >= m_speech.size() / 2, qPrintable(QString::number(samples.size())));
+        QVERIFY(!QDir(m_rig.homePath(QStringLiteral(".murmela/meetings/segments"))).exists()
+            || QDir(m_rig.homePath(QStringLiteral(".murmela/meetings/segments")))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .isEmpty());
+        QVERIFY(m_rig.log().contains(QStringLiteral("listed again")));
     }
 
 private:

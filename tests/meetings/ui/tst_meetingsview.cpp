@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -122,6 +123,49 @@ private Q_SLOTS:
         QTRY_COMPARE(model.recorder().phase(), Phase::idle);
         QCOMPARE(model.recorder().sessions().size(), 1);
         QVERIFY(m_view->findChild<QLineEdit *>(QStringLiteral("meetings-title"))->isEnabled());
+    }
+
+    // Discard sits beside Stop and save: it asks, and only its own answer throws the recording away.
+    void discardAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("discarded");
+        QTest::newRow("keep recording") << "meetings-discard-keep" << false;
+        QTest::newRow("discard") << "meetings-discard-yes" << true;
+    }
+    void discardAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, discarded);
+        MeetingsWindowModel &model = *m_view->model();
+        MeetingRecordingConsent::grant(MeetingCaptureMode::mic);
+        control("meetings-start")->click();
+        QTRY_COMPARE(model.recorder().phase(), Phase::recording);
+        control("meetings-cancel")->click();
+        auto *ask = m_view->findChild<QMessageBox *>(QStringLiteral("meetings-discard-confirm"));
+        QVERIFY(ask && ask->isVisible());
+        QCOMPARE(model.recorder().phase(), Phase::recording);
+        ask->findChild<QPushButton *>(answer)->click();
+        QCOMPARE(model.recorder().phase(), discarded ? Phase::idle : Phase::recording);
+    }
+
+    // At the window's opening size, with every status line showing, the clock keeps its height:
+    // the pane scrolls instead.
+    void theClockKeepsItsHeightInAShortWindow()
+    {
+        MeetingsWindowModel &model = *m_view->model();
+        m_view->resize(900, 580);
+        MeetingRecordingConsent::grant(MeetingCaptureMode::mic);
+        control("meetings-start")->click();
+        QTRY_COMPARE(model.recorder().phase(), Phase::recording);
+        model.recorder().addHighlight(QStringLiteral("budget"));
+        model.recorder().setLastError(
+            QStringLiteral("A long line of trouble that wraps over more than one line here."));
+        QCoreApplication::processEvents();
+        auto *clock = m_view->findChild<QLabel *>(QStringLiteral("meetings-clock"));
+        QVERIFY(clock && clock->isVisible());
+        QVERIFY2(clock->height() >= clock->sizeHint().height(),
+            qPrintable(QStringLiteral("%1 < %2").arg(clock->height()).arg(clock->sizeHint().height())));
     }
 
     void consentSheet_data()
