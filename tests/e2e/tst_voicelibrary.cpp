@@ -176,10 +176,11 @@ private Q_SLOTS:
         QCOMPARE(items(), 0);
     }
 
-    // A dictation that asks for a reminder makes its note and schedules the reminder.
+    // A dictation that asks for a reminder makes its note and schedules the reminder; one without
+    // a time makes a note that says no reminder was set.
     void aSpokenReminderIsScheduled()
     {
-        m_heard = {kSpokenReminder};
+        m_heard = {kSpokenReminder, QStringLiteral("Remind me to water the plants.")};
         m_uploads = 0;
         const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
         const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
@@ -198,6 +199,23 @@ private Q_SLOTS:
         if (!QTest::qWaitFor([&] { return !reminders().isEmpty(); }, kTreeMs))
             QFAIL(qPrintable(QStringLiteral("no reminder was scheduled; log:\n") + m_rig.log().right(4000)));
         QVERIFY2(reminders().contains(QStringLiteral("dentist"), Qt::CaseInsensitive), qPrintable(reminders()));
+
+        // Its note and reminder are stored: that dictation has ended.
+        const QString again = m_rig.dictate(m_samples);
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+        const auto unset = [this] {
+            SQLiteConnection database(QStringLiteral("rig notes"));
+            if (!database.open(
+                    m_rig.homePath(QStringLiteral(".murmela/murmela.sqlite")), SQLiteConnection::Mode::ReadOnly))
+                return QString();
+            return database.queryText("SELECT body FROM notes WHERE body LIKE '%water the plants%'", {})
+                .value_or(QString());
+        };
+        if (!QTest::qWaitFor([&] { return !unset().isEmpty(); }, kTreeMs))
+            QFAIL(qPrintable(
+                QStringLiteral("no note for the reminder without a time; log:\n") + m_rig.log().right(4000)));
+        QVERIFY2(unset().contains(QStringLiteral("No reminder was set")), qPrintable(unset()));
+        QVERIFY2(!reminders().contains(QStringLiteral("plants")), qPrintable(reminders()));
     }
 
 private:
