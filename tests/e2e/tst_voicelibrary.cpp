@@ -188,14 +188,7 @@ private Q_SLOTS:
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         const QString dictated = m_rig.dictate(m_samples);
         QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
-        const auto reminders = [this] {
-            SQLiteConnection database(QStringLiteral("rig reminders"));
-            if (!database.open(
-                    m_rig.homePath(QStringLiteral(".murmela/murmela.sqlite")), SQLiteConnection::Mode::ReadOnly))
-                return QString();
-            return database.queryText("SELECT group_concat(remind_text, '|') FROM note_reminders", {})
-                .value_or(QString());
-        };
+        const auto reminders = [this] { return stored("SELECT group_concat(remind_text, '|') FROM note_reminders"); };
         if (!QTest::qWaitFor([&] { return !reminders().isEmpty(); }, kTreeMs))
             QFAIL(qPrintable(QStringLiteral("no reminder was scheduled; log:\n") + m_rig.log().right(4000)));
         QVERIFY2(reminders().contains(QStringLiteral("dentist"), Qt::CaseInsensitive), qPrintable(reminders()));
@@ -203,14 +196,7 @@ private Q_SLOTS:
         // Its note and reminder are stored: that dictation has ended.
         const QString again = m_rig.dictate(m_samples);
         QVERIFY2(again.isEmpty(), qPrintable(again));
-        const auto unset = [this] {
-            SQLiteConnection database(QStringLiteral("rig notes"));
-            if (!database.open(
-                    m_rig.homePath(QStringLiteral(".murmela/murmela.sqlite")), SQLiteConnection::Mode::ReadOnly))
-                return QString();
-            return database.queryText("SELECT body FROM notes WHERE body LIKE '%water the plants%'", {})
-                .value_or(QString());
-        };
+        const auto unset = [this] { return stored("SELECT body FROM notes WHERE body LIKE '%water the plants%'"); };
         if (!QTest::qWaitFor([&] { return !unset().isEmpty(); }, kTreeMs))
             QFAIL(qPrintable(
                 QStringLiteral("no note for the reminder without a time; log:\n") + m_rig.log().right(4000)));
@@ -219,15 +205,20 @@ private Q_SLOTS:
     }
 
 private:
+    // The first column of the first row of `sql` over the launch's database; empty for none.
+    QString stored(const char *sql)
+    {
+        SQLiteConnection database(QStringLiteral("rig store"));
+        if (!database.open(m_rig.homePath(QStringLiteral(".murmela/murmela.sqlite")), SQLiteConnection::Mode::ReadOnly))
+            return {};
+        return database.queryText(sql, {}).value_or(QString());
+    }
+
     // The listed voice items of the launch's home.
     int items()
     {
-        SQLiteConnection database(QStringLiteral("rig voice items"));
-        if (!database.open(m_rig.homePath(QStringLiteral(".murmela/murmela.sqlite")), SQLiteConnection::Mode::ReadOnly))
-            return -1;
-        return database.queryText("SELECT count(*) FROM voice_items WHERE status = 'ready'", {})
-            .value_or(QString())
-            .toInt();
+        const QString count = stored("SELECT count(*) FROM voice_items WHERE status = 'ready'");
+        return count.isEmpty() ? -1 : count.toInt();
     }
 
     QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
