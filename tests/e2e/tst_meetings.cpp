@@ -307,6 +307,59 @@ private Q_SLOTS:
         QVERIFY(m_rig.log().contains(QStringLiteral("listed again")));
     }
 
+    // murmela is killed (by its hook) right after a step the service confirmed: the next start's
+    // Upload goes on with the same meeting from the step after it, sending nothing twice.
+    void aKillDuringTheUploadMakesNoSecondMeeting_data()
+    {
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<int>("putsBeforeTheKill");
+        QTest::newRow("after the meeting was created") << QByteArray("meetings-upload-created") << 0;
+        QTest::newRow("after the audio was stored") << QByteArray("meetings-upload-audio") << 1;
+    }
+    void aKillDuringTheUploadMakesNoSecondMeeting()
+    {
+        QFETCH(QByteArray, step);
+        QFETCH(int, putsBeforeTheKill);
+        qputenv("MURMELA_KILL_AT", step);
+        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        qunsetenv("MURMELA_KILL_AT");
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        QString opened = m_rig.openFromTray(QStringLiteral("Meetings"));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_r}));
+        QVERIFY(pressNamed(QStringLiteral("I have consent")));
+        QVERIFY(waitForNamed(QStringLiteral("Pause")));
+        QVERIFY(waitForActiveWindow(QStringLiteral("Meetings")));
+        const QString spoken = m_rig.speak(m_speech);
+        QVERIFY2(spoken.isEmpty(), qPrintable(spoken));
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Return}));
+        QVERIFY(waitForNamed(QStringLiteral("Saved on this computer.")));
+        const int created = m_service.count("POST", QStringLiteral("/v1/meetings"));
+        const int puts = m_service.count("PUT", kStoragePath);
+        const int completed = m_service.count("POST", QStringLiteral("/v1/meetings/mt1/audio/complete"));
+        const qint64 pid = m_rig.processId();
+        QVERIFY(pressNamed(QStringLiteral("Upload")));
+        if (!QTest::qWaitFor([&] { return ::kill(pid_t(pid), 0) != 0 || m_rig.processId() != pid; }, kTreeMs))
+            QFAIL("murmela was not stopped at the step");
+        QCOMPARE(m_service.count("POST", QStringLiteral("/v1/meetings")), created + 1);
+        QCOMPARE(m_service.count("PUT", kStoragePath), puts + putsBeforeTheKill);
+        QCOMPARE(m_service.count("POST", QStringLiteral("/v1/meetings/mt1/audio/complete")), completed);
+
+        const QString again = m_rig.relaunch();
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+        opened = m_rig.openFromTray(QStringLiteral("Meetings"));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY(
+            waitFor([](const Element &e) { return e.name.endsWith(QStringLiteral(" \u00b7 Upload not finished")); }));
+        QVERIFY(pressNamed(QStringLiteral("Upload")));
+        QVERIFY(waitForNamed(
+            QStringLiteral("Uploaded. The summary and transcript follow once the service has processed the meeting.")));
+        QCOMPARE(m_service.count("POST", QStringLiteral("/v1/meetings")), created + 1);
+        QCOMPARE(m_service.count("PUT", kStoragePath), puts + 1);
+        QCOMPARE(m_service.count("POST", QStringLiteral("/v1/meetings/mt1/audio/complete")), completed + 1);
+    }
+
 private:
     QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
 
