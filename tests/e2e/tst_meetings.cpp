@@ -276,12 +276,7 @@ private Q_SLOTS:
         QVERIFY2(title, qPrintable(describe(elements())));
         QVERIFY(focus(*title));
         QVERIFY(typeInto(*title, kTitle));
-        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_r}));
-        QVERIFY(pressNamed(QStringLiteral("I have consent")));
-        QVERIFY(waitForNamed(QStringLiteral("Pause")));
-        QVERIFY(waitForActiveWindow(QStringLiteral("Meetings")));
-        const QString spoken = m_rig.speak(m_speech);
-        QVERIFY2(spoken.isEmpty(), qPrintable(spoken));
+        QVERIFY(startAndSpeak());
         QVERIFY(m_rig.tapChord({XK_Control_L, XK_h}));
         QVERIFY(waitForNamed(QStringLiteral("Markers: 1")));
         QVERIFY(::kill(pid_t(m_rig.processId()), SIGKILL) == 0);
@@ -327,12 +322,7 @@ private Q_SLOTS:
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         QString opened = m_rig.openFromTray(QStringLiteral("Meetings"));
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
-        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_r}));
-        QVERIFY(pressNamed(QStringLiteral("I have consent")));
-        QVERIFY(waitForNamed(QStringLiteral("Pause")));
-        QVERIFY(waitForActiveWindow(QStringLiteral("Meetings")));
-        const QString spoken = m_rig.speak(m_speech);
-        QVERIFY2(spoken.isEmpty(), qPrintable(spoken));
+        QVERIFY(startAndSpeak());
         QVERIFY(m_rig.tapChord({XK_Control_L, XK_Return}));
         QVERIFY(waitForNamed(QStringLiteral("Saved on this computer.")));
         const int created = m_service.count("POST", QStringLiteral("/v1/meetings"));
@@ -361,6 +351,18 @@ private Q_SLOTS:
     }
 
 private:
+    // Starts a recording with the window's key (consenting the first time) and speaks into it.
+    bool startAndSpeak()
+    {
+        if (!m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_r}) || !pressNamed(QStringLiteral("I have consent"))
+            || !waitForNamed(QStringLiteral("Pause")) || !waitForActiveWindow(QStringLiteral("Meetings")))
+            return false;
+        const QString spoken = m_rig.speak(m_speech);
+        if (!spoken.isEmpty())
+            qWarning().noquote() << spoken;
+        return spoken.isEmpty();
+    }
+
     QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
 
     // In the window in front: the Mind window, open since the start, has fields of its own.
