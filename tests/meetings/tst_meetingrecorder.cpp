@@ -10,6 +10,8 @@
 
 #include "dictation/audio/AudioRecorder.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
+#include "platform/UserNotificationCenter.h"
 #include "meetings/recorder/MeetingAudioSource.h"
 #include "meetings/recorder/MeetingRecorderController.h"
 #include "meetings/recorder/MeetingRecovery.h"
@@ -209,6 +211,14 @@ private Q_SLOTS:
     // saved length is that audio's, and the line says why and how much was kept.
     void aFullDiskEndsTheRecordingWithWhatWasWritten()
     {
+        // The desktop is told too, in case the window is behind others.
+        struct Shown final : public UserNotificationCenter
+        {
+            QList<UserNotificationRequest> requests;
+            void add(const UserNotificationRequest &request) override { requests.append(request); }
+        };
+        const auto desktop = std::make_shared<Shown>();
+        MurmelaNotifier::setCenter(desktop);
         m_log.roomMs = 2000;
         m_recorder->start();
         advanceTo(1);
@@ -225,6 +235,9 @@ private Q_SLOTS:
         QVERIFY2(error.contains(QStringLiteral("No space left on device")) && error.contains(QStringLiteral("0:02")),
             qPrintable(error));
         QCOMPARE(*m_recorder->statusMessage(), AppLanguageStore::shared().t(u"meetings.savedLocal"));
+        MurmelaNotifier::setCenter(nullptr);
+        QCOMPARE(desktop->requests.size(), 1);
+        QCOMPARE(desktop->requests.first().body, error);
     }
 
     // Killed mid-recording (a child process ends itself at the step): the title and markers are on

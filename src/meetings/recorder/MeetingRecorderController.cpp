@@ -14,6 +14,7 @@
 #include "base/Error.h"
 #include "base/MurmelaLog.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
 #include "meetings/MeetingsText.h"
 #include "meetings/recorder/MeetingAudioSource.h"
 #include "meetings/recorder/MeetingRecovery.h"
@@ -237,6 +238,8 @@ void MeetingRecorderController::endAfterWriteFailure(const QString &reason)
     m_level = 0;
     m_lastError
         = AppLanguageStore::fillPlaceholders(t(u"meetings.stoppedWriteFailed"), {reason, minutesSeconds(recordedMs())});
+    // Said on the desktop too: the window may be behind others while the meeting goes on.
+    MurmelaNotifier::post(MurmelaNotificationCategory::Critical, t(u"meetings.stoppedTitle"), *m_lastError);
     Q_EMIT changed();
     saveInBackground(QStringLiteral("meeting save after a write failure"));
 }
