@@ -149,12 +149,14 @@ private Q_SLOTS:
         QCOMPARE(model.recorder().phase(), discarded ? Phase::idle : Phase::recording);
     }
 
-    // At the window's opening size, with every status line showing, the clock keeps its height:
-    // the pane scrolls instead.
+    // In a short window (the shell's content area at its opening size of about 900x580), with
+    // every status line showing, the clock keeps its height: the pane scrolls instead. Without the
+    // scrolling the clock was squeezed to 7 of its 23 pixels here.
     void theClockKeepsItsHeightInAShortWindow()
     {
         MeetingsWindowModel &model = *m_view->model();
-        m_view->resize(900, 580);
+        // As the shell holds it: the size is the window's, whatever the content would like.
+        m_view->setFixedSize(900, 480);
         MeetingRecordingConsent::grant(MeetingCaptureMode::mic);
         control("meetings-start")->click();
         QTRY_COMPARE(model.recorder().phase(), Phase::recording);
