@@ -1,6 +1,7 @@
-// A three-hour meeting (three segments of an hour, 346 MB of samples) stopped and saved: the whole
-// save and the longest stretch the main thread is held; then its WAV uploaded to a loopback
-// storage that discards what it receives, with the process's peak memory over its baseline.
+// A three-hour meeting (346 MB of samples, paused twice: one segment, the input held open across
+// the pauses) stopped and saved: the whole save and the longest stretch the main thread is held;
+// then its WAV uploaded to a loopback storage that discards what it receives, with the process's
+// peak memory over its baseline.
 //   build/bench/bench_meetings
 #include <cstdio>
 
@@ -18,7 +19,6 @@
 #include "meetings/client/MeetingsClient.h"
 #include "meetings/recorder/MeetingAudioSource.h"
 #include "meetings/recorder/MeetingRecorderController.h"
-#include "meetings/MeetingsFakes.h"
 #include "meetings/store/MeetingAudioStore.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
@@ -32,23 +32,25 @@ namespace {
 
 constexpr qint64 kHourBytes = 3600LL * 32000;
 
-// Each start copies the next prepared hour into the recording's folder (outside the measured
-// stop), and its stop hands it over as the recorder hands over a finished segment; the join
-// writes into the first one, so every run gets fresh copies.
+// Each start copies the prepared three hours into the recording's folder (outside the measured
+// stop), as the recorder's segment stands after three hours; its stop hands it over as the
+// recorder hands over a finished segment. The join writes into it, so every run gets a fresh copy.
 class PreparedSource final : public MeetingAudioSource
 {
 public:
-    explicit PreparedSource(QStringList hours)
-        : m_hours(std::move(hours))
+    explicit PreparedSource(QString recording)
+        : m_recording(std::move(recording))
     {
     }
     void start(const QString &folder) override
     {
         QDir().mkpath(folder);
-        m_segment = QDir(folder).filePath(QStringLiteral("hour%1.wav").arg(m_next));
-        if (m_next >= m_hours.size() || !QFile::copy(m_hours.at(m_next++), m_segment))
+        m_segment = QDir(folder).filePath(QStringLiteral("segment.wav"));
+        if (!QFile::copy(m_recording, m_segment))
             m_segment.clear();
     }
+    void hold() override { }
+    void resume() override { }
     std::optional<QString> stop(bool) override
     {
         const QString segment = std::exchange(m_segment, QString());
@@ -57,12 +59,13 @@ public:
         return segment;
     }
     float currentLevel() const override { return 0; }
-    void rewind() { m_next = 0; }
+    qint64 recordedMs() const override { return m_segment.isEmpty() ? 0 : kThreeHoursMs; }
+    std::optional<QString> writeFailure() const override { return std::nullopt; }
 
 private:
-    QStringList m_hours;
+    static constexpr qint64 kThreeHoursMs = 3 * 3600 * 1000;
+    QString m_recording;
     QString m_segment;
-    int m_next = 0;
 };
 
 // Takes one PUT, throws its body away as it arrives and answers 200 once all of it is in.
@@ -108,34 +111,26 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     test::TempHome home;
-    QStringList hours;
-    const QByteArray block(1 << 20, '\x11');
-    for (int i = 0; i < 3; ++i) {
-        const QString path = home.filePath(QStringLiteral("hour%1.wav").arg(i));
-        QFile file(path);
+    const QString recording = home.filePath(QStringLiteral("three-hours.wav"));
+    {
+        const QByteArray block(1 << 20, '\x11');
+        QFile file(recording);
         file.open(QIODevice::WriteOnly);
-        file.write(AudioRecorder::wavHeader(quint32(kHourBytes)));
-        for (qint64 left = kHourBytes; left > 0; left -= block.size())
+        // A segment as a kill would leave it: the header's sizes not yet written.
+        file.write(AudioRecorder::wavHeader(0));
+        for (qint64 left = 3 * kHourBytes; left > 0; left -= block.size())
             file.write(block.constData(), std::min<qint64>(left, block.size()));
-        hours.append(path);
     }
 
-    qint64 now = 0;
-    auto *source = new PreparedSource(hours);
-    MeetingRecorderController recorder(
-        std::unique_ptr<MeetingAudioSource>(source), std::make_unique<test::SteppedClock>(&now));
-    recorder.setActiveMaxDurationSeconds(10800);
+    auto *source = new PreparedSource(recording);
+    MeetingRecorderController recorder {std::unique_ptr<MeetingAudioSource>(source)};
+    recorder.setActiveMaxDurationSeconds(10801);
     for (const char *run : {"cold", "warm", "warm"}) {
-        source->rewind();
-        now = 0;
         recorder.start();
-        now = 3600000;
         recorder.pauseRecording();
         recorder.resume();
-        now = 7200000;
         recorder.pauseRecording();
         recorder.resume();
-        now = 10799000;
         recorder.onTick();
         bench::StretchWatch watch;
         QElapsedTimer clock;

@@ -425,6 +425,7 @@ void AppDelegate::storesOpened(std::optional<StartupMigration::Failure> failure)
     if (!configStore().loadReport().isEmpty() && m_services.showStartupNotice)
         m_services.showStartupNotice(configStore().loadReport());
     recoverLeftoverRecordings();
+    recoverInterruptedMeetings();
     startDailyBackups();
     if (late) {
         m_windows.holdShows();

@@ -46,6 +46,7 @@
 #include "platform/linux/QtAudioInput.h"
 #include "platform/linux/X11PanelWindowSupport.h"
 #include "platform/linux/WaylandClipboard.h"
+#include "platform/linux/PulseAudioCapture.h"
 #include "platform/linux/PulseMonitorSources.h"
 #include "platform/linux/X11Workspace.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
@@ -90,7 +91,8 @@ AppServices linuxServices()
     };
     services.makeSystemAppearance = [] { return std::make_unique<PortalSystemAppearance>(); };
     services.installAudioPlatform = [] {
-        AudioPlatform::install(std::make_shared<QtAudioInputDevices>(), std::make_shared<QtAudioCapture>(),
+        // Recording goes through PulseAudio's own API: Qt's list leaves monitor sources out.
+        AudioPlatform::install(std::make_shared<QtAudioInputDevices>(), std::make_shared<PulseAudioCapture>(),
             std::make_shared<DesktopSoundSettings>());
     };
     services.makeSpeechBackend = [] { return FallbackSpeechBackend::makeDefault(); };

@@ -187,13 +187,15 @@ private Q_SLOTS:
             << QString() << QStringList {earlier, row(kInboxFolder, QStringLiteral("call mom"))} << QStringList()
             << QStringList {QStringLiteral("call mom")} << QStringList {QStringLiteral("Reminder created|call mom")}
             << QStringLiteral("call mom") << 0 << false << false;
-        QTest::newRow("spoken reminder without a time: a note and a hint")
+        // The note itself says no reminder was set, since the notice may pass unseen.
+        const QString unset = QStringLiteral("buy bread\n\nNo reminder was set: no time was recognised.");
+        QTest::newRow("spoken reminder without a time: a note that says so, and a hint")
             << C::intentReminder << QStringLiteral(" buy bread ") << none << true << QString()
-            << QStringList {earlier, row(kInboxFolder, QStringLiteral("buy bread"))} << QStringList() << QStringList()
+            << QStringList {earlier, row(kInboxFolder, unset)} << QStringList() << QStringList()
             << QStringList {savedNotice(QStringLiteral("buy bread")),
                    QStringLiteral("Add a reminder|No time was recognised. Open the note and add the reminder by "
                                   "hand, for example \u201Ctomorrow at 9\u201D.")}
-            << QStringLiteral("buy bread") << 0 << false << true;
+            << unset << 0 << false << true;
         QTest::newRow("spoken reminder with reminders from voice off: a note")
             << C::intentReminder << calls << none << false << QString()
             << QStringList {earlier, row(kInboxFolder, calls)} << QStringList() << QStringList()

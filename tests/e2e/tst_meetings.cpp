@@ -1,3 +1,4 @@
+#include <csignal>
 #include <functional>
 
 #include <QDir>
@@ -242,7 +243,17 @@ private Q_SLOTS:
         QVERIFY(waitForActiveWindow(QStringLiteral("Meetings")));
         const QString spoken = m_rig.speak(m_speech);
         QVERIFY2(spoken.isEmpty(), qPrintable(spoken));
-        QVERIFY(pressNamed(QStringLiteral("Discard")));
+        // Beside Stop and save, Discard asks first; the question's own Discard throws it away.
+        const std::optional<Element> discard
+            = waitFor([](const Element &e) { return e.name == QStringLiteral("Discard") && e.enabled; });
+        QVERIFY(discard);
+        QVERIFY(m_tree.press(*discard) || m_rig.click(discard->frame));
+        QVERIFY(waitForNamed(QStringLiteral("Discard this recording?")));
+        const std::optional<Element> confirm = waitFor([&](const Element &e) {
+            return e.name == QStringLiteral("Discard") && e.enabled && e.frame != discard->frame;
+        });
+        QVERIFY2(confirm, "no question before the recording is discarded");
+        QVERIFY(m_tree.press(*confirm) || m_rig.click(confirm->frame));
         QVERIFY(waitForNamed(QStringLiteral("Recording discarded.")));
         QVERIFY(waitForNamed(QStringLiteral("No recordings yet.")));
         QVERIFY(waitForNamed(QStringLiteral("Start recording")));
@@ -251,7 +262,107 @@ private Q_SLOTS:
             QStringList());
     }
 
+    // Killed while it records, murmela's next start lists the recording again with its title,
+    // its marker and what was said, marked recovered, and says so.
+    void aRecordingCutByAKillIsListedAgain()
+    {
+        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        QString opened = m_rig.openFromTray(QStringLiteral("Meetings"));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        const std::optional<Element> title
+            = waitFor([](const Element &e) { return e.editable && !e.multiLine && e.enabled; });
+        QVERIFY2(title, qPrintable(describe(elements())));
+        QVERIFY(focus(*title));
+        QVERIFY(typeInto(*title, kTitle));
+        QVERIFY(startAndSpeak());
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_h}));
+        QVERIFY(waitForNamed(QStringLiteral("Markers: 1")));
+        QVERIFY(::kill(pid_t(m_rig.processId()), SIGKILL) == 0);
+
+        const QString again = m_rig.relaunch();
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+        opened = m_rig.openFromTray(QStringLiteral("Meetings"));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY(waitForNamed(kTitle));
+        QVERIFY(waitFor([](const Element &e) { return e.name.endsWith(QStringLiteral(" \u00b7 Recovered")); }));
+        QVERIFY(waitFor([](const Element &e) { return e.name.startsWith(QStringLiteral("\u2605 0:")); }));
+        const QStringList wavs = QDir(m_rig.homePath(QStringLiteral(".murmela/meetings")))
+                                     .entryList({QStringLiteral("*.wav")}, QDir::Files);
+        QVERIFY2(wavs.size() == 1, qPrintable(wavs.join(u',')));
+        QFile saved(m_rig.homePath(QStringLiteral(".murmela/meetings/") + wavs.first()));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const std::vector<qint16> samples = samplesOf(wavData(saved.readAll()));
+        QVERIFY2(qsizetype(samples.size()) >= m_speech.size() / 2, qPrintable(QString::number(samples.size())));
+        QVERIFY(!QDir(m_rig.homePath(QStringLiteral(".murmela/meetings/segments"))).exists()
+            || QDir(m_rig.homePath(QStringLiteral(".murmela/meetings/segments")))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .isEmpty());
+        QVERIFY(m_rig.log().contains(QStringLiteral("listed again")));
+    }
+
+    // murmela is killed (by its hook) right after a step the service confirmed: the next start's
+    // Upload goes on with the same meeting from the step after it, sending nothing twice.
+    void aKillDuringTheUploadMakesNoSecondMeeting_data()
+    {
+        QTest::addColumn<QByteArray>("step");
+        QTest::addColumn<int>("putsBeforeTheKill");
+        QTest::newRow("after the meeting was created") << QByteArray("meetings-upload-created") << 0;
+        QTest::newRow("after the audio was stored") << QByteArray("meetings-upload-audio") << 1;
+    }
+    void aKillDuringTheUploadMakesNoSecondMeeting()
+    {
+        QFETCH(QByteArray, step);
+        QFETCH(int, putsBeforeTheKill);
+        qputenv("MURMELA_KILL_AT", step);
+        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        qunsetenv("MURMELA_KILL_AT");
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        QString opened = m_rig.openFromTray(QStringLiteral("Meetings"));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY(startAndSpeak());
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_Return}));
+        QVERIFY(waitForNamed(QStringLiteral("Saved on this computer.")));
+        const int created = m_service.count("POST", QStringLiteral("/v1/meetings"));
+        const int puts = m_service.count("PUT", kStoragePath);
+        const int completed = m_service.count("POST", QStringLiteral("/v1/meetings/mt1/audio/complete"));
+        const qint64 pid = m_rig.processId();
+        QVERIFY(pressNamed(QStringLiteral("Upload")));
+        if (!QTest::qWaitFor([&] { return ::kill(pid_t(pid), 0) != 0 || m_rig.processId() != pid; }, kTreeMs))
+            QFAIL("murmela was not stopped at the step");
+        QCOMPARE(m_service.count("POST", QStringLiteral("/v1/meetings")), created + 1);
+        QCOMPARE(m_service.count("PUT", kStoragePath), puts + putsBeforeTheKill);
+        QCOMPARE(m_service.count("POST", QStringLiteral("/v1/meetings/mt1/audio/complete")), completed);
+
+        const QString again = m_rig.relaunch();
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+        opened = m_rig.openFromTray(QStringLiteral("Meetings"));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY(
+            waitFor([](const Element &e) { return e.name.endsWith(QStringLiteral(" \u00b7 Upload not finished")); }));
+        QVERIFY(pressNamed(QStringLiteral("Upload")));
+        QVERIFY(waitForNamed(
+            QStringLiteral("Uploaded. The summary and transcript follow once the service has processed the meeting.")));
+        QCOMPARE(m_service.count("POST", QStringLiteral("/v1/meetings")), created + 1);
+        QCOMPARE(m_service.count("PUT", kStoragePath), puts + 1);
+        QCOMPARE(m_service.count("POST", QStringLiteral("/v1/meetings/mt1/audio/complete")), completed + 1);
+    }
+
 private:
+    // Starts a recording with the window's key (consenting the first time) and speaks into it.
+    bool startAndSpeak()
+    {
+        if (!m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_r}) || !pressNamed(QStringLiteral("I have consent"))
+            || !waitForNamed(QStringLiteral("Pause")) || !waitForActiveWindow(QStringLiteral("Meetings")))
+            return false;
+        const QString spoken = m_rig.speak(m_speech);
+        if (!spoken.isEmpty())
+            qWarning().noquote() << spoken;
+        return spoken.isEmpty();
+    }
+
     QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
 
     // In the window in front: the Mind window, open since the start, has fields of its own.

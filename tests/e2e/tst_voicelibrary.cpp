@@ -24,9 +24,11 @@ namespace {
 constexpr int kTreeMs = 30000;
 
 const QString kRefreshToken = QStringLiteral("refresh-e2e");
-// What the service hears in each upload, in turn: two dictations, then the re-transcription.
+// What the service hears in each upload, in turn: two dictations, the re-transcription, then
+// nothing at all for the merged item's.
 const QStringList kHeard {QStringLiteral("Buy oat milk on Friday."), QStringLiteral("Call Anna about the offer."),
-    QStringLiteral("Buy oat milk and bread on Friday.")};
+    QStringLiteral("Buy oat milk and bread on Friday."), QString()};
+const QString kSpokenReminder = QStringLiteral("Remind me to call the dentist tomorrow at 9.");
 
 } // namespace
 
@@ -54,7 +56,7 @@ private Q_SLOTS:
                 QJsonObject {{QStringLiteral("email"), QStringLiteral("e2e@example.org")},
                     {QStringLiteral("name"), QStringLiteral("E2E")}}));
         m_service.setHandler("POST", QStringLiteral("/v1/dictation/transcribe"), [this](const RecordedRequest &) {
-            const QString heard = kHeard.value(m_uploads++, kHeard.last());
+            const QString heard = m_heard.value(m_uploads++, m_heard.last());
             return FakeResponse::json(200,
                 QJsonObject {{QStringLiteral("raw_text"), heard.toLower()}, {QStringLiteral("polished_text"), heard}});
         });
@@ -152,6 +154,12 @@ private Q_SLOTS:
         QVERIFY(waitForNamed(joined));
         QVERIFY(waitForGone(kHeard[1]));
 
+        // A re-transcription that hears nothing keeps the joined text, and says so.
+        QVERIFY(pressNamed(QStringLiteral("Transcribe again")));
+        QVERIFY(waitForNamed(QStringLiteral("The new transcription came back empty, so the item keeps its text")));
+        QCOMPARE(m_uploads, 4);
+        QVERIFY(waitForNamed(joined));
+
         // Deleted once the question is answered.
         const std::optional<Element> remove
             = waitFor([](const Element &e) { return e.name == QStringLiteral("Delete") && e.enabled; });
@@ -168,16 +176,49 @@ private Q_SLOTS:
         QCOMPARE(items(), 0);
     }
 
+    // A dictation that asks for a reminder makes its note and schedules the reminder; one without
+    // a time makes a note that says no reminder was set.
+    void aSpokenReminderIsScheduled()
+    {
+        m_heard = {kSpokenReminder, QStringLiteral("Remind me to water the plants.")};
+        m_uploads = 0;
+        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
+        const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const QString dictated = m_rig.dictate(m_samples);
+        QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
+        const auto reminders = [this] { return stored("SELECT group_concat(remind_text, '|') FROM note_reminders"); };
+        if (!QTest::qWaitFor([&] { return !reminders().isEmpty(); }, kTreeMs))
+            QFAIL(qPrintable(QStringLiteral("no reminder was scheduled; log:\n") + m_rig.log().right(4000)));
+        QVERIFY2(reminders().contains(QStringLiteral("dentist"), Qt::CaseInsensitive), qPrintable(reminders()));
+
+        // Its note and reminder are stored: that dictation has ended.
+        const QString again = m_rig.dictate(m_samples);
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+        const auto unset = [this] { return stored("SELECT body FROM notes WHERE body LIKE '%water the plants%'"); };
+        if (!QTest::qWaitFor([&] { return !unset().isEmpty(); }, kTreeMs))
+            QFAIL(qPrintable(
+                QStringLiteral("no note for the reminder without a time; log:\n") + m_rig.log().right(4000)));
+        QVERIFY2(unset().contains(QStringLiteral("No reminder was set")), qPrintable(unset()));
+        QVERIFY2(!reminders().contains(QStringLiteral("plants")), qPrintable(reminders()));
+    }
+
 private:
+    // The first column of the first row of `sql` over the launch's database; empty for none.
+    QString stored(const char *sql)
+    {
+        SQLiteConnection database(QStringLiteral("rig store"));
+        if (!database.open(m_rig.homePath(QStringLiteral(".murmela/murmela.sqlite")), SQLiteConnection::Mode::ReadOnly))
+            return {};
+        return database.queryText(sql, {}).value_or(QString());
+    }
+
     // The listed voice items of the launch's home.
     int items()
     {
-        SQLiteConnection database(QStringLiteral("rig voice items"));
-        if (!database.open(m_rig.homePath(QStringLiteral(".murmela/murmela.sqlite")), SQLiteConnection::Mode::ReadOnly))
-            return -1;
-        return database.queryText("SELECT count(*) FROM voice_items WHERE status = 'ready'", {})
-            .value_or(QString())
-            .toInt();
+        const QString count = stored("SELECT count(*) FROM voice_items WHERE status = 'ready'");
+        return count.isEmpty() ? -1 : count.toInt();
     }
 
     QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
@@ -292,6 +333,7 @@ private:
     const QByteArray m_samples = Speech::amiable().samples();
     FakeService m_service;
     AccessibleTree m_tree;
+    QStringList m_heard = kHeard;
     int m_uploads = 0;
 };
 

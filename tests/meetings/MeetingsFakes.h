@@ -11,22 +11,10 @@
 
 namespace murmela::test {
 
-// The recorded time's clock, read from a value the test sets.
-class SteppedClock final : public MonotonicClock
-{
-public:
-    explicit SteppedClock(const qint64 *now)
-        : m_now(now)
-    {
-    }
-    qint64 nowMs() const override { return *m_now; }
-
-private:
-    const qint64 *m_now;
-};
-
-// A meeting's input without a microphone: each segment is a WAV of `bytesPerSegment` samples,
-// written as the recorder writes its files when the segment ends.
+// A meeting's input without a microphone: while running it "hears" one millisecond of samples
+// for each millisecond of `*now` (a clock the test sets), held time left out. Like the recorder,
+// it writes a header that says 0 bytes at the start, appends what it heard whenever it is asked
+// how much that is, and patches the header at the end.
 class ScriptedSource final : public MeetingAudioSource
 {
 public:
@@ -35,8 +23,9 @@ public:
         QStringList folders; // where each segment went
         int starts = 0;
         bool failNextStart = false;
-        QByteArray bytesPerSegment = QByteArray(32000, '\0');
+        const qint64 *now = nullptr; // null: the input hears nothing
         float level = 0.5f;
+        std::optional<qint64> roomMs; // the disk fills up after this much audio
     };
 
     explicit ScriptedSource(Log *log)
@@ -50,23 +39,74 @@ public:
         QDir().mkpath(folder);
         m_log->folders.append(folder);
         m_file = QDir(folder).filePath(QStringLiteral("seg%1.wav").arg(++m_log->starts));
+        m_heard = 0;
+        m_onDisk = 0;
+        m_held = false;
+        m_since = clock();
+        writeAt(0, AudioRecorder::wavHeader(0));
+    }
+    void hold() override
+    {
+        m_heard = heardMs();
+        m_held = true;
+        recordedMs();
+    }
+    void resume() override
+    {
+        m_since = clock();
+        m_held = false;
     }
     std::optional<QString> stop(bool deleteFile) override
     {
+        const qint64 ms = recordedMs();
         const QString file = std::exchange(m_file, QString());
-        if (file.isEmpty() || deleteFile)
+        if (file.isEmpty())
             return std::nullopt;
+        if (deleteFile) {
+            QFile::remove(file);
+            return std::nullopt;
+        }
         QFile out(file);
-        if (!out.open(QIODevice::WriteOnly))
+        if (!out.open(QIODevice::ReadWrite))
             return std::nullopt;
-        out.write(AudioRecorder::wavHeader(quint32(m_log->bytesPerSegment.size())) + m_log->bytesPerSegment);
+        out.write(AudioRecorder::wavHeader(quint32(ms * 32)));
         return file;
     }
-    float currentLevel() const override { return m_file.isEmpty() ? 0.0f : m_log->level; }
+    float currentLevel() const override { return m_file.isEmpty() || m_held ? 0.0f : m_log->level; }
+    qint64 recordedMs() const override
+    {
+        if (m_file.isEmpty())
+            return 0;
+        const qint64 ms = m_log->roomMs ? std::min(heardMs(), *m_log->roomMs) : heardMs();
+        if (ms > m_onDisk) {
+            writeAt(44 + m_onDisk * 32, QByteArray((ms - m_onDisk) * 32, 's'));
+            m_onDisk = ms;
+        }
+        return ms;
+    }
+    std::optional<QString> writeFailure() const override
+    {
+        if (m_file.isEmpty() || !m_log->roomMs || heardMs() <= *m_log->roomMs)
+            return std::nullopt;
+        return QStringLiteral("No space left on device");
+    }
 
 private:
+    qint64 clock() const { return m_log->now ? *m_log->now : 0; }
+    qint64 heardMs() const { return m_heard + (m_held ? 0 : clock() - m_since); }
+    void writeAt(qint64 at, const QByteArray &bytes) const
+    {
+        QFile out(m_file);
+        if (out.open(QIODevice::ReadWrite) && out.seek(at))
+            out.write(bytes);
+    }
+
     Log *m_log;
     QString m_file;
+    qint64 m_heard = 0;
+    mutable qint64 m_onDisk = 0;
+    qint64 m_since = 0;
+    bool m_held = false;
 };
 
 } // namespace murmela::test

@@ -3,12 +3,15 @@
 #include <QDir>
 
 #include "dictation/audio/AudioPlatform.h"
+#include "dictation/audio/AudioRecorder.h"
 #include "dictation/audio/MicrophoneDevices.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "meetings/recorder/MeetingRecorderController.h"
 #include "meetings/store/MeetingAudioStore.h"
 #include "platform/linux/DesktopSoundSettings.h"
+#include "platform/linux/PulseAudioCapture.h"
 #include "platform/linux/QtAudioInput.h"
+#include "support/AudioSignals.h"
 #include "support/PulseAudioServer.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
@@ -16,8 +19,8 @@
 
 using namespace murmela;
 
-// A meeting recorded from the rig's virtual microphone (a PulseAudio server of the test's own
-// playing a tone) through the dictation's recorder, paused once, and saved as one WAV.
+// A meeting recorded from a virtual microphone (a PulseAudio server of the test's own playing
+// tones) through the dictation's recorder, paused, resumed and saved as one WAV.
 class TestMeetingRealRecording : public QObject
 {
     Q_OBJECT
@@ -31,7 +34,7 @@ private Q_SLOTS:
     {
         const QString failure = m_server.start();
         QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("the PulseAudio server could not start: ") + failure));
-        AudioPlatform::install(std::make_shared<QtAudioInputDevices>(), std::make_shared<QtAudioCapture>(),
+        AudioPlatform::install(std::make_shared<QtAudioInputDevices>(), std::make_shared<PulseAudioCapture>(),
             std::make_shared<DesktopSoundSettings>());
         m_server.playTone(440.0);
         QTRY_VERIFY_WITH_TIMEOUT(!MicrophoneDevices::list().isEmpty(), 10000);
@@ -42,27 +45,91 @@ private Q_SLOTS:
         AudioPlatform::uninstall();
     }
 
-    void recordsPausesAndSaves()
+    // Each stretch between pauses plays a tone of its own, switched while paused: the WAV holds
+    // every stretch in order, from its first sample on, its length is the saved length, and a
+    // marker set at each resume lands where the next tone begins.
+    void resumeKeepsEverySample_data()
     {
+        QTest::addColumn<int>("pauses");
+        QTest::newRow("one pause") << 1;
+        QTest::newRow("three pauses") << 3;
+    }
+    void resumeKeepsEverySample()
+    {
+        QFETCH(int, pauses);
         AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        // None a harmonic of another, so each stretch's tone is told apart from the rest.
+        const double tones[] = {440.0, 700.0, 1000.0, 1300.0};
+        m_server.playTone(tones[0]);
         MeetingRecorderController recorder;
         recorder.start();
         QCOMPARE(recorder.phase(), MeetingRecorderController::Phase::recording);
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.elapsedSeconds() >= 1.0 && recorder.level() > 0.3f, 15000);
-        recorder.pauseRecording();
-        recorder.resume();
-        QTRY_VERIFY_WITH_TIMEOUT(recorder.elapsedSeconds() >= 2.0, 15000);
+        QList<qint64> resumedAt;
+        for (int stretch = 0; stretch <= pauses; ++stretch) {
+            const double until = (resumedAt.isEmpty() ? 0.0 : double(resumedAt.last()) / 1000.0) + 1.2;
+            QTRY_VERIFY_WITH_TIMEOUT(recorder.elapsedSeconds() >= until && recorder.level() > 0.3f, 15000);
+            if (stretch == pauses)
+                break;
+            recorder.pauseRecording();
+            m_server.playTone(tones[stretch + 1]);
+            recorder.resume();
+            recorder.addHighlight({});
+            resumedAt.append(recorder.liveMarkers().constLast().atMS);
+        }
         const std::optional<LocalMeetingSession> saved = test::runTask(recorder.stopAndSave());
+        m_server.playTone(tones[0]);
         QVERIFY2(saved, qPrintable(recorder.lastError().value_or(QString())));
-        const QString wav = QDir(MeetingAudioStore::directory()).filePath(saved->relpath);
-        const qint64 inFile = MeetingAudioStore::durationMilliseconds(wav);
-        // The two stretches are in the file, and nothing of the pause.
-        QVERIFY2(inFile >= 1500, qPrintable(QString::number(inFile)));
-        QCOMPARE(saved->durationMS, std::max<qint64>(inFile, saved->durationMS));
-        QVERIFY(saved->durationMS >= 2000);
-        QCOMPARE(QFile::permissions(wav) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
-        // Segments went to the meeting's own folder, which is gone once saved.
+        const QString path = QDir(MeetingAudioStore::directory()).filePath(saved->relpath);
+        QFile wav(path);
+        QVERIFY(wav.open(QIODevice::ReadOnly));
+        const std::vector<qint16> samples = test::samplesOf(wav.readAll().mid(44));
+        QCOMPARE(saved->durationMS, qint64(samples.size()) / 16);
+        QCOMPARE(MeetingAudioStore::durationMilliseconds(path), saved->durationMS);
+        QCOMPARE(saved->markers.size(), pauses);
+        // Away from each switch by what the input buffers (a few blocks), every stretch is its
+        // own tone, and no stretch is shorter than what was recorded of it.
+        constexpr qint64 kMarginMs = 150;
+        QList<qint64> bounds {0};
+        bounds.append(resumedAt);
+        bounds.append(saved->durationMS);
+        for (int stretch = 0; stretch <= pauses; ++stretch) {
+            const qint64 from = bounds.at(stretch) + (stretch > 0 ? kMarginMs : 0);
+            const qint64 to = bounds.at(stretch + 1) - kMarginMs;
+            QVERIFY2(to - from >= 800, qPrintable(QStringLiteral("stretch %1 is short").arg(stretch)));
+            const size_t first = size_t(from * 16), count = size_t((to - from) * 16);
+            const double own = test::amplitudeAt(samples, 16000, tones[stretch], first, count);
+            QVERIFY2(own > 0.3, qPrintable(QStringLiteral("stretch %1: tone at %2").arg(stretch).arg(own)));
+            for (int other = 0; other <= pauses; ++other) {
+                const double stray = test::amplitudeAt(samples, 16000, tones[other], first, count);
+                QVERIFY2(other == stretch || stray < 0.05,
+                    qPrintable(QStringLiteral("stretch %1: tone %2 at %3").arg(stretch).arg(other).arg(stray)));
+            }
+        }
+        QCOMPARE(QFile::permissions(path) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
         QVERIFY(!QDir(MeetingAudioStore::segmentsDirectory(saved->id)).exists());
+    }
+
+    // The disk holds one second of audio (the recorder's writes past it fail as a full disk's
+    // would): the recording ends by itself, and the saved WAV holds every whole sample written.
+    void aFullDiskEndsTheRecording()
+    {
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        qputenv("MURMELA_DISK_FULL_AFTER", "32000");
+        m_server.playTone(440.0);
+        MeetingRecorderController recorder;
+        recorder.start();
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.phase(), MeetingRecorderController::Phase::idle, 15000);
+        qunsetenv("MURMELA_DISK_FULL_AFTER");
+        QVERIFY(recorder.lastError());
+        const QList<LocalMeetingSession> sessions = recorder.sessions();
+        QVERIFY(!sessions.isEmpty());
+        const QString path = QDir(MeetingAudioStore::directory()).filePath(sessions.first().relpath);
+        QFile wav(path);
+        QVERIFY(wav.open(QIODevice::ReadOnly));
+        const QByteArray bytes = wav.readAll();
+        QCOMPARE(bytes.left(44), AudioRecorder::wavHeader(quint32(bytes.size() - 44)));
+        QVERIFY(bytes.size() - 44 <= 32000 && bytes.size() - 44 > 16000);
+        QCOMPARE(sessions.first().durationMS, qint64(bytes.size() - 44) / 32);
     }
 };
 

@@ -1,3 +1,8 @@
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QtTest>
 
 #include <QDir>
@@ -5,8 +10,11 @@
 
 #include "dictation/audio/AudioRecorder.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
+#include "platform/UserNotificationCenter.h"
 #include "meetings/recorder/MeetingAudioSource.h"
 #include "meetings/recorder/MeetingRecorderController.h"
+#include "meetings/recorder/MeetingRecovery.h"
 #include "meetings/store/MeetingAudioStore.h"
 #include "meetings/store/MeetingSessionIndex.h"
 #include "meetings/window/MeetingsNavigation.h"
@@ -18,7 +26,6 @@
 using namespace murmela;
 using Phase = MeetingRecorderController::Phase;
 using murmela::test::ScriptedSource;
-using murmela::test::SteppedClock;
 
 class TestMeetingRecorder : public QObject
 {
@@ -32,9 +39,8 @@ private Q_SLOTS:
         m_home = std::make_unique<test::TempHome>();
         m_now = 0;
         m_log = {};
-        m_log.bytesPerSegment = QByteArray(32000, 's');
-        m_recorder = std::make_unique<MeetingRecorderController>(
-            std::make_unique<ScriptedSource>(&m_log), std::make_unique<SteppedClock>(&m_now));
+        m_log.now = &m_now;
+        m_recorder = std::make_unique<MeetingRecorderController>(std::make_unique<ScriptedSource>(&m_log));
     }
 
     void advanceTo(double seconds)
@@ -50,38 +56,39 @@ private Q_SLOTS:
         QVERIFY(!m_recorder->lastError());
     }
 
-    // Pauses leave the timeline: markers and the saved length count recorded time only.
+    // Pauses leave the timeline: markers and the saved length count the samples written, and the
+    // input stays open across the pause, so one segment holds the whole recording.
     void pauseAndResumeKeepOneTimeline()
     {
         m_recorder->setTitle(QStringLiteral("  "));
         m_recorder->setCaptureSource(QString());
         m_recorder->start();
         QCOMPARE(m_recorder->phase(), Phase::recording);
-        advanceTo(4503);
+        advanceTo(45.03);
         m_recorder->pauseRecording();
         m_now += 600000; // ten minutes paused
         m_recorder->addHighlight(QStringLiteral("  Budget \n"));
-        QVERIFY(m_recorder->statusMessage()->contains(QStringLiteral("75:03")));
+        QVERIFY(m_recorder->statusMessage()->contains(QStringLiteral("0:45")));
         m_recorder->resume();
         m_now += 20000;
         m_recorder->onTick();
-        QCOMPARE(m_recorder->formattedElapsed(), QStringLiteral("1:15:23"));
+        QCOMPARE(m_recorder->formattedElapsed(), QStringLiteral("1:05"));
         m_recorder->addHighlight({});
 
         const std::optional<LocalMeetingSession> saved = test::runTask(m_recorder->stopAndSave());
         QVERIFY(saved);
         QCOMPARE(m_recorder->phase(), Phase::idle);
-        QCOMPARE(saved->durationMS, 4523000);
+        QCOMPARE(m_log.starts, 1);
+        QCOMPARE(saved->durationMS, 65030);
         QCOMPARE(saved->markers.size(), 2);
-        QCOMPARE(saved->markers.at(0).atMS, 4503000);
+        QCOMPARE(saved->markers.at(0).atMS, 45030);
         QCOMPARE(saved->markers.at(0).note, QStringLiteral("Budget"));
-        QCOMPARE(saved->markers.at(1).atMS, 4523000);
+        QCOMPARE(saved->markers.at(1).atMS, 65030);
         QCOMPARE(saved->title, AppLanguageStore::shared().t(u"meetings.untitled"));
         QCOMPARE(saved->source, QStringLiteral("mic"));
         QCOMPARE(saved->uploadStatus, QStringLiteral("local"));
-        // Both segments are in the one WAV; the segment folder is gone.
         const QString wav = QDir(MeetingAudioStore::directory()).filePath(saved->relpath);
-        QCOMPARE(QFileInfo(wav).size(), 44 + 2 * 32000);
+        QCOMPARE(QFileInfo(wav).size(), 44 + 65030 * 32);
         QVERIFY(!QDir(m_log.folders.first()).exists());
         QVERIFY(
             QFile::exists(QDir(MeetingAudioStore::directory()).filePath(saved->id + QStringLiteral(".markers.json"))));
@@ -89,13 +96,13 @@ private Q_SLOTS:
         QVERIFY(m_recorder->liveMarkers().isEmpty());
     }
 
-    // Stopped before the first tick: the length comes from the WAV.
+    // Stopped before the first tick: the length is the audio's.
     void stoppedBeforeAnyTick()
     {
         m_recorder->start();
         m_now = 5000;
         const auto saved = test::runTask(m_recorder->stopAndSave());
-        QCOMPARE(saved->durationMS, 1000);
+        QCOMPARE(saved->durationMS, 5000);
     }
 
     void limits()
@@ -149,7 +156,7 @@ private Q_SLOTS:
         QVERIFY(m_recorder->lastError());
         QCOMPARE(m_recorder->phase(), Phase::paused);
         QCOMPARE(m_recorder->liveMarkers().size(), 1);
-        QCOMPARE(QDir(m_log.folders.first()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(m_log.folders.first()).entryList({QStringLiteral("*.wav")}, QDir::Files).size(), 1);
         QVERIFY(MeetingSessionIndex::load().isEmpty());
 
         QVERIFY(QDir(blocker).removeRecursively());
@@ -186,12 +193,104 @@ private Q_SLOTS:
         m_recorder->start();
         QCOMPARE(m_recorder->phase(), Phase::idle);
         QCOMPARE(*m_recorder->lastError(), QStringLiteral("no input"));
+        // A failed save closed the segment: Resume opens a new one, and a failure to do so
+        // keeps the recording paused with its first segment.
         m_recorder->start();
-        m_recorder->pauseRecording();
+        advanceTo(3);
+        const QString id = QFileInfo(m_log.folders.first()).fileName();
+        const QString blocker = QDir(MeetingAudioStore::directory()).filePath(id + QStringLiteral(".wav"));
+        QVERIFY(QDir().mkpath(blocker + QStringLiteral("/in-the-way")));
+        QVERIFY(!test::runTask(m_recorder->stopAndSave()));
         m_log.failNextStart = true;
         m_recorder->resume();
         QCOMPARE(m_recorder->phase(), Phase::paused);
-        QCOMPARE(QDir(m_log.folders.first()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(m_log.folders.first()).entryList({QStringLiteral("*.wav")}, QDir::Files).size(), 1);
+    }
+
+    // The disk fills up two seconds in: the recording ends at once with what its file holds, the
+    // saved length is that audio's, and the line says why and how much was kept.
+    void aFullDiskEndsTheRecordingWithWhatWasWritten()
+    {
+        // The desktop is told too, in case the window is behind others.
+        struct Shown final : public UserNotificationCenter
+        {
+            QList<UserNotificationRequest> requests;
+            void add(const UserNotificationRequest &request) override { requests.append(request); }
+        };
+        const auto desktop = std::make_shared<Shown>();
+        MurmelaNotifier::setCenter(desktop);
+        m_log.roomMs = 2000;
+        m_recorder->start();
+        advanceTo(1);
+        QCOMPARE(m_recorder->phase(), Phase::recording);
+        advanceTo(5);
+        QTRY_COMPARE(m_recorder->phase(), Phase::idle);
+        const QList<LocalMeetingSession> sessions = MeetingSessionIndex::load();
+        QCOMPARE(sessions.size(), 1);
+        QCOMPARE(sessions.first().durationMS, 2000);
+        QCOMPARE(MeetingAudioStore::durationMilliseconds(
+                     QDir(MeetingAudioStore::directory()).filePath(sessions.first().relpath)),
+            2000);
+        const QString error = m_recorder->lastError().value_or(QString());
+        QVERIFY2(error.contains(QStringLiteral("No space left on device")) && error.contains(QStringLiteral("0:02")),
+            qPrintable(error));
+        QCOMPARE(*m_recorder->statusMessage(), AppLanguageStore::shared().t(u"meetings.savedLocal"));
+        MurmelaNotifier::setCenter(nullptr);
+        QCOMPARE(desktop->requests.size(), 1);
+        QCOMPARE(desktop->requests.first().body, error);
+    }
+
+    // Killed mid-recording (a child process ends itself at the step): the title and markers are on
+    // the disk, the next start joins the segment whose header still says 0 bytes, lists it as
+    // recovered with the audio's length, and clears the folder; a second start adds nothing.
+    void aRecordingCutByAKillIsRecovered_data()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("while recording") << false;
+        QTest::newRow("while paused") << true;
+    }
+    void aRecordingCutByAKillIsRecovered()
+    {
+        QFETCH(bool, paused);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            m_recorder->setTitle(QStringLiteral("Budget review"));
+            m_recorder->start();
+            advanceTo(5);
+            m_recorder->addHighlight(QStringLiteral("numbers"));
+            if (paused) {
+                m_recorder->pauseRecording();
+                m_now += 3000;
+            }
+            ::raise(SIGKILL);
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        QVERIFY(MeetingSessionIndex::load().isEmpty());
+        const QDir segments(QDir(MeetingAudioStore::directory()).filePath(QStringLiteral("segments")));
+        QCOMPARE(segments.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+
+        const QList<LocalMeetingSession> recovered = test::runTask(MeetingRecovery::recoverInterrupted());
+        QCOMPARE(recovered.size(), 1);
+        const LocalMeetingSession session = recovered.first();
+        QCOMPARE(session.title, QStringLiteral("Budget review"));
+        QCOMPARE(session.recovered, std::optional(true));
+        QCOMPARE(session.durationMS, 5000);
+        QCOMPARE(session.markers.size(), 1);
+        QCOMPARE(session.markers.first().atMS, 5000);
+        QCOMPARE(session.markers.first().note, QStringLiteral("numbers"));
+        QCOMPARE(MeetingSessionIndex::load(), recovered);
+        const QString wav = QDir(MeetingAudioStore::directory()).filePath(session.relpath);
+        QCOMPARE(MeetingAudioStore::durationMilliseconds(wav), 5000);
+        QFile file(wav);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(44), AudioRecorder::wavHeader(5000 * 32));
+        QCOMPARE(segments.entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY(test::runTask(MeetingRecovery::recoverInterrupted()).isEmpty());
+        QCOMPARE(MeetingSessionIndex::load().size(), 1);
     }
 
     // Leaving the section is refused while a recording runs or is paused, and allowed once it ended.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "base/Coro.h"
 #include "base/UserDefaults.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -134,9 +135,8 @@ private Q_SLOTS:
         QTest::newRow("keep local") << "keepLocal"
                                     << "" << 0 << "local";
         QTest::newRow("signed out") << "signedOut" << t(u"meetings.signInForUsage") << 1 << "local";
-        QTest::newRow("no WAV") << "noWav" << t(u"meetings.errNoAudio") << 0 << "local";
-        QTest::newRow("no upload_url") << "noUploadUrl"
-                                       << "no upload_url" << 1 << "queued";
+        QTest::newRow("no WAV") << "noWav" << t(u"meetings.errAudioUnreadable") << 0 << "local";
+        QTest::newRow("no upload_url") << "noUploadUrl" << t(u"meetings.errNoUploadAddress") << 1 << "queued";
         QTest::newRow("storage refuses") << "refused"
                                          << "audio upload failed" << 1 << "queued";
         QTest::newRow("markers fail") << "markersFail"
@@ -234,6 +234,68 @@ private Q_SLOTS:
         QCOMPARE(m_service->count("POST", QStringLiteral("/v1/meetings")), 1);
         QCOMPARE(m_service->count("POST", QStringLiteral("/v1/meetings/m1/audio")), 2);
         // The entry went with the upload.
+        QCOMPARE(MeetingOutbox::load().size(), 0);
+    }
+
+    // The process ends while a step is on its way (its answer held back, then the model and its
+    // service gone, as with a kill): the meeting the service created is on the disk already, and
+    // the next start's retry goes on from the step that did not finish, never creating another.
+    void aKillDuringTheUploadResumesFromTheUnfinishedStep_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("stage"); // on the disk while the step is under way
+        QTest::addColumn<int>("puts"); // of the retry
+        QTest::newRow("during the audio") << QByteArray("PUT") << "/store/m1"
+                                          << "created" << 1;
+        QTest::newRow("during the completion") << QByteArray("POST") << "/v1/meetings/m1/audio/complete"
+                                               << "audio" << 0;
+    }
+    void aKillDuringTheUploadResumesFromTheUnfinishedStep()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QString, stage);
+        QFETCH(int, puts);
+        const LocalMeetingSession session = savedSession(false);
+        MeetingSessionIndex::upsert(session);
+        QFile wav(QDir(MeetingAudioStore::directory()).filePath(session.relpath));
+        QVERIFY(wav.open(QIODevice::WriteOnly));
+        wav.write(AudioRecorder::wavHeader(3200) + QByteArray(3200, 'p'));
+        wav.close();
+        const auto serve = [this] {
+            m_host.base = m_service->baseUrl(QStringLiteral("/v1")).toString();
+            m_service->addRoute("POST", QStringLiteral("/v1/meetings"),
+                FakeResponse::json(200, QJsonObject {{QStringLiteral("id"), QStringLiteral("m1")}}));
+            m_service->addRoute("POST", QStringLiteral("/v1/meetings/m1/audio"),
+                FakeResponse::json(200,
+                    QJsonObject {
+                        {QStringLiteral("upload_url"), m_service->baseUrl(QStringLiteral("/store/m1")).toString()}}));
+            m_service->addRoute("PUT", QStringLiteral("/store/m1"), FakeResponse::raw(200, {}));
+            m_service->addRoute("POST", QStringLiteral("/v1/meetings/m1/audio/complete"), FakeResponse::json(200, {}));
+            m_service->addRoute("GET", QStringLiteral("/v1/meetings/usage"), FakeResponse::json(200, {}));
+        };
+        serve();
+        m_service->holdResponsesTo(method, path);
+        detach(m_model->upload(session), QStringLiteral("upload cut short"));
+        QTRY_COMPARE(m_service->heldCount(), 1);
+        const std::optional<MeetingOutboxEntry> entry
+            = MeetingOutbox::entryFor(QDir(MeetingAudioStore::directory()).filePath(session.relpath));
+        QVERIFY(entry);
+        QCOMPARE(entry->meetingId, std::optional<QString>(QStringLiteral("m1")));
+        QCOMPARE(entry->stage, std::optional(stage));
+        QCOMPARE(MeetingSessionIndex::load().first().serverMeetingId, std::optional<QString>(QStringLiteral("m1")));
+
+        m_model.reset();
+        m_service = std::make_unique<FakeService>();
+        QVERIFY(m_service->start());
+        serve();
+        m_model = std::make_unique<MeetingsWindowModel>(MeetingsWindowModel::Services {});
+        test::runTask(m_model->upload(MeetingSessionIndex::load().first()));
+        QCOMPARE(MeetingSessionIndex::load().first().uploadStatus, QStringLiteral("uploaded"));
+        QCOMPARE(m_service->count("POST", QStringLiteral("/v1/meetings")), 0);
+        QCOMPARE(m_service->count("PUT", QStringLiteral("/store/m1")), puts);
+        QCOMPARE(m_service->count("POST", QStringLiteral("/v1/meetings/m1/audio/complete")), 1);
         QCOMPARE(MeetingOutbox::load().size(), 0);
     }
 

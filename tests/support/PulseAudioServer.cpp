@@ -47,6 +47,13 @@ void PulseAudioServer::configureClient(const QString &folder, const QString &soc
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
+bool PulseAudioServer::pactl(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("pactl"), arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
 void PulseAudioServer::pointClientsNowhere(const QString &folder)
 {
     configureClient(folder, QDir(folder).filePath(QStringLiteral("no-server")));

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace murmela::test {
@@ -31,6 +32,8 @@ public:
 
     // Starts the server and waits until it answers; the reason when it cannot.
     QString start();
+    // Runs pactl against the server clients are pointed at; whether it succeeded.
+    static bool pactl(const QStringList &arguments);
     // Points clients at a socket where no server listens.
     static void pointClientsNowhere(const QString &folder);
 

@@ -1,6 +1,10 @@
 #include "app/meetings/MeetingsInstall.h"
 
 #include "app/AppDelegate.h"
+#include "base/Coro.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
+#include "meetings/recorder/MeetingRecovery.h"
 #include "meetings/ui/MeetingsView.h"
 #include "meetings/window/MeetingsWindowModel.h"
 #include "platform/ApplicationWorkspace.h"
@@ -30,6 +34,22 @@ void installMeetingsWindow(AppDelegate &app, std::function<std::unique_ptr<Appli
             services.audioSources = desktop->sources.get();
             return new MeetingsView(new MeetingsWindowModel(std::move(services)));
         });
+}
+
+void recoverInterruptedMeetings()
+{
+    detach(
+        []() -> QCoro::Task<void> {
+            auto recovering = MeetingRecovery::recoverInterrupted();
+            const QList<LocalMeetingSession> recovered = co_await recovering;
+            if (recovered.isEmpty())
+                co_return;
+            const AppLanguageStore &language = AppLanguageStore::shared();
+            MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"notify.meetingsRecovered.title"),
+                AppLanguageStore::fillPlaceholders(
+                    language.t(u"notify.meetingsRecovered.body"), {QString::number(recovered.size())}));
+        }(),
+        QStringLiteral("meeting recovery"));
 }
 
 } // namespace murmela

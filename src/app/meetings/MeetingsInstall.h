@@ -16,4 +16,8 @@ class SystemAudioSources;
 void installMeetingsWindow(AppDelegate &app, std::function<std::unique_ptr<ApplicationWorkspace>()> makeWorkspace,
     std::function<std::unique_ptr<SystemAudioSources>()> makeAudioSources);
 
+/// Lists again the meeting recordings an earlier run was cut off in (a kill, a crash, a power
+/// loss) and tells the user how many came back. At start, before a recording can begin.
+void recoverInterruptedMeetings();
+
 } // namespace murmela

@@ -154,7 +154,9 @@ bool NotesCaptureResults::ingestVoiceIntentReminder(const QString &spokenBody)
         return ingestVoiceIntentNote(trimmed);
     const std::optional<ReminderDraft> draft = ReminderNLParser().parse(trimmed, m_services.now());
     if (!draft) {
-        const bool kept = ingestVoiceIntentNote(trimmed);
+        // The note says itself that no reminder was set: a notice may pass unseen.
+        const bool kept
+            = ingestVoiceIntentNote(trimmed + QStringLiteral("\n\n") + captureText(u"notes.reminderNotSetInNote"));
         notifyNotes(captureText(u"notes.addReminder"), captureText(u"notes.reminderNotRecognised"));
         return kept;
     }

@@ -47,13 +47,14 @@ QFuture<void> &launchPasses()
 }
 
 // Only on stores that are open: none is made here.
-void runLaunchPasses()
+void runLaunchPasses(const QDateTime &runStarted)
 {
     LocalDatabase *history = LocalDatabase::sharedIfOpen();
     if (!history || !NotesDatabase::hasShared() || !VoiceLibraryDatabase::hasShared())
         return;
     VoiceTodayIngest(NotesDatabase::shared(), *history).backfillTodayFromHistoryIfNeeded();
     VoiceLibrary::backfillFromHistoryIfNeeded();
+    VoiceLibrary::sweepOrphanedAudio(runStarted);
     VoiceLibrary::applyRetentionOnLaunch();
 }
 
@@ -85,7 +86,7 @@ void startVoiceLibraryLaunchPasses()
     // The history backfill and the retention pass each write one transaction; the launch does not
     // wait for them. One run at a time.
     waitForVoiceLibraryLaunchPasses();
-    launchPasses() = QtConcurrent::run(&runLaunchPasses);
+    launchPasses() = QtConcurrent::run(&runLaunchPasses, QDateTime::currentDateTime());
 }
 
 void waitForVoiceLibraryLaunchPasses()

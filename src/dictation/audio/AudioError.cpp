@@ -17,6 +17,8 @@ QString audioErrorText(AudioError::Kind kind)
         return AppLanguageStore::shared().t(u"settings.microphone.fileCreateFailed");
     case AudioError::Kind::formatUnavailable:
         return AppLanguageStore::shared().t(u"settings.microphone.formatUnavailable");
+    case AudioError::Kind::soundServerUnreachable:
+        return AppLanguageStore::shared().t(u"settings.microphone.soundServerUnreachable");
     }
     return {};
 }

@@ -8,7 +8,7 @@ namespace murmela {
 class AudioError final : public Error
 {
 public:
-    enum class Kind { tooShort = 1, fileCreateFailed, formatUnavailable };
+    enum class Kind { tooShort = 1, fileCreateFailed, formatUnavailable, soundServerUnreachable };
 
     static const QString domainName; // "AudioError"
 

@@ -15,6 +15,7 @@
 #include <QUuid>
 #include <QtEndian>
 
+#include "base/FaultPoints.h"
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
 #include "dictation/audio/AudioConverter.h"
@@ -114,9 +115,27 @@ void AudioRecorder::setOutputURL(std::optional<QString> path)
     m_outputURL = std::move(path);
 }
 
+void AudioRecorder::setHeld(bool held)
+{
+    m_held = held;
+    if (held)
+        m_level = 0.0f;
+}
+
+std::optional<QString> AudioRecorder::writeFailure() const
+{
+    const std::lock_guard lock(m_pathMutex);
+    return m_failureReason;
+}
+
 void AudioRecorder::start(const std::optional<QString> &deviceID, const QString &targetFolder)
 {
     stop(true);
+    m_held = false;
+    {
+        const std::lock_guard lock(m_pathMutex);
+        m_failureReason.reset();
+    }
     m_level = 0.0f;
     m_pcmByteCount = 0;
     m_peakSample = 0;
@@ -149,6 +168,11 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
 
     const auto capture = AudioPlatform::capture();
     std::unique_ptr<AudioCaptureStream> stream = capture ? capture->createStream() : nullptr;
+    // No stream at all means no sound server answered: said as that, not as a device's format.
+    if (capture && !stream) {
+        MurmelaLog::error(QStringLiteral("No sound server answered"));
+        throw AudioError(AudioError::Kind::soundServerUnreachable);
+    }
     MicrophoneInputRouter::apply(deviceID, stream.get());
 
     const AudioBufferFormat inputFormat = stream ? stream->format() : AudioBufferFormat {};
@@ -186,7 +210,7 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
 
 void AudioRecorder::processInputBuffer(const char *data, qsizetype size, const AudioBufferFormat &format)
 {
-    if (!m_converter || m_writeFailed.load())
+    if (!m_converter || m_writeFailed.load() || m_held.load())
         return;
     if (!(format == m_converter->inputFormat())) {
         auto converter = AudioConverter::create(format);
@@ -216,8 +240,15 @@ bool AudioRecorder::appendPcm(const std::vector<qint16> &samples, quint64 sessio
         return true;
     }
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "samples are written in host order");
-    if (!writeAll(m_fileHandle, reinterpret_cast<const char *>(samples.data()), size_t(bytes))) {
-        noteWriteFailure(QString::fromLocal8Bit(std::strerror(errno)), session);
+    const bool injectedFull = FaultPoints::diskFullAt(m_pcmByteCount.load() + bytes);
+    if (injectedFull)
+        errno = ENOSPC;
+    if (injectedFull || !writeAll(m_fileHandle, reinterpret_cast<const char *>(samples.data()), size_t(bytes))) {
+        const int error = errno;
+        // A part of the block may have gone in: the file ends at the last whole block written.
+        if (::ftruncate(m_fileHandle, off_t(kHeaderSize + m_pcmByteCount.load())) != 0)
+            MurmelaLog::error(QStringLiteral("Recording could not be cut back to its last whole block"));
+        noteWriteFailure(QString::fromLocal8Bit(std::strerror(error)), session);
         return false;
     }
     m_pcmByteCount += bytes;
@@ -232,6 +263,10 @@ void AudioRecorder::noteWriteFailure(const QString &reason, quint64 session)
 {
     if (m_writeFailed.exchange(true))
         return;
+    {
+        const std::lock_guard lock(m_pathMutex);
+        m_failureReason = reason;
+    }
     m_level = 0.0f;
     MurmelaLog::error(
         QStringLiteral("Recording stopped: the WAV file could not be written (") + reason + QStringLiteral(")"));
@@ -244,7 +279,9 @@ void AudioRecorder::abandonAfterWriteFailure(quint64 session)
 {
     if (m_session.load() != session || !m_writeFailed.load() || (!m_stream && m_fileHandle < 0))
         return;
-    stop(true);
+    // A recording kept on failure is handed over by the owner's stop().
+    if (!m_keepOnFailure)
+        stop(true);
     Q_EMIT recordingFailed();
 }
 
@@ -261,6 +298,7 @@ std::optional<QString> AudioRecorder::stop(bool deleteFile)
         m_stream.reset();
     }
     const quint64 session = m_session.load();
+    const bool keepWritten = m_keepOnFailure && m_writeFailed.load();
     if (m_converter && m_fileHandle >= 0 && !m_writeFailed.load()) {
         m_scratch.clear();
         m_converter->flush(m_scratch);
@@ -273,7 +311,8 @@ std::optional<QString> AudioRecorder::stop(bool deleteFile)
     struct stat written = {};
     bool haveFile = false;
     if (m_fileHandle >= 0) {
-        if (!m_writeFailed.load() && !finalizeWAV(m_fileHandle))
+        // The header's bytes are on the disk already: patching them needs no free space.
+        if ((!m_writeFailed.load() || keepWritten) && !finalizeWAV(m_fileHandle))
             noteWriteFailure(QString::fromLocal8Bit(std::strerror(errno)), session);
         haveFile = ::fstat(m_fileHandle, &written) == 0;
         ::close(m_fileHandle);
@@ -285,7 +324,7 @@ std::optional<QString> AudioRecorder::stop(bool deleteFile)
     if (!path)
         return std::nullopt;
     const QByteArray nativePath = QFile::encodeName(*path);
-    if (deleteFile || m_writeFailed.load()) {
+    if (deleteFile || (m_writeFailed.load() && !keepWritten)) {
         ::unlink(nativePath.constData());
         return std::nullopt;
     }

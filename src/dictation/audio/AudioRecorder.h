@@ -42,6 +42,16 @@ public:
     // recording did not fully reach the file. Never throws.
     std::optional<QString> stop(bool deleteFile = false);
 
+    // While held, arriving samples are dropped and the input stays open, so the next sample after
+    // the hold is written at once (a restarted input would lose its first second).
+    void setHeld(bool held);
+    bool isHeld() const { return m_held.load(); }
+    // With `keep`, a write failure (a full disk) ends the file at its last whole sample instead of
+    // removing it: stop() then returns what was written. Set before start().
+    void setKeepsWrittenAudioOnFailure(bool keep) { m_keepOnFailure = keep; }
+    // Why the file could not be written, once it could not; cleared by start().
+    std::optional<QString> writeFailure() const;
+
     float currentLevel() const { return m_level.load(std::memory_order_relaxed); }
     std::optional<QString> outputURL() const;
     qint64 pcmByteCount() const { return m_pcmByteCount.load(); }
@@ -58,7 +68,8 @@ public:
     void processInputBuffer(const char *data, qsizetype size, const AudioBufferFormat &format);
 
 Q_SIGNALS:
-    // The file could not be written; the recording was ended and its file removed.
+    // The file could not be written; the recording was ended and its file removed (with
+    // setKeepsWrittenAudioOnFailure: the capture stopped writing, and stop() hands the file over).
     void recordingFailed();
 
 private:
@@ -78,6 +89,9 @@ private:
     std::atomic<int> m_peakSample = 0;
     std::atomic<float> m_level = 0.0f;
     std::atomic<bool> m_writeFailed = false;
+    std::atomic<bool> m_held = false;
+    bool m_keepOnFailure = false;
+    std::optional<QString> m_failureReason; // under m_pathMutex
     std::atomic<quint64> m_session = 0;
     bool m_limitLogged = false;
 };

@@ -5,11 +5,11 @@
 namespace murmela {
 
 MeetingAudioSource::~MeetingAudioSource() = default;
-MonotonicClock::~MonotonicClock() = default;
 
 DefaultInputAudioSource::DefaultInputAudioSource()
     : m_recorder(std::make_unique<AudioRecorder>())
 {
+    m_recorder->setKeepsWrittenAudioOnFailure(true);
 }
 
 DefaultInputAudioSource::~DefaultInputAudioSource() = default;
@@ -17,6 +17,16 @@ DefaultInputAudioSource::~DefaultInputAudioSource() = default;
 void DefaultInputAudioSource::start(const QString &folder)
 {
     m_recorder->start(std::nullopt, folder);
+}
+
+void DefaultInputAudioSource::hold()
+{
+    m_recorder->setHeld(true);
+}
+
+void DefaultInputAudioSource::resume()
+{
+    m_recorder->setHeld(false);
 }
 
 std::optional<QString> DefaultInputAudioSource::stop(bool deleteFile)
@@ -27,6 +37,17 @@ std::optional<QString> DefaultInputAudioSource::stop(bool deleteFile)
 float DefaultInputAudioSource::currentLevel() const
 {
     return m_recorder->currentLevel();
+}
+
+qint64 DefaultInputAudioSource::recordedMs() const
+{
+    // 16 kHz mono 16-bit: 32 bytes a millisecond.
+    return m_recorder->pcmByteCount() / 32;
+}
+
+std::optional<QString> DefaultInputAudioSource::writeFailure() const
+{
+    return m_recorder->writeFailure();
 }
 
 } // namespace murmela

@@ -3,25 +3,34 @@
 #include <memory>
 #include <optional>
 
-#include <QElapsedTimer>
 #include <QString>
 
 namespace murmela {
 
 class AudioRecorder;
 
-// Where a meeting's segments are recorded from: the system's default input.
+// Where a meeting is recorded from: the system's default input. One recording is one segment
+// file; a pause holds it with the input left open, so the first sample after a resume is kept.
 class MeetingAudioSource
 {
 public:
     virtual ~MeetingAudioSource();
 
-    /// Starts a new segment file in `folder`; throws when the input cannot be recorded.
+    /// Opens the input and starts a new segment file in `folder`; throws when it cannot record.
     virtual void start(const QString &folder) = 0;
+    /// Drops what arrives until resume(); the input and the segment stay open.
+    virtual void hold() = 0;
+    /// Writes what arrives again, from the next sample on.
+    virtual void resume() = 0;
     /// Ends the segment: its finished WAV, or none (nothing recorded, or `deleteFile`).
     virtual std::optional<QString> stop(bool deleteFile) = 0;
-    /// The input level of the last buffer, 0…1; 0 while stopped.
+    /// The input level of the last buffer, 0…1; 0 while stopped or held.
     virtual float currentLevel() const = 0;
+    /// Milliseconds of audio in the running segment, counted from the samples written.
+    virtual qint64 recordedMs() const = 0;
+    /// Why the segment could not be written on (a full disk), once it could not; what was
+    /// written before stays, and stop() hands it over.
+    virtual std::optional<QString> writeFailure() const = 0;
 };
 
 // The dictation's recorder, on the default input.
@@ -32,30 +41,15 @@ public:
     ~DefaultInputAudioSource() override;
 
     void start(const QString &folder) override;
+    void hold() override;
+    void resume() override;
     std::optional<QString> stop(bool deleteFile) override;
     float currentLevel() const override;
+    qint64 recordedMs() const override;
+    std::optional<QString> writeFailure() const override;
 
 private:
     std::unique_ptr<AudioRecorder> m_recorder;
-};
-
-// A clock that only runs forward, whatever the wall clock does.
-class MonotonicClock
-{
-public:
-    virtual ~MonotonicClock();
-    /// Milliseconds since some fixed moment.
-    virtual qint64 nowMs() const = 0;
-};
-
-class SteadyClock final : public MonotonicClock
-{
-public:
-    SteadyClock() { m_timer.start(); }
-    qint64 nowMs() const override { return m_timer.elapsed(); }
-
-private:
-    QElapsedTimer m_timer;
 };
 
 } // namespace murmela

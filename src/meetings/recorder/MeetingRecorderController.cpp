@@ -12,9 +12,12 @@
 #include "base/Coro.h"
 #include "base/Dates.h"
 #include "base/Error.h"
+#include "base/MurmelaLog.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
 #include "meetings/MeetingsText.h"
 #include "meetings/recorder/MeetingAudioSource.h"
+#include "meetings/recorder/MeetingRecovery.h"
 #include "meetings/store/MeetingAudioStore.h"
 #include "meetings/store/MeetingSessionIndex.h"
 
@@ -43,11 +46,9 @@ struct JoinResult
 
 } // namespace
 
-MeetingRecorderController::MeetingRecorderController(
-    std::unique_ptr<MeetingAudioSource> source, std::unique_ptr<MonotonicClock> clock, QObject *parent)
+MeetingRecorderController::MeetingRecorderController(std::unique_ptr<MeetingAudioSource> source, QObject *parent)
     : QObject(parent)
     , m_source(source ? std::move(source) : std::make_unique<DefaultInputAudioSource>())
-    , m_clock(clock ? std::move(clock) : std::make_unique<SteadyClock>())
 {
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &MeetingRecorderController::onTick);
@@ -59,11 +60,7 @@ MeetingRecorderController::~MeetingRecorderController()
     // The microphone is never left on for a window that is gone, and what it recorded is saved:
     // the window's close is no discard.
     m_tick.stop();
-    if (m_phase == Phase::recording) {
-        m_accumulatedMs = recordedMs();
-        if (const std::optional<QString> segment = m_source->stop(false))
-            m_segments.append(*segment);
-    }
+    closeSegment();
     if (m_phase == Phase::idle || m_saving || m_segments.isEmpty() || !m_sessionID)
         return;
     try {
@@ -85,6 +82,7 @@ void MeetingRecorderController::setTitle(const QString &title)
     if (m_title == title)
         return;
     m_title = title;
+    saveDraft();
     Q_EMIT changed();
 }
 
@@ -103,6 +101,7 @@ void MeetingRecorderController::setLastError(const std::optional<QString> &text)
 void MeetingRecorderController::setCaptureSource(const QString &source)
 {
     m_captureSource = source;
+    saveDraft();
     Q_EMIT changed();
 }
 
@@ -139,7 +138,17 @@ void MeetingRecorderController::reloadSessions()
 
 qint64 MeetingRecorderController::recordedMs() const
 {
-    return m_accumulatedMs + (m_segmentStartedMs ? m_clock->nowMs() - *m_segmentStartedMs : 0);
+    return m_accumulatedMs + (m_segmentOpen ? m_source->recordedMs() : 0);
+}
+
+void MeetingRecorderController::closeSegment()
+{
+    if (!m_segmentOpen)
+        return;
+    m_accumulatedMs = recordedMs();
+    m_segmentOpen = false;
+    if (const std::optional<QString> segment = m_source->stop(false))
+        m_segments.append(*segment);
 }
 
 void MeetingRecorderController::setPhase(Phase phase)
@@ -181,8 +190,10 @@ void MeetingRecorderController::start()
     }
     m_sessionID = id;
     m_accumulatedMs = 0;
-    m_segmentStartedMs = m_clock->nowMs();
+    m_segmentOpen = true;
     m_elapsedSeconds = 0;
+    m_startedAt = nowIso();
+    saveDraft();
     setPhase(Phase::recording);
     startTimer();
     m_statusMessage = t(u"meetings.recording");
@@ -194,6 +205,10 @@ void MeetingRecorderController::onTick()
     if (m_phase != Phase::recording || m_saving)
         return;
     m_elapsedSeconds = double(recordedMs()) / 1000.0;
+    if (const std::optional<QString> failure = m_source->writeFailure()) {
+        endAfterWriteFailure(*failure);
+        return;
+    }
     m_level = m_source->currentLevel();
     if (m_elapsedSeconds >= 0.8 * m_maxSeconds)
         m_softLimitReached = true;
@@ -201,24 +216,41 @@ void MeetingRecorderController::onTick()
     if (m_elapsedSeconds >= m_maxSeconds) {
         m_statusMessage = t(u"meetings.hitMaxDuration");
         Q_EMIT changed();
-        // The save's outcome shows in the message lines.
-        detach(
-            [](MeetingRecorderController *self) -> QCoro::Task<void> {
-                auto task = self->stopAndSave();
-                co_await task;
-            }(this),
-            QStringLiteral("meeting save at the maximum length"));
+        saveInBackground(QStringLiteral("meeting save at the maximum length"));
     }
+}
+
+void MeetingRecorderController::saveInBackground(const QString &what)
+{
+    // The save's outcome shows in the message lines.
+    detach(
+        [](MeetingRecorderController *self) -> QCoro::Task<void> {
+            auto task = self->stopAndSave();
+            co_await task;
+        }(this),
+        what);
+}
+
+void MeetingRecorderController::endAfterWriteFailure(const QString &reason)
+{
+    // Nothing more reaches the file: the recording ends here with what it holds, and says so.
+    stopTimer();
+    m_level = 0;
+    m_lastError
+        = AppLanguageStore::fillPlaceholders(t(u"meetings.stoppedWriteFailed"), {reason, minutesSeconds(recordedMs())});
+    // Said on the desktop too: the window may be behind others while the meeting goes on.
+    MurmelaNotifier::post(MurmelaNotificationCategory::Critical, t(u"meetings.stoppedTitle"), *m_lastError);
+    Q_EMIT changed();
+    saveInBackground(QStringLiteral("meeting save after a write failure"));
 }
 
 void MeetingRecorderController::pauseRecording()
 {
     if (m_phase != Phase::recording || m_saving)
         return;
-    m_accumulatedMs = recordedMs();
-    if (const std::optional<QString> segment = m_source->stop(false))
-        m_segments.append(*segment);
-    m_segmentStartedMs.reset();
+    // The input stays open: what is said right after Resume is in the recording.
+    m_source->hold();
+    m_elapsedSeconds = double(recordedMs()) / 1000.0;
     setPhase(Phase::paused);
     stopTimer();
     m_level = 0;
@@ -230,14 +262,19 @@ void MeetingRecorderController::resume()
 {
     if (m_phase != Phase::paused || m_saving || !m_sessionID)
         return;
-    try {
-        m_source->start(MeetingAudioStore::segmentsDirectory(*m_sessionID));
-    } catch (const std::exception &error) {
-        m_lastError = describe(error);
-        Q_EMIT changed();
-        return;
+    if (m_segmentOpen) {
+        m_source->resume();
+    } else {
+        // A save that failed closed the segment: a new one goes on from here.
+        try {
+            m_source->start(MeetingAudioStore::segmentsDirectory(*m_sessionID));
+        } catch (const std::exception &error) {
+            m_lastError = describe(error);
+            Q_EMIT changed();
+            return;
+        }
+        m_segmentOpen = true;
     }
-    m_segmentStartedMs = m_clock->nowMs();
     setPhase(Phase::recording);
     startTimer();
     m_statusMessage = t(u"meetings.recording");
@@ -254,6 +291,7 @@ void MeetingRecorderController::addHighlight(const QString &note)
     marker.note = note.trimmed();
     marker.createdAt = nowIso();
     m_markers.append(marker);
+    saveDraft();
     m_statusMessage = AppLanguageStore::fillPlaceholders(t(u"meetings.markerAdded"), {minutesSeconds(marker.atMS)});
     Q_EMIT changed();
 }
@@ -262,19 +300,15 @@ QCoro::Task<std::optional<LocalMeetingSession>> MeetingRecorderController::stopA
 {
     if (!isActive() || m_saving)
         co_return std::nullopt;
-    if (m_phase == Phase::recording) {
-        m_accumulatedMs = recordedMs();
-        if (const std::optional<QString> segment = m_source->stop(false))
-            m_segments.append(*segment);
-        m_segmentStartedMs.reset();
-    }
+    closeSegment();
     stopTimer();
     m_level = 0;
+    m_elapsedSeconds = double(m_accumulatedMs) / 1000.0;
     // Until the save has succeeded the recording stays paused: nothing of it is dropped.
     setPhase(Phase::paused);
     const QString id = m_sessionID.value_or(newID());
     m_sessionID = id;
-    const qint64 recorded = qint64(m_elapsedSeconds * 1000.0);
+    const qint64 recorded = m_accumulatedMs;
     if (m_segments.isEmpty()) {
         m_lastError = t(u"meetings.errNoAudio");
         m_sessionID.reset();
@@ -346,6 +380,17 @@ QCoro::Task<std::optional<LocalMeetingSession>> MeetingRecorderController::stopA
     co_return session;
 }
 
+void MeetingRecorderController::saveDraft()
+{
+    if (!m_sessionID || (m_phase == Phase::idle && !m_segmentOpen))
+        return;
+    LocalMeetingSession draft = sessionFor(*m_sessionID, recordedMs(), {});
+    draft.createdAt = m_startedAt;
+    // A kill may come at any moment: what the user gave the recording is on the disk first.
+    if (!MeetingRecovery::writeDraft(draft))
+        MurmelaLog::error(QStringLiteral("Meeting recording: its title and markers could not be kept on disk"));
+}
+
 LocalMeetingSession MeetingRecorderController::sessionFor(
     const QString &id, qint64 recordedMs, const MeetingAudioStore::Ingested &ingested) const
 {
@@ -364,7 +409,9 @@ LocalMeetingSession MeetingRecorderController::withAudio(
     LocalMeetingSession session, const MeetingAudioStore::Ingested &ingested)
 {
     session.createdAt = nowIso();
-    session.durationMS = std::max(session.durationMS, ingested.durationMS);
+    // The length is the audio's: the file is what plays and what the service is sent.
+    if (!ingested.relpath.isEmpty())
+        session.durationMS = ingested.durationMS;
     session.relpath = ingested.relpath;
     if (!ingested.sha256.isEmpty())
         session.sha256 = ingested.sha256;
@@ -394,10 +441,10 @@ void MeetingRecorderController::cancel()
     if (m_saving)
         return;
     m_source->stop(true);
+    m_segmentOpen = false;
     discardSegments();
     m_markers.clear();
     stopTimer();
-    m_segmentStartedMs.reset();
     setPhase(Phase::idle);
     m_elapsedSeconds = 0;
     m_accumulatedMs = 0;

@@ -17,11 +17,10 @@
 namespace murmela {
 
 class MeetingAudioSource;
-class MonotonicClock;
 
-// Records one meeting at a time from the default input into segment files (one per stretch
-// between pauses, in the meeting's own segments folder), keeps the recorded time on a monotonic
-// clock, collects highlight markers, warns at 80 % of the maximum length and stops at it, and
+// Records one meeting at a time from the default input into a segment file in the meeting's own
+// segments folder (a pause holds the input open and drops what it hears), counts the recorded
+// time from the samples written, collects highlight markers, warns at 80 % of the maximum length and stops at it, and
 // saves the segments as one WAV with an entry in the index. A save that fails keeps the whole
 // recording (segments, markers, title) paused, so Stop tries again and Cancel discards it.
 // Main thread; the join runs on a worker.
@@ -36,9 +35,8 @@ public:
 
     static constexpr int kTickMs = 250;
 
-    // Null `source` or `clock`: the default input and a steady clock.
-    explicit MeetingRecorderController(std::unique_ptr<MeetingAudioSource> source = nullptr,
-        std::unique_ptr<MonotonicClock> clock = nullptr, QObject *parent = nullptr);
+    // Null `source`: the default input.
+    explicit MeetingRecorderController(std::unique_ptr<MeetingAudioSource> source = nullptr, QObject *parent = nullptr);
     ~MeetingRecorderController() override;
 
     Phase phase() const { return m_phase; }
@@ -76,7 +74,7 @@ public:
     // The saved session; none when idle, when nothing was recorded or when the save failed.
     QCoro::Task<std::optional<LocalMeetingSession>> stopAndSave();
     void cancel();
-    // The tick's work (the timer's, every kTickMs while recording): clock, level, limits.
+    // The tick's work (the timer's, every kTickMs while recording): recorded time, level, limits.
     void onTick();
 
 Q_SIGNALS:
@@ -86,6 +84,15 @@ Q_SIGNALS:
 
 private:
     qint64 recordedMs() const;
+    // Stops and saves from a tick, where nothing can wait for it.
+    void saveInBackground(const QString &what);
+    // The segment could not be written on (a full disk): ends and saves the recording with what
+    // its file holds, and tells how much that is and why.
+    void endAfterWriteFailure(const QString &reason);
+    // Keeps the running recording's title, source and markers beside its segments.
+    void saveDraft();
+    // Ends the open segment (if any) and adds it to the recording's segments.
+    void closeSegment();
     void startTimer();
     void stopTimer();
     void setPhase(Phase phase);
@@ -100,7 +107,6 @@ private:
     static LocalMeetingSession withAudio(LocalMeetingSession session, const MeetingAudioStore::Ingested &ingested);
 
     std::unique_ptr<MeetingAudioSource> m_source;
-    std::unique_ptr<MonotonicClock> m_clock;
     QTimer m_tick;
 
     Phase m_phase = Phase::idle;
@@ -118,8 +124,9 @@ private:
     double m_maxSeconds = 5400;
 
     std::optional<QString> m_sessionID;
-    std::optional<qint64> m_segmentStartedMs;
-    qint64 m_accumulatedMs = 0;
+    bool m_segmentOpen = false;
+    QString m_startedAt;
+    qint64 m_accumulatedMs = 0; // of the segments already closed
     QStringList m_segments;
 };
 

@@ -41,6 +41,7 @@ struct LocalMeetingSession
     QString uploadStatus; // "local", "queued" or "uploaded"
     QList<MeetingHighlightMarker> markers;
     QString source; // "mic" or "system_audio"
+    std::optional<bool> recovered; // true: joined at a start after the recording was cut short
 
     bool operator==(const LocalMeetingSession &) const = default;
     static auto jsonFields()
@@ -50,12 +51,12 @@ struct LocalMeetingSession
         return std::tuple {field("id", &S::id), field("title", &S::title), field("createdAt", &S::createdAt),
             field("durationMS", &S::durationMS), field("relpath", &S::relpath), field("sha256", &S::sha256),
             field("serverMeetingId", &S::serverMeetingId), field("uploadStatus", &S::uploadStatus),
-            field("markers", &S::markers), field("source", &S::source)};
+            field("markers", &S::markers), field("source", &S::source), field("recovered", &S::recovered)};
     }
 };
 
-// One failed upload kept for a retry: the WAV it names and, once one was created, the meeting at
-// the service that the retry goes on with.
+// One unfinished upload kept for a retry: the WAV it names and, once one was created, the meeting
+// at the service and the step that the retry goes on with.
 struct MeetingOutboxEntry
 {
     QString id;
@@ -67,6 +68,9 @@ struct MeetingOutboxEntry
     int attempts = 0;
     qint64 nextAtMs = 0;
     std::optional<QString> lastError;
+    // The last step the service confirmed: "created", "audio" (the file is stored) or "completed";
+    // a retry goes on after it.
+    std::optional<QString> stage;
 
     bool operator==(const MeetingOutboxEntry &) const = default;
     static auto jsonFields()
@@ -75,7 +79,8 @@ struct MeetingOutboxEntry
         using E = MeetingOutboxEntry;
         return std::tuple {field("id", &E::id), field("kind", &E::kind), field("meetingId", &E::meetingId),
             field("localPath", &E::localPath), field("sha256", &E::sha256), field("createdAt", &E::createdAt),
-            field("attempts", &E::attempts), field("nextAtMs", &E::nextAtMs), field("lastError", &E::lastError)};
+            field("attempts", &E::attempts), field("nextAtMs", &E::nextAtMs), field("lastError", &E::lastError),
+            field("stage", &E::stage)};
     }
 };
 

@@ -74,6 +74,9 @@ std::optional<WavLayout> layoutOf(QFile &file)
             // A header not yet patched says 0; the bytes on disk are what was recorded.
             const qint64 onDisk = size - layout.dataOffset;
             layout.dataSize = chunkSize == 0 ? onDisk : std::min(chunkSize, onDisk);
+            // A write cut short may end inside a sample: only whole ones count.
+            if (layout.isRecorderFormat())
+                layout.dataSize &= ~qint64(1);
             return layout;
         }
         position += 8 + chunkSize + (chunkSize & 1);
@@ -258,6 +261,25 @@ MeetingAudioStore::Ingested MeetingAudioStore::ingestSegments(const QStringList 
             return {relpath, total * 1000 / kBytesPerSecond, *hash};
     }
     return {relpath, total * 1000 / kBytesPerSecond, joinByCopy(parts, total, destination)};
+}
+
+QStringList MeetingAudioStore::segmentFiles(const QString &folder)
+{
+    QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.wav")}, QDir::Files);
+    std::stable_sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        const QDateTime at = a.lastModified(), bt = b.lastModified();
+        return at != bt ? at < bt : a.fileName() < b.fileName();
+    });
+    QStringList segments;
+    for (const QFileInfo &info : std::as_const(files)) {
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const std::optional<WavLayout> layout = layoutOf(file);
+        if (layout && layout->isRecorderFormat())
+            segments.append(info.filePath());
+    }
+    return segments;
 }
 
 qint64 MeetingAudioStore::durationMilliseconds(const QString &path)

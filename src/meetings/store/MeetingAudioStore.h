@@ -31,6 +31,9 @@ public:
     // failure leaves any earlier file of that id whole; hashed as it is written. Throws Error with
     // the reason (a segment that is not such a WAV, a read or write failure).
     static Ingested ingestSegments(const QStringList &segments, const QString &id);
+    // The recorder's WAV segments in `folder`, oldest first (by time written, then name); a file
+    // too short for its header or of another format is left out.
+    static QStringList segmentFiles(const QString &folder);
     // The duration a WAV's header and length give; 0 when it is no PCM WAV or holds no samples.
     static qint64 durationMilliseconds(const QString &path);
 };

@@ -78,8 +78,8 @@ QList<MeetingOutboxEntry> MeetingOutbox::load()
     return entries;
 }
 
-QString MeetingOutbox::enqueue(
-    const QString &localPath, const std::optional<QString> &meetingId, const std::optional<QString> &sha256)
+QString MeetingOutbox::enqueue(const QString &localPath, const std::optional<QString> &meetingId,
+    const std::optional<QString> &sha256, const std::optional<QString> &stage)
 {
     const QString file = localPath.trimmed();
     if (file.isEmpty())
@@ -89,10 +89,14 @@ QString MeetingOutbox::enqueue(
     QList<MeetingOutboxEntry> entries = load();
     for (MeetingOutboxEntry &entry : entries) {
         if (entry.localPath == file || (!hash.isEmpty() && entry.sha256 == hash)) {
-            if (!meeting.isEmpty() && trimmedOrNone(entry.meetingId).isEmpty()) {
+            const bool newMeeting = !meeting.isEmpty() && trimmedOrNone(entry.meetingId).isEmpty();
+            if (newMeeting)
                 entry.meetingId = meeting;
-                MeetingsJsonFile::save(path(), entries);
-            }
+            const bool newStage = stage && entry.stage != stage;
+            if (newStage)
+                entry.stage = stage;
+            if ((newMeeting || newStage) && !MeetingsJsonFile::save(path(), entries))
+                return {};
             return entry.id;
         }
     }
@@ -106,9 +110,20 @@ QString MeetingOutbox::enqueue(
     if (!hash.isEmpty())
         entry.sha256 = hash;
     entry.createdAt = Dates::toIso8601(QDateTime::currentDateTimeUtc());
+    entry.stage = stage;
     entries.append(entry);
-    MeetingsJsonFile::save(path(), entries);
+    if (!MeetingsJsonFile::save(path(), entries))
+        return {};
     return entry.id;
+}
+
+std::optional<MeetingOutboxEntry> MeetingOutbox::entryFor(const QString &localPath)
+{
+    for (const MeetingOutboxEntry &entry : load()) {
+        if (entry.localPath == localPath.trimmed())
+            return entry;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> MeetingOutbox::meetingFor(const QString &localPath)

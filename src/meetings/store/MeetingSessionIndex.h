@@ -27,7 +27,9 @@ public:
     static bool writeMarkersSidecar(const QString &id, const QList<MeetingHighlightMarker> &markers);
 };
 
-// meeting_outbox.json: the recordings whose upload failed, at most kLimit, one per WAV.
+// meeting_outbox.json: the recordings whose upload has not finished, at most kLimit, one per WAV.
+// An upload writes its entry as soon as the service names the meeting, so a kill at any later
+// step leaves what a retry needs to go on with that meeting.
 class MeetingOutbox final
 {
 public:
@@ -39,12 +41,15 @@ public:
     // The entries, oldest first; empty when missing or undecodable.
     static QList<MeetingOutboxEntry> load();
     // The id of the entry that stands for this WAV (same path, or same hash when one is given),
-    // adding one when there is none; "" for a blank path or a full outbox. A meeting id given for
-    // an entry that has none is kept with it, so a retry goes on with that meeting.
-    static QString enqueue(
-        const QString &localPath, const std::optional<QString> &meetingId, const std::optional<QString> &sha256);
+    // adding one when there is none; "" for a blank path, a full outbox or an entry that could not
+    // be written. A meeting id given for an entry that has none is kept with it, so a retry goes on
+    // with that meeting, and so is a `stage` given.
+    static QString enqueue(const QString &localPath, const std::optional<QString> &meetingId,
+        const std::optional<QString> &sha256, const std::optional<QString> &stage = std::nullopt);
     // The meeting a retry of this WAV goes on with, if an entry holds one.
     static std::optional<QString> meetingFor(const QString &localPath);
+    // The entry of this WAV, if there is one.
+    static std::optional<MeetingOutboxEntry> entryFor(const QString &localPath);
     // Drops the entry of this WAV once its upload went through.
     static void remove(const QString &localPath);
 };

@@ -79,7 +79,15 @@ MeetingsView::MeetingsView(MeetingsWindowModel *model, QWidget *parent)
     outer->setContentsMargins(12, 12, 12, 12);
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
-    QWidget *left = buildLeftPane();
+    // The recorder's pane scrolls instead of squeezing its clock when the window is short.
+    auto *left = new QScrollArea(this);
+    left->setObjectName(QStringLiteral("meetings-left-scroll"));
+    left->setWidget(buildLeftPane());
+    left->setWidgetResizable(true);
+    left->setFrameShape(QFrame::NoFrame);
+    left->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    left->viewport()->setAutoFillBackground(false);
+    left->widget()->setAutoFillBackground(false);
     left->setMinimumWidth(280);
     left->setMaximumWidth(400);
     QWidget *right = buildRightPane();
@@ -209,6 +217,7 @@ QWidget *MeetingsView::buildLeftPane()
     form->addWidget(m_quota);
 
     m_meter = new MeetingLevelMeter(group);
+    m_meter->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     form->addWidget(m_meter);
 
     auto *controls = new QHBoxLayout;
@@ -243,7 +252,7 @@ QWidget *MeetingsView::buildLeftPane()
             }(&m_model->recorder()),
             QStringLiteral("meeting save"));
     });
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_model->recorder().cancel(); });
+    connect(m_cancel, &QPushButton::clicked, this, &MeetingsView::confirmDiscard);
     connect(m_refreshUsage, &QPushButton::clicked, this,
         [this] { detach(m_model->refreshUsage(), QStringLiteral("meetings usage")); });
 
@@ -437,8 +446,7 @@ QWidget *MeetingsView::sessionRow(const LocalMeetingSession &session)
     title->setText(session.title);
     QLabel *details = ScreenStyle::label(row, TextRole::Caption, Tone::Secondary);
     details->setObjectName(QStringLiteral("meetings-row-details"));
-    details->setText(MeetingRecorderController::minutesSeconds(session.durationMS) + QStringLiteral(" \u00b7 ")
-        + session.source + QStringLiteral(" \u00b7 ") + session.uploadStatus);
+    details->setText(sessionDetails(session));
     texts->addWidget(title);
     texts->addWidget(details);
     line->addLayout(texts);
@@ -483,6 +491,42 @@ void MeetingsView::showConsent()
             model->declineConsent();
     });
     sheet->open();
+}
+
+void MeetingsView::confirmDiscard()
+{
+    // Beside "Stop and save", one click must not throw the recording away.
+    auto *ask = new QMessageBox(
+        QMessageBox::Warning, t(u"meetings.discardTitle"), t(u"meetings.discardTitle"), QMessageBox::NoButton, this);
+    ask->setInformativeText(t(u"meetings.discardBody"));
+    ask->setObjectName(QStringLiteral("meetings-discard-confirm"));
+    ask->setWindowModality(Qt::WindowModal);
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *discard = ask->addButton(t(u"meetings.cancel"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("meetings-discard-yes"));
+    QPushButton *keep = ask->addButton(t(u"meetings.discardKeep"), QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("meetings-discard-keep"));
+    ask->setDefaultButton(keep);
+    ask->setEscapeButton(keep);
+    QPointer<MeetingsWindowModel> model(m_model);
+    connect(ask, &QMessageBox::buttonClicked, this, [model, discard](QAbstractButton *clicked) {
+        if (model && clicked == discard)
+            model->recorder().cancel();
+    });
+    ask->open();
+}
+
+QString MeetingsView::sessionDetails(const LocalMeetingSession &session)
+{
+    const QString source = session.source == QLatin1String("system_audio") ? t(u"meetings.captureSystemAudio")
+                                                                           : t(u"meetings.captureMic");
+    const QString status = session.uploadStatus == QLatin1String("uploaded") ? t(u"meetings.statusUploaded")
+        : session.uploadStatus == QLatin1String("queued")                    ? t(u"meetings.statusQueued")
+                                                                             : t(u"meetings.statusLocal");
+    QStringList parts {MeetingRecorderController::minutesSeconds(session.durationMS), source, status};
+    if (session.recovered.value_or(false))
+        parts.append(t(u"meetings.recovered"));
+    return parts.join(QStringLiteral(" \u00b7 "));
 }
 
 void MeetingsView::showZoomPrompt()

@@ -58,6 +58,10 @@ private:
     QWidget *sessionRow(const LocalMeetingSession &session);
     void showConsent();
     void showZoomPrompt();
+    // Asks before the running recording is thrown away.
+    void confirmDiscard();
+    // "12:05 · Microphone · Uploaded": the row's facts in words.
+    static QString sessionDetails(const LocalMeetingSession &session);
     void showDetail(const QString &meetingID);
 
     MeetingsWindowModel *m_model;

@@ -7,6 +7,7 @@
 
 #include "account/UserPreferencesClient.h"
 #include "base/Coro.h"
+#include "base/FaultPoints.h"
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
 #include "base/UserDefaults.h"
@@ -40,7 +41,7 @@ QCoro::Task<MindHostSession> requireSession()
 
 MeetingsWindowModel::MeetingsWindowModel(Services services, QObject *parent)
     : QObject(parent)
-    , m_recorder(std::make_unique<MeetingRecorderController>(std::move(services.audio), std::move(services.clock)))
+    , m_recorder(std::make_unique<MeetingRecorderController>(std::move(services.audio)))
     , m_workspace(services.workspace)
     , m_audioSources(services.audioSources)
 {
@@ -310,11 +311,16 @@ QCoro::Task<void> MeetingsWindowModel::upload(LocalMeetingSession session)
     recorder.reloadSessions();
 
     const QString wav = Paths::resolveInside(MeetingAudioStore::directory(), session.relpath);
-    // A meeting that an earlier try created is gone on with, so one recording is one meeting.
+    // A meeting that an earlier try created is gone on with, so one recording is one meeting;
+    // the steps the service confirmed then are not made again.
     std::optional<QString> meetingID
         = session.uploadStatus != QLatin1String("uploaded") ? session.serverMeetingId : std::nullopt;
-    if (!meetingID && !wav.isEmpty())
-        meetingID = MeetingOutbox::meetingFor(wav);
+    const std::optional<MeetingOutboxEntry> earlier = wav.isEmpty() ? std::nullopt : MeetingOutbox::entryFor(wav);
+    if (!meetingID && earlier && earlier->meetingId && !earlier->meetingId->trimmed().isEmpty())
+        meetingID = earlier->meetingId->trimmed();
+    const QString stage = meetingID && earlier ? earlier->stage.value_or(QString()) : QString();
+    bool audioStored = stage == QLatin1String("audio") || stage == QLatin1String("completed");
+    bool completed = stage == QLatin1String("completed");
 
     auto asking = mindHostSession();
     const std::optional<MindHostSession> signedIn = co_await asking;
@@ -328,7 +334,7 @@ QCoro::Task<void> MeetingsWindowModel::upload(LocalMeetingSession session)
     }
     const QFileInfo file(wav);
     if (wav.isEmpty() || !file.isFile() || !file.isReadable()) {
-        recorder.setLastError(t(u"meetings.errNoAudio"));
+        recorder.setLastError(t(u"meetings.errAudioUnreadable"));
         close();
         co_return;
     }
@@ -347,32 +353,49 @@ QCoro::Task<void> MeetingsWindowModel::upload(LocalMeetingSession session)
             const MindHostSession host = co_await sessionTask;
             auto creating = MeetingsClient::createMeeting(host.baseURL, host.token, body);
             const MeetingsClient::Meeting created = co_await creating;
+            // On the disk before anything else, so that no retry creates a second meeting.
+            meetingID = created.id;
+            MeetingOutbox::enqueue(wav, meetingID, session.sha256, QStringLiteral("created"));
+            LocalMeetingSession queued = session;
+            queued.uploadStatus = QStringLiteral("queued");
+            queued.serverMeetingId = meetingID;
+            MeetingSessionIndex::upsert(queued);
+            FaultPoints::killAt("meetings-upload-created");
             if (!self)
                 co_return;
-            meetingID = created.id;
         }
         progress(0.35);
-        auto presignSession = requireSession();
-        const MindHostSession host = co_await presignSession;
-        auto presigning
-            = MeetingsClient::presignAudio(host.baseURL, host.token, *meetingID, {QStringLiteral("audio/wav"), size});
-        const MeetingsClient::AudioPresignResponse presigned = co_await presigning;
-        if (!self)
-            co_return;
-        if (!presigned.upload_url)
-            throw Error(QStringLiteral("Meetings"), 501, QStringLiteral("no upload_url"));
-        progress(0.55);
-        auto putting = MeetingsClient::putAudio(*presigned.upload_url, wav, QStringLiteral("audio/wav"), host.baseURL);
-        co_await putting;
-        if (!self)
-            co_return;
+        if (!audioStored) {
+            auto presignSession = requireSession();
+            const MindHostSession host = co_await presignSession;
+            auto presigning = MeetingsClient::presignAudio(
+                host.baseURL, host.token, *meetingID, {QStringLiteral("audio/wav"), size});
+            const MeetingsClient::AudioPresignResponse presigned = co_await presigning;
+            if (!self)
+                co_return;
+            if (!presigned.upload_url)
+                throw Error(QStringLiteral("Meetings"), 501, t(u"meetings.errNoUploadAddress"));
+            progress(0.55);
+            auto putting
+                = MeetingsClient::putAudio(*presigned.upload_url, wav, QStringLiteral("audio/wav"), host.baseURL);
+            co_await putting;
+            MeetingOutbox::enqueue(wav, meetingID, session.sha256, QStringLiteral("audio"));
+            audioStored = true;
+            FaultPoints::killAt("meetings-upload-audio");
+            if (!self)
+                co_return;
+        }
         progress(0.85);
-        auto completeSession = requireSession();
-        const MindHostSession completeHost = co_await completeSession;
-        auto completing = MeetingsClient::completeUpload(completeHost.baseURL, completeHost.token, *meetingID);
-        co_await completing;
-        if (!self)
-            co_return;
+        if (!completed) {
+            auto completeSession = requireSession();
+            const MindHostSession completeHost = co_await completeSession;
+            auto completing = MeetingsClient::completeUpload(completeHost.baseURL, completeHost.token, *meetingID);
+            co_await completing;
+            MeetingOutbox::enqueue(wav, meetingID, session.sha256, QStringLiteral("completed"));
+            completed = true;
+            if (!self)
+                co_return;
+        }
     } catch (const std::exception &error) {
         if (!self)
             co_return;

@@ -42,7 +42,6 @@ public:
         ApplicationWorkspace *workspace = nullptr;
         SystemAudioSources *audioSources = nullptr;
         std::unique_ptr<MeetingAudioSource> audio; // null: the default input
-        std::unique_ptr<MonotonicClock> clock; // null: a steady clock
     };
 
     explicit MeetingsWindowModel(Services services, QObject *parent = nullptr);

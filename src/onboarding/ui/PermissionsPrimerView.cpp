@@ -25,14 +25,17 @@ struct CardText
     const char16_t *why;
     const char *name;
     const char *icon;
+    const char16_t *action; // what the card's button does
 };
 
+// Linux grants no microphone: its button opens the input the recorder will use and says so.
 const CardText kCards[] = {
-    {u"main.mic", u"onboarding.permissions.whyMic", "Microphone", "status/audio-input-microphone-symbolic"},
+    {u"main.mic", u"onboarding.permissions.whyMic", "Microphone", "status/audio-input-microphone-symbolic",
+        u"onboarding.permissions.testMic"},
     {u"onboarding.accessibility", u"onboarding.permissions.whyAx", "Accessibility",
-        "status/preferences-desktop-accessibility-symbolic"},
+        "status/preferences-desktop-accessibility-symbolic", u"onboarding.error.openSettings"},
     {u"onboarding.permissions.notifications", u"onboarding.permissions.whyNotifications", "Notifications",
-        "onboarding/bell"},
+        "onboarding/bell", u"onboarding.error.openSettings"},
 };
 
 } // namespace
@@ -84,7 +87,7 @@ PermissionsPrimerView::PermissionsPrimerView(OnboardingModel &model, QWidget *pa
         inner->addLayout(row);
         auto *buttons = new QHBoxLayout;
         QPushButton *open = OnboardingWidgets::button(
-            t(u"onboarding.error.openSettings"), QStringLiteral("open") + QString::fromLatin1(text.name), actions[i]);
+            t(text.action), QStringLiteral("open") + QString::fromLatin1(text.name), actions[i]);
         buttons->addWidget(open);
         buttons->addStretch();
         inner->addLayout(buttons);

@@ -10,6 +10,8 @@
 
 #include "base/Coro.h"
 #include "base/Error.h"
+#include "dictation/audio/AudioError.h"
+#include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/engines/LocalEngine.h"
@@ -66,8 +68,13 @@ QCoro::Task<SelfLiveMode::StartResult> SelfLiveMode::start(std::function<void(co
     }
     const bool granted = **answer;
     m_asking = false;
-    if (!granted)
+    if (!granted) {
+        // Without a sound server there is nothing to allow: said as what it is.
+        const std::shared_ptr<AudioCapture> capture = AudioPlatform::capture();
+        if (capture && !capture->createStream())
+            throw AudioError(AudioError::Kind::soundServerUnreachable);
         throw Error(QString::fromLatin1(kErrorDomain), kMicDenied, uitext::t(u"self.companion.liveMicDenied"));
+    }
     auto recorder = std::make_unique<AudioRecorder>();
     recorder->start(std::nullopt);
     m_recorder = std::move(recorder);

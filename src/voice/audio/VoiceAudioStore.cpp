@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QtEndian>
 
+#include "base/FaultPoints.h"
 #include "base/Paths.h"
 #include "base/PrivateFiles.h"
 #include "voice/audio/AudioComposer.h"
@@ -22,6 +23,7 @@ namespace {
 constexpr qint64 kHeaderBytes = 44;
 constexpr qint64 kBytesPerSecond = 32000;
 constexpr qint64 kCopyChunk = 256 * 1024;
+constexpr const char *kJoiningSuffix = ".joining.m4a";
 
 Error fileError(const QString &what, const QFile &file)
 {
@@ -144,10 +146,35 @@ QString concatenate(const QStringList &sources, const QString &destRelpath)
             throw VoiceAudioError(VoiceAudioError::Code::composeFailed,
                 QStringLiteral("An earlier file of the join cannot be replaced."));
     }
-    AudioComposer::shared().compose(sources, output);
-    if (!QFileInfo::exists(output))
+    const QString partial = info.dir().filePath(info.completeBaseName() + QLatin1String(kJoiningSuffix));
+    QFile::remove(partial);
+    try {
+        AudioComposer::shared().compose(sources, partial);
+    } catch (...) {
+        QFile::remove(partial);
+        throw;
+    }
+    FaultPoints::killAt("voice-join-composed");
+    if (!QFileInfo::exists(partial) || !QFile::rename(partial, output)) {
+        QFile::remove(partial);
         throw VoiceAudioError(VoiceAudioError::Code::composeFailed);
+    }
     return output;
+}
+
+int sweepOrphanedJoins(const QSet<QString> &owned, const QDateTime &startedBefore)
+{
+    const QDir folder(directoryPath());
+    int removed = 0;
+    const QFileInfoList joins = folder.entryInfoList({QStringLiteral("*.m4a")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &file : joins) {
+        // A join of this run may be under way: only what an earlier run left is swept.
+        if (owned.contains(file.fileName()) || file.lastModified() >= startedBefore)
+            continue;
+        if (QFile::remove(file.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 qint64 durationMilliseconds(const QString &path)

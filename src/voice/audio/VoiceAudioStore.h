@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -50,8 +52,14 @@ qint64 totalBytes();
 qint64 fileBytes(const QString &relpath);
 // Joins the sources into `destRelpath` with the extension "m4a" (an existing file of that name,
 // and one of `destRelpath` itself, replaced) through the installed composer; returns the written
-// file's path. Throws VoiceAudioError or the composer's error.
+// file's path. The join is written under a name of its own ("<name>.joining.m4a") and renamed
+// when complete, so the final name never holds a part. Throws VoiceAudioError or the composer's
+// error.
 QString concatenate(const QStringList &sources, const QString &destRelpath);
+// Removes what joins cut short left behind (files of unfinished joins, and joined files that no
+// row names), modified before `startedBefore`; the names `owned` are never touched. Returns the
+// files removed.
+int sweepOrphanedJoins(const QSet<QString> &owned, const QDateTime &startedBefore);
 // A WAV from its header (data bytes / 32,000 per second), anything else through the composer;
 // 0 when it cannot be told.
 qint64 durationMilliseconds(const QString &path);

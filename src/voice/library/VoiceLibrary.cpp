@@ -135,6 +135,9 @@ std::optional<VoiceItem> merge(const QStringList &ids, bool)
         VoiceAudioStore::deleteFile(merged.audioRelpath);
         return std::nullopt;
     }
+    // The joined text is a version of its own, so a later re-transcription can be undone.
+    if (!db.addTranscriptVersion(merged.id, VoiceTranscriptKind::Stt, merged.rawText, merged.polishedText))
+        MurmelaLog::error(QStringLiteral("VoiceLibrary: the merged text was not kept as a version"));
     postChange(merged.id);
     // As stored: its times to the second.
     return db.item(merged.id).value_or(merged);
@@ -194,6 +197,21 @@ int backfillFromHistoryIfNeeded()
         MurmelaLog::info(QStringLiteral("VoiceLibrary: backfilled %1 history rows").arg(count));
     }
     return count;
+}
+
+int sweepOrphanedAudio(const QDateTime &runStarted)
+{
+    VoiceLibraryDatabase &db = VoiceLibraryDatabase::shared();
+    if (!db.isAvailable())
+        return 0;
+    const std::optional<QSet<QString>> owned = db.audioRelpaths();
+    // Without the rows' answer nothing can be told an orphan.
+    if (!owned)
+        return 0;
+    const int removed = VoiceAudioStore::sweepOrphanedJoins(*owned, runStarted);
+    if (removed > 0)
+        MurmelaLog::info(QStringLiteral("VoiceLibrary: removed %1 unfinished join(s)").arg(removed));
+    return removed;
 }
 
 int applyRetentionOnLaunch()

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -38,5 +39,9 @@ int backfillFromHistoryIfNeeded();
 
 // The retention days and size cap of the preferences applied to the audio; the items stripped.
 int applyRetentionOnLaunch();
+
+// Removes the audio files that merges of an earlier run cut short left behind (no row names
+// them); files modified from `runStarted` on are this run's and stay. The files removed.
+int sweepOrphanedAudio(const QDateTime &runStarted);
 
 } // namespace murmela::VoiceLibrary

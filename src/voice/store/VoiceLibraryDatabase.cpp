@@ -330,6 +330,18 @@ bool VoiceLibraryDatabase::softDelete(const QString &id, bool removeAudio)
     return done;
 }
 
+std::optional<QSet<QString>> VoiceLibraryDatabase::audioRelpaths()
+{
+    return onGate([&]() -> std::optional<QSet<QString>> {
+        QSet<QString> names;
+        if (!m_db.isOpen()
+            || !m_db.query("SELECT DISTINCT audio_relpath FROM voice_items WHERE audio_relpath != '';", {},
+                [&](const SQLiteRow &row) { names.insert(row.text(0)); }))
+            return std::nullopt;
+        return names;
+    });
+}
+
 int VoiceLibraryDatabase::purgeAudio(int retentionDays, qint64 maxBytes)
 {
     QList<AudioCandidate> stripped;
@@ -348,7 +360,17 @@ int VoiceLibraryDatabase::purgeAudio(int retentionDays, qint64 maxBytes)
                 });
         }
         if (maxBytes >= 1) {
-            total = VoiceAudioStore::totalBytes();
+            // Only what rows own counts: a file no row names (a join cut short) is no item's audio.
+            total = 0;
+            QSet<QString> counted;
+            m_db.query("SELECT audio_relpath FROM voice_items WHERE audio_missing = 0 AND audio_relpath != '';", {},
+                [&](const SQLiteRow &row) {
+                    const QString relpath = row.text(0);
+                    if (!counted.contains(relpath)) {
+                        counted.insert(relpath);
+                        total += VoiceAudioStore::fileBytes(relpath);
+                    }
+                });
             for (const AudioCandidate &candidate : std::as_const(stripped))
                 total -= VoiceAudioStore::fileBytes(candidate.relpath);
         }
@@ -389,6 +411,27 @@ int VoiceLibraryDatabase::purgeAudio(int retentionDays, qint64 maxBytes)
     return int(stripped.size());
 }
 
+bool VoiceLibraryDatabase::keepShownTextsOnGate(
+    const QString &voiceID, const QString &nextRaw, const QString &nextPolished, const QDateTime &before)
+{
+    const std::optional<VoiceItem> item = itemOnGate(voiceID);
+    if (!item || (item->rawText.isEmpty() && item->polishedText.isEmpty())
+        || (item->rawText == nextRaw && item->polishedText == nextPolished))
+        return true;
+    const std::optional<QString> held
+        = m_db.queryText("SELECT id FROM voice_transcript_versions WHERE voice_id = ? AND raw_text = ? "
+                         "AND polished_text = ? LIMIT 1;",
+            {voiceID, item->rawText, item->polishedText});
+    if (held)
+        return true;
+    // Dated just before the new version, so the order of versions is the order of texts.
+    const QDateTime at = std::min(item->updatedAt, before.addMSecs(-1));
+    return m_db.run("INSERT INTO voice_transcript_versions (id, voice_id, kind, raw_text, polished_text, "
+                    "created_at, is_active) VALUES (?,?,?,?,?,?,0);",
+        {UUIDv7::generate(at), voiceID, toRaw(VoiceTranscriptKind::Stt), item->rawText, item->polishedText,
+            Dates::toIso8601(at)});
+}
+
 std::optional<VoiceTranscriptVersion> VoiceLibraryDatabase::addTranscriptVersion(
     const QString &voiceID, VoiceTranscriptKind kind, const QString &rawText, const QString &polishedText)
 {
@@ -402,6 +445,8 @@ std::optional<VoiceTranscriptVersion> VoiceLibraryDatabase::addTranscriptVersion
     version.isActive = true;
     const bool written = onGate([&] {
         return m_db.isOpen() && m_db.transaction([&] {
+            if (!keepShownTextsOnGate(voiceID, rawText, polishedText, version.createdAt))
+                return false;
             if (!m_db.run("UPDATE voice_transcript_versions SET is_active = 0 WHERE voice_id = ?;", {voiceID}))
                 return false;
             if (!m_db.run("INSERT INTO voice_transcript_versions (id, voice_id, kind, raw_text, polished_text, "
@@ -421,6 +466,54 @@ std::optional<VoiceTranscriptVersion> VoiceLibraryDatabase::addTranscriptVersion
     if (!written)
         return std::nullopt;
     return version;
+}
+
+QList<VoiceTranscriptVersion> VoiceLibraryDatabase::versions(const QString &voiceID)
+{
+    return onGate([&] {
+        QList<VoiceTranscriptVersion> found;
+        if (!m_db.isOpen())
+            return found;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        m_db.query("SELECT id, kind, raw_text, polished_text, created_at, is_active FROM voice_transcript_versions "
+                   "WHERE voice_id = ? ORDER BY rowid DESC;",
+            {voiceID}, [&](const SQLiteRow &row) {
+                VoiceTranscriptVersion version;
+                version.id = row.text(0);
+                version.voiceID = voiceID;
+                version.kind = VoiceTranscriptKindRawValues.valueOr(row.text(1), VoiceTranscriptKind::Stt);
+                version.rawText = row.text(2);
+                version.polishedText = row.text(3);
+                version.createdAt = parseStored(row.text(4)).value_or(now);
+                version.isActive = row.int64(5) != 0;
+                found.append(version);
+            });
+        return found;
+    });
+}
+
+bool VoiceLibraryDatabase::restoreVersion(const QString &voiceID, const QString &versionID)
+{
+    return onGate([&] {
+        return m_db.isOpen() && m_db.transaction([&] {
+            std::optional<QString> raw, polished;
+            m_db.query("SELECT raw_text, polished_text FROM voice_transcript_versions WHERE id = ? AND voice_id = ?;",
+                {versionID, voiceID}, [&](const SQLiteRow &row) {
+                    raw = row.text(0);
+                    polished = row.text(1);
+                });
+            std::optional<VoiceItem> item = itemOnGate(voiceID);
+            if (!raw || !item || !keepShownTextsOnGate(voiceID, *raw, *polished, QDateTime::currentDateTimeUtc()))
+                return false;
+            if (!m_db.run("UPDATE voice_transcript_versions SET is_active = (id = ?) WHERE voice_id = ?;",
+                    {versionID, voiceID}))
+                return false;
+            item->rawText = *raw;
+            item->polishedText = *polished;
+            item->updatedAt = QDateTime::currentDateTimeUtc();
+            return insertOnGate(*item);
+        });
+    });
 }
 
 std::optional<QString> VoiceLibraryDatabase::cloudAudioKey(const QString &id)

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -56,10 +57,19 @@ public:
     // cap) or no candidate is left. Candidates come from all rows, oldest first; the rows change
     // in one transaction, and only then are the files removed. Returns the items stripped.
     int purgeAudio(int retentionDays, qint64 maxBytes);
+    // The audio file names that rows name, deleted rows included; none when they cannot be read.
+    std::optional<QSet<QString>> audioRelpaths();
     // Deactivates the item's versions, stores the new active one and copies its texts onto the
     // item, all in one transaction; none when it could not be written (nothing changed then).
+    // Texts the item shows that no version holds yet (a merge's, a backfill's, a synced item's)
+    // are kept first as a version of their own, so no text an item had is lost.
     std::optional<VoiceTranscriptVersion> addTranscriptVersion(
         const QString &voiceID, VoiceTranscriptKind kind, const QString &rawText, const QString &polishedText);
+    // The item's versions, newest first; empty when it has none or they cannot be read.
+    QList<VoiceTranscriptVersion> versions(const QString &voiceID);
+    // Makes `versionID` the item's active version and copies its texts onto the item, in one
+    // transaction; false for a version of another item or a failed write (nothing changed then).
+    bool restoreVersion(const QString &voiceID, const QString &versionID);
 
     // The key under which the account's cloud keeps an item's audio; none also for an empty one.
     std::optional<QString> cloudAudioKey(const QString &id);
@@ -84,6 +94,9 @@ private:
     void openOnGate();
     static bool migrateLayout(SQLiteConnection &db);
     bool insertOnGate(const VoiceItem &item);
+    // Keeps the item's shown texts as a version unless one holds them or they are the next ones.
+    bool keepShownTextsOnGate(
+        const QString &voiceID, const QString &nextRaw, const QString &nextPolished, const QDateTime &before);
     std::optional<VoiceItem> itemOnGate(const QString &id);
     QList<VoiceItem> itemsOnGate(const QByteArray &sql, const QList<SQLiteBind> &binds);
 

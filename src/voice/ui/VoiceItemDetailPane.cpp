@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -99,6 +100,9 @@ VoiceItemDetailPane::VoiceItemDetailPane(VoiceLibraryViewModel &vm, QWidget *par
     m_back->setText(QStringLiteral("−5"));
     m_forward->setText(QStringLiteral("+5"));
     m_slider = new QSlider(Qt::Horizontal, m_controls);
+    // Shown with each picked row, it must not take the keyboard: Space and the arrows belong to
+    // the player, through the pane and the list.
+    m_slider->setFocusPolicy(Qt::NoFocus);
     m_time = ScreenStyle::label(m_controls, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary);
     m_rate = new QToolButton(m_controls);
     m_rate->setPopupMode(QToolButton::InstantPopup);
@@ -147,6 +151,32 @@ VoiceItemDetailPane::VoiceItemDetailPane(VoiceLibraryViewModel &vm, QWidget *par
     onPicked(group, this, [this, group](int id) { m_vm.setShowRaw(group->button(id) == m_rawTab); });
     column->addLayout(tabs);
     column->addWidget(textBox(content, 0.06, &m_text));
+
+    // Every text the item had, to bring one back.
+    m_versionsRow = new QWidget(content);
+    auto *versions = new QHBoxLayout(m_versionsRow);
+    versions->setContentsMargins(0, 0, 0, 0);
+    versions->setSpacing(8);
+    m_versionsTitle = ScreenStyle::label(m_versionsRow, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary);
+    m_versions = new QComboBox(m_versionsRow);
+    m_versions->setObjectName(QStringLiteral("voice-versions"));
+    m_versions->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_versions->setMinimumContentsLength(24);
+    m_versions->setFocusPolicy(Qt::TabFocus);
+    m_restore = new QPushButton(m_versionsRow);
+    m_restore->setFocusPolicy(Qt::TabFocus);
+    m_restore->setObjectName(QStringLiteral("voice-restore-version"));
+    versions->addWidget(m_versionsTitle);
+    versions->addWidget(m_versions, 1);
+    versions->addWidget(m_restore);
+    column->addWidget(m_versionsRow);
+    connect(m_versions, &QComboBox::currentIndexChanged, this,
+        [this] { m_restore->setEnabled(!m_versions->currentData(Qt::UserRole + 1).toBool()); });
+    connect(m_restore, &QPushButton::clicked, this, [this] {
+        const QString version = m_versions->currentData().toString();
+        if (const std::optional<VoiceItem> item = m_vm.selected(); item && !version.isEmpty())
+            m_vm.restoreVersion(*item, version);
+    });
 
     // Actions block.
     m_actionsTitle = ScreenStyle::label(content, ScreenStyle::TextRole::Headline, ScreenStyle::Tone::Primary, true);
@@ -232,6 +262,9 @@ void VoiceItemDetailPane::retranslate()
     m_polishedTab->setText(t(u"voice.polished"));
     m_rawTab->setText(t(u"voice.raw"));
     m_actionsTitle->setText(t(u"voice.actions"));
+    m_versionsTitle->setText(t(u"voice.versions"));
+    m_restore->setText(t(u"voice.restoreVersion"));
+    m_versionsOf.clear();
     m_back->setAccessibleName(t(u"voice.back5"));
     m_back->setToolTip(t(u"voice.back5"));
     m_forward->setAccessibleName(t(u"voice.forward5"));
@@ -286,6 +319,7 @@ void VoiceItemDetailPane::refresh()
     m_polishedTab->setChecked(!m_vm.showRaw());
     m_rawTab->setChecked(m_vm.showRaw());
     m_text->setText(m_vm.showRaw() ? item->rawText : item->displayText());
+    refreshVersions(*item);
     actionButton(QStringLiteral("voice.retranscribe"))->setEnabled(audio && !m_vm.processingIDs().contains(item->id));
     actionButton(QStringLiteral("voice.pin"))->setText(item->pinned ? t(u"voice.unpin") : t(u"voice.pin"));
 
@@ -295,6 +329,31 @@ void VoiceItemDetailPane::refresh()
     m_message->setVisible(m_vm.message().has_value());
     m_message->setText(m_vm.message().value_or(QString()));
     m_actions->updateGeometry();
+}
+
+void VoiceItemDetailPane::refreshVersions(const VoiceItem &item)
+{
+    const QString of = item.id + item.updatedAt.toString(Qt::ISODateWithMs);
+    if (of == m_versionsOf)
+        return;
+    m_versionsOf = of;
+    const QSignalBlocker quiet(m_versions);
+    m_versions->clear();
+    const QList<VoiceTranscriptVersion> versions = m_vm.versions(item.id);
+    const QLocale locale(toRaw(AppLanguageStore::shared().current()));
+    for (const VoiceTranscriptVersion &version : versions) {
+        const QString text = version.polishedText.trimmed().isEmpty() ? version.rawText : version.polishedText;
+        QString line = text.simplified();
+        if (line.size() > 48)
+            line = line.left(47) + QStringLiteral("…");
+        m_versions->addItem(
+            locale.toString(version.createdAt.toLocalTime(), QLocale::ShortFormat) + QStringLiteral(" · ") + line,
+            version.id);
+        m_versions->setItemData(m_versions->count() - 1, version.isActive, Qt::UserRole + 1);
+    }
+    // One text is nothing to choose from.
+    m_versionsRow->setVisible(versions.size() >= 2);
+    m_restore->setEnabled(!m_versions->currentData(Qt::UserRole + 1).toBool());
 }
 
 void VoiceItemDetailPane::keyPressEvent(QKeyEvent *event)

@@ -4,6 +4,7 @@
 #include <QScrollArea>
 
 class QButtonGroup;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -13,6 +14,7 @@ class QToolButton;
 namespace murmela {
 
 class FlowActions;
+struct VoiceItem;
 class VoiceLibraryViewModel;
 class VoiceWaveformView;
 
@@ -36,6 +38,8 @@ public:
     QLabel *textLabel() const { return m_text; }
     QLabel *messageLabel() const { return m_message; }
     QWidget *translationBox() const { return m_translationBox; }
+    QComboBox *versionsBox() const { return m_versions; }
+    QPushButton *restoreButton() const { return m_restore; }
     QPushButton *actionButton(const QString &key) const;
     QToolButton *rateButton() const { return m_rate; }
     QSlider *slider() const { return m_slider; }
@@ -52,6 +56,8 @@ protected:
 private:
     QPushButton *addAction(const char *key);
     void buildTranslateMenu();
+    // Reads the item's versions again when the item or its text changed.
+    void refreshVersions(const VoiceItem &item);
 
     VoiceLibraryViewModel &m_vm;
     QStackedWidget *m_stack = nullptr;
@@ -75,6 +81,11 @@ private:
     QWidget *m_translationBox = nullptr;
     QLabel *m_translationCaption = nullptr;
     QLabel *m_translation = nullptr;
+    QWidget *m_versionsRow = nullptr;
+    QLabel *m_versionsTitle = nullptr;
+    QComboBox *m_versions = nullptr;
+    QPushButton *m_restore = nullptr;
+    QString m_versionsOf; // the item id and update time the list was read for
     QLabel *m_message = nullptr;
     bool m_sliding = false;
 };

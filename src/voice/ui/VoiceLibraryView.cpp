@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -30,6 +31,30 @@ namespace murmela {
 using voiceui::t;
 
 namespace {
+
+// Space, Left and Right drive the player while the list has the keyboard, as right after a row
+// was picked: the list itself does nothing with them.
+class PlayerKeys final : public QObject
+{
+public:
+    PlayerKeys(QListView *list, VoiceLibraryViewModel &vm)
+        : QObject(list)
+        , m_vm(vm)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        return key->modifiers() == Qt::NoModifier && VoiceLibraryView::handleKey(m_vm, key->key());
+    }
+
+private:
+    VoiceLibraryViewModel &m_vm;
+};
 
 // Clicks on a row's tick box tick it; clicks elsewhere select the row.
 class TickFilter final : public QObject
@@ -162,6 +187,7 @@ void VoiceLibraryView::buildListPane(QWidget *pane)
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->viewport()->installEventFilter(new TickFilter(m_list, *m_vm, *m_rows));
+    m_list->installEventFilter(new PlayerKeys(m_list, *m_vm));
 
     auto *empty = new QWidget(m_listStack);
     auto *emptyColumn = new QVBoxLayout(empty);

@@ -1,5 +1,7 @@
 // The actions on one voice item: a note, a reminder, a new transcription, a rewrite into
 // structure and a translation.
+#include <algorithm>
+
 #include <QFile>
 #include <QTimeZone>
 #include <QUuid>
@@ -11,6 +13,7 @@
 #include "base/Error.h"
 #include "clipboard/translate/ClipboardTranslateService.h"
 #include "dictation/audio/AudioError.h"
+#include "dictation/cloud/CloudError.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
 #include "notes/reminders/ReminderNLParser.h"
@@ -51,8 +54,9 @@ struct PreparedAudio
 PreparedAudio prepareAudio(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {{}, AudioError(AudioError::Kind::tooShort).message()};
+    // A name that leads out of the folder names no file; a file that is gone cannot be read.
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return {{}, AppLanguageStore::shared().t(u"voice.audioUnreadable")};
     const QByteArray bytes = file.readAll();
     if (bytes.size() <= kWAVHeaderBytes)
         return {{}, AudioError(AudioError::Kind::tooShort).message()};
@@ -68,11 +72,25 @@ PreparedAudio prepareAudio(const QString &path)
     }
 }
 
+// Whether a transcript holds anything said: a letter or a digit, not only blanks and marks.
+bool hasWords(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
 QString errorText(const std::exception &error)
 {
     if (const auto *own = dynamic_cast<const Error *>(&error))
         return own->message();
     return describe(error);
+}
+
+// A new transcription's failure as a sentence: a service that did not answer in time is said so.
+QString retranscribeFailureText(const std::exception &error)
+{
+    if (CloudError::codeOf(error) == CloudError::Code::timeout)
+        return AppLanguageStore::shared().t(u"voice.retranscribeTimedOut");
+    return CloudError::describe(error);
 }
 
 } // namespace
@@ -181,6 +199,11 @@ QCoro::Task<void> VoiceLibraryViewModel::retranscribe(VoiceItem item)
             markStatus(id, VoiceItemStatus::Ready);
             co_return;
         }
+        if (!hasWords(result.rawText) && !hasWords(result.polishedText)) {
+            // Nothing usable came back: the item's text stays as it is.
+            fail(t("voice.retranscribeEmpty"));
+            co_return;
+        }
         const std::optional<VoiceTranscriptVersion> version = VoiceLibraryDatabase::shared().addTranscriptVersion(
             id, VoiceTranscriptKind::Retranscribe, result.rawText, result.polishedText);
         if (!version) {
@@ -200,8 +223,20 @@ QCoro::Task<void> VoiceLibraryViewModel::retranscribe(VoiceItem item)
         reload();
         setProcessing(id, false);
     } catch (const std::exception &error) {
-        fail(errorText(error));
+        fail(retranscribeFailureText(error));
     }
+}
+
+QList<VoiceTranscriptVersion> VoiceLibraryViewModel::versions(const QString &id) const
+{
+    return VoiceLibraryDatabase::shared().versions(id);
+}
+
+void VoiceLibraryViewModel::restoreVersion(const VoiceItem &item, const QString &versionID)
+{
+    const bool restored = VoiceLibraryDatabase::shared().restoreVersion(item.id, versionID);
+    setMessage(restored ? t("voice.versionRestored") : t("voice.versionNotRestored"));
+    reload();
 }
 
 QString VoiceLibraryViewModel::renderStructure(const NotesStructureService::Response &structure)

@@ -120,6 +120,10 @@ public:
     QCoro::Task<void> retranscribe(VoiceItem item);
     QCoro::Task<void> polishLogical(VoiceItem item);
     QCoro::Task<void> translate(VoiceItem item, QString language);
+    // The item's texts so far, newest first; restoring one makes it the item's text again (the
+    // text it replaces stays a version too).
+    QList<VoiceTranscriptVersion> versions(const QString &id) const;
+    void restoreVersion(const VoiceItem &item, const QString &versionID);
 
     // Sending to Mind.
     void beginSendToMind(const VoiceItem &item);

@@ -7,7 +7,9 @@
 #include "dictation/audio/MicAudioProbe.h"
 #include "dictation/audio/MicrophoneDevices.h"
 #include "dictation/audio/MicrophonePermission.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "platform/linux/DesktopSoundSettings.h"
+#include "platform/linux/PulseAudioCapture.h"
 #include "platform/linux/QtAudioInput.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -26,7 +28,7 @@ private Q_SLOTS:
         murmela::test::PulseAudioServer::pointClientsNowhere(m_home.path());
         qputenv("TMPDIR", QFile::encodeName(m_home.path()));
         murmela::AudioPlatform::install(std::make_shared<murmela::QtAudioInputDevices>(),
-            std::make_shared<murmela::QtAudioCapture>(), std::make_shared<murmela::DesktopSoundSettings>());
+            std::make_shared<murmela::PulseAudioCapture>(), std::make_shared<murmela::DesktopSoundSettings>());
     }
 
     void cleanupTestCase() { murmela::AudioPlatform::uninstall(); }
@@ -42,11 +44,27 @@ private Q_SLOTS:
         QVERIFY(!murmela::MicrophonePermission::isAuthorized());
     }
 
-    void recordingFailsWithoutAnInput()
+    // Dictation and Self's live mode record through this: they say the server is not there,
+    // not that a device's format is unknown.
+    void recordingSaysTheSoundServerCannotBeReached_data()
     {
+        QTest::addColumn<QString>("device"); // empty: the default input
+        QTest::newRow("the default input") << QString();
+        QTest::newRow("a chosen device") << QStringLiteral("any-device");
+    }
+    void recordingSaysTheSoundServerCannotBeReached()
+    {
+        QFETCH(QString, device);
+        murmela::AppLanguageStore::shared().setLanguage(murmela::AppLanguage::En, false);
         murmela::AudioRecorder recorder;
-        QVERIFY_THROWS_EXCEPTION(murmela::AudioError, recorder.start());
-        QVERIFY_THROWS_EXCEPTION(murmela::MicrophoneInputError, recorder.start(QStringLiteral("any-device")));
+        try {
+            recorder.start(device.isEmpty() ? std::nullopt : std::optional(device));
+            QFAIL("the recording started");
+        } catch (const murmela::AudioError &error) {
+            QCOMPARE(error.kind(), murmela::AudioError::Kind::soundServerUnreachable);
+            QCOMPARE(
+                error.message(), murmela::AppLanguageStore::shared().t(u"settings.microphone.soundServerUnreachable"));
+        }
         QCOMPARE(recorder.stop(true), std::nullopt);
     }
 };

@@ -4,8 +4,10 @@
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/audio/MicrophoneDevices.h"
+#include "dictation/audio/MicAudioProbe.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "platform/linux/DesktopSoundSettings.h"
+#include "platform/linux/PulseAudioCapture.h"
 #include "platform/linux/QtAudioInput.h"
 #include "support/AudioSignals.h"
 #include "support/TempHome.h"
@@ -14,7 +16,7 @@
 using murmela::AudioRecorder;
 
 // End to end against a real sound server: a PulseAudio server of its own with a virtual
-// microphone that plays a tone, recorded through QAudioSource into the recorder's WAV.
+// microphone that plays a tone, recorded through PulseAudio's record stream into the recorder's WAV.
 class TestPulseAudioRecording : public QObject
 {
     Q_OBJECT
@@ -30,7 +32,7 @@ private Q_SLOTS:
         QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("the PulseAudio server could not start: ") + failure));
         qputenv("TMPDIR", QFile::encodeName(m_home.path()));
         murmela::AudioPlatform::install(std::make_shared<murmela::QtAudioInputDevices>(),
-            std::make_shared<murmela::QtAudioCapture>(), std::make_shared<murmela::DesktopSoundSettings>());
+            std::make_shared<murmela::PulseAudioCapture>(), std::make_shared<murmela::DesktopSoundSettings>());
         m_server.playTone(440.0);
         // The client learns the server's devices asynchronously.
         QTRY_VERIFY_WITH_TIMEOUT(!murmela::MicrophoneDevices::list().isEmpty(), 10000);
@@ -84,6 +86,58 @@ private Q_SLOTS:
         QCOMPARE(*answer, true);
         QVERIFY(murmela::MicrophonePermission::isAuthorized());
     }
+    // The desktop's default source is what is recorded, a monitor of an output too (module-sine
+    // plays into the null sink), and a change of it holds from the next recording on. Last: its
+    // final row takes the microphone away, leaving only the monitor, which then also counts as
+    // the microphone that opens.
+    void recordsTheDefaultSource_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<bool>("onlyMonitors");
+        const QString monitor = QStringLiteral("murmela_null_sink.monitor");
+        QTest::newRow("a monitor") << monitor << 660.0 << false;
+        QTest::newRow("the microphone again") << murmela::test::PulseAudioServer::sourceName << 440.0 << false;
+        QTest::newRow("only monitors left") << monitor << 660.0 << true;
+    }
+    void recordsTheDefaultSource()
+    {
+        using murmela::test::PulseAudioServer;
+        QFETCH(QString, source);
+        QFETCH(double, frequency);
+        QFETCH(bool, onlyMonitors);
+        if (!m_sine) {
+            QVERIFY(PulseAudioServer::pactl({QStringLiteral("load-module"), QStringLiteral("module-sine"),
+                QStringLiteral("sink=murmela_null_sink"), QStringLiteral("frequency=660")}));
+            m_sine = true;
+        }
+        if (onlyMonitors) {
+            m_server.stopTone();
+            QVERIFY(PulseAudioServer::pactl({QStringLiteral("unload-module"), QStringLiteral("module-pipe-source")}));
+        }
+        QVERIFY(PulseAudioServer::pactl({QStringLiteral("set-default-source"), source}));
+        QCOMPARE(murmela::PulseAudioCapture::defaultSourceName(), std::optional(source));
+
+        AudioRecorder recorder;
+        recorder.start();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.pcmByteCount() >= 48000, 15000);
+        const auto path = recorder.stop(false);
+        QVERIFY(path);
+        QFile file(*path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const auto samples = murmela::test::samplesOf(file.readAll().mid(44));
+        QFile::remove(*path);
+        const double heard = murmela::test::zeroCrossingFrequency(samples, 16000, 4000);
+        QVERIFY2(std::abs(heard - frequency) < 5.0, qPrintable(QString::number(heard)));
+        QVERIFY(murmela::test::rmsOf(samples, 4000) > 0.05);
+        if (onlyMonitors) {
+            murmela::MicrophonePermission::reset();
+            QVERIFY(murmela::MicAudioProbeCanCapture());
+        }
+    }
+
+private:
+    bool m_sine = false;
 };
 
 MURMELA_TEST_GUILESS_MAIN(TestPulseAudioRecording)

@@ -100,8 +100,8 @@ int main(int argc, char *argv[])
     MeetingsWindowModel::Services services;
     test::ScriptedSource::Log audio;
     audio.level = 0.62f;
+    audio.now = &now;
     services.audio = std::make_unique<test::ScriptedSource>(&audio);
-    services.clock = std::make_unique<test::SteppedClock>(&now);
     services.workspace = &teams;
     auto *model = new MeetingsWindowModel(std::move(services));
     MeetingsView view(model);
@@ -172,6 +172,23 @@ int main(int argc, char *argv[])
     ok &= test::saveScreenshot(view, folder, QStringLiteral("meetings-recording"));
     model->recorder().pauseRecording();
     ok &= test::saveScreenshot(view, folder, QStringLiteral("meetings-paused"));
+    // Discard asks first.
+    view.findChild<QPushButton *>(QStringLiteral("meetings-cancel"))->click();
+    if (auto *ask = view.findChild<QMessageBox *>(QStringLiteral("meetings-discard-confirm"))) {
+        ok &= test::saveScreenshot(*ask, folder, QStringLiteral("meetings-discard-confirm"));
+        ask->findChild<QPushButton *>(QStringLiteral("meetings-discard-keep"))->click();
+    } else {
+        ok = false;
+    }
+    // The window's opening size with the status lines shown: the pane scrolls, the clock stays.
+    model->recorder().resume();
+    model->recorder().setLastError(
+        AppLanguageStore::fillPlaceholders(AppLanguageStore::shared().t(u"meetings.stoppedWriteFailed"),
+            {QStringLiteral("No space left on device"), MeetingRecorderController::minutesSeconds(8700000)}));
+    view.resize(900, 580);
+    ok &= test::saveScreenshot(view, folder, QStringLiteral("meetings-recording-short-window"));
+    view.resize(980, 720);
+    model->recorder().setLastError(std::nullopt);
     model->recorder().cancel();
 
     // A meeting's details, on each tab.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -124,6 +125,51 @@ private Q_SLOTS:
         QVERIFY(m_view->findChild<QLineEdit *>(QStringLiteral("meetings-title"))->isEnabled());
     }
 
+    // Discard sits beside Stop and save: it asks, and only its own answer throws the recording away.
+    void discardAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("discarded");
+        QTest::newRow("keep recording") << "meetings-discard-keep" << false;
+        QTest::newRow("discard") << "meetings-discard-yes" << true;
+    }
+    void discardAsksFirst()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, discarded);
+        MeetingsWindowModel &model = *m_view->model();
+        MeetingRecordingConsent::grant(MeetingCaptureMode::mic);
+        control("meetings-start")->click();
+        QTRY_COMPARE(model.recorder().phase(), Phase::recording);
+        control("meetings-cancel")->click();
+        auto *ask = m_view->findChild<QMessageBox *>(QStringLiteral("meetings-discard-confirm"));
+        QVERIFY(ask && ask->isVisible());
+        QCOMPARE(model.recorder().phase(), Phase::recording);
+        ask->findChild<QPushButton *>(answer)->click();
+        QCOMPARE(model.recorder().phase(), discarded ? Phase::idle : Phase::recording);
+    }
+
+    // In a short window (the shell's content area at its opening size of about 900x580), with
+    // every status line showing, the clock keeps its height: the pane scrolls instead. Without the
+    // scrolling the clock was squeezed to 7 of its 23 pixels here.
+    void theClockKeepsItsHeightInAShortWindow()
+    {
+        MeetingsWindowModel &model = *m_view->model();
+        // As the shell holds it: the size is the window's, whatever the content would like.
+        m_view->setFixedSize(900, 480);
+        MeetingRecordingConsent::grant(MeetingCaptureMode::mic);
+        control("meetings-start")->click();
+        QTRY_COMPARE(model.recorder().phase(), Phase::recording);
+        model.recorder().addHighlight(QStringLiteral("budget"));
+        model.recorder().setLastError(
+            QStringLiteral("A long line of trouble that wraps over more than one line here."));
+        QCoreApplication::processEvents();
+        auto *clock = m_view->findChild<QLabel *>(QStringLiteral("meetings-clock"));
+        QVERIFY(clock && clock->isVisible());
+        QVERIFY2(clock->height() >= clock->sizeHint().height(),
+            qPrintable(QStringLiteral("%1 < %2").arg(clock->height()).arg(clock->sizeHint().height())));
+    }
+
     void consentSheet_data()
     {
         QTest::addColumn<bool>("accept");
@@ -170,20 +216,25 @@ private Q_SLOTS:
         uploaded.createdAt = QStringLiteral("2026-01-02T09:00:00Z");
         uploaded.uploadStatus = QStringLiteral("uploaded");
         uploaded.serverMeetingId = QStringLiteral("m9");
+        uploaded.source = QStringLiteral("system_audio");
+        uploaded.recovered = true;
         uploaded.markers.clear();
         MeetingSessionIndex::upsert(uploaded);
         m_view->model()->recorder().reloadSessions();
 
         QWidget *row = m_view->findChild<QWidget *>(QStringLiteral("meetings-row-s1"));
         QVERIFY(row);
+        // Words, not the stored values.
         QCOMPARE(row->findChild<QLabel *>(QStringLiteral("meetings-row-details"))->text(),
-            QStringLiteral("62:05 \u00b7 mic \u00b7 local"));
+            QStringLiteral("62:05 \u00b7 Microphone \u00b7 Not uploaded"));
         QStringList marks;
         for (const QLabel *label : row->findChildren<QLabel *>(QStringLiteral("meetings-row-marker")))
             marks.append(label->text());
         QCOMPARE(marks, (QStringList {QStringLiteral("\u2605 1:05"), QStringLiteral("\u2605 1:05 \u2014 Budget")}));
         QVERIFY(row->findChild<QPushButton *>(QStringLiteral("meetings-row-upload"))->isEnabled());
         QWidget *done = m_view->findChild<QWidget *>(QStringLiteral("meetings-row-s2"));
+        QCOMPARE(done->findChild<QLabel *>(QStringLiteral("meetings-row-details"))->text(),
+            QStringLiteral("62:05 \u00b7 System audio \u00b7 Uploaded \u00b7 Recovered"));
         QVERIFY(!done->findChild<QPushButton *>(QStringLiteral("meetings-row-upload")));
         QVERIFY(done->findChild<QPushButton *>(QStringLiteral("meetings-row-open")));
         // A screen reader reaches each row's texts and buttons.

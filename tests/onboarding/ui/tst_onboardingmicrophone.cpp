@@ -7,6 +7,7 @@
 #include "dictation/audio/MicrophoneDevices.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "platform/linux/DesktopSoundSettings.h"
+#include "platform/linux/PulseAudioCapture.h"
 #include "platform/linux/QtAudioInput.h"
 #include "support/PulseAudioServer.h"
 #include "support/TestMain.h"
@@ -37,7 +38,7 @@ private Q_SLOTS:
     {
         const QString failure = m_server.start();
         QVERIFY2(failure.isEmpty(), qPrintable(u"the PulseAudio server could not start: "_s + failure));
-        AudioPlatform::install(std::make_shared<QtAudioInputDevices>(), std::make_shared<QtAudioCapture>(),
+        AudioPlatform::install(std::make_shared<QtAudioInputDevices>(), std::make_shared<PulseAudioCapture>(),
             std::make_shared<DesktopSoundSettings>());
         m_server.playTone(440.0);
         QTRY_VERIFY_WITH_TIMEOUT(!MicrophoneDevices::list().isEmpty(), 10000);

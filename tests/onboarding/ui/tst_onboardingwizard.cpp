@@ -97,6 +97,9 @@ private Q_SLOTS:
         OnboardingRig rig(OnboardingVariant::permissionsFirst);
         rig.open();
         const int asks = rig.notificationAsks;
+        // Linux grants no microphone: the button says that it tries the input.
+        QCOMPARE(rig.button("openMicrophone")->text(), OnboardingRig::t(u"onboarding.permissions.testMic"));
+        QCOMPARE(rig.button("openAccessibility")->text(), OnboardingRig::t(u"onboarding.error.openSettings"));
         rig.button("openMicrophone")->click();
         rig.button("openAccessibility")->click();
         rig.button("openNotifications")->click();

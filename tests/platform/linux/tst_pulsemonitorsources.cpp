@@ -9,17 +9,7 @@
 
 using namespace murmela;
 
-namespace {
-
-// pactl against the test's own server (PULSE_SERVER points at it).
-bool pactl(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("pactl"), arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-} // namespace
+using test::PulseAudioServer;
 
 class TestPulseMonitorSources : public QObject
 {
@@ -46,8 +36,8 @@ private Q_SLOTS:
     // With no sink left only the microphone remains, and no monitor is listed.
     void noSinkNoMonitor()
     {
-        QVERIFY(pactl({QStringLiteral("unload-module"), QStringLiteral("module-always-sink")}));
-        QVERIFY(pactl({QStringLiteral("unload-module"), QStringLiteral("module-null-sink")}));
+        QVERIFY(PulseAudioServer::pactl({QStringLiteral("unload-module"), QStringLiteral("module-always-sink")}));
+        QVERIFY(PulseAudioServer::pactl({QStringLiteral("unload-module"), QStringLiteral("module-null-sink")}));
         QVERIFY(!PulseMonitorSources::serverListsMonitor());
     }
 

@@ -208,14 +208,27 @@ private Q_SLOTS:
         QCOMPARE(rig.backend->decodeCount(), midTranscription ? 1 : 0);
     }
 
+    // A microphone that does not open is said as the microphone refused, or as the sound server
+    // that cannot be reached when none answers.
+    void liveModeNeedsTheMicrophone_data()
+    {
+        QTest::addColumn<bool>("serverRunning");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("refused") << true << uitext::t(u"self.companion.liveMicDenied");
+        QTest::newRow("no sound server") << false << uitext::t(u"settings.microphone.soundServerUnreachable");
+    }
     void liveModeNeedsTheMicrophone()
     {
+        QFETCH(bool, serverRunning);
+        QFETCH(QString, said);
         VoiceRig rig;
         rig.permission = false;
+        rig.recording.capture->serverRunning = serverRunning;
         auto model = rig.model();
         runTask(model->toggleLive());
         QVERIFY(!model->liveRunning());
-        QVERIFY(model->sectionNotes().value_or(QString()).contains(uitext::t(u"self.companion.liveMicDenied")));
+        QVERIFY2(model->sectionNotes().value_or(QString()).contains(said),
+            qPrintable(model->sectionNotes().value_or(QString())));
         QCOMPARE(rig.recordingsLeft(), 0);
     }
 

@@ -1,5 +1,10 @@
 #include <QtTest>
 
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QFile>
 
 #include "base/UserDefaults.h"
@@ -127,6 +132,11 @@ private Q_SLOTS:
             QCOMPARE(m_composer.joined, QList<QStringList> {sources});
         }
         QCOMPARE(db.item(merged->id), merged);
+        // The joined text is a version, so a later text can be undone back to it.
+        const QList<VoiceTranscriptVersion> versions = db.versions(merged->id);
+        QCOMPARE(versions.size(), 1);
+        QCOMPARE(versions.first().rawText, merged->rawText);
+        QVERIFY(versions.first().isActive);
         for (const QString &id : {u"a"_qs, u"b"_qs, u"c"_qs}) {
             const VoiceItem source = *db.item(id);
             QCOMPARE(source.status, VoiceItemStatus::Merged);
@@ -155,6 +165,36 @@ private Q_SLOTS:
         QCOMPARE(db.item(u"b"_qs)->status, VoiceItemStatus::Ready);
         QCOMPARE(m_composer.joined.size(), 1);
         QCOMPARE(QDir(VoiceAudioStore::directoryPath()).entryList({u"*.m4a"_qs}, QDir::Files), QStringList());
+    }
+
+    // Killed while the join is written: the final name never holds a part, no row names the
+    // part, and the next start removes it while the sources' audio stays.
+    void aMergeCutByAKillIsSweptAtTheNextStart()
+    {
+        VoiceFixture fixture;
+        VoiceLibraryDatabase &db = VoiceLibraryDatabase::shared();
+        QVERIFY(db.insertAll({stored(u"a"_qs, 10, u"one"_qs, true), stored(u"b"_qs, 5, u"two"_qs, true)}));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::setenv("MURMELA_KILL_AT", "voice-join-composed", 1);
+            VoiceLibrary::merge({u"a"_qs, u"b"_qs});
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const QDir folder(VoiceAudioStore::directoryPath());
+        const QStringList left = folder.entryList({u"*.m4a"_qs}, QDir::Files);
+        QCOMPARE(left.size(), 1);
+        QVERIFY(left.first().endsWith(u".joining.m4a"_qs));
+        QCOMPARE(VoiceFixture::value(u"SELECT count(*) FROM voice_items"_qs), u"2"_qs);
+
+        // A join of this run (written from its start on) is left alone.
+        QCOMPARE(VoiceLibrary::sweepOrphanedAudio(QDateTime::currentDateTime().addSecs(-60)), 0);
+        QCOMPARE(VoiceLibrary::sweepOrphanedAudio(QDateTime::currentDateTime().addSecs(1)), 1);
+        QCOMPARE(folder.entryList({u"*.m4a"_qs}, QDir::Files), QStringList());
+        QCOMPARE(folder.entryList({u"*.wav"_qs}, QDir::Files), (QStringList {u"a.wav"_qs, u"b.wav"_qs}));
     }
 
     void saveAsNote_data()

@@ -351,8 +351,8 @@ private Q_SLOTS:
         }
     }
 
-    // Files the size phase may not take (a deleted item's, one no row names) count toward the
-    // total: every candidate goes and the folder stays above the cap.
+    // A deleted item's audio, which the size phase may not take, counts toward the total; a file
+    // no row names (a join a kill cut short) does not, so it never costs an item its audio.
     void purgeNeverTakesADeletedItemsAudio()
     {
         VoiceItem deleted = withAudio(item(u"old"_qs, kNow.addSecs(-300)), 1000);
@@ -362,6 +362,8 @@ private Q_SLOTS:
         QVERIFY(stray.open(QIODevice::WriteOnly));
         stray.resize(1000);
         stray.close();
+        QCOMPARE(m_db->purgeAudio(0, 1500), 0);
+        QVERIFY(!m_db->item(u"new"_qs)->audioMissing);
         QCOMPARE(m_db->purgeAudio(0, 500), 1);
         QVERIFY(m_db->item(u"new"_qs)->audioMissing);
         QVERIFY(!m_db->item(u"old"_qs)->audioMissing);

@@ -108,6 +108,16 @@ int main(int argc, char *argv[])
     vm->setMessage(AppLanguageStore::shared().t(u"voice.translated"));
     ok &= test::saveScreenshot(view, folder, QStringLiteral("voice-library-translation"));
 
+    // Every text the item had, to bring one back.
+    VoiceLibraryDatabase::shared().addTranscriptVersion(u"d"_qs, VoiceTranscriptKind::Retranscribe,
+        u"a draft of the opening of the talk"_qs, u"A draft of the talk's opening, with the first prototype."_qs);
+    vm->setSelectedID(u"d"_qs);
+    vm->reload();
+    vm->loadPlayerForSelection();
+    vm->setMessage(AppLanguageStore::shared().t(u"voice.retranscribeEmpty"));
+    serveUntil([&] { return false; });
+    ok &= test::saveScreenshot(view, folder, QStringLiteral("voice-library-versions"));
+
     vm->setSelectedID(u"c"_qs);
     vm->loadPlayerForSelection();
     vm->setShowRaw(true);

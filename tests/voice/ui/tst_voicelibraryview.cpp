@@ -209,6 +209,37 @@ private Q_SLOTS:
         QVERIFY(!view->viewModel().player().isPlaying());
     }
 
+    // Right after a row is picked with the mouse, the keys drive the player whichever of the
+    // window's parts the keyboard is in: the list, or what the shown detail took.
+    void theKeysWorkRightAfterPickingARow()
+    {
+        QVERIFY(VoiceLibraryDatabase::shared().insertAll(
+            {item(u"k1"_qs, 1, u"first"_qs, 30000, true), item(u"k2"_qs, 2, u"second"_qs, 30000, true)}));
+        auto view = openView();
+        QVERIFY(view);
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QListView *list = view->list();
+        const auto *rows = static_cast<VoiceLibraryListModel *>(list->model());
+        int picked = -1;
+        for (int i = 0; i < rows->rowCount(); ++i) {
+            if (rows->itemAt(i) && rows->itemAt(i)->id == u"k2"_qs)
+                picked = i;
+        }
+        QVERIFY(picked >= 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(rows->index(picked, 0)).center());
+        QTRY_COMPARE(view->viewModel().selected().value_or(VoiceItem {}).id, u"k2"_qs);
+        QWidget *keyboard = QApplication::focusWidget();
+        QVERIFY(keyboard);
+        QVERIFY2(keyboard != view->detailPane()->slider(), "the player's slider took the keyboard");
+        QTest::keyClick(keyboard, Qt::Key_Space);
+        QVERIFY(view->viewModel().player().isPlaying());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(view->viewModel().player().currentTime(), 1.0); // the whole second
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(view->viewModel().player().currentTime(), 0.0);
+    }
+
     void deletingAsksFirst()
     {
         QVERIFY(VoiceLibraryDatabase::shared().insert(item(u"d"_qs, 1, u"delete me"_qs, 1000, true)));

@@ -81,11 +81,13 @@ private:
     test::TestMindHost m_host;
     std::unique_ptr<test::FakePlayers> m_players;
     QString m_language = u"ru"_qs;
+    CloudEngineClient::Limits m_limits;
 
     std::unique_ptr<VoiceLibraryViewModel> model()
     {
         VoiceLibraryViewModel::Services services;
         services.uiLanguage = [this] { return m_language; };
+        services.cloudLimits = m_limits;
         services.transcriptionContext = [] {
             DictationContextPayload context;
             context.dictionary = {u"Murmela"_qs};
@@ -104,6 +106,7 @@ private Q_SLOTS:
         QVERIFY(test::restartFake(m_fake, m_host));
         MindHost::install(&m_host);
         m_language = u"ru"_qs;
+        m_limits = {};
     }
     void cleanup()
     {
@@ -170,13 +173,28 @@ private Q_SLOTS:
         QTest::addColumn<bool>("refuseVersions");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("uploads");
+        QTest::addColumn<QStringList>("reply"); // none: the service does not answer
+        QTest::addColumn<QString>("relpath");
+        const QStringList other {u"other"_qs, u"Other."_qs};
+        const QByteArray speech = CloudEngineClient::sttBuildWAV(test::recorderPCM(0.2));
+        const QString file = u"f.wav"_qs;
         QTest::newRow("44 bytes") << CloudEngineClient::sttBuildWAV({}) << true << false
-                                  << u"Audio recording too short"_qs << 0;
-        QTest::newRow("undecodable") << QByteArray(4000, 'x') << true << false << t("voice.audioUndecodable") << 0;
-        QTest::newRow("signed out") << CloudEngineClient::sttBuildWAV(test::recorderPCM(0.2)) << false << false
-                                    << t("mind.signInRequired") << 0;
-        QTest::newRow("the version is not written") << CloudEngineClient::sttBuildWAV(test::recorderPCM(0.2)) << true
-                                                    << true << t("voice.versionNotSaved") << 1;
+                                  << u"Audio recording too short"_qs << 0 << other << file;
+        QTest::newRow("undecodable") << QByteArray(4000, 'x') << true << false << t("voice.audioUndecodable") << 0
+                                     << other << file;
+        QTest::newRow("a path out of the folder")
+            << speech << true << false << t("voice.audioUnreadable") << 0 << other << u"../f.wav"_qs;
+        QTest::newRow("a file that is gone")
+            << speech << true << false << t("voice.audioUnreadable") << 0 << other << u"gone.wav"_qs;
+        QTest::newRow("signed out") << speech << false << false << t("mind.signInRequired") << 0 << other << file;
+        QTest::newRow("the version is not written")
+            << speech << true << true << t("voice.versionNotSaved") << 1 << other << file;
+        QTest::newRow("an empty reply") << speech << true << false << t("voice.retranscribeEmpty") << 1
+                                        << QStringList {QString(), QString()} << file;
+        QTest::newRow("only blanks and marks") << speech << true << false << t("voice.retranscribeEmpty") << 1
+                                               << QStringList {u"  "_qs, u" … ."_qs} << file;
+        QTest::newRow("no answer in time")
+            << speech << true << false << t("voice.retranscribeTimedOut") << 1 << QStringList() << file;
     }
 
     void failuresLeaveTheItemReady()
@@ -186,19 +204,28 @@ private Q_SLOTS:
         QFETCH(bool, refuseVersions);
         QFETCH(QString, message);
         QFETCH(int, uploads);
+        QFETCH(QStringList, reply);
+        QFETCH(QString, relpath);
         QFile file(VoiceAudioStore::filePath(u"f.wav"_qs));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(audio);
         file.close();
-        QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"f"_qs, u"keep raw"_qs, u"Keep."_qs, u"f.wav"_qs)));
+        QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"f"_qs, u"keep raw"_qs, u"Keep."_qs, relpath)));
         if (!signedIn)
             m_host.token.reset();
         if (refuseVersions)
             QVERIFY(test::VoiceFixture::exec(u"CREATE TRIGGER refuse BEFORE INSERT ON voice_transcript_versions "
                                              "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs));
-        m_fake->addRoute("POST", u"/v1/dictation/transcribe"_qs, transcript(u"other"_qs, u"Other."_qs));
+        if (reply.isEmpty()) {
+            m_fake->holdResponsesTo("POST", u"/v1/dictation/transcribe"_qs);
+            m_limits.preferredREST = std::chrono::milliseconds(300);
+            m_limits.request = std::chrono::milliseconds(300);
+        }
+        m_fake->addRoute("POST", u"/v1/dictation/transcribe"_qs,
+            transcript(reply.value(0, u"other"_qs), reply.value(1, u"Other."_qs)));
         auto vm = model();
         runTask(vm->retranscribe(row(u"f"_qs)));
+        m_fake->releaseHeld();
         QCOMPARE(vm->message(), message);
         QCOMPARE(m_fake->count("POST", u"/v1/dictation/transcribe"_qs), uploads);
         const VoiceItem after = row(u"f"_qs);
@@ -206,6 +233,38 @@ private Q_SLOTS:
         QCOMPARE(after.rawText, u"keep raw"_qs);
         QCOMPARE(after.engine, u"local"_qs);
         QVERIFY(vm->processingIDs().isEmpty());
+    }
+
+    // A text that no version held (a merge's, a backfilled one) is kept when a new one replaces
+    // it, and either can be brought back without losing the other.
+    void everyTextTheItemHadCanBeRestored()
+    {
+        test::writeRecorderWAV(VoiceAudioStore::filePath(u"v.wav"_qs), 0.5);
+        QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"v"_qs, u"joined raw"_qs, u"Joined."_qs, u"v.wav"_qs)));
+        m_fake->addRoute("POST", u"/v1/dictation/transcribe"_qs, transcript(u"new raw"_qs, u"New."_qs));
+        auto vm = model();
+        runTask(vm->retranscribe(row(u"v"_qs)));
+        QCOMPARE(row(u"v"_qs).polishedText, u"New."_qs);
+        QList<VoiceTranscriptVersion> versions = vm->versions(u"v"_qs);
+        QCOMPARE(versions.size(), 2);
+        QCOMPARE(versions.at(0).polishedText, u"New."_qs);
+        QVERIFY(versions.at(0).isActive);
+        QCOMPARE(versions.at(1).polishedText, u"Joined."_qs);
+        QVERIFY(!versions.at(1).isActive);
+
+        vm->restoreVersion(row(u"v"_qs), versions.at(1).id);
+        QCOMPARE(vm->message(), t("voice.versionRestored"));
+        QCOMPARE(row(u"v"_qs).rawText, u"joined raw"_qs);
+        QCOMPARE(row(u"v"_qs).polishedText, u"Joined."_qs);
+        versions = vm->versions(u"v"_qs);
+        QCOMPARE(versions.size(), 2);
+        QVERIFY(!versions.at(0).isActive);
+        QVERIFY(versions.at(1).isActive);
+        // Another item's version is not this one's to restore.
+        QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"w"_qs, u"w"_qs, u"W."_qs)));
+        vm->restoreVersion(row(u"w"_qs), versions.at(0).id);
+        QCOMPARE(vm->message(), t("voice.versionNotRestored"));
+        QCOMPARE(row(u"w"_qs).polishedText, u"W."_qs);
     }
 
     void noAudioIsSaidAtOnce()

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Steps at which a test can end the process or fail a write, chosen through the environment:
+// MURMELA_KILL_AT=<step> raises SIGKILL when the process reaches that step, and
+// MURMELA_DISK_FULL_AFTER=<bytes> makes a recording's writes beyond that many bytes fail as a full
+// disk would. Only builds with the tests read them; others compile them to nothing.
+namespace murmela::FaultPoints {
+
+/// Ends the process at once (no clean-up, as a kill would) when `step` is the one named.
+void killAt(const char *step);
+/// Whether a recording that holds `bytes` of samples has gone past the disk's injected room.
+bool diskFullAt(qint64 bytes);
+
+} // namespace murmela::FaultPoints

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include "platform/AudioInput.h"
+
+struct pa_context;
+struct pa_stream;
+struct pa_threaded_mainloop;
+
+namespace murmela {
+
+// Capture through PulseAudio's own API (PipeWire's PulseAudio server too) from the source the
+// desktop names as its default input when the stream is made, monitors of outputs included (Qt's
+// device list leaves them out). A change of the default is followed by the next stream.
+class PulseAudioCapture final : public AudioCapture
+{
+public:
+    /// A stream bound to the server's current default source; nullptr when no server answers.
+    std::unique_ptr<AudioCaptureStream> createStream() override;
+
+    // The server's default source now; none when no server answers within `timeoutMs`, empty
+    // when it has none. Blocks.
+    static std::optional<QString> defaultSourceName(int timeoutMs = 2000);
+};
+
+// One record stream on a PulseAudio main loop thread of its own; the server converts the source's
+// samples to 16 kHz mono 16-bit, and buffers are handed over on that thread.
+class PulseAudioCaptureStream final : public AudioCaptureStream
+{
+public:
+    explicit PulseAudioCaptureStream(QString sourceName);
+    ~PulseAudioCaptureStream() override;
+
+    int selectDevice(const QString &deviceId) override;
+    AudioBufferFormat format() const override;
+    std::optional<Error> start(BufferHandler handler) override;
+    void stop() override;
+
+    QString sourceName() const { return m_source; }
+
+private:
+    static void onContextState(pa_context *context, void *self);
+    static void onStreamState(pa_stream *stream, void *self);
+    static void onRead(pa_stream *stream, size_t bytes, void *self);
+
+    QString m_source;
+    BufferHandler m_handler;
+    pa_threaded_mainloop *m_loop = nullptr;
+    pa_context *m_context = nullptr;
+    pa_stream *m_stream = nullptr;
+};
+
+} // namespace murmela
