@@ -482,10 +482,12 @@ void MindView::refresh()
         inkOutboxBanner();
     }
     const QStringList setAside = m_model->outboxSetAsideCopies();
+    const int recovered = m_model->outboxRecoveredCount();
     m_outboxBanner->setNotice(setAside.isEmpty()
             ? QString()
-            : AppLanguageStore::fillPlaceholders(AppLanguageStore::shared().t(u"mind.outboxSetAside"),
-                {QDir::toNativeSeparators(setAside.join(QStringLiteral(", ")))}),
+            : AppLanguageStore::fillPlaceholders(
+                AppLanguageStore::shared().t(recovered > 0 ? u"mind.outboxRecovered" : u"mind.outboxSetAside"),
+                {QDir::toNativeSeparators(setAside.join(QStringLiteral(", "))), QString::number(recovered)}),
         [model = QPointer<MindWindowModel>(m_model)] {
             if (model)
                 model->acknowledgeOutboxSetAside();

@@ -105,10 +105,10 @@ private Q_SLOTS:
         auto *banner = view.findChild<CaptureOutboxBanner *>();
         QVERIFY(banner);
         QCOMPARE(banner->failedEntries(), (QList<CaptureOutboxFailedEntry> {{u"b"_s, u"words b"_s}}));
-        QCOMPARE(banner->notice(), QString());
-        // The first rewrite keeps the file aside, and the banner says where, until dismissed.
-        view.model()->discardOutboxEntry(u"b"_s);
-        QTRY_VERIFY(banner->notice().contains(QDir::toNativeSeparators(outboxPath + u".unreadable"_s)));
+        // The first reading keeps the file aside and queues what still reads; the banner says
+        // where and how many, until dismissed.
+        QVERIFY(banner->notice().contains(QDir::toNativeSeparators(outboxPath + u".unreadable"_s)));
+        QVERIFY2(banner->notice().contains(u"(3)"_s), qPrintable(banner->notice()));
         auto *dismiss = banner->findChild<QPushButton *>(banner->objectName() + u".noticeDismiss"_s);
         QVERIFY(dismiss && dismiss->isVisible());
         dismiss->click();
