@@ -286,6 +286,10 @@ void MindView::inkOutboxBanner()
         for (QLabel *label : m_outboxBanner->findChildren<QLabel *>(m_outboxBanner->objectName() + part))
             label->setStyleSheet(ink);
     }
+    // Its buttons were polished under the banner's style sheet with the desktop's palette of
+    // then: light faces in the dark window until told the window's.
+    for (QPushButton *button : m_outboxBanner->findChildren<QPushButton *>())
+        button->setPalette(palette());
 }
 
 void MindView::hideEvent(QHideEvent *event)
