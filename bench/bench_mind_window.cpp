@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
+#include <QBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScrollBar>
@@ -31,7 +32,9 @@
 #include "mind/ui/workspace/MindNotebookWorkspacePane.h"
 #include "mind/ui/workspace/MindSourcesColumnPane.h"
 #include "mind/ui/window/MindView.h"
+#include "mind/ui/artifacts/MindMapCanvasView.h"
 #include "mind/ui/chat/MindChatColumn.h"
+#include "mind/ui/studio/MindStudioView.h"
 #include "mind/stores/MindLocalStores.h"
 #include "mind/stores/MindOfflineCache.h"
 #include "mind/stores/MindOutbox.h"
@@ -393,6 +396,45 @@ int main(int argc, char **argv)
     pause(kSettleMs);
     const double idleBehind = idleShare(kIdleMs);
 
+    // A mind map of 20,000 nodes dragged: in the open notebook's studio column, then alone in a
+    // window of its own, to tell what the window around it adds to a step.
+    QList<MindClient::MindMapNode> mapNodes {{QStringLiteral("root"), QStringLiteral("Harbour"), std::nullopt}};
+    for (int i = 1; i < 20000; ++i)
+        mapNodes.append({QString::number(i), QStringLiteral("Point %1").arg(i),
+            i < 200 ? QStringLiteral("root") : QString::number(i / 100)});
+    const auto dragSteps = [](MindMapCanvasView *map) {
+        QList<double> steps;
+        for (int i = 0; i < 40; ++i) {
+            QElapsedTimer step;
+            step.start();
+            map->dragBy(QSizeF(i % 2 ? 12 : -12, 4));
+            map->viewport()->repaint();
+            steps.append(double(step.nsecsElapsed()) / 1e6);
+        }
+        std::sort(steps.begin(), steps.end());
+        return std::pair(steps.at(steps.size() / 2), steps.last());
+    };
+    std::pair<double, double> mapInWindow {-1, -1};
+    auto *studioColumn = view.router()->workspace()->studio();
+    if (auto *column = studioColumn ? qobject_cast<QBoxLayout *>(studioColumn->layout()) : nullptr) {
+        auto *map = new MindMapCanvasView(mapNodes, QStringLiteral("root"));
+        // At the column's top, where an opened map shows.
+        column->insertWidget(0, map);
+        map->show();
+        pause(kSettleMs);
+        mapInWindow = dragSteps(map);
+        delete map;
+    }
+    std::pair<double, double> mapAlone;
+    {
+        auto *map = new MindMapCanvasView(mapNodes, QStringLiteral("root"));
+        map->resize(480, 320);
+        map->show();
+        pause(kSettleMs);
+        mapAlone = dragSteps(map);
+        delete map;
+    }
+
     std::printf("library of %d notebooks: opened and painted %.0f ms (longest main-thread stretch %.1f ms), "
                 "a paint %.1f ms, a scroll step %.2f ms median (main-thread CPU %.2f ms), %.2f ms longest\n",
         kNotebooks, library.opened, library.stretch, library.paint, libraryStep.median, libraryStep.cpu,
@@ -417,5 +459,8 @@ int main(int argc, char **argv)
     std::printf("  idle in front for a whole leg of the backdrop's drift (%d s): %.2f %% of a core\n",
         MindBackdropModel::kLegMilliseconds / 1000, idleLeg);
     MindHost::install(nullptr);
+    std::printf("mind map of %d nodes, a drag step painted: in the studio column %.2f ms median, %.2f ms longest; "
+                "alone %.2f ms median, %.2f ms longest\n",
+        int(mapNodes.size()), mapInWindow.first, mapInWindow.second, mapAlone.first, mapAlone.second);
     return 0;
 }

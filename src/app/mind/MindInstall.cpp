@@ -26,6 +26,7 @@
 #include "mind/capture/MindCaptureIngest.h"
 #include "mind/ingest/MindRSSMonitor.h"
 #include "mind/ingest/MindWebSnapshot.h"
+#include "mind/stores/MindOutbox.h"
 #include "mind/style/MindReadingStyleStore.h"
 #include "mind/ui/capture/CaptureConfirmDialog.h"
 #include "mind/ui/window/MindView.h"
@@ -119,6 +120,9 @@ void installMindCapture(AppDelegate &app)
         return keepOnClipboard(text) ? AppLanguageStore::shared().t(u"mind.saveToMindOnClipboard") : QString();
     };
     MindCaptureIngest::install(std::move(environment));
+    // Read at launch: a damaged outbox is kept aside now and what still reads is queued, for the
+    // first drain to send and the Mind window's banner to name.
+    MindOutbox::shared().load();
     app.links().setDispatchMind([](const MindCaptureRequest &request) { MindCapturePipeline::dispatch(request); });
 
     static MindDictationRouter router;

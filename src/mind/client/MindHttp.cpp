@@ -56,6 +56,11 @@ QString segment(const QString &identifier)
     return AccountHttp::pathSegment(identifier);
 }
 
+bool isUsableSegment(const QString &identifier)
+{
+    return !identifier.isEmpty() && !AccountHttp::isDotSegment(identifier);
+}
+
 QUrl address(const QString &text, const QueryItems &items)
 {
     QUrl url = AccountHttp::address(text);

@@ -53,6 +53,8 @@ QString joined(const QString &base, const QString &path);
 // One identifier as a single path segment (AccountHttp::pathSegment). Throws UrlError (badURL)
 // for an empty identifier, "." and "..", which would leave the path.
 QString segment(const QString &identifier);
+// Whether segment() takes `identifier`.
+bool isUsableSegment(const QString &identifier);
 
 // The address `text` with the query `items`, each name and value escaped outside the unreserved
 // set; no "?" without items. Invalid when the text is not an absolute http(s) address with a host.

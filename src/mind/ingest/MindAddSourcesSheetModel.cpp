@@ -19,6 +19,7 @@
 #include "mind/MindHost.h"
 #include "mind/ingest/CloudSourceIngestor.h"
 #include "mind/upload/MindSourceUpload.h"
+#include "mind/window/MindFailureText.h"
 
 namespace murmela {
 
@@ -571,7 +572,7 @@ QCoro::Task<void> MindAddSourcesSheetModel::runWorker(std::shared_ptr<Batch> bat
         if (isUploadCancellation(error))
             outcome.cancelled = true;
         else
-            outcome.error = describe(error);
+            outcome.error = mindFailureText(error, QStringLiteral("Mind Add Sources upload"));
     }
     batch->reported(std::move(outcome));
 }
@@ -583,7 +584,7 @@ QCoro::Task<void> MindAddSourcesSheetModel::guardedCall(std::function<QCoro::Tas
         auto pendingCall = call();
         co_await std::move(pendingCall);
     } catch (const std::exception &error) {
-        setErrorMessage(describe(error));
+        setErrorMessage(mindFailureText(error, QStringLiteral("Mind Add Sources")));
     }
     setBusy(false);
 }

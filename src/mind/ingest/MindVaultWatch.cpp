@@ -12,6 +12,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "base/Error.h"
+#include "mind/window/MindFailureText.h"
 
 namespace murmela {
 
@@ -178,7 +179,7 @@ QCoro::Task<MindObsidianVaultWatch::SyncOutcome> MindObsidianVaultWatch::sync(QS
             markSynced(int(sources.size()));
         }
     } catch (const std::exception &error) {
-        outcome.error = describe(error);
+        outcome.error = mindFailureText(error, QStringLiteral("Mind vault sync"));
     }
     if (guard)
         m_syncing = false;

@@ -10,6 +10,12 @@
 
 namespace murmela {
 
+namespace {
+
+const QString kContext = QStringLiteral("Mind library operation");
+
+} // namespace
+
 MindLibraryGridModel::MindLibraryGridModel(MindDetailPaneCallbacks callbacks, QObject *parent)
     : QObject(parent)
     , m_callbacks(std::move(callbacks))
@@ -82,7 +88,8 @@ QCoro::Task<void> MindLibraryGridModel::loadFolders(int number)
     QList<MindClient::NotebookFolder> folders;
     auto pendingSession = session();
     if (const auto found = co_await std::move(pendingSession)) {
-        auto pendingOutcomeOf = outcomeOf(MindClient::listNotebookFolders(found->baseURL, found->token));
+        auto pendingOutcomeOf
+            = outcomeOf([&] { return MindClient::listNotebookFolders(found->baseURL, found->token); });
         if (const auto list = co_await std::move(pendingOutcomeOf))
             folders = *list.value;
     }
@@ -98,7 +105,7 @@ QCoro::Task<void> MindLibraryGridModel::loadRecommendations(int number)
     QList<MindClient::NotebookRecommendation> recommended;
     auto pendingSession = session();
     if (const auto found = co_await std::move(pendingSession)) {
-        auto pendingOutcomeOf = outcomeOf(MindClient::recommendations(found->baseURL, found->token));
+        auto pendingOutcomeOf = outcomeOf([&] { return MindClient::recommendations(found->baseURL, found->token); });
         if (const auto list = co_await std::move(pendingOutcomeOf))
             recommended = *list.value;
     }
@@ -124,8 +131,10 @@ QCoro::Task<void> MindLibraryGridModel::createFolder(std::optional<QString> pare
         co_return;
     if (parentID && parentID->isEmpty())
         parentID.reset();
-    auto pendingOutcomeOf = outcomeOf(MindClient::createNotebookFolder(found->baseURL, found->token,
-        AppLanguageStore::shared().t(u"mind.library.folderDefaultName"), std::nullopt, parentID));
+    auto pendingOutcomeOf = outcomeOf([&] {
+        return MindClient::createNotebookFolder(found->baseURL, found->token,
+            AppLanguageStore::shared().t(u"mind.library.folderDefaultName"), std::nullopt, parentID);
+    });
     const auto created = co_await std::move(pendingOutcomeOf);
     if (!guard || !created)
         co_return;
@@ -151,8 +160,9 @@ QCoro::Task<void> MindLibraryGridModel::moveNotebook(MindClient::Notebook notebo
     const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
-    auto pendingOutcomeOf
-        = outcomeOf(MindClient::moveNotebookToFolder(found->baseURL, found->token, notebook.id, folderID));
+    auto pendingOutcomeOf = outcomeOf(
+        [&] { return MindClient::moveNotebookToFolder(found->baseURL, found->token, notebook.id, folderID); },
+        kContext);
     const auto moved = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
@@ -166,6 +176,18 @@ QCoro::Task<void> MindLibraryGridModel::moveNotebook(MindClient::Notebook notebo
     co_await std::move(pendingRefresh);
 }
 
+QCoro::Task<void> MindLibraryGridModel::reportAndRefresh(QString failure)
+{
+    // A failed change says so in a sentence; the list is read again either way.
+    if (failure.isEmpty())
+        m_message.reset();
+    else
+        m_message = failure;
+    Q_EMIT changed();
+    auto pendingRefresh = refresh();
+    co_await std::move(pendingRefresh);
+}
+
 QCoro::Task<void> MindLibraryGridModel::togglePin(MindClient::Notebook notebook)
 {
     QPointer guard(this);
@@ -174,11 +196,15 @@ QCoro::Task<void> MindLibraryGridModel::togglePin(MindClient::Notebook notebook)
     if (!guard || !found)
         co_return;
     auto pendingOutcomeOf = outcomeOf(
-        MindClient::setNotebookPinned(found->baseURL, found->token, notebook, !notebook.pinned.value_or(false)));
-    co_await std::move(pendingOutcomeOf);
+        [&] {
+            return MindClient::setNotebookPinned(
+                found->baseURL, found->token, notebook, !notebook.pinned.value_or(false));
+        },
+        kContext);
+    const auto done = co_await std::move(pendingOutcomeOf);
     if (guard) {
-        auto pendingRefresh = refresh();
-        co_await std::move(pendingRefresh);
+        auto pendingReport = reportAndRefresh(done.failure);
+        co_await std::move(pendingReport);
     }
 }
 
@@ -189,11 +215,12 @@ QCoro::Task<void> MindLibraryGridModel::duplicateNotebook(MindClient::Notebook n
     const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
-    auto pendingOutcomeOf = outcomeOf(MindClient::duplicateNotebook(found->baseURL, found->token, notebook.id));
-    co_await std::move(pendingOutcomeOf);
+    auto pendingOutcomeOf
+        = outcomeOf([&] { return MindClient::duplicateNotebook(found->baseURL, found->token, notebook.id); }, kContext);
+    const auto done = co_await std::move(pendingOutcomeOf);
     if (guard) {
-        auto pendingRefresh = refresh();
-        co_await std::move(pendingRefresh);
+        auto pendingReport = reportAndRefresh(done.failure);
+        co_await std::move(pendingReport);
     }
 }
 
@@ -204,12 +231,12 @@ QCoro::Task<void> MindLibraryGridModel::archiveNotebook(MindClient::Notebook not
     const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
-    auto pendingOutcomeOf
-        = outcomeOf(MindClient::setNotebookArchived(found->baseURL, found->token, notebook.id, archived));
-    co_await std::move(pendingOutcomeOf);
+    auto pendingOutcomeOf = outcomeOf(
+        [&] { return MindClient::setNotebookArchived(found->baseURL, found->token, notebook.id, archived); }, kContext);
+    const auto done = co_await std::move(pendingOutcomeOf);
     if (guard) {
-        auto pendingRefresh = refresh();
-        co_await std::move(pendingRefresh);
+        auto pendingReport = reportAndRefresh(done.failure);
+        co_await std::move(pendingReport);
     }
 }
 
@@ -219,7 +246,8 @@ QCoro::Task<std::optional<MindClient::NotebookAnalyze>> MindLibraryGridModel::an
     const auto found = co_await std::move(pendingSession);
     if (!found)
         co_return std::nullopt;
-    auto pendingOutcomeOf = outcomeOf(MindClient::analyzeNotebook(found->baseURL, found->token, notebookID));
+    auto pendingOutcomeOf
+        = outcomeOf([&] { return MindClient::analyzeNotebook(found->baseURL, found->token, notebookID); });
     const auto result = co_await std::move(pendingOutcomeOf);
     co_return result.value;
 }
@@ -230,7 +258,7 @@ QCoro::Task<void> MindLibraryGridModel::loadFolderThemes()
     QList<MindClient::FolderTheme> themes;
     auto pendingSession = session();
     if (const auto found = co_await std::move(pendingSession)) {
-        auto pendingOutcomeOf = outcomeOf(MindClient::listFolderThemes(found->baseURL, found->token));
+        auto pendingOutcomeOf = outcomeOf([&] { return MindClient::listFolderThemes(found->baseURL, found->token); });
         if (const auto list = co_await std::move(pendingOutcomeOf))
             themes = *list.value;
     }
@@ -248,7 +276,7 @@ QCoro::Task<void> MindLibraryGridModel::themeCall(
     const auto found = co_await std::move(pendingSession);
     if (!guard || !found)
         co_return;
-    auto calling = outcomeOf(call(*found));
+    auto calling = outcomeOf([&] { return call(*found); }, kContext);
     const auto changedFolder = co_await std::move(calling);
     if (!guard)
         co_return;

@@ -43,7 +43,8 @@ public:
     std::optional<QString> activeFolderID() const { return m_activeFolderID; }
     QList<MindClient::NotebookRecommendation> recommendations() const { return m_recommendations; }
     QList<MindClient::FolderTheme> folderThemes() const { return m_folderThemes; }
-    // The last failed folder move or theme change; none once a later one went through.
+    // The last failed change of a card (move, pin, duplicate, archive) or of a folder's theme, in
+    // a sentence; none once a later one went through.
     std::optional<QString> message() const { return m_message; }
     int refreshCount() const { return m_refreshNumber; }
 
@@ -80,6 +81,7 @@ private:
     static QCoro::Task<std::optional<Session>> session();
     QCoro::Task<void> loadFolders(int number);
     QCoro::Task<void> loadRecommendations(int number);
+    QCoro::Task<void> reportAndRefresh(QString failure);
     QCoro::Task<void> themeCall(QString folderID, std::function<QCoro::Task<MindClient::NotebookFolder>(Session)> call);
     void startRefresh();
 

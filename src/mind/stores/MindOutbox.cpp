@@ -32,6 +32,64 @@ QString MindOutbox::defaultPath()
     return Paths::dataDir() + QStringLiteral("/mind_outbox.json");
 }
 
+namespace {
+
+QByteArray encodeEntries(const QList<MindOutboxEntry> &entries)
+{
+    QJsonArray array;
+    for (const MindOutboxEntry &entry : entries)
+        array.append(json::encode(entry));
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+// The objects of a list cut short (a write that ended early): each one whole up to the first that
+// is not, the rest dropped.
+QJsonArray completeObjects(const QByteArray &bytes)
+{
+    QJsonArray objects;
+    qsizetype at = bytes.indexOf('[');
+    if (at < 0)
+        return objects;
+    ++at;
+    while (at < bytes.size()) {
+        const char c = bytes.at(at);
+        if (c == ',' || QChar::isSpace(uchar(c))) {
+            ++at;
+            continue;
+        }
+        if (c != '{')
+            break;
+        int depth = 0;
+        bool inString = false;
+        qsizetype end = at;
+        for (; end < bytes.size(); ++end) {
+            const char d = bytes.at(end);
+            if (inString) {
+                if (d == '\\')
+                    ++end;
+                else if (d == '"')
+                    inString = false;
+            } else if (d == '"') {
+                inString = true;
+            } else if (d == '{') {
+                ++depth;
+            } else if (d == '}' && --depth == 0) {
+                break;
+            }
+        }
+        if (end >= bytes.size())
+            break;
+        const QJsonDocument one = QJsonDocument::fromJson(bytes.mid(at, end - at + 1));
+        if (!one.isObject())
+            break;
+        objects.append(one.object());
+        at = end + 1;
+    }
+    return objects;
+}
+
+} // namespace
+
 void MindOutbox::ensureLoaded()
 {
     if (m_loaded)
@@ -47,17 +105,26 @@ void MindOutbox::ensureLoaded()
     }
     const QByteArray bytes = file.readAll();
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    if (!document.isArray()) {
-        m_keepAside = !bytes.trimmed().isEmpty();
-        return;
-    }
-    for (const QJsonValue &value : document.array()) {
+    const QJsonArray values = document.isArray() ? document.array() : completeObjects(bytes);
+    m_keepAside = !document.isArray() && !bytes.trimmed().isEmpty();
+    for (const QJsonValue &value : values) {
         auto entry = value.isObject() ? json::decode<MindOutboxEntry>(value.toObject()) : std::nullopt;
         if (entry)
             m_entries.append(std::move(*entry));
         else
             m_keepAside = true;
     }
+    if (!m_keepAside)
+        return;
+    // A damaged file is settled at its first reading (at launch): kept aside as it is, and what
+    // still read written back, so that it is sent and the banner can say so.
+    if (!keepUnreadableAside())
+        return;
+    m_writer->flush();
+    if (MindStoreWriter::writePrivately(m_path, encodeEntries(m_entries)))
+        m_recovered += int(m_entries.size());
+    else
+        MurmelaLog::error(QStringLiteral("Mind outbox: the entries that still read could not be written back"));
 }
 
 QList<MindOutboxEntry> MindOutbox::load()
@@ -65,18 +132,6 @@ QList<MindOutboxEntry> MindOutbox::load()
     ensureLoaded();
     return m_entries;
 }
-
-namespace {
-
-QByteArray encodeEntries(const QList<MindOutboxEntry> &entries)
-{
-    QJsonArray array;
-    for (const MindOutboxEntry &entry : entries)
-        array.append(json::encode(entry));
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
-}
-
-} // namespace
 
 bool MindOutbox::keepUnreadableAside()
 {
@@ -109,6 +164,7 @@ void MindOutbox::acknowledgeSetAside()
     if (m_setAside.isEmpty())
         return;
     m_setAside.clear();
+    m_recovered = 0;
     notify();
 }
 

@@ -44,9 +44,10 @@ struct MindOutboxEntry
 
 // The queue of captures waiting for delivery, oldest first: ~/.murmela/mind_outbox.json, read
 // once and kept in memory, every change written through the store writer. Entries are read one
-// by one, so one that does not decode costs only itself; the file that held it is kept aside as
-// "<file>.unreadable" (or, when an older different copy has that name, a time-stamped name beside
-// it) before it is first rewritten.
+// by one, so one that does not decode costs only itself, and of a file cut short every entry
+// before the cut is read. A damaged file is kept aside as "<file>.unreadable" (or, when an older
+// different copy has that name, a time-stamped name beside it) at its first reading, and the
+// entries that still read are written back in its place, to be sent as any other.
 class MindOutbox final : public QObject
 {
     Q_OBJECT
@@ -79,6 +80,8 @@ public:
     // The copies of unreadable files set aside since this store was made, for the banner to
     // name once; acknowledgeSetAside() empties the list.
     QStringList setAsideCopies() const { return m_setAside; }
+    // How many entries were read back out of those copies and queued again.
+    int recoveredCount() const { return m_recovered; }
     void acknowledgeSetAside();
 
     // Drops every remembered entry so the next use reads the file again.
@@ -101,6 +104,7 @@ private:
     bool m_keepAside = false;
     QList<MindOutboxEntry> m_entries;
     QStringList m_setAside;
+    int m_recovered = 0;
 };
 
 } // namespace murmela

@@ -7,6 +7,7 @@
 #include "base/Coro.h"
 #include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
+#include "mind/window/MindFailureText.h"
 
 namespace murmela {
 
@@ -99,7 +100,7 @@ QCoro::Task<void> MindStudioNoteSaver::pump()
             m_lastOk = false;
             // Kept unsaved so that the next edit or the close sends it again.
             m_dirty = true;
-            Q_EMIT failed(describe(error));
+            Q_EMIT failed(mindFailureText(error, QStringLiteral("Mind note autosave")));
             break;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
+#include "mind/window/MindFailureText.h"
 
 namespace murmela {
 
@@ -91,7 +92,7 @@ QCoro::Task<void> direct(const MindStudioRunRequest &request, const MindStudioRu
             call(sink.artifactArrived, artifact);
     } catch (const std::exception &error) {
         if (!cancel->isCancelled())
-            call(sink.setError, describe(error));
+            call(sink.setError, mindFailureText(error, QStringLiteral("Mind studio run")));
     }
 }
 
@@ -246,7 +247,7 @@ QCoro::Task<void> generate(MindStudioRunRequest request, MindStudioRunSink sink,
     } catch (const MindClient::ArtifactJobTerminalError &error) {
         call(sink.setActiveJob, std::nullopt);
         if (error.errorCase() != MindClient::ArtifactJobTerminalError::Case::Cancelled)
-            call(sink.setError, error.description());
+            call(sink.setError, mindFailureText(error, QStringLiteral("Mind studio run")));
     } catch (const std::exception &error) {
         if (cancel->isCancelled()) {
             call(sink.setActiveJob, std::nullopt);
@@ -254,7 +255,7 @@ QCoro::Task<void> generate(MindStudioRunRequest request, MindStudioRunSink sink,
             fallBack = true;
         } else {
             call(sink.setActiveJob, std::nullopt);
-            call(sink.setError, describe(error));
+            call(sink.setError, mindFailureText(error, QStringLiteral("Mind studio run")));
         }
     }
     if (fallBack) {

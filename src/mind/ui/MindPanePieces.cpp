@@ -9,7 +9,12 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPalette>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -375,9 +380,44 @@ void mindAdoptPalette(QWidget *root)
     }
 }
 
+namespace {
+
+// Every menu, message box and file dialog opened from inside a Mind window is a window of its own, to
+// which Qt hands the desktop's palette: it takes its opener's as it shows, unless it was given a
+// palette of its own.
+class PopupLook final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        // The standard ones Qt makes; the Mind's own sheets take the look themselves.
+        const bool standard = qobject_cast<QMenu *>(widget) || qobject_cast<QMessageBox *>(widget)
+            || qobject_cast<QFileDialog *>(widget) || qobject_cast<QInputDialog *>(widget);
+        if (!standard || !widget->isWindow() || !widget->parentWidget() || !standsInMindWindow(widget))
+            return false;
+        if (!widget->testAttribute(Qt::WA_SetPalette))
+            mindSheetLook(widget);
+        // What was styled before it showed froze the desktop's palette of then.
+        mindAdoptPalette(widget);
+        return false;
+    }
+};
+
+} // namespace
+
 void setMindPaletteRoot(QWidget *root)
 {
     root->setProperty(kMindPaletteRoot, true);
+    static QPointer<PopupLook> popups;
+    if (!popups && QCoreApplication::instance()) {
+        popups = new PopupLook(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(popups);
+    }
 }
 
 void mindFollowTheme(QWidget *widget, std::function<void()> restyle)

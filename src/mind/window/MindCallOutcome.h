@@ -1,7 +1,9 @@
 #pragma once
 
+#include <concepts>
 #include <exception>
 #include <optional>
+#include <type_traits>
 
 #include <QString>
 
@@ -21,27 +23,58 @@ template <typename T> struct MindCallOutcome
     explicit operator bool() const { return value.has_value(); }
 };
 
-// Awaits `call`, turning what it throws into the failure's text: with a `context`, the sentence
-// the window's row shows (the error itself logged under that context); else the error's own text.
-template <typename T> QCoro::Task<MindCallOutcome<T>> outcomeOf(QCoro::Task<T> call, QString context = {})
+namespace mindcall {
+
+template <typename> struct TaskValue;
+template <typename T> struct TaskValue<QCoro::Task<T>>
 {
-    MindCallOutcome<T> outcome;
+    using type = T;
+};
+
+// A callable that starts a service call: the client throws while building a request it refuses
+// (an identifier it will not put in a path), so the call is started inside the failure path.
+template <typename Make>
+concept CallMaker = std::invocable<Make &> && requires
+{
+    typename TaskValue<std::invoke_result_t<Make &>>::type;
+};
+
+template <typename Make> using CallValue = typename TaskValue<std::invoke_result_t<Make &>>::type;
+
+inline QString failureText(const std::exception &e, const QString &context)
+{
+    return context.isEmpty() ? describe(e) : mindFailureText(e, context);
+}
+
+} // namespace mindcall
+
+// Starts and awaits the call `make` gives, turning what it throws (building the request or
+// answering) into the failure's text: with a `context`, the sentence the window's row shows (the
+// error itself logged under that context); else the error's own text.
+template <mindcall::CallMaker Make>
+requires(!std::is_void_v<mindcall::CallValue<Make>>) QCoro::Task<MindCallOutcome<mindcall::CallValue<Make>>> outcomeOf(
+    Make make, QString context = {})
+{
+    MindCallOutcome<mindcall::CallValue<Make>> outcome;
     try {
+        auto call = make();
         outcome.value = co_await std::move(call);
     } catch (const std::exception &e) {
-        outcome.failure = context.isEmpty() ? describe(e) : mindFailureText(e, context);
+        outcome.failure = mindcall::failureText(e, context);
     }
     co_return outcome;
 }
 
-// The text of what `call` threw, as outcomeOf gives it; none when it went through.
-inline QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<void> call, QString context = {})
+// The text of what the call `make` gives threw, as outcomeOf gives it; none when it went through.
+// What the call answers, if anything, is not kept.
+template <mindcall::CallMaker Make> QCoro::Task<std::optional<QString>> failureOf(Make make, QString context = {})
 {
     std::optional<QString> failure;
     try {
+        auto call = make();
         co_await std::move(call);
     } catch (const std::exception &e) {
-        failure = context.isEmpty() ? describe(e) : mindFailureText(e, context);
+        failure = mindcall::failureText(e, context);
     }
     co_return failure;
 }

@@ -21,13 +21,18 @@ std::optional<QStringView> keyFor(const std::exception &error)
         if (UrlError::isUnreachable(*code))
             return u"mind.error.offline";
         switch (*code) {
+        // Over the size cap the client reads: no update makes it fit.
+        case UrlError::Code::dataLengthExceedsMaximum:
+            return u"mind.error.tooLarge";
         case UrlError::Code::badServerResponse:
         case UrlError::Code::cannotDecodeContentData:
-        case UrlError::Code::dataLengthExceedsMaximum:
         case UrlError::Code::cannotParseResponse:
             return u"mind.error.unreadable";
         case UrlError::Code::secureConnectionFailed:
             return u"mind.error.offline";
+        // The client refused to build the request (an identifier it will not put in a path).
+        case UrlError::Code::badURL:
+            return u"mind.error.notSent";
         default:
             return u"mind.error.failed";
         }
@@ -35,6 +40,11 @@ std::optional<QStringView> keyFor(const std::exception &error)
     // A source's own reason for failing is the service's word to the user.
     if (dynamic_cast<const MindClient::SourceFailedError *>(&error))
         return std::nullopt;
+    // A studio job the service gave up on: its reason is the service's own.
+    if (const auto *job = dynamic_cast<const MindClient::ArtifactJobTerminalError *>(&error)) {
+        return job->errorCase() == MindClient::ArtifactJobTerminalError::Case::TimedOut ? u"mind.error.timedOut"
+                                                                                        : u"mind.studio.jobFailed";
+    }
     const auto *own = dynamic_cast<const Error *>(&error);
     if (!own)
         return u"mind.error.failed";

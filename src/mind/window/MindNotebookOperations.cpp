@@ -76,6 +76,10 @@ QCoro::Task<void> MindWindowModel::reloadLibrary(
     MindLibraryTab tab, QString query, MindLibrarySort sort, std::optional<QString> folderID)
 {
     if (m_scope == Scope::Team) {
+        // The team's list has no filters: one asked for already (the scope's change started it)
+        // is the answer, not a second request.
+        if (m_loading)
+            co_return;
         auto pendingReload = reload();
         co_await std::move(pendingReload);
         co_return;
@@ -89,12 +93,14 @@ QCoro::Task<void> MindWindowModel::reloadLibrary(
     if (!guard || !found || generation != m_libraryGeneration)
         co_return;
     const bool withFolder = tab != MindLibraryTab::Archived && tab != MindLibraryTab::Recommended;
-    auto pendingOutcomeOf
-        = outcomeOf(MindClient::listNotebooks(found->baseURL, found->token, libraryScope(tab),
-                        query.isEmpty() ? std::nullopt : std::optional(query),
-                        sort == MindLibrarySort::Title ? QStringLiteral("title") : QStringLiteral("recent"),
-                        withFolder ? folderID : std::nullopt),
-            QStringLiteral("Mind notebook operation"));
+    auto pendingOutcomeOf = outcomeOf(
+        [&] {
+            return MindClient::listNotebooks(found->baseURL, found->token, libraryScope(tab),
+                query.isEmpty() ? std::nullopt : std::optional(query),
+                sort == MindLibrarySort::Title ? QStringLiteral("title") : QStringLiteral("recent"),
+                withFolder ? folderID : std::nullopt);
+        },
+        QStringLiteral("Mind notebook operation"));
     const auto list = co_await std::move(pendingOutcomeOf);
     if (!guard || generation != m_libraryGeneration)
         co_return;
@@ -120,8 +126,11 @@ QCoro::Task<void> MindWindowModel::renameNotebook(MindClient::Notebook notebook)
     if (!guard || !found)
         co_return;
     setBusy(true);
-    auto pendingOutcomeOf = outcomeOf(MindClient::renameNotebook(found->baseURL, found->token, notebook.id, title,
-                                          notebook.description.value_or(QString()), notebook.icon),
+    auto pendingOutcomeOf = outcomeOf(
+        [&] {
+            return MindClient::renameNotebook(found->baseURL, found->token, notebook.id, title,
+                notebook.description.value_or(QString()), notebook.icon);
+        },
         QStringLiteral("Mind notebook operation"));
     const auto renamed = co_await std::move(pendingOutcomeOf);
     if (!guard)
@@ -150,8 +159,8 @@ QCoro::Task<void> MindWindowModel::deleteNotebook(QString id)
     if (m_chatNotebookID == id)
         stopChat();
     setBusy(true);
-    auto pendingFailureOf = failureOf(
-        MindClient::deleteNotebook(found->baseURL, found->token, id), QStringLiteral("Mind notebook operation"));
+    auto pendingFailureOf = failureOf([&] { return MindClient::deleteNotebook(found->baseURL, found->token, id); },
+        QStringLiteral("Mind notebook operation"));
     const auto failure = co_await std::move(pendingFailureOf);
     if (!guard)
         co_return;
@@ -193,8 +202,8 @@ QCoro::Task<void> MindWindowModel::pollNotebookCover(QString id)
     const auto found = co_await std::move(pendingMindSession);
     if (!guard || !found)
         co_return;
-    auto pendingOutcomeOf = outcomeOf(
-        MindClient::fetchNotebookCover(found->baseURL, found->token, id), QStringLiteral("Mind notebook operation"));
+    auto pendingOutcomeOf = outcomeOf([&] { return MindClient::fetchNotebookCover(found->baseURL, found->token, id); },
+        QStringLiteral("Mind notebook operation"));
     const auto cover = co_await std::move(pendingOutcomeOf);
     // A failed poll changes nothing: the next tick of the workspace polls again.
     if (guard && cover)
@@ -210,8 +219,9 @@ QCoro::Task<void> MindWindowModel::regenerateNotebookCover(QString id)
         co_return;
     setBusy(true);
     patchNotebookCover(id, std::nullopt, QStringLiteral("pending"));
-    auto pendingOutcomeOf = outcomeOf(
-        MindClient::generateNotebookCover(found->baseURL, found->token, id), QStringLiteral("Mind notebook operation"));
+    auto pendingOutcomeOf
+        = outcomeOf([&] { return MindClient::generateNotebookCover(found->baseURL, found->token, id); },
+            QStringLiteral("Mind notebook operation"));
     const auto cover = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
@@ -232,8 +242,8 @@ QCoro::Task<void> MindWindowModel::resetNotebookCover(QString id)
     if (!guard || !found)
         co_return;
     setBusy(true);
-    auto pendingOutcomeOf = outcomeOf(
-        MindClient::deleteNotebookCover(found->baseURL, found->token, id), QStringLiteral("Mind notebook operation"));
+    auto pendingOutcomeOf = outcomeOf([&] { return MindClient::deleteNotebookCover(found->baseURL, found->token, id); },
+        QStringLiteral("Mind notebook operation"));
     const auto cover = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
@@ -268,7 +278,10 @@ QCoro::Task<void> MindWindowModel::uploadNotebookCover(QString id, QString fileP
     file.close();
     setBusy(true);
     auto pendingOutcomeOf = outcomeOf(
-        MindClient::uploadNotebookCover(found->baseURL, found->token, id, bytes, QFileInfo(filePath).fileName()),
+        [&] {
+            return MindClient::uploadNotebookCover(
+                found->baseURL, found->token, id, bytes, QFileInfo(filePath).fileName());
+        },
         QStringLiteral("Mind notebook operation"));
     const auto cover = co_await std::move(pendingOutcomeOf);
     if (!guard)

@@ -57,8 +57,9 @@ QCoro::Task<void> MindWindowModel::addSource(QString notebookID)
     if (!guard || !found)
         co_return;
     setBusy(true);
-    auto pendingOutcomeOf = outcomeOf(
-        MindClient::addSource(found->baseURL, found->token, notebookID, text), QStringLiteral("Mind source operation"));
+    auto pendingOutcomeOf
+        = outcomeOf([&] { return MindClient::addSource(found->baseURL, found->token, notebookID, text); },
+            QStringLiteral("Mind source operation"));
     const auto added = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
@@ -149,8 +150,9 @@ QCoro::Task<void> MindWindowModel::showDiff(MindClient::Source source)
     if (!guard || !found)
         co_return;
     setBusy(true);
-    auto pendingOutcomeOf = outcomeOf(
-        MindClient::fetchSourceBody(found->baseURL, found->token, source.id), QStringLiteral("Mind source operation"));
+    auto pendingOutcomeOf
+        = outcomeOf([&] { return MindClient::fetchSourceBody(found->baseURL, found->token, source.id); },
+            QStringLiteral("Mind source operation"));
     const auto current = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
@@ -184,7 +186,7 @@ QCoro::Task<void> MindWindowModel::fetchWebSnapshot(MindClient::Source source)
     QPointer guard(this);
     MindCallOutcome<MindWebSnapshotResult> result;
     if (const MindWebSnapshotFetch fetch = m_webSnapshot) {
-        auto pendingOutcomeOf = outcomeOf(fetch(page), QStringLiteral("Mind source operation"));
+        auto pendingOutcomeOf = outcomeOf([&] { return fetch(page); }, QStringLiteral("Mind source operation"));
         result = co_await std::move(pendingOutcomeOf);
     } else
         // No archive service in this build: there is no copy to keep.

@@ -9,6 +9,7 @@
 #include "mind/capture/MindCaptureIngest.h"
 #include "foundation/navigation/MindChatDraftController.h"
 #include "mind/client/MindClient.h"
+#include "mind/client/MindHttp.h"
 #include "mind/MindHost.h"
 #include "mind/chat/MindChatVoiceCapture.h"
 #include "mind/stores/MindLocalStores.h"
@@ -229,6 +230,11 @@ QStringList MindWindowModel::outboxSetAsideCopies() const
     return m_stores.outbox->setAsideCopies();
 }
 
+int MindWindowModel::outboxRecoveredCount() const
+{
+    return m_stores.outbox->recoveredCount();
+}
+
 void MindWindowModel::acknowledgeOutboxSetAside()
 {
     m_stores.outbox->acknowledgeSetAside();
@@ -267,7 +273,9 @@ void MindWindowModel::selectNotebook(const std::optional<QString> &id)
         return;
     m_selectedID = id;
     m_sourceScope.clear();
-    m_notebookUnavailable = false;
+    // An id no request can carry (".." from the service) never opens: nothing is asked for it.
+    m_notebookUnusable = id && !MindHttp::isUsableSegment(*id);
+    m_notebookUnavailable = m_notebookUnusable;
     // What went wrong in one notebook is not the next one's, nor the library's; being signed out is.
     if (m_errorMessage && *m_errorMessage != windowText(u"mind.signInRequired"))
         m_errorMessage.reset();
@@ -290,7 +298,7 @@ void MindWindowModel::selectNotebook(const std::optional<QString> &id)
     m_notebookUnlocked = lastLocked && (!*lastLocked || m_unlockToken(*id).has_value());
     syncDraftBinding();
     Q_EMIT changed();
-    if (id) {
+    if (id && !m_notebookUnusable) {
         detach(checkNotebookLock(*id), QStringLiteral("Mind notebook lock"));
         if (m_notebookUnlocked)
             detach(loadDetail(*id), QStringLiteral("Mind notebook load"));
@@ -476,10 +484,8 @@ QCoro::Task<void> MindWindowModel::reload()
     }
     m_notebooks = *items;
     m_stores.listCache->save(scopeText, m_notebooks);
-    if (items->isEmpty() && scope == Scope::Team)
-        m_errorMessage = windowText(u"mind.teamEmpty");
-    else
-        clearErrorFoundAtStart(errorAtStart);
+    // An empty team list is no error: the library's empty line says so.
+    clearErrorFoundAtStart(errorAtStart);
     Q_EMIT changed();
     if (m_selectedID) {
         auto pendingLoadDetail = loadDetail(*m_selectedID);

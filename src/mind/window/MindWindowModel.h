@@ -103,6 +103,8 @@ public:
     // The open notebook's detail could not be had and no offline copy of it is here: nothing of
     // it can show until the service answers (errorMessage() says why).
     bool notebookUnavailable() const { return m_notebookUnavailable; }
+    // The open notebook's id cannot be put in any request: it will never open (unavailable too).
+    bool notebookUnusable() const { return m_notebookUnusable; }
     std::optional<QDateTime> offlineCachedAt() const { return m_offlineCachedAt; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     bool loading() const { return m_loading; }
@@ -120,6 +122,8 @@ public:
     void discardOutboxEntry(const QString &id);
     // The copies of unreadable outbox files set aside this session, named once by the banner.
     QStringList outboxSetAsideCopies() const;
+    // The captures read back out of those copies and queued again.
+    int outboxRecoveredCount() const;
     void acknowledgeOutboxSetAside();
     // The banner's retry: drains the outbox, counts it again and reloads.
     QCoro::Task<void> retryOutbox();
@@ -297,6 +301,7 @@ private:
     MindChatSourceScope m_sourceScope;
     bool m_showingOffline = false;
     bool m_notebookUnavailable = false;
+    bool m_notebookUnusable = false;
     std::optional<QDateTime> m_offlineCachedAt;
     std::optional<QString> m_errorMessage;
     // Numbers the library reloads; an answer of an older one is dropped.

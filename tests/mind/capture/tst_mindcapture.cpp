@@ -1,6 +1,8 @@
 #include <QtTest>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -367,6 +369,42 @@ private Q_SLOTS:
         QCOMPARE(onDisk().size(), 1);
         m_outbox->acknowledgeSetAside();
         QVERIFY(m_outbox->setAsideCopies().isEmpty());
+    }
+
+    // An outbox cut short by an earlier run: at the first reading (the launch) the file is kept
+    // aside as it was, and each entry before the cut is queued, sent and named in the banner.
+    void aLaunchWithATruncatedOutboxQueuesTheCompleteEntries()
+    {
+        const QByteArray truncated = "[{\"id\":\"a\",\"text\":\"first words\",\"createdAt\":\"t\"}, "
+                                     "{\"id\":\"b\",\"text\":\"second {words}, \\\"quoted\\\"\",\"createdAt\":\"t\"},"
+                                     "{\"id\":\"c\",\"te";
+        QDir().mkpath(QFileInfo(outboxPath()).path());
+        QFile file(outboxPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(truncated);
+        file.close();
+        m_outbox->forget();
+        routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("N"))});
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"),
+            FakeResponse::json(200, capturedSourceJson(QStringLiteral("s1"))));
+
+        QStringList queued;
+        for (const MindOutboxEntry &entry : m_outbox->load())
+            queued.append(entry.text);
+        QCOMPARE(queued, (QStringList {u"first words"_qs, u"second {words}, \"quoted\""_qs}));
+        QCOMPARE(m_outbox->setAsideCopies(), QStringList {outboxPath() + QStringLiteral(".unreadable")});
+        QCOMPARE(m_outbox->recoveredCount(), 2);
+        QFile aside(outboxPath() + QStringLiteral(".unreadable"));
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), truncated);
+        QCOMPARE(onDisk().size(), 2);
+
+        QCOMPARE(runTask(MindCaptureIngest::drainOutbox()), 2);
+        QStringList sent;
+        for (const RecordedRequest &request : m_fake->requests("POST", QStringLiteral("/v1/mind/notebooks/n1/sources")))
+            sent.append(request.jsonBody().value(QStringLiteral("text")).toString());
+        QCOMPARE(sent, queued);
+        QVERIFY(onDisk().isEmpty());
     }
 
     // The capture is on disk before it is sent: a process ended while the save is out at the

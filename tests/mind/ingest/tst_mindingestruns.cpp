@@ -229,7 +229,7 @@ private Q_SLOTS:
         const auto first = runTask(watch.sync(m_base, tokens));
         QCOMPARE(*sent, (QList<int> {MindObsidianVaultWatch::kBatchFiles, 2}));
         QCOMPARE(first.filesSent, MindObsidianVaultWatch::kBatchFiles);
-        QCOMPARE(first.error, std::optional<QString>(QStringLiteral("down")));
+        QCOMPARE(first.error, std::optional(AppLanguageStore::shared().t(u"mind.error.service")));
         QCOMPARE(watch.knownHashes().size(), MindObsidianVaultWatch::kBatchFiles);
         QCOMPARE(watch.syncedCount(), MindObsidianVaultWatch::kBatchFiles);
 

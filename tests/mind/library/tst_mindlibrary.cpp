@@ -238,15 +238,25 @@ private Q_SLOTS:
         QCOMPARE(MindLibrary::stripFolders(folders, std::nullopt).size(), 3);
     }
 
-    // Pin, copy and archive reload the library whether the service took them or not.
+    // Pin, copy, archive and move reload the library whether the service took them or not, and a
+    // failure is said in a sentence, also when the notebook's identifier cannot be sent at all.
     void reloadAfterAFailedCall_data()
     {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("operation");
-        QTest::newRow("pin") << QByteArray("PUT") << u"/v1/mind/notebooks/A"_s << 0;
-        QTest::newRow("duplicate") << QByteArray("POST") << u"/v1/mind/notebooks/A/duplicate"_s << 1;
-        QTest::newRow("archive") << QByteArray("POST") << u"/v1/mind/notebooks/A/archive"_s << 2;
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("error");
+        const QString service = AppLanguageStore::shared().t(u"mind.error.service");
+        const QString notSent = AppLanguageStore::shared().t(u"mind.error.notSent");
+        QTest::newRow("pin") << QByteArray("PUT") << u"/v1/mind/notebooks/A"_s << 0 << u"A"_s << service;
+        QTest::newRow("duplicate") << QByteArray("POST") << u"/v1/mind/notebooks/A/duplicate"_s << 1 << u"A"_s
+                                   << service;
+        QTest::newRow("archive") << QByteArray("POST") << u"/v1/mind/notebooks/A/archive"_s << 2 << u"A"_s << service;
+        QTest::newRow("pin, refused id") << QByteArray("PUT") << QString() << 0 << u".."_s << notSent;
+        QTest::newRow("duplicate, refused id") << QByteArray("POST") << QString() << 1 << u".."_s << notSent;
+        QTest::newRow("archive, refused id") << QByteArray("POST") << QString() << 2 << u".."_s << notSent;
+        QTest::newRow("move, refused id") << QByteArray("POST") << QString() << 3 << u".."_s << notSent;
     }
 
     void reloadAfterAFailedCall()
@@ -254,23 +264,35 @@ private Q_SLOTS:
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(int, operation);
+        QFETCH(QString, id);
+        QFETCH(QString, error);
         MindWindowRig rig;
         QVERIFY(rig.start());
         rig.library({u"A"_s});
-        rig.fake.addRoute(method, path, FakeResponse::json(500, QJsonObject {{u"error"_s, u"down"_s}}));
+        if (!path.isEmpty())
+            rig.fake.addRoute(method, path, FakeResponse::json(500, QJsonObject {{u"error"_s, u"down"_s}}));
         MindWindowModel window(rig.stores());
         runTask(window.reload());
         MindLibraryGridModel grid(window.mindDetailCallbacks());
-        const MindClient::Notebook a = window.notebooks().first();
+        MindClient::Notebook a = window.notebooks().first();
+        a.id = id;
         const int lists = rig.fake.count("GET", u"/v1/mind/notebooks"_s);
         if (operation == 0)
             runTask(grid.togglePin(a));
         else if (operation == 1)
             runTask(grid.duplicateNotebook(a));
-        else
+        else if (operation == 2)
             runTask(grid.archiveNotebook(a, true));
-        QCOMPARE(rig.fake.count(method, path), 1);
+        else
+            runTask(grid.moveNotebook(a, u"f1"_s));
+        int sent = 0;
+        for (const RecordedRequest &request : rig.fake.requests())
+            sent += request.method == method;
+        QCOMPARE(sent, path.isEmpty() ? 0 : 1);
         QCOMPARE(rig.fake.count("GET", u"/v1/mind/notebooks"_s), lists + 1);
+        QVERIFY(grid.message());
+        QVERIFY2(grid.message()->contains(error), qPrintable(*grid.message()));
+        QVERIFY(!grid.message()->contains(u"down"_s));
     }
 
     void aFailedThemeChangeSaysSo()
@@ -282,8 +304,10 @@ private Q_SLOTS:
         MindWindowModel window(rig.stores());
         MindLibraryGridModel grid(window.mindDetailCallbacks());
         runTask(grid.applyFolderTheme(u"f1"_s, u"forest"_s));
-        QVERIFY(grid.message());
-        QVERIFY(grid.message()->contains(u"no themes today"_s));
+        // The service's own words go to the log, the sentence to the user.
+        QCOMPARE(grid.message(),
+            std::optional(AppLanguageStore::fillPlaceholders(AppLanguageStore::shared().t(u"mind.library.themeFailed"),
+                {AppLanguageStore::shared().t(u"mind.error.service")})));
     }
 
     void unlockTokens()

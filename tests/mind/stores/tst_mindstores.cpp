@@ -144,6 +144,8 @@ private Q_SLOTS:
             << QByteArray("[" + good + R"(,{"id":5,"text":"t","createdAt":"x"}])") << QStringList {u"a"_s} << true;
         QTest::newRow("root is an object") << QByteArray(R"({"id":"a"})") << QStringList {} << true;
         QTest::newRow("not JSON") << QByteArray("[{\"id\":") << QStringList {} << true;
+        QTest::newRow("cut short after an entry")
+            << QByteArray("[" + good + R"(, {"id":"b","te)") << QStringList {u"a"_s} << true;
     }
 
     void outboxReadsEntryByEntry()

@@ -179,14 +179,14 @@ private Q_SLOTS:
     void terminalOutcomes_data()
     {
         QTest::addColumn<QJsonObject>("final");
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("error"); // the key of the sentence shown
         QTest::addColumn<bool>("arrives");
-        QTest::newRow("failed, no text") << job(u"failed"_s) << u"Studio generation failed"_s << false;
-        QTest::newRow("failed, text") << job(u"failed"_s, {{u"last_error"_s, u"no sources"_s}}) << u"no sources"_s
-                                      << false;
-        QTest::newRow("done, no id") << job(u"done"_s) << u"Studio job finished without artifact_id"_s << false;
-        QTest::newRow("done, empty id") << job(u"done"_s, {{u"artifact_id"_s, u""_s}})
-                                        << u"Studio job finished without artifact_id"_s << false;
+        // The service's own words ("no sources") go to the log, never to the window.
+        const QString failed = u"mind.studio.jobFailed"_s;
+        QTest::newRow("failed, no text") << job(u"failed"_s) << failed << false;
+        QTest::newRow("failed, text") << job(u"failed"_s, {{u"last_error"_s, u"no sources"_s}}) << failed << false;
+        QTest::newRow("done, no id") << job(u"done"_s) << failed << false;
+        QTest::newRow("done, empty id") << job(u"done"_s, {{u"artifact_id"_s, u""_s}}) << failed << false;
         QTest::newRow("cancelled elsewhere") << job(u"cancelled"_s) << QString() << false;
         QTest::newRow("done") << job(u"done"_s, {{u"artifact_id"_s, u"a1"_s}}) << QString() << true;
     }
@@ -204,7 +204,7 @@ private Q_SLOTS:
         Recorder pane;
         runTask(MindStudioRun::generate(quiz(), pane.sink(), nullptr, &clock));
         QCOMPARE(clock.sleeps, 1);
-        QCOMPARE(pane.error.value_or(QString()), error);
+        QCOMPARE(pane.error.value_or(QString()), error.isEmpty() ? QString() : AppLanguageStore::shared().t(error));
         QCOMPARE(pane.arrived.size(), arrives ? 1 : 0);
         QVERIFY(!pane.job);
         QVERIFY(!pane.busy);
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::newRow("503 at start") << true << 200 << QString();
         QTest::newRow("503 at a poll") << false << 200 << QString();
-        QTest::newRow("503 twice") << true << 503 << u"busy"_s;
+        QTest::newRow("503 twice") << true << 503 << u"mind.error.busy"_s;
     }
 
     // A 503 anywhere in the run switches to one direct generation, shown by the label.
@@ -245,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(busyDuringDirect);
         QCOMPARE(pane.labels, QStringList {MindStudioKinds::generatingText(u"quiz"_s)});
         QVERIFY(pane.labels.first().contains(MindStudioKinds::label(u"quiz"_s)));
-        QCOMPARE(pane.error.value_or(QString()), error);
+        QCOMPARE(pane.error.value_or(QString()), error.isEmpty() ? QString() : AppLanguageStore::shared().t(error));
         QCOMPARE(pane.arrived.size(), error.isEmpty() ? 1 : 0);
         QVERIFY(!pane.busy);
         QVERIFY(!pane.label);
@@ -542,7 +542,7 @@ private Q_SLOTS:
         connect(&saver, &MindStudioNoteSaver::failed, this, [&](const QString &m) { failures.append(m); });
         saver.edit(u"T"_s, u"keep me"_s);
         QVERIFY(!runTask(saver.saveNow()));
-        QCOMPARE(failures, QStringList {u"down"_s});
+        QCOMPARE(failures, QStringList {AppLanguageStore::shared().t(u"mind.error.service")});
         QVERIFY(saver.hasUnsaved());
         runTask(saver.flush());
         QVERIFY(!saver.hasUnsaved());

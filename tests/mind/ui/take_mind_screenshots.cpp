@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
 #include <QImage>
 #include <QPainter>
 #include <QDir>
@@ -44,6 +47,7 @@
 #include "mind/ui/graph/MindGraphPane.h"
 #include "mind/ui/workspace/MindRelatedSourcesStrip.h"
 #include "mind/ui/chat/MindChatBubbleView.h"
+#include "mind/ui/chat/MindChatSourceFilterView.h"
 #include "mind/ui/chat/MindChatColumn.h"
 #include "mind/ui/chat/MindChatInput.h"
 #include "mind/ui/sources/MindAddSourcesSheet.h"
@@ -366,6 +370,43 @@ int main(int argc, char *argv[])
         // The question limited to one of the ready sources: the composer's chip says so.
         view.model()->setChatSourceScope({{u"s1"_s, true}, {u"s2"_s, false}});
         ok &= saveScreenshot(view, folder, u"mind-notebook-source-filter"_s);
+        // The menu, the delete confirmation and the file dialog opened from the window: windows of
+        // their own that wear its look, whatever the desktop's scheme.
+        if (auto *filter = view.findChild<MindChatSourceFilterView *>()) {
+            filter->menu()->popup(view.mapToGlobal(QPoint(400, 600)));
+            ok &= QTest::qWaitForWindowExposed(filter->menu());
+            ok &= saveScreenshot(*filter->menu(), folder, u"mind-notebook-source-filter-menu"_s);
+            filter->menu()->hide();
+        }
+        {
+            const auto t = [](QStringView key) { return AppLanguageStore::shared().t(key); };
+            QMessageBox box(QMessageBox::Warning, t(u"mind.library.delete"),
+                AppLanguageStore::fillPlaceholders(t(u"mind.library.deleteConfirm"), {u"Release planning"_s}),
+                QMessageBox::NoButton, view.router());
+            box.addButton(t(u"mind.library.deleteConfirmButton"), QMessageBox::DestructiveRole);
+            box.addButton(t(u"mind.library.cancel"), QMessageBox::RejectRole);
+            box.show();
+            ok &= QTest::qWaitForWindowExposed(&box);
+            ok &= saveScreenshot(box, folder, u"mind-library-delete-confirm"_s);
+        }
+        {
+            QFileDialog files(view.router());
+            files.setOption(QFileDialog::DontUseNativeDialog);
+            // A folder of sample files, nothing of the machine's own.
+            const QString documents = QDir::tempPath() + u"/murmela-screens-documents"_s;
+            QDir(documents).removeRecursively();
+            QDir().mkpath(documents + u"/Research"_s);
+            for (const QString &name : {u"Roadmap 2027.pdf"_s, u"Interview notes.md"_s, u"Pricing.csv"_s}) {
+                QFile sample(documents + u'/' + name);
+                if (sample.open(QIODevice::WriteOnly))
+                    sample.write("sample");
+            }
+            files.setDirectory(documents);
+            files.resize(760, 480);
+            files.show();
+            ok &= QTest::qWaitForWindowExposed(&files);
+            ok &= saveScreenshot(files, folder, u"mind-add-sources-file-dialog"_s);
+        }
         view.model()->setChatSourceScope({});
         // At the window's least size every pane keeps its controls: names cut short, the
         // composer's filter on a line of its own, the lists scrolling.

@@ -3,6 +3,7 @@
 #include "account/UrlError.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/client/MindClient.h"
+#include "mind/client/MindHttp.h"
 #include "mind/records/MindCoding.h"
 #include "mind/window/MindFailureText.h"
 #include "support/TestCoro.h"
@@ -60,13 +61,24 @@ private Q_SLOTS:
         QTest::newRow("a stream line too long") << FailureThrower([] {
             throw UrlError(UrlError::Code::dataLengthExceedsMaximum,
                 u"An event of the answer stream is longer than 4194304 bytes."_s);
-        }) << u"mind.error.unreadable"_s << u"4194304"_s;
+        }) << u"mind.error.tooLarge"_s << u"4194304"_s;
+        QTest::newRow("a reply over the size cap") << FailureThrower([] {
+            throw UrlError(UrlError::Code::dataLengthExceedsMaximum, u"The reply is longer than 268435456 bytes."_s);
+        }) << u"mind.error.tooLarge"_s << u"268435456"_s;
+        QTest::newRow("a studio job the service gave up")
+            << FailureThrower([] { throw MindClient::ArtifactJobTerminalError::failed(u"scenario"_s); })
+            << u"mind.studio.jobFailed"_s << u"scenario"_s;
+        QTest::newRow("a studio job that ran out of time")
+            << FailureThrower([] { throw MindClient::ArtifactJobTerminalError::timedOut(); })
+            << u"mind.error.timedOut"_s << u"Studio job"_s;
         QTest::newRow("connection refused")
             << FailureThrower([] { throw UrlError(UrlError::Code::cannotConnectToHost, u"Connection refused"_s); })
             << u"mind.error.offline"_s << u"Connection refused"_s;
         QTest::newRow("timed out") << FailureThrower(
             [] { throw UrlError(UrlError::Code::timedOut, u"The request timed out."_s); })
                                    << u"mind.error.timedOut"_s << u"timed out"_s;
+        QTest::newRow("an identifier refused in a path")
+            << FailureThrower([] { MindHttp::segment(u".."_s); }) << u"mind.error.notSent"_s << u"\"..\""_s;
         QTest::newRow("a bare exception")
             << FailureThrower([] { throw std::exception(); }) << u"mind.error.failed"_s << u"std::exception"_s;
         QTest::newRow("no route") << FailureThrower([] { throw serviceError(404, u"no route"_s); })

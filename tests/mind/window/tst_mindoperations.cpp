@@ -69,6 +69,27 @@ private:
         return made;
     }
 
+    // One of the window's notebook operations on `id`, by its name in a table.
+    void runOperation(MindWindowModel &window, const QString &operation, const QString &id)
+    {
+        if (operation == u"rename"_s) {
+            MindClient::Notebook notebook;
+            notebook.id = id;
+            notebook.title = u"  Trip "_s;
+            runTask(window.renameNotebook(notebook));
+        } else if (operation == u"delete"_s) {
+            runTask(window.deleteNotebook(id));
+        } else if (operation == u"regenerateCover"_s) {
+            runTask(window.regenerateNotebookCover(id));
+        } else if (operation == u"resetCover"_s) {
+            runTask(window.resetNotebookCover(id));
+        } else if (operation == u"uploadCover"_s) {
+            runTask(window.uploadNotebookCover(id, writeFile(m_rig->home, u"c.png"_s, 10)));
+        } else {
+            runTask(window.createNotebook());
+        }
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -367,16 +388,7 @@ private Q_SLOTS:
         if (!signedIn)
             m_rig->host.token.reset();
 
-        if (operation == u"rename"_s) {
-            MindClient::Notebook notebook;
-            notebook.id = target;
-            notebook.title = u"  Trip "_s;
-            runTask(window->renameNotebook(notebook));
-        } else if (operation == u"delete"_s) {
-            runTask(window->deleteNotebook(target));
-        } else {
-            runTask(window->createNotebook());
-        }
+        runOperation(*window, operation, target);
 
         const auto sent = m_rig->fake.requests(method, path);
         QCOMPARE(sent.size(), requests);
@@ -396,6 +408,44 @@ private Q_SLOTS:
             QCOMPARE(
                 window->notebooks().first().title, status == 200 && target == u"A"_s ? u"Trip"_s : u"Notebook A"_s);
         }
+    }
+
+    // An identifier the client will not put in a path sends nothing, leaves the window free and
+    // says why in a sentence.
+    void aRefusedIdentifierSendsNothingAndSays_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("error");
+        const QString notSent = t(u"mind.error.notSent");
+        QTest::newRow("rename") << u"rename"_s << notSent;
+        QTest::newRow("delete") << u"delete"_s << notSent;
+        QTest::newRow("new cover") << u"regenerateCover"_s << notSent;
+        QTest::newRow("reset cover") << u"resetCover"_s << notSent;
+        QTest::newRow("upload cover") << u"uploadCover"_s << t(u"mind.cover.uploadError");
+    }
+
+    void aRefusedIdentifierSendsNothingAndSays()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, error);
+        const QString id = u".."_s;
+        auto window = model(u"A"_s);
+        const auto changes = [this] {
+            const QList<RecordedRequest> all = m_rig->fake.requests();
+            return std::count_if(
+                all.cbegin(), all.cend(), [](const RecordedRequest &request) { return request.method != "GET"; });
+        };
+        const auto before = changes();
+        QList<bool> busyStates;
+        connect(window.get(), &MindWindowModel::changed, this, [&] { busyStates.append(window->busy()); });
+
+        runOperation(*window, operation, id);
+
+        QCOMPARE(changes(), before);
+        QVERIFY(busyStates.contains(true));
+        QVERIFY(!window->busy());
+        QCOMPARE(window->errorMessage().value_or(QString()), error);
+        QCOMPARE(window->selectedID(), std::optional(u"A"_s));
     }
 
     void resultsLandOnlyInTheirNotebook_data()
@@ -581,7 +631,8 @@ private Q_SLOTS:
         runTask(callbacks.reloadLibrary(MindLibraryTab::Mine, u"q"_s, MindLibrarySort::Recent, u"f1"_s));
         QCOMPARE(m_rig->fake.count("GET", u"/v1/mind/notebooks"_s), personal);
         QCOMPARE(m_rig->fake.count("GET", u"/v1/team/mind/notebooks"_s), team + 1);
-        QCOMPARE(window->errorMessage(), std::optional(t(u"mind.teamEmpty")));
+        // An empty team is said by the library's empty line, not as an error.
+        QCOMPARE(window->errorMessage(), std::nullopt);
 
         window->setChatMarketplaceUrls({u"https://other.example/x"_s, u"https://www.avito.ru/kazan/avtomobili/1"_s});
         callbacks.openMarketplacePasteSheet();

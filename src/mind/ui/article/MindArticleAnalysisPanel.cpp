@@ -145,7 +145,8 @@ QCoro::Task<void> MindArticleAnalysisPanel::loadExisting()
     const auto session = co_await std::move(pendingMindHostSession);
     if (!guard || !session)
         co_return;
-    auto pendingOutcomeOf = outcomeOf(MindClient::fetchArticleAnalysis(session->baseURL, session->token, m_source.id));
+    auto pendingOutcomeOf
+        = outcomeOf([&] { return MindClient::fetchArticleAnalysis(session->baseURL, session->token, m_source.id); });
     auto loaded = co_await std::move(pendingOutcomeOf);
     // A run started meanwhile has the newer word, whatever this read gave.
     if (!guard || runs != m_runNumber)
@@ -167,7 +168,8 @@ QCoro::Task<void> MindArticleAnalysisPanel::runAnalysis()
     m_busy = true;
     m_errorMessage.reset();
     refreshView();
-    auto pendingOutcomeOf = outcomeOf(MindClient::postArticleAnalysis(session->baseURL, session->token, m_source.id));
+    auto pendingOutcomeOf
+        = outcomeOf([&] { return MindClient::postArticleAnalysis(session->baseURL, session->token, m_source.id); });
     auto ran = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;

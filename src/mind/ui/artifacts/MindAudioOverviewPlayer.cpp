@@ -484,8 +484,10 @@ QCoro::Task<void> MindAudioOverviewPlayer::submitAsk()
         refreshSheet();
         co_return;
     }
-    auto pendingOutcomeOf = outcomeOf(MindClient::askInteractiveAudio(session->baseURL, session->token, m_notebookID,
-        question, m_artifactID.isEmpty() ? std::nullopt : std::optional(m_artifactID)));
+    auto pendingOutcomeOf = outcomeOf([&] {
+        return MindClient::askInteractiveAudio(session->baseURL, session->token, m_notebookID, question,
+            m_artifactID.isEmpty() ? std::nullopt : std::optional(m_artifactID));
+    });
     auto outcome = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;

@@ -347,7 +347,7 @@ QCoro::Task<void> MindGraphPane::bootstrapAndReload()
     }
     m_hasToken = true;
     auto pendingOutcomeOf
-        = outcomeOf(MindClient::listNotebookEdges(session->baseURL, session->token, notebookID, false));
+        = outcomeOf([&] { return MindClient::listNotebookEdges(session->baseURL, session->token, notebookID, false); });
     const auto edges = co_await std::move(pendingOutcomeOf);
     if (!guard || number != m_loadNumber)
         co_return;

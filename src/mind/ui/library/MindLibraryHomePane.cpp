@@ -176,6 +176,8 @@ void MindLibraryHomePane::refresh()
     m_bannerText->setText(error.value_or(QString()));
     m_signInButton->setVisible(error && *error == mindText(u"mind.signInRequired"));
 
+    m_empty->setText(mindText(
+        m_model->notebookScope() == MindWindowModel::Scope::Team ? u"mind.teamEmpty" : u"mind.emptyNotebooks"));
     m_empty->setVisible(m_model->notebooks().isEmpty() && !m_model->loading());
 }
 

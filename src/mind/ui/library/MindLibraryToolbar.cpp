@@ -154,7 +154,11 @@ void MindLibraryToolbar::applyColors()
                        " padding: 2px 6px; }"
                        "#mind-library-new-notebook { background: %4; color: %5; font-weight: 600; border: none;"
                        " border-radius: 12px; padding: 4px 12px; }"
-                       "#mind-library-new-notebook:disabled { background: %2; color: %3; }")
+                       "#mind-library-new-notebook:disabled { background: %2; color: %3; }"
+                       // Polished under this sheet, a plain button would keep the desktop's face.
+                       "#mindSmartCollectionButton, #mind-library-look { background: %2; color: %6;"
+                       " border: 1px solid %7; border-radius: 6px; padding: 3px 10px; }"
+                       "#mindSmartCollectionButton:hover, #mind-library-look:hover { border-color: %6; }")
             .arg(line.name(QColor::HexArgb), inset.name(), muted.name(QColor::HexArgb), MindPaneColors::cta().name(),
                 MindPaneColors::ctaForeground().name(), text.name(QColor::HexArgb),
                 MindPaneColors::border(palette).name(QColor::HexArgb)));

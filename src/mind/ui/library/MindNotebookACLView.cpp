@@ -189,8 +189,8 @@ QCoro::Task<void> MindNotebookACLView::load()
     m_busy = true;
     update();
     // Both requests run at once; the list is awaited first.
-    auto aclTask = outcomeOf(MindClient::fetchNotebookACL(session->baseURL, session->token, id));
-    auto teamTask = outcomeOf(MindClient::fetchTeam(session->baseURL, session->token));
+    auto aclTask = outcomeOf([&] { return MindClient::fetchNotebookACL(session->baseURL, session->token, id); });
+    auto teamTask = outcomeOf([&] { return MindClient::fetchTeam(session->baseURL, session->token); });
     const auto acl = co_await std::move(aclTask);
     const auto team = co_await std::move(teamTask);
     // The answer of a notebook no longer shown is dropped.
@@ -229,7 +229,8 @@ QCoro::Task<void> MindNotebookACLView::save(QString mode, QList<MindClient::Note
         co_return;
     m_busy = true;
     update();
-    auto pendingOutcomeOf = outcomeOf(MindClient::putNotebookACL(session->baseURL, session->token, id, mode, entries));
+    auto pendingOutcomeOf
+        = outcomeOf([&] { return MindClient::putNotebookACL(session->baseURL, session->token, id, mode, entries); });
     const auto saved = co_await std::move(pendingOutcomeOf);
     if (!guard || id != m_notebookID)
         co_return;

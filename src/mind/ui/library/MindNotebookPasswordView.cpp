@@ -185,7 +185,8 @@ QCoro::Task<void> MindNotebookPasswordView::refreshLockState()
     const auto found = co_await std::move(pendingMindHostSession);
     if (stale() || !found)
         co_return;
-    auto pendingOutcomeOf = outcomeOf(MindClient::notebookLockState(found->baseURL, found->token, m_notebookID));
+    auto pendingOutcomeOf
+        = outcomeOf([&] { return MindClient::notebookLockState(found->baseURL, found->token, m_notebookID); });
     const auto state = co_await std::move(pendingOutcomeOf);
     if (stale())
         co_return;
@@ -223,8 +224,9 @@ QCoro::Task<void> MindNotebookPasswordView::verify()
     m_busy = true;
     m_error.reset();
     update();
-    auto pendingOutcomeOf = outcomeOf(
-        MindClient::verifyNotebookPassword(found->baseURL, found->token, m_notebookID, m_verifyField->text()));
+    auto pendingOutcomeOf = outcomeOf([&] {
+        return MindClient::verifyNotebookPassword(found->baseURL, found->token, m_notebookID, m_verifyField->text());
+    });
     const auto answer = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;
@@ -263,10 +265,9 @@ QCoro::Task<void> MindNotebookPasswordView::setPassword()
     m_busy = true;
     m_error.reset();
     update();
-    auto pendingFailureOf = failureOf([](MindHostSession c, QString id, QString password) -> QCoro::Task<void> {
-        auto pendingSetNotebookPassword = MindClient::setNotebookPassword(c.baseURL, c.token, id, password);
-        co_await std::move(pendingSetNotebookPassword);
-    }(*found, m_notebookID, m_newField->text()));
+    auto pendingFailureOf = failureOf([&] {
+        return MindClient::setNotebookPassword(found->baseURL, found->token, m_notebookID, m_newField->text());
+    });
     const auto failure = co_await std::move(pendingFailureOf);
     if (!guard)
         co_return;
@@ -300,10 +301,9 @@ QCoro::Task<void> MindNotebookPasswordView::removePassword()
     m_busy = true;
     m_error.reset();
     update();
-    auto pendingFailureOf = failureOf([](MindHostSession c, QString id, QString password) -> QCoro::Task<void> {
-        auto pendingClearNotebookPassword = MindClient::clearNotebookPassword(c.baseURL, c.token, id, password);
-        co_await std::move(pendingClearNotebookPassword);
-    }(*found, m_notebookID, m_removeField->text()));
+    auto pendingFailureOf = failureOf([&] {
+        return MindClient::clearNotebookPassword(found->baseURL, found->token, m_notebookID, m_removeField->text());
+    });
     const auto failure = co_await std::move(pendingFailureOf);
     if (!guard)
         co_return;

@@ -95,8 +95,10 @@ QCoro::Task<void> MindSmartCollectionEditor::save()
     }
     if (!guard)
         co_return;
-    auto pendingOutcomeOf = outcomeOf(MindClient::saveSmartCollection(host->apiBaseURL(), token, m_title->text(),
-        m_filter->currentData().toString(), m_value->text(), m_notebook->text()));
+    auto pendingOutcomeOf = outcomeOf([&] {
+        return MindClient::saveSmartCollection(host->apiBaseURL(), token, m_title->text(),
+            m_filter->currentData().toString(), m_value->text(), m_notebook->text());
+    });
     const auto saved = co_await std::move(pendingOutcomeOf);
     if (!guard)
         co_return;

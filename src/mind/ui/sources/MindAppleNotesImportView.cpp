@@ -10,6 +10,7 @@
 #include "base/Error.h"
 #include "mind/client/MindClient.h"
 #include "mind/ingest/MindAppleNotesExporter.h"
+#include "mind/window/MindFailureText.h"
 
 namespace murmela {
 
@@ -49,7 +50,7 @@ QCoro::Task<void> MindAppleNotesImportView::importNotes()
     try {
         items = m_exporter.exportRecent(kNoteLimit);
     } catch (const std::exception &error) {
-        m_bindings.setErrorMessage(describe(error));
+        m_bindings.setErrorMessage(mindFailureText(error, QStringLiteral("Mind notes import")));
         co_return;
     }
     if (items.isEmpty()) {

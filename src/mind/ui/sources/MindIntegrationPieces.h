@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 
 #include "base/Error.h"
+#include "mind/window/MindFailureText.h"
 
 class QAbstractButton;
 class QLabel;
@@ -66,7 +67,7 @@ QCoro::Task<std::optional<T>> mindAttempt(QPointer<MindIntegrationBindings> bind
         answer = co_await std::move(request);
     } catch (const std::exception &error) {
         if (bindings)
-            bindings->setErrorMessage(describe(error));
+            bindings->setErrorMessage(mindFailureText(error, QStringLiteral("Mind integration")));
     }
     co_return answer;
 }

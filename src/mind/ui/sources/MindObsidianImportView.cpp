@@ -121,16 +121,16 @@ QCoro::Task<void> MindObsidianImportView::syncVault()
     const MindObsidianVaultWatch::SyncOutcome outcome = co_await std::move(pendingSync);
     if (!guard)
         co_return;
-    if (outcome.error) {
-        // Nothing of the refused batch is booked: it goes again at the next sync.
-        m_bindings.setErrorMessage(outcome.error);
-        co_return;
-    }
-    // Notes too large to send are named each time, so the user knows what the notebook lacks.
+    // Notes too large to send are named each time, so the user knows what the notebook lacks,
+    // also under a refused batch (nothing of which is booked: it goes again at the next sync).
     QStringList left;
+    if (outcome.error)
+        left.append(*outcome.error);
     for (const QString &note : outcome.tooLarge)
         left.append(FolderScan::overCapText(note, MindObsidianVaultWatch::kMaxNoteBytes));
     m_bindings.setErrorMessage(left.isEmpty() ? std::nullopt : std::optional(left.join(u'\n')));
+    if (outcome.error)
+        co_return;
     if (outcome.filesSent > 0) {
         auto pendingComplete = m_bindings.complete();
         co_await std::move(pendingComplete);

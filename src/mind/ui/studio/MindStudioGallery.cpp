@@ -139,15 +139,11 @@ MindStudioArtifactGalleryView::MindStudioArtifactGalleryView(Callbacks callbacks
     setObjectName(u"mind-studio-artifact-gallery"_s);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMaximumHeight(260);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The cells stand in the studio column, which scrolls: a scroll of their own inside it shrank
+    // to a strip showing one card.
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setSpacing(8);
-    scroll->setWidget(m_cells);
-    layout->addWidget(scroll);
+    layout->addWidget(m_cells);
 }
 
 void MindStudioArtifactGalleryView::show(

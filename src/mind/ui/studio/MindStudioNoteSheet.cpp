@@ -1,6 +1,7 @@
 #include "mind/ui/studio/MindStudioNoteSheet.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,21 +158,35 @@ MindStudioNoteSheet::MindStudioNoteSheet(
     // The saver outlives the sheet while it sends the last edit, so its replies go to the host.
     MindStudioNoteSaver *saver = m_saver;
     const Host hostCalls = m_host;
-    connect(saver, &MindStudioNoteSaver::saved, saver, [hostCalls](const MindClient::Artifact &reply) {
+    const QString noteID = m_note.id;
+    connect(saver, &MindStudioNoteSaver::saved, saver, [hostCalls, saver, noteID](const MindClient::Artifact &reply) {
         if (hostCalls.noteSaved)
             hostCalls.noteSaved(reply);
         if (hostCalls.setError)
             hostCalls.setError(std::nullopt);
+        if (!saver->hasUnsaved() && hostCalls.forgetUnsaved)
+            hostCalls.forgetUnsaved(noteID);
     });
-    connect(saver, &MindStudioNoteSaver::failed, saver, [hostCalls](const QString &message) {
+    connect(saver, &MindStudioNoteSaver::failed, saver, [hostCalls, saver, noteID](const QString &message) {
+        // The words go to the host at once: a quit before the next try must not lose them.
+        if (hostCalls.keepUnsaved)
+            hostCalls.keepUnsaved(noteID, saver->pendingTitle(), saver->pendingBody());
         if (hostCalls.setError)
             hostCalls.setError(message);
     });
     connect(saver, &MindStudioNoteSaver::saved, this, [this] {
         m_saveFailedOnClose = false;
+        if (m_saver && !m_saver->hasUnsaved())
+            m_keptUnsaved = false;
         setStatus(mindText(u"mind.studio.noteSaved"));
     });
-    connect(saver, &MindStudioNoteSaver::failed, this, [this] { setStatus(QString()); });
+    connect(saver, &MindStudioNoteSaver::failed, this, [this] {
+        m_keptUnsaved = true;
+        setStatus(QString());
+    });
+    // A quit (the tray's, or a termination signal) may never let a waiting save run.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &MindStudioNoteSheet::keepWhatIsUnsaved);
     refreshEnabled();
 }
 
@@ -186,6 +201,8 @@ void MindStudioNoteSheet::release()
     if (m_closing || !m_saver)
         return;
     m_closing = true;
+    // On disk before the flush: the process may end before the service answers it.
+    keepWhatIsUnsaved();
     auto finish = [](QPointer<MindStudioNoteSaver> saver, Host host, QString id) -> QCoro::Task<void> {
         auto pendingFlush = saver->flush();
         co_await std::move(pendingFlush);
@@ -199,10 +216,19 @@ void MindStudioNoteSheet::release()
     detach(finish(m_saver, m_host, m_note.id), u"Mind studio note flush"_s);
 }
 
+void MindStudioNoteSheet::keepWhatIsUnsaved()
+{
+    if (m_readOnly || !m_saver || !m_host.keepUnsaved)
+        return;
+    if (m_saver->hasUnsaved() || m_saver->inFlight())
+        m_host.keepUnsaved(m_note.id, m_saver->pendingTitle(), m_saver->pendingBody());
+}
+
 void MindStudioNoteSheet::restoreUnsaved(const QString &title, const QString &body)
 {
     if (m_readOnly)
         return;
+    m_keptUnsaved = true;
     m_title->setText(title);
     m_body->setPlainText(body);
     // Unchanged fields send no edit of their own.
@@ -279,6 +305,9 @@ void MindStudioNoteSheet::edited()
     if (m_readOnly || !m_saver)
         return;
     m_saver->edit(titleText(), bodyText());
+    // Words not delivered yet stay kept as they now read.
+    if (m_keptUnsaved && m_host.keepUnsaved)
+        m_host.keepUnsaved(m_note.id, titleText(), bodyText());
 }
 
 void MindStudioNoteSheet::wrapSelection(const QString &prefix, const QString &suffix)

@@ -26,7 +26,9 @@ namespace murmela {
 // the last edit, conversion into a source and deletion. Closing it (Escape included) sends an
 // edit that is still waiting and closes once the service has it; a save in flight is never
 // cancelled. When that save fails the sheet stays open; closed again (or destroyed) with the edits
-// still unsaved, it hands them to the host to be offered at the next opening.
+// still unsaved, it hands them to the host to be offered at the next opening. The host is handed
+// them too at each failed save, at each edit after one, and when the application quits, so that
+// it can keep them on disk until a save goes through (then forgetUnsaved).
 class MindStudioNoteSheet final : public QDialog
 {
     Q_OBJECT
@@ -45,6 +47,8 @@ public:
         std::function<QCoro::Task<void>()> onDeleted;
         // The title and body of a note closed before the service had them.
         std::function<void(const QString &noteID, const QString &title, const QString &body)> keepUnsaved;
+        // The service has every edit of the note: nothing kept for it is needed any more.
+        std::function<void(const QString &noteID)> forgetUnsaved;
     };
 
     MindStudioNoteSheet(
@@ -86,6 +90,8 @@ private:
     // Closes with `result` once the waiting edit is saved; stays open when that save fails.
     QCoro::Task<void> closeAfterSave(int result);
     void setStatus(const QString &status);
+    // Hands what the service has not taken yet to keepUnsaved; none when everything was saved.
+    void keepWhatIsUnsaved();
     bool busy() const;
     void setBusy(bool busy);
 
@@ -104,6 +110,8 @@ private:
     bool m_closing = false;
     bool m_savingOnClose = false;
     bool m_saveFailedOnClose = false;
+    // A save failed (or the words came back from an earlier sheet) and none went through since.
+    bool m_keptUnsaved = false;
 };
 
 } // namespace murmela

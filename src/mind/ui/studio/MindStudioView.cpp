@@ -19,6 +19,7 @@
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/client/MindClient.h"
+#include "mind/stores/MindUnsavedNotes.h"
 #include "mind/studio/MindStudioLinks.h"
 #include "mind/studio/MindStudioPreview.h"
 #include "mind/studio/MindStudioRun.h"
@@ -249,11 +250,24 @@ void MindStudioView::setError(const std::optional<QString> &message)
 void MindStudioView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_loadedOnce && !event->spontaneous()) {
-        m_loadedOnce = true;
+    // Each time the notebook shows again (opened from the library once more), its list is read
+    // anew: artifacts made meanwhile elsewhere appear without a restart.
+    if (!m_listingOnShow && !event->spontaneous()) {
+        m_listingOnShow = true;
         // Queued: the list's outcome writes the host's error, which may lay out the host again.
         QMetaObject::invokeMethod(
-            this, [this] { detach(reload(), u"Mind studio list"_s); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                detach(
+                    [](QPointer<MindStudioView> self) -> QCoro::Task<void> {
+                        auto pendingReload = self->reload();
+                        co_await std::move(pendingReload);
+                        if (self)
+                            self->m_listingOnShow = false;
+                    }(this),
+                    u"Mind studio list"_s);
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -542,15 +556,28 @@ void MindStudioView::openNote(const MindClient::Artifact &note)
             co_await std::move(pendingReload);
         }
     };
-    host.keepUnsaved = [self](const QString &id, const QString &title, const QString &body) {
+    // Kept in memory and in the private file, which outlives this run; the memory serves when the
+    // file could not be written.
+    host.keepUnsaved = [self, notebookID = m_notebookID](const QString &id, const QString &title, const QString &body) {
+        MindUnsavedNotes::keep({id, notebookID, title, body});
         if (self)
             self->m_unsavedNotes.insert(id, {title, body});
     };
+    host.forgetUnsaved = [self](const QString &id) {
+        MindUnsavedNotes::forget(id);
+        if (self)
+            self->m_unsavedNotes.remove(id);
+    };
     m_noteSheet = new MindStudioNoteSheet(m_notebookID, note, m_offline, std::move(host), this);
     m_noteSheet->setAttribute(Qt::WA_DeleteOnClose);
-    if (const auto kept = m_unsavedNotes.constFind(note.id); kept != m_unsavedNotes.constEnd() && !m_offline) {
-        m_noteSheet->restoreUnsaved(kept->first, kept->second);
-        m_unsavedNotes.erase(kept);
+    if (!m_offline) {
+        std::optional<QPair<QString, QString>> kept;
+        if (const auto inMemory = m_unsavedNotes.constFind(note.id); inMemory != m_unsavedNotes.constEnd())
+            kept = *inMemory;
+        else if (const std::optional<MindUnsavedNote> onDisk = MindUnsavedNotes::find(note.id))
+            kept = QPair(onDisk->title, onDisk->body);
+        if (kept)
+            m_noteSheet->restoreUnsaved(kept->first, kept->second);
     }
     m_noteSheet->open();
 }

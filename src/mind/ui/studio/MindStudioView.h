@@ -106,7 +106,8 @@ private:
     std::shared_ptr<MindStudioCancel> m_cancel;
     // Which run may still write here: a cancelled or superseded run writes nothing more.
     quint64 m_runSerial = 0;
-    bool m_loadedOnce = false;
+    // A list asked for by a show is out: another show does not ask again meanwhile.
+    bool m_listingOnShow = false;
     MindStudioClock *m_clock;
     MindStudioDesktop *m_desktop;
 

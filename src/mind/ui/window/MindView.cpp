@@ -286,6 +286,10 @@ void MindView::inkOutboxBanner()
         for (QLabel *label : m_outboxBanner->findChildren<QLabel *>(m_outboxBanner->objectName() + part))
             label->setStyleSheet(ink);
     }
+    // Its buttons were polished under the banner's style sheet with the desktop's palette of
+    // then: light faces in the dark window until told the window's.
+    for (QPushButton *button : m_outboxBanner->findChildren<QPushButton *>())
+        button->setPalette(palette());
 }
 
 void MindView::hideEvent(QHideEvent *event)
@@ -482,10 +486,12 @@ void MindView::refresh()
         inkOutboxBanner();
     }
     const QStringList setAside = m_model->outboxSetAsideCopies();
+    const int recovered = m_model->outboxRecoveredCount();
     m_outboxBanner->setNotice(setAside.isEmpty()
             ? QString()
-            : AppLanguageStore::fillPlaceholders(AppLanguageStore::shared().t(u"mind.outboxSetAside"),
-                {QDir::toNativeSeparators(setAside.join(QStringLiteral(", ")))}),
+            : AppLanguageStore::fillPlaceholders(
+                AppLanguageStore::shared().t(recovered > 0 ? u"mind.outboxRecovered" : u"mind.outboxSetAside"),
+                {QDir::toNativeSeparators(setAside.join(QStringLiteral(", "))), QString::number(recovered)}),
         [model = QPointer<MindWindowModel>(m_model)] {
             if (model)
                 model->acknowledgeOutboxSetAside();

@@ -125,6 +125,7 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     m_unavailableText->setWordWrap(true);
     unavailableLayout->addWidget(m_unavailableText);
     auto *again = new QPushButton(mindText(u"mind.offlineRetry"));
+    m_unavailableRetry = again;
     again->setObjectName(QStringLiteral("mind-workspace-unavailable-retry"));
     connect(again, &QPushButton::clicked, this, [this] {
         // A lock never answered is asked first; its answer opens the notebook.
@@ -467,8 +468,11 @@ void MindNotebookWorkspacePane::refresh(const MindClient::Notebook &notebook)
         m_passwordView->setVisible(m_model->notebookLockKnown());
     const bool unavailable = m_model->notebookUnavailable();
     m_gate->setCurrentWidget(unavailable ? m_unavailable : !unlocked ? m_locked : m_content);
-    m_unavailableText->setText(m_model->errorMessage().value_or(QString()) + QStringLiteral("\n\n")
-        + mindText(u"mind.window.notebookUnavailable"));
+    // An id that can never be sent is said so, with nothing to try again.
+    m_unavailableText->setText(m_model->notebookUnusable() ? mindText(u"mind.window.notebookUnusable")
+                                                           : m_model->errorMessage().value_or(QString())
+                + QStringLiteral("\n\n") + mindText(u"mind.window.notebookUnavailable"));
+    m_unavailableRetry->setVisible(!m_model->notebookUnusable());
     m_chromeDetails->setVisible(hasSources && !unavailable);
 
     m_offline->setVisible(m_model->showingOffline());

@@ -111,6 +111,7 @@ private:
     QWidget *m_unavailable;
     QWidget *m_content = nullptr;
     QLabel *m_unavailableText;
+    QPushButton *m_unavailableRetry = nullptr;
     QWidget *m_offline;
     QLabel *m_offlineText;
     QWidget *m_errorRow;

@@ -8,12 +8,15 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/library/MindLibrary.h"
+#include "mind/library/MindLibraryGridModel.h"
+#include "mind/ui/library/MindLibraryGridView.h"
 #include "mind/ui/window/MindDetailPaneRouter.h"
 #include "mind/ui/library/MindLibraryHomePane.h"
 #include "mind/ui/window/MindView.h"
 #include "mind/ui/library/MindLibraryToolbar.h"
 #include "mind/ui/library/MindMemorySearch.h"
 #include "mind/ui/library/MindNotebookFolderStrip.h"
+#include "support/TestCoro.h"
 #include "support/TestMain.h"
 #include "mind/MindWindowRig.h"
 
@@ -106,7 +109,14 @@ private Q_SLOTS:
         QVERIFY(bar->scopeChip(MindWindowModel::Scope::Personal)->isChecked());
         QVERIFY(bar->newNotebookButton()->isEnabled());
 
+        rig.fake.holdResponsesTo("GET", u"/v1/team/mind/notebooks"_s);
         bar->scopeChip(MindWindowModel::Scope::Team)->click();
+        QTRY_COMPARE(rig.fake.heldCount(), 1);
+        // The library's own refresh while the list is out (its filters, a card's change) asks
+        // nothing more: one request a click.
+        runTask(view.router()->libraryHome()->grid()->gridModel()->refresh());
+        QCOMPARE(rig.fake.count("GET", u"/v1/team/mind/notebooks"_s), 1);
+        rig.fake.releaseHeld();
         QTRY_COMPARE(notebookIDs(view.model()->notebooks()), QStringList {u"T"_s});
         QCOMPARE(rig.fake.count("GET", u"/v1/team/mind/notebooks"_s), 1);
         QVERIFY(bar->scopeChip(MindWindowModel::Scope::Team)->isChecked());

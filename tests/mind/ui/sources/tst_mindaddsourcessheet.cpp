@@ -425,10 +425,11 @@ private Q_SLOTS:
         runTask(s.model->uploadStagedFiles());
         QCOMPARE(s.rig.fake.count("POST", kSources), 3);
         QCOMPARE(s.statuses(), (QList {Status::done, Status::error, Status::done}));
-        QCOMPARE(s.model->uploadQueueItems().at(1).error, std::optional(u"unsupported layout"_s));
+        // The service's own words ("unsupported layout") are the log's; the row says it in a sentence.
+        const QString refused = t(u"mind.error.refused");
+        QCOMPARE(s.model->uploadQueueItems().at(1).error, std::optional(refused));
         QCOMPARE(s.model->uploadQueueItems().at(1).attempt, 1);
-        QCOMPARE(s.presenter.error,
-            std::optional(*MindUploadReliability::batchSummary(2, 1, 0) + u" — unsupported layout"_s));
+        QCOMPARE(s.presenter.error, std::optional(*MindUploadReliability::batchSummary(2, 1, 0) + u" — "_s + refused));
         QCOMPARE(s.model->stagedFiles().size(), 3);
         QCOMPARE(s.presenter.completed, 1);
         QCOMPARE(s.presenter.dismissed, 0);
@@ -577,7 +578,7 @@ private Q_SLOTS:
         QCOMPARE(s.model->pasteText(), QString());
         s.model->setPasteText(u"kept on failure"_s);
         runTask(s.model->addPaste());
-        QCOMPARE(s.presenter.error, std::optional(u"down"_s));
+        QCOMPARE(s.presenter.error, std::optional(t(u"mind.error.service")));
         QCOMPARE(s.model->pasteText(), u"kept on failure"_s);
         QCOMPARE(s.presenter.completed, 1);
 

@@ -146,7 +146,7 @@ private Q_SLOTS:
         address->setText(u"  https://blog.test/feed.xml \n"_s);
         QVERIFY(subscribe->isEnabled());
         runTask(pane.subscribe());
-        QCOMPARE(bindings.errorMessage(), std::optional(u"not a feed"_s));
+        QCOMPARE(bindings.errorMessage(), std::optional(AppLanguageStore::shared().t(u"mind.error.refused")));
         QCOMPARE(address->text(), u"  https://blog.test/feed.xml \n"_s);
         QVERIFY(!bindings.busy());
         runTask(pane.subscribe());
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(monitor.isPolling(u"f9"_s));
 
         runTask(pane.unsubscribe(u"f9"_s));
-        QCOMPARE(bindings.errorMessage(), std::optional(u"later"_s));
+        QCOMPARE(bindings.errorMessage(), std::optional(AppLanguageStore::shared().t(u"mind.error.service")));
         QVERIFY(monitor.isPolling(u"f9"_s));
         runTask(pane.unsubscribe(u"f9"_s));
         QVERIFY(!monitor.isPolling(u"f9"_s));
@@ -217,7 +217,7 @@ private Q_SLOTS:
         QCOMPARE(pane.segments().size(), 2);
 
         runTask(pane.addSource());
-        QCOMPARE(bindings.errorMessage(), std::optional(u"add failed"_s));
+        QCOMPARE(bindings.errorMessage(), std::optional(AppLanguageStore::shared().t(u"mind.error.service")));
         QCOMPARE(completions, 0);
         QCOMPARE(pane.segments().size(), 2);
         address->setText(u"just some words"_s);

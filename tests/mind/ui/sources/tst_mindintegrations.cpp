@@ -172,7 +172,7 @@ private Q_SLOTS:
         for (int i = 0; i < 30; ++i)
             exporter.notes.append({u"id%1"_s.arg(i), u"T%1"_s.arg(i), u"B"_s});
         runTask(pane.importNotes());
-        QCOMPARE(bindings.errorMessage(), std::optional(u"import down"_s));
+        QCOMPARE(bindings.errorMessage(), std::optional(AppLanguageStore::shared().t(u"mind.error.service")));
         QCOMPARE(m_completions, 0);
         runTask(pane.importNotes());
         QCOMPARE(bindings.errorMessage(), std::nullopt);
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QCOMPARE(picker->count(), 3);
         // A failed import keeps the list and the choice; the next press retries it.
         runTask(pane.importPage(u"p1"_s));
-        QCOMPARE(bindings.errorMessage(), std::optional(u"Notion did not answer"_s));
+        QCOMPARE(bindings.errorMessage(), std::optional(AppLanguageStore::shared().t(u"mind.error.service")));
         QCOMPARE(pane.pages().size(), 2);
         QCOMPARE(pane.selectedPageID(), std::optional(u"p1"_s));
         QCOMPARE(m_completions, 0);
@@ -290,7 +290,7 @@ private Q_SLOTS:
         QVERIFY(pane.watcher().isRunning());
         QCOMPARE(m_rig->fake.requests().size(), 0);
         runTask(pane.syncVault());
-        QCOMPARE(bindings.errorMessage(), std::optional(u"busy"_s));
+        QCOMPARE(bindings.errorMessage(), std::optional(AppLanguageStore::shared().t(u"mind.error.busy")));
         QVERIFY(!bindings.busy());
         QVERIFY(pane.findChild<QLabel *>(u"mindObsidianLastSync"_s)->isHidden());
         runTask(pane.syncVault());
@@ -359,7 +359,7 @@ private Q_SLOTS:
         address->setText(u"  https://pod/feed  "_s);
         QVERIFY(subscribe->isEnabled());
         runTask(pane.subscribe());
-        QCOMPARE(bindings.errorMessage(), std::optional(u"not a feed"_s));
+        QCOMPARE(bindings.errorMessage(), std::optional(AppLanguageStore::shared().t(u"mind.error.refused")));
         QCOMPARE(address->text(), u"  https://pod/feed  "_s);
         const int lists = m_rig->fake.count("GET", u"/v1/mind/rss"_s);
         runTask(pane.subscribe());

@@ -15,6 +15,7 @@
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/client/MindClient.h"
+#include "mind/stores/MindUnsavedNotes.h"
 #include "mind/studio/MindStudioLinks.h"
 #include "mind/studio/MindStudioPreview.h"
 #include "mind/studio/MindStudioRun.h"
@@ -122,6 +123,16 @@ private:
         return view;
     }
 
+    // The studio lists the note n9, whose saves fail while `down` holds.
+    void serveNoteN9(const bool &down)
+    {
+        m_rig->fake.setHandler("PATCH", u"/v1/mind/artifacts/n9"_s, [&down](const RecordedRequest &) {
+            return down ? FakeResponse::json(500, QJsonObject {{u"error"_s, u"down"_s}})
+                        : FakeResponse::json(200, artifactJson(u"n9"_s, u"note"_s));
+        });
+        m_items = {artifactJson(u"n9"_s, u"note"_s, {}, u"draft"_s)};
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -174,16 +185,28 @@ private Q_SLOTS:
         QVERIFY(!second->findChild<QWidget *>(u"mind-studio-pending-jobs"_s)->isVisibleTo(second.get()));
     }
 
-    // The same failure with the pane still there reaches the host.
+    // The same failure with the pane still there reaches the host, in the application's words:
+    // the service's own ("A broke", "no route") stay in the log.
+    void failureReachesTheLivePane_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("the service broke") << 500 << u"mind.error.service"_s;
+        QTest::newRow("no route") << 404 << u"mind.error.notFound"_s;
+        QTest::newRow("refused") << 422 << u"mind.error.refused"_s;
+    }
+
     void failureReachesTheLivePane()
     {
-        m_rig->fake.setHandler("POST", m_start, [](const RecordedRequest &) {
-            return FakeResponse::json(500, QJsonObject {{u"error"_s, u"A broke"_s}});
+        QFETCH(int, status);
+        QFETCH(QString, key);
+        m_rig->fake.setHandler("POST", m_start, [status](const RecordedRequest &) {
+            return FakeResponse::json(status, QJsonObject {{u"error"_s, u"A broke"_s}});
         });
         auto view = pane();
         view->generate(u"quiz"_s, {});
         QTRY_COMPARE(MindStudioRun::inFlight(), 0);
-        QCOMPARE(m_host.error, std::optional(u"A broke"_s));
+        QCOMPARE(m_host.error, std::optional(AppLanguageStore::shared().t(key)));
         QVERIFY(!m_host.busy);
     }
 
@@ -487,11 +510,7 @@ private Q_SLOTS:
     void aNoteWhoseSaveOnCloseFailsIsOfferedAgain()
     {
         bool down = true;
-        m_rig->fake.setHandler("PATCH", u"/v1/mind/artifacts/n9"_s, [&down](const RecordedRequest &) {
-            return down ? FakeResponse::json(500, QJsonObject {{u"error"_s, u"down"_s}})
-                        : FakeResponse::json(200, artifactJson(u"n9"_s, u"note"_s));
-        });
-        m_items = {artifactJson(u"n9"_s, u"note"_s, {}, u"draft"_s)};
+        serveNoteN9(down);
         auto view = pane();
         runTask(view->reload());
         view->select(u"n9"_s);
@@ -501,7 +520,7 @@ private Q_SLOTS:
         sheet->reject();
         QTRY_COMPARE(sheet->saveStatus(), AppLanguageStore::shared().t(u"mind.studio.noteNotSaved"));
         QVERIFY(sheet->isVisible());
-        QCOMPARE(m_host.error, std::optional(u"down"_s));
+        QCOMPARE(m_host.error, std::optional(AppLanguageStore::shared().t(u"mind.error.service")));
 
         const int errors = m_host.errorWrites;
         sheet->reject();
@@ -524,6 +543,49 @@ private Q_SLOTS:
         QCOMPARE(patches.last().jsonBody().value(u"body_text"_s), QJsonValue(u"my edits"_s));
     }
 
+    // After failed saves the words are in a private file before any quit: a run that ends there
+    // (its sheet never closed, nothing in memory) gives them back at the note's next opening, and
+    // the save that then goes through drops the file's copy.
+    void aQuitWithAnUnsavedNoteKeepsIt()
+    {
+        bool down = true;
+        serveNoteN9(down);
+        auto view = pane();
+        runTask(view->reload());
+        view->select(u"n9"_s);
+        QPointer<MindStudioNoteSheet> sheet = view->noteSheet();
+        sheet->editor()->setPlainText(u"my edits"_s);
+        sheet->reject();
+        QTRY_COMPARE(sheet->saveStatus(), AppLanguageStore::shared().t(u"mind.studio.noteNotSaved"));
+        sheet->editor()->setPlainText(u"my later edits"_s);
+        runTask(sheet->saver()->flush());
+        QVERIFY(m_rig->fake.count("PATCH", u"/v1/mind/artifacts/n9"_s) >= 2);
+
+        const QString file = MindUnsavedNotes::path();
+        QVERIFY(file.startsWith(m_rig->home.path()));
+        QCOMPARE(QFile::permissions(file)
+                & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
+            QFileDevice::Permissions());
+        QCOMPARE(MindUnsavedNotes::find(u"n9"_s).value_or(MindUnsavedNote {}).body, u"my later edits"_s);
+        // The run ends here, as at a kill: nothing more is sent or written, and the pane and what it
+        // held in memory are gone.
+        delete sheet->saver();
+        view.reset();
+
+        down = false;
+        auto next = pane();
+        runTask(next->reload());
+        next->select(u"n9"_s);
+        sheet = next->noteSheet();
+        QCOMPARE(sheet->bodyText(), u"my later edits"_s);
+        QCOMPARE(sheet->saveStatus(), AppLanguageStore::shared().t(u"mind.studio.noteRestored"));
+        sheet->reject();
+        QTRY_VERIFY(!sheet);
+        QCOMPARE(m_rig->fake.requests("PATCH", u"/v1/mind/artifacts/n9"_s).last().jsonBody().value(u"body_text"_s),
+            QJsonValue(u"my later edits"_s));
+        QCOMPARE(MindUnsavedNotes::find(u"n9"_s), std::nullopt);
+    }
+
     // A save that fails stops the conversion: no convert request, the sheet and text stay.
     void failedSaveStopsConversion()
     {
@@ -539,7 +601,7 @@ private Q_SLOTS:
         sheet.editor()->setPlainText(u"my edits"_s);
         QVERIFY(sheet.convertButton()->isEnabled());
         runTask(sheet.convert());
-        QCOMPARE(state.error, std::optional(u"down"_s));
+        QCOMPARE(state.error, std::optional(AppLanguageStore::shared().t(u"mind.error.service")));
         QCOMPARE(m_rig->fake.count("POST", u"/v1/mind/artifacts/n9/convert-to-source"_s), 0);
         QVERIFY(sheet.isVisible());
         QCOMPARE(sheet.bodyText(), u"my edits"_s);

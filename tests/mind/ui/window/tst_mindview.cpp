@@ -1,11 +1,14 @@
 #include <QtTest>
 
 #include <QFile>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -66,6 +69,25 @@ struct TwoNotebooksWindow
 
 } // namespace
 
+// The Mind window over a light desktop, its library of one notebook loaded.
+struct LightDesktopWindow
+{
+    const ScreenshotScheme light {false};
+    MindWindowRig rig;
+    std::unique_ptr<MindView> view;
+
+    bool open()
+    {
+        if (!rig.start())
+            return false;
+        rig.library({u"A"_s});
+        view = std::make_unique<MindView>(new MindWindowModel(rig.stores()));
+        view->resize(1280, 900);
+        view->show();
+        return QTest::qWaitFor([this] { return !view->model()->loading(); }, 5000);
+    }
+};
+
 class TestMindView : public QObject
 {
     Q_OBJECT
@@ -105,10 +127,10 @@ private Q_SLOTS:
         auto *banner = view.findChild<CaptureOutboxBanner *>();
         QVERIFY(banner);
         QCOMPARE(banner->failedEntries(), (QList<CaptureOutboxFailedEntry> {{u"b"_s, u"words b"_s}}));
-        QCOMPARE(banner->notice(), QString());
-        // The first rewrite keeps the file aside, and the banner says where, until dismissed.
-        view.model()->discardOutboxEntry(u"b"_s);
-        QTRY_VERIFY(banner->notice().contains(QDir::toNativeSeparators(outboxPath + u".unreadable"_s)));
+        // The first reading keeps the file aside and queues what still reads; the banner says
+        // where and how many, until dismissed.
+        QVERIFY(banner->notice().contains(QDir::toNativeSeparators(outboxPath + u".unreadable"_s)));
+        QVERIFY2(banner->notice().contains(u"(3)"_s), qPrintable(banner->notice()));
         auto *dismiss = banner->findChild<QPushButton *>(banner->objectName() + u".noticeDismiss"_s);
         QVERIFY(dismiss && dismiss->isVisible());
         dismiss->click();
@@ -177,19 +199,74 @@ private Q_SLOTS:
         QCOMPARE(model->uploadDone(), 1);
     }
 
+    // Over the light desktop what opens from inside the window (a menu, a confirmation, the file
+    // dialog) and the buttons polished under a pane's style sheet wear the window's dark look, and
+    // the file dialog's labels read on it.
+    void whatOpensFromTheWindowWearsItsLook_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("menu") << u"menu"_s;
+        QTest::newRow("confirmation") << u"box"_s;
+        QTest::newRow("file dialog") << u"files"_s;
+        QTest::newRow("toolbar button") << u"mindSmartCollectionButton"_s;
+        QTest::newRow("outbox button") << u"retry"_s;
+    }
+
+    void whatOpensFromTheWindowWearsItsLook()
+    {
+        QFETCH(QString, kind);
+        LightDesktopWindow window;
+        QVERIFY(window.open());
+        MindView &view = *window.view;
+        QApplication::processEvents();
+        QWidget *opener = view.router()->libraryHome();
+        const QColor page = view.palette().color(QPalette::Window);
+        QVERIFY(page.lightnessF() < 0.3);
+        const auto face = [](QWidget *widget) {
+            const QImage image = widget->grab().toImage();
+            return image.pixelColor(image.width() / 2, 3);
+        };
+        if (kind == u"menu"_s) {
+            QMenu menu(opener);
+            menu.addAction(u"Rename"_s);
+            menu.popup(opener->mapToGlobal(QPoint(10, 10)));
+            QCOMPARE(menu.palette().color(QPalette::Window), page);
+        } else if (kind == u"box"_s) {
+            QMessageBox box(QMessageBox::Warning, u"Delete"_s, u"Delete it?"_s, QMessageBox::Cancel, opener);
+            box.show();
+            QCOMPARE(box.palette().color(QPalette::Window), page);
+            QVERIFY(box.findChild<QLabel *>(u"qt_msgbox_label"_s)->palette().color(QPalette::WindowText).lightnessF()
+                > 0.8);
+        } else if (kind == u"files"_s) {
+            QFileDialog dialog(opener);
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.show();
+            QCOMPARE(dialog.palette().color(QPalette::Window), page);
+            QLabel *lookIn = dialog.findChild<QLabel *>(u"lookInLabel"_s);
+            QVERIFY(lookIn);
+            QVERIFY(lookIn->palette().color(QPalette::WindowText).lightnessF() > 0.8);
+        } else {
+            QPushButton *button = kind == u"retry"_s ? view.findChild<CaptureOutboxBanner *>()->retryButton()
+                                                     : view.findChild<QPushButton *>(kind);
+            QVERIFY(button);
+            if (kind == u"retry"_s) {
+                view.findChild<CaptureOutboxBanner *>()->setCount(1);
+                view.findChild<CaptureOutboxBanner *>()->show();
+                QApplication::processEvents();
+            }
+            QTRY_VERIFY(button->isVisible());
+            QVERIFY2(face(button).lightnessF() < 0.5, qPrintable(face(button).name()));
+        }
+    }
+
     // The window has its own dark look over the light desktop: the backdrop shows, the panes
     // made before they stood in it take its palette, and every text reads; the environment's
     // body colour reaches the panes' texts, unless it would not read there.
     void theWindowKeepsItsLookInTheLightSchemeAndFollowsTheBodyColour()
     {
-        const ScreenshotScheme light(false);
-        MindWindowRig rig;
-        QVERIFY(rig.start());
-        rig.library({u"A"_s});
-        MindView view(new MindWindowModel(rig.stores()));
-        view.resize(1280, 900);
-        view.show();
-        QTRY_VERIFY(!view.model()->loading());
+        LightDesktopWindow window;
+        QVERIFY(window.open());
+        MindView &view = *window.view;
         view.model()->selectNotebook(u"A"_s);
         QTRY_COMPARE(view.currentPane(), u"notebook"_s);
         QTRY_COMPARE(view.findChildren<MindSourceRow *>().size(), 1);

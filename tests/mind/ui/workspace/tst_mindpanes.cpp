@@ -1279,6 +1279,33 @@ private Q_SLOTS:
         QTRY_COMPARE(open.view->currentPane(), u"notebook"_s);
     }
 
+    // A notebook opened again in the same run reads its studio list again: what was made
+    // meanwhile shows without a restart.
+    void reopeningANotebookReadsItsStudioListAgain()
+    {
+        OpenNotebook open;
+        QJsonArray items {QJsonObject {{u"id"_s, u"a1"_s}, {u"notebook_id"_s, u"A"_s}, {u"type"_s, u"summary"_s},
+            {u"title"_s, u"Summary"_s}, {u"body_text"_s, u"body"_s}, {u"created_at"_s, u"t"_s}}};
+        open.rig.fake.setHandler("GET", u"/v1/mind/notebooks/A/artifacts"_s, [&items](const RecordedRequest &) {
+            return FakeResponse::json(200, QJsonObject {{u"items"_s, items}});
+        });
+        QVERIFY(open.open({sourceJson(u"s1"_s, u"ready"_s)}));
+        QTRY_VERIFY(open.workspace()->studio() && open.workspace()->studio()->artifacts().size() == 1);
+        const QPointer<MindStudioView> studio = open.workspace()->studio();
+        const int lists = open.rig.fake.count("GET", u"/v1/mind/notebooks/A/artifacts"_s);
+
+        open.model->selectNotebook(std::nullopt);
+        QTRY_COMPARE(open.view->currentPane(), u"library"_s);
+        QJsonObject made = items.first().toObject();
+        made.insert(u"id"_s, u"a2"_s);
+        items.append(made);
+        open.model->selectNotebook(u"A"_s);
+        QTRY_COMPARE(open.view->currentPane(), u"notebook"_s);
+        QTRY_COMPARE(open.rig.fake.count("GET", u"/v1/mind/notebooks/A/artifacts"_s), lists + 1);
+        QTRY_COMPARE(open.workspace()->studio()->artifacts().size(), 2);
+        QCOMPARE(open.workspace()->studio(), studio.data());
+    }
+
     // The studio asks for its list when its notebook first shows. An answer that comes late leaves
     // alone the error another part of the window shows, in the notebook and back in the library.
     void aLateStudioListLeavesTheWindowsErrorAlone_data()

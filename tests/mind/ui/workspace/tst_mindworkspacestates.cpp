@@ -176,6 +176,31 @@ private Q_SLOTS:
         QTRY_VERIFY(!page->isVisible());
     }
 
+    // A notebook whose id no request can carry (".." from the service) asks nothing and says it
+    // can never open, with nothing to try again.
+    void aNotebookWithAnUnusableIdSaysItNeverOpens()
+    {
+        MindWindowRig rig;
+        QVERIFY(rig.start());
+        rig.library({u"A"_s, u".."_s});
+        MindView view(new MindWindowModel(rig.stores()));
+        view.resize(1440, 900);
+        view.show();
+        QTRY_COMPARE(view.model()->notebooks().size(), 2);
+        const int requests = int(rig.fake.requests().size());
+        view.model()->selectNotebook(u".."_s);
+        MindNotebookWorkspacePane *workspace = view.router()->workspace();
+        QTRY_VERIFY(workspace->findChild<QWidget *>(u"mind-workspace-unavailable"_s)->isVisible());
+        QVERIFY(view.model()->notebookUnusable());
+        QCOMPARE(workspace->findChild<QLabel *>(u"mind-workspace-unavailable-text"_s)->text(),
+            AppLanguageStore::shared().t(u"mind.window.notebookUnusable"));
+        QVERIFY(!workspace->findChild<QPushButton *>(u"mind-workspace-unavailable-retry"_s)->isVisible());
+        QVERIFY(!view.model()->errorMessage());
+        QCOMPARE(int(rig.fake.requests().size()), requests);
+        view.model()->selectNotebook(u"A"_s);
+        QVERIFY(!view.model()->notebookUnusable());
+    }
+
     // Every control of the library and of an open notebook, at the window's least size and at a
     // common one, with names as long as users give them, is inside the pane it sits in and as wide
     // as it needs, or in a pane that scrolls that way.
