@@ -48,6 +48,31 @@ public:
 
     using Subsystem = ResilienceSubsystem;
 
+    // What a restore of the damaged shared file kept, for the user.
+    struct RestoreReport
+    {
+        QStringList keptTables; // read whole from the damaged file
+        QStringList partlyKeptTables; // the backup's rows, with those of the damaged file that read
+        QStringList backupTables; // as the backup has them
+        QDateTime backupTime;
+        QString damagedCopy; // where the damaged file is kept
+        // Rows of the damaged tables read back from their pages, and those that could not be.
+        int recoveredRows = 0;
+        int unreadableRows = 0;
+
+        static auto jsonFields()
+        {
+            using namespace json;
+            return std::tuple {field("keptTables", &RestoreReport::keptTables),
+                field("partlyKeptTables", &RestoreReport::partlyKeptTables),
+                field("backupTables", &RestoreReport::backupTables),
+                field("backupTime", &RestoreReport::backupTime, DateCoding::ReferenceSeconds),
+                field("damagedCopy", &RestoreReport::damagedCopy),
+                field("recoveredRows", &RestoreReport::recoveredRows),
+                field("unreadableRows", &RestoreReport::unreadableRows)};
+        }
+    };
+
     struct CircuitBreakerState
     {
         qint64 failureCount = 0;
@@ -76,6 +101,12 @@ public:
         // Set while a run goes on; a start that finds it set follows a run that did not end
         // cleanly.
         std::optional<bool> runInProgress;
+        // A rebuilt file finished and not yet announced: what it kept, for a start that finishes
+        // a swap a stop cut short.
+        std::optional<RestoreReport> sqliteRestore;
+        // Set after a start that found no live file or repaired one: until a copy holding as many
+        // rows as the backup has replaced it, no copy of fewer rows does.
+        std::optional<bool> backupGuarded;
 
         static auto jsonFields()
         {
@@ -86,7 +117,9 @@ public:
                 field("circuitBreakers", &PersistedState::circuitBreakers),
                 field("logScanOffset", &PersistedState::logScanOffset),
                 field("sqliteRepairPending", &PersistedState::sqliteRepairPending),
-                field("runInProgress", &PersistedState::runInProgress)};
+                field("runInProgress", &PersistedState::runInProgress),
+                field("sqliteRestore", &PersistedState::sqliteRestore),
+                field("backupGuarded", &PersistedState::backupGuarded)};
         }
     };
 
@@ -111,19 +144,6 @@ public:
         static Remediation rebuildClipboardFTS() { return {Kind::rebuildClipboardFTS, 0, {}}; }
         static Remediation restoreSQLiteFromBackup() { return {Kind::restoreSQLiteFromBackup, 0, {}}; }
         static Remediation runSQLiteQuickCheck() { return {Kind::runSQLiteQuickCheck, 0, {}}; }
-    };
-
-    // What a restore of the damaged shared file kept, for the user.
-    struct RestoreReport
-    {
-        QStringList keptTables; // read whole from the damaged file
-        QStringList partlyKeptTables; // the backup's rows, with those of the damaged file that read
-        QStringList backupTables; // as the backup has them
-        QDateTime backupTime;
-        QString damagedCopy; // where the damaged file is kept
-        // Rows of the damaged tables read back from their pages, and those that could not be.
-        int recoveredRows = 0;
-        int unreadableRows = 0;
     };
 
     // What the guard needs of the stores of the shared file to repair it while they run: stop
@@ -203,6 +223,24 @@ public:
     // What the clipboard subsystem offers for repairs; until it exists the rebuild does nothing.
     static void setClipboardFTSRebuilder(std::function<void()> rebuild);
     static void setCrashTelemetry(std::shared_ptr<CrashTelemetry> telemetry);
+
+    // Whether the backup may be renewed in this run: not in the start that created the store.
+    static bool backupRenewalAllowed();
+    // Whether a copy of the shared file with fewer rows than the backup must leave the backup as
+    // it is (after a start that found no live file or repaired one); released once a copy with
+    // as many rows has replaced it.
+    static bool backupGuarded();
+    static void releaseBackupGuard();
+
+    // The steps of a repair's swap, for tests that stop the process at one of them.
+    enum class RepairStep {
+        rebuilt, // the rebuilt file is finished as murmela.sqlite.restoring
+        damagedKept, // the damaged file (and its log) also bear the name it is kept by
+        swapped, // the rebuilt file is the live one
+    };
+    // Runs after each step of a swap; a test's hook throws to end the process there, as a kill
+    // would (nothing after it runs).
+    static void setRepairStepHookForTesting(std::function<void(RepairStep)> hook);
 
     // The restore this start made, once; none when it made none.
     static std::optional<RestoreReport> takeRestoreReport();
