@@ -665,6 +665,10 @@ void AppDelegate::showHome()
 
 void AppDelegate::presentMainWindow(bool)
 {
+    // Opened while the stores open (the one way in without a tray, too), it waits for them: a
+    // start they fail ends with its alert, not with the alert over an open window.
+    if (laterOnceStoresOpen([](AppDelegate &app) { app.presentMainWindow(false); }))
+        return;
     m_windows.open(WindowSlot::Main);
 }
 
