@@ -128,6 +128,15 @@ void announceDatabaseRestore()
     MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"notify.databaseRestored.title"), body);
 }
 
+// A repair made while the application runs says so as it begins: until it is done nothing new is
+// saved in the file.
+void announceDatabaseRepairing()
+{
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"notify.databaseRepairing.title"),
+        language.t(u"notify.databaseRepairing.body"));
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(AppServices services, QObject *parent)
@@ -395,6 +404,7 @@ void AppDelegate::storesOpened(std::optional<StartupMigration::Failure> failure)
     announceDatabaseRestore();
     // A repair made later, while the stores run, is told as the start's is.
     MurmelaResilienceGuard::setRepairListener([] { announceDatabaseRestore(); });
+    MurmelaResilienceGuard::setRepairStartListener([] { announceDatabaseRepairing(); });
     if (failure) {
         m_stores = Stores::failed;
         if (m_services.showStartupMigrationFailure)

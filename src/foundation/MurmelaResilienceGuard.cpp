@@ -69,6 +69,9 @@ struct Shared
     bool repairRequested = false;
     qint64 checkedAtStartBytes = Guard::kCheckedAtStartBytes;
     std::function<void(Guard::RepairStep)> stepHook;
+    // The repair made while the stores run, on a thread of its own; told as it starts.
+    QThread *repairThread = nullptr;
+    std::function<void()> repairStartListener;
     // This start found no live file: it creates the store, and renews no backup.
     bool storeCreated = false;
 };
@@ -78,6 +81,9 @@ Shared &shared()
     static Shared instance;
     return instance;
 }
+
+// Waits for the repair made while the stores run, if one runs.
+void joinRepairThread();
 
 QString dataFolder()
 {
@@ -320,20 +326,20 @@ bool finishSwap(Guard::RestoreReport report, QString &why)
 
 // Rebuilds the file from its backup and from every table of `damaged` (the live file, or the copy
 // a swap cut short kept aside) that still reads, into murmela.sqlite.restoring, which bears that
-// name only once finished; then swaps it in. The damaged file stays where it is until the rebuilt
-// one is complete.
-bool restoreSQLiteFromBackupIfNeeded(const QString &damaged = databasePath())
+// name only once finished; restoreSQLiteFromBackupIfNeeded() then swaps it in. The damaged file
+// stays where it is until the rebuilt one is complete.
+std::optional<Guard::RestoreReport> rebuildRestoring(const QString &damaged)
 {
     const QString backup = backupPath();
     if (!QFileInfo::exists(backup)) {
         MurmelaLog::info(QStringLiteral("Resilience: no murmela.sqlite.bak to restore"));
-        return false;
+        return std::nullopt;
     }
     const QString partial = restoringPath() + QStringLiteral(".part");
-    const auto fail = [&](const QString &description) {
+    const auto fail = [&](const QString &description) -> std::optional<Guard::RestoreReport> {
         QFile::remove(partial);
         MurmelaLog::error(QStringLiteral("Resilience: SQLite restore failed: ") + description);
-        return false;
+        return std::nullopt;
     };
     // A stop from here on leaves the repair to the next start, before any store opens.
     setRepairPending(true);
@@ -360,11 +366,22 @@ bool restoreSQLiteFromBackupIfNeeded(const QString &damaged = databasePath())
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     syncPath(dataFolder(), true);
     reached(Guard::RepairStep::rebuilt);
-    if (!finishSwap(report, why)) {
-        MurmelaLog::error(QStringLiteral("Resilience: SQLite restore failed: ") + why);
-        return false;
-    }
-    return true;
+    return report;
+}
+
+bool swapRebuilt(const Guard::RestoreReport &report)
+{
+    QString why;
+    if (finishSwap(report, why))
+        return true;
+    MurmelaLog::error(QStringLiteral("Resilience: SQLite restore failed: ") + why);
+    return false;
+}
+
+bool restoreSQLiteFromBackupIfNeeded(const QString &damaged = databasePath())
+{
+    const std::optional<Guard::RestoreReport> report = rebuildRestoring(damaged);
+    return report && swapRebuilt(*report);
 }
 
 // A repair a stop cut short, finished before any store opens: a rebuilt file that is finished
@@ -432,7 +449,7 @@ void requestRepairWhileOpen(const QString &line)
     setRepairPending(true);
     if (QCoreApplication *application = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            application, [] { Guard::repairNow(); }, Qt::QueuedConnection);
+            application, [] { Guard::repairInBackground(); }, Qt::QueuedConnection);
 }
 
 void applyRemediations(const QList<Remediation> &remediations, const CrashReportScanner::Signature &crash)
@@ -559,19 +576,27 @@ void Guard::bootstrap()
 
 namespace {
 
-void joinCheckThread()
+// Waits for the thread `member` names to end, `cancel` set meanwhile where it has one.
+void joinThread(QThread *Shared::*member, std::atomic_bool *cancel = nullptr)
 {
     QThread *thread;
     {
         std::lock_guard lock(shared().mutex);
-        thread = std::exchange(shared().checkThread, nullptr);
+        thread = std::exchange(shared().*member, nullptr);
     }
     if (!thread)
         return;
-    shared().cancelCheck = true;
+    if (cancel)
+        *cancel = true;
     thread->wait();
     delete thread;
-    shared().cancelCheck = false;
+    if (cancel)
+        *cancel = false;
+}
+
+void joinCheckThread()
+{
+    joinThread(&Shared::checkThread, &shared().cancelCheck);
 }
 
 void startBackgroundCheck()
@@ -637,6 +662,8 @@ void Guard::stopPeriodicMonitoring()
 void Guard::endRun()
 {
     stopPeriodicMonitoring();
+    // A repair under way ends first; its swap is left to the next start.
+    joinRepairThread();
     std::lock_guard lock(shared().mutex);
     if (!loaded().runInProgress)
         return;
@@ -679,41 +706,60 @@ bool Guard::repairRequested()
     return shared().repairRequested;
 }
 
-bool Guard::repairNow()
+namespace {
+
+// What the check and the rebuild of a repair found, before its swap.
+struct Rebuilt
 {
-    StoreControl control;
+    Guard::Health health = Guard::Health::unknown;
+    std::optional<Guard::RestoreReport> report;
+};
+
+// The check of the whole file and, where it is damaged, the rebuilt file finished beside it. The
+// stores may hold the file open meanwhile: their writers are stopped, so what the rebuild read
+// stays the file's last state until the swap.
+Rebuilt checkAndRebuild()
+{
+    Rebuilt rebuilt;
+    rebuilt.health = Guard::checkDatabase(databasePath());
+    if (rebuilt.health == Guard::Health::damaged) {
+        MurmelaLog::error(QStringLiteral("Resilience: SQLite quick_check failed — attempting repair"));
+        rebuilt.report = rebuildRestoring(databasePath());
+    }
+    return rebuilt;
+}
+
+// The swap with the stores' connections closed around it (short: links and a rename), the
+// writers let go where the file is sound after it, and the restore told.
+bool finishRepair(const Rebuilt &rebuilt)
+{
+    Guard::StoreControl control;
     {
         std::lock_guard lock(shared().mutex);
-        if (!shared().repairRequested)
-            return shared().startHealth != Health::damaged;
         control = shared().control;
     }
-    Health health = Health::unknown;
     bool restored = false;
-    const std::function<bool()> repair = [&] {
-        health = checkDatabase(databasePath());
-        if (health == Health::damaged) {
-            MurmelaLog::error(QStringLiteral("Resilience: SQLite quick_check failed — attempting repair"));
-            restored = restoreSQLiteFromBackupIfNeeded();
-        }
+    const std::function<bool()> swap = [&] {
+        if (rebuilt.report)
+            restored = swapRebuilt(*rebuilt.report);
         // Settled before the stores open again: a file left damaged stays refused to them.
-        const bool damaged = health == Health::damaged && !restored;
+        const bool damaged = rebuilt.health == Guard::Health::damaged && !restored;
         {
             std::lock_guard lock(shared().mutex);
             shared().repairRequested = false;
-            shared().startHealth = damaged ? Health::damaged : Health::healthy;
+            shared().startHealth = damaged ? Guard::Health::damaged : Guard::Health::healthy;
         }
         if (!damaged && control.stopWriters)
             control.stopWriters(false);
         return !damaged;
     };
-    const bool sound = control.withStoresClosed ? control.withStoresClosed(repair) : repair();
-    if (health == Health::damaged) {
+    const bool sound = control.withStoresClosed ? control.withStoresClosed(swap) : swap();
+    if (rebuilt.health == Guard::Health::damaged) {
         rebuildClipboardFTS();
-        recordFailure(Subsystem::clipboardDatabase, QStringLiteral("quick_check failed"));
+        Guard::recordFailure(Guard::Subsystem::clipboardDatabase, QStringLiteral("quick_check failed"));
     }
     // Busy or unreadable for now: the next start checks it again.
-    if (health != Health::unknown)
+    if (rebuilt.health != Guard::Health::unknown)
         setRepairPending(false);
     std::function<void()> listener;
     {
@@ -723,6 +769,74 @@ bool Guard::repairNow()
     if (restored && listener)
         listener();
     return sound;
+}
+
+void joinRepairThread()
+{
+    joinThread(&Shared::repairThread);
+}
+
+} // namespace
+
+bool Guard::repairNow()
+{
+    {
+        std::lock_guard lock(shared().mutex);
+        if (!shared().repairRequested || shared().repairThread)
+            return shared().startHealth != Health::damaged;
+    }
+    return finishRepair(checkAndRebuild());
+}
+
+void Guard::repairInBackground()
+{
+    std::function<void()> starting;
+    StoreControl control;
+    {
+        std::lock_guard lock(shared().mutex);
+        if (!shared().repairRequested || shared().repairThread)
+            return;
+        starting = shared().repairStartListener;
+        control = shared().control;
+    }
+    if (starting)
+        starting();
+    QThread *thread = QThread::create([control] {
+        // A statement that began before the writers stopped ends first.
+        if (control.settle)
+            control.settle();
+        const Rebuilt rebuilt = checkAndRebuild();
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application)
+            return;
+        // The swap on the main thread's next turn; a run that ends first leaves it to the next
+        // start, which finds the rebuilt file finished.
+        QMetaObject::invokeMethod(
+            application,
+            [rebuilt] {
+                joinRepairThread();
+                finishRepair(rebuilt);
+            },
+            Qt::QueuedConnection);
+    });
+    thread->setObjectName(QStringLiteral("murmela-repair"));
+    {
+        std::lock_guard lock(shared().mutex);
+        shared().repairThread = thread;
+    }
+    thread->start(QThread::LowPriority);
+}
+
+bool Guard::repairRunning()
+{
+    std::lock_guard lock(shared().mutex);
+    return shared().repairThread != nullptr;
+}
+
+void Guard::setRepairStartListener(std::function<void()> listener)
+{
+    std::lock_guard lock(shared().mutex);
+    shared().repairStartListener = std::move(listener);
 }
 
 void Guard::setStoreControl(StoreControl control)
@@ -1087,6 +1201,7 @@ std::optional<Guard::RestoreReport> Guard::takeRestoreReport()
 void Guard::resetForTesting()
 {
     stopPeriodicMonitoring();
+    joinRepairThread();
     std::lock_guard lock(shared().mutex);
     shared().state.reset();
     shared().storesMayBeOpen = false;
@@ -1100,6 +1215,7 @@ void Guard::resetForTesting()
     shared().checkedAtStartBytes = kCheckedAtStartBytes;
     shared().stepHook = {};
     shared().storeCreated = false;
+    shared().repairStartListener = {};
 }
 
 void Guard::setCheckedAtStartBytesForTesting(qint64 bytes)

@@ -153,6 +153,8 @@ public:
     {
         std::function<void(bool stopped)> stopWriters;
         std::function<bool(const std::function<bool()> &repair)> withStoresClosed;
+        // Waits for a statement of the stores under way (any thread).
+        std::function<void()> settle;
     };
     static void setStoreControl(StoreControl control);
     // Told on the main thread after a repair made while the stores were open.
@@ -184,9 +186,17 @@ public:
     static void noteCorruption();
     // Whether a repair waits for repairNow().
     static bool repairRequested();
-    // Main thread: the waiting repair, the stores' connections closed around it. A file that
-    // could not be restored stays refused to every writer. True when the file is sound after it.
+    // Main thread: the waiting repair, the stores' connections closed around its swap. A file
+    // that could not be restored stays refused to every writer. True when the file is sound after it.
     static bool repairNow();
+    // The same while the application runs: the check and the rebuild on a thread of their own
+    // (the writers stay stopped), the swap on the main thread once the rebuilt file is finished,
+    // so that the windows, the hand-over and the dictation go on answering meanwhile.
+    static void repairInBackground();
+    // True while that repair's thread runs.
+    static bool repairRunning();
+    // Told on the main thread as a repair made while the stores are open begins.
+    static void setRepairStartListener(std::function<void()> listener);
     // Files up to this size are checked whole before the stores open: the check costs a few
     // tenths of a second at most. A larger one is checked for a cut end and then in the background.
     static constexpr qint64 kCheckedAtStartBytes = qint64(64) << 20;

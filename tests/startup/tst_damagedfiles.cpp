@@ -1,5 +1,11 @@
+#include <atomic>
+#include <semaphore>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QLocalSocket>
 
 #include <QtTest>
 
@@ -9,6 +15,7 @@
 #include "foundation/MurmelaResilienceGuard.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/MurmelaSQLiteSalvage.h"
+#include "foundation/SingleInstance.h"
 #include "startup/StartupMigration.h"
 #include "storage/LocalDatabase.h"
 #include "storage/MurmelaSQLiteBackup.h"
@@ -282,6 +289,20 @@ QString valueIn(const QString &path, const QString &key)
         return QString::fromUtf8(bytes);
     const QJsonValue value = QJsonDocument::fromJson(bytes).object().value(key);
     return QString::fromUtf8(QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+// A start on a database 50 notes, one edit and one dictation past its backup; its stores run.
+void startOnABackedUpDatabase(const QString &path)
+{
+    murmela::LocalDatabase::replaceShared(nullptr);
+    murmela::MurmelaResilienceGuard::resetForTesting();
+    murmela::MurmelaSQLiteSalvage::setIndexFill(u"notes_fts"_s, kFillNotesIndex);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    makeBackedUpDatabase(path, pastTheBackup());
+    if (QTest::currentTestFailed())
+        return;
+    murmela::ConfigStore config;
+    QCOMPARE(StartupMigration::run(config), std::nullopt);
 }
 
 } // namespace
@@ -615,21 +636,77 @@ private Q_SLOTS:
         murmela::MurmelaResilienceGuard::resetForTesting();
     }
 
+    // A repair while the stores run goes on beside the main thread: held between its rebuilt file
+    // and its swap, the running copy still answers a second start's hand-over, and the stores come
+    // back once it is done.
+    void aRepairWhileRunningLeavesTheApplicationAnswering()
+    {
+        murmela::test::TempHome home;
+        const QString path = murmela::Paths::dataDir() + u"/murmela.sqlite"_s;
+        startOnABackedUpDatabase(path);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(murmela::SingleInstance::activateExistingOrClaim(QStringList {}));
+        murmela::LocalDatabase &db = murmela::LocalDatabase::shared();
+        int told = 0;
+        murmela::MurmelaResilienceGuard::setRepairStartListener([&told] { ++told; });
+        std::binary_semaphore rebuilt {0};
+        std::binary_semaphore release {0};
+        murmela::MurmelaResilienceGuard::setRepairStepHookForTesting([&](auto step) {
+            if (step == murmela::MurmelaResilienceGuard::RepairStep::rebuilt) {
+                rebuilt.release();
+                release.acquire();
+            }
+        });
+        QVERIFY(murmela::MurmelaSQLiteGate::withConnectionsClosed([&path] {
+            damageTable(path, u"history"_s);
+            return !QTest::currentTestFailed();
+        }));
+        QVERIFY(db.recentHistory(10).isEmpty());
+        QVERIFY(murmela::MurmelaResilienceGuard::repairRequested());
+        // The main thread's next turn starts the repair on a thread of its own.
+        QTRY_VERIFY(murmela::MurmelaResilienceGuard::repairRunning());
+        QCOMPARE(told, 1);
+        rebuilt.acquire();
+
+        // A second start asks the running copy for its window, as a process would.
+        std::atomic_bool answered = false;
+        std::thread second([&answered] {
+            QLocalSocket socket;
+            socket.connectToServer(murmela::SingleInstance::socketPath());
+            if (!socket.waitForConnected(10000))
+                return;
+            socket.write(R"({"name":"murmela.showPrimaryWindow","urls":[]})"
+                         "\n");
+            socket.waitForBytesWritten(10000);
+            while (!socket.canReadLine() && socket.waitForReadyRead(10000)) { }
+            answered = socket.readLine().contains(R"("ok":true)");
+        });
+        QTRY_VERIFY(answered.load());
+        second.join();
+        QVERIFY(murmela::MurmelaResilienceGuard::repairRunning());
+        QVERIFY(!db.addDictionary(u"while repairing"_s, u"x"_s));
+
+        release.release();
+        QTRY_VERIFY(!murmela::MurmelaResilienceGuard::repairRequested());
+        QVERIFY(!murmela::MurmelaResilienceGuard::repairRunning());
+        QCOMPARE(db.recentHistory(10).size(), 3);
+        QVERIFY(db.addDictionary(u"after the repair"_s, u"x"_s));
+        QCOMPARE(RawDb(path, SQLITE_OPEN_READONLY).scalar("SELECT count(*) FROM notes"), 250);
+        murmela::SingleInstance::release();
+        murmela::LocalDatabase::replaceShared(nullptr);
+        murmela::MurmelaResilienceGuard::resetForTesting();
+    }
+
     // Damage that a statement meets while the stores run stops every writer at that statement;
     // the repair follows in this run, the stores closed around it and open again after it.
     void damageMetWhileRunningStopsTheWritersUntilItIsRepaired()
     {
         murmela::test::TempHome home;
-        murmela::LocalDatabase::replaceShared(nullptr);
-        murmela::MurmelaResilienceGuard::resetForTesting();
-        murmela::MurmelaSQLiteSalvage::setIndexFill(u"notes_fts"_s, kFillNotesIndex);
         const QString path = murmela::Paths::dataDir() + u"/murmela.sqlite"_s;
-        QVERIFY(QDir().mkpath(murmela::Paths::dataDir()));
-        makeBackedUpDatabase(path, pastTheBackup());
+        startOnABackedUpDatabase(path);
         if (QTest::currentTestFailed())
             return;
-        murmela::ConfigStore config;
-        QCOMPARE(StartupMigration::run(config), std::nullopt);
         murmela::LocalDatabase &db = murmela::LocalDatabase::shared();
         QVERIFY(db.addDictionary(u"before the damage"_s, u"x"_s));
         // Another program overwrites the history between two statements.
