@@ -274,11 +274,19 @@ void AppDelegate::buildLaunchTables()
             return;
         // Before the first window: a dictation right after a fresh install must not wait for it.
         prefetchOfflineModelIfNeeded();
-        // Onboarding until it is done, then the Mind section, as on a reopen.
-        if (!onboardingCompleted())
-            showOnboarding();
-        else
-            showHome();
+        // Onboarding until it is done, then the Mind section, as on a reopen. Built at the event
+        // loop's first turn, not before it: the Mind window and its backdrop cost a start a few
+        // hundred milliseconds, which the tray, the hotkey and a second start's hand-over do not
+        // wait for.
+        QPointer<AppDelegate> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self)
+                return;
+            if (!onboardingCompleted())
+                self->showOnboarding();
+            else
+                self->showHome();
+        });
     });
     m_afterLaunch.addAfterStores(QStringLiteral("store maintenance"), [this] {
         // After the event loop's first turn: the first window is drawn before the gate is busy.
