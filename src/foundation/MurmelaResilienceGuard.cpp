@@ -268,12 +268,14 @@ bool swapInRestored(QString &quarantine, QString &why)
                     return false;
                 }
             }
-            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-                if (QFileInfo::exists(database + suffix) && !keepAside(database + suffix, quarantine + suffix, why))
-                    return false;
-            }
-            syncPath(dataFolder(), true);
         }
+        // A swap cut short may have kept the file and not yet its logs.
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (QFileInfo::exists(database + suffix) && !QFileInfo::exists(quarantine + suffix)
+                && !keepAside(database + suffix, quarantine + suffix, why))
+                return false;
+        }
+        syncPath(dataFolder(), true);
         reached(Guard::RepairStep::damagedKept);
         for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
             QFile log(database + suffix);
