@@ -1,5 +1,6 @@
 // Starts the real murmela executable on a private session bus, with a fake panel or without one
-// (the dashboard stands in for the tray), and measures the time until its tray item registers
+// (the dashboard stands in for the tray), in a fresh home or for a later start of one, and
+// measures the time until its tray item registers and first answers a panel's question
 // (without a panel: its launch up to the event loop's first wait), the longest stretch its main
 // thread holds the event loop in its first 10 s, then its resident memory, CPU and wake-ups while
 // idle over a minute, with the wake-ups of each kind of thread. Run it under the suite's X server:
@@ -18,11 +19,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "base/UserDefaults.h"
 #include "support/DBusSession.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/TempHome.h"
@@ -147,16 +151,38 @@ QString executable()
     return other.isEmpty() ? QStringLiteral(MURMELA_EXECUTABLE) : other;
 }
 
-// state.range(0): 1 with a panel, 0 without one.
+// A start in `home` until its tray item registers, ended then as a session ends it: what makes a
+// later start of the same home.
+bool startOnce(const murmela::test::TempHome &home, murmela::test::FakeStatusNotifierWatcher &watcher)
+{
+    Q_UNUSED(home);
+    QProcess murmela;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    murmela.setProcessEnvironment(environment);
+    const auto start = Clock::now();
+    murmela.start(executable(), {});
+    while (watcher.registeredItems().isEmpty() && Clock::now() - start < std::chrono::seconds(30))
+        murmela.waitForFinished(1);
+    // The launch's own work settles, as a user's first minute would let it.
+    murmela.waitForFinished(3000);
+    murmela.terminate();
+    return murmela.waitForFinished(10000) && !watcher.registeredItems().isEmpty();
+}
+
+// state.range(0): 1 with a panel, 0 without one; state.range(1): 1 for a later start of a home
+// (one start before it, its onboarding done), 0 for a fresh home's first.
 void StartAndIdle(benchmark::State &state)
 {
     const bool tray = state.range(0) != 0;
+    const bool later = state.range(1) != 0;
     double rssKb = 0;
     double idleCpuPercent = 0;
     std::map<std::string, double> wakeups;
     std::map<std::string, double> stretches;
     std::vector<double> longest;
     std::vector<double> over16;
+    std::vector<double> answers;
     const std::chrono::seconds rest = idleWindow();
     for (auto _ : state) {
         murmela::test::TempHome home;
@@ -164,6 +190,17 @@ void StartAndIdle(benchmark::State &state)
         if (tray && !watcher.registerOn(g_bus->connect(QStringLiteral("panel%1").arg(state.iterations())))) {
             state.SkipWithError("the fake panel could not take its name");
             return;
+        }
+        if (later) {
+            state.PauseTiming();
+            if (!startOnce(home, watcher)) {
+                state.SkipWithError("the start before did not come up");
+                return;
+            }
+            murmela::UserDefaults::shared().setValue(QStringLiteral("murmela.onboarding.completed"), true);
+            murmela::UserDefaults::shared().sync();
+            watcher.forgetItems();
+            state.ResumeTiming();
         }
         const QString reportPath = home.filePath(QStringLiteral("main-thread.txt"));
         QProcess murmela;
@@ -183,6 +220,24 @@ void StartAndIdle(benchmark::State &state)
                 return;
             }
         }
+        // The item's first answer on the bus, as a panel asks it for its status once it registers.
+        double answerMs = -1;
+        if (tray) {
+            QString service = watcher.registeredItems().constFirst();
+            QString path = QStringLiteral("/StatusNotifierItem");
+            if (const qsizetype slash = service.indexOf(QLatin1Char('/')); slash > 0) {
+                path = service.mid(slash);
+                service = service.left(slash);
+            }
+            QDBusMessage ask = QDBusMessage::createMethodCall(
+                service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+            ask << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Status");
+            const QDBusMessage reply
+                = g_bus->connect(QStringLiteral("asker%1").arg(state.iterations())).call(ask, QDBus::Block, 30000);
+            if (reply.type() == QDBusMessage::ReplyMessage)
+                answerMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+        answers.push_back(answerMs);
         state.PauseTiming();
         const qint64 pid = murmela.processId();
         // Launch work settles (the 1 s re-probe, the 5 s visibility checks) before the idle window;
@@ -216,6 +271,8 @@ void StartAndIdle(benchmark::State &state)
             state.counters["wakeups_" + name] = perSecond;
     }
     state.counters["launch_ms"] = stretches["launch_ms"];
+    // From the launch to the tray item's first answer (median over the starts; -1 without a panel).
+    state.counters["tray_answer_ms"] = median(answers);
     // The stretches of every start, not of the last alone: they move from start to start.
     state.counters["longest_stretch_ms"] = median(longest);
     state.counters["longest_stretch_max_ms"] = longest.empty() ? -1 : *std::max_element(longest.begin(), longest.end());
@@ -223,7 +280,14 @@ void StartAndIdle(benchmark::State &state)
     state.counters["stretches_over_16ms"] = median(over16);
 }
 
-BENCHMARK(StartAndIdle)->ArgName("tray")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(StartAndIdle)
+    ->ArgNames({"tray", "later"})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes the decoders that read outside input for a few seconds each (MURMELA_DECODER_FUZZ_SECONDS,
 # default 5): WAV files with the converter, links and single-instance messages, access tokens, the
-# account service's records, config.json, defaults.json and the notes sync data. Built with clang,
+# account service's records, config.json, defaults.json, the notes sync data, and the page reader
+# and the rebuild that the repair of a damaged database runs. Built with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer in <build_dir>/fuzz-decoders; exits non-zero on
 # any finding.
 #   scripts/test.d/decoders-fuzz.sh <root> <build_dir> [target...]
@@ -13,7 +14,7 @@ shift 2
 seconds="${MURMELA_DECODER_FUZZ_SECONDS:-5}"
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(fuzz_wav fuzz_links fuzz_jwt fuzz_account_records fuzz_config fuzz_defaults
-    fuzz_notes_records)
+    fuzz_notes_records fuzz_sqlite_pages fuzz_sqlite_salvage)
 
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
@@ -49,6 +50,11 @@ seed fuzz_config config '{"schema_version":3,"engine_mode":"auto","ui_theme":"da
 seed fuzz_config empty '{}'
 seed fuzz_notes_records payload '{"folders":[{"id":"f","name":"W","icon":"folder","sort_order":1,"is_system":false,"updated_at":"2025-03-14T09:26:53Z"}],"tags":[],"notes":[{"id":"n","folder_id":"f","title":"","body":"b","checklist_json":"[]","blocks_json":"[]","pinned":false,"created_at":"2025-03-14T09:26:53Z","updated_at":"2025-03-14T09:26:53Z","tag_ids":["t"]}],"reminders":[{"id":"r","note_id":"n","remind_text":"x","remind_at":"2025-03-15T08:00:00Z","channels":["email"],"location_lat":1.5}]}'
 seed fuzz_notes_records blocks '[{"type":"paragraph","text":"a/b"},{"type":"image","attachment_id":"i","caption":"c"},{"type":"canvas","items_canvas":[{"id":"s","kind":"sticky","x":1,"y":2.5,"w":3,"h":4,"text":"t"},{"id":"bad","kind":"image","x":0}]},{"type":"checklist","items":[{"id":"c","text":"l","checked":true,"remind_at":"9"}]}]'
+# The database fuzzers patch a sound image of their own: an input of offset, length and bytes.
+seed fuzz_sqlite_pages header '\004\000\010\132\132\132\132\132\132\132\132'
+seed fuzz_sqlite_pages cells '\001\360\004\377\377\000\001'
+seed fuzz_sqlite_salvage header '\002\000\010\132\132\132\132\132\132\132\132'
+seed fuzz_sqlite_salvage cells '\003\360\004\377\377\000\001'
 seed fuzz_defaults defaults '{"murmela.window.main":{"string":"1 2 3 4"},"micEverGranted":{"bool":true},"n":{"int64":5},"l":{"list":[{"int":1},{"stringList":["a"]}]},"m":{"map":{"k":{"double":0.5}}},"b":{"bytes":"AAE="},"v":{"variant":"AAAACgAAAAAA"},"i":{"iniText":"true"}}'
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"

@@ -128,6 +128,15 @@ void announceDatabaseRestore()
     MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"notify.databaseRestored.title"), body);
 }
 
+// A repair made while the application runs says so as it begins: until it is done nothing new is
+// saved in the file.
+void announceDatabaseRepairing()
+{
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"notify.databaseRepairing.title"),
+        language.t(u"notify.databaseRepairing.body"));
+}
+
 } // namespace
 
 AppDelegate::AppDelegate(AppServices services, QObject *parent)
@@ -265,11 +274,19 @@ void AppDelegate::buildLaunchTables()
             return;
         // Before the first window: a dictation right after a fresh install must not wait for it.
         prefetchOfflineModelIfNeeded();
-        // Onboarding until it is done, then the Mind section, as on a reopen.
-        if (!onboardingCompleted())
-            showOnboarding();
-        else
-            showHome();
+        // Onboarding until it is done, then the Mind section, as on a reopen. Built at the event
+        // loop's first turn, not before it: the Mind window and its backdrop cost a start a few
+        // hundred milliseconds, which the tray, the hotkey and a second start's hand-over do not
+        // wait for.
+        QPointer<AppDelegate> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self)
+                return;
+            if (!onboardingCompleted())
+                self->showOnboarding();
+            else
+                self->showHome();
+        });
     });
     m_afterLaunch.addAfterStores(QStringLiteral("store maintenance"), [this] {
         // After the event loop's first turn: the first window is drawn before the gate is busy.
@@ -395,6 +412,7 @@ void AppDelegate::storesOpened(std::optional<StartupMigration::Failure> failure)
     announceDatabaseRestore();
     // A repair made later, while the stores run, is told as the start's is.
     MurmelaResilienceGuard::setRepairListener([] { announceDatabaseRestore(); });
+    MurmelaResilienceGuard::setRepairStartListener([] { announceDatabaseRepairing(); });
     if (failure) {
         m_stores = Stores::failed;
         if (m_services.showStartupMigrationFailure)
@@ -666,6 +684,10 @@ void AppDelegate::showHome()
 
 void AppDelegate::presentMainWindow(bool)
 {
+    // Opened while the stores open (the one way in without a tray, too), it waits for them: a
+    // start they fail ends with its alert, not with the alert over an open window.
+    if (laterOnceStoresOpen([](AppDelegate &app) { app.presentMainWindow(false); }))
+        return;
     m_windows.open(WindowSlot::Main);
 }
 

@@ -4,6 +4,13 @@
 #include <cmath>
 #include <mutex>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -61,6 +68,12 @@ struct Shared
     // A damaged file met while the stores were open, its repair queued.
     bool repairRequested = false;
     qint64 checkedAtStartBytes = Guard::kCheckedAtStartBytes;
+    std::function<void(Guard::RepairStep)> stepHook;
+    // The repair made while the stores run, on a thread of its own; told as it starts.
+    QThread *repairThread = nullptr;
+    std::function<void()> repairStartListener;
+    // This start found no live file: it creates the store, and renews no backup.
+    bool storeCreated = false;
 };
 
 Shared &shared()
@@ -68,6 +81,9 @@ Shared &shared()
     static Shared instance;
     return instance;
 }
+
+// Waits for the repair made while the stores run, if one runs.
+void joinRepairThread();
 
 QString dataFolder()
 {
@@ -162,55 +178,126 @@ QString tableList(const QStringList &tables)
     return tables.isEmpty() ? QStringLiteral("none") : tables.join(QStringLiteral(", "));
 }
 
-// Rebuilds the file from its backup and from every table of it that still reads, then moves the
-// damaged file aside with its write-ahead log and shared-memory files (nothing is deleted: the
-// log may hold the only copy of recent writes) and puts the rebuilt one in its place. The
-// damaged file stays where it is until the rebuilt one is complete.
-bool restoreSQLiteFromBackupIfNeeded()
+QString restoringPath()
 {
-    const QString backup = backupPath();
-    if (!QFileInfo::exists(backup)) {
-        MurmelaLog::info(QStringLiteral("Resilience: no murmela.sqlite.bak to restore"));
-        return false;
-    }
-    const QString database = databasePath();
-    const QString quarantine
-        = database + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentSecsSinceEpoch());
-    const QString partial = database + QStringLiteral(".restoring");
-    const auto fail = [&](const QString &description) {
-        QFile::remove(partial);
-        MurmelaLog::error(QStringLiteral("Resilience: SQLite restore failed: ") + description);
-        return false;
-    };
-    QString why;
-    const std::optional<MurmelaSQLiteSalvage::Report> salvaged
-        = MurmelaSQLiteSalvage::rebuild(database, backup, partial, &why);
-    if (!salvaged)
-        return fail(why);
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        if (QFileInfo::exists(quarantine + suffix))
-            return fail(QStringLiteral("%1 already exists").arg(quarantine + suffix));
-    }
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        QFile file(database + suffix);
-        if (file.exists() && !file.rename(quarantine + suffix))
-            return fail(file.errorString());
-    }
-    QFile copied(partial);
-    if (!copied.rename(database))
-        return fail(copied.errorString());
-    Guard::RestoreReport report;
-    report.keptTables = salvaged->kept;
-    report.partlyKeptTables = salvaged->partly;
-    report.backupTables = salvaged->fromBackup;
-    report.backupTime = salvaged->backupTime;
-    report.damagedCopy = quarantine;
-    report.recoveredRows = salvaged->recoveredRows;
-    report.unreadableRows = salvaged->unreadableRows;
+    return databasePath() + QStringLiteral(".restoring");
+}
+
+void reached(Guard::RepairStep step)
+{
+    std::function<void(Guard::RepairStep)> hook;
     {
         std::lock_guard lock(shared().mutex);
-        shared().lastRestore = report;
+        hook = shared().stepHook;
     }
+    if (hook)
+        hook(step);
+}
+
+// On the disk before the next step: a rename is only kept once its folder is synced.
+bool syncPath(const QString &path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+// The copies kept aside, newest first.
+QStringList keptCopies()
+{
+    const QStringList names = QDir(dataFolder())
+                                  .entryList({QStringLiteral("murmela.sqlite.corrupt-*")}, QDir::Files | QDir::Hidden,
+                                      QDir::Name | QDir::Reversed);
+    QStringList kept;
+    for (const QString &name : names) {
+        if (!name.endsWith(QLatin1String("-wal")) && !name.endsWith(QLatin1String("-shm")))
+            kept.append(dataFolder() + QLatin1Char('/') + name);
+    }
+    return kept;
+}
+
+// The copy kept aside that is the live file by a second name (a swap cut short linked it).
+QString keptAs(const QString &live)
+{
+    struct stat of
+    {
+    };
+    if (::stat(QFile::encodeName(live).constData(), &of) != 0)
+        return {};
+    for (const QString &kept : keptCopies()) {
+        struct stat other
+        {
+        };
+        if (::stat(QFile::encodeName(kept).constData(), &other) == 0 && other.st_dev == of.st_dev
+            && other.st_ino == of.st_ino)
+            return kept;
+    }
+    return {};
+}
+
+// A second name for `from`: a link, or a copy where the filesystem has none.
+bool keepAside(const QString &from, const QString &to, QString &why)
+{
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (errno == EEXIST || !QFile::copy(from, to) || !syncPath(to, false)) {
+        why = QStringLiteral("%1 could not be kept as %2").arg(QFileInfo(from).fileName(), QFileInfo(to).fileName());
+        return false;
+    }
+    return true;
+}
+
+// Puts the finished rebuilt file in place of the live one so that a complete murmela.sqlite is
+// there at every instant: the damaged file and its log first take a second name (nothing is
+// deleted: the log may hold the only copy of recent writes), its logs leave the live name (the
+// rebuilt file would read them as its own), and the rebuilt file is renamed over it. Sets
+// where the damaged file is kept; false, with `why` set, when the swap could not be made.
+bool swapInRestored(QString &quarantine, QString &why)
+{
+    const QString database = databasePath();
+    if (QFileInfo::exists(database)) {
+        quarantine = keptAs(database);
+        if (quarantine.isEmpty()) {
+            quarantine = database + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentSecsSinceEpoch());
+            for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+                if (QFileInfo::exists(quarantine + suffix)) {
+                    why = QStringLiteral("%1 already exists").arg(quarantine + suffix);
+                    return false;
+                }
+            }
+        }
+        // A swap cut short may have kept the file and not yet its logs.
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (QFileInfo::exists(database + suffix) && !QFileInfo::exists(quarantine + suffix)
+                && !keepAside(database + suffix, quarantine + suffix, why))
+                return false;
+        }
+        syncPath(dataFolder(), true);
+        reached(Guard::RepairStep::damagedKept);
+        for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            QFile log(database + suffix);
+            if (log.exists() && !log.remove()) {
+                why = log.errorString();
+                return false;
+            }
+        }
+    } else {
+        quarantine = keptCopies().value(0);
+    }
+    if (::rename(QFile::encodeName(restoringPath()).constData(), QFile::encodeName(database).constData()) != 0) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    syncPath(dataFolder(), true);
+    reached(Guard::RepairStep::swapped);
+    return true;
+}
+
+void logRestore(const Guard::RestoreReport &report)
+{
     MurmelaLog::info(QStringLiteral("Resilience: restored murmela.sqlite from backup — kept from the damaged file: %1; "
                                     "its rows that still read over the backup: %2; from the backup of %3: %4; "
                                     "rows read back from damaged pages: %5, unreadable: %6; "
@@ -219,8 +306,123 @@ bool restoreSQLiteFromBackupIfNeeded()
                              report.backupTime.toString(Qt::ISODate), tableList(report.backupTables))
                          .arg(report.recoveredRows)
                          .arg(report.unreadableRows)
-                         .arg(QFileInfo(quarantine).fileName()));
+                         .arg(QFileInfo(report.damagedCopy).fileName()));
+}
+
+// The swap of a finished rebuilt file, once it is in place: announced, and the backup kept from
+// copies of fewer rows.
+bool finishSwap(Guard::RestoreReport report, QString &why)
+{
+    if (!swapInRestored(report.damagedCopy, why))
+        return false;
+    {
+        std::lock_guard lock(shared().mutex);
+        shared().lastRestore = report;
+        loaded().sqliteRestore.reset();
+        loaded().backupGuarded = true;
+        saveState();
+    }
+    logRestore(report);
     return true;
+}
+
+// Rebuilds the file from its backup and from every table of `damaged` (the live file, or the copy
+// a swap cut short kept aside) that still reads, into murmela.sqlite.restoring, which bears that
+// name only once finished; restoreSQLiteFromBackupIfNeeded() then swaps it in. The damaged file
+// stays where it is until the rebuilt one is complete.
+std::optional<Guard::RestoreReport> rebuildRestoring(const QString &damaged)
+{
+    const QString backup = backupPath();
+    if (!QFileInfo::exists(backup)) {
+        MurmelaLog::info(QStringLiteral("Resilience: no murmela.sqlite.bak to restore"));
+        return std::nullopt;
+    }
+    const QString partial = restoringPath() + QStringLiteral(".part");
+    const auto fail = [&](const QString &description) -> std::optional<Guard::RestoreReport> {
+        QFile::remove(partial);
+        MurmelaLog::error(QStringLiteral("Resilience: SQLite restore failed: ") + description);
+        return std::nullopt;
+    };
+    // A stop from here on leaves the repair to the next start, before any store opens.
+    setRepairPending(true);
+    QString why;
+    const std::optional<MurmelaSQLiteSalvage::Report> salvaged
+        = MurmelaSQLiteSalvage::rebuild(damaged, backup, partial, &why);
+    if (!salvaged)
+        return fail(why);
+    Guard::RestoreReport report;
+    report.keptTables = salvaged->kept;
+    report.partlyKeptTables = salvaged->partly;
+    report.backupTables = salvaged->fromBackup;
+    report.backupTime = salvaged->backupTime;
+    report.recoveredRows = salvaged->recoveredRows;
+    report.unreadableRows = salvaged->unreadableRows;
+    if (!syncPath(partial, false))
+        return fail(QStringLiteral("the rebuilt file could not be synced"));
+    {
+        std::lock_guard lock(shared().mutex);
+        loaded().sqliteRestore = report;
+        saveState();
+    }
+    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(restoringPath()).constData()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    syncPath(dataFolder(), true);
+    reached(Guard::RepairStep::rebuilt);
+    return report;
+}
+
+bool swapRebuilt(const Guard::RestoreReport &report)
+{
+    QString why;
+    if (finishSwap(report, why))
+        return true;
+    MurmelaLog::error(QStringLiteral("Resilience: SQLite restore failed: ") + why);
+    return false;
+}
+
+bool restoreSQLiteFromBackupIfNeeded(const QString &damaged = databasePath())
+{
+    const std::optional<Guard::RestoreReport> report = rebuildRestoring(damaged);
+    return report && swapRebuilt(*report);
+}
+
+// A repair a stop cut short, finished before any store opens: a rebuilt file that is finished
+// takes the live name (a live file is only ever replaced where a repair was pending for it), and
+// where the live file is gone with its rebuilt one the copy kept aside is rebuilt again.
+void finishInterruptedRepair()
+{
+    const bool live = QFileInfo::exists(databasePath());
+    bool pending;
+    std::optional<Guard::RestoreReport> finished;
+    {
+        std::lock_guard lock(shared().mutex);
+        pending = loaded().sqliteRepairPending.value_or(false);
+        finished = loaded().sqliteRestore;
+    }
+    if (live && !pending)
+        return;
+    // Beside a live file, only a rebuilt file recorded as finished replaces it.
+    const Guard::RestoreReport report = finished.value_or(Guard::RestoreReport {});
+    if (QFileInfo::exists(restoringPath()) && (finished || !live)) {
+        if (Guard::checkDatabase(restoringPath()) == Guard::Health::healthy) {
+            MurmelaLog::info(QStringLiteral("Resilience: finishing the repair the last run left part way"));
+            QString why;
+            if (finishSwap(report, why)) {
+                setRepairPending(false);
+                return;
+            }
+            MurmelaLog::error(QStringLiteral("Resilience: SQLite restore failed: ") + why);
+        }
+    }
+    if (live)
+        return;
+    const QString kept = keptCopies().value(0);
+    if (kept.isEmpty())
+        return;
+    MurmelaLog::info(QStringLiteral("Resilience: no murmela.sqlite — rebuilding it from %1 and the backup")
+                         .arg(QFileInfo(kept).fileName()));
+    if (restoreSQLiteFromBackupIfNeeded(kept))
+        setRepairPending(false);
 }
 
 // The stores hold the file open: every writer stops at once, and the repair runs on the main
@@ -249,7 +451,7 @@ void requestRepairWhileOpen(const QString &line)
     setRepairPending(true);
     if (QCoreApplication *application = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            application, [] { Guard::repairNow(); }, Qt::QueuedConnection);
+            application, [] { Guard::repairInBackground(); }, Qt::QueuedConnection);
 }
 
 void applyRemediations(const QList<Remediation> &remediations, const CrashReportScanner::Signature &crash)
@@ -321,6 +523,19 @@ void Guard::bootstrap()
     if (unclean)
         MurmelaLog::info(QStringLiteral("Resilience: the last run did not end cleanly — the database is checked "
                                         "in the background"));
+    // Before anything reads the file: a repair a stop cut short is finished first.
+    finishInterruptedRepair();
+    const bool created = !QFileInfo::exists(databasePath());
+    {
+        std::lock_guard lock(shared().mutex);
+        shared().storeCreated = created;
+        // The backup may be all that is left of the user's data: a new store replaces it only
+        // once it holds as many rows.
+        if (created && QFileInfo::exists(backupPath()) && !loaded().backupGuarded) {
+            loaded().backupGuarded = true;
+            saveState();
+        }
+    }
     processRecentCrashReports();
     bool pending;
     {
@@ -363,19 +578,27 @@ void Guard::bootstrap()
 
 namespace {
 
-void joinCheckThread()
+// Waits for the thread `member` names to end, `cancel` set meanwhile where it has one.
+void joinThread(QThread *Shared::*member, std::atomic_bool *cancel = nullptr)
 {
     QThread *thread;
     {
         std::lock_guard lock(shared().mutex);
-        thread = std::exchange(shared().checkThread, nullptr);
+        thread = std::exchange(shared().*member, nullptr);
     }
     if (!thread)
         return;
-    shared().cancelCheck = true;
+    if (cancel)
+        *cancel = true;
     thread->wait();
     delete thread;
-    shared().cancelCheck = false;
+    if (cancel)
+        *cancel = false;
+}
+
+void joinCheckThread()
+{
+    joinThread(&Shared::checkThread, &shared().cancelCheck);
 }
 
 void startBackgroundCheck()
@@ -441,6 +664,8 @@ void Guard::stopPeriodicMonitoring()
 void Guard::endRun()
 {
     stopPeriodicMonitoring();
+    // A repair under way ends first; its swap is left to the next start.
+    joinRepairThread();
     std::lock_guard lock(shared().mutex);
     if (!loaded().runInProgress)
         return;
@@ -483,41 +708,60 @@ bool Guard::repairRequested()
     return shared().repairRequested;
 }
 
-bool Guard::repairNow()
+namespace {
+
+// What the check and the rebuild of a repair found, before its swap.
+struct Rebuilt
 {
-    StoreControl control;
+    Guard::Health health = Guard::Health::unknown;
+    std::optional<Guard::RestoreReport> report;
+};
+
+// The check of the whole file and, where it is damaged, the rebuilt file finished beside it. The
+// stores may hold the file open meanwhile: their writers are stopped, so what the rebuild read
+// stays the file's last state until the swap.
+Rebuilt checkAndRebuild()
+{
+    Rebuilt rebuilt;
+    rebuilt.health = Guard::checkDatabase(databasePath());
+    if (rebuilt.health == Guard::Health::damaged) {
+        MurmelaLog::error(QStringLiteral("Resilience: SQLite quick_check failed — attempting repair"));
+        rebuilt.report = rebuildRestoring(databasePath());
+    }
+    return rebuilt;
+}
+
+// The swap with the stores' connections closed around it (short: links and a rename), the
+// writers let go where the file is sound after it, and the restore told.
+bool finishRepair(const Rebuilt &rebuilt)
+{
+    Guard::StoreControl control;
     {
         std::lock_guard lock(shared().mutex);
-        if (!shared().repairRequested)
-            return shared().startHealth != Health::damaged;
         control = shared().control;
     }
-    Health health = Health::unknown;
     bool restored = false;
-    const std::function<bool()> repair = [&] {
-        health = checkDatabase(databasePath());
-        if (health == Health::damaged) {
-            MurmelaLog::error(QStringLiteral("Resilience: SQLite quick_check failed — attempting repair"));
-            restored = restoreSQLiteFromBackupIfNeeded();
-        }
+    const std::function<bool()> swap = [&] {
+        if (rebuilt.report)
+            restored = swapRebuilt(*rebuilt.report);
         // Settled before the stores open again: a file left damaged stays refused to them.
-        const bool damaged = health == Health::damaged && !restored;
+        const bool damaged = rebuilt.health == Guard::Health::damaged && !restored;
         {
             std::lock_guard lock(shared().mutex);
             shared().repairRequested = false;
-            shared().startHealth = damaged ? Health::damaged : Health::healthy;
+            shared().startHealth = damaged ? Guard::Health::damaged : Guard::Health::healthy;
         }
         if (!damaged && control.stopWriters)
             control.stopWriters(false);
         return !damaged;
     };
-    const bool sound = control.withStoresClosed ? control.withStoresClosed(repair) : repair();
-    if (health == Health::damaged) {
+    const bool sound = control.withStoresClosed ? control.withStoresClosed(swap) : swap();
+    if (rebuilt.health == Guard::Health::damaged) {
         rebuildClipboardFTS();
-        recordFailure(Subsystem::clipboardDatabase, QStringLiteral("quick_check failed"));
+        Guard::recordFailure(Guard::Subsystem::clipboardDatabase, QStringLiteral("quick_check failed"));
     }
     // Busy or unreadable for now: the next start checks it again.
-    if (health != Health::unknown)
+    if (rebuilt.health != Guard::Health::unknown)
         setRepairPending(false);
     std::function<void()> listener;
     {
@@ -527,6 +771,74 @@ bool Guard::repairNow()
     if (restored && listener)
         listener();
     return sound;
+}
+
+void joinRepairThread()
+{
+    joinThread(&Shared::repairThread);
+}
+
+} // namespace
+
+bool Guard::repairNow()
+{
+    {
+        std::lock_guard lock(shared().mutex);
+        if (!shared().repairRequested || shared().repairThread)
+            return shared().startHealth != Health::damaged;
+    }
+    return finishRepair(checkAndRebuild());
+}
+
+void Guard::repairInBackground()
+{
+    std::function<void()> starting;
+    StoreControl control;
+    {
+        std::lock_guard lock(shared().mutex);
+        if (!shared().repairRequested || shared().repairThread)
+            return;
+        starting = shared().repairStartListener;
+        control = shared().control;
+    }
+    if (starting)
+        starting();
+    QThread *thread = QThread::create([control] {
+        // A statement that began before the writers stopped ends first.
+        if (control.settle)
+            control.settle();
+        const Rebuilt rebuilt = checkAndRebuild();
+        QCoreApplication *application = QCoreApplication::instance();
+        if (!application)
+            return;
+        // The swap on the main thread's next turn; a run that ends first leaves it to the next
+        // start, which finds the rebuilt file finished.
+        QMetaObject::invokeMethod(
+            application,
+            [rebuilt] {
+                joinRepairThread();
+                finishRepair(rebuilt);
+            },
+            Qt::QueuedConnection);
+    });
+    thread->setObjectName(QStringLiteral("murmela-repair"));
+    {
+        std::lock_guard lock(shared().mutex);
+        shared().repairThread = thread;
+    }
+    thread->start(QThread::LowPriority);
+}
+
+bool Guard::repairRunning()
+{
+    std::lock_guard lock(shared().mutex);
+    return shared().repairThread != nullptr;
+}
+
+void Guard::setRepairStartListener(std::function<void()> listener)
+{
+    std::lock_guard lock(shared().mutex);
+    shared().repairStartListener = std::move(listener);
 }
 
 void Guard::setStoreControl(StoreControl control)
@@ -550,6 +862,33 @@ bool Guard::knownDamaged(const QString &path)
 bool Guard::knownPath(const QString &path)
 {
     return QFileInfo(path) == QFileInfo(databasePath());
+}
+
+bool Guard::backupRenewalAllowed()
+{
+    std::lock_guard lock(shared().mutex);
+    return !shared().storeCreated;
+}
+
+bool Guard::backupGuarded()
+{
+    std::lock_guard lock(shared().mutex);
+    return loaded().backupGuarded.value_or(false);
+}
+
+void Guard::releaseBackupGuard()
+{
+    std::lock_guard lock(shared().mutex);
+    if (!loaded().backupGuarded)
+        return;
+    loaded().backupGuarded.reset();
+    saveState();
+}
+
+void Guard::setRepairStepHookForTesting(std::function<void(RepairStep)> hook)
+{
+    std::lock_guard lock(shared().mutex);
+    shared().stepHook = std::move(hook);
 }
 
 void Guard::setBackgroundCheckGateForTesting(std::function<void()> gate)
@@ -864,6 +1203,7 @@ std::optional<Guard::RestoreReport> Guard::takeRestoreReport()
 void Guard::resetForTesting()
 {
     stopPeriodicMonitoring();
+    joinRepairThread();
     std::lock_guard lock(shared().mutex);
     shared().state.reset();
     shared().storesMayBeOpen = false;
@@ -875,6 +1215,9 @@ void Guard::resetForTesting()
     shared().repairListener = {};
     shared().control = {};
     shared().checkedAtStartBytes = kCheckedAtStartBytes;
+    shared().stepHook = {};
+    shared().storeCreated = false;
+    shared().repairStartListener = {};
 }
 
 void Guard::setCheckedAtStartBytesForTesting(qint64 bytes)

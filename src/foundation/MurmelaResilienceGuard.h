@@ -48,6 +48,31 @@ public:
 
     using Subsystem = ResilienceSubsystem;
 
+    // What a restore of the damaged shared file kept, for the user.
+    struct RestoreReport
+    {
+        QStringList keptTables; // read whole from the damaged file
+        QStringList partlyKeptTables; // the backup's rows, with those of the damaged file that read
+        QStringList backupTables; // as the backup has them
+        QDateTime backupTime;
+        QString damagedCopy; // where the damaged file is kept
+        // Rows of the damaged tables read back from their pages, and those that could not be.
+        int recoveredRows = 0;
+        int unreadableRows = 0;
+
+        static auto jsonFields()
+        {
+            using namespace json;
+            return std::tuple {field("keptTables", &RestoreReport::keptTables),
+                field("partlyKeptTables", &RestoreReport::partlyKeptTables),
+                field("backupTables", &RestoreReport::backupTables),
+                field("backupTime", &RestoreReport::backupTime, DateCoding::ReferenceSeconds),
+                field("damagedCopy", &RestoreReport::damagedCopy),
+                field("recoveredRows", &RestoreReport::recoveredRows),
+                field("unreadableRows", &RestoreReport::unreadableRows)};
+        }
+    };
+
     struct CircuitBreakerState
     {
         qint64 failureCount = 0;
@@ -76,6 +101,12 @@ public:
         // Set while a run goes on; a start that finds it set follows a run that did not end
         // cleanly.
         std::optional<bool> runInProgress;
+        // A rebuilt file finished and not yet announced: what it kept, for a start that finishes
+        // a swap a stop cut short.
+        std::optional<RestoreReport> sqliteRestore;
+        // Set after a start that found no live file or repaired one: until a copy holding as many
+        // rows as the backup has replaced it, no copy of fewer rows does.
+        std::optional<bool> backupGuarded;
 
         static auto jsonFields()
         {
@@ -86,7 +117,9 @@ public:
                 field("circuitBreakers", &PersistedState::circuitBreakers),
                 field("logScanOffset", &PersistedState::logScanOffset),
                 field("sqliteRepairPending", &PersistedState::sqliteRepairPending),
-                field("runInProgress", &PersistedState::runInProgress)};
+                field("runInProgress", &PersistedState::runInProgress),
+                field("sqliteRestore", &PersistedState::sqliteRestore),
+                field("backupGuarded", &PersistedState::backupGuarded)};
         }
     };
 
@@ -113,19 +146,6 @@ public:
         static Remediation runSQLiteQuickCheck() { return {Kind::runSQLiteQuickCheck, 0, {}}; }
     };
 
-    // What a restore of the damaged shared file kept, for the user.
-    struct RestoreReport
-    {
-        QStringList keptTables; // read whole from the damaged file
-        QStringList partlyKeptTables; // the backup's rows, with those of the damaged file that read
-        QStringList backupTables; // as the backup has them
-        QDateTime backupTime;
-        QString damagedCopy; // where the damaged file is kept
-        // Rows of the damaged tables read back from their pages, and those that could not be.
-        int recoveredRows = 0;
-        int unreadableRows = 0;
-    };
-
     // What the guard needs of the stores of the shared file to repair it while they run: stop
     // every writer of it at once (and let them write again), and close every store's connection
     // around a repair, opening them again after it.
@@ -133,6 +153,8 @@ public:
     {
         std::function<void(bool stopped)> stopWriters;
         std::function<bool(const std::function<bool()> &repair)> withStoresClosed;
+        // Waits for a statement of the stores under way (any thread).
+        std::function<void()> settle;
     };
     static void setStoreControl(StoreControl control);
     // Told on the main thread after a repair made while the stores were open.
@@ -164,9 +186,17 @@ public:
     static void noteCorruption();
     // Whether a repair waits for repairNow().
     static bool repairRequested();
-    // Main thread: the waiting repair, the stores' connections closed around it. A file that
-    // could not be restored stays refused to every writer. True when the file is sound after it.
+    // Main thread: the waiting repair, the stores' connections closed around its swap. A file
+    // that could not be restored stays refused to every writer. True when the file is sound after it.
     static bool repairNow();
+    // The same while the application runs: the check and the rebuild on a thread of their own
+    // (the writers stay stopped), the swap on the main thread once the rebuilt file is finished,
+    // so that the windows, the hand-over and the dictation go on answering meanwhile.
+    static void repairInBackground();
+    // True while that repair's thread runs.
+    static bool repairRunning();
+    // Told on the main thread as a repair made while the stores are open begins.
+    static void setRepairStartListener(std::function<void()> listener);
     // Files up to this size are checked whole before the stores open: the check costs a few
     // tenths of a second at most. A larger one is checked for a cut end and then in the background.
     static constexpr qint64 kCheckedAtStartBytes = qint64(64) << 20;
@@ -203,6 +233,24 @@ public:
     // What the clipboard subsystem offers for repairs; until it exists the rebuild does nothing.
     static void setClipboardFTSRebuilder(std::function<void()> rebuild);
     static void setCrashTelemetry(std::shared_ptr<CrashTelemetry> telemetry);
+
+    // Whether the backup may be renewed in this run: not in the start that created the store.
+    static bool backupRenewalAllowed();
+    // Whether a copy of the shared file with fewer rows than the backup must leave the backup as
+    // it is (after a start that found no live file or repaired one); released once a copy with
+    // as many rows has replaced it.
+    static bool backupGuarded();
+    static void releaseBackupGuard();
+
+    // The steps of a repair's swap, for tests that stop the process at one of them.
+    enum class RepairStep {
+        rebuilt, // the rebuilt file is finished as murmela.sqlite.restoring
+        damagedKept, // the damaged file (and its log) also bear the name it is kept by
+        swapped, // the rebuilt file is the live one
+    };
+    // Runs after each step of a swap; a test's hook throws to end the process there, as a kill
+    // would (nothing after it runs).
+    static void setRepairStepHookForTesting(std::function<void(RepairStep)> hook);
 
     // The restore this start made, once; none when it made none.
     static std::optional<RestoreReport> takeRestoreReport();

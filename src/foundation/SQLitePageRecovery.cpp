@@ -1,6 +1,8 @@
 #include "foundation/SQLitePageRecovery.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <QFile>
 #include <QSet>
@@ -67,8 +69,9 @@ int varint(const uchar *p, const uchar *end, qint64 &value)
     return 0;
 }
 
-// The pages of the b-tree at `root` that read as b-tree pages; its table leaves into `leaves`.
-void walk(const Pages &pages, qint64 root, QSet<qint64> &owned, QList<qint64> *leaves)
+// The pages of the b-tree at `root` that read as b-tree pages; its table leaves into `leaves`, and
+// the pages it leads to whose header is no b-tree page's into `damaged`.
+void walk(const Pages &pages, qint64 root, QSet<qint64> &owned, QList<qint64> *leaves, QList<qint64> *damaged)
 {
     QList<qint64> stack {root};
     while (!stack.isEmpty()) {
@@ -78,8 +81,13 @@ void walk(const Pages &pages, qint64 root, QSet<qint64> &owned, QList<qint64> *l
             continue;
         const int header = Pages::headerAt(number);
         const uchar type = page[header];
-        if (type != kTableInterior && type != kTableLeaf && type != kIndexInterior && type != kIndexLeaf)
+        if (type != kTableInterior && type != kTableLeaf && type != kIndexInterior && type != kIndexLeaf) {
+            if (damaged) {
+                owned.insert(number);
+                damaged->append(number);
+            }
             continue;
+        }
         owned.insert(number);
         if (type == kTableLeaf) {
             if (leaves)
@@ -243,18 +251,58 @@ QList<Row> readLeaf(const Pages &pages, qint64 number, int &unreadable)
     return rows;
 }
 
+// A page of a table whose header is damaged, read as a leaf from its cell pointers where they lie
+// inside the page (they follow the leaf's 8-byte header): the pointers end at a zero one or where
+// they would reach the cells read so far. A pointer that does not lead to a row of at most
+// `columns` values counts as unreadable where a later one does (the damage may have reached the
+// first pointers); those after the last row are taken for the page's free space.
+QList<Row> readDamagedLeaf(const Pages &pages, qint64 number, int columns, int &unreadable)
+{
+    QList<Row> rows;
+    const uchar *page = pages.page(number);
+    int lowest = pages.usable;
+    int missed = 0;
+    for (int at = Pages::headerAt(number) + 8; at + 2 <= lowest; at += 2) {
+        const int offset = be16(page + at);
+        if (offset == 0)
+            break;
+        Row row;
+        if (offset >= at + 2 && offset < pages.usable && readCell(pages, page, offset, row) && !row.values.isEmpty()
+            && row.values.size() <= columns) {
+            rows.append(row);
+            lowest = std::min(lowest, offset);
+            unreadable += std::exchange(missed, 0);
+        } else {
+            ++missed;
+        }
+    }
+    // Nothing of it read: the page counts as one.
+    if (rows.isEmpty())
+        ++unreadable;
+    return rows;
+}
+
 } // namespace
 
 SQLitePageRecovery::Result SQLitePageRecovery::read(
     const QString &path, const QList<Table> &wanted, const QList<qint64> &others)
 {
-    Result result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() < 512)
-        return result;
+        return {};
     const uchar *data = file.map(0, file.size());
     if (!data)
+        return {};
+    return read(QByteArrayView(data, file.size()), wanted, others);
+}
+
+SQLitePageRecovery::Result SQLitePageRecovery::read(
+    QByteArrayView image, const QList<Table> &wanted, const QList<qint64> &others)
+{
+    Result result;
+    if (image.size() < 512)
         return result;
+    const auto *data = reinterpret_cast<const uchar *>(image.data());
     Pages pages;
     pages.data = data;
     const int sizeField = be16(data + 16);
@@ -264,18 +312,21 @@ SQLitePageRecovery::Result SQLitePageRecovery::read(
         return result;
     pages.usable = pages.size - data[20];
     // The file's own length, not its header's count, which a cut file no longer matches.
-    pages.count = file.size() / pages.size;
+    pages.count = image.size() / pages.size;
 
     QSet<qint64> owned;
     markFree(pages, owned);
     for (const qint64 root : others)
-        walk(pages, root, owned, nullptr);
+        walk(pages, root, owned, nullptr, nullptr);
     for (const Table &table : wanted) {
         QList<qint64> leaves;
-        walk(pages, table.rootPage, owned, &leaves);
+        QList<qint64> damaged;
+        walk(pages, table.rootPage, owned, &leaves, &damaged);
         QList<Row> &rows = result.rows[table.name];
         for (const qint64 leaf : std::as_const(leaves))
             rows += readLeaf(pages, leaf, result.unreadable);
+        for (const qint64 page : std::as_const(damaged))
+            rows += readDamagedLeaf(pages, page, table.columns, result.unreadable);
     }
     // A leaf no b-tree leads to belonged to a table whose upper pages are gone.
     for (qint64 number = 1; number <= pages.count; ++number) {

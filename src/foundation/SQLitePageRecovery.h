@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -55,6 +56,8 @@ public:
     // is given to the one table of `wanted` with as many columns as its rows have; where none or
     // several match, its cells count as unreadable.
     static Result read(const QString &path, const QList<Table> &wanted, const QList<qint64> &others);
+    // The same over a file's bytes in memory.
+    static Result read(QByteArrayView image, const QList<Table> &wanted, const QList<qint64> &others);
 };
 
 } // namespace murmela

@@ -84,6 +84,7 @@ std::optional<StartupMigration::Failure> StartupMigration::prepare(const ConfigS
     MurmelaResilienceGuard::setStoreControl({
         [database](bool stopped) { SQLiteConnection::stopWriters(database, stopped); },
         [](const std::function<bool()> &repair) { return MurmelaSQLiteGate::withConnectionsClosed(repair); },
+        [] { MurmelaSQLiteGate::sync([] {}); },
     });
     MurmelaResilienceGuard::bootstrap();
     // Before any database work, so that a broken configuration never triggers a backup.

@@ -25,6 +25,7 @@
 #include "base/PrivateFiles.h"
 #include "base/UserDefaults.h"
 #include "base/MurmelaLog.h"
+#include "foundation/MurmelaResilienceGuard.h"
 #include "storage/LocalDatabase.h"
 #include "storage/MurmelaSQLiteMigrations.h"
 #include "storage/SQLiteConnection.h"
@@ -324,6 +325,60 @@ int cancelled(void *flag)
     return static_cast<const std::atomic_bool *>(flag)->load() ? 1 : 0;
 }
 
+// The rows of every ordinary table of the file at `path` (`closed`: no connection writes it);
+// -1 when it does not read.
+qint64 rowsIn(const QString &path, bool closed)
+{
+    QUrl url = QUrl::fromLocalFile(path);
+    url.setQuery(closed ? QStringLiteral("immutable=1") : QStringLiteral("mode=ro"));
+    sqlite3 *db = nullptr;
+    qint64 rows = -1;
+    if (sqlite3_open_v2(url.toEncoded().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+        == SQLITE_OK) {
+        QList<QByteArray> tables;
+        sqlite3_stmt *list = nullptr;
+        if (sqlite3_prepare_v2(db,
+                "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' "
+                "AND name NOT LIKE 'sqlite!_%' ESCAPE '!';",
+                -1, &list, nullptr)
+            == SQLITE_OK) {
+            while (sqlite3_step(list) == SQLITE_ROW)
+                tables.append(reinterpret_cast<const char *>(sqlite3_column_text(list, 0)));
+        }
+        const bool listed = sqlite3_finalize(list) == SQLITE_OK;
+        rows = listed ? 0 : -1;
+        for (QByteArray table : std::as_const(tables)) {
+            table.replace('"', "\"\"");
+            sqlite3_stmt *count = nullptr;
+            const QByteArray sql = "SELECT count(*) FROM main.\"" + table + "\";";
+            if (rows >= 0 && sqlite3_prepare_v2(db, sql.constData(), -1, &count, nullptr) == SQLITE_OK
+                && sqlite3_step(count) == SQLITE_ROW)
+                rows += sqlite3_column_int64(count, 0);
+            else
+                rows = -1;
+            sqlite3_finalize(count);
+        }
+    }
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+// Why `copy` must not replace the backup: after a start that found no live file or repaired one,
+// a copy holding fewer rows than the backup (the backup may be all that is left of them). Empty
+// when it may. `closed`: nothing writes `copy`.
+QString shrinksBackup(const QString &copy, const QString &backup, bool closed)
+{
+    if (!MurmelaResilienceGuard::backupGuarded() || !QFileInfo(backup).isFile())
+        return {};
+    const qint64 kept = rowsIn(backup, true);
+    const qint64 copied = rowsIn(copy, closed);
+    if (copied >= 0 && copied >= kept)
+        return {};
+    return QStringLiteral("the copy holds fewer rows (%1) than the backup (%2) kept since a repair or a lost file")
+        .arg(copied)
+        .arg(kept);
+}
+
 } // namespace
 
 QString MurmelaSQLiteBackup::databasePath(const QString &dataFolder)
@@ -374,6 +429,9 @@ bool MurmelaSQLiteBackup::copyNeeded(const QString &dataFolder, const QString &v
     const QString database = databasePath(dataFolder);
     if (!QFileInfo(database).isFile())
         return false;
+    // The start that created the store has nothing to keep yet; the backup may hold all there is.
+    if (renewal == Renewal::newVersionOrAge && !MurmelaResilienceGuard::backupRenewalAllowed())
+        return false;
     const QString key = QLatin1String(kVersionKey);
     UserDefaults &defaults = UserDefaults::shared();
     if (renewal == Renewal::newVersionOrAge) {
@@ -390,6 +448,13 @@ bool MurmelaSQLiteBackup::copyNeeded(const QString &dataFolder, const QString &v
     const bool marked = defaults.contains(key) && defaults.stringValue(key) == version;
     if (recent && marked)
         return false;
+    // Nothing is copied while the file holds fewer rows than a backup it must not replace.
+    if (renewal == Renewal::newVersionOrAge) {
+        if (const QString shrinks = shrinksBackup(database, backupPath(dataFolder), false); !shrinks.isEmpty()) {
+            MurmelaLog::info(QStringLiteral("SQLite backup kept: ") + shrinks);
+            return false;
+        }
+    }
     // The start copies only before a migration changes the file. Otherwise the backup kept is of
     // the same layout, and the renewal off the main thread renews it.
     if (renewal == Renewal::newVersionOnly && !layoutWouldChange(database)) {
@@ -431,10 +496,14 @@ void MurmelaSQLiteBackup::copyNow(
                                         "makes it again"));
         return;
     }
+    if (failure.isEmpty() && !start)
+        failure = shrinksBackup(partial, backup, true);
     if (failure.isEmpty()) {
         QFile::setPermissions(partial, QFileInfo(database).permissions());
         // Only a whole copy bears the waiting name; an older one waiting for its check is replaced.
         failure = replace(partial, start ? uncheckedPath(dataFolder) : backup);
+        if (failure.isEmpty() && !start)
+            MurmelaResilienceGuard::releaseBackupGuard();
     }
     if (!failure.isEmpty()) {
         removeWithCompanions(partial);
@@ -634,7 +703,14 @@ MurmelaSQLiteBackup::Check MurmelaSQLiteBackup::checkCopy(const QString &dataFol
     const int synced = fd >= 0 && ::fsync(fd) == 0 ? 0 : errno;
     if (fd >= 0)
         ::close(fd);
+    if (const QString shrinks = shrinksBackup(copy, backupPath(dataFolder), true); !shrinks.isEmpty()) {
+        removeWithCompanions(copy);
+        MurmelaLog::info(QStringLiteral("SQLite backup: the new copy was deleted, the backup kept: ") + shrinks);
+        return Check::discarded;
+    }
     const QString failure = synced ? reasonOf(synced) : replaceLarge(copy, backupPath(dataFolder));
+    if (failure.isEmpty())
+        MurmelaResilienceGuard::releaseBackupGuard();
     if (!failure.isEmpty()) {
         MurmelaLog::info(QStringLiteral("SQLite backup: the checked copy was not put in place: ") + failure);
         return Check::interrupted;

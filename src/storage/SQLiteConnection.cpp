@@ -1,5 +1,7 @@
 #include "storage/SQLiteConnection.h"
 
+#include <limits>
+
 #include <array>
 #include <mutex>
 
@@ -257,8 +259,12 @@ bool SQLiteConnection::open(const QString &path, Mode mode)
         const std::lock_guard lock(refusals().mutex);
         m_stopped = stoppedFlag(key);
     }
-    // A statement that meets another connection's lock waits instead of failing at once.
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // A statement that meets another connection's lock waits instead of failing at once. A test
+    // of the process holds it there until it is ended: MURMELA_TEST_ENDLESS_DATABASE_WAIT.
+    static const int busyTimeoutMs = qEnvironmentVariableIsSet("MURMELA_TEST_ENDLESS_DATABASE_WAIT")
+        ? std::numeric_limits<int>::max()
+        : kBusyTimeoutMs;
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 1);
     // Statement journals in memory: inside a long transaction each statement first copies the
     // pages it changes there, and SQLite spills them to a file in /var/tmp past 64 KB. An import

@@ -567,6 +567,9 @@ private Q_SLOTS:
         });
         delegate.showHistory();
         QVERIFY(!delegate.windows().isVisible(WindowSlot::History));
+        // The dashboard, as a start without a tray opens it.
+        delegate.presentMainWindow(false);
+        QVERIFY(!delegate.windows().isVisible(WindowSlot::Main));
         // And a note is sent from outside: kept, and sent again once the observers are in (an
         // observer from now on sees it then, and only then).
         murmela::NotificationCenter::shared().post(
@@ -593,6 +596,7 @@ private Q_SLOTS:
         QVERIFY(delegate.afterLaunch().deferredNames().isEmpty());
         QCOMPARE(ran.mid(ran.size() - storeSteps.size()), storeSteps);
         QTRY_VERIFY(delegate.windows().isVisible(WindowSlot::History));
+        QTRY_VERIFY(delegate.windows().isVisible(WindowSlot::Main));
         QCOMPARE(sentAgain, QStringList {QStringLiteral("sent while copying")});
         // Migrated, with both entries.
         QCOMPARE(cloudIdIndexes(database), 1);

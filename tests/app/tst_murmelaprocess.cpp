@@ -147,7 +147,9 @@ private Q_SLOTS:
     }
 
     // A start that waits for a database another program holds (write-ahead log, exclusive
-    // locking) still ends within a second of SIGTERM, before any alert or loop runs.
+    // locking) still ends on SIGTERM, before any alert, and writes nothing. The wait is held
+    // until the signal comes; whether the signal's watchdog (128 + SIGTERM) or the event loop of
+    // the start's backup copy takes it up depends on where the start is then, and both will do.
     void terminationEndsAStartThatWaitsForTheDatabase()
     {
         murmela::test::TempHome home;
@@ -160,8 +162,15 @@ private Q_SLOTS:
                      "BEGIN IMMEDIATE; INSERT INTO t VALUES (1);",
                      nullptr, nullptr, nullptr),
             SQLITE_OK);
+        const auto databaseFiles = [] {
+            return QDir(murmela::Paths::dataDir()).entryList({QStringLiteral("murmela.sqlite*")}, QDir::Files);
+        };
+        const QStringList before = databaseFiles();
         QProcess process;
         prepare(process);
+        QProcessEnvironment environment = process.processEnvironment();
+        environment.insert(QStringLiteral("MURMELA_TEST_ENDLESS_DATABASE_WAIT"), QStringLiteral("1"));
+        process.setProcessEnvironment(environment);
         process.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
         QVERIFY(process.waitForStarted());
         // The guard's bootstrap is the first step of the storage start-up; the waits come after it.
@@ -169,13 +178,13 @@ private Q_SLOTS:
         QCOMPARE(process.state(), QProcess::Running);
         ::kill(pid_t(process.processId()), SIGTERM);
         QVERIFY(process.waitForFinished(30000));
-        // Ended by the signal's watchdog (128 + SIGTERM) while the start still waited for the
-        // database: a start that had waited it out would have said so and shown its alert, whose
-        // loop takes the signal up in order.
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 128 + SIGTERM);
+        QVERIFY2(process.exitCode() == 0 || process.exitCode() == 128 + SIGTERM,
+            qPrintable(QString::number(process.exitCode())));
+        // No alert: the wait never ended before the signal.
         QVERIFY(!readLog().contains(QStringLiteral("Startup migration: SQLite in use")));
-        QVERIFY(!readLog().contains(QStringLiteral("Quit requested by signal")));
+        // Nothing written beside the held file: no copy, no rebuilt file.
+        QCOMPARE(databaseFiles(), before);
         sqlite3_close(holder);
     }
 

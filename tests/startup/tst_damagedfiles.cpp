@@ -1,5 +1,11 @@
+#include <atomic>
+#include <semaphore>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QLocalSocket>
 
 #include <QtTest>
 
@@ -9,6 +15,7 @@
 #include "foundation/MurmelaResilienceGuard.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/MurmelaSQLiteSalvage.h"
+#include "foundation/SingleInstance.h"
 #include "startup/StartupMigration.h"
 #include "storage/LocalDatabase.h"
 #include "storage/MurmelaSQLiteBackup.h"
@@ -44,7 +51,20 @@ const QByteArray kHistoryHeader = "<history page header overwritten>";
 const QByteArray kHistoryCells = "<history cells overwritten>";
 const QByteArray kDictionaryIndex = "<dictionary index overwritten>";
 const QByteArray kNotesRoot = "<root page of the notes overwritten>";
+const QByteArray kNotesLeafHeaders = "<headers of the leaf pages holding the newer notes overwritten>";
 const QByteArray kNoBackup = ", no backup";
+// The history's header overwritten, and the start that repairs it stopped, as a kill stops it, at
+// a step of the swap; the row's start is the next one.
+const QByteArray kStoppedRebuilt = kHistoryHeader + ", stopped once the rebuilt file is finished";
+const QByteArray kStoppedKept = kHistoryHeader + ", stopped between keeping the damaged file and the swap";
+// What an older version's kill between its two renames left: the damaged file moved aside, the
+// rebuilt file beside it, no live file and no repair recorded.
+const QByteArray kMovedAside = kHistoryHeader + ", moved aside with its rebuilt file beside it";
+
+// What a test's hook throws to end a start at a step, as a kill would.
+struct Stopped
+{
+};
 // In a check: the bytes the row put on disk.
 const QString kOriginal = QStringLiteral("<original>");
 
@@ -83,6 +103,40 @@ void damageTable(const QString &path, const QString &table, int offset = 0, int 
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.seek((page - 1) * 4096 + (offset < 0 ? 4096 + offset : offset)));
     file.write(QByteArray(length, '\x5a'));
+}
+
+// Overwrites the 8-byte header of every leaf page of the notes whose rows include the newer notes.
+void damageNewerNotesLeaves(const QString &path)
+{
+    qint64 root = 0;
+    {
+        RawDb raw(path);
+        root = raw.scalar("SELECT rootpage FROM sqlite_master WHERE name = 'notes'");
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek((root - 1) * 4096));
+    const QByteArray interior = file.read(4096);
+    QCOMPARE(int(uchar(interior.at(0))), 0x05);
+    const auto be = [&interior](int at, int bytes) {
+        qint64 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | uchar(interior.at(at + i));
+        return value;
+    };
+    QList<qint64> children {be(8, 4)};
+    for (int i = 0; i < be(3, 2); ++i)
+        children.append(be(int(be(12 + 2 * i, 2)), 4));
+    int damaged = 0;
+    for (const qint64 child : std::as_const(children)) {
+        QVERIFY(file.seek((child - 1) * 4096));
+        if (!file.read(4096).contains("newer note "))
+            continue;
+        QVERIFY(file.seek((child - 1) * 4096));
+        file.write(QByteArray(8, '\x5a'));
+        ++damaged;
+    }
+    QVERIFY(damaged >= 3);
 }
 
 // The notes of the fixture's own notes store: each note's full-text row has the note's rowid.
@@ -151,9 +205,15 @@ void plantDamaged(const QString &path, const QByteArray &kind)
         damageTable(path, u"sqlite_autoindex_dictionary_1"_s);
     } else if (kind.startsWith(kNotesRoot)) {
         damageTable(path, u"notes"_s);
+    } else if (kind.startsWith(kNotesLeafHeaders)) {
+        damageNewerNotesLeaves(path);
     }
     if (kind.endsWith(kNoBackup))
         QVERIFY(QFile::remove(path + QStringLiteral(".bak")));
+    if (kind == kMovedAside) {
+        QVERIFY(murmela::MurmelaSQLiteSalvage::rebuild(path, path + u".bak"_s, path + u".restoring"_s));
+        QVERIFY(QFile::rename(path, path + u".corrupt-1000"_s));
+    }
 }
 
 QString pathOf(const QString &file)
@@ -178,7 +238,7 @@ void put(const QString &path, const QByteArray &bytes)
     } else if (bytes == kDevZero) {
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
     } else if (bytes.startsWith(kCutShort) || bytes.startsWith(kHistoryHeader) || bytes.startsWith(kHistoryCells)
-        || bytes.startsWith(kDictionaryIndex) || bytes.startsWith(kNotesRoot)) {
+        || bytes.startsWith(kDictionaryIndex) || bytes.startsWith(kNotesRoot) || bytes.startsWith(kNotesLeafHeaders)) {
         plantDamaged(path, bytes);
     } else if (bytes == kDamagedHistory) {
         makeBackedUpDatabase(path, pastTheBackup());
@@ -229,6 +289,20 @@ QString valueIn(const QString &path, const QString &key)
         return QString::fromUtf8(bytes);
     const QJsonValue value = QJsonDocument::fromJson(bytes).object().value(key);
     return QString::fromUtf8(QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+// A start on a database 50 notes, one edit and one dictation past its backup; its stores run.
+void startOnABackedUpDatabase(const QString &path)
+{
+    murmela::LocalDatabase::replaceShared(nullptr);
+    murmela::MurmelaResilienceGuard::resetForTesting();
+    murmela::MurmelaSQLiteSalvage::setIndexFill(u"notes_fts"_s, kFillNotesIndex);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    makeBackedUpDatabase(path, pastTheBackup());
+    if (QTest::currentTestFailed())
+        return;
+    murmela::ConfigStore config;
+    QCOMPARE(StartupMigration::run(config), std::nullopt);
 }
 
 } // namespace
@@ -341,7 +415,7 @@ private Q_SLOTS:
         const int inUseWithin = 2 * murmela::SQLiteConnection::kBusyTimeoutMs - 1;
         QTest::newRow("damage in one table, newer notes")
             << u"murmela.sqlite"_s << kDamagedHistory << QByteArray() << kStarts
-            << u": history; rows read back from damaged pages: 0, unreadable: 0; the damaged file is kept as "_s
+            << u": history; rows read back from damaged pages: 0, unreadable: 1; the damaged file is kept as "_s
             << QStringList {u"murmela.sqlite:SELECT count(*) FROM notes=250"_s,
                    u"murmela.sqlite:SELECT group_concat(polished_text) FROM history="
                    u"before the backup,before the backup,before the backup"_s,
@@ -360,9 +434,26 @@ private Q_SLOTS:
             << u"murmela.sqlite"_s << kCutShort << QByteArray() << kStarts << told
             << QStringList {kept, backupHistory, kIndexMatches, u"murmela.sqlite:SELECT count(*) > 199 FROM notes=1"_s}
             << 0;
+        // The page's cells are read from their pointers; the two the damage reached are counted.
+        const QString headerRead = u"rows read back from damaged pages: 2, unreadable: 2"_s;
+        const QStringList wholeAgain {kept, backupHistory, allHistory, allNotes, theEdit, kIndexMatches};
+        // Every note came back from its pages, the 50 newer than the backup and the edit too.
+        const QStringList everyNote {kept, allHistory, allNotes, theEdit, kIndexMatches,
+            u"murmela.sqlite:SELECT count(*) FROM notes_fts WHERE notes_fts MATCH 'newer'=50"_s};
         QTest::newRow("history page header overwritten")
-            << u"murmela.sqlite"_s << kHistoryHeader << QByteArray() << kStarts << u"from the backup of "_s
-            << QStringList {kept, backupHistory, allNotes, theEdit, kIndexMatches} << 0;
+            << u"murmela.sqlite"_s << kHistoryHeader << QByteArray() << kStarts << headerRead << wholeAgain << 0;
+        QTest::newRow("headers of the newer notes' pages overwritten")
+            << u"murmela.sqlite"_s << kNotesLeafHeaders << QByteArray() << kStarts
+            << u"rows read back from damaged pages: 250, unreadable: 0"_s << everyNote << 0;
+        // A start stopped at any step of the swap left a complete live file; the next one
+        // finishes the repair before any store opens.
+        const QString finished = u"Resilience: finishing the repair the last run left part way"_s;
+        QTest::newRow("stopped once the rebuilt file is finished")
+            << u"murmela.sqlite"_s << kStoppedRebuilt << QByteArray() << kStarts << finished << wholeAgain << 0;
+        QTest::newRow("stopped between keeping the damaged file and the swap")
+            << u"murmela.sqlite"_s << kStoppedKept << QByteArray() << kStarts << finished << wholeAgain << 0;
+        QTest::newRow("no live file, the rebuilt one beside the damaged one")
+            << u"murmela.sqlite"_s << kMovedAside << QByteArray() << kStarts << finished << wholeAgain << 0;
         QTest::newRow("history cells overwritten")
             << u"murmela.sqlite"_s << kHistoryCells << QByteArray() << kStarts << told
             << QStringList {kept, backupHistory, allNotes, theEdit, kIndexMatches} << 0;
@@ -371,14 +462,12 @@ private Q_SLOTS:
             << QStringList {kept, allHistory, allNotes, theEdit, kIndexMatches,
                    u"murmela.sqlite:SELECT count(*) FROM dictionary=30"_s}
             << 0;
-        // Its leaf pages still hold every note, the 50 newer than the backup and the edit too.
+        // Its leaf pages still hold every note; the root itself counts as unreadable.
         QTest::newRow("root page of the notes overwritten")
             << u"murmela.sqlite"_s << kNotesRoot << QByteArray() << kStarts
-            << u"rows read back from damaged pages: 250, unreadable: 0"_s
-            << QStringList {kept, allHistory, allNotes, theEdit, kIndexMatches,
-                   u"murmela.sqlite:SELECT count(*) FROM notes_fts WHERE notes_fts MATCH 'newer'=50"_s}
-            << 0;
-        for (const QByteArray &kind : {kCutShort, kHistoryHeader, kHistoryCells, kDictionaryIndex, kNotesRoot}) {
+            << u"rows read back from damaged pages: 250, unreadable: 1"_s << everyNote << 0;
+        for (const QByteArray &kind :
+            {kCutShort, kHistoryHeader, kHistoryCells, kDictionaryIndex, kNotesRoot, kNotesLeafHeaders}) {
             QTest::addRow("%s%s", kind.constData(), kNoBackup.constData())
                 << u"murmela.sqlite"_s << kind + kNoBackup << QByteArray() << int(Failure::sqliteUnavailable)
                 << u"unavailable: the file failed its quick check"_s << QStringList {u"murmela.sqlite:=<original>"_s}
@@ -423,7 +512,9 @@ private Q_SLOTS:
         put(path, onDisk);
         if (!backup.isEmpty())
             put(pathOf(QStringLiteral("config.json.bak")), backup);
-        const QByteArray original = file.endsWith(QLatin1String(".sqlite")) ? readFile(path) : onDisk;
+        const QByteArray original = !file.endsWith(QLatin1String(".sqlite")) ? onDisk
+            : onDisk == kMovedAside                                          ? readFile(path + u".corrupt-1000"_s)
+                                                                             : readFile(path);
         std::optional<RawDb> other;
         if (onDisk == kLockedDatabase) {
             other.emplace(path);
@@ -435,6 +526,28 @@ private Q_SLOTS:
             QVERIFY(other->exec("BEGIN IMMEDIATE; INSERT INTO history (body) VALUES ('held');"));
         }
         StartupMigration::setNotesStartup(std::make_shared<OtherStore>());
+        if (onDisk == kStoppedRebuilt || onDisk == kStoppedKept) {
+            const auto at = onDisk == kStoppedRebuilt ? murmela::MurmelaResilienceGuard::RepairStep::rebuilt
+                                                      : murmela::MurmelaResilienceGuard::RepairStep::damagedKept;
+            murmela::MurmelaResilienceGuard::setRepairStepHookForTesting([at](auto step) {
+                if (step == at)
+                    throw Stopped {};
+            });
+            bool stopped = false;
+            try {
+                murmela::ConfigStore config;
+                StartupMigration::run(config);
+            } catch (const Stopped &) {
+                stopped = true;
+            }
+            QVERIFY(stopped);
+            // The live file is whole at that instant: the damaged one, as it was.
+            QCOMPARE(readFile(path), original);
+            murmela::LocalDatabase::replaceShared(nullptr);
+            // The next process.
+            murmela::MurmelaResilienceGuard::resetForTesting();
+            murmela::MurmelaSQLiteSalvage::setIndexFill(u"notes_fts"_s, kFillNotesIndex);
+        }
 
         std::optional<Failure> answered;
         {
@@ -474,21 +587,126 @@ private Q_SLOTS:
         murmela::MurmelaResilienceGuard::resetForTesting();
     }
 
+    // A start that finds no live file beside a backup creates the store and renews no backup; later
+    // renewals leave the backup while the file holds fewer rows, and go on once it holds as many.
+    void aBackupOutlivesALostFile()
+    {
+        murmela::test::TempHome home;
+        murmela::LocalDatabase::replaceShared(nullptr);
+        murmela::MurmelaResilienceGuard::resetForTesting();
+        const QString path = murmela::Paths::dataDir() + u"/murmela.sqlite"_s;
+        const QString backup = path + u".bak"_s;
+        QVERIFY(QDir().mkpath(murmela::Paths::dataDir()));
+        makeBackedUpDatabase(path, u"SELECT 1;"_s);
+        if (QTest::currentTestFailed())
+            return;
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(path + QLatin1String(suffix));
+        const auto ageBackup = [&backup] {
+            QFile file(backup);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+        };
+        const auto notesInBackup
+            = [&backup] { return RawDb(backup, SQLITE_OPEN_READONLY).scalar("SELECT count(*) FROM notes"); };
+        const auto start = [] {
+            murmela::LocalDatabase::replaceShared(nullptr);
+            murmela::MurmelaResilienceGuard::resetForTesting();
+            murmela::ConfigStore config;
+            QCOMPARE(StartupMigration::run(config), std::nullopt);
+        };
+        ageBackup();
+        start();
+        QVERIFY(QFileInfo::exists(path));
+        // The renewal as the running application makes it, in each start.
+        murmela::MurmelaSQLiteBackup::backupIfNeeded();
+        QCOMPARE(notesInBackup(), 200);
+        start();
+        murmela::MurmelaSQLiteBackup::backupIfNeeded();
+        QCOMPARE(notesInBackup(), 200);
+        QVERIFY2(readLog().contains(u"SQLite backup kept: the copy holds fewer rows"_s), qPrintable(readLog()));
+
+        QVERIFY(RawDb(path).exec(u"CREATE TABLE kept_rows (x);"
+                                 u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300) "
+                                 u"INSERT INTO kept_rows SELECT i FROM n;"_s));
+        murmela::MurmelaSQLiteBackup::backupIfNeeded();
+        QCOMPARE(RawDb(backup, SQLITE_OPEN_READONLY).scalar("SELECT count(*) FROM kept_rows"), 300);
+        QVERIFY(!murmela::MurmelaResilienceGuard::backupGuarded());
+        murmela::LocalDatabase::replaceShared(nullptr);
+        murmela::MurmelaResilienceGuard::resetForTesting();
+    }
+
+    // A repair while the stores run goes on beside the main thread: held between its rebuilt file
+    // and its swap, the running copy still answers a second start's hand-over, and the stores come
+    // back once it is done.
+    void aRepairWhileRunningLeavesTheApplicationAnswering()
+    {
+        murmela::test::TempHome home;
+        const QString path = murmela::Paths::dataDir() + u"/murmela.sqlite"_s;
+        startOnABackedUpDatabase(path);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(murmela::SingleInstance::activateExistingOrClaim(QStringList {}));
+        murmela::LocalDatabase &db = murmela::LocalDatabase::shared();
+        int told = 0;
+        murmela::MurmelaResilienceGuard::setRepairStartListener([&told] { ++told; });
+        std::binary_semaphore rebuilt {0};
+        std::binary_semaphore release {0};
+        murmela::MurmelaResilienceGuard::setRepairStepHookForTesting([&](auto step) {
+            if (step == murmela::MurmelaResilienceGuard::RepairStep::rebuilt) {
+                rebuilt.release();
+                release.acquire();
+            }
+        });
+        QVERIFY(murmela::MurmelaSQLiteGate::withConnectionsClosed([&path] {
+            damageTable(path, u"history"_s);
+            return !QTest::currentTestFailed();
+        }));
+        QVERIFY(db.recentHistory(10).isEmpty());
+        QVERIFY(murmela::MurmelaResilienceGuard::repairRequested());
+        // The main thread's next turn starts the repair on a thread of its own.
+        QTRY_VERIFY(murmela::MurmelaResilienceGuard::repairRunning());
+        QCOMPARE(told, 1);
+        rebuilt.acquire();
+
+        // A second start asks the running copy for its window, as a process would.
+        std::atomic_bool answered = false;
+        std::thread second([&answered] {
+            QLocalSocket socket;
+            socket.connectToServer(murmela::SingleInstance::socketPath());
+            if (!socket.waitForConnected(10000))
+                return;
+            socket.write(R"({"name":"murmela.showPrimaryWindow","urls":[]})"
+                         "\n");
+            socket.waitForBytesWritten(10000);
+            while (!socket.canReadLine() && socket.waitForReadyRead(10000)) { }
+            answered = socket.readLine().contains(R"("ok":true)");
+        });
+        QTRY_VERIFY(answered.load());
+        second.join();
+        QVERIFY(murmela::MurmelaResilienceGuard::repairRunning());
+        QVERIFY(!db.addDictionary(u"while repairing"_s, u"x"_s));
+
+        release.release();
+        QTRY_VERIFY(!murmela::MurmelaResilienceGuard::repairRequested());
+        QVERIFY(!murmela::MurmelaResilienceGuard::repairRunning());
+        QCOMPARE(db.recentHistory(10).size(), 3);
+        QVERIFY(db.addDictionary(u"after the repair"_s, u"x"_s));
+        QCOMPARE(RawDb(path, SQLITE_OPEN_READONLY).scalar("SELECT count(*) FROM notes"), 250);
+        murmela::SingleInstance::release();
+        murmela::LocalDatabase::replaceShared(nullptr);
+        murmela::MurmelaResilienceGuard::resetForTesting();
+    }
+
     // Damage that a statement meets while the stores run stops every writer at that statement;
     // the repair follows in this run, the stores closed around it and open again after it.
     void damageMetWhileRunningStopsTheWritersUntilItIsRepaired()
     {
         murmela::test::TempHome home;
-        murmela::LocalDatabase::replaceShared(nullptr);
-        murmela::MurmelaResilienceGuard::resetForTesting();
-        murmela::MurmelaSQLiteSalvage::setIndexFill(u"notes_fts"_s, kFillNotesIndex);
         const QString path = murmela::Paths::dataDir() + u"/murmela.sqlite"_s;
-        QVERIFY(QDir().mkpath(murmela::Paths::dataDir()));
-        makeBackedUpDatabase(path, pastTheBackup());
+        startOnABackedUpDatabase(path);
         if (QTest::currentTestFailed())
             return;
-        murmela::ConfigStore config;
-        QCOMPARE(StartupMigration::run(config), std::nullopt);
         murmela::LocalDatabase &db = murmela::LocalDatabase::shared();
         QVERIFY(db.addDictionary(u"before the damage"_s, u"x"_s));
         // Another program overwrites the history between two statements.

@@ -46,6 +46,12 @@ QStringList FakeStatusNotifierWatcher::registeredItems() const
     return m_items;
 }
 
+void FakeStatusNotifierWatcher::forgetItems()
+{
+    std::lock_guard lock(m_mutex);
+    m_items.clear();
+}
+
 std::chrono::steady_clock::time_point FakeStatusNotifierWatcher::firstRegistration() const
 {
     std::lock_guard lock(m_mutex);

@@ -36,6 +36,8 @@ public:
     int protocolVersion() const { return 0; }
     // The item services registered so far (any thread).
     QStringList registeredItems() const;
+    // Forgets the items registered so far, so that the next one counts as the first.
+    void forgetItems();
     // When the first item registered, on the steady clock; zero before.
     std::chrono::steady_clock::time_point firstRegistration() const;
 
