@@ -381,14 +381,20 @@ void cloudKeys(benchmark::State &state, bool inStore)
     }
 }
 
-// Serves the event loop until the model publishes a read.
-void waitForReload(VoiceLibraryViewModel &vm)
+// Serves the event loop until `published` (counted from the model's reloaded signal, connected
+// before the reload was asked for) passes `before`, a minute at most. A read that the gate ends
+// before the model awaits it is published within reload() itself: a connection made after the
+// call would miss it and wait out the minute.
+bool waitForReload(VoiceLibraryViewModel &vm, const int &published, int before)
 {
+    if (published > before)
+        return true;
     QEventLoop loop;
     const auto done = QObject::connect(&vm, &VoiceLibraryViewModel::reloaded, &loop, &QEventLoop::quit);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
     QObject::disconnect(done);
+    return published > before;
 }
 
 // A reload and its day groups: the main thread's share (publishing, the selection, the groups).
@@ -396,11 +402,18 @@ void windowReload(benchmark::State &state)
 {
     fixture(int(state.range(0)));
     VoiceLibraryViewModel vm;
+    int published = 0;
+    QObject::connect(&vm, &VoiceLibraryViewModel::reloaded, [&published] { ++published; });
+    // Reads the model published before reload() returned.
+    int within = 0;
     double longest = 0;
     for (auto _ : state) {
         bench::StretchWatch watch;
+        const int before = published;
         vm.reload();
-        waitForReload(vm);
+        within += published > before ? 1 : 0;
+        if (!waitForReload(vm, published, before))
+            state.SkipWithError("the reload was not published");
         QElapsedTimer groups;
         groups.start();
         benchmark::DoNotOptimize(vm.dayGroups());
@@ -408,6 +421,7 @@ void windowReload(benchmark::State &state)
         if (vm.items().size() != 500)
             state.SkipWithError("the list is not 500 items");
     }
+    state.counters["published_within_the_call"] = within;
     state.counters["longest_main_ms"] = longest;
 }
 
@@ -450,27 +464,32 @@ void windowFirstPaint(benchmark::State &state)
 {
     fixture(int(state.range(0)));
     double longest = 0;
+    // First reads the model published within the view's construction.
+    int within = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         bench::StretchWatch watch;
         clock.start();
         auto *vm = new VoiceLibraryViewModel;
-        VoiceLibraryView view(vm);
-        // Counts once the model has published a list.
+        // Counts once the model has published a list: connected before the view asks for its
+        // first read, which the model may publish within the view's construction.
         bench::PaintLatch latch(false);
         QObject::connect(vm, &VoiceLibraryViewModel::reloaded, &latch, [&] {
             if (!vm->items().isEmpty())
                 latch.armed = true;
         });
+        VoiceLibraryView view(vm);
+        within += latch.armed ? 1 : 0;
         view.resize(1100, 720);
         view.show();
-        latch.watch(view);
+        latch.watchTree(view);
         const bool painted = bench::untilPainted(latch);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         longest = std::max(longest, watch.longestMs());
         if (!painted)
             state.SkipWithError("no rows were painted");
     }
+    state.counters["published_within_the_call"] = within;
     state.counters["longest_main_ms"] = longest;
 }
 
