@@ -86,12 +86,16 @@ private:
     bool insertOnGate(const VoiceItem &item);
     std::optional<VoiceItem> itemOnGate(const QString &id);
     QList<VoiceItem> itemsOnGate(const QByteArray &sql, const QList<SQLiteBind> &binds);
+    // Makes the search index again unless it holds a row for each item; whether it is whole.
+    bool searchIndexWhole();
 
     QString m_folder;
     QString m_path;
     SQLiteConnection m_db;
     std::atomic<bool> m_available {false};
     bool m_recoveredProcessing = false;
+    // On the gate: whether searches may read the search index.
+    bool m_searchIndexed = false;
 };
 
 } // namespace murmela
