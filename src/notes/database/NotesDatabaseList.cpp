@@ -1,6 +1,8 @@
 // The paged note list, the smart collections and the full-text search of the notes database.
 #include <cmath>
 
+#include <sqlite3.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -93,6 +95,25 @@ bool NotesDatabase::matchesMany(const char *countSql, const QList<SQLiteBind> &b
     QList<SQLiteBind> bounded = binds;
     bounded.append(qint64(many));
     return m_db.queryText(countSql, bounded).value_or(QString()).toLongLong() >= many;
+}
+
+bool NotesDatabase::tagIsCommon(const QString &tagID)
+{
+    // Counting up to kDenseMatches links was a fifth of a common tag's page, on every page of it;
+    // the answer only changes with a write. The data version moves with another connection's
+    // commits, the total of changes with this connection's own.
+    const std::pair<qint64, qint64> counted {m_db.queryText("PRAGMA data_version;").value_or(QString()).toLongLong(),
+        sqlite3_total_changes64(m_db.handle())};
+    if (counted != m_commonTagsCounted) {
+        m_commonTags.clear();
+        m_commonTagsCounted = counted;
+    }
+    if (const auto known = m_commonTags.constFind(tagID); known != m_commonTags.constEnd())
+        return *known;
+    const bool common
+        = matchesMany("SELECT count(*) FROM (SELECT 1 FROM note_tag_links WHERE tag_id = ? LIMIT ?)", {tagID});
+    m_commonTags.insert(tagID, common);
+    return common;
 }
 
 void NotesDatabase::setShortPrefixCrossing(const ShortPrefixCrossing &crossing)
@@ -264,8 +285,7 @@ QList<NoteItem> NotesDatabase::notes(
         if (filter.tagID) {
             // A common tag is checked note by note along the list order; a rare one gives its few
             // notes, which are then sorted.
-            if (matchesMany(
-                    "SELECT count(*) FROM (SELECT 1 FROM note_tag_links WHERE tag_id = ? LIMIT ?)", {*filter.tagID})) {
+            if (tagIsCommon(*filter.tagID)) {
                 sql += QStringLiteral(
                     " AND EXISTS (SELECT 1 FROM note_tag_links l WHERE l.note_id = n.id AND l.tag_id = ?)");
             } else {
