@@ -227,9 +227,9 @@ void registerSearchInTurns(int size, const QString &name, const QString &term)
         ->Iterations(size >= 50000 ? 10 : 30);
 }
 
-// The first open of a file without the search index (made by an earlier version): the index made
-// from every item in one transaction, on the gate.
-void openMakingTheIndex(benchmark::State &state)
+// The first search after the open of a file without the search index (made by an earlier
+// version): the index made from every item in one transaction, on the gate, then the search.
+void firstSearchMakingTheIndex(benchmark::State &state)
 {
     fixture(int(state.range(0)));
     const QString path = VoiceLibraryDatabase::shared().databasePath();
@@ -240,8 +240,10 @@ void openMakingTheIndex(benchmark::State &state)
         sqlite3_open(QFile::encodeName(path).constData(), &db);
         exec(db, "DROP TABLE voice_items_fts;");
         sqlite3_close(db);
-        state.ResumeTiming();
         VoiceLibraryDatabase::replaceShared(std::make_unique<VoiceLibraryDatabase>());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(
+            VoiceLibraryDatabase::shared().list(false, false, QStringLiteral("zebrafinch"), false, false, 500));
     }
 }
 
@@ -671,7 +673,7 @@ int main(int argc, char **argv)
         registerSearchInTurns(size, QStringLiteral("search common"), QStringLiteral("kalo"));
     }
     const int largest = all.last();
-    benchmark::RegisterBenchmark("open making the search index", &openMakingTheIndex)
+    benchmark::RegisterBenchmark("first search making the search index", &firstSearchMakingTheIndex)
         ->Arg(largest)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2);

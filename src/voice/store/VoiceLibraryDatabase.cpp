@@ -286,11 +286,23 @@ void VoiceLibraryDatabase::openOnGate()
         return;
     m_db.exec("PRAGMA journal_mode=WAL;");
     m_available = migrateLayout(m_db) && !m_db.isReadOnly();
-    m_searchIndexed = m_available && searchIndexWhole();
+    // Checked (and made again when it is not whole) by the first search that would read it: the
+    // open waits on the main thread, a search runs off it.
+    m_searchIndexChecked = false;
+    m_searchIndexed = false;
     // A re-transcription lives no longer than the process that ran it: a row still marked as
     // running was left by a quit mid-request, and merges would skip it for good.
     if (m_available && !std::exchange(m_recoveredProcessing, true))
         m_db.run("UPDATE voice_items SET status = 'ready' WHERE status = 'processing';", {});
+}
+
+bool VoiceLibraryDatabase::searchIndexReady()
+{
+    if (!m_searchIndexChecked && m_available) {
+        m_searchIndexChecked = true;
+        m_searchIndexed = searchIndexWhole();
+    }
+    return m_searchIndexed;
 }
 
 bool VoiceLibraryDatabase::searchIndexWhole()
@@ -392,7 +404,7 @@ QList<VoiceItem> VoiceLibraryDatabase::list(bool includeDeleted, bool includeMer
         // index, the newest of them that the LIKE keeps, then those rows whole. A common one
         // walks the newest items, as a search without the index does. Both in one order, ties
         // included.
-        if (trigrams && m_searchIndexed) {
+        if (trigrams && searchIndexReady()) {
             // The highest rowid stands for the number of items (gaps only make it more).
             const qint64 walkFrom = searchWalkFrom(
                 limit, m_db.queryText("SELECT max(rowid) FROM voice_items;").value_or(QString()).toLongLong());

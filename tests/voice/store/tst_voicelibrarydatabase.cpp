@@ -252,8 +252,9 @@ private Q_SLOTS:
         QCOMPARE(m_db->list(false, false, u"zebrafinch"_qs, false, false, 500).size(), 2);
     }
 
-    // An index another writer left short or without rows for some items is made again at the open.
-    void searchIndexMadeAgainAtTheOpen_data()
+    // An index another writer left short, or with rows of no item, is made again by the first
+    // search after the open.
+    void searchIndexMadeAgainAfterTheOpen_data()
     {
         QTest::addColumn<QByteArray>("damage");
         QTest::newRow("rows lost") << QByteArray("DELETE FROM voice_items_fts WHERE rowid % 2 = 0");
@@ -261,7 +262,7 @@ private Q_SLOTS:
         QTest::newRow("rows of no item") << QByteArray(
             "INSERT INTO voice_items_fts(rowid, words) VALUES (9999, 'zebrafinch ghost')");
     }
-    void searchIndexMadeAgainAtTheOpen()
+    void searchIndexMadeAgainAfterTheOpen()
     {
         QFETCH(QByteArray, damage);
         QList<VoiceItem> items;
