@@ -1,5 +1,6 @@
 // The paged note list, the smart collections and the full-text search of the notes database.
 #include <cmath>
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -48,9 +49,18 @@ constexpr const char *kOpenTaskNet
     = " AND CASE WHEN json_valid(n.checklist_json) THEN EXISTS (SELECT 1 FROM json_each(n.checklist_json) j WHERE "
       "json_type(j.value, '$.checked') = 'false' AND length(trim(json_extract(j.value, '$.text'))) > 0) ELSE 0 END";
 
-bool createdToday(const NoteItem &note)
+// Whether each note was made on the local today. The day's first and the next day's first instants
+// are found once: a note's time turned into a local date, and a local time compared, each ask the
+// C library's time zone again (a stat of /etc/localtime every time), a third of the page.
+std::function<bool(const NoteItem &)> createdToday()
 {
-    return note.createdAt.toLocalTime().date() == QDate::currentDate();
+    const QDate today = QDate::currentDate();
+    const qint64 from = today.startOfDay().toMSecsSinceEpoch();
+    const qint64 to = today.addDays(1).startOfDay().toMSecsSinceEpoch();
+    return [from, to](const NoteItem &note) {
+        const qint64 created = note.createdAt.toMSecsSinceEpoch();
+        return note.createdAt.isValid() && created >= from && created < to;
+    };
 }
 
 QString ftsTermsQuery(const QString &text, bool prefix)
@@ -449,7 +459,7 @@ NotesDatabase::NotesListFetchResult NotesDatabase::fetchOnGate(const NotesListQu
             if (query.smartCollection == NotesSmartCollection::openTasks)
                 result.notes.removeIf([](const NoteItem &note) { return !hasOpenTask(note.checklist); });
             if (query.smartCollection == NotesSmartCollection::voiceToday)
-                result.notes.removeIf([](const NoteItem &note) { return !createdToday(note); });
+                result.notes.removeIf([today = createdToday()](const NoteItem &note) { return !today(note); });
         }
         return result;
     });
