@@ -79,8 +79,8 @@ END;
 )sql";
 
 // The searchable words of every item: its raw and its polished text, by the item's rowid. The
-// triggers above keep it with the rows; an open that finds it short (or long: another writer
-// replaced rows without the triggers) makes it again.
+// triggers above keep it with the rows; the first search after an open that finds it short (or
+// long: another writer replaced rows without the triggers) makes it again.
 constexpr const char *kSearchIndex = "voice_items_fts";
 constexpr const char *kFillSearchIndex = "INSERT INTO voice_items_fts(rowid, words) "
                                          "SELECT rowid, raw_text || char(10) || polished_text FROM voice_items;";
