@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
@@ -40,16 +41,35 @@ public:
             child->installEventFilter(this);
     }
 
+    // `root` and every widget under it, those it makes later included (a list's page made when
+    // its first rows come).
+    void watchTree(QWidget &root)
+    {
+        m_tree = &root;
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
     bool armed;
     int paints = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (armed && event->type() == QEvent::Paint)
+        if (armed && event->type() == QEvent::Paint && (!m_tree || inTree(watched)))
             ++paints;
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    bool inTree(QObject *watched) const
+    {
+        if (!watched->isWidgetType())
+            return false;
+        auto *widget = static_cast<QWidget *>(watched);
+        return widget == m_tree || m_tree->isAncestorOf(widget);
+    }
+
+    QWidget *m_tree = nullptr;
 };
 
 // Serves the event loop until `latch` has counted a paint, a minute at most; whether it did.

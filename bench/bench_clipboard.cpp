@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -169,11 +170,38 @@ const std::string kColumns = "SELECT e.id, e.text, e.text_hash, e.copied_at, e.s
                              "e.char_count, e.line_count, e.content_kind, e.detected_lang, e.use_count, e.is_pinned, "
                              "e.is_sensitive, e.summary, e.ai_tags, e.collection_id FROM clipboard_entries e";
 
+const std::string kListing = kColumns + " WHERE e.is_sensitive = 0 ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?";
+
 // The library's first page of the whole history.
 void runBareListing(sqlite3 *db, std::map<std::string, sqlite3_stmt *> &cache, int limit = kListLimit)
 {
-    runBare(db, cache, kColumns + " WHERE e.is_sensitive = 0 ORDER BY e.is_pinned DESC, e.copied_at DESC LIMIT ?",
-        {qint64(limit)});
+    runBare(db, cache, kListing, {qint64(limit)});
+}
+
+// The same page read as the store reads it: every row, each number as a number and each text's
+// bytes read through (copied), where runBare only asks for their place in the page.
+int64_t runBareReadingEvery(sqlite3_stmt *statement, int limit, std::vector<char> &copy)
+{
+    sqlite3_bind_int64(statement, 1, limit);
+    int64_t bytes = 0;
+    const int columns = sqlite3_column_count(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            if (sqlite3_column_type(statement, c) == SQLITE_INTEGER) {
+                bytes += sqlite3_column_int64(statement, c) & 1;
+                continue;
+            }
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
+            const int size = sqlite3_column_bytes(statement, c);
+            if (size > 0) {
+                copy.resize(std::max(copy.size(), size_t(size)));
+                std::memcpy(copy.data(), text, size_t(size));
+                bytes += size + copy[size_t(size) / 2];
+            }
+        }
+    }
+    sqlite3_reset(statement);
+    return bytes;
 }
 
 // The entries the history holds, counted after each figure: a retention that trimmed the
@@ -197,8 +225,12 @@ void setUp(Fixture &f)
     // A folder of a home to write the history into and keep (the start measured with a large file).
     const QString into = qEnvironmentVariable("MURMELA_BENCH_CLIPBOARD_INTO");
     f.store = std::make_unique<ClipboardDatabase>(into.isEmpty() ? f.dir->path() : into);
-    sqlite3_open_v2(f.store->databasePath().toUtf8().constData(), &f.bare, SQLITE_OPEN_READWRITE, nullptr);
+    // Set up as the store's own connection (no connection mutex, 16 MB of pages): with SQLite's
+    // defaults the bare plans read their pages through the kernel and take a mutex at each call.
+    sqlite3_open_v2(
+        f.store->databasePath().toUtf8().constData(), &f.bare, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_busy_timeout(f.bare, 5000);
+    exec(f.bare, "PRAGMA cache_size=-16384;");
     exec(f.bare, "BEGIN");
     auto held = std::make_unique<BareCache>();
     auto &cache = held->statements;
@@ -513,21 +545,33 @@ void registerAll(Fixture &f)
         ->Apply(apply)
         ->Iterations(20);
     for (const int limit : {kListLimit, 100}) {
-        pair(
-            limit == kListLimit ? "listing of 2,000" : "listing of 100", limit == kListLimit ? 20 : 400,
-            [fp, limit] {
-                return PairedCall {[fp, limit] {
-                    return int64_t(
-                        fp->store->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, {}, limit).size());
-                }};
-            },
-            [fp, limit] {
-                const auto cache = std::make_shared<BareCache>();
-                return PairedCall {[fp, limit, cache] {
-                    runBareListing(fp->bare, cache->statements, limit);
-                    return int64_t(limit);
-                }};
-            });
+        const std::string name = limit == kListLimit ? "listing of 2,000" : "listing of 100";
+        const int iterations = limit == kListLimit ? 20 : 400;
+        const MakeCall store = [fp, limit] {
+            return PairedCall {[fp, limit] {
+                return int64_t(
+                    fp->store->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, {}, limit).size());
+            }};
+        };
+        pair(name, iterations, store, [fp, limit] {
+            sqlite3_stmt *statement = nullptr;
+            sqlite3_prepare_v2(fp->bare, kListing.c_str(), -1, &statement, nullptr);
+            const std::shared_ptr<sqlite3_stmt> held(statement, sqlite3_finalize);
+            const auto copy = std::make_shared<std::vector<char>>();
+            if (!held)
+                return PairedCall {{}, {}, sqlite3_errmsg(fp->bare)};
+            return PairedCall {[held, limit, copy] { return runBareReadingEvery(held.get(), limit, *copy); }};
+        });
+        // The former bare plan, which leaves the texts' bytes unread, in turns with the store too.
+        murmela::bench::registerPaired(name + ", texts unread" + size, repetitions, store, {[fp, limit] {
+            const auto cache = std::make_shared<BareCache>();
+            return PairedCall {[fp, limit, cache] {
+                runBareListing(fp->bare, cache->statements, limit);
+                return int64_t(limit);
+            }};
+        }},
+            [fp](auto body) { return counted(fp, std::move(body)); })
+            ->Iterations(iterations);
     }
 
     // The first start with the history over the default maximum of 500: a copy of the history

@@ -41,6 +41,7 @@
 #include "RatioReporter.h"
 #include "base/Dates.h"
 #include "notes/database/NotesDatabase.h"
+#include "notes/database/NotesDatabaseSchema.h"
 #include "notes/database/NotesVersionHistory.h"
 
 namespace {
@@ -80,6 +81,8 @@ struct Fixture
     sqlite3 *bare = nullptr;
     QString workID, projectsID, meetingsID, personalID;
     QString urgentID;
+    // The common tag: a fifth of the notes in the realistic corpus (none in the short one).
+    QString ideaID;
     // The last note of each first page, for the next pages.
     std::map<std::string, NotesDatabase::PageCursor> cursors;
     // Short prefixes, from a few thousand matches to most of the notes.
@@ -249,10 +252,10 @@ Query folder()
     return query;
 }
 
-Query tag()
+Query tag(const QString &id = g->urgentID)
 {
     Query query = allNotes();
-    query.tagID = g->urgentID;
+    query.tagID = id;
     return query;
 }
 
@@ -385,6 +388,19 @@ void registerAll()
             return bareFiltered(columns, kTagCount, kDenseTag, kSparseTag, g->urgentID, std::string(kAfter) + kOrder,
                 cursorBinds(g->cursors.at("tag")));
         });
+    // A tag on a fifth of the notes: its bare plan is the walk of the newest notes with the tag's
+    // link looked up for each, without first counting the links.
+    if (!g->ideaID.isEmpty()) {
+        pair(
+            "page common tag, first", "rows", [] { return storeCall(tag(g->ideaID)); },
+            [columns] { return bareCall(columns + kDenseTag + kOrder, {g->ideaID}); });
+        pair(
+            "page common tag, next", "rows", [] { return storeCall(tag(g->ideaID), "common tag"); },
+            [columns] {
+                return bareCall(
+                    columns + kDenseTag + kAfter + kOrder, join({g->ideaID}, cursorBinds(g->cursors.at("common tag"))));
+            });
+    }
     for (const QString &text : g->prefixes + g->words) {
         const QString match = NotesDatabase::ftsPrefixQuery(text);
         const std::string name = "search \"" + text.toStdString() + "\", first page";
@@ -938,8 +954,12 @@ void setUp(Fixture &f)
     std::printf("database on %s, %d notes\n", qPrintable(base), f.notes);
 
     f.store = std::make_unique<NotesDatabase>();
-    sqlite3_open(f.store->databasePath().toUtf8().constData(), &f.bare);
+    // Set up as the store's own connection (no connection mutex, its cache of pages): with
+    // SQLite's defaults the bare plans take a mutex at each call and keep half the pages.
+    sqlite3_open_v2(f.store->databasePath().toUtf8().constData(), &f.bare,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_busy_timeout(f.bare, 5000);
+    exec(f.bare, murmela::NotesDatabaseSchema::kCacheSize);
     if (reuse) {
         const auto id = [&](const char *sql) {
             sqlite3_stmt *statement = nullptr;
@@ -956,6 +976,7 @@ void setUp(Fixture &f)
         f.meetingsID = id("SELECT id FROM note_folders WHERE name = 'Meetings' ORDER BY id DESC LIMIT 1");
         f.personalID = id("SELECT id FROM note_folders WHERE name = 'Personal' ORDER BY id DESC LIMIT 1");
         f.urgentID = id("SELECT id FROM note_tags WHERE slug = 'urgent'");
+        f.ideaID = id("SELECT id FROM note_tags WHERE slug = 'idea'");
         f.notes = id("SELECT count(*) FROM notes").toInt();
         f.realistic = !id("SELECT 1 FROM note_tags WHERE slug = 'topic-0'").isEmpty();
     } else {
@@ -1005,6 +1026,16 @@ void setUp(Fixture &f)
     f.cursors["all"] = NotesDatabase::PageCursor::after(f.store->fetchNotesListSync(allNotes()).notes.last());
     f.cursors["folder"] = NotesDatabase::PageCursor::after(f.store->fetchNotesListSync(folder()).notes.last());
     f.cursors["tag"] = NotesDatabase::PageCursor::after(f.store->fetchNotesListSync(tag()).notes.last());
+    if (f.ideaID.isEmpty()) {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(f.bare, "SELECT id FROM note_tags WHERE slug = 'idea'", -1, &statement, nullptr);
+        if (sqlite3_step(statement) == SQLITE_ROW)
+            f.ideaID = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+    }
+    if (!f.ideaID.isEmpty())
+        f.cursors["common tag"]
+            = NotesDatabase::PageCursor::after(f.store->fetchNotesListSync(tag(f.ideaID)).notes.last());
 }
 
 } // namespace

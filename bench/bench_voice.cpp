@@ -2,12 +2,14 @@
 // words, each beside the form the store replaced.
 //
 // newest 500 is the window's list; search is the window's search for a word in 1 % of the items
-// ("hit") and one in none ("miss"), a full scan of LIKE; purge strips the audio of 5,000 items past
-// the retention, in the store's one transaction and as 5,000 autocommit writes (the earlier form);
-// backfill turns 500 history rows into items in one transaction and in 500 autocommit writes;
-// dedup asks whether a dictation is a note of today among 100,000 notes, through the notes' "voice
-// today" list and by reading every live note (the earlier form); the cloud keys' write puts one key
-// beside 50,000 in the user defaults and writes the file. MURMELA_BENCH_VOICE sets the sizes.
+// ("hit"), one in none ("miss") and a syllable pair in about 40 % ("common"), each also in turns
+// with the full scan of LIKE the store ran before its search index ("paired/"); purge strips the
+// audio of 5,000 items past the retention, in the store's one transaction and as 5,000 autocommit
+// writes (the earlier form); backfill turns 500 history rows into items in one transaction and in
+// 500 autocommit writes; dedup asks whether a dictation is a note of today among 100,000 notes,
+// through the notes' "voice today" list and by reading every live note (the earlier form); the
+// cloud keys' write puts one key beside 50,000 in the user defaults and writes the file.
+// MURMELA_BENCH_VOICE sets the sizes.
 //
 // The window's model: a reload of the newest 500 with their day groups, timed on the main thread
 // (the read itself runs on the gate's queue), and the longest main-thread stretch while a search
@@ -38,6 +40,8 @@
 #include <QTemporaryDir>
 
 #include "BenchWindow.h"
+#include "Paired.h"
+#include "RatioReporter.h"
 #include "base/Dates.h"
 #include "base/UserDefaults.h"
 #include "foundation/UUIDv7.h"
@@ -159,6 +163,88 @@ void search(benchmark::State &state, const QString &term)
     fixture(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(VoiceLibraryDatabase::shared().list(false, false, term, false, false, 500));
+}
+
+// The search as the store ran it before its index: every item's texts scanned with the LIKE along
+// the newest first, on a connection of its own to the same file, stepping every row and reading
+// every column.
+struct BareScan
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    explicit BareScan(const QString &path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_prepare_v2(db,
+            "SELECT id, created_at, updated_at, duration_ms, audio_relpath, audio_sha256, mime, raw_text, "
+            "polished_text, language, engine, app_name, source, status, pinned, tag_ids_json, note_id, history_id, "
+            "parent_merge_id, waveform_json, translated_text, translated_lang, cloud_id, audio_missing, deleted_at "
+            "FROM voice_items WHERE 1=1 AND (deleted_at IS NULL OR deleted_at = '') AND status != 'deleted' AND "
+            "status != 'merged' AND (raw_text LIKE '%' || ?1 || '%' OR polished_text LIKE '%' || ?1 || '%') "
+            "ORDER BY created_at DESC LIMIT 500;",
+            -1, &statement, nullptr);
+    }
+    ~BareScan()
+    {
+        sqlite3_finalize(statement);
+        sqlite3_close_v2(db);
+    }
+    int64_t run(const QByteArray &term)
+    {
+        sqlite3_bind_text(statement, 1, term.constData(), int(term.size()), SQLITE_TRANSIENT);
+        int64_t rows = 0;
+        const int columns = sqlite3_column_count(statement);
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int c = 0; c < columns; ++c)
+                sqlite3_column_text(statement, c);
+            ++rows;
+        }
+        sqlite3_reset(statement);
+        return rows;
+    }
+};
+
+// The store's search in turns with the former scan (Paired.h): the same rows, the index's plan
+// against the plan it replaced.
+void registerSearchInTurns(int size, const QString &name, const QString &term)
+{
+    const auto store = [size, term] {
+        fixture(size);
+        return bench::PairedCall {[term] {
+            return int64_t(VoiceLibraryDatabase::shared().list(false, false, term, false, false, 500).size());
+        }};
+    };
+    const auto bare = [size, term] {
+        fixture(size);
+        const auto scan = std::make_shared<BareScan>(VoiceLibraryDatabase::shared().databasePath());
+        if (!scan->statement)
+            return bench::PairedCall {{}, {}, sqlite3_errmsg(scan->db)};
+        return bench::PairedCall {[scan, utf8 = term.toUtf8()] { return scan->run(utf8); }};
+    };
+    bench::registerPaired(
+        (name + QStringLiteral(" against the former scan/%1").arg(size)).toStdString(), 5, store, {bare})
+        ->Iterations(size >= 50000 ? 10 : 30);
+}
+
+// The first search after the open of a file without the search index (made by an earlier
+// version): the index made from every item in one transaction, on the gate, then the search.
+void firstSearchMakingTheIndex(benchmark::State &state)
+{
+    fixture(int(state.range(0)));
+    const QString path = VoiceLibraryDatabase::shared().databasePath();
+    for (auto _ : state) {
+        state.PauseTiming();
+        VoiceLibraryDatabase::replaceShared(nullptr);
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(path).constData(), &db);
+        exec(db, "DROP TABLE voice_items_fts;");
+        sqlite3_close(db);
+        VoiceLibraryDatabase::replaceShared(std::make_unique<VoiceLibraryDatabase>());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(
+            VoiceLibraryDatabase::shared().list(false, false, QStringLiteral("zebrafinch"), false, false, 500));
+    }
 }
 
 // The 5,000 oldest items get an audio file of one byte and lose it again to the 30-day retention.
@@ -381,14 +467,20 @@ void cloudKeys(benchmark::State &state, bool inStore)
     }
 }
 
-// Serves the event loop until the model publishes a read.
-void waitForReload(VoiceLibraryViewModel &vm)
+// Serves the event loop until `published` (counted from the model's reloaded signal, connected
+// before the reload was asked for) passes `before`, a minute at most. A read that the gate ends
+// before the model awaits it is published within reload() itself: a connection made after the
+// call would miss it and wait out the minute.
+bool waitForReload(VoiceLibraryViewModel &vm, const int &published, int before)
 {
+    if (published > before)
+        return true;
     QEventLoop loop;
     const auto done = QObject::connect(&vm, &VoiceLibraryViewModel::reloaded, &loop, &QEventLoop::quit);
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
     QObject::disconnect(done);
+    return published > before;
 }
 
 // A reload and its day groups: the main thread's share (publishing, the selection, the groups).
@@ -396,11 +488,18 @@ void windowReload(benchmark::State &state)
 {
     fixture(int(state.range(0)));
     VoiceLibraryViewModel vm;
+    int published = 0;
+    QObject::connect(&vm, &VoiceLibraryViewModel::reloaded, [&published] { ++published; });
+    // Reads the model published before reload() returned.
+    int within = 0;
     double longest = 0;
     for (auto _ : state) {
         bench::StretchWatch watch;
+        const int before = published;
         vm.reload();
-        waitForReload(vm);
+        within += published > before ? 1 : 0;
+        if (!waitForReload(vm, published, before))
+            state.SkipWithError("the reload was not published");
         QElapsedTimer groups;
         groups.start();
         benchmark::DoNotOptimize(vm.dayGroups());
@@ -408,6 +507,7 @@ void windowReload(benchmark::State &state)
         if (vm.items().size() != 500)
             state.SkipWithError("the list is not 500 items");
     }
+    state.counters["published_within_the_call"] = within;
     state.counters["longest_main_ms"] = longest;
 }
 
@@ -450,27 +550,32 @@ void windowFirstPaint(benchmark::State &state)
 {
     fixture(int(state.range(0)));
     double longest = 0;
+    // First reads the model published within the view's construction.
+    int within = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         bench::StretchWatch watch;
         clock.start();
         auto *vm = new VoiceLibraryViewModel;
-        VoiceLibraryView view(vm);
-        // Counts once the model has published a list.
+        // Counts once the model has published a list: connected before the view asks for its
+        // first read, which the model may publish within the view's construction.
         bench::PaintLatch latch(false);
         QObject::connect(vm, &VoiceLibraryViewModel::reloaded, &latch, [&] {
             if (!vm->items().isEmpty())
                 latch.armed = true;
         });
+        VoiceLibraryView view(vm);
+        within += latch.armed ? 1 : 0;
         view.resize(1100, 720);
         view.show();
-        latch.watch(view);
+        latch.watchTree(view);
         const bool painted = bench::untilPainted(latch);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         longest = std::max(longest, watch.longestMs());
         if (!painted)
             state.SkipWithError("no rows were painted");
     }
+    state.counters["published_within_the_call"] = within;
     state.counters["longest_main_ms"] = longest;
 }
 
@@ -560,7 +665,18 @@ int main(int argc, char **argv)
     each(benchmark::RegisterBenchmark(
         "search hit", [](benchmark::State &s) { search(s, QStringLiteral("zebrafinch")); }));
     each(benchmark::RegisterBenchmark("search miss", [](benchmark::State &s) { search(s, QStringLiteral("quokka")); }));
+    // A syllable pair in about two items of five: walked along the newest items.
+    each(benchmark::RegisterBenchmark("search common", [](benchmark::State &s) { search(s, QStringLiteral("kalo")); }));
+    for (const int size : all) {
+        registerSearchInTurns(size, QStringLiteral("search hit"), QStringLiteral("zebrafinch"));
+        registerSearchInTurns(size, QStringLiteral("search miss"), QStringLiteral("quokka"));
+        registerSearchInTurns(size, QStringLiteral("search common"), QStringLiteral("kalo"));
+    }
     const int largest = all.last();
+    benchmark::RegisterBenchmark("first search making the search index", &firstSearchMakingTheIndex)
+        ->Arg(largest)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(2);
     benchmark::RegisterBenchmark("purge 5,000", &purge)->Arg(largest)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("purge 5,000 autocommit", &purgeAutocommit)
         ->Arg(largest)
@@ -602,7 +718,9 @@ int main(int argc, char **argv)
         ->Arg(largest)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.paired.print("in turns (median of the repetitions), ms");
     VoiceLibraryDatabase::replaceShared(nullptr);
     g_fixtures.clear();
     g_notes.reset();

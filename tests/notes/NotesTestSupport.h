@@ -20,6 +20,10 @@ struct NotesDatabaseTestAccess
     static auto fetchAllReminders(NotesDatabase &db) { return db.fetchAllReminders(); }
     static std::function<bool(int)> &afterImportedNote(NotesDatabase &db) { return db.m_afterImportedNote; }
     static bool indexesUpToDate(NotesDatabase &db) { return db.indexesUpToDate(); }
+    static bool tagIsCommon(NotesDatabase &db, const QString &tagID)
+    {
+        return db.onGate([&] { return db.tagIsCommon(tagID); });
+    }
     static std::function<bool(qint64)> &afterFullTextStep(NotesDatabase &db) { return db.m_afterFullTextStep; }
     // Notes a build step reads, and the batch size from which an import leaves the index to it.
     static void setFullTextBuild(NotesDatabase &db, qint64 step, qsizetype deferFrom)

@@ -440,6 +440,9 @@ private:
     SearchChoice shortPrefixChoice(const QString &match, qint64 pageRows);
     // True when the count statement (its last bind the bound) reaches `many`.
     bool matchesMany(const char *countSql, const QList<SQLiteBind> &binds, int many = kDenseMatches);
+    // Whether `tagID` is on kDenseMatches notes or more: counted once, then kept until the file
+    // changes, here or through another connection.
+    bool tagIsCommon(const QString &tagID);
     QStringList tagIDsForSlug(const QString &slug);
 
     const QString m_folder;
@@ -448,6 +451,10 @@ private:
     const OpenMode m_mode;
     SQLiteConnection m_db;
     ShortPrefixCrossing m_shortPrefixCrossing;
+    // On the gate: tagIsCommon()'s answers, and the file's state they were counted in (its data
+    // version, this connection's changes).
+    QHash<QString, bool> m_commonTags;
+    std::pair<qint64, qint64> m_commonTagsCounted {-1, -1};
     // The ids sharedID() made, each with the list of it alone, by their stored bytes.
     struct SharedID
     {

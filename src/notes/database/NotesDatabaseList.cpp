@@ -1,5 +1,8 @@
 // The paged note list, the smart collections and the full-text search of the notes database.
 #include <cmath>
+#include <functional>
+
+#include <sqlite3.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,9 +49,18 @@ constexpr const char *kOpenTaskNet
     = " AND CASE WHEN json_valid(n.checklist_json) THEN EXISTS (SELECT 1 FROM json_each(n.checklist_json) j WHERE "
       "json_type(j.value, '$.checked') = 'false' AND length(trim(json_extract(j.value, '$.text'))) > 0) ELSE 0 END";
 
-bool createdToday(const NoteItem &note)
+// Whether each note was made on the local today. The day's first and the next day's first instants
+// are found once: a note's time turned into a local date, and a local time compared, each ask the
+// C library's time zone again (a stat of /etc/localtime every time), a third of the page.
+std::function<bool(const NoteItem &)> createdToday()
 {
-    return note.createdAt.toLocalTime().date() == QDate::currentDate();
+    const QDate today = QDate::currentDate();
+    const qint64 from = today.startOfDay().toMSecsSinceEpoch();
+    const qint64 to = today.addDays(1).startOfDay().toMSecsSinceEpoch();
+    return [from, to](const NoteItem &note) {
+        const qint64 created = note.createdAt.toMSecsSinceEpoch();
+        return note.createdAt.isValid() && created >= from && created < to;
+    };
 }
 
 QString ftsTermsQuery(const QString &text, bool prefix)
@@ -93,6 +105,25 @@ bool NotesDatabase::matchesMany(const char *countSql, const QList<SQLiteBind> &b
     QList<SQLiteBind> bounded = binds;
     bounded.append(qint64(many));
     return m_db.queryText(countSql, bounded).value_or(QString()).toLongLong() >= many;
+}
+
+bool NotesDatabase::tagIsCommon(const QString &tagID)
+{
+    // Counting up to kDenseMatches links was a fifth of a common tag's page, on every page of it;
+    // the answer only changes with a write. The data version moves with another connection's
+    // commits, the total of changes with this connection's own.
+    const std::pair<qint64, qint64> counted {m_db.queryText("PRAGMA data_version;").value_or(QString()).toLongLong(),
+        sqlite3_total_changes64(m_db.handle())};
+    if (counted != m_commonTagsCounted) {
+        m_commonTags.clear();
+        m_commonTagsCounted = counted;
+    }
+    if (const auto known = m_commonTags.constFind(tagID); known != m_commonTags.constEnd())
+        return *known;
+    const bool common
+        = matchesMany("SELECT count(*) FROM (SELECT 1 FROM note_tag_links WHERE tag_id = ? LIMIT ?)", {tagID});
+    m_commonTags.insert(tagID, common);
+    return common;
 }
 
 void NotesDatabase::setShortPrefixCrossing(const ShortPrefixCrossing &crossing)
@@ -264,8 +295,7 @@ QList<NoteItem> NotesDatabase::notes(
         if (filter.tagID) {
             // A common tag is checked note by note along the list order; a rare one gives its few
             // notes, which are then sorted.
-            if (matchesMany(
-                    "SELECT count(*) FROM (SELECT 1 FROM note_tag_links WHERE tag_id = ? LIMIT ?)", {*filter.tagID})) {
+            if (tagIsCommon(*filter.tagID)) {
                 sql += QStringLiteral(
                     " AND EXISTS (SELECT 1 FROM note_tag_links l WHERE l.note_id = n.id AND l.tag_id = ?)");
             } else {
@@ -429,7 +459,7 @@ NotesDatabase::NotesListFetchResult NotesDatabase::fetchOnGate(const NotesListQu
             if (query.smartCollection == NotesSmartCollection::openTasks)
                 result.notes.removeIf([](const NoteItem &note) { return !hasOpenTask(note.checklist); });
             if (query.smartCollection == NotesSmartCollection::voiceToday)
-                result.notes.removeIf([](const NoteItem &note) { return !createdToday(note); });
+                result.notes.removeIf([today = createdToday()](const NoteItem &note) { return !today(note); });
         }
         return result;
     });

@@ -1,5 +1,7 @@
 #include "voice/store/VoiceLibraryDatabase.h"
 
+#include <cmath>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -8,6 +10,7 @@
 #include "base/Dates.h"
 #include "base/Graphemes.h"
 #include "base/Paths.h"
+#include "foundation/MurmelaSQLiteSalvage.h"
 #include "foundation/UUIDv7.h"
 #include "storage/MurmelaSQLiteBackup.h"
 #include "storage/SharedStore.h"
@@ -61,7 +64,39 @@ CREATE TABLE IF NOT EXISTS voice_transcript_versions (
 CREATE INDEX IF NOT EXISTS idx_voice_versions_voice ON voice_transcript_versions(voice_id, created_at DESC);
 CREATE TABLE IF NOT EXISTS voice_confirmed_deletions (voice_id TEXT PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS voice_audio_cloud_keys (voice_id TEXT PRIMARY KEY, cloud_key TEXT NOT NULL);
+CREATE VIRTUAL TABLE IF NOT EXISTS voice_items_fts USING fts5(words, tokenize='trigram', detail=none);
+CREATE TRIGGER IF NOT EXISTS voice_items_fts_insert AFTER INSERT ON voice_items BEGIN
+    INSERT OR REPLACE INTO voice_items_fts(rowid, words) VALUES (new.rowid, new.raw_text || char(10) || new.polished_text);
+END;
+CREATE TRIGGER IF NOT EXISTS voice_items_fts_update AFTER UPDATE OF raw_text, polished_text ON voice_items
+WHEN old.raw_text IS NOT new.raw_text OR old.polished_text IS NOT new.polished_text BEGIN
+    DELETE FROM voice_items_fts WHERE rowid = old.rowid;
+    INSERT OR REPLACE INTO voice_items_fts(rowid, words) VALUES (new.rowid, new.raw_text || char(10) || new.polished_text);
+END;
+CREATE TRIGGER IF NOT EXISTS voice_items_fts_delete AFTER DELETE ON voice_items BEGIN
+    DELETE FROM voice_items_fts WHERE rowid = old.rowid;
+END;
 )sql";
+
+// The searchable words of every item: its raw and its polished text, by the item's rowid. The
+// triggers above keep it with the rows; the first search after an open that finds it short (or
+// long: another writer replaced rows without the triggers) makes it again.
+constexpr const char *kSearchIndex = "voice_items_fts";
+constexpr const char *kFillSearchIndex = "INSERT INTO voice_items_fts(rowid, words) "
+                                         "SELECT rowid, raw_text || char(10) || polished_text FROM voice_items;";
+const bool g_fillKnown = [] {
+    MurmelaSQLiteSalvage::setIndexFill(QLatin1String(kSearchIndex), kFillSearchIndex);
+    return true;
+}();
+
+// A search's matches are read from the index and sorted while they are few, and the newest items
+// walked once they are many: reading a match costs about twice what walking past an item does, and
+// the walk passes about limit x items / matches items, so both cost the same at the square root of
+// limit x items / 2 matches.
+qint64 searchWalkFrom(int limit, qint64 items)
+{
+    return std::max<qint64>(1, qint64(std::ceil(std::sqrt(double(std::max(1, limit)) * double(items) / 2.0))));
+}
 
 constexpr const char *kMigrations
     = "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, applied_at TEXT NOT NULL);";
@@ -71,11 +106,23 @@ constexpr const char *kColumns
       "language, engine, app_name, source, status, pinned, tag_ids_json, note_id, history_id, parent_merge_id, "
       "waveform_json, translated_text, translated_lang, cloud_id, audio_missing, deleted_at ";
 
+// The whole row, over any row of the same id: an update in place (the rowid and the search
+// index's row stay), where a replace would delete the row without its delete trigger.
 constexpr const char *kInsert
-    = "INSERT OR REPLACE INTO voice_items (id, created_at, updated_at, duration_ms, audio_relpath, audio_sha256, "
+    = "INSERT INTO voice_items (id, created_at, updated_at, duration_ms, audio_relpath, audio_sha256, "
       "mime, raw_text, polished_text, language, engine, app_name, source, status, pinned, tag_ids_json, note_id, "
       "history_id, parent_merge_id, waveform_json, translated_text, translated_lang, cloud_id, audio_missing, "
-      "deleted_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?);";
+      "deleted_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
+      "ON CONFLICT(id) DO UPDATE SET created_at = excluded.created_at, updated_at = excluded.updated_at, "
+      "duration_ms = excluded.duration_ms, audio_relpath = excluded.audio_relpath, "
+      "audio_sha256 = excluded.audio_sha256, mime = excluded.mime, raw_text = excluded.raw_text, "
+      "polished_text = excluded.polished_text, language = excluded.language, engine = excluded.engine, "
+      "app_name = excluded.app_name, source = excluded.source, status = excluded.status, "
+      "pinned = excluded.pinned, tag_ids_json = excluded.tag_ids_json, note_id = excluded.note_id, "
+      "history_id = excluded.history_id, parent_merge_id = excluded.parent_merge_id, "
+      "waveform_json = excluded.waveform_json, translated_text = excluded.translated_text, "
+      "translated_lang = excluded.translated_lang, cloud_id = excluded.cloud_id, "
+      "audio_missing = excluded.audio_missing, deleted_at = excluded.deleted_at;";
 
 constexpr const char *kNotDeleted = " AND (deleted_at IS NULL OR deleted_at = '') AND status != 'deleted'";
 constexpr const char *kWithAudio = " AND audio_missing = 0 AND audio_relpath != ''";
@@ -157,6 +204,27 @@ QList<SQLiteBind> rowOf(const VoiceItem &item)
         item.deletedAt ? Dates::toIso8601(*item.deletedAt) : QString()};
 }
 
+// The index's query for a search's term: each run of three characters of it, all required. A row
+// that holds the term holds each of them (the index folds letter case wider than LIKE does), so
+// its rows include every row the LIKE matches, which is then applied to them. None when the term
+// has LIKE's wildcards, fewer than three characters, or half a surrogate pair.
+std::optional<QString> trigramQuery(const QString &term)
+{
+    if (term.contains(u'%') || term.contains(u'_') || !term.isValidUtf16())
+        return std::nullopt;
+    const QList<uint> points = term.toUcs4();
+    if (points.size() < 3)
+        return std::nullopt;
+    QStringList pieces;
+    for (qsizetype at = 0; at + 3 <= points.size(); ++at) {
+        QString piece = QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData() + at), 3);
+        piece.replace(u'"', QStringLiteral("\"\""));
+        pieces.append(u'"' + piece + u'"');
+    }
+    pieces.removeDuplicates();
+    return pieces.join(QStringLiteral(" AND "));
+}
+
 struct AudioCandidate
 {
     QString id;
@@ -218,15 +286,43 @@ void VoiceLibraryDatabase::openOnGate()
         return;
     m_db.exec("PRAGMA journal_mode=WAL;");
     m_available = migrateLayout(m_db) && !m_db.isReadOnly();
+    // Checked (and made again when it is not whole) by the first search that would read it: the
+    // open waits on the main thread, a search runs off it.
+    m_searchIndexChecked = false;
+    m_searchIndexed = false;
     // A re-transcription lives no longer than the process that ran it: a row still marked as
     // running was left by a quit mid-request, and merges would skip it for good.
     if (m_available && !std::exchange(m_recoveredProcessing, true))
         m_db.run("UPDATE voice_items SET status = 'ready' WHERE status = 'processing';", {});
 }
 
+bool VoiceLibraryDatabase::searchIndexReady()
+{
+    if (!m_searchIndexChecked && m_available) {
+        m_searchIndexChecked = true;
+        m_searchIndexed = searchIndexWhole();
+    }
+    return m_searchIndexed;
+}
+
+bool VoiceLibraryDatabase::searchIndexWhole()
+{
+    // Every item has one row of the index: the counts agree unless something wrote past the
+    // triggers (an older build's replace, a salvage) or the index is new.
+    const auto items = m_db.queryText("SELECT count(*) FROM voice_items;");
+    const auto indexed = m_db.queryText("SELECT count(*) FROM voice_items_fts_docsize;");
+    if (items && indexed && *items == *indexed)
+        return true;
+    return m_db.transaction([this] {
+        return m_db.exec("DELETE FROM voice_items_fts;") && m_db.exec(kFillSearchIndex)
+            && m_db.exec("INSERT INTO voice_items_fts(voice_items_fts) VALUES('optimize');");
+    });
+}
+
 void VoiceLibraryDatabase::closeConnection()
 {
     m_available = false;
+    m_searchIndexed = false;
     m_db.close();
 }
 
@@ -284,26 +380,52 @@ bool VoiceLibraryDatabase::insertAll(const QList<VoiceItem> &items)
 QList<VoiceItem> VoiceLibraryDatabase::list(bool includeDeleted, bool includeMergedSources,
     const std::optional<QString> &search, bool pinnedOnly, bool withAudioOnly, int limit)
 {
-    QByteArray sql = QByteArray(kColumns) + "FROM voice_items WHERE 1=1";
+    QByteArray where = " WHERE 1=1";
     QList<SQLiteBind> binds;
     if (!includeDeleted)
-        sql += kNotDeleted;
+        where += kNotDeleted;
     if (!includeMergedSources)
-        sql += " AND status != 'merged'";
+        where += " AND status != 'merged'";
     if (pinnedOnly)
-        sql += " AND pinned = 1";
+        where += " AND pinned = 1";
     if (withAudioOnly)
-        sql += kWithAudio;
+        where += kWithAudio;
+    std::optional<QString> trigrams;
     if (search) {
         const QString term = search->trimmed();
         if (graphemeCount(term) >= 2) {
-            sql += " AND (raw_text LIKE '%' || ? || '%' OR polished_text LIKE '%' || ? || '%')";
+            where += " AND (raw_text LIKE '%' || ? || '%' OR polished_text LIKE '%' || ? || '%')";
             binds << term << term;
+            trigrams = trigramQuery(term);
         }
     }
-    sql += " ORDER BY created_at DESC LIMIT ?;";
-    binds << qint64(limit);
-    return onGate([&] { return itemsOnGate(sql, binds); });
+    return onGate([&] {
+        // A term the index holds in few items reads those items alone: their rowids from the
+        // index, the newest of them that the LIKE keeps, then those rows whole. A common one
+        // walks the newest items, as a search without the index does. Both in one order, ties
+        // included.
+        if (trigrams && searchIndexReady()) {
+            // The highest rowid stands for the number of items (gaps only make it more).
+            const qint64 walkFrom = searchWalkFrom(
+                limit, m_db.queryText("SELECT max(rowid) FROM voice_items;").value_or(QString()).toLongLong());
+            const auto holding = m_db.queryText("SELECT count(*) FROM (SELECT rowid FROM voice_items_fts "
+                                                "WHERE voice_items_fts MATCH ? LIMIT ?);",
+                {*trigrams, walkFrom});
+            if (holding && holding->toLongLong() < walkFrom) {
+                QList<SQLiteBind> probe = binds;
+                probe << *trigrams << qint64(limit);
+                return itemsOnGate(QByteArray(kColumns)
+                        + "FROM voice_items WHERE rowid IN (SELECT rowid FROM voice_items" + where
+                        + " AND rowid IN (SELECT rowid FROM voice_items_fts WHERE voice_items_fts MATCH ?)"
+                          " ORDER BY created_at DESC, rowid LIMIT ?) ORDER BY created_at DESC, rowid;",
+                    probe);
+            }
+        }
+        QList<SQLiteBind> walk = binds;
+        walk << qint64(limit);
+        return itemsOnGate(
+            QByteArray(kColumns) + "FROM voice_items" + where + " ORDER BY created_at DESC, rowid LIMIT ?;", walk);
+    });
 }
 
 bool VoiceLibraryDatabase::softDelete(const QString &id, bool removeAudio)

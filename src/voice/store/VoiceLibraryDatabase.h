@@ -99,12 +99,19 @@ private:
         const QString &voiceID, const QString &nextRaw, const QString &nextPolished, const QDateTime &before);
     std::optional<VoiceItem> itemOnGate(const QString &id);
     QList<VoiceItem> itemsOnGate(const QByteArray &sql, const QList<SQLiteBind> &binds);
+    // Makes the search index again unless it holds a row for each item; whether it is whole.
+    bool searchIndexWhole();
+    // Whether searches may read the index: checked once after each open, by the first search.
+    bool searchIndexReady();
 
     QString m_folder;
     QString m_path;
     SQLiteConnection m_db;
     std::atomic<bool> m_available {false};
     bool m_recoveredProcessing = false;
+    // On the gate: whether the index was checked since the open, and whether searches may read it.
+    bool m_searchIndexChecked = false;
+    bool m_searchIndexed = false;
 };
 
 } // namespace murmela

@@ -291,6 +291,35 @@ private Q_SLOTS:
         QCOMPARE(f.ids(f.db->notes(all, 20, 50)), expected.mid(50, 20));
     }
 
+    // Whether a tag is common is counted once and kept while the file stays as it was: a link
+    // another connection adds, or one this store takes away, has it counted again.
+    void aTagIsCountedAgainAfterAWrite()
+    {
+        NotesFixture f;
+        const auto tag = f.db->createTag(QStringLiteral("many"));
+        const auto addNotes = [&](int from, int to) {
+            auto raw = f.raw();
+            return raw.exec(
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                               "INSERT INTO notes (id, folder_id, title, body, created_at, updated_at) "
+                               "SELECT printf('note-%05d', i), '%3', 'tagged', 'body', "
+                               "'2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z' FROM n;"
+                               "INSERT OR IGNORE INTO note_tag_links SELECT id, '%4' FROM notes WHERE id "
+                               "LIKE 'note-%';")
+                    .arg(from)
+                    .arg(to)
+                    .arg(QString::fromLatin1(NotesDatabase::kInboxID), tag->id));
+        };
+        QVERIFY(addNotes(1, NotesDatabase::kDenseMatches - 1));
+        QVERIFY(!NotesDatabaseTestAccess::tagIsCommon(*f.db, tag->id));
+        QVERIFY(addNotes(NotesDatabase::kDenseMatches, NotesDatabase::kDenseMatches));
+        QVERIFY(NotesDatabaseTestAccess::tagIsCommon(*f.db, tag->id));
+        NoteItem untagged = *f.db->note(QStringLiteral("note-00001"));
+        untagged.tagIDs.clear();
+        QVERIFY(f.db->updateNote(untagged));
+        QVERIFY(!NotesDatabaseTestAccess::tagIsCommon(*f.db, tag->id));
+    }
+
     // A search of short prefixes hands a few matches to the page, walks more along the list order
     // and probes note by note from where the probes cost less (here from half the notes, on a
     // page of 4), the share taken on the newest rowids; every plan pages as the whole sorted list.
@@ -669,7 +698,7 @@ private Q_SLOTS:
                                << ""
                                << QStringList {QStringLiteral("pinned"), QStringLiteral("offset today"),
                                       QStringLiteral("open task"), QStringLiteral("done task"),
-                                      QStringLiteral("blank task")};
+                                      QStringLiteral("blank task"), QStringLiteral("at midnight")};
         QTest::newRow("trash ignores the search") << "recentlyDeleted"
                                                   << "zzz" << QStringList {QStringLiteral("trashed")};
     }
@@ -688,6 +717,12 @@ private Q_SLOTS:
         const QString yesterday
             = NotesDatabase::timestampText(QDate::currentDate().addDays(-1).startOfDay().addSecs(60));
         f.setColumn(f.note(QStringLiteral("yesterday")).id, QStringLiteral("created_at"), yesterday);
+        // Today's first second in local time, and the second before it.
+        const QDateTime midnight = QDate::currentDate().startOfDay();
+        f.setColumn(f.note(QStringLiteral("at midnight")).id, QStringLiteral("created_at"),
+            NotesDatabase::timestampText(midnight));
+        f.setColumn(f.note(QStringLiteral("just before midnight")).id, QStringLiteral("created_at"),
+            NotesDatabase::timestampText(midnight.addSecs(-1)));
         // Today in local time, written with an offset and a fraction.
         const QDateTime noon = QDate::currentDate().startOfDay().addSecs(12 * 3600);
         f.setColumn(f.note(QStringLiteral("offset today")).id, QStringLiteral("created_at"),

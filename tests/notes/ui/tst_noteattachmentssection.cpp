@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QMimeData>
+#include <QProgressBar>
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/services/NotesAssistEnvironment.h"
@@ -370,6 +371,43 @@ private Q_SLOTS:
         runTask(again->loadAttachmentThumbnails());
         QCOMPARE(rig.service.count("GET", fetchPath), 1);
         QCOMPARE(again->attachmentImages().value(created.id).pixelColor(0, 0), QColor(Qt::red));
+    }
+
+    // A missing picture's busy bars (tile and preview) show while its fetch is out and go when it
+    // fails or cannot start: a bar left showing animates for as long as the note is open.
+    void busyBarsOnlyWhileAPictureIsFetched_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("fetch failed") << true;
+        QTest::newRow("signed out") << false;
+    }
+
+    void busyBarsOnlyWhileAPictureIsFetched()
+    {
+        QFETCH(bool, signedIn);
+        Rig rig;
+        rig.signIn(signedIn);
+        rig.blocks = NotesBlocksCodec::appendImageBlock(rig.blocks, QStringLiteral("missing-1"));
+        auto section = rig.section();
+        section->show();
+        section->setPreviewAttachmentID(QStringLiteral("missing-1"));
+        const auto barsShown = [&section] {
+            int shown = 0;
+            for (const QProgressBar *bar : section->findChildren<QProgressBar *>())
+                shown += bar->isVisibleTo(section.get()) ? 1 : 0;
+            return shown;
+        };
+        rig.service.holdResponses();
+        QCoro::Task<void> load = section->loadAttachmentThumbnails();
+        if (signedIn) {
+            QTRY_COMPARE(rig.service.heldCount(), 1);
+            QCOMPARE(barsShown(), 2);
+            rig.service.releaseHeld();
+        }
+        runTask(std::move(load));
+        QVERIFY(section->attachmentError());
+        QVERIFY(!section->attachmentImages().contains(QStringLiteral("missing-1")));
+        QCOMPARE(barsShown(), 0);
     }
 
     // An id that is no plain name is never made a path.

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include "base/NotificationCenter.h"
@@ -408,6 +409,34 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.service.count("GET", u"/self/life"_s), 2);
         QTRY_VERIFY(section.life()->sync_notes);
         QCOMPARE(section.error(), std::nullopt);
+    }
+
+    // The busy bar shows while the load is out and goes with its answer, whatever it is: a bar left
+    // showing animates for as long as the window is open.
+    void lifeBusyBarOnlyWhileLoading_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("loaded") << 200;
+        QTest::newRow("failed") << 500;
+    }
+
+    void lifeBusyBarOnlyWhileLoading()
+    {
+        QFETCH(int, status);
+        SectionRig rig;
+        rig.service.addRoute("GET", u"/self/life"_s,
+            status == 200 ? FakeResponse::json(200, lifeObject(true)) : FakeResponse::raw(status, "no"));
+        SelfLifeSection section(rig.session(), {});
+        const QProgressBar *bar = section.findChild<QProgressBar *>();
+        QVERIFY(bar && !bar->isVisibleTo(&section));
+        rig.service.holdResponses();
+        auto loading = section.load();
+        QTRY_COMPARE(rig.service.heldCount(), 1);
+        QVERIFY(bar->isVisibleTo(&section));
+        rig.service.releaseHeld();
+        runTask(std::move(loading));
+        QCOMPARE(section.error().has_value(), status != 200);
+        QVERIFY(!bar->isVisibleTo(&section));
     }
 
     void lifeListsAndFocusReload()

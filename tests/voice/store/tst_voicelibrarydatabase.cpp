@@ -207,6 +207,76 @@ private Q_SLOTS:
         QTEST(ids, "found");
     }
 
+    // The search finds what a scan of every row with the LIKE finds, in the same order: through
+    // the search index for a rare term, walking the newest items for one held by thousands, and
+    // after edits, removals and another writer's rows.
+    void searchReadsAsTheScanDoes()
+    {
+        QList<VoiceItem> filler;
+        for (int i = 0; i < 4100; ++i)
+            filler.append(item(u"f%1"_qs.arg(i), kNow.addSecs(-100000 + i), u"filler common words %1"_qs.arg(i)));
+        QVERIFY(m_db->insertAll(filler));
+        const std::pair<const char16_t *, const char16_t *> texts[]
+            = {{u"a", u"a zebrafinch sang"}, {u"b", u"ZebraFinch at noon"}, {u"c", u"it\"s \"quoted\" here"},
+                {u"d", u"\u00c4rger im Haus"}, {u"e", u"\u00e4rger im Haus"}, {u"f", u"oldword once"},
+                {u"g", u"gonebyhand"}, {u"h", u"common but newest"}};
+        int minute = 100;
+        for (const auto &[id, text] : texts)
+            QVERIFY(m_db->insert(item(QString::fromUtf16(id), kNow.addSecs(-60 * minute--), QString::fromUtf16(text))));
+        VoiceItem edited = *m_db->item(u"f"_qs);
+        edited.rawText = u"newword now"_qs;
+        QVERIFY(m_db->insert(edited));
+        QVERIFY(sqlfile::exec(file(), "DELETE FROM voice_items WHERE id = 'g'"));
+        QVERIFY(sqlfile::exec(file(),
+            "INSERT OR REPLACE INTO voice_items (id, created_at, updated_at, raw_text, polished_text) "
+            "VALUES ('w', '2026-01-01T00:00:00Z', '2026-01-01T00:00:00Z', 'another zebrafinch', '')"));
+        QVERIFY(m_db->softDelete(u"b"_qs, false));
+
+        const QStringList terms {u"zebrafinch"_qs, u"ZEBRA"_qs, u"fin"_qs, u"common"_qs, u"\"quoted\""_qs,
+            u"\u00c4rger"_qs, u"zeb%nch"_qs, u"a_ze"_qs, u"ze"_qs, u"oldword"_qs, u"newword"_qs, u"gonebyhand"_qs,
+            u"quokka"_qs, u"words 40"_qs};
+        for (const QString &term : terms) {
+            QStringList found;
+            for (const VoiceItem &v : m_db->list(false, false, term, false, false, 500))
+                found << v.id;
+            QByteArray quoted = term.toUtf8();
+            quoted.replace("'", "''");
+            const QString scanned = sqlfile::value(file(),
+                "SELECT group_concat(id, ',') FROM (SELECT id FROM voice_items WHERE (deleted_at IS NULL OR "
+                "deleted_at = '') AND status NOT IN ('deleted', 'merged') AND (raw_text LIKE '%"
+                    + quoted + "%' OR polished_text LIKE '%" + quoted
+                    + "%') ORDER BY created_at DESC, rowid LIMIT 500)");
+            QCOMPARE(found.join(u','), scanned);
+        }
+        QCOMPARE(m_db->list(false, false, u"common"_qs, false, false, 500).size(), 500);
+        QCOMPARE(m_db->list(false, false, u"zebrafinch"_qs, false, false, 500).size(), 2);
+    }
+
+    // An index another writer left short, or with rows of no item, is made again by the first
+    // search after the open.
+    void searchIndexMadeAgainAfterTheOpen_data()
+    {
+        QTest::addColumn<QByteArray>("damage");
+        QTest::newRow("rows lost") << QByteArray("DELETE FROM voice_items_fts WHERE rowid % 2 = 0");
+        QTest::newRow("no index yet") << QByteArray("DROP TABLE voice_items_fts");
+        QTest::newRow("rows of no item") << QByteArray(
+            "INSERT INTO voice_items_fts(rowid, words) VALUES (9999, 'zebrafinch ghost')");
+    }
+    void searchIndexMadeAgainAfterTheOpen()
+    {
+        QFETCH(QByteArray, damage);
+        QList<VoiceItem> items;
+        for (int i = 0; i < 6; ++i)
+            items.append(item(u"v%1"_qs.arg(i), kNow.addSecs(-60 * i), u"zebrafinch number %1"_qs.arg(i)));
+        QVERIFY(m_db->insertAll(items));
+        const QString path = file();
+        m_db.reset();
+        QVERIFY(sqlfile::exec(path, damage));
+        m_db = std::make_unique<VoiceLibraryDatabase>();
+        QCOMPARE(m_db->list(false, false, u"zebrafinch"_qs, false, false, 500).size(), 6);
+        QCOMPARE(sqlfile::value(path, "SELECT count(*) FROM voice_items_fts_docsize"), u"6"_qs);
+    }
+
     // The list's filters and the not-deleted rule of an empty deletion time.
     void listFilters()
     {

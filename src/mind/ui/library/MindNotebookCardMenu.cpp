@@ -225,8 +225,15 @@ void MindNotebookCardMenu::openAnalyze(const MindClient::Notebook &notebook)
             co_return;
         auto pendingAnalyzeNotebook = grid->analyzeNotebook(id);
         const auto analysis = co_await std::move(pendingAnalyzeNotebook);
-        if (!analysis || !shown || !bar)
+        if (!shown || !bar)
             co_return;
+        // The bar goes with any answer: one left showing in the open sheet animates for good.
+        bar->hide();
+        if (!analysis) {
+            shown->setText(text(u"mind.error.failed"));
+            shown->show();
+            co_return;
+        }
         auto n = [](std::optional<qint64> v) { return QString::number(v.value_or(0)); };
         QString lines = AppLanguageStore::fillPlaceholders(text(u"mind.library.analyzeTotals"),
             {n(analysis->source_total), n(analysis->source_ready), n(analysis->source_pending),
@@ -236,7 +243,6 @@ void MindNotebookCardMenu::openAnalyze(const MindClient::Notebook &notebook)
                 + AppLanguageStore::fillPlaceholders(text(u"mind.library.analyzeCover"), {*analysis->cover_status});
         shown->setText(lines);
         shown->show();
-        bar->hide();
     };
     detach(task(m_grid, notebook.id, shown, bar), QStringLiteral("Mind analyse"));
 }

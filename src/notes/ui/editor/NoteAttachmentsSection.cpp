@@ -53,12 +53,13 @@ QString describeError(const std::exception &error)
     return describe(error);
 }
 
-// A square picture with rounded corners, or a loading fill while there is none.
+// A square picture with rounded corners, or a plain fill while there is none (with a busy bar
+// while it is being fetched).
 class AttachmentTile final : public QWidget
 {
 public:
-    AttachmentTile(
-        const QImage *image, std::function<void()> onPreview, std::function<void()> onDelete, QWidget *parent)
+    AttachmentTile(const QImage *image, bool fetching, std::function<void()> onPreview, std::function<void()> onDelete,
+        QWidget *parent)
         : QWidget(parent)
         , m_image(image ? *image : QImage())
         , m_onPreview(std::move(onPreview))
@@ -66,7 +67,7 @@ public:
         setFixedSize(kAttachmentTileSide + 8, kAttachmentTileSide + 8);
         setAccessibleName(notesUiText(u"notes.attachments.preview"));
         setCursor(Qt::PointingHandCursor);
-        if (m_image.isNull()) {
+        if (m_image.isNull() && fetching) {
             auto *busy = new QProgressBar(this);
             busy->setRange(0, 0);
             busy->setTextVisible(false);
@@ -486,6 +487,9 @@ QCoro::Task<void> NoteAttachmentsSection::loadAttachmentThumbnails()
         co_return;
     }
     const QString base = notesApiBase();
+    // The missing pictures' busy bars show while this load is out, and not after it.
+    ++m_thumbnailLoads;
+    refresh();
     for (const QString &id : std::as_const(wanted)) {
         if (!self)
             co_return;
@@ -507,6 +511,7 @@ QCoro::Task<void> NoteAttachmentsSection::loadAttachmentThumbnails()
     }
     if (!self)
         co_return;
+    --m_thumbnailLoads;
     if (std::all_of(wanted.cbegin(), wanted.cend(), [this](const QString &id) { return m_images.contains(id); }))
         setError(std::nullopt, {});
     refresh();
@@ -625,7 +630,7 @@ void NoteAttachmentsSection::refreshTiles()
     for (const Attachment &attachment : std::as_const(m_attachments)) {
         const auto image = m_images.constFind(attachment.id);
         auto *tile = new AttachmentTile(
-            image == m_images.constEnd() ? nullptr : &*image,
+            image == m_images.constEnd() ? nullptr : &*image, m_thumbnailLoads > 0,
             [self, id = attachment.id] {
                 if (self)
                     self->setPreviewAttachmentID(id);
@@ -650,7 +655,7 @@ void NoteAttachmentsSection::refreshPreview()
     const auto image = m_images.constFind(*m_previewID);
     const bool loaded = image != m_images.constEnd();
     m_previewImage->setVisible(loaded);
-    m_previewProgress->setVisible(!loaded);
+    m_previewProgress->setVisible(!loaded && m_thumbnailLoads > 0);
     if (loaded) {
         const QSize fitted = image->size().boundedTo(QSize(520, 420)) == image->size()
             ? image->size()

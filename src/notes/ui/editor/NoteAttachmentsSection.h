@@ -143,6 +143,8 @@ private:
 
     QList<Attachment> m_attachments;
     QHash<QString, QImage> m_images;
+    // Thumbnail loads out that fetch missing pictures.
+    int m_thumbnailLoads = 0;
     bool m_busy = false;
     std::shared_ptr<UploadHandle> m_uploadTask;
     std::optional<QString> m_error;

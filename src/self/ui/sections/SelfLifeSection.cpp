@@ -92,11 +92,14 @@ SelfLifeSection::SelfLifeSection(SelfSessionProvider session, Actions actions, Q
 QCoro::Task<void> SelfLifeSection::load()
 {
     QPointer<SelfLifeSection> self(this);
+    ++m_loadsInFlight;
+    refresh();
     auto fetching = askService<SelfClient::LifeStatus>(
         m_session, [=](const SelfSession &session) { return SelfClient::life(session.baseURL, session.token); });
     const Answer<SelfClient::LifeStatus> answer = co_await fetching;
     if (!self)
         co_return;
+    --m_loadsInFlight;
     if (answer.value) {
         SelfClient::LifeStatus life = *answer.value;
         // Edits still on their way stay on screen until their own answer.
@@ -210,7 +213,8 @@ void SelfLifeSection::showEvent(QShowEvent *event)
 void SelfLifeSection::refresh()
 {
     showLine(m_errorLine, m_error);
-    m_progress->setVisible(!m_life);
+    // Only while a load is out: a bar left showing after a failure animates for good.
+    m_progress->setVisible(m_loadsInFlight > 0 && !m_life);
     m_enabled->setVisible(m_life.has_value());
     m_details->setVisible(m_life && m_life->enabled);
     if (!m_life)

@@ -61,6 +61,7 @@ private:
     Actions m_actions;
     std::optional<SelfClient::LifeStatus> m_life;
     bool m_busy = false;
+    int m_loadsInFlight = 0;
     std::optional<QString> m_error;
     QList<SelfClient::LifePatch> m_patches;
     bool m_saving = false;

@@ -9,7 +9,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -301,6 +303,40 @@ private Q_SLOTS:
             sends);
         // The library is reloaded after the pin.
         QTRY_VERIFY(m_rig->fake.count("GET", u"/v1/mind/notebooks"_s) > lists);
+    }
+
+    // The analysis sheet's busy bar goes with the answer, a failed one too, which says so.
+    void analyzeSheetStopsItsBarOnAnyAnswer_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("answered") << 200 << u"4 sources: 3 ready, 1 pending, 0 failed"_s;
+        QTest::newRow("failed") << 500 << t(u"mind.error.failed");
+    }
+
+    void analyzeSheetStopsItsBarOnAnyAnswer()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, shown);
+        m_rig->fake.addRoute("GET", u"/v1/mind/notebooks/A/analyze"_s,
+            status == 200 ? FakeResponse::json(200,
+                QJsonObject {
+                    {u"source_total"_s, 4}, {u"source_ready"_s, 3}, {u"source_pending"_s, 1}, {u"source_failed"_s, 0}})
+                          : FakeResponse::raw(status, "no"));
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        std::unique_ptr<QMenu> menu(view.cardMenu(m_window->notebooks().first(), nullptr));
+        action(menu.get(), t(u"mind.library.analyze"))->trigger();
+        QPointer<QDialog> sheet = view.findChild<QDialog *>(u"mindAnalyzeSheet"_s);
+        QVERIFY(sheet);
+        const QProgressBar *bar = sheet->findChild<QProgressBar *>();
+        QTRY_VERIFY(!bar->isVisibleTo(sheet));
+        QStringList texts;
+        for (const QLabel *label : sheet->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(sheet))
+                texts.append(label->text());
+        }
+        QVERIFY2(texts.contains(shown), qPrintable(texts.join(u" | "_s)));
+        sheet->close();
     }
 
     // The two-level move sheet: picking a child moves into the child and closes the sheet.
