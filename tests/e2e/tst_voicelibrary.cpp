@@ -5,11 +5,15 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include "base/UserDefaults.h"
 #include "storage/SQLiteConnection.h"
 #include "support/AccessibleTree.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
 #include "support/FakeTokens.h"
+#include "support/TrayMenu.h"
+#include "sync/WholeListSync.h"
+#include "voice/workflows/VoiceWorkflowDefaultsStore.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <X11/keysym.h>
@@ -29,6 +33,13 @@ const QString kRefreshToken = QStringLiteral("refresh-e2e");
 const QStringList kHeard {QStringLiteral("Buy oat milk on Friday."), QStringLiteral("Call Anna about the offer."),
     QStringLiteral("Buy oat milk and bread on Friday."), QString()};
 const QString kSpokenReminder = QStringLiteral("Remind me to call the dentist tomorrow at 9.");
+// A command to the assistant as a person says it.
+const Speech kSpokenCommand {QStringLiteral(MURMELA_SPEECH_DIR "/remind-me-to-call-the-dentist-tomorrow.raw"),
+    QStringLiteral("remind me to call the dentist tomorrow")};
+// The account's one workflow and what the service answers for it.
+const VoiceWorkflow kListWorkflow {QStringLiteral("wf-list"), QStringLiteral("Make a list"),
+    QStringLiteral("Turn this into a bulleted list."), true, false, false, QStringLiteral("2026-01-01T00:00:00Z")};
+const QString kWorkflowAnswer = QStringLiteral("Shopping: oat milk (Friday)");
 
 } // namespace
 
@@ -202,6 +213,94 @@ private Q_SLOTS:
                 QStringLiteral("no note for the reminder without a time; log:\n") + m_rig.log().right(4000)));
         QVERIFY2(unset().contains(QStringLiteral("No reminder was set")), qPrintable(unset()));
         QVERIFY2(!reminders().contains(QStringLiteral("plants")), qPrintable(reminders()));
+    }
+
+    // A command spoken into the assistant's chat from the microphone is carried out when sent:
+    // the window says the reminder was made.
+    void aSpokenCommandIsCarriedOut()
+    {
+        m_heard = {kSpokenReminder};
+        m_uploads = 0;
+        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
+        const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        const QString opened = m_rig.openFromTray(QStringLiteral("Self"));
+        QVERIFY2(opened.isEmpty(), qPrintable(opened));
+        QVERIFY(pressNamed(QStringLiteral("Dictate the question")));
+        QVERIFY(waitForNamed(QStringLiteral("Stop dictating")));
+        const QByteArray command = kSpokenCommand.samples();
+        QVERIFY(!command.isEmpty());
+        const QString spoken = m_rig.speak(command);
+        QVERIFY2(spoken.isEmpty(), qPrintable(spoken));
+        QVERIFY(pressNamed(QStringLiteral("Stop dictating")));
+        // Where the recording's first block falls moves the on-device engine's guess at the later
+        // words ("the dentist"); the command's opening words it hears alike every time.
+        const auto heard = [](const Element &e) {
+            return e.editable && !e.multiLine && e.name == QStringLiteral("Message Self…")
+                && e.text.startsWith(QStringLiteral("Remind me to call"), Qt::CaseInsensitive);
+        };
+        if (!waitFor(heard)) {
+            const std::optional<Element> field
+                = find([](const Element &e) { return e.editable && e.name == QStringLiteral("Message Self…"); });
+            sayWhatShows(QStringLiteral("the command is not in the chat's field"));
+            QFAIL(qPrintable(QStringLiteral("the chat's field reads: ") + (field ? field->text : QString())));
+        }
+        QVERIFY(pressNamed(QStringLiteral("Send")));
+        QVERIFY(waitForNamed(QStringLiteral("Reminder created")));
+        // With no reminder store on the desktop, murmela's own notification is kept for its time.
+        const auto pending = [this] {
+            QFile file(m_rig.homePath(QStringLiteral(".murmela/pending-notifications.json")));
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pending().contains(QStringLiteral("murmela-self-reminder-")), kTreeMs);
+        QVERIFY2(pending().contains(QStringLiteral("call"), Qt::CaseInsensitive), qPrintable(pending()));
+    }
+
+    // A dictation selected in the field it went to, and the workflow chosen in the tray's
+    // Workflows menu: the service's answer takes the dictation's place, and the history keeps it.
+    void aWorkflowRunsOnADictation()
+    {
+        m_heard = {kHeard[0]};
+        m_uploads = 0;
+        m_service.addRoute("POST", QStringLiteral("/v1/dictation/transform"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("transformed_text"), kWorkflowAnswer}}));
+        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
+        const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        // The workflows come from the account; here they are already in this home's defaults.
+        m_rig.quit();
+        VoiceWorkflowDefaultsStore().save({kListWorkflow}, 1);
+        UserDefaults::shared().sync();
+        const QString relaunched = m_rig.relaunch();
+        QVERIFY2(relaunched.isEmpty(), qPrintable(relaunched));
+
+        const QString dictated = m_rig.dictate(m_samples);
+        QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
+        const QString outcome = m_rig.waitForOutcome();
+        QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(outcome));
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig.fieldText(), kHeard[0], kTreeMs);
+        // The dictation has ended once its voice item is kept: a workflow before then is refused as
+        // busy.
+        QTRY_COMPARE_WITH_TIMEOUT(items(), 1, kTreeMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig.keptRecordings().isEmpty(), kTreeMs);
+
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_a}));
+        const QStringList trays = m_rig.trayItems();
+        QVERIFY(!trays.isEmpty());
+        const QString chosen = chooseInTrayMenu(trays.last(), kListWorkflow.name);
+        QVERIFY2(chosen.isEmpty(), qPrintable(chosen));
+        if (!QTest::qWaitFor([&] { return m_rig.fieldText() == kWorkflowAnswer; }, kTreeMs))
+            QFAIL(qPrintable(
+                QStringLiteral("the field reads %1; log:\n").arg(m_rig.fieldText()) + m_rig.log().right(4000)));
+        const QList<RecordedRequest> sent = m_service.requests("POST", QStringLiteral("/v1/dictation/transform"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().jsonBody().value(QStringLiteral("selected_text")).toString(), kHeard[0]);
+        QCOMPARE(sent.first().jsonBody().value(QStringLiteral("command")).toString(), kListWorkflow.prompt);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !m_rig.history().isEmpty() && m_rig.history().first().engine == QStringLiteral("cloud-workflow"), kTreeMs);
+        QCOMPARE(m_rig.history().first().polishedText, kWorkflowAnswer);
     }
 
 private:

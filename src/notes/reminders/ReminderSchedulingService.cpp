@@ -68,6 +68,12 @@ void ReminderNotificationGate::deliverScheduled(const UserNotificationRequest &r
 bool ReminderSchedulingService::scheduleNotification(
     const QString &noteID, const QString &reminderID, const QString &text, const QDateTime &date)
 {
+    return scheduleNotificationAs(NotesDatabase::reminderNotificationIdentifier(reminderID), noteID, text, date);
+}
+
+bool ReminderSchedulingService::scheduleNotificationAs(
+    const QString &identifier, const QString &noteID, const QString &text, const QDateTime &date)
+{
     NotificationScheduler *scheduler = ReminderEnvironment::current().scheduler;
     if (!scheduler) {
         MurmelaLog::error(QStringLiteral("Reminder notification not armed: no scheduler"));
@@ -80,7 +86,7 @@ bool ReminderSchedulingService::scheduleNotification(
     if (minute < date)
         minute = minute.addSecs(60);
     UserNotificationRequest request;
-    request.identifier = NotesDatabase::reminderNotificationIdentifier(reminderID);
+    request.identifier = identifier;
     request.title = AppLanguageStore::shared().t(u"notes.reminderTitle");
     request.body = text;
     if (!noteID.isEmpty())

@@ -50,6 +50,10 @@ QCoro::Task<ReminderScheduleResult> schedule(QString noteID, QString reminderID,
 // `date`, replacing a pending one of the same reminder; an empty `noteID` leaves the note out of
 // its user info. False when there is no scheduler.
 bool scheduleNotification(const QString &noteID, const QString &reminderID, const QString &text, const QDateTime &date);
+// The same for a notification of the caller's own `identifier`, which no note's reminder row
+// stands behind: it is kept across restarts and shown at its time.
+bool scheduleNotificationAs(
+    const QString &identifier, const QString &noteID, const QString &text, const QDateTime &date);
 
 } // namespace ReminderSchedulingService
 

@@ -5,6 +5,7 @@
 
 #include "foundation/L10n/UiText.h"
 #include "notes/reminders/ReminderBridge.h"
+#include "notes/reminders/ReminderSchedulingService.h"
 #include "self/actions/SelfMailDraftBridge.h"
 
 namespace murmela {
@@ -24,8 +25,16 @@ QString failed()
 SelfActionExecutor::Environment SelfActionExecutor::desktop()
 {
     Environment environment;
-    environment.createReminder = [](QString reminderID, QString title, QDateTime due) {
-        return ReminderBridge::createSystemReminder(std::move(reminderID), kNoteID, std::move(title), std::move(due));
+    environment.createReminder
+        = [](QString reminderID, QString title, QDateTime due) -> QCoro::Task<std::optional<QString>> {
+        auto creating = ReminderBridge::createSystemReminder(reminderID, kNoteID, title, due);
+        std::optional<QString> made = co_await std::move(creating);
+        // Most Linux desktops keep no reminders for other programs: murmela's own notification
+        // stands in then, as it does for a note's reminder.
+        const QString identifier = QStringLiteral("murmela-self-reminder-") + reminderID;
+        if (!made && ReminderSchedulingService::scheduleNotificationAs(identifier, {}, title, due))
+            made = identifier;
+        co_return made;
     };
     environment.createEvent = [](QString reminderID, QString title, QDateTime start) {
         return ReminderBridge::createCalendarEvent(std::move(reminderID), kNoteID, std::move(title), std::move(start));
