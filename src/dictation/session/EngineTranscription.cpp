@@ -20,6 +20,7 @@
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/cloud/CloudEngineClient.h"
 #include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/LocalPartDecoder.h"
 #include "dictation/engines/ModelManager.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/DictationNotify.h"
@@ -186,6 +187,21 @@ QCoro::Task<LocalTranscription> transcribeLocalWithLanguageRetries(RunPtr run)
         throw localError(LocalEngineError::Kind::NotReady);
     }
     MurmelaLog::info(QStringLiteral("Local STT starting (%1 lang attempt(s))").arg(attempts.size()));
+    // The parts decoded while the user spoke, when they were decoded in the first language tried.
+    if (const std::shared_ptr<LocalPartDecoder> parts = std::exchange(run->recording.parts, nullptr);
+        parts && !attempts.isEmpty() && attempts.first() == parts->language()) {
+        auto pendingFinish = LocalPartDecoder::finish(parts);
+        std::optional<LocalTranscription> joined = co_await std::move(pendingFinish);
+        coordinatorOf(*run);
+        if (joined) {
+            joined->text = joined->text.trimmed();
+            MurmelaLog::info(QStringLiteral("Offline STT ok (lang=%1, %2 chars, in parts)")
+                                 .arg(attempts.first().value_or(QStringLiteral("auto")))
+                                 .arg(joined->text.size()));
+            co_return std::move(*joined);
+        }
+        MurmelaLog::info(QStringLiteral("Local STT decodes the whole recording"));
+    }
     std::exception_ptr outcome = std::make_exception_ptr(localError(LocalEngineError::Kind::EmptyResult));
     // The engine recovers a stale decode itself when it transcribes: no trip to its thread first.
     for (const std::optional<QString> &language : attempts) {
@@ -467,6 +483,24 @@ QList<std::optional<QString>> EngineTranscription::languageAttempts(
     if (languages.size() > 1 && !attempts.contains(std::optional<QString>(languages.at(1))))
         attempts.append(languages.at(1));
     return attempts;
+}
+
+std::shared_ptr<LocalPartDecoder> EngineTranscription::startPartDecoding(
+    DictationCoordinator &coordinator, const QString &wavPath)
+{
+    const AppConfig &config = coordinator.configStore().config();
+    const bool localFirst
+        = config.engineMode == EngineMode::Local || (config.engineMode == EngineMode::Auto && localSTTAvailable());
+    if (!localFirst)
+        return {};
+    const QList<std::optional<QString>> attempts = languageAttempts(config.dictationLanguages, selfTestRun());
+    if (attempts.isEmpty())
+        return {};
+    const std::optional<QString> language = attempts.first();
+    LocalEngine &engine = LocalEngine::shared();
+    if (language && engine.state().isReady() && !engine.transcribes(*language))
+        return {};
+    return std::make_shared<LocalPartDecoder>(engine, wavPath, language);
 }
 
 void EngineTranscription::transcribe(
