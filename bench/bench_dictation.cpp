@@ -193,23 +193,25 @@ int measurePath(DictationRig &rig, FakeService &service, const QList<std::pair<Q
 }
 
 // Continuous speech of about `seconds`: the project's read sentences one after another, with the
-// pauses a reader makes between them.
+// pauses a reader makes between them, ending on the shortest (3.3 s), as a dictation ends on its
+// last sentence.
 QByteArray longSpeech(double seconds)
 {
-    static const QStringList names {QStringLiteral("0870"), QStringLiteral("0880"), QStringLiteral("0890"),
-        QStringLiteral("0920"), QStringLiteral("0930")};
-    const QByteArray pause(int(DictationRig::kRate * 2 * 0.7), '\0');
-    QByteArray pcm;
-    for (qsizetype i = 0; double(pcm.size()) < seconds * DictationRig::kRate * 2; ++i) {
+    const auto sentence = [](const char *name) {
         QFile file(QStringLiteral("/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-")
-            + names.at(i % names.size()) + QStringLiteral(".wav"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        if (!pcm.isEmpty())
-            pcm += pause;
-        pcm += file.readAll().mid(44);
-    }
-    return pcm;
+            + QLatin1String(name) + QStringLiteral(".wav"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().mid(44) : QByteArray();
+    };
+    const QByteArray pause(int(DictationRig::kRate * 2 * 0.7), '\0');
+    const QByteArray last = sentence("0930");
+    const QList<QByteArray> cycle {sentence("0870"), sentence("0890"), sentence("0920"), sentence("0880")};
+    if (last.isEmpty() || std::any_of(cycle.begin(), cycle.end(), [](const QByteArray &s) { return s.isEmpty(); }))
+        return {};
+    const double bytesPerSecond = DictationRig::kRate * 2;
+    QByteArray pcm;
+    for (qsizetype i = 0; double(pcm.size() + pause.size() + last.size()) < seconds * bytesPerSecond; ++i)
+        pcm += cycle.at(i % cycle.size()) + pause;
+    return pcm + last;
 }
 
 // Everything after the rig's start; the rig lets go of its Qt parts afterwards, while the

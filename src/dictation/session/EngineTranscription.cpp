@@ -171,17 +171,23 @@ QCoro::Task<void> ensureOfflineModelReadyForTranscribe(RunPtr run)
         throw localError(LocalEngineError::Kind::NotReady);
 }
 
-QCoro::Task<LocalTranscription> transcribeLocalWithLanguageRetries(RunPtr run)
+// The on-device attempts of `wanted` in order: those the device has no model for are left to the cloud.
+QList<std::optional<QString>> onDeviceAttempts(const QList<std::optional<QString>> &wanted)
 {
-    // The languages as they are now, not as the dictation started; those the device has no model
-    // for are left to the cloud.
-    const QList<std::optional<QString>> wanted = EngineTranscription::languageAttempts(
-        coordinatorOf(*run).configStore().config().dictationLanguages, selfTestRun());
     QList<std::optional<QString>> attempts;
     for (const std::optional<QString> &language : wanted) {
         if (!language || LocalEngine::shared().transcribes(*language))
             attempts.append(language);
     }
+    return attempts;
+}
+
+QCoro::Task<LocalTranscription> transcribeLocalWithLanguageRetries(RunPtr run)
+{
+    // The languages as they are now, not as the dictation started.
+    const QList<std::optional<QString>> wanted = EngineTranscription::languageAttempts(
+        coordinatorOf(*run).configStore().config().dictationLanguages, selfTestRun());
+    const QList<std::optional<QString>> attempts = onDeviceAttempts(wanted);
     if (attempts.isEmpty() && !wanted.isEmpty()) {
         MurmelaLog::info(QStringLiteral("Local STT has no model for the dictation languages"));
         throw localError(LocalEngineError::Kind::NotReady);
@@ -493,14 +499,15 @@ std::shared_ptr<LocalPartDecoder> EngineTranscription::startPartDecoding(
         = config.engineMode == EngineMode::Local || (config.engineMode == EngineMode::Auto && localSTTAvailable());
     if (!localFirst)
         return {};
-    const QList<std::optional<QString>> attempts = languageAttempts(config.dictationLanguages, selfTestRun());
+    // Before the model is loaded the engine knows no language: the release checks the choice again.
+    const QList<std::optional<QString>> wanted = languageAttempts(config.dictationLanguages, selfTestRun());
+    const QList<std::optional<QString>> attempts
+        = LocalEngine::shared().state().isReady() ? onDeviceAttempts(wanted) : wanted;
     if (attempts.isEmpty())
         return {};
-    const std::optional<QString> language = attempts.first();
-    LocalEngine &engine = LocalEngine::shared();
-    if (language && engine.state().isReady() && !engine.transcribes(*language))
-        return {};
-    return std::make_shared<LocalPartDecoder>(engine, wavPath, language);
+    MurmelaLog::info(QStringLiteral("Local STT decodes the recording's parts while it records (lang=%1)")
+                         .arg(attempts.first().value_or(QStringLiteral("auto"))));
+    return std::make_shared<LocalPartDecoder>(LocalEngine::shared(), wavPath, attempts.first());
 }
 
 void EngineTranscription::transcribe(
