@@ -4,17 +4,29 @@
 
 namespace murmela::bench {
 
-// Kilobytes of the process's peak resident memory since the last resetPeak().
-inline long peakKilobytes()
+// The kilobytes of one line of /proc/self/status ("VmHWM:", "VmRSS:"); -1 when it cannot be read.
+inline long statusKilobytes(const QByteArray &key)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toLong();
     }
     return -1;
+}
+
+// Kilobytes of the process's peak resident memory since the last resetPeak().
+inline long peakKilobytes()
+{
+    return statusKilobytes("VmHWM:");
+}
+
+// Kilobytes of the process's resident memory now.
+inline long residentKilobytes()
+{
+    return statusKilobytes("VmRSS:");
 }
 
 // Starts the peak over from the memory in use now.

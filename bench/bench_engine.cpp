@@ -7,7 +7,12 @@
 // doing the same work right after it, file by file (a fresh engine loads the model and
 // transcribes: "cold"), and both engines as the application runs them, with the model loaded once
 // and kept ("warm"), on one thread. All are scored by word error rate against the package's
-// transcription file. Moonshine is also scored as a dictation is decoded while the user speaks:
+// transcription file.
+//
+// A hold-to-talk key is often let go on the last word: both engines also decode every file cut
+// at its last speech sample, and the same cut with 0.3 s of silence at each end (the padded
+// set), over the librivox recordings and over the package's other voice (the five card names
+// and goforward.raw). Moonshine is also scored as a dictation is decoded while the user speaks:
 // each recording cut at its pauses and decoded a part at a time, for several pause lengths, on the
 // five files and on the five read one after another. Run by hand: build/bench/bench_engine.
 
@@ -16,6 +21,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -43,7 +49,9 @@ using murmela::PocketSphinxBackend;
 using murmela::SpeechRecognizerBackend;
 using murmela::test::runTask;
 
-const QString kData = QStringLiteral("/usr/share/pocketsphinx/test/data/librivox/");
+const QString kTestData = QStringLiteral("/usr/share/pocketsphinx/test/data/");
+const QString kData = kTestData + QStringLiteral("librivox/");
+constexpr int kRate = 16000;
 
 struct Sample
 {
@@ -62,6 +70,21 @@ struct Figures
 
 std::vector<Sample> g_samples;
 double g_audioSeconds = 0;
+
+// The files of one set as recorded, cut at their last speech sample, and that cut padded.
+struct CutSet
+{
+    const char *name;
+    std::vector<Sample> recorded, cut, padded;
+};
+std::vector<CutSet> g_cutSets;
+// Per engine and set: the words heard in each variant.
+struct CutHeard
+{
+    QList<QStringList> recorded, cut, padded;
+};
+QList<QList<CutHeard>> g_cutHeard; // [engine][set]
+
 Figures g_load, g_cold, g_warm, g_bare;
 Figures g_moonshineLoad, g_moonshineWarm;
 QString g_commandWav; // goforward.raw as a WAV file
@@ -98,17 +121,18 @@ QStringList words(const QString &text)
 }
 
 // "<s> words </s> (file-id)" lines, in the order of the file list.
-bool loadSamples()
+std::vector<Sample> readSamples(const QString &folder, const QString &fileIds, const QString &transcriptionFile)
 {
-    QFile ids(kData + QStringLiteral("fileids"));
-    QFile transcription(kData + QStringLiteral("transcription"));
+    std::vector<Sample> samples;
+    QFile ids(folder + fileIds);
+    QFile transcription(folder + transcriptionFile);
     if (!ids.open(QIODevice::ReadOnly) || !transcription.open(QIODevice::ReadOnly))
-        return false;
+        return samples;
     const QStringList names = QString::fromUtf8(ids.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QStringList lines = QString::fromUtf8(transcription.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < names.size() && i < lines.size(); ++i) {
         Sample sample;
-        sample.path = kData + names[i].trimmed() + QStringLiteral(".wav");
+        sample.path = folder + names[i].trimmed() + QStringLiteral(".wav");
         const qint64 bytes = QFileInfo(sample.path).size() - 44;
         sample.seconds = double(bytes) / (16000.0 * 2.0);
         QString text = lines[i];
@@ -116,10 +140,95 @@ bool loadSamples()
         text.remove(QStringLiteral("<s>"));
         text.remove(QStringLiteral("</s>"));
         sample.reference = words(text);
-        g_audioSeconds += sample.seconds;
-        g_samples.push_back(sample);
+        samples.push_back(sample);
     }
+    return samples;
+}
+
+bool loadSamples()
+{
+    g_samples = readSamples(kData, QStringLiteral("fileids"), QStringLiteral("transcription"));
+    for (const Sample &sample : g_samples)
+        g_audioSeconds += sample.seconds;
     return !g_samples.empty();
+}
+
+// The PCM of a 16 kHz mono 16-bit WAV file with the usual 44-byte header.
+std::vector<qint16> readPcm(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll().mid(44);
+    std::vector<qint16> pcm(size_t(bytes.size() / 2));
+    std::memcpy(pcm.data(), bytes.constData(), pcm.size() * 2);
+    return pcm;
+}
+
+QString writeWav(const QString &path, const std::vector<qint16> &pcm)
+{
+    const QByteArray data(reinterpret_cast<const char *>(pcm.data()), qsizetype(pcm.size() * 2));
+    const QByteArray wav = murmela::AudioRecorder::wavHeader(quint32(data.size())) + data;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size() ? path : QString();
+}
+
+// One past the last sample of the last 10 ms window within 30 dB of the loudest one: where the
+// speech ends, the fading end of its last word included (a key let go on that word), and the
+// room after it left out.
+constexpr double kCutBelowLoudest = 1000.0;
+size_t lastSpeechSample(const std::vector<qint16> &pcm)
+{
+    constexpr size_t kWindow = kRate / 100;
+    std::vector<double> levels;
+    for (size_t at = 0; at < pcm.size(); at += kWindow) {
+        double energy = 0;
+        const size_t end = std::min(pcm.size(), at + kWindow);
+        for (size_t i = at; i < end; ++i)
+            energy += double(pcm[i]) * double(pcm[i]);
+        levels.push_back(energy / double(end - at));
+    }
+    const double loudest = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+    for (size_t w = levels.size(); w-- > 0;)
+        if (levels[w] * kCutBelowLoudest >= loudest)
+            return std::min(pcm.size(), (w + 1) * kWindow);
+    return pcm.size();
+}
+
+// Each file of `samples` cut at its last speech sample, and the cut with 0.3 s of silence at
+// each end, written to `folder`.
+CutSet cutSet(const char *name, const std::vector<Sample> &samples, const QString &folder)
+{
+    CutSet set {name, samples, {}, {}};
+    const std::vector<qint16> silence(size_t(kRate * 3 / 10), 0);
+    for (const Sample &sample : samples) {
+        std::vector<qint16> pcm = readPcm(sample.path);
+        pcm.resize(lastSpeechSample(pcm));
+        const QString base = folder + QLatin1Char('/') + QLatin1String(name) + QLatin1Char('-')
+            + QFileInfo(sample.path).completeBaseName();
+        Sample cut = sample;
+        cut.path = writeWav(base + QStringLiteral("-cut.wav"), pcm);
+        cut.seconds = double(pcm.size()) / kRate;
+        std::vector<qint16> padded = silence;
+        padded.insert(padded.end(), pcm.begin(), pcm.end());
+        padded.insert(padded.end(), silence.begin(), silence.end());
+        Sample pad = sample;
+        pad.path = writeWav(base + QStringLiteral("-padded.wav"), padded);
+        pad.seconds = double(padded.size()) / kRate;
+        set.cut.push_back(cut);
+        set.padded.push_back(pad);
+    }
+    return set;
+}
+
+// The package's other voice: the card names and the short command, goforward.raw.
+std::vector<Sample> otherVoice(const QString &commandWav)
+{
+    std::vector<Sample> samples = readSamples(
+        kTestData + QStringLiteral("cards/"), QStringLiteral("cards.fileids"), QStringLiteral("cards.transcription"));
+    if (!commandWav.isEmpty())
+        samples.push_back({commandWav, 0, words(QStringLiteral("go forward ten meters"))});
+    return samples;
 }
 
 qsizetype editDistance(const QStringList &a, const QStringList &b)
@@ -144,26 +253,36 @@ QStringList heardIn(const QList<QStringList> &heard, size_t file)
     return file < size_t(heard.size()) ? heard[qsizetype(file)] : QStringList();
 }
 
-double wordErrorRate(const QList<QStringList> &heard)
+double wordErrorRate(const std::vector<Sample> &samples, const QList<QStringList> &heard)
 {
     qsizetype errors = 0;
     qsizetype total = 0;
-    for (size_t i = 0; i < g_samples.size(); ++i) {
-        errors += editDistance(g_samples[i].reference, heardIn(heard, i));
-        total += g_samples[i].reference.size();
+    for (size_t i = 0; i < samples.size(); ++i) {
+        errors += editDistance(samples[i].reference, heardIn(heard, i));
+        total += samples[i].reference.size();
     }
     return total ? 100.0 * double(errors) / double(total) : 0;
 }
 
+double wordErrorRate(const QList<QStringList> &heard)
+{
+    return wordErrorRate(g_samples, heard);
+}
+
 // Each file's word error rate and what was heard in it, so that a change that helps one file and
 // hurts another shows.
-void printPerFile(const char *engine, const QList<QStringList> &heard)
+void printPerFile(const char *engine, const QList<QStringList> &heard, const std::vector<Sample> &samples = g_samples)
 {
-    for (size_t i = 0; i < g_samples.size(); ++i) {
-        const Sample &sample = g_samples[i];
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const Sample &sample = samples[i];
         const QStringList words = heardIn(heard, i);
         std::printf("  %s %s  WER %5.1f %%  \"%s\"\n", engine,
-            QFileInfo(sample.path).completeBaseName().right(4).toUtf8().constData(),
+            QFileInfo(sample.path)
+                .completeBaseName()
+                .remove(QRegularExpression(QStringLiteral("-(cut|padded)$")))
+                .right(4)
+                .toUtf8()
+                .constData(),
             100.0 * double(editDistance(sample.reference, words))
                 / double(std::max<qsizetype>(1, sample.reference.size())),
             words.join(QLatin1Char(' ')).toUtf8().constData());
@@ -225,6 +344,56 @@ void moonshineWarm(benchmark::State &state)
         g_commandHeard = runTask(engine.transcribeWithSegments(g_commandWav, std::nullopt)).text;
     } catch (const std::exception &) {
         g_commandHeard.clear();
+    }
+}
+
+// Warm, as the application runs: every set as recorded, cut at the last speech sample, and padded.
+void measureCut(benchmark::State &state, std::shared_ptr<SpeechRecognizerBackend> (*backend)(), QList<CutHeard> &heard)
+{
+    LocalEngine engine(backend());
+    runTask(engine.prepare(LocalEngine::kModelIdentifier));
+    double seconds = 0;
+    for (auto _ : state) {
+        heard.clear();
+        for (const CutSet &set : g_cutSets) {
+            CutHeard files;
+            for (size_t i = 0; i < set.recorded.size(); ++i) {
+                files.recorded.append(transcribe(engine, set.recorded[i]));
+                files.cut.append(transcribe(engine, set.cut[i]));
+                files.padded.append(transcribe(engine, set.padded[i]));
+                seconds += set.cut[i].seconds;
+            }
+            heard.append(files);
+        }
+    }
+    state.counters["cut_seconds"] = seconds / double(state.iterations());
+}
+
+void moonshineCut(benchmark::State &state)
+{
+    g_cutHeard.resize(2);
+    measureCut(state, moonshine, g_cutHeard[0]);
+}
+
+void engineCut(benchmark::State &state)
+{
+    g_cutHeard.resize(2);
+    measureCut(state, pocketSphinx, g_cutHeard[1]);
+}
+
+void printCut(const char *engine, const QList<CutHeard> &heard)
+{
+    for (qsizetype s = 0; s < heard.size() && size_t(s) < g_cutSets.size(); ++s) {
+        const CutSet &set = g_cutSets[size_t(s)];
+        const CutHeard &files = heard[s];
+        const double padded = wordErrorRate(set.padded, files.padded);
+        const double cut = wordErrorRate(set.cut, files.cut);
+        std::printf("%s, %s: WER as recorded %5.1f %%, padded %5.1f %%, cut at the last speech sample %5.1f %%  "
+                    "(aim: cut within 1 point of padded: %s)\n",
+            engine, set.name, wordErrorRate(set.recorded, files.recorded), padded, cut,
+            cut <= padded + 1.0 ? "met" : "missed");
+        printPerFile("  cut", files.cut, set.cut);
+        printPerFile("  padded", files.padded, set.padded);
     }
 }
 
@@ -427,6 +596,8 @@ BENCHMARK(moonshineLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(engineLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(engineWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(coldAgainstBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(moonshineCut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(engineCut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(moonshineInParts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
@@ -451,6 +622,9 @@ int main(int argc, char **argv)
         qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
 
     g_commandWav = commandAsWav(home.path());
+    g_cutSets.push_back(cutSet("librivox", g_samples, home.path()));
+    g_cutSets.push_back(cutSet("cards and command", otherVoice(g_commandWav), home.path()));
+
     g_partsFolder = home.path();
 
     // Memory first, while this process is small: a child's peak also counts the copy of this
@@ -484,6 +658,8 @@ int main(int argc, char **argv)
     printInParts();
     std::printf("peak memory: this process %ld MB (%ld MB before any engine), the bare command %ld MB\n",
         peakKilobytes(RUSAGE_SELF) / 1024, baseKilobytes / 1024, bareKilobytes / 1024);
+    printCut("Moonshine tiny", g_cutHeard.value(0));
+    printCut("PocketSphinx", g_cutHeard.value(1));
     benchmark::Shutdown();
     return 0;
 }

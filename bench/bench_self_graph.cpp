@@ -1,5 +1,6 @@
-// The knowledge graph's layout step, the hand-over of a worker's step and one canvas frame (filter, edges and nodes
-// painted into a 640 × 420 picture) at 200, 1,000 and 3,000 entities with two edges each.
+// The knowledge graph view made for a graph that arrives (1,000 and 20,000 entities), and its layout
+// step, the hand-over of a worker's step and one canvas frame (filter, edges and nodes painted into
+// a 640 × 420 picture) at 200, 1,000 and 3,000 entities with two edges each.
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_self_graph
 #include <benchmark/benchmark.h>
 
@@ -109,8 +110,25 @@ void canvasFrame(benchmark::State &state)
     }
 }
 
+// What the main thread does when a graph arrives: the view made for it, its nodes seeded and
+// listed, and its first frame painted.
+void viewLoad(benchmark::State &state)
+{
+    const SelfGraph::Snapshot graph = graphOf(int(state.range(0)));
+    for (auto _ : state) {
+        SelfGraphView::Options options;
+        options.runTimer = false;
+        SelfGraphView view(graph, std::nullopt, options);
+        view.resize(640, 900);
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        view.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 } // namespace
 
+BENCHMARK(viewLoad)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(layoutStep)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(frameModel)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 BENCHMARK(handOver)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);

@@ -82,15 +82,25 @@ std::optional<QString> APIHealth::alternateURL(const QString &text)
 QCoro::Task<bool> APIHealth::check(QString baseURL, Persist persist)
 {
     const bool fresh = m_lastCheck.isValid() && m_lastCheck.secsTo(m_clock()) < kCacheSeconds;
-    if (fresh && m_activeBaseURL) {
-        const QString active = normalizeAPIBase(*m_activeBaseURL);
-        if (!baseURL.isEmpty() && active == normalizeAPIBase(baseURL))
-            co_return m_isReachable;
-        const QString alternate = alternateURL(baseURL).value_or(QString());
-        if (!alternate.isEmpty() && normalizeAPIBase(alternate) == active)
-            co_return m_isReachable;
-    }
+    if (fresh && isActiveFor(baseURL))
+        co_return m_isReachable;
     co_return co_await refresh(baseURL, std::move(persist));
+}
+
+bool APIHealth::isActiveFor(const QString &baseURL) const
+{
+    if (!m_activeBaseURL || baseURL.isEmpty())
+        return false;
+    const QString active = normalizeAPIBase(*m_activeBaseURL);
+    if (active == normalizeAPIBase(baseURL))
+        return true;
+    const QString alternate = alternateURL(baseURL).value_or(QString());
+    return !alternate.isEmpty() && normalizeAPIBase(alternate) == active;
+}
+
+QString APIHealth::activeBaseFor(const QString &configured) const
+{
+    return isActiveFor(configured) ? *m_activeBaseURL : configured;
 }
 
 QCoro::Task<bool> APIHealth::refresh(QString baseURL, Persist persist)

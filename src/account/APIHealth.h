@@ -35,6 +35,9 @@ public:
     bool isReachable() const { return m_isReachable; }
     std::optional<QString> lastError() const { return m_lastError; }
     std::optional<QString> activeBaseURL() const { return m_activeBaseURL; }
+    // The base that last answered when it is `configured` or its twin, else `configured`: a
+    // probe of a service the account has left is not where its requests go.
+    QString activeBaseFor(const QString &configured) const;
     // When the last pass completed; invalid before the first.
     QDateTime lastCheck() const { return m_lastCheck; }
 
@@ -50,6 +53,8 @@ public:
     static std::optional<QString> alternateURL(const QString &text);
 
 private:
+    // The last probe was of `baseURL` or its twin.
+    bool isActiveFor(const QString &baseURL) const;
     QCoro::Task<bool> performRefresh(QString baseURL, Persist persist);
     QCoro::Task<bool> probe(QString base);
     void settle(bool reachable, const QString &base);

@@ -14,6 +14,10 @@
 
 #include <QCoro/QCoroNetworkReply>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "account/UrlError.h"
 #include "base/Latch.h"
 #include "base/Urls.h"
@@ -24,6 +28,15 @@ void DeleteLater::operator()(QObject *object) const
 {
     if (object)
         object->deleteLater();
+}
+
+void releaseMemoryWhenGone(QNetworkReply *reply)
+{
+#ifdef __GLIBC__
+    QObject::connect(reply, &QObject::destroyed, [] { malloc_trim(0); });
+#else
+    Q_UNUSED(reply);
+#endif
 }
 
 namespace {
@@ -172,6 +185,8 @@ QCoro::Task<Reply> exchange(Request request, Extras extras)
         if ((announced.isValid() && announced.toLongLong() > kMaxBodyBytes)
             || body.size() + guarded->bytesAvailable() > kMaxBodyBytes) {
             tooLarge = true;
+            body = QByteArray();
+            releaseMemoryWhenGone(guarded);
             QMetaObject::invokeMethod(
                 guarded, [guarded] { guarded ? guarded->abort() : void(); }, Qt::QueuedConnection);
             return;

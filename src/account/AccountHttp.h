@@ -100,6 +100,11 @@ struct DeleteLater
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
 
+// For a reply dropped as too large: once the event loop has deleted it, the memory its pieces
+// took goes back to the system. The allocator would keep it for the process otherwise (a 200 MB
+// answer cut at the cap left the process about 100 MB larger).
+void releaseMemoryWhenGone(QNetworkReply *reply);
+
 // `text` as an address; invalid when it is not an absolute http(s) address with a host.
 QUrl address(const QString &text);
 
@@ -146,6 +151,12 @@ struct Transfer
     // The largest body read whole (a streamed body is the reader's); a larger one is refused
     // before it is read.
     qint64 maxReplyBytes = kMaxBodyBytes;
+    // The request is written at most once, on a connection of its own: Qt writes a request again
+    // by itself when its connection closes before an answer (a kept-alive one the service let go,
+    // or one the service dropped after reading the request), and a POST the service took would be
+    // taken twice. A drop before the answer then throws UrlError networkConnectionLost. Only for
+    // a `body` in memory.
+    bool sendOnce = false;
 };
 
 // Takes the body of a reply as it arrives instead of buffering it. `accepts` is asked once the

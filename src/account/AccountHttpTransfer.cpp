@@ -1,5 +1,6 @@
 // The exchanges read as they arrive and the line splitting of event streams.
 #include <atomic>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -27,6 +28,40 @@ constexpr qint64 kReadBufferBytes = 4 * kTakeBytes;
 
 // Why a transfer ended before its reply finished by itself.
 enum class Cut : int { None, Idle, Total, Stop, ReaderDone, ReaderFailed, TooLarge };
+
+// A request body that can be read once and never rewound: Qt's resend of a request on a new
+// connection needs a rewind, and fails (ContentReSendError) instead of sending it twice.
+class OneShotBody final : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray bytes)
+        : m_bytes(std::move(bytes))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_at >= m_bytes.size() && QIODevice::bytesAvailable() == 0; }
+    bool reset() override { return false; }
+    bool seek(qint64) override { return false; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 piece = std::min<qint64>(maxSize, m_bytes.size() - m_at);
+        if (piece <= 0)
+            return -1;
+        std::memcpy(data, m_bytes.constData() + m_at, size_t(piece));
+        m_at += piece;
+        return piece;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_at = 0;
+};
 
 struct TransferState
 {
@@ -71,9 +106,29 @@ QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
         request.setHeader(QNetworkRequest::ContentTypeHeader, x.contentType);
     for (const auto &[name, value] : x.headers)
         request.setRawHeader(name, value);
+    // Declared before the reply, so that the reply goes first.
+    std::unique_ptr<QNetworkAccessManager, DeleteLater> ownNetwork;
+    std::unique_ptr<OneShotBody> oneShot;
+    QIODevice *bodyDevice = x.bodyDevice;
+    if (x.sendOnce && !bodyDevice) {
+        // A fresh manager has no kept-alive connection that the service may have closed: there the
+        // one write could fail although the service never saw the request.
+        if (!x.network) {
+            ownNetwork.reset(new QNetworkAccessManager);
+            x.network = ownNetwork.get();
+        }
+        const QByteArray bytes = x.body.value_or(QByteArray());
+        request.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        oneShot = std::make_unique<OneShotBody>(bytes);
+        bodyDevice = oneShot.get();
+    }
     QNetworkAccessManager &manager = x.network ? *x.network : network();
-    ReplyPtr reply(x.bodyDevice ? manager.sendCustomRequest(request, x.method, x.bodyDevice)
-                                : manager.sendCustomRequest(request, x.method, x.body.value_or(QByteArray())));
+    ReplyPtr reply(bodyDevice ? manager.sendCustomRequest(request, x.method, bodyDevice)
+                              : manager.sendCustomRequest(request, x.method, x.body.value_or(QByteArray())));
+    // Read through the reply until it is gone, which may be after this frame.
+    if (oneShot)
+        oneShot.release()->setParent(reply.get());
 
     auto state = std::make_shared<TransferState>();
     state->reply = reply.get();
@@ -113,7 +168,8 @@ QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
             // Refused before it is read: a reply of hundreds of megabytes would be held whole.
             const qint64 announced = r->header(QNetworkRequest::ContentLengthHeader).toLongLong();
             if (announced > cap || state->body.size() + r->bytesAvailable() > cap) {
-                state->body.clear();
+                state->body = QByteArray();
+                releaseMemoryWhenGone(r);
                 cutShort(state, Cut::TooLarge);
                 return;
             }
@@ -181,6 +237,10 @@ QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
         throw UrlError(UrlError::Code::dataLengthExceedsMaximum,
             QStringLiteral("The service's answer is larger than %1 MB and was not read.").arg(cap / (1024 * 1024)));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() && reply->error() == QNetworkReply::ContentReSendError) {
+        throw UrlError(UrlError::Code::networkConnectionLost,
+            QStringLiteral("The connection closed before an answer; the request was not sent again."));
+    }
     if (!status.isValid())
         throw UrlError(UrlError::codeFor(reply->error(), false), reply->errorString());
     co_return Reply {status.toInt(), std::move(state->body), reply->rawHeaderPairs()};

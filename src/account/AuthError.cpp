@@ -23,6 +23,10 @@ QString AuthError::describe(Kind kind, const QString &message)
         return QStringLiteral("Session expired — sign in again");
     case Kind::sessionExpired:
         return AppLanguageStore::shared().t(u"main.sessionExpired");
+    case Kind::insecureService:
+        return AppLanguageStore::shared().t(u"login.insecureAddress");
+    case Kind::otherService:
+        return QStringLiteral("The session belongs to another service");
     }
     return message;
 }

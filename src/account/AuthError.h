@@ -10,7 +10,15 @@ namespace murmela {
 class AuthError final : public Error
 {
 public:
-    enum class Kind { server = 1, invalidURL, notLoggedIn, noRefreshToken, sessionExpired };
+    enum class Kind {
+        server = 1,
+        invalidURL,
+        notLoggedIn,
+        noRefreshToken,
+        sessionExpired,
+        insecureService,
+        otherService
+    };
 
     static constexpr const char *kDomain = "AuthError";
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
@@ -186,6 +187,53 @@ bool AuthStore::canUseCloud() const
     return current.loggedIn && current.refreshToken && validToken();
 }
 
+bool AuthStore::isAcceptedService(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return true;
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host().toLower();
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+}
+
+QString AuthStore::service() const
+{
+    std::lock_guard guard(m_lock);
+    return m_session.service.value_or(m_restoredService);
+}
+
+void AuthStore::setRestoredService(const QString &address)
+{
+    std::lock_guard guard(m_lock);
+    m_restoredService = address;
+}
+
+bool AuthStore::servesAt(const QString &baseURL) const
+{
+    const QString issuer = service();
+    if (issuer.isEmpty())
+        return true;
+    // The host, not the port: the service's own twin on :8443 is the same service.
+    const QString issuerHost = QUrl(issuer.trimmed()).host().toLower();
+    return !issuerHost.isEmpty() && QUrl(baseURL.trimmed()).host().toLower() == issuerHost;
+}
+
+std::optional<QString> AuthStore::accessTokenFor(const QString &baseURL) const
+{
+    return servesAt(baseURL) ? accessToken() : std::nullopt;
+}
+
+void AuthStore::ensureServes(const QString &baseURL) const
+{
+    if (!servesAt(baseURL))
+        throw AuthError(AuthError::Kind::otherService);
+}
+
 void AuthStore::setLoggedIn(bool loggedIn)
 {
     {
@@ -230,6 +278,7 @@ QCoro::Task<QString> AuthStore::validAccessToken(QString baseURL)
     auto pendingRestored = restored();
     co_await std::move(pendingRestored);
     ensureAlive(self);
+    ensureServes(baseURL);
     if (const std::optional<QString> token = validToken())
         co_return *token;
     auto pendingRefreshSession = refreshSession(baseURL);
@@ -298,6 +347,8 @@ QCoro::Task<void> AuthStore::loginFlow(QString baseURL, QString path, QMap<QStri
     const QUrl url = AccountHttp::joined(baseURL, QLatin1Char('/') + path);
     if (!url.isValid())
         throw AuthError(AuthError::Kind::invalidURL);
+    if (!isAcceptedService(baseURL))
+        throw AuthError(AuthError::Kind::insecureService);
     // Named, not a braced temporary: g++ 12 mishandles those inside co_await.
     const AccountHttp::Request request {"POST", url, jsonBody(body), std::nullopt};
     auto pendingExchange = AccountHttp::exchange(request);
@@ -317,6 +368,8 @@ QCoro::Task<void> AuthStore::loginViaBrowser(
     QString baseURL, DeviceLoginService::OnStarted onStarted, std::stop_token stop)
 {
     const QPointer<AuthStore> self(this);
+    if (!isAcceptedService(baseURL))
+        throw AuthError(AuthError::Kind::insecureService);
     auto pendingLoginViaBrowser = DeviceLoginService::loginViaBrowser(baseURL, std::move(onStarted), stop);
     const DeviceLoginTokens tokens = co_await std::move(pendingLoginViaBrowser);
     ensureAlive(self);
@@ -329,6 +382,11 @@ QCoro::Task<void> AuthStore::completeSignIn(
     QString baseURL, QString access, std::optional<QString> refresh, std::optional<QString> email, QString how)
 {
     persistTokens(access, refresh, email);
+    {
+        std::lock_guard guard(m_lock);
+        m_session.service = baseURL;
+    }
+    Q_EMIT signedInTo(baseURL);
     const bool blank = !email || email->trimmed().isEmpty();
     LocalDatabase::shared().claimInsightsOwner(blank ? QStringLiteral("account") : *email);
     setLoggedIn(true);
@@ -347,6 +405,7 @@ QCoro::Task<void> AuthStore::refreshSession(QString baseURL)
     auto pendingRestored = restored();
     co_await std::move(pendingRestored);
     ensureAlive(self);
+    ensureServes(baseURL);
     if (!refreshToken())
         throw AuthError(AuthError::Kind::noRefreshToken);
     SingleFlight<bool>::Operation attempts = [this, baseURL] { return refreshAttempts(baseURL); };
@@ -386,6 +445,7 @@ QCoro::Task<bool> AuthStore::refreshAttempts(QString baseURL)
 QCoro::Task<void> AuthStore::performRefreshRequest(QString baseURL)
 {
     const QPointer<AuthStore> self(this);
+    ensureServes(baseURL);
     const std::optional<QString> refresh = refreshToken();
     if (!refresh)
         throw AuthError(AuthError::Kind::noRefreshToken);

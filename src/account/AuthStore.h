@@ -54,6 +54,20 @@ public:
     // Signed in with both tokens and an access token valid under the current leeway.
     bool canUseCloud() const;
 
+    // Whether `address` may be a service that signs in and receives tokens: https, or http on a
+    // loopback host (a service on this computer).
+    static bool isAcceptedService(const QString &address);
+    // The address of the service that issued the tokens held: the one signed in to, or for a
+    // restored session the one given to setRestoredService(). Empty when none is known.
+    QString service() const;
+    // The service a restored session belongs to when its record does not say (the address the
+    // configuration names, which a sign-in stores).
+    void setRestoredService(const QString &address);
+    // Whether tokens may go to `baseURL`: it names the host of service(), or no service is known.
+    bool servesAt(const QString &baseURL) const;
+    // The stored access token when it may go to `baseURL`, with no expiry test.
+    std::optional<QString> accessTokenFor(const QString &baseURL) const;
+
     // The stored access token when valid under the current leeway, else one from a (joined)
     // refresh. Throws what the refresh threw, or AuthError::notLoggedIn when the refreshed
     // token is not valid either. Never touches lastError.
@@ -72,9 +86,9 @@ public:
     // session from its tokens. A failure changes nothing.
     QCoro::Task<void> loginViaBrowser(
         QString baseURL, DeviceLoginService::OnStarted onStarted = {}, std::stop_token stop = {});
-    // Starts the session from tokens obtained by another way of signing in: stores them, makes
-    // the account the insights owner, publishes the sign-in, logs "Auth: <how> OK" (never who),
-    // announces the change and loads the profile.
+    // Starts the session from tokens obtained by another way of signing in: stores them with
+    // `baseURL` as their service, makes the account the insights owner, announces signedInTo(),
+    // logs "Auth: <how> OK" (never who), publishes the change and loads the profile.
     QCoro::Task<void> completeSignIn(
         QString baseURL, QString access, std::optional<QString> refresh, std::optional<QString> email, QString how);
 
@@ -101,6 +115,9 @@ public:
 
 Q_SIGNALS:
     void sessionRestored();
+    // A sign-in succeeded at `service`, before anyone hears of the change: the owner makes it the
+    // account's service for every later request.
+    void signedInTo(const QString &service);
     void isLoggedInChanged(bool isLoggedIn);
     void emailChanged();
     void displayNameChanged();
@@ -113,9 +130,13 @@ private:
         std::optional<QString> accessToken;
         std::optional<QString> refreshToken;
         std::optional<QString> email;
+        // The issuer of the tokens when signed in during this run.
+        std::optional<QString> service;
     };
 
     QCoro::Task<void> restore();
+    // Throws otherService when tokens may not go to `baseURL`.
+    void ensureServes(const QString &baseURL) const;
     QCoro::Task<bool> refreshAttempts(QString baseURL);
     std::optional<QString> validToken() const;
     Session session() const;
@@ -130,6 +151,7 @@ private:
     Session m_session;
     std::optional<QString> m_displayName;
     std::optional<QString> m_lastError;
+    QString m_restoredService;
     bool m_restored = false;
     SingleFlight<bool> m_refreshFlight;
 };

@@ -186,9 +186,13 @@ QCoro::Task<void> LoginViewModel::startSSO(QString providerID)
     setLoading(true);
     std::optional<QString> failure;
     try {
+        if (!AuthStore::isAcceptedService(apiURL()))
+            throw AuthError(AuthError::Kind::insecureService);
         auto pendingStart = SsoClient::start(apiURL(), providerID);
         const QUrl address = co_await std::move(pendingStart);
         BrowserOpener::open(address);
+    } catch (const AuthError &error) {
+        failure = error.message();
     } catch (const std::exception &error) {
         const QString text = AccountHttp::describe(error);
         failure = text.contains(QLatin1String(SsoClient::kRegionDenied))

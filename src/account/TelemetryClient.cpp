@@ -137,7 +137,8 @@ public:
     void reportCrash(const CrashReportScanner::Signature &crash, const QString &baseURL,
         const std::optional<QString> &accessToken) override
     {
-        TelemetryClient::reportCrash(crash, baseURL, accessToken);
+        // A token goes only to the service that issued it.
+        TelemetryClient::reportCrash(crash, baseURL, m_auth.servesAt(baseURL) ? accessToken : std::nullopt);
     }
 
 private:

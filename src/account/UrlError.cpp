@@ -25,6 +25,8 @@ UrlError::Code UrlError::codeFor(QNetworkReply::NetworkError error, bool timeLim
     case QNetworkReply::ProxyConnectionClosedError:
         return Code::cannotConnectToHost;
     case QNetworkReply::RemoteHostClosedError:
+    // The connection closed and the request could not be written again.
+    case QNetworkReply::ContentReSendError:
         return Code::networkConnectionLost;
     case QNetworkReply::HostNotFoundError:
     case QNetworkReply::ProxyNotFoundError:

@@ -382,6 +382,8 @@ private:
     // A second copy's exit status: whether the running copy took its request.
     int m_handOverStatus = 0;
     bool m_modelPrefetchStarted = false;
+    // The welcome waits for the desktop to say whether it binds shortcuts.
+    bool m_welcomeWaits = false;
     bool m_launched = false;
     bool m_terminated = false;
     // The stores of the shared file: opening from the start-up migration until they answer.

@@ -118,6 +118,23 @@ QByteArray message(const QString &name, const QStringList &urls = {}, const QStr
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
+// What a request over the limit is sent as: the length of its links' text and about how much of
+// such text fits, from what one character of it takes in the request.
+QByteArray tooLongMessage(const QByteArray &request, const QStringList &links)
+{
+    qint64 characters = 0;
+    qint64 linkBytes = 0;
+    for (const QString &link : links) {
+        characters += QUrl::fromPercentEncoding(link.toUtf8()).size();
+        linkBytes += link.toUtf8().size();
+    }
+    const qint64 room = std::max<qint64>(0, SingleInstance::kMaxMessageBytes - (request.size() - linkBytes));
+    const qint64 fitting = linkBytes > 0 ? characters * room / linkBytes : 0;
+    QJsonObject object {{QStringLiteral("name"), SingleInstance::tooLongName},
+        {QStringLiteral("characters"), characters}, {QStringLiteral("fitting"), fitting}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
 QByteArray answer(const QString &refusal = {})
 {
     QJsonObject object {{QStringLiteral("ok"), refusal.isEmpty()}};
@@ -177,14 +194,17 @@ bool waitForLock(int descriptor, int ms)
 // Sends the request to the running copy and reads its answer; the process's exit status.
 int handOver(QLocalSocket &socket, const QStringList &arguments)
 {
-    const QByteArray request = arguments.contains(QLatin1String(SingleInstance::toggleDictationSwitch))
+    const QStringList links = linksIn(arguments);
+    QByteArray request = arguments.contains(QLatin1String(SingleInstance::toggleDictationSwitch))
         ? message(SingleInstance::toggleDictationName)
-        : message(SingleInstance::showPrimaryWindowName, linksIn(arguments), serviceIn(arguments));
-    if (request.size() > SingleInstance::kMaxMessageBytes) {
+        : message(SingleInstance::showPrimaryWindowName, links, serviceIn(arguments));
+    const bool tooLong = request.size() > SingleInstance::kMaxMessageBytes;
+    if (tooLong) {
         MurmelaLog::error(QStringLiteral("Single instance: the request is too long to hand over (%1 bytes, at most %2)")
                               .arg(request.size())
                               .arg(SingleInstance::kMaxMessageBytes));
-        return 1;
+        // The running copy tells the user, who otherwise learns nothing of it.
+        request = tooLongMessage(request, links);
     }
     if (!sendAll(socket, request)) {
         MurmelaLog::error(QStringLiteral("Single instance: the running copy did not take the request"));
@@ -193,6 +213,8 @@ int handOver(QLocalSocket &socket, const QStringList &arguments)
     while (!socket.canReadLine() && socket.waitForReadyRead(kReplyWaitMs)) { }
     const QJsonObject reply = QJsonDocument::fromJson(socket.readLine(SingleInstance::kMaxMessageBytes)).object();
     socket.disconnectFromServer();
+    if (tooLong)
+        return 1;
     if (reply.value(QLatin1String("ok")).toBool())
         return 0;
     const QString why = reply.value(QLatin1String("error")).toString();
@@ -205,6 +227,7 @@ int handOver(QLocalSocket &socket, const QStringList &arguments)
 
 const QString SingleInstance::showPrimaryWindowName = QStringLiteral("murmela.showPrimaryWindow");
 const QString SingleInstance::toggleDictationName = QStringLiteral("murmela.toggleDictation");
+const QString SingleInstance::tooLongName = QStringLiteral("murmela.handOverTooLong");
 
 QString SingleInstance::socketPath()
 {
@@ -247,6 +270,8 @@ std::optional<SingleInstance::Message> SingleInstance::decodeMessage(const QByte
     const QString service = object.value(QLatin1String("service")).toString();
     if (service.size() <= kMaxServiceNameLength)
         decoded.service = service;
+    decoded.characters = std::max<qint64>(0, object.value(QLatin1String("characters")).toInteger());
+    decoded.fitting = std::max<qint64>(0, object.value(QLatin1String("fitting")).toInteger());
     return decoded;
 }
 
@@ -409,6 +434,12 @@ void SingleInstance::handleMessage(QLocalSocket *socket, const QByteArray &line)
     } else if (decoded && decoded->name == toggleDictationName) {
         MurmelaLog::info(QStringLiteral("Single instance: second copy toggled the dictation"));
         NotificationCenter::shared().post(toggleDictationName, {});
+        socket->write(answer());
+        socket->disconnectFromServer();
+    } else if (decoded && decoded->name == tooLongName) {
+        MurmelaLog::info(QStringLiteral("Single instance: second copy had a request too long to hand over"));
+        NotificationCenter::shared().post(tooLongName,
+            {{QStringLiteral("characters"), decoded->characters}, {QStringLiteral("fitting"), decoded->fitting}});
         socket->write(answer());
         socket->disconnectFromServer();
     } else if (decoded && decoded->name == kQuitName) {

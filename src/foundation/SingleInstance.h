@@ -30,6 +30,10 @@ public:
     // Asked by a copy started with toggleDictationSwitch (a command the desktop's own shortcut
     // runs where it binds none for us); posted on the NotificationCenter with no user info.
     static const QString toggleDictationName;
+    // Sent by a copy whose request is over kMaxMessageBytes in its place, so that the running copy
+    // can tell the user; posted with the user-info entries "characters" (the links' text as given)
+    // and "fitting" (about how many characters of such text one request holds), both qint64.
+    static const QString tooLongName;
     static constexpr auto toggleDictationSwitch = "--toggle-dictation";
     // The longest message line either side accepts, newline included.
     static constexpr qsizetype kMaxMessageBytes = 64 * 1024;
@@ -42,6 +46,9 @@ public:
         QStringList urls;
         // Empty, or at most 32 characters.
         QString service;
+        // Of tooLongName; 0 otherwise.
+        qint64 characters = 0;
+        qint64 fitting = 0;
     };
 
     // True when this process should go on (it now owns the socket, or a self-test took over);

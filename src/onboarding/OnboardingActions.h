@@ -18,6 +18,9 @@ namespace murmela {
 struct OnboardingActions
 {
     std::function<void(const HotkeyBinding &)> onHotkeyChange;
+    // Why the dictation key may not be `candidate` (another shortcut holds it), or none: the
+    // rule of the settings' shortcuts.
+    std::function<std::optional<QString>(const HotkeyBinding &candidate)> hotkeyRefusal;
     std::function<void(AppLanguage)> onUILanguageChange;
     std::function<void(const DictationLanguagePreferences &)> onDictationLanguagesChange;
     std::function<void(PrivacyMode)> onPrivacyModeChange;
@@ -28,6 +31,10 @@ struct OnboardingActions
     std::function<void()> onOpenSettings;
     std::function<void()> onOpenDashboard;
     std::function<void()> onOpenTextEditTutorial;
+    // While the tutorial shows: the next dictation's transcript (none when nothing was heard) goes
+    // to `heard` rather than into the window that has the focus. An empty `heard` gives the
+    // dictations back to that window.
+    std::function<void(std::function<void(const std::optional<QString> &text)> heard)> onTutorialCapture;
 };
 
 } // namespace murmela

@@ -73,6 +73,9 @@ public:
     /// Whether the desktop binds no shortcuts at all for this source (no GlobalShortcuts portal);
     /// its change is told by approvalChanged().
     virtual bool offersNoShortcuts() const { return false; }
+    /// Whether the desktop has said if it binds shortcuts (offersNoShortcuts() holds its answer);
+    /// its change is told by approvalChanged(). Sources that ask nothing know at once.
+    virtual bool knowsWhetherShortcutsAreOffered() const { return true; }
     /// How the desktop describes the key it bound for the declared shortcut `id` (it may differ
     /// from what was proposed: Plasma binds Ctrl without its side); empty where it tells nothing.
     virtual QString desktopTrigger(const QString &id) const

@@ -184,6 +184,83 @@ private Q_SLOTS:
         }
     }
 
+    // A sign-in and its tokens stay with one service: an address that is neither https nor http on
+    // this computer is refused before anything is sent, and no token goes to another host.
+    void acceptedServices_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("https") << QStringLiteral("https://api.example.org/v1") << true;
+        QTest::newRow("http loopback") << QStringLiteral("http://127.0.0.1:8080/v1") << true;
+        QTest::newRow("http localhost") << QStringLiteral("http://localhost:8080/v1") << true;
+        QTest::newRow("http IPv6 loopback") << QStringLiteral("http://[::1]:8080/v1") << true;
+        QTest::newRow("http elsewhere") << QStringLiteral("http://api.example.org/v1") << false;
+        QTest::newRow("http private network") << QStringLiteral("http://192.168.1.4/v1") << false;
+        QTest::newRow("no scheme") << QStringLiteral("api.example.org/v1") << false;
+        QTest::newRow("other scheme") << QStringLiteral("ftp://127.0.0.1/v1") << false;
+    }
+
+    void acceptedServices()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, accepted);
+        QCOMPARE(AuthStore::isAcceptedService(address), accepted);
+    }
+
+    void insecureAddressSendsNothing()
+    {
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        try {
+            runTask(store.login(
+                QStringLiteral("http://api.example.org/v1"), QStringLiteral("a@x.org"), QStringLiteral("pw")));
+            QFAIL("signed in");
+        } catch (const AuthError &error) {
+            QCOMPARE(error.kind(), AuthError::Kind::insecureService);
+        }
+        QVERIFY(!store.isLoggedIn());
+    }
+
+    void tokensStayWithTheServiceThatIssuedThem()
+    {
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/login"), tokens(token(3600), QStringLiteral("r1")));
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        store.setRestoredService(QStringLiteral("https://api.default.example/v1"));
+        QSignalSpy signedIn(&store, &AuthStore::signedInTo);
+        runTask(store.login(m_base, QStringLiteral("a@x.org"), QStringLiteral("pw")));
+        QCOMPARE(signedIn.size(), 1);
+        QCOMPARE(signedIn.first().first().toString(), m_base);
+        QCOMPARE(store.service(), m_base);
+        QVERIFY(store.servesAt(m_base));
+        // The same host on its other port is the same service.
+        QVERIFY(store.servesAt(QStringLiteral("http://127.0.0.1:8443/v1")));
+        // An expired token would be refreshed: neither it nor the refresh token leaves.
+        store.persistTokens(token(-60), QStringLiteral("r1"), std::nullopt);
+        const qsizetype asked = m_service->requests().size();
+        for (const QString &elsewhere :
+            {QStringLiteral("https://api.default.example/v1"), QStringLiteral("http://localhost:1/v1")}) {
+            QVERIFY(!store.servesAt(elsewhere));
+            QVERIFY(!store.accessTokenFor(elsewhere));
+            try {
+                runTask(store.validAccessToken(elsewhere));
+                QFAIL("a token for another host");
+            } catch (const AuthError &error) {
+                QCOMPARE(error.kind(), AuthError::Kind::otherService);
+            }
+        }
+        QCOMPARE(m_service->requests().size(), asked);
+        QVERIFY(store.isLoggedIn());
+    }
+
+    void aRestoredSessionBelongsToTheGivenService()
+    {
+        AuthTokenStorage::saveToFile({token(3600), QStringLiteral("r1"), QStringLiteral("a@x.org")});
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        store.setRestoredService(m_base);
+        runTask(store.restored());
+        QCOMPARE(runTask(store.validAccessToken(m_base)).isEmpty(), false);
+        QVERIFY(!store.servesAt(QStringLiteral("https://api.example.org/v1")));
+    }
+
     void refreshOnExpiry_data()
     {
         QTest::addColumn<bool>("rotates");

@@ -45,6 +45,7 @@
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/ModelManager.h"
 #include "support/FakeDesktopShortcuts.h"
+#include "dictation/hotkeys/ui/HotkeyHealthSection.h"
 #include "support/FakeService.h"
 #include "support/FakeSpeechBackend.h"
 #include "support/FakeTokens.h"
@@ -218,6 +219,44 @@ int main(int argc, char *argv[])
                     area->verticalScrollBar()->setValue(0);
                 }
             }
+        }
+        // The Shortcuts tab on a desktop that binds no shortcuts (GNOME 43): each key says it does
+        // nothing there and the health section says what works, with GNOME's own shortcut
+        // offered and then made.
+        if (view) {
+            murmela::HotkeyHealthStore unbound;
+            murmela::HotkeyHealthStore::replaceShared(&unbound);
+            unbound.setShortcutsUnavailable(true);
+            auto shortcuts = std::make_shared<murmela::test::FakeDesktopShortcuts>();
+            murmela::DesktopShortcutOffer::shared().setShortcuts(shortcuts);
+            for (const bool made : {false, true}) {
+                if (made)
+                    murmela::DesktopShortcutOffer::shared().add();
+                view->select(murmela::SettingsTab::General);
+                view->select(murmela::SettingsTab::Shortcuts);
+                for (const QDeadlineTimer settled(200); !settled.hasExpired();)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                const QString name = QStringLiteral("settings-shortcuts-")
+                    + (made ? QStringLiteral("gnome-shortcut") : QStringLiteral("no-shortcuts"));
+                ok &= murmela::test::saveScreenshot(*settings, folder, name);
+                const auto sections = settings->findChildren<murmela::HotkeyHealthSection *>();
+                QWidget *health = nullptr;
+                for (murmela::HotkeyHealthSection *each : sections)
+                    if (each->isVisible())
+                        health = each;
+                QScrollArea *area = nullptr;
+                for (QWidget *up = health; up && !area; up = up->parentWidget())
+                    area = qobject_cast<QScrollArea *>(up);
+                ok &= area != nullptr;
+                if (area) {
+                    area->ensureWidgetVisible(health, 0, 40);
+                    QCoreApplication::processEvents();
+                    ok &= murmela::test::saveScreenshot(*settings, folder, name + QStringLiteral("-health"));
+                    area->verticalScrollBar()->setValue(0);
+                }
+            }
+            murmela::DesktopShortcutOffer::shared().setShortcuts(nullptr);
+            murmela::HotkeyHealthStore::replaceShared(nullptr);
         }
         // A load the service refuses: the account's failure line.
         account.addRoute("GET", QStringLiteral("/v1/auth/security-summary"), FakeResponse::json(500, QJsonObject {}));

@@ -145,7 +145,11 @@ private Q_SLOTS:
             shortcuts->offeredKey = desktopShortcut;
             offerButton()->click();
             QTRY_COMPARE(labelNamed(view, QStringLiteral("hotkeyLabel"))->text(), desktopShortcut);
-            QVERIFY(!labelNamed(view, QStringLiteral("hotkeyHint"))->isVisible());
+            // The offer names the GNOME key; the hint the HUD and the command, and asks nothing.
+            const QString hint = labelNamed(view, QStringLiteral("hotkeyHint"))->text();
+            QVERIFY2(hint.contains(QLatin1String("Murmela HUD")) && hint.contains(QLatin1String("--toggle-dictation"))
+                    && !hint.contains(desktopShortcut) && !hint.contains(QLatin1String("add a")),
+                qPrintable(hint));
             QCOMPARE(offerButton()->text(), t(u"shortcuts.gnome.remove"));
             return;
         }

@@ -440,7 +440,9 @@ private Q_SLOTS:
         QStringList waiting;
         for (const auto &entry : outbox.load())
             waiting.append(entry.text + QLatin1Char('/') + entry.mode);
-        QCOMPARE(waiting, (QStringList {QStringLiteral("selected words/reflect"), QStringLiteral("idea/plan")}));
+        // Each ask goes on a connection of its own: the refusals, and so the queue, come in either order.
+        waiting.sort();
+        QCOMPARE(waiting, (QStringList {QStringLiteral("idea/plan"), QStringLiteral("selected words/reflect")}));
         // The dot counts both outboxes (an earlier case of this program may have left Mind's some).
         const int mindWaiting = murmela::MindOutbox::shared().count();
         QCOMPARE(murmela::SelfCaptureOutboxBadgeStore::shared().pendingCount(), 2 + mindWaiting);
@@ -453,7 +455,8 @@ private Q_SLOTS:
         QStringList sent;
         for (const auto &request : service.requests("POST", QStringLiteral("/v1/self/chat")))
             sent.append(request.jsonBody().value(QStringLiteral("message")).toString());
-        QCOMPARE(sent, (QStringList {QStringLiteral("selected words"), QStringLiteral("idea")}));
+        sent.sort();
+        QCOMPARE(sent, (QStringList {QStringLiteral("idea"), QStringLiteral("selected words")}));
         QTRY_COMPARE(center->requests.size(), 3);
         QCOMPARE(center->requests.last().title, language.t(u"self.messageSent"));
         murmela::MurmelaNotifier::setCenter(nullptr);
@@ -517,6 +520,26 @@ private Q_SLOTS:
         QVERIFY(QDesktopServices::openUrl(QUrl(QStringLiteral("murmela://notes/voice"))));
         QTRY_COMPARE(posted.named(QStringLiteral("murmela.notesQuick")).size(), 1);
         QVERIFY(!openConfirmation());
+    }
+
+    // A second copy's link too long to hand over: the user hears how long its text was and about
+    // how much fits.
+    void aHandOverTooLongIsTold()
+    {
+        murmela::test::TempHome home;
+        auto center = std::make_shared<RecordingCenter>();
+        murmela::MurmelaNotifier::setCenter(center);
+        murmela::AppDelegate delegate({});
+        QVERIFY(murmela::test::launchOnly(
+            delegate, {QStringLiteral("shared delegate"), QStringLiteral("hand-over observers")}));
+        NotificationCenter::shared().post(murmela::SingleInstance::tooLongName,
+            {{QStringLiteral("characters"), qint64(80000)}, {QStringLiteral("fitting"), qint64(65400)}});
+        QTRY_COMPARE(center->requests.size(), 1);
+        murmela::MurmelaNotifier::setCenter(nullptr);
+        const murmela::UserNotificationRequest &notice = center->requests.first();
+        QCOMPARE(notice.title, murmela::AppLanguageStore::shared().t(u"deeplink.tooLong.title"));
+        QVERIFY2(notice.body.contains(QStringLiteral("80,000")) && notice.body.contains(QStringLiteral("65,400")),
+            qPrintable(notice.body));
     }
 };
 

@@ -375,24 +375,43 @@ private Q_SLOTS:
             120000);
     }
 
+    // Tried once, and chosen only once the desktop has said whether it binds shortcuts: where it
+    // binds none, the notice that says so (with what works there) is the first one, not a welcome
+    // naming a key.
     void welcomeIsPostedOnce_data()
     {
         QTest::addColumn<bool>("quiet");
+        QTest::addColumn<bool>("answeredLater");
+        QTest::addColumn<bool>("noShortcuts");
         QTest::addColumn<int>("posted");
-        QTest::newRow("tips allowed") << false << 1;
-        QTest::newRow("quiet pressure: tried once, never shown") << true << 0;
+        QTest::newRow("tips allowed") << false << false << false << 1;
+        QTest::newRow("quiet pressure: tried once, never shown") << true << false << false << 0;
+        QTest::newRow("the desktop answers after the call") << false << true << false << 1;
+        QTest::newRow("a desktop without shortcuts") << false << true << true << 0;
     }
 
     void welcomeIsPostedOnce()
     {
         QFETCH(bool, quiet);
+        QFETCH(bool, answeredLater);
+        QFETCH(bool, noShortcuts);
         QFETCH(int, posted);
         if (quiet)
             NotifySettingsStore::setPressure(NotifyPressure::Quiet);
+        HotkeyHealthStore health;
+        HotkeyHealthStore::replaceShared(&health);
+        const auto restore = qScopeGuard([] { HotkeyHealthStore::replaceShared(nullptr); });
+        health.setCaptureAnswered(!answeredLater);
         {
             AppDelegate first({});
             first.postWelcomeNotificationIfNeeded();
             first.postWelcomeNotificationIfNeeded();
+            if (answeredLater) {
+                QCOMPARE(m_center->requests.size(), 0);
+                QVERIFY(!UserDefaults::shared().boolValue(QStringLiteral("murmela.welcomeNotificationShown")));
+                health.setShortcutsUnavailable(noShortcuts);
+                health.setCaptureAnswered(true);
+            }
         }
         AppDelegate later({});
         later.postWelcomeNotificationIfNeeded();

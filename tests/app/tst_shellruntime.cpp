@@ -138,6 +138,7 @@ public:
     QCoro::Task<void> syncTransforms(QString, QString, ConfigStore &) override { co_await call("transforms"); }
     QCoro::Task<void> syncWorkflows(QString, QString) override { co_await call("workflows"); }
     QCoro::Task<void> syncInsights(QString, QString) override { co_await call("insights"); }
+    QCoro::Task<void> checkLeaderboard(QString, QString) override { co_await call("leaderboard"); }
 
     QStringList calls;
     QString failing;
@@ -406,18 +407,21 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("calls");
         const auto list = [](const char *text) { return QString::fromLatin1(text).split(u' '); };
         QTest::newRow("both off") << false << false << NotesStorage::LocalOnly << QString()
-                                  << list("preferences insights");
+                                  << list("preferences insights leaderboard");
         QTest::newRow("cloud sync, local notes")
             << true << false << NotesStorage::LocalOnly << QString()
-            << list("dictionary snippets preferences transforms workflows insights");
+            << list("dictionary snippets preferences transforms workflows insights leaderboard");
         QTest::newRow("everything") << true << true << NotesStorage::CloudSync << QString()
                                     << list("dictionary snippets preferences history voice notes transforms "
-                                            "workflows insights");
+                                            "workflows insights leaderboard");
         QTest::newRow("history only") << false << true << NotesStorage::CloudSync << QString()
-                                      << list("preferences history voice insights");
+                                      << list("preferences history voice insights leaderboard");
         QTest::newRow("a failed dictionary stops nothing")
             << true << false << NotesStorage::LocalOnly << QStringLiteral("dictionary")
-            << list("dictionary snippets preferences transforms workflows insights");
+            << list("dictionary snippets preferences transforms workflows insights leaderboard");
+        QTest::newRow("a failed upload still looks at the leaderboard")
+            << false << false << NotesStorage::LocalOnly << QStringLiteral("insights")
+            << list("preferences insights leaderboard");
     }
 
     void syncOrderAndGates()

@@ -449,6 +449,58 @@ private Q_SLOTS:
         murmela::LocalDatabase::replaceShared(nullptr);
     }
 
+    // At the settings window's minimum size every tab fits inside it, its menu and section bars
+    // counted: nothing outside a scrolled page reaches past the window's edges.
+    void settingsFitTheirWindowAtItsMinimumSize_data()
+    {
+        QTest::addColumn<int>("tab");
+        for (const murmela::SettingsTab tab : murmela::SettingsWindowView::allTabs())
+            QTest::newRow(qPrintable(toRaw(tab))) << int(tab);
+    }
+
+    void settingsFitTheirWindowAtItsMinimumSize()
+    {
+        QFETCH(int, tab);
+        murmela::test::TempHome home;
+        murmela::LocalDatabase::replaceShared(std::make_unique<murmela::LocalDatabase>());
+        {
+            AppDelegate delegate({});
+            delegate.showSettings(murmela::SettingsTab(tab));
+            QWidget *settings = delegate.windows().window(WindowSlot::Settings);
+            QVERIFY(settings);
+            settings->resize(settings->minimumSize());
+            settings->show();
+            QVERIFY(QTest::qWaitForWindowExposed(settings));
+            QCoreApplication::processEvents();
+            QCOMPARE(settings->size(), settings->minimumSize());
+            const QRect inside = settings->rect();
+
+            QStringList past;
+            for (QWidget *each : settings->findChildren<QWidget *>()) {
+                if (!each->isVisibleTo(settings) || each->isWindow())
+                    continue;
+                // What a page scrolls may lie outside the window; its scroll area may not.
+                bool scrolled = false;
+                for (QWidget *up = each->parentWidget(); up && up != settings && !scrolled; up = up->parentWidget()) {
+                    auto *area = qobject_cast<QAbstractScrollArea *>(up->parentWidget());
+                    scrolled = area && up == area->viewport();
+                }
+                const QRect shown(each->mapTo(settings, QPoint(0, 0)), each->size());
+                if (!scrolled && !inside.contains(shown))
+                    past << QStringLiteral("%1 %2 at %3,%4 %5x%6")
+                                .arg(QString::fromLatin1(each->metaObject()->className()), each->objectName())
+                                .arg(shown.x())
+                                .arg(shown.y())
+                                .arg(shown.width())
+                                .arg(shown.height());
+            }
+            QVERIFY2(past.isEmpty(),
+                qPrintable(
+                    QStringLiteral("window %1x%2:\n").arg(inside.width()).arg(inside.height()) + past.join(u'\n')));
+        }
+        murmela::LocalDatabase::replaceShared(nullptr);
+    }
+
     void recentActivityOpensTheHistory()
     {
         murmela::test::TempHome home;

@@ -1,12 +1,15 @@
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 
+#include "base/UserDefaults.h"
 #include "compose/window/ComposeModel.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/ComposeDraftController.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "support/FakeService.h"
+#include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -154,7 +157,7 @@ private Q_SLOTS:
         // A failed generation leaves the shown result as it was.
         runTask(model.generate());
         QCOMPARE(model.draft()->draft, u"Hi all"_s);
-        QCOMPARE(*model.errorMessage(), u"Try later"_s);
+        QCOMPARE(*model.errorMessage(), AppLanguageStore::shared().t(u"compose.error.failed"));
     }
 
     void copyRestoreAndDelete()
@@ -194,7 +197,79 @@ private Q_SLOTS:
         QCOMPARE(model.history().at(0).id, u"h2"_s);
         runTask(model.deleteHistory(u"h2"_s));
         QCOMPARE(model.history().size(), 1);
-        QCOMPARE(*model.errorMessage(), u"gone"_s);
+        QCOMPARE(*model.errorMessage(), AppLanguageStore::shared().t(u"self.error.notOffered"));
+    }
+
+    // Whatever the service says in a refusal, the sidebar shows one plain sentence of the
+    // application's own, and the log the status alone.
+    void errorRepliesReadAsPlainSentences_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("sentence");
+        const QString hostile = u"\u202Etoken expired\a\x1b[2J\n"_s.repeated(10000);
+        const auto refusal = [](const QString &text) {
+            return QJsonDocument(QJsonObject {{u"error"_s, text}}).toJson(QJsonDocument::Compact);
+        };
+        QTest::newRow("500 with 200 KB of controls and overrides")
+            << 500 << refusal(hostile) << u"compose.error.failed"_s;
+        QTest::newRow("401 in the service's words")
+            << 401 << refusal(u"token expired"_s) << u"self.error.unauthorized"_s;
+        QTest::newRow("403 with a message")
+            << 403 << QByteArray(R"({"message":"Forbidden for you"})") << u"compose.error.failed"_s;
+        QTest::newRow("404") << 404 << refusal(u"no such route"_s) << u"self.error.notOffered"_s;
+        QTest::newRow("compose turned off")
+            << 403 << refusal(u"Compose disabled for this account"_s) << u"self.error.disabledHint"_s;
+        QTest::newRow("500 that is not JSON")
+            << 500 << QByteArray("<html>oops</html>") << u"compose.error.unreadable"_s;
+        QTest::newRow("an empty refusal") << 502 << refusal(QString()) << u"compose.error.failed"_s;
+    }
+    void errorRepliesReadAsPlainSentences()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, sentence);
+        m_draft->setDraft({u"compose"_s, u"work"_s, u"A note for the team"_s, {}, {}});
+        m_service->addRoute("POST", kComposePath, FakeResponse::raw(status, body, "application/json"));
+        ComposeModel model(*m_draft, std::nullopt, environment());
+        runTask(model.generate());
+        QCOMPARE(model.errorMessage(), std::optional(AppLanguageStore::shared().t(sentence)));
+        const QString logged = test::loggedText();
+        QVERIFY(logged.contains(u"Compose generation failed: "_s));
+        QVERIFY(
+            !logged.contains(u"token expired"_s) && !logged.contains(u"Forbidden"_s) && !logged.contains(u"route"_s));
+    }
+
+    // The result goes to the mail application only as a reply to the thread it was written for.
+    void aDraftGoesOnlyToItsOwnThread()
+    {
+        m_service->addRoute("POST", kComposePath, FakeResponse::json(200, reply(u"Sure, Friday works."_s)));
+        m_service->addRoute("POST", kComposePath, FakeResponse::json(500, QJsonObject {{u"error"_s, u"busy"_s}}));
+        m_service->addRoute("GET", kHistoryPath, FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {}}}));
+        const QString ana = u"From: Ana <ana@example.org>\nSubject: Friday"_s;
+        m_draft->setDraft({u"reply"_s, u"email"_s, {}, ana, {}});
+        ComposeModel model(*m_draft, std::nullopt, environment());
+        runTask(model.generate());
+        QVERIFY(model.mailtoURL() && model.offersMail());
+
+        // Another thread, then a failed generation for it: the old draft stays, but not for Bo.
+        ComposeDraft form = m_draft->draft();
+        form.thread = u"From: Bo <bo@example.org>\nSubject: Lunch"_s;
+        model.edit(form);
+        runTask(model.generate());
+        QVERIFY(model.errorMessage());
+        QCOMPARE(model.draft()->draft, u"Sure, Friday works."_s);
+        QVERIFY(!model.mailtoURL());
+        QVERIFY(model.offersMail());
+        model.openMailto();
+        QVERIFY(m_opened.isEmpty());
+
+        // Back on Ana's thread, the draft is hers again.
+        form.thread = ana + u"\n"_s;
+        model.edit(form);
+        model.openMailto();
+        QCOMPARE(m_opened.size(), 1);
+        QCOMPARE(m_opened.constFirst().path(), u"ana@example.org"_s);
     }
 
     // Edits made before the window closed come back at the next opening: they are stored when
@@ -213,6 +288,30 @@ private Q_SLOTS:
         second.show();
         QCOMPARE(m_draft->draft().thread, u"Can you come?"_s);
         QCOMPARE(m_registry->dirtyState(NavigationSection::Compose), DirtyState::clean());
+    }
+
+    // The form reaches the disk a moment after an edit, and before a request leaves, so that a
+    // process killed meanwhile comes back with what was typed and sent.
+    void theFormIsStoredAMomentAfterAnEdit()
+    {
+        ComposeModel model(*m_draft, std::nullopt, environment());
+        model.show();
+        model.edit({u"compose"_s, u"work"_s, u"First words"_s, {}, {}});
+        QTRY_COMPARE(UserDefaults().stringValue(u"compose.draft.instruction"_s), u"First words"_s);
+    }
+    void theFormIsOnDiskBeforeTheRequestLeaves()
+    {
+        // Set before the model exists: no pause in typing stores it, only the send.
+        m_draft->setDraft({u"compose"_s, u"work"_s, u"Tell the team about Monday"_s, {}, {}});
+        QString storedAtSend;
+        m_service->setHandler("POST", kComposePath, [&storedAtSend](const test::RecordedRequest &) {
+            // What another process, or the next launch, reads now.
+            storedAtSend = UserDefaults().stringValue(u"compose.draft.instruction"_s);
+            return FakeResponse::json(200, reply(u"Team,"_s));
+        });
+        ComposeModel model(*m_draft, std::nullopt, environment());
+        runTask(model.generate());
+        QCOMPARE(storedAtSend, u"Tell the team about Monday"_s);
     }
 
     // A window closed while its generation runs: the answer is dropped, nothing is written.

@@ -25,6 +25,7 @@ const QString kThread = QStringLiteral("From: Ana Lima <ana@example.org> Subject
                                        "Could we meet on Friday at ten to go over the budget?");
 const QString kDraft = QStringLiteral("Friday at ten works for me, see you then.");
 const QString kInstruction = QStringLiteral("Accept and keep it short");
+const QString kSentInstruction = QStringLiteral("Tell the team the release moves to Monday");
 
 } // namespace
 
@@ -134,6 +135,44 @@ private Q_SLOTS:
 
         QVERIFY2(chooseInTray(QStringLiteral("Compose")).isEmpty(), "the tray item was not chosen again");
         QVERIFY(waitFor([](const Element &e) { return e.editable && e.text == kInstruction; }));
+    }
+
+    // Killed while the service writes the text: after the restart the form holds what was sent.
+    void aSentFormOutlivesAKill()
+    {
+        const StoredAuthTokens tokens {
+            fakeAccessToken(3600), QStringLiteral("refresh-e2e"), QStringLiteral("e2e@example.org")};
+        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        QVERIFY2(chooseInTray(QStringLiteral("Compose")).isEmpty(), "the tray item was not chosen");
+        // A new text: the accessible press of the intent's segment picks it.
+        QVERIFY(pressNamed(QStringLiteral("New text")));
+        const std::optional<Element> instruction
+            = waitFor([](const Element &e) { return e.editable && e.multiLine && e.text.isEmpty(); });
+        QVERIFY(instruction);
+        QVERIFY(m_tree.focus(*instruction));
+        QVERIFY(type(kSentInstruction));
+        QVERIFY(waitFor([](const Element &e) { return e.editable && e.text == kSentInstruction; }));
+
+        // The answer is kept back: the kill comes while the service has the request.
+        m_service.holdResponsesTo("POST", QStringLiteral("/v1/self/compose"));
+        const int sentBefore = m_service.count("POST", QStringLiteral("/v1/self/compose"));
+        QVERIFY(pressNamed(QStringLiteral("Generate")));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_service.count("POST", QStringLiteral("/v1/self/compose")) == sentBefore + 1,
+            qPrintable(m_rig.log().right(3000)), kWaitMs);
+        QCOMPARE(m_service.requests("POST", QStringLiteral("/v1/self/compose"))
+                     .constLast()
+                     .jsonBody()
+                     .value(QStringLiteral("instruction"))
+                     .toString(),
+            kSentInstruction);
+        m_rig.kill();
+        m_service.releaseHeld();
+
+        const QString relaunched = m_rig.relaunch();
+        QVERIFY2(relaunched.isEmpty(), qPrintable(relaunched));
+        QVERIFY2(chooseInTray(QStringLiteral("Compose")).isEmpty(), "the tray item was not chosen after the restart");
+        QVERIFY(waitFor([](const Element &e) { return e.editable && e.text == kSentInstruction; }));
     }
 
 private:

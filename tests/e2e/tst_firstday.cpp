@@ -82,6 +82,10 @@ private Q_SLOTS:
     {
         QVERIFY2(!m_speech.isEmpty(), "no speech to play (pocketsphinx-testdata missing)");
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
+        // The address murmela starts with; the account step signs in to the other one, which
+        // then serves the whole day.
+        QVERIFY2(m_default.start(), qPrintable(m_default.errorString()));
+        m_default.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
         routeAccount();
         routeDictation();
         routeInsights();
@@ -96,7 +100,7 @@ private Q_SLOTS:
             {QStringLiteral("hub_url"), m_service.baseUrl(QString()).toString()}};
         // A first run, signed out: the account step signs in.
         const QString launched
-            = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), config, std::nullopt, true);
+            = m_rig.launch(m_default.baseUrl(QStringLiteral("/v1")).toString(), config, std::nullopt, true);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
     }
 
@@ -131,15 +135,19 @@ private Q_SLOTS:
         if (find([](const Element &e) { return e.name == QStringLiteral("Your voice, everywhere you type"); })) {
             QVERIFY2(waitForNamed(QStringLiteral("Dictate into any application with one key")),
                 "the welcome does not say what Murmela does");
+            QCOMPARE(countNamed(QStringLiteral("Get Started")), 1);
+            QVERIFY(everyControlIsNamed(QStringLiteral("the welcome")));
             QVERIFY(pressNamed(QStringLiteral("Get Started")));
         }
         QVERIFY2(waitForNamed(QStringLiteral("What Murmela needs")), "no permissions page");
         // The rig's microphone works and assistive technologies are on: both granted, Next free.
         QVERIFY2(QTest::qWaitFor([&] { return countNamed(QStringLiteral("granted")) >= 2; }, kTreeMs),
             "the microphone and accessibility do not show granted");
+        QVERIFY(everyControlIsNamed(QStringLiteral("the permissions")));
         QVERIFY(pressNamed(QStringLiteral("Next")));
         QVERIFY2(waitForNamed(QStringLiteral("Your first dictation")), "no tutorial page");
         QVERIFY2(waitForNamed(QStringLiteral("Test Dictation")), "the tutorial has no test");
+        QVERIFY(everyControlIsNamed(QStringLiteral("the tutorial")));
         // Its test would be the fake's first dictation; the day's three come in the next step.
         QVERIFY(pressNamed(QStringLiteral("Skip to Setup")));
 
@@ -157,10 +165,14 @@ private Q_SLOTS:
             },
             kTreeMs);
         QVERIFY2(heard, "the microphone step did not hear the virtual microphone");
+        QVERIFY(everyControlIsNamed(QStringLiteral("the microphone step")));
         QVERIFY(pressNamed(QStringLiteral("Next")));
         QVERIFY2(waitForNamed(QStringLiteral("Your dictation key")), "no dictation key step");
+        QVERIFY(everyControlIsNamed(QStringLiteral("the dictation key step")));
+        QVERIFY(theHotkeyStepRefusesPasteLastsChord());
         QVERIFY(pressNamed(QStringLiteral("Next")));
         QVERIFY2(waitForNamed(QStringLiteral("Languages")), "no languages step");
+        QVERIFY(everyControlIsNamed(QStringLiteral("the languages step")));
         QVERIFY(pressNamed(QStringLiteral("Next")));
 
         QVERIFY2(waitForNamed(QStringLiteral("Privacy")), "no privacy step");
@@ -168,15 +180,20 @@ private Q_SLOTS:
         QVERIFY2(waitFor([](const Element &e) { return e.name == QStringLiteral("Next") && !e.enabled; }),
             "the privacy step goes on without the consent");
         QVERIFY(pressNamed(QStringLiteral("I have read the privacy policy and agree to it")));
+        QVERIFY(everyControlIsNamed(QStringLiteral("the privacy step")));
         QVERIFY(pressNamed(QStringLiteral("Next")));
 
         QVERIFY2(waitForNamed(QStringLiteral("Account (optional)")), "no account step");
+        QVERIFY(everyControlIsNamed(QStringLiteral("the account step")));
         QVERIFY(signIn());
         QVERIFY2(waitForNamed(QStringLiteral("✓ Signed in")), "the account step does not say the user is signed in");
+        m_defaultAskedBeforeSignIn = m_default.requests().size();
         QVERIFY(pressNamed(QStringLiteral("Next")));
         QVERIFY2(waitForNamed(QStringLiteral("Try a dictation")), "no demo step");
+        QVERIFY(everyControlIsNamed(QStringLiteral("the demo step")));
         QVERIFY(pressNamed(QStringLiteral("Next")));
         QVERIFY2(waitForNamed(QStringLiteral("You're all set")), "no finish step");
+        QVERIFY(everyControlIsNamed(QStringLiteral("the finish step")));
         QVERIFY(pressNamed(QStringLiteral("Get Started")));
 
         m_window.clear();
@@ -425,6 +442,21 @@ private Q_SLOTS:
 
         QVERIFY(openFromTray(QStringLiteral("Settings…")));
         QVERIFY(waitForActiveWindow(QStringLiteral("Settings")));
+        // Every tab, as a screen reader meets it: each control named, each choice of one a radio button.
+        for (const QString &tab : {QStringLiteral("General"), QStringLiteral("Appearance"), QStringLiteral("Shortcuts"),
+                 QStringLiteral("Style"), QStringLiteral("Dictionary"), QStringLiteral("Snippets"),
+                 QStringLiteral("Privacy"), QStringLiteral("Notifications"), QStringLiteral("Account"),
+                 QStringLiteral("Microphone & HUD"), QStringLiteral("Advanced")}) {
+            QVERIFY(clickNamed(tab));
+            QVERIFY2(waitFor([&](const Element &e) { return e.name == tab && e.role == QStringLiteral("label"); }),
+                qPrintable(tab + QStringLiteral(" has no heading")));
+            QVERIFY(everyControlIsNamed(QStringLiteral("Settings, ") + tab));
+            if (tab == QStringLiteral("Appearance"))
+                QVERIFY2(waitFor([](const Element &e) {
+                    return e.name == QStringLiteral("Light") && e.role == QStringLiteral("radio button");
+                }),
+                    "the theme cards are not radio buttons");
+        }
         QVERIFY(clickNamed(QStringLiteral("Privacy")));
         const std::optional<Element> label = waitForNamed(QStringLiteral("Keep recordings' audio"));
         QVERIFY2(label, "the Privacy tab has no audio retention");
@@ -477,6 +509,10 @@ private Q_SLOTS:
         // The field shows the time as stored once the change is made, and the push is decided then.
         QVERIFY(setQuietHours(QStringLiteral("23:00"), QStringLiteral("6:30")));
         QCOMPARE(m_service.count("PUT", kNotifyDomain), sent);
+        // Escape closes it, as it closes a dialog.
+        QVERIFY(m_rig.tapChord({XK_Escape}));
+        QVERIFY2(QTest::qWaitFor([&] { return !m_rig.windowTitles().contains(QStringLiteral("Settings")); }, kWindowMs),
+            "Escape left the settings window open");
     }
 
     // Quit and start again: no welcome, and the voice items, the meeting and the compose draft are there.
@@ -505,7 +541,59 @@ private Q_SLOTS:
         QVERIFY2(!m_rig.windowTitles().contains(kWelcome), "the welcome showed later");
     }
 
+    // The service signed in to is the account's: stored, and asked everything after the sign-in,
+    // the second start included; the address murmela started with heard nothing more, and never a token.
+    void theServiceSignedInToServesTheWholeSession()
+    {
+        QFile file(m_rig.homePath(QStringLiteral(".murmela/config.json")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("api_base_url")).toString(),
+            serviceBase());
+        QStringList late;
+        const QList<RecordedRequest> heard = m_default.requests();
+        for (qsizetype i = 0; i < heard.size(); ++i) {
+            if (i >= m_defaultAskedBeforeSignIn || !heard[i].header("authorization").isEmpty())
+                late << QString::fromLatin1(heard[i].method) + u' ' + heard[i].path;
+        }
+        QVERIFY2(late.isEmpty(), qPrintable(late.join(u'\n')));
+        QVERIFY(m_service.count("GET", QStringLiteral("/v1/auth/me")) >= 1);
+    }
+
 private:
+    QString serviceBase() const { return m_service.baseUrl(QStringLiteral("/v1")).toString(); }
+
+    // Recording paste-last's Ctrl+Super+V as the dictation key is refused with the reason, and the
+    // recorder shows its old key again.
+    bool theHotkeyStepRefusesPasteLastsChord()
+    {
+        const QString key = QStringLiteral("Right Ctrl");
+        if (!pressNamed(key))
+            return false;
+        if (!waitForNamed(QStringLiteral("Press keys…"))) {
+            sayWhatShows(QStringLiteral("the recorder does not record"));
+            return false;
+        }
+        if (!m_rig.tapChord({XK_Control_L, XK_Super_L, XK_v}))
+            return false;
+        const bool refused = bool(waitFor(
+            [](const Element &e) { return e.name.endsWith(QLatin1String(" is already used by another shortcut.")); }));
+        if (!refused || !waitForNamed(key) || !waitForGone(QStringLiteral("Press keys…"))) {
+            sayWhatShows(QStringLiteral("paste-last's chord was not refused with the reason"));
+            return false;
+        }
+        QFile file(m_rig.homePath(QStringLiteral(".murmela/config.json")));
+        if (file.open(QIODevice::ReadOnly)) {
+            const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
+            if (stored.contains(QStringLiteral("dictation_hotkey"))
+                && stored.value(QStringLiteral("dictation_hotkey"))
+                    == stored.value(QStringLiteral("paste_last_hotkey"))) {
+                qWarning() << "the dictation key was stored as paste-last's";
+                return false;
+            }
+        }
+        return true;
+    }
+
     void routeAccount()
     {
         m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
@@ -847,6 +935,25 @@ private:
         return false;
     }
 
+    // No control of the active window that takes the focus is without a name for assistive
+    // technology; the unnamed are listed when there are.
+    bool everyControlIsNamed(const QString &where)
+    {
+        QStringList unnamed;
+        for (const Element &e : m_tree.activeWindowElements(m_rig.processId())) {
+            if (e.focusable && e.name.trimmed().isEmpty())
+                unnamed << QStringLiteral("%1 at %2,%3 text=\"%4\"")
+                               .arg(e.role)
+                               .arg(e.frame.x())
+                               .arg(e.frame.y())
+                               .arg(e.text.left(40));
+        }
+        if (unnamed.isEmpty())
+            return true;
+        qWarning().noquote() << where << "has controls without a name:\n" << unnamed.join(u'\n');
+        return false;
+    }
+
     void sayWhatShows(const QString &missing)
     {
         QStringList shown;
@@ -891,16 +998,48 @@ private:
             kTreeMs);
     }
 
-    // The account step's e-mail and password typed as a person types them, then Sign in: the
-    // fake answers with the session.
+    // Types `text` into `field` in place of what it holds, as a person does (Ctrl+A first).
+    bool replaceText(const Element &field, const QString &text)
+    {
+        if (!focus(field) || !m_rig.tapChord({XK_Control_L, XK_a}))
+            return false;
+        for (const QChar c : text) {
+            const QList<unsigned long> chord
+                = c == u':' ? QList<unsigned long> {XK_Shift_L, XK_colon} : QList<unsigned long> {c.unicode()};
+            if (!m_rig.tapChord(chord))
+                return false;
+        }
+        if (QTest::qWaitFor([&] { return m_tree.text(field) == text; }, kTreeMs))
+            return true;
+        qWarning().noquote() << "the field reads" << m_tree.text(field) << "instead of" << text;
+        return false;
+    }
+
+    // The account step's advanced address set to the other fake, then the e-mail and password
+    // typed as a person types them, then Sign in: that fake answers with the session.
     bool signIn()
     {
+        if (!pressNamed(QStringLiteral("Advanced: API address")))
+            return false;
+        const QString shipped = m_default.baseUrl(QStringLiteral("/v1")).toString();
+        std::optional<Element> address;
+        if (!QTest::qWaitFor(
+                [&] {
+                    address = find([&](const Element &e) { return e.editable && e.enabled && e.text == shipped; });
+                    return bool(address);
+                },
+                kTreeMs)) {
+            sayWhatShows(QStringLiteral("no API address field"));
+            return false;
+        }
+        if (!replaceText(*address, serviceBase()))
+            return false;
         QList<Element> fields;
         const bool shown = QTest::qWaitFor(
             [&] {
                 fields.clear();
                 for (const Element &e : elements()) {
-                    if (e.editable && !e.multiLine && e.enabled)
+                    if (e.editable && !e.multiLine && e.enabled && e.text != serviceBase())
                         fields.append(e);
                 }
                 return fields.size() == 2;
@@ -965,6 +1104,8 @@ private:
     DictationRig &m_rig;
     const QByteArray m_speech = Speech::amiable().samples();
     FakeService m_service;
+    FakeService m_default;
+    qsizetype m_defaultAskedBeforeSignIn = 0;
     AccessibleTree m_tree;
     int m_uploads = 0;
     QJsonArray m_composed;

@@ -60,6 +60,8 @@ const QString kPersonaPrompt = QStringLiteral("Answer as a patient gardener.");
 const QString kPersonaQuestion = QStringLiteral("what grows in March");
 const QString kEventTitle = QStringLiteral("Dentist with Ana");
 const QString kDraft = QStringLiteral("remind me about the compost");
+const QString kUnansweredAtQuit = QStringLiteral("should the leeks go in now");
+const QString kUnansweredAtKill = QStringLiteral("how deep do garlic cloves go");
 const QString kBioEdit = QStringLiteral(" I keep bees too.");
 // One folder a run, so that runs side by side keep to their own files.
 const QString kFolder = QStringLiteral("/tmp/murmela-selfday-%1").arg(QCoreApplication::applicationPid());
@@ -177,6 +179,15 @@ public:
         });
     }
 
+    // The chat's answers: kept back, and the questions left out of the history, while `holding`.
+    void setHolding(bool holding)
+    {
+        m_holding = holding;
+        if (holding)
+            m_service.holdResponsesTo("POST", QStringLiteral("/v1/self/chat"));
+        else
+            m_service.releaseHeld();
+    }
     // The link's chat: refused as a busy service while `refusing`.
     void setRefusing(bool refusing) { m_refusing = refusing; }
     // Pushes of the persona list: refused as a busy service while `refusing`.
@@ -239,6 +250,8 @@ private:
     {
         if (m_refusing)
             return FakeResponse::raw(503, "busy", "application/json");
+        if (m_holding)
+            return FakeResponse::json(200, QJsonObject());
         const QString text = request.jsonBody().value(QStringLiteral("message")).toString();
         const QString id = QStringLiteral("m%1").arg(++m_answers);
         m_history.append(message(id + QStringLiteral("q"), QStringLiteral("user"), text));
@@ -274,6 +287,7 @@ private:
     QJsonArray m_sources;
     QString m_bio = kBio;
     bool m_refusing = false;
+    bool m_holding = false;
     bool m_refusingPushes = false;
     int m_answers = 0;
 };
@@ -655,6 +669,45 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return m_self->asked().contains(kPersonaQuestion); }, kTreeMs));
         QCOMPARE(m_self->chats().last().value(QStringLiteral("persona_prompt")).toString(), kPersonaPrompt);
         QVERIFY(waitForNamed(QStringLiteral("Noted.")));
+    }
+
+    // A question sent while the service holds its answer, and murmela then ended, by a quit and
+    // by a kill: after each start the question is back in the field and shown as not sent, and
+    // the service heard it once, nothing sent again by itself.
+    void anUnansweredSendOutlivesAQuitAndAKill()
+    {
+        for (const bool killed : {false, true}) {
+            const QString question = killed ? kUnansweredAtKill : kUnansweredAtQuit;
+            m_self->setHolding(true);
+            QVERIFY(openFromTray(QStringLiteral("Self")));
+            std::optional<Element> input = chatInput();
+            QVERIFY2(input, "no chat field");
+            QVERIFY(focus(*input));
+            QVERIFY(typeInto(*input, question));
+            QVERIFY(pressNamed(QStringLiteral("Send")));
+            QTRY_COMPARE_WITH_TIMEOUT(m_self->asked().count(question), 1, kTreeMs);
+            // The reply can be stopped while it is awaited.
+            QVERIFY(waitForNamed(QStringLiteral("Stop")));
+            const QString again = killed ? m_rig.relaunchAfterKill() : m_rig.relaunch();
+            // The kept answer's connection ended with murmela.
+            m_self->setHolding(false);
+            QVERIFY2(again.isEmpty(), qPrintable(again));
+            QVERIFY(openFromTray(QStringLiteral("Self")));
+            QVERIFY2(waitFor([&](const Element &e) { return e.editable && !e.multiLine && e.text == question; }),
+                "the unanswered question is not back in the field");
+            QVERIFY2(waitFor([&](const Element &e) {
+                return e.name == question && m_tree.description(e) == QStringLiteral("Not sent");
+            }),
+                "the unanswered question is not shown as not sent");
+            QCOMPARE(m_self->asked().count(question), 1);
+            // Emptied again for the steps after.
+            input = chatInput();
+            QVERIFY(input);
+            QVERIFY(focus(*input));
+            QVERIFY(m_rig.tapChord({XK_Control_L, XK_a}));
+            QVERIFY(m_rig.tapChord({XK_BackSpace}));
+            QVERIFY(QTest::qWaitFor([&] { return m_tree.text(*input).isEmpty(); }, kTreeMs));
+        }
     }
 
     // A draft left in the chat field and a bio edited but not saved are both there after a quit

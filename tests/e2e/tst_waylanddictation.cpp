@@ -1,4 +1,9 @@
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QKeyCombination>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "support/AccessibleTree.h"
@@ -169,6 +174,50 @@ private Q_SLOTS:
         QVERIFY2(!since.contains(QLatin1String("] Global shortcut ignored")), qPrintable(since));
     }
 
+    // Another client holds Ctrl+Alt+Space before murmela starts: Plasma's portal still lists the
+    // key as murmela's, and its key store holds none for it. murmela tells it unbound, with the way
+    // to assign it, and says nowhere that the key is bound or that holding it dictates.
+    void aKeyAnotherClientHoldsIsToldUnbound()
+    {
+        const QStringList other {QStringLiteral("another_client"), QStringLiteral("its_action"),
+            QStringLiteral("Another client"), QStringLiteral("Its action")};
+        const auto store = [](const QString &method, const QList<QVariant> &arguments) {
+            QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"),
+                QStringLiteral("/kglobalaccel"), QStringLiteral("org.kde.KGlobalAccel"), method);
+            message.setArguments(arguments);
+            return QDBusConnection::sessionBus().call(message, QDBus::Block, 10000);
+        };
+        qDBusRegisterMetaType<QList<int>>();
+        const auto release = qScopeGuard([&] { store(QStringLiteral("unRegister"), {other}); });
+        QCOMPARE(store(QStringLiteral("doRegister"), {other}).type(), QDBusMessage::ReplyMessage);
+        // Present, and these keys rather than any the store has kept for it.
+        const QList<int> keys {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_Space).toCombined()};
+        const QDBusMessage taken = store(
+            QStringLiteral("setShortcut"), {other, QVariant::fromValue(keys), QVariant::fromValue(uint(2 | 4))});
+        QVERIFY2(taken.type() == QDBusMessage::ReplyMessage, qPrintable(taken.errorMessage()));
+
+        const qsizetype noticesBefore = m_rig.notices().size();
+        launch();
+        const auto unbound = [&] {
+            const auto notices = m_rig.notices().mid(noticesBefore);
+            return std::any_of(notices.cbegin(), notices.cend(), [](const auto &notice) {
+                return notice.summary == QLatin1String("Shortcuts not bound")
+                    && notice.body.contains(QLatin1String("Ctrl+Alt+Space"))
+                    && notice.body.contains(QLatin1String("shortcut settings"));
+            });
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(unbound(), qPrintable(m_rig.log()), 30000);
+        static const QRegularExpression notHeld(
+            QStringLiteral("\\] Global shortcuts the desktop lists but holds no key for: [^\\n]*dictation_hotkey"));
+        QVERIFY2(m_rig.log().contains(notHeld), qPrintable(m_rig.log()));
+        for (const QString &line : m_rig.log().split(u'\n'))
+            QVERIFY2(!line.contains(QLatin1String("] Global shortcuts bound: "))
+                    || !line.contains(QLatin1String("dictation_hotkey")),
+                qPrintable(line));
+        for (const auto &notice : m_rig.notices().mid(noticesBefore))
+            QVERIFY2(!notice.body.contains(QLatin1String("Hold Ctrl+Alt+Space")), qPrintable(notice.body));
+    }
+
     // KWin shows the HUD above the field's application during a hold, whole and drawn, in what it
     // composes (once it hid it while another application was active).
     void theHudShowsDuringAHold()
@@ -328,10 +377,14 @@ private Q_SLOTS:
         QVERIFY2(spent < 2.0, qPrintable(QStringLiteral("%1 s of CPU in 10 s; log:\n%2").arg(spent).arg(written)));
         QVERIFY2(written.count(u'\n') < 50, qPrintable(written));
         QCOMPARE(told(), 1);
-        // No notice names a key nothing bound, and once the desktop has answered, nothing asks again.
+        // No notice names a key nothing bound or a tray GNOME does not show, and once the desktop
+        // has answered, nothing asks again. The first run's notice is the one that names what
+        // works there, chosen once the portal's absence was known: no welcome besides it.
         for (const auto &notice : gnome.notices()) {
             QVERIFY2(notice.summary != QLatin1String("Shortcuts not bound"), qPrintable(notice.body));
+            QVERIFY2(notice.summary != QLatin1String("Welcome to Murmela"), qPrintable(notice.body));
             QVERIFY2(!notice.body.contains(QLatin1String("Ctrl+Alt+Space")), qPrintable(notice.body));
+            QVERIFY2(!notice.body.contains(QLatin1String("tray")), qPrintable(notice.body));
         }
         for (const QLatin1String retry : {QLatin1String("] Event tap creation failed"), QLatin1String("full reinstall"),
                  QLatin1String("] Hotkey watchdog: reinstalling")})
@@ -347,6 +400,8 @@ private Q_SLOTS:
         QVERIFY(offer != before.cend());
         QCOMPARE(offer->actions,
             (QStringList {QStringLiteral("add-desktop-shortcut"), QStringLiteral("Add GNOME Shortcut")}));
+        for (const QLatin1String works : {QLatin1String("Murmela HUD"), QLatin1String("murmela --toggle-dictation")})
+            QVERIFY2(offer->body.contains(works), qPrintable(offer->body));
         gnome.pressNotice(offer - before.cbegin(), QStringLiteral("add-desktop-shortcut"));
         QTRY_VERIFY2_WITH_TIMEOUT(gnome.notices().size() > before.size(), qPrintable(m_rig.log()), 10000);
         const FakeNotificationService::Notification answer = gnome.notices().constLast();
@@ -384,6 +439,17 @@ private Q_SLOTS:
         QVERIFY2(since.contains(QStringLiteral("] Insert failed — text on clipboard")), qPrintable(since));
         QVERIFY2(!m_rig.log().contains(QLatin1String("Wayland clipboard: not written")), qPrintable(m_rig.log()));
         QCOMPARE(gnome.waylandClipboard(), kCloudText);
+
+        // At a later start the notice names the GNOME shortcut made, and asks for none again.
+        const QString again = m_rig.startAgain();
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+        QTRY_VERIFY2_WITH_TIMEOUT(told() == 2, qPrintable(m_rig.log() + m_rig.output()), 30000);
+        const QList<FakeNotificationService::Notification> later = gnome.notices();
+        const auto named = std::find_if(later.crbegin(), later.crend(),
+            [](const auto &notice) { return notice.summary == QLatin1String("No global shortcuts on this desktop"); });
+        QVERIFY2(named->body.contains(QLatin1String("Ctrl+Alt+Space")), qPrintable(named->body));
+        QVERIFY2(named->body.contains(QLatin1String("Murmela HUD")), qPrintable(named->body));
+        QVERIFY2(named->actions.isEmpty(), qPrintable(named->actions.join(u' ')));
         // Before its desktop goes.
         m_rig.quit();
     }

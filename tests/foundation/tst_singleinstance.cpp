@@ -172,16 +172,33 @@ private Q_SLOTS:
         QTRY_VERIFY(posted);
     }
 
-    // Too long for one message: the second copy says so and ends with an error, and so does a
-    // client that sends an endless line.
+    // Too long for one message: the second copy ends with an error and tells the running copy
+    // (which tells the user) how long the text was and how much fits, so that a text of that length
+    // is handed over; a client that sends an endless line is refused.
     void requestOverTheLimitIsRefused()
     {
         murmela::test::TempHome home;
         QVERIFY(SingleInstance::activateExistingOrClaim({QStringLiteral("murmela")}));
-        const QString link
-            = QStringLiteral("murmela://notes/save?text=") + QString(SingleInstance::kMaxMessageBytes, u'a');
+        QVariantMap told;
+        QStringList handed;
+        QObject context;
+        murmela::NotificationCenter &center = murmela::NotificationCenter::shared();
+        center.observe(SingleInstance::tooLongName, &context, [&](const QVariantMap &info) { told = info; });
+        center.observe(SingleInstance::showPrimaryWindowName, &context,
+            [&](const QVariantMap &info) { handed = info.value(QStringLiteral("urls")).toStringList(); });
+        const QString prefix = QStringLiteral("murmela://notes/save?text=");
+        const QString link = prefix + QString(SingleInstance::kMaxMessageBytes, u'a');
         QCOMPARE(runCopy({link}), kChildRefused);
         QVERIFY(readLog().contains(QStringLiteral("the request is too long to hand over")));
+        QTRY_VERIFY(!told.isEmpty());
+        QVERIFY(handed.isEmpty());
+        QCOMPARE(told.value(QStringLiteral("characters")).toLongLong(), link.size());
+        const qint64 fitting = told.value(QStringLiteral("fitting")).toLongLong();
+        QVERIFY2(fitting > SingleInstance::kMaxMessageBytes / 2 && fitting < link.size(),
+            qPrintable(QString::number(fitting)));
+        const QString fits = link.left(fitting);
+        QCOMPARE(runCopy({fits}), kChildHandedOver);
+        QTRY_COMPARE(handed, QStringList {fits});
 
         QLocalSocket client;
         QByteArray reply;

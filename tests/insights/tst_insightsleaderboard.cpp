@@ -211,6 +211,14 @@ private Q_SLOTS:
         QTest::newRow("first at sign") << QString() << u"a@b@c"_qs << u"a"_qs;
         QTest::newRow("no at sign") << QString() << u"kate"_qs << u"kate"_qs;
         QTest::newRow("nothing") << QString() << QString() << QString();
+        QTest::newRow("line breaks read as spaces") << u"Ana\nLima\tSilva"_qs << QString() << u"Ana Lima Silva"_qs;
+        QTest::newRow("controls dropped") << u"\aAna\x1b[0m\x7f"_qs << QString() << u"Ana[0m"_qs;
+        QTest::newRow("overrides dropped") << u"\u202Eevil\u202C \u2066x\u2069"_qs << QString() << u"evil x"_qs;
+        QTest::newRow("in the address too") << QString() << u"\u202Eevil\n@x"_qs << u"evil "_qs;
+        QTest::newRow("a megabyte") << QString(1 << 20, u'a') << QString()
+                                    << QString(InsightsLeaderboardModel::kNameCharacters, u'a') + QChar(0x2026);
+        QTest::newRow("just long enough") << QString(InsightsLeaderboardModel::kNameCharacters, u'a') << QString()
+                                          << QString(InsightsLeaderboardModel::kNameCharacters, u'a');
     }
     void shortNames()
     {

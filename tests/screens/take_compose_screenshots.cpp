@@ -1,5 +1,5 @@
 // Renders the compose window empty, prefilled from the clipboard, with a result and its sources,
-// and signed out, against a local fake service, and saves it as PNG:
+// after a hostile refusal, and signed out, against a local fake service, and saves it as PNG:
 //   QT_QPA_PLATFORM=offscreen murmela_compose_screenshots <folder>
 #include <QApplication>
 #include <QDir>
@@ -116,6 +116,22 @@ int main(int argc, char *argv[])
             }
         }
         ok &= test::saveScreenshot(view, folder, u"compose-result"_s);
+    }
+    // The service refuses with 200 KB of reversed text and control characters: the sidebar
+    // says so in one sentence of its own.
+    service.setHandler("POST", u"/v1/self/compose"_s, [](const test::RecordedRequest &) {
+        return FakeResponse::json(500, QJsonObject {{u"error"_s, u"\u202Etoken expired\a\x1b[2J\n"_s.repeated(10000)}});
+    });
+    {
+        ComposeView view(draft, std::nullopt, environment);
+        view.resize(960, 640);
+        view.show();
+        serveUntil([&] { return !view.model()->loading(); });
+        detach(view.model()->generate(), u"screenshot generate"_s);
+        serveUntil([&] { return view.model()->errorMessage().has_value() && !view.model()->busy(); });
+        for (int pass = 0; pass < 4; ++pass)
+            QApplication::processEvents();
+        ok &= test::saveScreenshot(view, folder, u"compose-error-hostile"_s);
     }
     signedIn = false;
     {

@@ -1,5 +1,5 @@
-// Renders the knowledge graph window over a small graph, its reduced-motion list and its signed-out
-// state, against a local fake service, and saves them as PNG:
+// Renders the knowledge graph window over a small graph, its reduced-motion list, its signed-out
+// state and a graph of 20,000 entities, against a local fake service, and saves them as PNG:
 //   QT_QPA_PLATFORM=offscreen murmela_graph_screenshots <folder>
 #include <QApplication>
 #include <QDir>
@@ -37,6 +37,27 @@ const QByteArray kGraph = R"({"entities":[
 {"id":"e6","from_entity_id":"p1","to_entity_id":"v1","relation":"attends"},
 {"id":"e7","from_entity_id":"p3","to_entity_id":"v1","relation":"attends"},
 {"id":"e8","from_entity_id":"p2","to_entity_id":"g1","relation":"pursues"}]})";
+
+// A graph of `count` entities of the five kinds, each linked to the next and to the seventh after.
+QByteArray largeGraph(int count)
+{
+    static const char *kinds[] = {"person", "project", "goal", "topic", "event"};
+    QByteArray entities;
+    QByteArray edges;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            entities += ',';
+            edges += ',';
+        }
+        entities += "{\"id\":\"n" + QByteArray::number(i) + "\",\"kind\":\"" + kinds[i % 5] + "\",\"name\":\"Entity "
+            + QByteArray::number(i) + "\"}";
+        edges += "{\"id\":\"a" + QByteArray::number(i) + "\",\"from_entity_id\":\"n" + QByteArray::number(i)
+            + "\",\"to_entity_id\":\"n" + QByteArray::number((i + 1) % count) + "\",\"relation\":\"next\"},";
+        edges += "{\"id\":\"b" + QByteArray::number(i) + "\",\"from_entity_id\":\"n" + QByteArray::number(i)
+            + "\",\"to_entity_id\":\"n" + QByteArray::number((i + 7) % count) + "\",\"relation\":\"near\"}";
+    }
+    return "{\"entities\":[" + entities + "],\"edges\":[" + edges + "]}";
+}
 
 } // namespace
 
@@ -76,11 +97,23 @@ int main(int argc, char *argv[])
         if (SelfGraphView *graph = view.graphView()) {
             for (int i = 0; i < SelfGraph::Layout::kStepBudget; ++i)
                 graph->tick();
+            // A large graph's frames are painted on a worker: the one of the settled layout.
+            test::serveUntil([&] { return graph->layout().settled() && !graph->stepping(); });
+            if (SelfGraphCanvas *canvas = graph->canvas(); canvas && graph->layout().nodes().size() >= 2000) {
+                canvas->update();
+                test::serveUntil([&] {
+                    return !graph->stepping() && !canvas->workerFrame().isNull()
+                        && canvas->workerFrameKey() == canvas->frameKey();
+                });
+            }
         }
         ok &= test::saveScreenshot(view, folder, name);
     };
     shoot(u"graph-window"_s, true, false, u"p2"_s);
     shoot(u"graph-reduced-motion"_s, true, true, std::nullopt);
     shoot(u"graph-signed-out"_s, false, false, std::nullopt);
+    const FakeResponse large = FakeResponse::raw(200, largeGraph(20000), "application/json");
+    service.setHandler("GET", u"/v1/self/graph"_s, [large](const test::RecordedRequest &) { return large; });
+    shoot(u"graph-window-20000"_s, true, false, std::nullopt);
     return ok ? 0 : 1;
 }

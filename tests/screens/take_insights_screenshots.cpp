@@ -1,6 +1,6 @@
 // Renders the usage dashboard over sample events, empty, for each period, a page back and with
 // the day's goal celebration; the Insights window on each tab, the share sheet on each card, the
-// leaderboard hidden and empty, and the your-voice tab locked, ready and shown; saves them as PNG:
+// leaderboard hidden, empty and with hostile names, and the your-voice tab locked, ready and shown; saves them as PNG:
 //   QT_QPA_PLATFORM=offscreen murmela_insights_screenshots <folder>
 #include <QApplication>
 #include <QDir>
@@ -272,6 +272,16 @@ int main(int argc, char *argv[])
         return reply;
     });
     board(u"insights-leaderboard-empty"_s, [] { return InsightsLeaderboardResponse(); });
+    // Names as a hostile service may send them: a megabyte, an override, line breaks, BEL and ESC.
+    board(u"insights-leaderboard-hostile"_s, [] {
+        InsightsLeaderboardResponse reply;
+        reply.entries = {member(1, u"Wolfgang "_s.repeated(1 << 17), u"w@example.org"_s, 18420, 131),
+            member(2, u"\u202Eevil\u202C Tomas"_s, u"tomas.ek@example.org"_s, 15112, 118, true),
+            member(3, u"Ilse\nBrandt\r\nline three"_s, u"ilse@example.org"_s, 12960, 104),
+            member(4, u"\aOskar\x1b[31m Nyberg"_s, u"oskar@example.org"_s, 9034, 97),
+            member(5, u"\u0633\u0627\u0631\u0629 Saleh"_s, u"sara@example.org"_s, 4410, 88)};
+        return reply;
+    });
 
     // Your voice locked, ready and shown.
     const auto voice

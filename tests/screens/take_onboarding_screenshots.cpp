@@ -82,7 +82,6 @@ int main(int argc, char *argv[])
     Facts facts;
     const auto shoot = [&](const QString &name, const std::function<void(OnboardingModel &)> &arrange) {
         OnboardingView view(auth, config, answeringActions(), permissionsOf(facts), [] {});
-        view.model().setLater([](int, QObject *, std::function<void()>) {});
         view.resize(500, 560);
         view.show();
         arrange(view.model());

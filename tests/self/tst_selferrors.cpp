@@ -151,22 +151,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("503, empty body") << QStringLiteral("http 503") << QStringLiteral("/self/brief")
                                          << QStringLiteral("macos_self_unavailable_brief_http503")
-                                         << QStringLiteral("Self /self/brief: HTTP 503");
-        QTest::newRow("500 Internal error")
-            << QStringLiteral("http 500 Internal error") << QStringLiteral("/self/brief")
-            << QStringLiteral("macos_self_generic_brief_http500") << QStringLiteral("Self /self/brief: Internal error");
-        QTest::newRow("503 of other words")
-            << QStringLiteral("http 503 Try later") << QStringLiteral("/self/brief")
-            << QStringLiteral("macos_self_generic_brief_http503") << QStringLiteral("Self /self/brief: Try later");
-        QTest::newRow("transport") << QStringLiteral("transport") << QStringLiteral("/self/brief")
-                                   << QStringLiteral("macos_self_generic_brief")
-                                   << QStringLiteral("Self /self/brief: Network unreachable");
+                                         << QStringLiteral("Self /self/brief: SelfClient status 503");
+        QTest::newRow("500 with a body") << QStringLiteral("http 500 {\"error\":\"token expired RAWBODY\"}")
+                                         << QStringLiteral("/self/brief")
+                                         << QStringLiteral("macos_self_generic_brief_http500")
+                                         << QStringLiteral("Self /self/brief: SelfClient status 500");
+        QTest::newRow("503 of other words") << QStringLiteral("http 503 Try later") << QStringLiteral("/self/brief")
+                                            << QStringLiteral("macos_self_generic_brief_http503")
+                                            << QStringLiteral("Self /self/brief: SelfClient status 503");
+        QTest::newRow("transport")
+            << QStringLiteral("transport") << QStringLiteral("/self/brief")
+            << QStringLiteral("macos_self_generic_brief")
+            << QStringLiteral("Self /self/brief: transport code %1").arg(int(UrlError::Code::notConnectedToInternet));
         QTest::newRow("code -1") << QStringLiteral("event quota") << QStringLiteral("/self/brief")
                                  << QStringLiteral("macos_self_generic_brief")
-                                 << QStringLiteral("Self /self/brief: quota");
+                                 << QStringLiteral("Self /self/brief: SelfClient status -1");
         QTest::newRow("empty endpoint") << QStringLiteral("http 500 Internal error") << QString()
                                         << QStringLiteral("macos_self_generic_brief_http500")
-                                        << QStringLiteral("Self brief: Internal error");
+                                        << QStringLiteral("Self brief: SelfClient status 500");
         QTest::newRow("unauthorized") << QStringLiteral("http 401") << QStringLiteral("/self/brief") << QString()
                                       << QString();
         QTest::newRow("disabled") << QStringLiteral("http 403 self disabled") << QStringLiteral("/self/brief")
@@ -208,7 +210,11 @@ private Q_SLOTS:
         QCOMPARE(sent.size(), expected.size());
         if (fingerprint.isEmpty())
             return;
+        // What the service or the transport said is in no report, only its status or code.
+        const QString said = failure.section(u' ', failure.startsWith(u"http") ? 2 : 1);
         for (const RecordedRequest &request : service.requests("POST", kReports)) {
+            if (!said.isEmpty())
+                QVERIFY2(!request.body.contains(said.toUtf8()), request.body.constData());
             const QJsonObject body = request.jsonBody();
             if (body.value(QLatin1String("fingerprint")).toString() != fingerprint)
                 continue;

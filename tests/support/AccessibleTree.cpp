@@ -25,6 +25,7 @@ constexpr int kCallMs = 5000;
 // AT-SPI state bits (the first word of GetState).
 constexpr uint kStateActive = 1;
 constexpr uint kStateEnabled = 8;
+constexpr uint kStateFocusable = 11;
 constexpr uint kStateFocused = 12;
 constexpr uint kStateMultiLine = 17;
 constexpr uint kStateShowing = 25;
@@ -217,7 +218,7 @@ QList<Element> AccessibleTree::walk(const QList<std::pair<QString, QString>> &ro
         struct Asked
         {
             int node;
-            QDBusPendingCall state, name, interfaces, children;
+            QDBusPendingCall state, name, interfaces, children, role;
         };
         std::vector<Asked> asked;
         for (const int index : std::as_const(level)) {
@@ -226,7 +227,8 @@ QList<Element> AccessibleTree::walk(const QList<std::pair<QString, QString>> &ro
                 ask(e, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
                     {kAccessible, QStringLiteral("Name")}),
                 ask(e, kAccessible, QStringLiteral("GetInterfaces")),
-                ask(e, kAccessible, QStringLiteral("GetChildren"))});
+                ask(e, kAccessible, QStringLiteral("GetChildren")),
+                ask(e, kAccessible, QStringLiteral("GetRoleName"))});
         }
         std::vector<std::pair<int, QDBusPendingCall>> texts;
         std::vector<std::pair<int, QDBusPendingCall>> extents;
@@ -245,6 +247,9 @@ QList<Element> AccessibleTree::walk(const QList<std::pair<QString, QString>> &ro
             element.focused = bits & (1u << kStateFocused);
             element.active = bits & (1u << kStateActive);
             element.enabled = bits & (1u << kStateEnabled);
+            element.focusable = bits & (1u << kStateFocusable);
+            if (const QDBusMessage role = answer(a.role); !role.arguments().isEmpty())
+                element.role = role.arguments().first().toString();
             if (const QDBusMessage name = answer(a.name); !name.arguments().isEmpty())
                 element.name = name.arguments().first().value<QDBusVariant>().variant().toString();
             const QDBusMessage interfaces = answer(a.interfaces);
@@ -318,9 +323,9 @@ QString describe(const QList<Element> &elements)
 {
     QStringList lines;
     for (const Element &element : elements)
-        lines.append(QStringLiteral("\"%1\" text=\"%2\"%3%4")
+        lines.append(QStringLiteral("%5 \"%1\" text=\"%2\"%3%4")
                          .arg(element.name, element.text, element.editable ? QStringLiteral(" editable") : QString(),
-                             element.focused ? QStringLiteral(" focused") : QString()));
+                             element.focused ? QStringLiteral(" focused") : QString(), element.role));
     return lines.join(u'\n');
 }
 

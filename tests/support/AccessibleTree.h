@@ -28,6 +28,10 @@ struct Element
     bool active = false;
     // Takes input now (a button that is not greyed out).
     bool enabled = false;
+    // Can take the keyboard focus: a stop of the Tab order.
+    bool focusable = false;
+    // AT-SPI's name of its role ("push button", "radio button", "check box", …).
+    QString role;
     QRect frame;
 };
 

@@ -337,6 +337,16 @@ QString DictationRig::relaunch()
     return startInHome();
 }
 
+QString DictationRig::relaunchAfterKill()
+{
+    if (!m_home)
+        return QStringLiteral("no home to start murmela in again");
+    m_murmela.kill();
+    m_murmela.waitForFinished(kQuitMs);
+    quit();
+    return startInHome();
+}
+
 QString DictationRig::startInHome()
 {
     // The panel outlives each murmela: a new item is this launch's.
@@ -411,6 +421,16 @@ QString DictationRig::startOn(const QMap<QString, QString> &environment, const Q
                                                : QStringLiteral("murmela did not start: ") + m_murmela.errorString();
 }
 
+QString DictationRig::startAgain()
+{
+    if (!m_home)
+        return QStringLiteral("no home to start murmela in again");
+    quit();
+    m_murmela.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
+    return m_murmela.waitForStarted(kLaunchMs) ? QString()
+                                               : QStringLiteral("murmela did not start: ") + m_murmela.errorString();
+}
+
 std::optional<QDateTime> DictationRig::keyCaptureReadyAt() const
 {
     // "2026-12-19T07:36:44.898Z [INFO] Hotkey restarted: …": the line's own time.
@@ -480,6 +500,14 @@ std::optional<int> DictationRig::runBeside(const QStringList &arguments)
         return std::nullopt;
     }
     return second.exitStatus() == QProcess::NormalExit ? std::optional(second.exitCode()) : std::nullopt;
+}
+
+void DictationRig::kill()
+{
+    if (m_murmela.state() == QProcess::NotRunning)
+        return;
+    m_murmela.kill();
+    m_murmela.waitForFinished(kQuitMs);
 }
 
 void DictationRig::quit()

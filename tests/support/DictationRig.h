@@ -81,6 +81,8 @@ public:
     // murmela ended and started again in the home of the last launch, with what it left there,
     // as launch() starts it. The reason when it fails, else empty.
     QString relaunch();
+    // As relaunch(), but murmela is killed (SIGKILL) where it stands instead of ended.
+    QString relaunchAfterKill();
     // A second murmela run with `arguments` in the running one's home and environment (it hands
     // them to the running copy), waited for until it ends; its exit code, or none when it did not
     // end in time.
@@ -90,6 +92,9 @@ public:
     // reason when it did not start, else empty.
     QString startOn(const QMap<QString, QString> &environment, const QString &apiBase, const QJsonObject &config = {},
         const std::optional<StoredAuthTokens> &tokens = std::nullopt);
+    // murmela ended and started again in the home and environment of the last start, waited for
+    // only until it runs, as startOn() starts it. The reason when it did not start, else empty.
+    QString startAgain();
     // When the log says the key capture is ready (its restart after the launch's permission check).
     std::optional<QDateTime> keyCaptureReadyAt() const;
     // murmela started with `arguments` in a fresh home (after the field is shown and focused, with
@@ -112,6 +117,9 @@ public:
     bool forgetDesktopShortcuts();
     // Ends murmela as a session would and keeps its log readable until the next launch.
     void quit();
+    // Ends murmela at once with SIGKILL, as a crash would: nothing of it runs on the way out.
+    // Its home stays for relaunch().
+    void kill();
     // Ends murmela and lets go of what needs the application object; call before it goes.
     void shutDown();
 

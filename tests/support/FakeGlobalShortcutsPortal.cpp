@@ -195,4 +195,62 @@ void FakeGlobalShortcutsPortal::closeSession()
     m_session.clear();
 }
 
+FakeKeyStore::FakeKeyStore(const FakeGlobalShortcutsPortal &portal)
+    : m_portal(portal)
+{
+    qDBusRegisterMetaType<QList<int>>();
+    qDBusRegisterMetaType<Sequence>();
+    qDBusRegisterMetaType<QList<Sequence>>();
+}
+
+QDBusArgument &operator<<(QDBusArgument &argument, const FakeKeyStore::Sequence &sequence)
+{
+    argument.beginStructure();
+    argument << sequence.keys;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, FakeKeyStore::Sequence &sequence)
+{
+    argument.beginStructure();
+    argument >> sequence.keys;
+    argument.endStructure();
+    return argument;
+}
+
+bool FakeKeyStore::registerOn(QDBusConnection connection)
+{
+    return connection.registerObject(QStringLiteral("/kglobalaccel"), this, QDBusConnection::ExportScriptableSlots)
+        && connection.registerService(QStringLiteral("org.kde.kglobalaccel"));
+}
+
+QList<int> FakeKeyStore::shortcut(const QStringList &actionId)
+{
+    if (m_sequencesOnly) {
+        sendErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method"));
+        return {};
+    }
+    return held(actionId);
+}
+
+QList<FakeKeyStore::Sequence> FakeKeyStore::shortcutKeys(const QStringList &actionId)
+{
+    const QList<int> keys = held(actionId);
+    return keys.isEmpty() ? QList<Sequence>() : QList<Sequence> {{{keys.first(), 0, 0, 0}}};
+}
+
+QList<int> FakeKeyStore::held(const QStringList &actionId)
+{
+    ++m_questions;
+    const QString component = actionId.value(0);
+    const QString id = actionId.value(1);
+    if (component != QLatin1String("murmela_shortcuts") || m_taken.contains(id))
+        return {};
+    for (const FakeGlobalShortcutsPortal::Bound &bound : m_portal.bound())
+        if (bound.id == id)
+            return {QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_Space).toCombined()};
+    return {};
+}
+
 } // namespace murmela::test

@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusVirtualObject>
 #include <QHash>
 #include <QStringList>
@@ -94,4 +95,48 @@ private:
     QHash<QString, QString> m_descriptions;
 };
 
+// Plasma's store of the keys its portal binds (KGlobalAccel): for the portal's component it
+// answers a key for every shortcut the portal bound, and none for those the test says another
+// client holds the key of (the portal lists them all the same). Put it on the portal's bus with
+// registerOn().
+class FakeKeyStore final : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.KGlobalAccel")
+
+public:
+    // One key sequence as the store marshals it: its Qt key codes.
+    struct Sequence
+    {
+        QList<int> keys;
+    };
+
+    explicit FakeKeyStore(const FakeGlobalShortcutsPortal &portal);
+
+    bool registerOn(QDBusConnection connection);
+    void setTakenByAnother(const QStringList &ids) { m_taken = ids; }
+    // Plasma 6's store: key sequences only, shortcut() unknown.
+    void setAnswersSequencesOnly(bool only) { m_sequencesOnly = only; }
+    int questions() const { return m_questions; }
+
+public Q_SLOTS:
+    // The keys (Qt's key codes) held for the action [component, action, ...]; none: not held.
+    Q_SCRIPTABLE QList<int> shortcut(const QStringList &actionId);
+    // The same as key sequences.
+    Q_SCRIPTABLE QList<murmela::test::FakeKeyStore::Sequence> shortcutKeys(const QStringList &actionId);
+
+private:
+    QList<int> held(const QStringList &actionId);
+
+    const FakeGlobalShortcutsPortal &m_portal;
+    QStringList m_taken;
+    bool m_sequencesOnly = false;
+    int m_questions = 0;
+};
+
+QDBusArgument &operator<<(QDBusArgument &argument, const FakeKeyStore::Sequence &sequence);
+const QDBusArgument &operator>>(const QDBusArgument &argument, FakeKeyStore::Sequence &sequence);
+
 } // namespace murmela::test
+
+Q_DECLARE_METATYPE(murmela::test::FakeKeyStore::Sequence)

@@ -219,6 +219,11 @@ void LoginView::retranslate()
     m_passwordField->setPlaceholderText(t(u"login.password"));
     m_ssoHint->setText(t(u"login.ssoHint"));
     m_advancedLink->setText(t(u"login.advancedApi"));
+    // A placeholder is no name: a screen reader says what each field is for.
+    m_apiField->setAccessibleName(t(u"login.apiUrl"));
+    m_emailField->setAccessibleName(t(u"login.email"));
+    m_nameField->setAccessibleName(t(u"login.name"));
+    m_passwordField->setAccessibleName(t(u"login.password"));
     rebuildProviders();
     refresh();
 }

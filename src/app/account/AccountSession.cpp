@@ -14,6 +14,10 @@ AccountSession::AccountSession(ConfigStore &configStore)
     : m_configStore(configStore)
     , m_authStore(AuthTokenStorage(AuthTokenStorage::detectBackend()))
 {
+    // A restored session belongs to the service the configuration names: a sign-in stores it there.
+    m_authStore.setRestoredService(m_configStore.config().apiBaseURL);
+    QObject::connect(
+        &m_authStore, &AuthStore::signedInTo, &m_authStore, [this](const QString &service) { adoptService(service); });
     // The database itself is not opened here: that waits for the start-up migration.
     LocalDatabase::setSharedAccountProvider([this] { return m_authStore.syncAccount(); });
     MindHost::install(this);
@@ -50,6 +54,16 @@ void AccountSession::persistAPIFallback(const QString &base)
     if (!base.isEmpty() && APIHealth::normalizeAPIBase(base) == APIHealth::normalizeAPIBase(config.apiBaseURL))
         return;
     config.apiBaseURL = base;
+    m_configStore.persist();
+}
+
+void AccountSession::adoptService(const QString &service)
+{
+    // Every later request of the account goes where it signed in.
+    AppConfig &config = m_configStore.config();
+    if (APIHealth::normalizeAPIBase(service) == APIHealth::normalizeAPIBase(config.apiBaseURL))
+        return;
+    config.apiBaseURL = service;
     m_configStore.persist();
 }
 

@@ -41,6 +41,7 @@ public:
 private:
     QCoro::Task<void> launchChecks(std::function<void()> afterValidation);
     void persistAPIFallback(const QString &base);
+    void adoptService(const QString &service);
 
     ConfigStore &m_configStore;
     AuthStore m_authStore;

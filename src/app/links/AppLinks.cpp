@@ -163,6 +163,15 @@ void AppLinks::observeHandOver(std::function<void()> showPrimary)
             if (!service.isEmpty())
                 runService(service);
         });
+    // A second copy's link too long to hand over: its text reached nothing, which the user must learn.
+    NotificationCenter::shared().observe(SingleInstance::tooLongName, this, [](const QVariantMap &userInfo) {
+        const AppLanguageStore &language = AppLanguageStore::shared();
+        const QLocale locale(toRaw(language.current()));
+        MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"deeplink.tooLong.title"),
+            AppLanguageStore::fillPlaceholders(language.t(u"deeplink.tooLong.body"),
+                {locale.toString(userInfo.value(QStringLiteral("characters")).toLongLong()),
+                    locale.toString(userInfo.value(QStringLiteral("fitting")).toLongLong())}));
+    });
 }
 
 } // namespace murmela

@@ -157,7 +157,7 @@ void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app)
         env.db = &NotesDatabase::shared();
         env.storeServices = services;
         env.apiBaseURL = [&app] { return std::optional<QString>(app.configStore().config().apiBaseURL); };
-        env.accessToken = [&app] { return app.authStore().accessToken(); };
+        env.accessToken = [&app] { return app.authStore().accessTokenFor(app.configStore().config().apiBaseURL); };
         env.drainOutbox = [] { return NotesCaptureIngest(NotesDatabase::shared()).drainOutbox(); };
         env.openHelpArticle = [&app](const QString &category, const QString &slug) {
             HubLinkActions::openHelpArticle(app.configStore(), category, slug);
@@ -218,7 +218,8 @@ void installNotesAssist(AppDelegate &app)
     environment.isLoggedIn = [&app] { return app.authStore().isLoggedIn(); };
     environment.validAccessToken
         = [&app](QString baseURL) { return app.authStore().validAccessToken(std::move(baseURL)); };
-    environment.storedAccessToken = [&app] { return app.authStore().accessToken(); };
+    environment.storedAccessToken
+        = [&app] { return app.authStore().accessTokenFor(app.configStore().config().apiBaseURL); };
     environment.notesInCloud = [&app] { return app.configStore().config().notesStorage == NotesStorage::CloudSync; };
     environment.syncRunner = SyncService::NotesCloudSync::make();
     NotesAssistEnvironment::install(std::move(environment));

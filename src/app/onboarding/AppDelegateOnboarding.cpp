@@ -1,9 +1,15 @@
 // The application delegate's side of the first run: the welcome window, its callbacks and the
 // system facts it reads, its completion, the
 // one-time welcome notification and the background load of the on-device model.
+#include <memory>
+
+#include <QApplication>
 #include <QTimer>
+#include <QWindow>
 
 #include "app/AppDelegate.h"
+#include "app/dictation/CoordinatorDictation.h"
+#include "app/menus/ShortcutOwners.h"
 #include "app/menus/MenuBarDynamicMenus.h"
 #include "app/shell/MainWindowView.h"
 #include "app/runtime/SettingsHelpDialog.h"
@@ -14,6 +20,7 @@
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/ModelManager.h"
+#include "dictation/session/DictationCoordinator.h"
 #include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -24,6 +31,7 @@
 #include "onboarding/ui/OnboardingView.h"
 #include "platform/NotificationAuthorization.h"
 #include "settings/SettingsActions.h"
+#include "settings/ui/SettingsShortcutRules.h"
 
 namespace murmela {
 
@@ -50,14 +58,36 @@ QCoro::Task<void> prefetchModel(QPointer<AppDelegate> app)
         const QString hotkey
             = health.dictationHotkeyName(effectiveDictationHotkey(app->configStore().config()).displayName());
         MurmelaNotifier::post(MurmelaNotificationCategory::Tips, t(u"offline.ready"),
-            health.shortcutsUnavailable()
-                ? t(u"notify.toggleDictation.body")
-                : AppLanguageStore::fillPlaceholders(t(u"notify.offlineModelReadyHint.body"), {hotkey}));
+            DesktopShortcutOffer::shared().howToDictate(hotkey, t(u"notify.offlineModelReadyHint.body")));
         co_return;
     }
     const QString reason = models.lastError().value_or(t(u"offline.failed"));
     MurmelaLog::error(QStringLiteral("Offline STT model failed: ") + reason);
 }
+
+// The tutorial's hold on dictations: its handler takes the place of the focused window's paste
+// while the welcome window is the active one, and only then.
+struct WelcomeTutorialCapture
+{
+    std::function<void(const std::optional<QString> &)> heard;
+    // The session's result handler is this capture's.
+    bool installed = false;
+
+    void apply(AppDelegate &app)
+    {
+        DictationCoordinator *session = CoordinatorDictation::sessionOf(app.coordinator());
+        if (!session)
+            return;
+        const QWidget *welcome = app.windows().window(WindowSlot::Onboarding);
+        if (heard && welcome && welcome->isActiveWindow()) {
+            session->testResultHandler = heard;
+            installed = true;
+        } else if (installed) {
+            session->testResultHandler = nullptr;
+            installed = false;
+        }
+    }
+};
 
 } // namespace
 
@@ -106,11 +136,25 @@ void AppDelegate::showOnboarding()
         const MainWindowCallbacks dashboard = self->mainWindowCallbacks();
         OnboardingActions actions;
         actions.onHotkeyChange = settings.onHotkeyChange;
+        // One owner per key, as in the settings' shortcuts.
+        actions.hotkeyRefusal = [self](const HotkeyBinding &candidate) -> std::optional<QString> {
+            if (!self)
+                return std::nullopt;
+            const AppConfig &config = self->configStore().config();
+            if (auto refusal = SettingsShortcutRules::refusal(config, SettingsHotkey::Dictation, candidate))
+                return refusal;
+            const ShortcutRecorder::Validator held
+                = ShortcutOwners::refusingHeldKeys(*self, [self]() -> std::optional<HotkeyBinding> {
+                      if (!self)
+                          return std::nullopt;
+                      return SettingsShortcutRules::configured(self->configStore().config(), SettingsHotkey::Dictation);
+                  });
+            return held ? held(candidate) : std::nullopt;
+        };
         actions.onUILanguageChange = settings.onLanguageChange;
         actions.onDictationLanguagesChange = settings.onDictationLanguagesChange;
         actions.onPrivacyModeChange = settings.onPrivacyModeChange;
         actions.onDemoRecordStart = dashboard.onTestRecordStart;
-        actions.onDemoRecordStop = dashboard.onTestRecordStop;
         actions.onOpenSettings = [self] {
             if (self)
                 self->showSettings();
@@ -123,13 +167,33 @@ void AppDelegate::showOnboarding()
             if (self)
                 self->openTextEditForTutorial();
         };
+        // A dictation made while the tutorial is in front shows there, not in the window that had
+        // the focus before; in another window (the tutorial's text editor) it is typed as always.
+        auto capture = std::make_shared<WelcomeTutorialCapture>();
+        const auto follow = [self, capture] {
+            if (self)
+                capture->apply(*self);
+        };
+        actions.onTutorialCapture = [capture, follow](std::function<void(const std::optional<QString> &)> heard) {
+            capture->heard = std::move(heard);
+            follow();
+        };
+        // The test's own answer takes the place of the capture.
+        actions.onDemoRecordStop = [capture, stop = dashboard.onTestRecordStop](
+                                       std::function<void(const std::optional<QString> &)> completion) {
+            capture->installed = false;
+            if (stop)
+                stop(std::move(completion));
+        };
         const auto complete = [self] {
             if (self)
                 self->finishOnboarding();
         };
         // A window closed without finishing leaves the first run in progress: it is offered again.
-        return new OnboardingView(
+        auto *view = new OnboardingView(
             self->authStore(), self->configStore(), std::move(actions), self->onboardingPermissions(), complete);
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, view, [follow] { follow(); });
+        return view;
     });
     m_windows.open(WindowSlot::Onboarding);
 }
@@ -167,14 +231,28 @@ void AppDelegate::postWelcomeNotificationIfNeeded()
 {
     if (UserDefaults::shared().boolValue(kWelcomeShownKey))
         return;
+    HotkeyHealthStore &health = HotkeyHealthStore::shared();
+    // Its text depends on what the desktop binds: chosen once the desktop has said.
+    if (!health.captureAnswered()) {
+        if (!m_welcomeWaits) {
+            m_welcomeWaits = true;
+            connect(&health, &HotkeyHealthStore::captureAnsweredChanged, this, [this] {
+                if (HotkeyHealthStore::shared().captureAnswered())
+                    postWelcomeNotificationIfNeeded();
+            });
+        }
+        return;
+    }
     // Recorded first: the welcome is tried once, even when the rule holds it back.
     UserDefaults::shared().setValue(kWelcomeShownKey, true);
-    // Where the desktop binds no shortcuts, no hotkey is held: the HUD or the desktop's own shortcut.
-    // There it offers, at a press, the desktop's own shortcut (GNOME).
-    const bool unbound = HotkeyHealthStore::shared().shortcutsUnavailable();
-    MurmelaNotifier::post(MurmelaNotificationCategory::Tips,
-        DesktopShortcutOffer::shared().notice(
-            t(u"notify.welcome.title"), t(unbound ? u"notify.welcome.toggleBody" : u"notify.welcome.body")));
+    // Where the desktop binds no shortcuts, its notice (what works there, with GNOME's shortcut
+    // offered) is the first one: said once.
+    if (health.shortcutsUnavailable())
+        return;
+    const QString hotkey = health.dictationHotkeyName(effectiveDictationHotkey(configStore().config()).displayName());
+    MurmelaNotifier::post(MurmelaNotificationCategory::Tips, t(u"notify.welcome.title"),
+        health.unapprovedShortcuts().contains(hotkey) ? DesktopShortcutOffer::shared().howToDictate(hotkey, QString())
+                                                      : t(u"notify.welcome.body"));
 }
 
 void AppDelegate::prefetchOfflineModelIfNeeded()

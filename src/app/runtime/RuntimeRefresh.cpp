@@ -20,6 +20,7 @@
 #include "base/UserDefaults.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
+#include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
@@ -153,10 +154,9 @@ void AppDelegate::runReapplyPass()
 
     if (nowAX && !wasAX)
         MurmelaNotifier::post(MurmelaNotificationCategory::Tips, language.t(u"notify.axEnabled.title"),
-            HotkeyHealthStore::shared().shortcutsUnavailable()
-                ? language.t(u"notify.toggleDictation.body")
-                : AppLanguageStore::fillPlaceholders(language.t(u"notify.axEnabled.body"),
-                    {HotkeyHealthStore::shared().dictationHotkeyName(hotkey.displayName())}));
+            DesktopShortcutOffer::shared().howToDictate(
+                HotkeyHealthStore::shared().dictationHotkeyName(hotkey.displayName()),
+                language.t(u"notify.axEnabled.body")));
     if (nowMic && !wasMic)
         MurmelaNotifier::post(MurmelaNotificationCategory::Tips, language.t(u"notify.micEnabled.title"),
             language.t(u"notify.micEnabled.body"));

@@ -102,7 +102,7 @@ SettingsActions AppDelegate::makeSettingsActions()
     effects.checkForUpdates = [self] {
         if (!self)
             return;
-        const QString base = APIHealth::shared().activeBaseURL().value_or(self->configStore().config().apiBaseURL);
+        const QString base = APIHealth::shared().activeBaseFor(self->configStore().config().apiBaseURL);
         detach(checkThenRefresh(self, base), QStringLiteral("update check from the settings"));
     };
     effects.openUpdate = [] { AppUpdateChecker::shared().openDownload(); };
@@ -162,7 +162,7 @@ SettingsServices AppDelegate::makeSettingsServices()
         return state;
     };
     services.checkForUpdatesNow = [self]() -> QCoro::Task<void> {
-        const QString base = APIHealth::shared().activeBaseURL().value_or(
+        const QString base = APIHealth::shared().activeBaseFor(
             self ? self->configStore().config().apiBaseURL : AppConfig::defaults().apiBaseURL);
         return AppUpdateChecker::shared().check(base, true);
     };

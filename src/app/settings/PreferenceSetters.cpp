@@ -142,10 +142,10 @@ void AppDelegate::pushPreferencesIfLoggedIn()
     // Read now: later changes do not alter this push.
     if (!authStore().isLoggedIn())
         return;
-    const std::optional<QString> token = authStore().accessToken();
+    const AppConfig config = configStore().config();
+    const std::optional<QString> token = authStore().accessTokenFor(config.apiBaseURL);
     if (!token || token->isEmpty())
         return;
-    const AppConfig config = configStore().config();
     const QString mindStyle = m_runtime->hooks.mindReadingStyleID ? m_runtime->hooks.mindReadingStyleID() : QString();
     std::shared_ptr<SyncServiceClient> service = m_runtime->syncService;
     if (!service) {

@@ -146,7 +146,7 @@ QCoro::Task<void> MainWindowState::checkAPI()
         setApiStatus(label + kSeparator + t(u"main.offline"));
         co_return;
     }
-    const QString active = APIHealth::shared().activeBaseURL().value_or(apiBase);
+    const QString active = APIHealth::shared().activeBaseFor(apiBase);
     AccountHttp::Request request;
     request.url = AccountHttp::joined(active, QStringLiteral("/health"));
     request.timeoutMs = kHealthTimeoutMs;

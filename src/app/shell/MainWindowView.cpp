@@ -34,6 +34,7 @@
 #include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/hotkeys/ui/DesktopShortcutOfferView.h"
+#include "foundation/ui/AccessibleChoice.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/appearance/InkedIcon.h"
@@ -147,6 +148,7 @@ QLabel *markdown(const QString &text, int style = Plain)
 {
     QLabel *result = label(text, style);
     result->setTextFormat(Qt::MarkdownText);
+    result->setAccessibleName(AccessibleChoice::plainText(text));
     return result;
 }
 
@@ -659,9 +661,11 @@ void MainWindowView::build(QVBoxLayout &column)
         hotkeyLabel->setObjectName(QStringLiteral("hotkeyLabel"));
         hotkeyRow->addWidget(hotkeyLabel, 1);
         inner->addLayout(hotkeyRow);
-        QLabel *hint = markdown(unbound ? t(u"main.toggleHint") : fill(u"main.hotkeyHint", {hotkey}));
+        // With GNOME's shortcut made, the offer below names its key; the hint names the rest.
+        QLabel *hint = markdown(!unbound ? fill(u"main.hotkeyHint", {hotkey})
+                : desktopKey.isEmpty()   ? t(u"main.toggleHint")
+                                         : t(u"shortcuts.unavailable.hudBody"));
         hint->setObjectName(QStringLiteral("hotkeyHint"));
-        hint->setVisible(desktopKey.isEmpty());
         inner->addWidget(hint);
         inner->addWidget(new DesktopShortcutOfferView);
         if (!unbound)
@@ -674,8 +678,11 @@ void MainWindowView::build(QVBoxLayout &column)
         settingsRow->addWidget(button(t(u"app.settings"), m_callbacks.onOpenSettings));
         settingsRow->addStretch();
         inner->addLayout(settingsRow);
-        inner->addWidget(label(t(u"main.menuBarHint")));
-        inner->addWidget(label(t(u"main.menuBarMissing"), Caption | Secondary));
+        // GNOME shows no tray: where its own shortcut is offered, no text names one.
+        if (!(unbound && DesktopShortcutOffer::shared().offered())) {
+            inner->addWidget(label(t(u"main.menuBarHint")));
+            inner->addWidget(label(t(u"main.menuBarMissing"), Caption | Secondary));
+        }
     }
 
     // 6. Notes.

@@ -189,6 +189,8 @@ TopNavBar::TopNavBar(NavigationSection activeSection, DirtyStateRegistry &dirtyR
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroller->setFixedHeight(kBarHeight);
+    // Not a stop of its own in the Tab order: the tabs inside are.
+    m_scroller->setFocusPolicy(Qt::NoFocus);
     // Transparent over the bar without a style sheet, under which the tabs would keep the
     // palette they were first shown with.
     m_scroller->viewport()->setAutoFillBackground(false);

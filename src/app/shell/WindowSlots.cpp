@@ -187,6 +187,15 @@ void WindowSlots::setRoot(WindowSlot slot, QWidget *window)
     const auto factory = m_factories.find(slot);
     QWidget *content = factory != m_factories.end() && factory->second ? factory->second() : new QWidget;
     slotWindow(window)->setRoot(m_wrapper ? m_wrapper(slot, content) : content);
+    // The window's least size holds its view's with the menu and section bars above it: the
+    // smallest window shows its content whole. Never more than the screen has room for.
+    const WindowSpec &spec = windowSpec(slot);
+    if (!spec.minimumSize.isEmpty() && window->layout()) {
+        QSize least = spec.minimumSize.expandedTo(window->layout()->totalMinimumSize());
+        if (const QScreen *screen = window->screen())
+            least = least.boundedTo(screen->availableGeometry().size()).expandedTo(spec.minimumSize);
+        window->setMinimumSize(least);
+    }
 }
 
 QWidget *WindowSlots::open(WindowSlot slot)

@@ -1,6 +1,7 @@
 #include "app/sync/SyncServiceClient.h"
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "insights/leaderboard/InsightsLeaderboardNotifier.h"
 #include "sync/InsightsSync.h"
 #include "sync/NotesSync.h"
 #include "sync/PreferencesSync.h"
@@ -88,6 +89,12 @@ QCoro::Task<void> CloudSyncClient::syncWorkflows(QString baseURL, QString token)
     }
     auto pendingSyncWorkflows = SyncService::syncWorkflows(baseURL, token);
     co_await std::move(pendingSyncWorkflows);
+}
+
+QCoro::Task<void> SyncServiceClient::checkLeaderboard(QString baseURL, QString token)
+{
+    auto pendingNotice = InsightsLeaderboardNotifier::checkAndNotify(std::move(baseURL), std::move(token));
+    co_await std::move(pendingNotice);
 }
 
 QCoro::Task<void> CloudSyncClient::syncInsights(QString baseURL, QString token)

@@ -44,6 +44,9 @@ public:
     virtual QCoro::Task<void> syncTransforms(QString baseURL, QString token, ConfigStore &configStore) = 0;
     virtual QCoro::Task<void> syncWorkflows(QString baseURL, QString token) = 0;
     virtual QCoro::Task<void> syncInsights(QString baseURL, QString token) = 0;
+    // The weekly notice of the user's place on the team's leaderboard, after the usage events
+    // went up; it posts at most once a week and never throws.
+    virtual QCoro::Task<void> checkLeaderboard(QString baseURL, QString token);
 };
 
 // The application's sync: the dictionary, the snippets, the dictation history, the notes, the

@@ -12,7 +12,6 @@
 #include "app/sync/SyncServiceClient.h"
 #include "base/Coro.h"
 #include "base/MurmelaLog.h"
-#include "insights/leaderboard/InsightsLeaderboardNotifier.h"
 
 namespace murmela {
 
@@ -58,12 +57,12 @@ QCoro::Task<void> AppDelegate::syncIfLoggedIn()
     QPointer<AppDelegate> self(this);
     if (!authStore().isLoggedIn())
         co_return;
-    const std::optional<QString> stored = authStore().accessToken();
-    if (!stored || stored->isEmpty())
-        co_return;
     // Read once, at the start of the pass.
     const AppConfig &config = configStore().config();
     const QString base = config.apiBaseURL;
+    const std::optional<QString> stored = authStore().accessTokenFor(base);
+    if (!stored || stored->isEmpty())
+        co_return;
     const QString token = *stored;
     const bool cloudSync = config.cloudSyncEnabled;
     const bool historySync = config.cloudHistorySync;
@@ -90,6 +89,8 @@ QCoro::Task<void> AppDelegate::syncIfLoggedIn()
         steps.push_back([service, base, token] { return service->syncWorkflows(base, token); });
     }
     steps.push_back([service, base, token] { return service->syncInsights(base, token); });
+    // Once a week, the user's place on the team's leaderboard: in every pass, the periodic one too.
+    steps.push_back([service, base, token] { return service->checkLeaderboard(base, token); });
 
     for (const Step &step : steps) {
         // The configuration store lives with the delegate.
@@ -107,7 +108,6 @@ QCoro::Task<void> AppDelegate::syncIfLoggedIn()
     }
     if (!self)
         co_return;
-    // No leaderboard notifier in this version.
     if (m_runtime->hooks.refreshSelfBriefMenuGlance)
         m_runtime->hooks.refreshSelfBriefMenuGlance();
     if (m_runtime->hooks.restartActionShortcuts)
@@ -140,8 +140,8 @@ QCoro::Task<void> AppDelegate::syncInsightsIfLoggedIn()
     if (!self)
         co_return;
     // Once a week, the user's place on the team's leaderboard.
-    auto pendingLeaderboardNotice = InsightsLeaderboardNotifier::checkAndNotify(base, token);
-    co_await pendingLeaderboardNotice;
+    auto pendingLeaderboardNotice = service->checkLeaderboard(base, token);
+    co_await std::move(pendingLeaderboardNotice);
 }
 
 void AppDelegate::startPeriodicSync()

@@ -74,7 +74,7 @@ void AppDelegate::installSettingsAndUpdates()
 
 void AppDelegate::checkForAppUpdate(bool force)
 {
-    const QString base = APIHealth::shared().activeBaseURL().value_or(configStore().config().apiBaseURL);
+    const QString base = APIHealth::shared().activeBaseFor(configStore().config().apiBaseURL);
     detach(AppUpdateChecker::shared().check(base, force), QStringLiteral("update check"));
 }
 

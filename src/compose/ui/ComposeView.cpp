@@ -161,7 +161,15 @@ QWidget *ComposeView::buildEditorColumn()
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_intents->addButton(segment);
         segments->addWidget(segment);
-        connect(segment, &QToolButton::clicked, this, [this, intent] {
+        // Toggled, not clicked: an assistive technology's toggle action clicks nothing.
+        connect(segment, &QToolButton::toggled, this, [this, intent](bool checked) {
+            if (m_syncing)
+                return;
+            if (!checked) {
+                // The intent in use cannot be unchosen: its segment is checked again.
+                QMetaObject::invokeMethod(this, &ComposeView::syncFields, Qt::QueuedConnection);
+                return;
+            }
             ComposeDraft form = m_model->draftController().draft();
             form.intent = intent;
             m_model->edit(form);
@@ -332,9 +340,8 @@ void ComposeView::rebuildSidebar()
         auto *rowLayout = new QVBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(4);
-        QLabel *preview = wrapped(row, ComposeModel::historyPreview(entry), TextRole::Caption);
-        preview->setMaximumHeight(2 * preview->fontMetrics().lineSpacing() + 2);
-        rowLayout->addWidget(preview);
+        // Whole: the preview is short already, however many lines it wraps to.
+        rowLayout->addWidget(wrapped(row, ComposeModel::historyPreview(entry), TextRole::Caption));
         auto *buttons = new QHBoxLayout;
         buttons->setSpacing(8);
         auto *restore = new QPushButton(t(u"compose.historyRestore"), row);
@@ -407,13 +414,21 @@ void ComposeView::rebuildResult()
     auto *actionsLayout = new QHBoxLayout(actions);
     actionsLayout->setContentsMargins(0, 0, 0, 0);
     actionsLayout->setSpacing(12);
-    auto *copy = new QPushButton(m_model->copied() ? t(u"main.copied") : t(u"common.copy"), actions);
+    // As wide as its longer label: the confirmation moves nothing beside it.
+    auto *copy = new QPushButton(t(u"main.copied"), actions);
+    const int confirmed = copy->sizeHint().width();
+    copy->setText(t(u"common.copy"));
+    copy->setMinimumWidth(std::max(confirmed, copy->sizeHint().width()));
+    if (m_model->copied())
+        copy->setText(t(u"main.copied"));
     copy->setObjectName(QStringLiteral("compose-copy-draft"));
     connect(copy, &QPushButton::clicked, m_model, &ComposeModel::copyDraft, Qt::QueuedConnection);
     actionsLayout->addWidget(copy);
-    if (m_model->mailtoURL()) {
+    if (m_model->offersMail()) {
         auto *mail = new QPushButton(t(u"compose.openMailto"), actions);
         mail->setObjectName(QStringLiteral("compose-open-mailto"));
+        // Written for another thread than the form's now: not handed to this one's sender.
+        mail->setEnabled(m_model->mailtoURL().has_value());
         connect(mail, &QPushButton::clicked, m_model, &ComposeModel::openMailto);
         actionsLayout->addWidget(mail);
     }

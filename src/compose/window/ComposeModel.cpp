@@ -6,10 +6,12 @@
 #include "base/Coro.h"
 #include "base/Graphemes.h"
 #include "base/MurmelaLog.h"
+#include "base/UserDefaults.h"
 #include "compose/client/ComposePersona.h"
 #include "compose/mail/ComposeMailto.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/ComposeDraftController.h"
+#include "self/errors/SelfApiErrors.h"
 
 namespace murmela {
 
@@ -43,9 +45,17 @@ ComposeModel::ComposeModel(ComposeDraftController &draft, std::optional<ComposeC
 {
     if (!m_environment.personaBio)
         m_environment.personaBio = &fetchPersonaBio;
+    m_storeTimer.setSingleShot(true);
+    m_storeTimer.setInterval(kStoreDelayMs);
+    connect(&m_storeTimer, &QTimer::timeout, this, [this] { m_controller.persistToDefaults(); });
+    connect(&m_controller, &ComposeDraftController::draftChanged, this, [this] { m_storeTimer.start(); });
 }
 
-ComposeModel::~ComposeModel() = default;
+ComposeModel::~ComposeModel()
+{
+    if (m_storeTimer.isActive())
+        m_controller.persistToDefaults();
+}
 
 bool ComposeModel::isLoggedIn() const
 {
@@ -71,9 +81,15 @@ bool ComposeModel::needsText() const
 
 std::optional<QUrl> ComposeModel::mailtoURL() const
 {
-    if (!m_draft)
+    // A result goes only to the sender of the thread it answers.
+    if (!m_draft || m_controller.draft().thread.trimmed() != m_draftThread.trimmed())
         return std::nullopt;
     return ComposeMailto::buildURL(m_draft->draft, m_controller.draft().thread);
+}
+
+bool ComposeModel::offersMail() const
+{
+    return m_draft && ComposeMailto::buildURL(m_draft->draft, m_draftThread);
 }
 
 void ComposeModel::show()
@@ -88,7 +104,14 @@ void ComposeModel::show()
 
 void ComposeModel::windowClosed()
 {
+    storeForm();
+}
+
+void ComposeModel::storeForm()
+{
+    m_storeTimer.stop();
     m_controller.persistToDefaults();
+    UserDefaults::shared().sync();
 }
 
 void ComposeModel::edit(const ComposeDraft &draft)
@@ -127,11 +150,8 @@ QCoro::Task<std::optional<ComposeSession>> ComposeModel::session() const
 
 void ComposeModel::fail(const std::exception &error, const char *what)
 {
-    // The kind of failure only: a service text may quote the user's words.
-    const auto *own = dynamic_cast<const Error *>(&error);
-    MurmelaLog::error(QStringLiteral("Compose %1 failed: %2 %3")
-                          .arg(QLatin1String(what), own ? own->domain() : QStringLiteral("error"))
-                          .arg(own ? own->code() : 0));
+    // The status only: a service text may quote the user's words.
+    MurmelaLog::error(QStringLiteral("Compose %1 failed: %2").arg(QLatin1String(what), SelfApiErrors::logText(error)));
     m_errorMessage = composeErrorText(error);
 }
 
@@ -206,12 +226,17 @@ QCoro::Task<void> ComposeModel::generate()
     m_busy = true;
     m_copied = false;
     Q_EMIT changed();
+    // On disk before it leaves: a process killed while the service writes keeps what was sent.
+    storeForm();
+    const ComposeClient::Request sent = request();
+    const QString thread = m_controller.draft().thread;
     try {
-        auto task = ComposeClient::generate(credentials->baseURL, credentials->token, request());
+        auto task = ComposeClient::generate(credentials->baseURL, credentials->token, sent);
         ComposeClient::Response response = co_await task;
         if (!self)
             co_return;
         m_draft = std::move(response);
+        m_draftThread = thread;
         Q_EMIT changed();
     } catch (const std::exception &error) {
         if (!self)
@@ -251,6 +276,7 @@ void ComposeModel::restoreHistory(const ComposeClient::HistoryEntry &entry)
     shown.intent = entry.intent;
     shown.profile = entry.profile;
     m_draft = std::move(shown);
+    m_draftThread = form.thread;
     m_copied = false;
     Q_EMIT changed();
 }
@@ -336,11 +362,7 @@ QString ComposeModel::historyPreview(const ComposeClient::HistoryEntry &entry)
 
 QString composeErrorText(const std::exception &error)
 {
-    // The compose service's refusal is its word to the user; anything else is said plainly.
-    const auto *own = dynamic_cast<const Error *>(&error);
-    if (own && own->domain() == QLatin1String(ComposeClient::kErrorDomain) && !own->message().trimmed().isEmpty())
-        return own->message();
-    return requestFailureText(error);
+    return SelfApiErrors::plainFailureText(error);
 }
 
 } // namespace murmela

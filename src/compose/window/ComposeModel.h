@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
@@ -51,6 +52,8 @@ public:
     };
 
     static constexpr int kHistoryLimit = 30;
+    // How long the form stays as typed before it is stored: a pause in the typing, not each key.
+    static constexpr int kStoreDelayMs = 400;
     static constexpr qsizetype kPreviewCharacters = 72;
 
     ComposeModel(ComposeDraftController &draft, std::optional<ComposeContextPrefill> prefill, Environment environment,
@@ -73,14 +76,18 @@ public:
     bool canGenerate() const;
     // The intent works on the user's own text ("rewrite", "shorten", "expand").
     bool needsText() const;
-    // The mail hand-off of the result, as a reply to the draft's thread; none without a result.
+    // The mail hand-off of the result, as a reply to the draft's thread; none without a result,
+    // and none while the form's thread is another than the one the result was written for.
     std::optional<QUrl> mailtoURL() const;
+    // Whether the result has a mail hand-off for its own thread (shown; usable per mailtoURL()).
+    bool offersMail() const;
 
     // The window's content is shown: the stored draft is the baseline, the prefill goes in once,
     // and persona and history load.
     void show();
     // The window is closing: the form as the user left it is stored, so that the next opening
-    // brings it back.
+    // brings it back. It is also stored a moment after each change and before each request, so
+    // that a process killed meanwhile loses nothing that was sent.
     void windowClosed();
     // One edit of the form: the dirty rule follows the fingerprint.
     void edit(const ComposeDraft &draft);
@@ -109,6 +116,7 @@ Q_SIGNALS:
 
 private:
     void applyPrefillIfNeeded();
+    void storeForm();
     void fail(const std::exception &error, const char *what);
     QCoro::Task<std::optional<ComposeSession>> session() const;
 
@@ -117,6 +125,9 @@ private:
     Environment m_environment;
 
     std::optional<ComposeClient::Response> m_draft;
+    // The thread the shown result was written for.
+    QString m_draftThread;
+    QTimer m_storeTimer;
     QString m_personaBio;
     std::optional<QString> m_errorMessage;
     bool m_loading = true;
@@ -126,8 +137,8 @@ private:
     QList<ComposeClient::HistoryEntry> m_history;
 };
 
-// The sentence a failed compose request shows, in the UI language: the service's own text when it
-// gave one, else what happened and what to do.
+// The sentence a failed compose request shows, in the UI language: what happened and what to do,
+// never the service's own text (which may echo what was sent, and is of any length or direction).
 QString composeErrorText(const std::exception &error);
 
 } // namespace murmela

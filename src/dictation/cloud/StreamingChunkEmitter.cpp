@@ -1,9 +1,12 @@
 #include "dictation/cloud/StreamingChunkEmitter.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 
 #include "dictation/audio/AudioRecorder.h"
+#include "dictation/audio/ClosingSilence.h"
 
 namespace murmela {
 
@@ -38,6 +41,7 @@ void StreamingChunkEmitter::start(AudioRecorder *recorder)
     currentPath();
     m_lastPCMOffset = kHeaderBytes;
     m_chunkIndex = 0;
+    m_flushed = false;
     m_timer.start();
 }
 
@@ -80,15 +84,23 @@ std::optional<std::pair<QByteArray, qint64>> StreamingChunkEmitter::flushRemaind
     if (path.isEmpty())
         return std::nullopt;
     const std::optional<qint64> size = fileSize(path);
-    if (!size || m_lastPCMOffset >= *size)
+    if (!size || m_flushed)
         return std::nullopt;
-    const std::optional<QByteArray> rest = readBytes(path, m_lastPCMOffset, *size - m_lastPCMOffset);
-    if (!rest)
+    // The recording's last half second, chunks already sent included, tells how quiet it ends.
+    constexpr qint64 kClosingBytes = qint64(kSampleRate) * 2 * ClosingSilence::kMilliseconds / 1000;
+    const qint64 from = std::max(kHeaderBytes, std::min(m_lastPCMOffset, *size - kClosingBytes));
+    const std::optional<QByteArray> ending = from < *size ? readBytes(path, from, *size - from) : QByteArray();
+    if (!ending)
         return std::nullopt;
-    m_lastPCMOffset = *size;
-    if (rest->size() <= kMinimumTailBytes)
+    m_flushed = true;
+    // The service's model closes the last utterance on the quiet after it, which a key let go on
+    // the last word leaves out.
+    QByteArray rest
+        = ending->mid(m_lastPCMOffset - from) + ClosingSilence::lackedBy(ending->right(kClosingBytes), kSampleRate);
+    m_lastPCMOffset = std::max(m_lastPCMOffset, *size);
+    if (rest.size() <= kMinimumTailBytes)
         return std::nullopt;
-    return std::pair {*rest, m_chunkIndex++};
+    return std::pair {rest, m_chunkIndex++};
 }
 
 std::optional<qint64> StreamingChunkEmitter::fileSize(const QString &path)

@@ -25,7 +25,8 @@ class StreamingChunkEmitter final : public QObject
 public:
     static constexpr qint64 kHeaderBytes = 44;
     static constexpr qint64 kChunkBytes = 32000;
-    // A tail of at most this many bytes (0.1 s) is dropped.
+    static constexpr int kSampleRate = 16000;
+    // A quiet tail of at most this many bytes (0.1 s) is dropped.
     static constexpr qint64 kMinimumTailBytes = 3200;
 
     using ChunkHandler = std::function<void(const QByteArray &pcm, qint64 index)>;
@@ -46,8 +47,10 @@ public:
 
     // Hands out every whole chunk present in the file now (the timer's action).
     void poll();
-    // The rest of the recording after the last chunk with its index, when longer than 0.1 s.
-    // Reads the recorder's file, or the file it last followed once the recorder has let it go.
+    // The rest of the recording after the last chunk with its index, ending in the quiet that
+    // closes the last utterance (ClosingSilence; appended where the recording lacks it), when
+    // longer than 0.1 s. Once per start. Reads the recorder's file, or the file it last followed
+    // once the recorder has let it go.
     std::optional<std::pair<QByteArray, qint64>> flushRemainder();
 
     qint64 lastPCMOffset() const { return m_lastPCMOffset; }
@@ -63,6 +66,7 @@ private:
     QTimer m_timer;
     qint64 m_lastPCMOffset = kHeaderBytes;
     qint64 m_chunkIndex = 0;
+    bool m_flushed = false;
     ChunkHandler m_onChunk;
     quint64 m_handlerToken = 0;
     quint64 m_lastToken = 0;

@@ -10,6 +10,7 @@
 
 #include "base/Error.h"
 #include "base/Paths.h"
+#include "dictation/audio/ClosingSilence.h"
 #include "dictation/engines/OnnxRuntime.h"
 #include "dictation/engines/SpeechSegments.h"
 #include "dictation/engines/WavPcm.h"
@@ -24,7 +25,9 @@ const QString kDecoderFile = QStringLiteral("decoder_model_merged.onnx");
 const QString kVocabularyFile = QStringLiteral("tokens.txt");
 
 constexpr int kSampleRate = 16000;
-// Without silence around it the model can miss a clip's first and last words.
+// Without silence before it the model can miss a clip's first word; the silence after the last
+// one is the closing silence every decoder's input ends with (readDecoderInput), and a segment cut
+// at a pause gets what it lacks of it.
 constexpr std::size_t kPadSamples = kSampleRate * 3 / 10;
 // Past about half a minute the model's attention breaks down and memory grows fast.
 constexpr std::size_t kMaxSegmentSamples = kSampleRate * 25;
@@ -89,7 +92,7 @@ public:
     {
         if (options.language && *options.language != QLatin1String("en"))
             throw Error(kDomain, 12, QStringLiteral("No on-device speech model for the language ") + *options.language);
-        const std::vector<std::int16_t> pcm = readWavPcm16(path, kDomain);
+        const std::vector<std::int16_t> pcm = readDecoderInput(path, kDomain);
         std::vector<float> samples(pcm.size());
         std::transform(pcm.begin(), pcm.end(), samples.begin(), [](std::int16_t s) { return float(s) / 32768.0f; });
 
@@ -104,8 +107,10 @@ public:
                 samples.data() + range.begin, range.end - range.begin, kLevelWindowSamples, kMarginSamples);
             if (sound.end == sound.begin)
                 continue;
-            const QString text
-                = decodeSegment(samples.data() + range.begin + sound.begin, sound.end - sound.begin, stop);
+            const std::size_t begin = range.begin + sound.begin;
+            const std::size_t count = sound.end - sound.begin;
+            const QString text = decodeSegment(
+                samples.data() + begin, count, ClosingSilence::missing(pcm.data() + begin, count, kSampleRate), stop);
             if (text.isEmpty())
                 continue;
             if (!result.text.isEmpty())
@@ -163,9 +168,9 @@ private:
         m_headSize = shape[3];
     }
 
-    QString decodeSegment(const float *audio, std::size_t count, std::stop_token stop)
+    QString decodeSegment(const float *audio, std::size_t count, std::size_t tailSamples, std::stop_token stop)
     {
-        std::vector<float> padded(count + 2 * kPadSamples, 0.0f);
+        std::vector<float> padded(kPadSamples + count + tailSamples, 0.0f);
         std::copy(audio, audio + count, padded.begin() + std::ptrdiff_t(kPadSamples));
 
         Ort::RunOptions run;

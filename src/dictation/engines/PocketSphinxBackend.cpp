@@ -111,7 +111,7 @@ public:
     {
         if (options.language && *options.language != m_language)
             throw Error(kDomain, 12, QStringLiteral("No on-device speech model for the language ") + *options.language);
-        const std::vector<std::int16_t> samples = readWavPcm16(path, kDomain);
+        const std::vector<std::int16_t> samples = readDecoderInput(path, kDomain);
 
         // One decoder serves one decode at a time.
         std::lock_guard lock(m_mutex);

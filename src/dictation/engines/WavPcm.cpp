@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "base/Error.h"
+#include "dictation/audio/ClosingSilence.h"
 
 namespace murmela {
 
@@ -39,6 +40,13 @@ std::vector<std::int16_t> readWavPcm16(const QString &path, const QString &domai
         at = body + size + (size & 1);
     }
     throw unsupported;
+}
+
+std::vector<std::int16_t> readDecoderInput(const QString &path, const QString &domain)
+{
+    std::vector<std::int16_t> samples = readWavPcm16(path, domain);
+    ClosingSilence::complete(samples, 16000);
+    return samples;
 }
 
 } // namespace murmela

@@ -5,6 +5,7 @@
 
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 #include "foundation/MurmelaNotifier.h"
 
 namespace murmela {
@@ -106,6 +107,38 @@ UserNotificationRequest DesktopShortcutOffer::notice(const QString &title, const
                  text.t(added ? u"shortcuts.gnome.addedTitle" : u"shortcuts.gnome.failedTitle"), body);
          }});
     return request;
+}
+
+UserNotificationRequest DesktopShortcutOffer::unavailableNotice()
+{
+    return notice(uitext::t(u"shortcuts.unavailable.title"), unavailableBody());
+}
+
+QString DesktopShortcutOffer::unavailableBody() const
+{
+    if (!m_canAdd)
+        return uitext::t(u"shortcuts.unavailable.body");
+    if (!m_boundKey.isEmpty())
+        return AppLanguageStore::fillPlaceholders(uitext::t(u"shortcuts.unavailable.gnomeBoundBody"), {m_boundKey});
+    return uitext::t(u"shortcuts.unavailable.gnomeBody");
+}
+
+QString DesktopShortcutOffer::howToDictate(const QString &hotkey, const QString &holdText) const
+{
+    if (health().shortcutsUnavailable())
+        return unavailableBody();
+    if (health().unapprovedShortcuts().contains(hotkey))
+        return AppLanguageStore::fillPlaceholders(uitext::t(u"notify.dictationKeyUnbound.body"), {hotkey});
+    return AppLanguageStore::fillPlaceholders(holdText, {hotkey});
+}
+
+QString DesktopShortcutOffer::keyNote(const QString &key) const
+{
+    if (health().shortcutsUnavailable())
+        return uitext::t(u"settings.shortcuts.unboundHere");
+    if (health().unapprovedShortcuts().contains(key))
+        return AppLanguageStore::fillPlaceholders(uitext::t(u"settings.shortcuts.unboundByDesktop"), {key});
+    return {};
 }
 
 void DesktopShortcutOffer::reread()

@@ -48,6 +48,21 @@ public:
     /// notice, what came of it.
     UserNotificationRequest notice(const QString &title, const QString &body);
 
+    // What starts a dictation, as the texts tell it: the key held where the desktop binds it;
+    // where it binds none, GNOME's shortcut made for the toggle command (its key), the HUD and
+    // the command, each named once.
+
+    /// The notice that the desktop binds no shortcuts: what works instead, with the button where
+    /// GNOME's shortcut can be made and is not yet.
+    UserNotificationRequest unavailableNotice();
+    /// The body of that notice.
+    QString unavailableBody() const;
+    /// How to dictate, in a notice: `holdText` filled with `hotkey` where the desktop holds it;
+    /// else what the desktop left (the key unbound, or no shortcuts at all) and what works.
+    QString howToDictate(const QString &hotkey, const QString &holdText) const;
+    /// What the key `key` of ours does not do here, for its settings; empty where it is bound.
+    QString keyNote(const QString &key) const;
+
 Q_SIGNALS:
     void changed();
 

@@ -112,6 +112,11 @@ void HotkeyHealthStore::setShortcutsUnavailable(bool unavailable)
     assign(this, m_shortcutsUnavailable, unavailable, &HotkeyHealthStore::shortcutsUnavailableChanged);
 }
 
+void HotkeyHealthStore::setCaptureAnswered(bool answered)
+{
+    assign(this, m_captureAnswered, answered, &HotkeyHealthStore::captureAnsweredChanged);
+}
+
 void HotkeyHealthStore::setDesktopTrigger(const QString &trigger)
 {
     assign(this, m_desktopTrigger, trigger, &HotkeyHealthStore::desktopTriggerChanged);

@@ -62,6 +62,9 @@ public:
     /// The desktop binds no global shortcuts at all (a Wayland desktop without the GlobalShortcuts
     /// portal): only a command run by the desktop's own shortcut starts a dictation.
     bool shortcutsUnavailable() const { return m_shortcutsUnavailable; }
+    /// The desktop has said whether it binds shortcuts (its portal answered or is absent), so that
+    /// a text on what works can be chosen; true where nothing needs asking (X11).
+    bool captureAnswered() const { return m_captureAnswered; }
     /// The key the desktop says it bound for the dictation hotkey; empty where it tells nothing.
     QString desktopTrigger() const { return m_desktopTrigger; }
     /// The dictation hotkey named as the user presses it: what the desktop says it bound (Plasma
@@ -88,6 +91,7 @@ public:
     void setLastDiagnostic(const QString &event, const std::optional<QString> &detail);
     void setUnapprovedShortcuts(const QStringList &labels);
     void setShortcutsUnavailable(bool unavailable);
+    void setCaptureAnswered(bool answered);
     void setDesktopTrigger(const QString &trigger);
     void setCancelKeyUnbound(bool unbound);
     void setHoldEndsAtOtherKeys(bool ends);
@@ -112,6 +116,7 @@ Q_SIGNALS:
     void lastDiagnosticChanged();
     void unapprovedShortcutsChanged();
     void shortcutsUnavailableChanged();
+    void captureAnsweredChanged();
     void desktopTriggerChanged();
     void cancelKeyUnboundChanged();
     void holdEndsAtOtherKeysChanged();
@@ -130,6 +135,7 @@ private:
     std::optional<QString> m_lastDiagnosticDetail;
     QStringList m_unapprovedShortcuts;
     bool m_shortcutsUnavailable = false;
+    bool m_captureAnswered = false;
     QString m_desktopTrigger;
     bool m_cancelKeyUnbound = false;
     bool m_holdEndsAtOtherKeys = false;

@@ -454,6 +454,7 @@ void HotkeyMonitor::publishHealth()
     const bool newlyUnavailable = unavailable && !store.shortcutsUnavailable();
     store.setUnapprovedShortcuts(unapproved);
     store.setShortcutsUnavailable(unavailable);
+    store.setCaptureAnswered(!m_source || m_source->knowsWhetherShortcutsAreOffered());
     store.setDesktopTrigger(m_source ? m_source->desktopTrigger(m_shortcutId) : QString());
     if (newlyUnbound)
         Q_EMIT shortcutsUnbound(unapproved);

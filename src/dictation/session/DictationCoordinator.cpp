@@ -66,8 +66,8 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
     });
     // With the offer of a desktop shortcut of its own, where the desktop can make one (GNOME).
     connect(&m_hotkey, &HotkeyMonitor::shortcutsUnavailable, this, [] {
-        MurmelaNotifier::post(MurmelaNotificationCategory::DictationIssues,
-            DesktopShortcutOffer::shared().notice(t(u"shortcuts.unavailable.title"), t(u"shortcuts.unavailable.body")));
+        MurmelaNotifier::post(
+            MurmelaNotificationCategory::DictationIssues, DesktopShortcutOffer::shared().unavailableNotice());
     });
 }
 

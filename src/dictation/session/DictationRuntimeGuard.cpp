@@ -85,7 +85,8 @@ void DictationRuntimeGuard::ensureEventTap()
         return;
     if (PermissionsStore::needsEventTapRetoggle() && !c->accessibilityTrusted())
         return;
-    if (c->hotkey().hasEventTap() || c->hotkeyCaptureSuspended)
+    // Where the desktop binds no shortcuts, its own shortcut runs the command: there is no tap to miss.
+    if (c->hotkey().hasEventTap() || c->hotkey().isWaitingForDesktop() || c->hotkeyCaptureSuspended)
         return;
     const QDateTime current = now();
     if (m_lastHotkeyRestartAt.isValid() && m_lastHotkeyRestartAt.secsTo(current) <= kRestartIntervalSecs)

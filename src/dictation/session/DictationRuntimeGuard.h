@@ -15,7 +15,8 @@ class DictationCoordinator;
 
 // Keeps dictation self-healing while the application runs: every 45 s (and once 1.6 s after the
 // start) it reads the end of the log for recent paste failures, telling the user at most every
-// five minutes, and restarts hotkey capture when it is gone. Main thread.
+// five minutes, and restarts hotkey capture when it is gone (not where the desktop binds no
+// shortcuts and capture is by the desktop's own shortcut). Main thread.
 class DictationRuntimeGuard final : public QObject
 {
     Q_OBJECT

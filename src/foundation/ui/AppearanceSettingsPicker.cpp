@@ -11,7 +11,9 @@
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/appearance/ThemeChoice.h"
 #include "foundation/navigation/UiText.h"
+#include "foundation/ui/AccessibleChoice.h"
 #include "foundation/ui/AppearanceSwatch.h"
+#include "foundation/ui/PickedButton.h"
 #include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
@@ -52,6 +54,7 @@ public:
         : QAbstractButton(parent)
         , m_appearance(appearance)
     {
+        AccessibleChoice::markExclusive(this);
         setCheckable(true);
         setText(uiText(UiThemes::l10nKey(theme)));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -105,6 +108,7 @@ public:
         : QAbstractButton(parent)
         , m_appearance(appearance)
     {
+        AccessibleChoice::markExclusive(this);
         setCheckable(true);
         setText(uiText(UiThemes::l10nKey(theme)));
         setFont(scaledFont(font(), 0.85, QFont::DemiBold));
@@ -160,7 +164,9 @@ AppearanceSettingsPicker::AppearanceSettingsPicker(
     primaryRow->setSpacing(10);
     for (UiTheme theme : UiThemes::primaryThemes) {
         auto *button = new ThemeButton(theme, appearance, this);
-        connect(button, &QAbstractButton::clicked, this, [this, theme] { choose(theme); });
+        onCheckedByUser(
+            button, this, [this, theme] { return ThemeChoice::isShownSelected(theme, m_selection); },
+            [this, theme](bool) { choose(theme); });
         m_primary[theme] = button;
         primaryRow->addWidget(button);
     }
@@ -179,7 +185,9 @@ AppearanceSettingsPicker::AppearanceSettingsPicker(
     chipRow->setSpacing(8);
     for (UiTheme theme : UiThemes::advancedThemes) {
         auto *chip = new ThemeChip(theme, appearance, m_advancedRow);
-        connect(chip, &QAbstractButton::clicked, this, [this, theme] { choose(theme); });
+        onCheckedByUser(
+            chip, this, [this, theme] { return ThemeChoice::isShownSelected(theme, m_selection); },
+            [this, theme](bool) { choose(theme); });
         m_chips[theme] = chip;
         chipRow->addWidget(chip);
     }

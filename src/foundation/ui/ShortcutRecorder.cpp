@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -18,6 +19,13 @@ namespace {
 
 constexpr int kFnCaptureDelayMs = 350;
 constexpr quint64 kFour = HotkeyModifier::FourModifiers;
+
+// The recorder that holds the keyboard now, if any (main thread).
+QPointer<ShortcutRecorder> &recordingNow()
+{
+    static QPointer<ShortcutRecorder> recorder;
+    return recorder;
+}
 
 QString t(QStringView key)
 {
@@ -228,6 +236,9 @@ quint64 ShortcutRecorder::keyDownFlags(Qt::KeyboardModifiers modifiers) const
 void ShortcutRecorder::startRecording()
 {
     stopRecording();
+    if (ShortcutRecorder *other = recordingNow(); other && other != this)
+        other->stopRecording();
+    recordingNow() = this;
     m_validationMessage.reset();
     m_recording = true;
     resetCapture();
@@ -241,6 +252,8 @@ void ShortcutRecorder::stopRecording()
 {
     const bool was = m_recording;
     m_recording = false;
+    if (recordingNow() == this)
+        recordingNow() = nullptr;
     resetCapture();
     m_heldModifiers.clear();
     if (was)
@@ -318,8 +331,9 @@ void ShortcutRecorder::commit(const HotkeyBinding &candidate)
 {
     if (m_validate) {
         if (auto refusal = m_validate(candidate)) {
+            // Back to the key held before; the reason stays until the next recording.
+            stopRecording();
             m_validationMessage = std::move(refusal);
-            resetCapture();
             refresh();
             return;
         }

@@ -20,7 +20,8 @@ namespace murmela {
 // held alone, or, for hold bindings, a modifier key alone with others (right Option, Control plus
 // right Option). Left and right modifiers are told apart by their keysyms; Right Ctrl is the fn
 // key. Esc without modifiers cancels; the reset button offers the default while the binding
-// differs from it. A candidate the validator refuses keeps recording with the refusal shown.
+// differs from it. A candidate the validator refuses ends the recording at the binding held
+// before, with the refusal shown. One recorder records at a time: starting one stops any other.
 class ShortcutRecorder final : public QWidget
 {
     Q_OBJECT

@@ -46,7 +46,13 @@ public:
     // Starts a load (not waited for); an older one still running is dropped when it answers.
     void reload();
 
-    /// The name, or the e-mail address's part before the first "@" when the name is empty.
+    // The most user-perceived characters of a name shown; a longer one ends in "…".
+    static constexpr qsizetype kNameCharacters = 120;
+
+    /// The name, or the e-mail address's part before the first "@" when the name is empty, as
+    /// one line of plain text: a line break or tab reads as a space, other control characters and
+    /// the bidirectional embeddings, overrides and isolates are dropped (the service's text must
+    /// not reorder or split the screen), and at most kNameCharacters are kept.
     static QString shortName(const InsightsLeaderboardEntry &entry);
 
 Q_SIGNALS:

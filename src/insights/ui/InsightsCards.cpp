@@ -39,6 +39,47 @@ QLabel *insightsText(
     return label;
 }
 
+// ---- name ----
+
+InsightsNameLabel::InsightsNameLabel(
+    const QString &name, ScreenStyle::TextRole role, ScreenStyle::Tone tone, bool bold, QWidget *parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    ScreenStyle::applyText(this, role, bold);
+    ScreenStyle::applyTone(this, tone);
+    setText(name);
+}
+
+QString InsightsNameLabel::shownText() const
+{
+    const QString elided = fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    return QChar(0x2068) + elided + QChar(0x2069);
+}
+
+QSize InsightsNameLabel::sizeHint() const
+{
+    // The advance the elision measures with, so that a name with room is never cut.
+    const QMargins margins = contentsMargins();
+    return {
+        fontMetrics().horizontalAdvance(text()) + margins.left() + margins.right() + 1, QLabel::sizeHint().height()};
+}
+
+QSize InsightsNameLabel::minimumSizeHint() const
+{
+    // Room for the ellipsis alone: the cell decides how much of the name shows.
+    const QMargins margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(QChar(0x2026)) + margins.left() + margins.right(),
+        QLabel::minimumSizeHint().height()};
+}
+
+void InsightsNameLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
+}
+
 // ---- card ----
 
 InsightsCard::InsightsCard(Size size, int spacing, QWidget *parent)

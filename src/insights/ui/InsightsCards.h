@@ -22,6 +22,26 @@ QColor insightsAccent();
 QLabel *insightsText(QWidget *parent, const QString &value, ScreenStyle::TextRole role,
     ScreenStyle::Tone tone = ScreenStyle::Tone::Primary, bool bold = false);
 
+// One line of a name the service gave (cleaned by InsightsLeaderboardModel::shortName): elided to
+// the width its cell gives it and drawn as a bidirectional isolate (U+2068 … U+2069), so that it
+// can neither widen the screen nor reorder what stands beside it. text() is the whole name.
+class InsightsNameLabel final : public QLabel
+{
+    Q_OBJECT
+
+public:
+    InsightsNameLabel(
+        const QString &name, ScreenStyle::TextRole role, ScreenStyle::Tone tone, bool bold, QWidget *parent = nullptr);
+
+    // What is drawn at the present width.
+    QString shownText() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // The frame of a dashboard card: a rounded panel in the control background colour around a column
 // of `spacing` points. Large cards have a margin of 16 and corners of 12; the period cards 12 and 10.
 class InsightsCard final : public QFrame

@@ -13,6 +13,7 @@
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/ReadableInk.h"
+#include "foundation/ui/PickedButton.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "insights/InsightsCategoryMapper.h"
 #include "insights/InsightsTexts.h"
@@ -220,14 +221,15 @@ QWidget *InsightsDashboardView::periodPicker()
         button->setObjectName(QStringLiteral("insights-period-") + toRaw(period));
         button->setCheckable(true);
         button->setChecked(period == m_model->period());
-        group->addButton(button);
+        group->addButton(button, int(period));
         rowLayout(host)->addWidget(button);
-        connect(button, &QPushButton::clicked, this, [this, period = period] {
-            // Queued: the picker is built again by the reload this starts.
-            QMetaObject::invokeMethod(
-                m_model, [model = m_model, period] { model->setPeriod(period); }, Qt::QueuedConnection);
-        });
     }
+    onPicked(group, this, [this](int id) {
+        // Queued: the picker is built again by the reload this starts.
+        QMetaObject::invokeMethod(
+            m_model, [model = m_model, period = InsightsPeriod(id)] { model->setPeriod(period); },
+            Qt::QueuedConnection);
+    });
     return host;
 }
 

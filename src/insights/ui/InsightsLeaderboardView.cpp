@@ -11,6 +11,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "foundation/ui/PickedButton.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "insights/InsightsTexts.h"
 #include "insights/model/InsightsLeaderboardModel.h"
@@ -38,11 +39,11 @@ public:
         QLabel *rank = insightsText(this, QString::number(entry.rank), TextRole::Body);
         rank->setFixedWidth(28);
         layout->addWidget(rank);
-        QLabel *name
-            = insightsText(this, InsightsLeaderboardModel::shortName(entry), TextRole::Body, Tone::Primary, m_own);
+        auto *name = new InsightsNameLabel(
+            InsightsLeaderboardModel::shortName(entry), TextRole::Body, Tone::Primary, m_own, this);
         name->setObjectName(QStringLiteral("name"));
-        layout->addWidget(name);
-        layout->addStretch(1);
+        // The name takes what the figures leave, however long it is.
+        layout->addWidget(name, 1);
         layout->addWidget(insightsText(this,
             QString::number(entry.totalWords) + QStringLiteral(" \u00b7 ") + QString::number(entry.wpm)
                 + QStringLiteral(" wpm"),
@@ -138,7 +139,10 @@ void InsightsLeaderboardView::rebuild()
 {
     QWidget *parent = m_body->parentWidget();
     const int index = m_sections->indexOf(m_body);
-    delete m_body;
+    // Later: a picker of the old body may be the one whose signal asked for this.
+    m_sections->removeWidget(m_body);
+    m_body->hide();
+    m_body->deleteLater();
     m_controls = m_podium = m_table = nullptr;
     m_message = m_error = nullptr;
     m_body = new QWidget(parent);
@@ -161,17 +165,18 @@ void InsightsLeaderboardView::rebuild()
         segmentRow->setContentsMargins(0, 0, 0, 0);
         segmentRow->setSpacing(0);
         auto *group = new QButtonGroup(segments);
-        for (const auto &[key, value] : {std::pair {u"insights.leaderboard.thisWeek", "week"},
-                 std::pair {u"insights.leaderboard.allTime", "all"}}) {
+        static constexpr std::pair<const char16_t *, const char *> ranges[] {
+            {u"insights.leaderboard.thisWeek", "week"}, {u"insights.leaderboard.allTime", "all"}};
+        for (int id = 0; id < int(std::size(ranges)); ++id) {
+            const auto &[key, value] = ranges[id];
             auto *button = new QPushButton(t(key), segments);
             button->setCheckable(true);
             button->setChecked(m_model->range() == QLatin1String(value));
             button->setObjectName(QStringLiteral("range-") + QLatin1String(value));
-            group->addButton(button);
+            group->addButton(button, id);
             segmentRow->addWidget(button);
-            const QString range = QString::fromLatin1(value);
-            connect(button, &QPushButton::clicked, this, [this, range] { m_model->setRange(range); });
         }
+        onPicked(group, this, [this](int id) { m_model->setRange(QString::fromLatin1(ranges[id].second)); });
         controls->addWidget(segments);
         auto *sort = new QComboBox(m_controls);
         sort->setObjectName(QStringLiteral("sort"));
@@ -201,7 +206,8 @@ void InsightsLeaderboardView::rebuild()
             card->column()->setAlignment(Qt::AlignHCenter);
             for (QLabel *label :
                 {insightsText(card, QString::number(entry.rank), TextRole::Caption, Tone::Secondary, true),
-                    insightsText(card, InsightsLeaderboardModel::shortName(entry), TextRole::Caption),
+                    static_cast<QLabel *>(new InsightsNameLabel(
+                        InsightsLeaderboardModel::shortName(entry), TextRole::Caption, Tone::Primary, false, card)),
                     insightsText(card, QString::number(entry.totalWords), TextRole::Title3, Tone::Primary, true),
                     insightsText(card, t(u"insights.wordsLabel"), TextRole::Caption2, Tone::Secondary)}) {
                 label->setAlignment(Qt::AlignHCenter);

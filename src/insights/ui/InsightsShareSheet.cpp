@@ -131,7 +131,6 @@ InsightsShareSheet::InsightsShareSheet(InsightsSummary summary, Environment envi
     if (!m_environment.openURL)
         m_environment.openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     setWindowTitle(t(u"insights.share.title"));
-    setFixedWidth(420);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
@@ -142,15 +141,17 @@ InsightsShareSheet::InsightsShareSheet(InsightsSummary summary, Environment envi
 
     m_tabs = new QTabWidget(this);
     m_tabs->setFixedHeight(220 + 40);
-    // Four titles in 372 points: each tab takes its share and elides its title.
+    // Every title whole: the sheet is at least 420 wide, wider when the four titles need it.
     m_tabs->tabBar()->setUsesScrollButtons(false);
-    m_tabs->tabBar()->setElideMode(Qt::ElideRight);
+    m_tabs->tabBar()->setElideMode(Qt::ElideNone);
     m_tabs->tabBar()->setExpanding(true);
     for (const auto &[kind, card] : cards(m_summary)) {
         Q_UNUSED(kind);
         m_tabs->addTab(new InsightsShareCard(card, m_accent, m_tabs), card.title);
     }
     column->addWidget(m_tabs);
+    const QMargins margins = column->contentsMargins();
+    setFixedWidth(std::max(420, m_tabs->tabBar()->sizeHint().width() + margins.left() + margins.right() + 8));
 
     const QColor ink = ScreenStyle::toneColor(this, Tone::Primary);
     auto *shareRow = new QHBoxLayout;

@@ -21,6 +21,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/PickedButton.h"
 #include "meetings/MeetingsText.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "meetings/recorder/MeetingRecorderController.h"
@@ -140,8 +141,10 @@ QWidget *MeetingsView::buildLeftPane()
     }
     modeRow->addStretch();
     form->addLayout(modeRow);
-    connect(m_modeGroup, &QButtonGroup::idClicked, this,
-        [this](int id) { m_model->setCaptureMode(MeetingCaptureMode(id)); });
+    onPicked(m_modeGroup, this, [this](int id) {
+        if (MeetingCaptureMode(id) != m_model->captureMode())
+            m_model->setCaptureMode(MeetingCaptureMode(id));
+    });
     m_systemAudioHint = wrapped(group, TextRole::Caption2, Tone::Secondary);
     m_systemAudioHint->setText(t(u"meetings.systemAudioHint"));
     form->addWidget(m_systemAudioHint);

@@ -14,7 +14,6 @@ using uitext::t;
 namespace {
 
 constexpr int kPollMs = 500;
-constexpr int kSuccessDelayMs = 600;
 
 bool fact(const std::function<bool()> &read)
 {
@@ -36,9 +35,6 @@ OnboardingModel::OnboardingModel(ConfigStore &configStore, OnboardingActions act
     , m_actions(std::move(actions))
     , m_permissions(std::move(permissions))
     , m_onComplete(std::move(onComplete))
-    , m_later([](int ms, QObject *context, std::function<void()> body) {
-        QTimer::singleShot(ms, context, std::move(body));
-    })
     , m_poll(new QTimer(this))
     , m_variant(OnboardingStore::variant())
     , m_wizardStep(m_variant == OnboardingVariant::permissionsFirst ? OnboardingWizardStep::permissions
@@ -93,6 +89,7 @@ void OnboardingModel::appear()
     m_poll->start();
     if (!m_inWizard && m_step == SetupStep::microphone)
         restartMicMonitor();
+    armTutorialCapture();
     Q_EMIT changed();
 }
 
@@ -150,6 +147,7 @@ void OnboardingModel::setWizardStep(OnboardingWizardStep step)
         // Every entry starts the tutorial afresh.
         m_tutorial = {};
         m_textEditorOpened = false;
+        armTutorialCapture();
     }
     Q_EMIT stepChanged();
     Q_EMIT changed();
@@ -168,7 +166,12 @@ void OnboardingModel::wizardForward()
         setWizardStep(OnboardingWizardStep::tutorial);
         break;
     case OnboardingWizardStep::tutorial:
-        skipToSetup();
+        if (m_tutorial.showSuccess) {
+            OnboardingAnalytics::track(QStringLiteral("onboarding_wizard_complete"));
+            wizardComplete();
+        } else {
+            skipToSetup();
+        }
         break;
     }
 }
@@ -301,17 +304,12 @@ void OnboardingModel::stopTest(Test which)
             Q_EMIT self->changed();
             return;
         }
+        // The transcript stays in view; the footer's Continue goes on.
         done.showSuccess = true;
         OnboardingAnalytics::track(QStringLiteral("onboarding_tutorial_success"));
         Q_EMIT self->changed();
-        self->m_later(kSuccessDelayMs, self, [self, generation] {
-            // A success from a tutorial that was left since completes nothing.
-            if (!self || !self->m_inWizard || self->m_wizardStep != OnboardingWizardStep::tutorial
-                || generation != self->m_tutorialGeneration)
-                return;
-            OnboardingAnalytics::track(QStringLiteral("onboarding_wizard_complete"));
-            self->wizardComplete();
-        });
+        // The test's own answer took the place of the capture: the next dictation is the tutorial's too.
+        self->armTutorialCapture();
     };
     if (m_actions.onDemoRecordStop)
         m_actions.onDemoRecordStop(completion);
@@ -319,10 +317,38 @@ void OnboardingModel::stopTest(Test which)
         completion(std::nullopt);
 }
 
+void OnboardingModel::armTutorialCapture()
+{
+    if (!m_actions.onTutorialCapture || !m_inWizard || m_wizardStep != OnboardingWizardStep::tutorial)
+        return;
+    QPointer<OnboardingModel> self(this);
+    const quint64 epoch = ++m_captureEpoch;
+    m_actions.onTutorialCapture([self, epoch](const std::optional<QString> &text) {
+        if (!self || epoch != self->m_captureEpoch)
+            return;
+        OnboardingTestRun &heard = self->m_tutorial;
+        heard.isRecording = false;
+        heard.result = text && !text->isEmpty() ? text : std::nullopt;
+        heard.status = t(heard.result ? u"onboarding.step.demo.success" : u"main.testNoResult");
+        if (heard.result && !heard.showSuccess) {
+            heard.showSuccess = true;
+            OnboardingAnalytics::track(QStringLiteral("onboarding_tutorial_success"));
+        }
+        Q_EMIT self->changed();
+        self->armTutorialCapture();
+    });
+}
+
 void OnboardingModel::abandonTest(Test which)
 {
     OnboardingTestRun &test = run(which);
     ++generation(which);
+    if (which == Test::tutorial) {
+        // Given back before a test is dropped: the dropped test's answer is caught by its own stop.
+        ++m_captureEpoch;
+        if (m_actions.onTutorialCapture)
+            m_actions.onTutorialCapture({});
+    }
     if (!test.isRecording)
         return;
     test.isRecording = false;

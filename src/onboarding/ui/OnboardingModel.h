@@ -44,9 +44,6 @@ class OnboardingModel final : public QObject
     Q_DISABLE_COPY_MOVE(OnboardingModel)
 
 public:
-    // Schedules `body` after `ms` milliseconds while `context` lives.
-    using Later = std::function<void(int ms, QObject *context, std::function<void()> body)>;
-
     OnboardingModel(ConfigStore &configStore, OnboardingActions actions, OnboardingPermissions permissions,
         std::function<void()> onComplete, QObject *parent = nullptr);
     ~OnboardingModel() override;
@@ -60,7 +57,6 @@ public:
     const OnboardingActions &actions() const { return m_actions; }
     const OnboardingPermissions &permissions() const { return m_permissions; }
     MicLevelMonitor &micMonitor() { return m_micMonitor; }
-    void setLater(Later later) { m_later = std::move(later); }
 
     bool inWizard() const { return m_inWizard; }
     bool isFinished() const { return m_finished; }
@@ -92,7 +88,7 @@ public:
     void wizardForward();
     void wizardBack();
     void skipToSetup();
-    // The welcome step's own get-started button: the same as the footer's.
+    // The welcome step is done: what its footer button does.
     void welcomeDone();
     void openMicrophone();
     void openAccessibility();
@@ -134,12 +130,13 @@ private:
     OnboardingTestRun &run(Test which) { return which == Test::tutorial ? m_tutorial : m_demo; }
     quint64 &generation(Test which) { return which == Test::tutorial ? m_tutorialGeneration : m_demoGeneration; }
     void stopPoll();
+    // The next dictation's transcript is the tutorial's while it shows.
+    void armTutorialCapture();
 
     ConfigStore &m_configStore;
     OnboardingActions m_actions;
     OnboardingPermissions m_permissions;
     std::function<void()> m_onComplete;
-    Later m_later;
     MicLevelMonitor m_micMonitor;
     QTimer *m_poll;
     bool m_inWizard = true;
@@ -166,6 +163,8 @@ private:
     OnboardingTestRun m_demo;
     quint64 m_tutorialGeneration = 0;
     quint64 m_demoGeneration = 0;
+    // Drops the answers of a capture given back since it was asked for.
+    quint64 m_captureEpoch = 0;
 };
 
 } // namespace murmela

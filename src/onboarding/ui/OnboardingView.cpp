@@ -22,6 +22,7 @@
 #include "foundation/HubLinks.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
+#include "foundation/ui/PickedButton.h"
 #include "foundation/ui/ShortcutRecorder.h"
 #include "onboarding/ui/FirstDictationTutorialView.h"
 #include "onboarding/ui/OnboardingModel.h"
@@ -248,9 +249,10 @@ QWidget *OnboardingView::hotkeyStep()
     QVBoxLayout *column = stepColumn(step);
     column->addWidget(headline(t(u"onboarding.step.hotkey.title")));
     column->addWidget(caption(t(u"onboarding.step.hotkey.subtitle")));
-    auto *recorder = new ShortcutRecorder(
-        m_model->hotkeyBinding(), HotkeyTrigger::Hold, HotkeyBinding::fromLegacy(HotkeyMode::Fn));
+    auto *recorder = new ShortcutRecorder(m_model->hotkeyBinding(), HotkeyTrigger::Hold,
+        HotkeyBinding::fromLegacy(HotkeyMode::Fn), nullptr, m_model->actions().hotkeyRefusal);
     recorder->setObjectName(QStringLiteral("hotkeyRecorder"));
+    recorder->setAccessibleName(t(u"onboarding.step.hotkey.title"));
     connect(recorder, &ShortcutRecorder::bindingChanged, this,
         [this](const HotkeyBinding &binding) { m_model->setHotkeyBinding(binding); });
     column->addLayout(leading(recorder));
@@ -304,7 +306,7 @@ QWidget *OnboardingView::privacyStep()
     group->addButton(standard, int(PrivacyMode::Standard));
     group->addButton(privateMode, int(PrivacyMode::Private));
     (m_model->privacyMode() == PrivacyMode::Private ? privateMode : standard)->setChecked(true);
-    connect(group, &QButtonGroup::idClicked, this, [this](int id) { m_model->setPrivacyMode(PrivacyMode(id)); });
+    onPicked(group, this, [this](int id) { m_model->setPrivacyMode(PrivacyMode(id)); });
     column->addWidget(standard);
     column->addWidget(privateMode);
     QLabel *hint = caption({});

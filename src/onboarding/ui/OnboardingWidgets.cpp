@@ -194,6 +194,7 @@ StepFrame stepFrame(QWidget *owner, const QString &titleText)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
     column->addWidget(scroll, 1);
     divider();
     auto *footer = new QHBoxLayout;
@@ -223,6 +224,8 @@ void showProgress(const StepFrame &frame, QStringView formatKey, int number, int
     frame.progress->setValue(number);
     frame.progressCaption->setText(
         AppLanguageStore::fillPlaceholders(language.t(formatKey), {locale.toString(number), locale.toString(total)}));
+    // Its name says what its caption says.
+    frame.progress->setAccessibleName(frame.progressCaption->text());
 }
 
 void setContent(const StepFrame &frame, QWidget *content)

@@ -41,7 +41,7 @@ void OnboardingWizardView::showStep()
         const OnboardingVariant shown = m_model.variant() == OnboardingVariant::permissionsFirst
             ? OnboardingVariant::textWelcome
             : m_model.variant();
-        m_content = new WelcomeView(shown, config.hubURL, config.apiBaseURL, [this] { m_model.welcomeDone(); });
+        m_content = new WelcomeView(shown, config.hubURL, config.apiBaseURL);
         break;
     }
     case OnboardingWizardStep::permissions:
@@ -60,8 +60,10 @@ void OnboardingWizardView::refresh()
 {
     const OnboardingWizardStep step = m_model.wizardStep();
     m_frame.back->setHidden(step == OnboardingWizardStep::welcome);
+    // After a first dictation the tutorial goes on; before one, it is skipped.
+    const bool heard = m_model.tutorial().showSuccess;
     const char16_t *forwardKey = step == OnboardingWizardStep::welcome ? u"onboarding.getStarted"
-        : step == OnboardingWizardStep::permissions                    ? u"common.next"
+        : step == OnboardingWizardStep::permissions || heard           ? u"common.next"
                                                                        : u"onboarding.tutorial.skipToSetup";
     m_frame.forward->setText(t(forwardKey));
     m_frame.forward->setAccessibleName(m_frame.forward->text());

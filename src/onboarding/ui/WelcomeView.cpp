@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMediaPlayer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -50,8 +49,7 @@ QWidget *iconTile(const Benefit &benefit)
 
 } // namespace
 
-WelcomeView::WelcomeView(OnboardingVariant variant, std::optional<QString> hubBase, QString apiBase,
-    std::function<void()> onGetStarted, QWidget *parent)
+WelcomeView::WelcomeView(OnboardingVariant variant, std::optional<QString> hubBase, QString apiBase, QWidget *parent)
     : QWidget(parent)
     , m_variant(variant)
     , m_hubBase(std::move(hubBase))
@@ -74,16 +72,6 @@ WelcomeView::WelcomeView(OnboardingVariant variant, std::optional<QString> hubBa
         icons->addWidget(iconTile(benefit));
     icons->addStretch();
     m_hero->addWidget(m_icons);
-    m_loading = new QWidget;
-    m_loading->setObjectName(QStringLiteral("welcomeLoading"));
-    auto *loading = new QVBoxLayout(m_loading);
-    auto *busy = new QProgressBar;
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    loading->addStretch();
-    loading->addWidget(busy);
-    loading->addStretch();
-    m_hero->addWidget(m_loading);
     m_videoSlot = new QWidget;
     m_videoSlot->setObjectName(QStringLiteral("welcomeVideo"));
     new QVBoxLayout(m_videoSlot);
@@ -104,11 +92,6 @@ WelcomeView::WelcomeView(OnboardingVariant variant, std::optional<QString> hubBa
         benefits->addLayout(row);
     }
     column->addLayout(benefits);
-    auto *row = new QHBoxLayout;
-    row->addWidget(OnboardingWidgets::button(
-        t(u"onboarding.getStarted"), QStringLiteral("welcomeGetStarted"), std::move(onGetStarted), true));
-    row->addStretch();
-    column->addLayout(row);
     column->addStretch();
 }
 
@@ -145,7 +128,9 @@ void WelcomeView::prepareVideo()
         fail({}, false);
         return;
     }
-    m_hero->setCurrentWidget(m_loading);
+    // The tiles stand until the video has loaded: one that never opens (no network, a hub that
+    // does not resolve) leaves them in place rather than an empty box.
+    m_hero->setCurrentWidget(m_icons);
     m_player = new QMediaPlayer(this);
     auto *audio = new QAudioOutput(m_player);
     audio->setMuted(true);

@@ -20,8 +20,8 @@ class WelcomeView final : public QWidget
     Q_OBJECT
 
 public:
-    WelcomeView(OnboardingVariant variant, std::optional<QString> hubBase, QString apiBase,
-        std::function<void()> onGetStarted, QWidget *parent = nullptr);
+    // Its way on is the wizard's footer button.
+    WelcomeView(OnboardingVariant variant, std::optional<QString> hubBase, QString apiBase, QWidget *parent = nullptr);
     ~WelcomeView() override;
 
     bool showsVideo() const;
@@ -44,7 +44,6 @@ private:
     QMediaPlayer *m_player = nullptr;
     QStackedLayout *m_hero;
     QWidget *m_icons;
-    QWidget *m_loading;
     QWidget *m_videoSlot;
 };
 

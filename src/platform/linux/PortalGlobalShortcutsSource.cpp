@@ -8,6 +8,8 @@
 #include <QDBusPendingReply>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 #include "base/MurmelaLog.h"
 #include "platform/linux/DesktopPortal.h"
 #include "platform/SyntheticKeyboard.h"
@@ -25,6 +27,11 @@ const QString kShortcutsSessionInterface = QStringLiteral("org.freedesktop.porta
 // The same at every start: Plasma keeps the keys the user assigned under a component named after
 // the session's token, so a new token would lose them.
 const QString kSessionToken = QStringLiteral("murmela_shortcuts");
+// Plasma's store of the keys its portal binds. Its list of a session's shortcuts is no proof that
+// they are held: a key another client holds is listed all the same, stored as none.
+const QString kKeyStoreService = QStringLiteral("org.kde.kglobalaccel");
+const QString kKeyStorePath = QStringLiteral("/kglobalaccel");
+const QString kKeyStoreInterface = QStringLiteral("org.kde.KGlobalAccel");
 
 using ShortcutList = QList<std::pair<QString, QVariantMap>>;
 
@@ -46,6 +53,44 @@ QHash<QString, QString> shortcutTriggers(const QDBusArgument &argument)
     return triggers;
 }
 
+// Whether a key store's answer names a key: Qt key codes ("ai") or key sequences of them
+// ("a(ai)"); none when it is neither.
+std::optional<bool> namesAKey(const QVariant &answer)
+{
+    if (answer.userType() == qMetaTypeId<QList<int>>()) {
+        const QList<int> keys = answer.value<QList<int>>();
+        return std::any_of(keys.cbegin(), keys.cend(), [](int key) { return key != 0; });
+    }
+    if (answer.userType() != qMetaTypeId<QDBusArgument>())
+        return std::nullopt;
+    const QDBusArgument argument = answer.value<QDBusArgument>();
+    const QString signature = argument.currentSignature();
+    if (signature != QLatin1String("ai") && signature != QLatin1String("a(ai)"))
+        return std::nullopt;
+    bool named = false;
+    const auto keys = [&] {
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            int key = 0;
+            argument >> key;
+            named = named || key != 0;
+        }
+        argument.endArray();
+    };
+    if (signature == QLatin1String("ai")) {
+        keys();
+        return named;
+    }
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        argument.beginStructure();
+        keys();
+        argument.endStructure();
+    }
+    argument.endArray();
+    return named;
+}
+
 // Ctrl (either side or the function bit), Alt, Shift and Super in a key event's flags.
 constexpr quint64 kModifierFlags = 0x40000 | 0x800000 | 0x80000 | 0x20000 | 0x100000;
 
@@ -65,6 +110,7 @@ PortalGlobalShortcutsSource::PortalGlobalShortcutsSource(QDBusConnection connect
 {
     qDBusRegisterMetaType<std::pair<QString, QVariantMap>>();
     qDBusRegisterMetaType<ShortcutList>();
+    qDBusRegisterMetaType<QList<int>>();
     // Declarations come in bursts (every monitor on start); they are bound together.
     m_rebind.setSingleShot(true);
     m_rebind.setInterval(0);
@@ -228,9 +274,10 @@ bool PortalGlobalShortcutsSource::open()
             lose(QStringLiteral("no GlobalShortcuts portal"));
             return;
         }
+        // Told either way: what the desktop offers is known from now on.
         m_interfaceConfirmed = true;
-        if (std::exchange(m_interfaceMissing, false))
-            Q_EMIT approvalChanged();
+        m_interfaceMissing = false;
+        Q_EMIT approvalChanged();
         if (m_listening)
             m_rebind.start();
     });
@@ -374,8 +421,7 @@ void PortalGlobalShortcutsSource::onListResponse(uint response, const QVariantMa
     }
     // The desktop holds them all already (Plasma binds what CreateSession carried, under the kept
     // session token): a BindShortcuts would only open its shortcut settings.
-    setApproved(listed);
-    logBound();
+    confirm(listed);
 }
 
 void PortalGlobalShortcutsSource::bind()
@@ -412,8 +458,7 @@ void PortalGlobalShortcutsSource::onBindResponse(uint response, const QVariantMa
         setApproved({});
         return;
     }
-    setApproved(shortcutTriggers(results.value(QStringLiteral("shortcuts")).value<QDBusArgument>()));
-    logBound();
+    confirm(shortcutTriggers(results.value(QStringLiteral("shortcuts")).value<QDBusArgument>()));
 }
 
 void PortalGlobalShortcutsSource::logBound() const
@@ -459,6 +504,14 @@ void PortalGlobalShortcutsSource::onActivated(
     const auto shortcut = declared(id);
     if (!shortcut || id == m_pending)
         return;
+    if (!m_triggers.contains(id) && m_listed.contains(id)) {
+        // Its store said no key, yet the desktop delivered it (assigned since, say): it is held.
+        m_heard.insert(id);
+        QHash<QString, QString> triggers = m_triggers;
+        triggers.insert(id, m_listed.value(id));
+        MurmelaLog::info(QStringLiteral("Global shortcut confirmed by its press: ") + id);
+        setApproved(triggers);
+    }
     if (shortcut->press.type == KeyEvent::Type::FlagsChanged) {
         m_pending = id;
         m_chordWindow.start();
@@ -522,7 +575,82 @@ void PortalGlobalShortcutsSource::onDeactivated(
 void PortalGlobalShortcutsSource::onShortcutsChanged(const QDBusObjectPath &session, const QDBusArgument &shortcuts)
 {
     if (session.path() == m_session)
-        setApproved(shortcutTriggers(shortcuts));
+        confirm(shortcutTriggers(shortcuts));
+}
+
+void PortalGlobalShortcutsSource::confirm(const QHash<QString, QString> &listed)
+{
+    m_listed = listed;
+    const quint64 round = ++m_confirmRound;
+    if (listed.isEmpty()) {
+        settleConfirmation(round);
+        return;
+    }
+    m_storeAnswers.clear();
+    m_storeQuestions = int(listed.size());
+    for (auto it = listed.cbegin(); it != listed.cend(); ++it)
+        askKeyStore(round, it.key(), QStringLiteral("shortcut"));
+}
+
+void PortalGlobalShortcutsSource::askKeyStore(quint64 round, const QString &id, const QString &method)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kKeyStoreService, kKeyStorePath, kKeyStoreInterface, method);
+    // Where no desktop keeps one, none is started for the question.
+    call.setAutoStartService(false);
+    call << QStringList {kSessionToken, id, QString(), QString()};
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, [this, round, id, method](QDBusPendingCallWatcher *done) {
+            done->deleteLater();
+            if (round != m_confirmRound)
+                return;
+            const QDBusMessage reply = done->reply();
+            StoreAnswer answer = StoreAnswer::Unknown;
+            if (reply.type() == QDBusMessage::ErrorMessage) {
+                const QString name = reply.errorName();
+                // Plasma 6's store answers with key sequences only.
+                if (name == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod") && method == u"shortcut") {
+                    askKeyStore(round, id, QStringLiteral("shortcutKeys"));
+                    return;
+                }
+                if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+                    || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+                    answer = StoreAnswer::NoStore;
+            } else if (const std::optional<bool> named = namesAKey(reply.arguments().value(0))) {
+                answer = *named ? StoreAnswer::Held : StoreAnswer::NotHeld;
+            }
+            m_storeAnswers.insert(id, answer);
+            if (--m_storeQuestions == 0)
+                settleConfirmation(round);
+        });
+}
+
+void PortalGlobalShortcutsSource::settleConfirmation(quint64 round)
+{
+    if (round != m_confirmRound)
+        return;
+    QHash<QString, QString> held;
+    QStringList notHeld;
+    QStringList unknown;
+    for (auto it = m_listed.cbegin(); it != m_listed.cend(); ++it) {
+        const StoreAnswer answer = m_storeAnswers.value(it.key(), StoreAnswer::NoStore);
+        // A press the desktop delivered is proof whatever its store says.
+        if (answer == StoreAnswer::Held || answer == StoreAnswer::NoStore || m_heard.contains(it.key()))
+            held.insert(it.key(), it.value());
+        else
+            (answer == StoreAnswer::NotHeld ? notHeld : unknown)
+                .append(QStringLiteral("%1 (%2)").arg(it.key(), it.value()));
+    }
+    notHeld.sort();
+    unknown.sort();
+    if (!notHeld.isEmpty())
+        MurmelaLog::error(QStringLiteral("Global shortcuts the desktop lists but holds no key for: ")
+            + notHeld.join(QStringLiteral(", ")));
+    if (!unknown.isEmpty())
+        MurmelaLog::error(QStringLiteral("Global shortcuts the desktop lists but could not confirm: ")
+            + unknown.join(QStringLiteral(", ")));
+    setApproved(held);
+    logBound();
 }
 
 void PortalGlobalShortcutsSource::onSessionClosed(const QVariantMap &)
@@ -544,6 +672,10 @@ void PortalGlobalShortcutsSource::closeSession()
     m_sessionShortcuts.clear();
     m_creating = false;
     m_rebindAfterRelease = false;
+    // Answers still on their way are for the session that ended.
+    ++m_confirmRound;
+    m_listed.clear();
+    m_heard.clear();
 }
 
 void PortalGlobalShortcutsSource::releaseActive()

@@ -21,7 +21,10 @@ namespace murmela {
 // user has not approved are listed by unapprovedShortcuts(). Nothing else of the keyboard is heard.
 // A shortcut once bound stays bound while the session lives (a withdrawn one is only no longer
 // delivered): binding again means a new session, which releases held keys and may ask the user,
-// so it happens only when a shortcut is new or changed, and never while one is held. A key other
+// so it happens only when a shortcut is new or changed, and never while one is held. What the
+// portal lists is confirmed where the desktop keeps its keys in a store (Plasma's KGlobalAccel):
+// a shortcut it holds no key for, or that it cannot confirm, counts as unbound until the desktop
+// delivers a press of it. A key other
 // applications use on its own (Escape, a letter) is never bound: the grab is desktop-wide.
 // A modifier bound alone is bound without its side and comes with every chord of that modifier
 // (Ctrl+C): its press is delivered once it has been held for chordWindowMs (the portal says
@@ -41,6 +44,7 @@ public:
     void declareShortcuts(const void *owner, const QList<DeclaredShortcut> &shortcuts) override;
     QList<DeclaredShortcut> unapprovedShortcuts() const override;
     bool offersNoShortcuts() const override { return m_interfaceMissing; }
+    bool knowsWhetherShortcutsAreOffered() const override { return m_interfaceMissing || m_interfaceConfirmed; }
     QString desktopTrigger(const QString &id) const override;
     bool leavesToOtherApplications(const DeclaredShortcut &shortcut) const override;
     // Plasma 5.27 sends Deactivated for a held shortcut at the press of any other key (Escape, a
@@ -88,6 +92,12 @@ private:
     void setApproved(const QHash<QString, QString> &triggers);
     void releaseActive();
     void pressPending();
+    // Keeps of `listed` what the desktop's key store holds (all of it where there is no store).
+    void confirm(const QHash<QString, QString> &listed);
+    void askKeyStore(quint64 round, const QString &id, const QString &method);
+    void settleConfirmation(quint64 round);
+
+    enum class StoreAnswer { Held, NotHeld, Unknown, NoStore };
 
     QDBusConnection m_connection;
     QHash<const void *, QList<DeclaredShortcut>> m_declared;
@@ -96,6 +106,13 @@ private:
     // The shortcuts the desktop has answered for, bound or not: one still on its way is not unbound.
     QSet<QString> m_answered;
     QSet<QString> m_active;
+    // What the portal last listed as bound, and the store's answers for the current round.
+    QHash<QString, QString> m_listed;
+    QHash<QString, StoreAnswer> m_storeAnswers;
+    int m_storeQuestions = 0;
+    quint64 m_confirmRound = 0;
+    // Shortcuts the desktop delivered a press of in this session.
+    QSet<QString> m_heard;
     // A modifier bound alone that is down but not yet delivered, and its wait.
     QString m_pending;
     QTimer m_chordWindow;

@@ -18,7 +18,9 @@ QCoro::Task<ChatResponse> streamChat(QString baseURL, QString token, QString mes
     transfer.headers = {{"Accept", "text/event-stream"}};
     // A stream that keeps sending stays open; silence for the limit ends it as a time-out.
     transfer.idleMs = options.timeoutMs;
+    transfer.totalMs = options.totalMs;
     transfer.stop = options.stop;
+    transfer.sendOnce = true;
 
     SelfChatEvents events(std::move(onDelta), kMaxEventLineBytes, options.stop);
     bool streamed = false;

@@ -42,6 +42,8 @@ struct CallOptions
     ClientFetchRetry::Sleep sleep;
     // The time limit: of the whole request, and of the silence between the stream's bytes.
     int timeoutMs = kTimeoutMs;
+    // The limit of the whole streamed chat, however steadily its bytes come.
+    std::optional<int> totalMs;
     // Told the status as the answer's head arrives, before its body (the streamed chat): a caller
     // learns whether the service took the request before the stream failed.
     std::function<void(int status)> onResponseHead;
@@ -99,7 +101,8 @@ template <typename T> QCoro::Task<T> deleteJSON(QString baseURL, QString token, 
     co_return decode<T>(co_await sending);
 }
 
-// The chat message; `persona_prompt` and `context_block` only when given and not empty.
+// The chat message; `persona_prompt` and `context_block` only when given and not empty. Written
+// once: a connection that drops before the answer throws UrlError networkConnectionLost.
 QCoro::Task<ChatResponse> sendChat(QString baseURL, QString token, QString message, QString mode,
     std::optional<QString> personaPrompt, std::optional<QString> contextBlock, CallOptions options = {});
 
@@ -107,7 +110,8 @@ QCoro::Task<ChatResponse> sendChat(QString baseURL, QString token, QString messa
 // in stream order on this coroutine (a caller that updates the screen posts it to the main
 // thread), and the final "answer" event is the reply. A 2xx that is no event stream is read as one
 // reply. An "error" event throws Error ("SelfClient", -1, its text); a stream that ends without an
-// answer throws UrlError cannotParseResponse. Sent once; 60 s without a byte is a time-out.
+// answer throws UrlError cannotParseResponse. Written once, as sendChat is; 60 s without a byte, or
+// the options' total limit, is a time-out.
 QCoro::Task<ChatResponse> streamChat(QString baseURL, QString token, QString message, QString mode,
     std::optional<QString> personaPrompt, std::optional<QString> contextBlock,
     std::function<void(const QString &delta)> onDelta, CallOptions options = {});

@@ -27,9 +27,19 @@ QByteArray chatBody(const QString &message, const QString &mode, const std::opti
 QCoro::Task<ChatResponse> sendChat(QString baseURL, QString token, QString message, QString mode,
     std::optional<QString> personaPrompt, std::optional<QString> contextBlock, CallOptions options)
 {
-    auto sending = send("POST", std::move(baseURL), std::move(token), QStringLiteral("/self/chat"),
-        chatBody(message, mode, personaPrompt, contextBlock, false), std::move(options));
-    co_return decode<ChatResponse>(co_await sending);
+    AccountHttp::Transfer transfer;
+    transfer.method = "POST";
+    transfer.url = address(baseURL, QStringLiteral("/self/chat"));
+    transfer.bearerToken = token;
+    transfer.body = chatBody(message, mode, personaPrompt, contextBlock, false);
+    transfer.idleMs = options.timeoutMs;
+    transfer.totalMs = options.timeoutMs;
+    transfer.stop = options.stop;
+    transfer.sendOnce = true;
+    auto sending = AccountHttp::transfer(std::move(transfer));
+    const AccountHttp::Reply reply = co_await sending;
+    check(reply);
+    co_return decode<ChatResponse>(reply.body);
 }
 
 QCoro::Task<Brief> postBrief(

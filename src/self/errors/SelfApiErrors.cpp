@@ -75,20 +75,29 @@ QString body(SelfErrorKind kind, const std::optional<QString> &detail)
 QString failureText(const std::exception &error)
 {
     // The service's body may echo what was sent and is no text for the user: the status goes to
-    // the log, a plain sentence to the section.
-    const std::optional<UrlError::Code> code = UrlError::codeOf(error);
+    // the log, a plain sentence to the section. The assistant's own refusals and an answer that
+    // did not decode are told without a log line.
     const auto *own = dynamic_cast<const Error *>(&error);
-    if (code) {
+    const SelfErrorKind kind = classify(error);
+    const bool told = !UrlError::codeOf(error)
+        && (kind == SelfErrorKind::disabled || kind == SelfErrorKind::trainingOptOut
+            || (own && own->domain() == QLatin1String("json")));
+    if (!told)
         MurmelaLog::error(QStringLiteral("Self request failed: ") + logText(error));
+    return plainFailureText(error);
+}
+
+QString plainFailureText(const std::exception &error)
+{
+    if (UrlError::codeOf(error))
         return requestFailureText(error);
-    }
     const SelfErrorKind kind = classify(error);
     if (kind == SelfErrorKind::disabled || kind == SelfErrorKind::trainingOptOut)
         return body(kind, std::nullopt);
+    const auto *own = dynamic_cast<const Error *>(&error);
     if (own && own->domain() == QLatin1String("json"))
         return requestFailureText(error);
     const int status = own ? own->code() : 0;
-    MurmelaLog::error(QStringLiteral("Self request failed: ") + logText(error));
     if (status == 401 || kind == SelfErrorKind::unauthorized)
         return body(SelfErrorKind::unauthorized, std::nullopt);
     if (status == 404 || status == 405 || status == 501)

@@ -25,7 +25,9 @@ void reportApiFailure(const std::exception &error, const QString &screen, const 
     // The service groups its reports by this form, which the other platforms' clients share.
     const QString fingerprint = QStringLiteral("macos_self_") + kindWord + QLatin1Char('_') + screen + suffix;
     const QString label = endpoint.isEmpty() ? screen : endpoint;
-    const QString message = QStringLiteral("Self ") + label + QStringLiteral(": ") + SelfApiErrors::message(error);
+    // The origin and the status or transport code, as the log has them: the service's body may
+    // echo what was sent.
+    const QString message = QStringLiteral("Self ") + label + QStringLiteral(": ") + SelfApiErrors::logText(error);
     const QMap<QString, QString> extra {{QStringLiteral("screen"), screen},
         {QStringLiteral("surface"), QStringLiteral("self")}, {QStringLiteral("endpoint"), label},
         {QStringLiteral("kind"), kindWord}};

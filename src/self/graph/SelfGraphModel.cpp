@@ -26,6 +26,12 @@ constexpr double kDamping = 0.86;
 constexpr double kMargin = 24;
 constexpr double kZoomStep = 1.15;
 
+// The disc that holds `count` nodes each the springs' rest length from the next.
+double spreadRadius(qsizetype count)
+{
+    return kRestLength * std::sqrt(double(count)) / 2;
+}
+
 bool holds(const QString &text, const QString &query)
 {
     return text.toLower().contains(query);
@@ -152,7 +158,8 @@ QList<qsizetype> Filter::visibleEdges(const Snapshot &graph) const
 }
 
 Layout::Layout(QSizeF canvasSize)
-    : m_size(canvasSize)
+    : m_baseSize(canvasSize)
+    , m_size(canvasSize)
 {
 }
 
@@ -160,6 +167,14 @@ void Layout::seed(const Snapshot &graph)
 {
     m_frame = 0;
     const qsizetype count = graph.entities.size();
+    // Room for every node at the springs' rest length from the next, so that the repulsion does
+    // not push them against the walls; the canvas fits what they take.
+    const double side = 2 * (spreadRadius(count) + kMargin);
+    m_size = QSizeF(std::max(m_baseSize.width(), side), std::max(m_baseSize.height(), side));
+    if (count >= kSpreadFrom) {
+        spread(graph);
+        return;
+    }
     const double cx = m_size.width() / 2;
     const double cy = m_size.height() / 2;
     QList<SimNode> nodes;
@@ -174,6 +189,27 @@ void Layout::seed(const Snapshot &graph)
     setNodes(std::move(nodes), 0);
 }
 
+void Layout::spread(const Snapshot &graph)
+{
+    // A sunflower's seeds: each node as far from the others as the rest length, in a disc that
+    // grows with the count, so that none is pushed against the space's edge.
+    const qsizetype count = graph.entities.size();
+    const double radius = spreadRadius(count);
+    const double cx = m_size.width() / 2;
+    const double cy = m_size.height() / 2;
+    const double golden = std::numbers::pi * (3 - std::sqrt(5.0));
+    QList<SimNode> nodes;
+    nodes.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const GraphClient::Entity &entity = graph.entities.at(i);
+        const double r = radius * std::sqrt((double(i) + 0.5) / double(count));
+        const double angle = golden * double(i);
+        nodes.append(
+            SimNode {entity.id, entity.name, entity.kind, cx + r * std::cos(angle), cy + r * std::sin(angle), 0, 0});
+    }
+    setNodes(std::move(nodes), kStepBudget);
+}
+
 void Layout::setNodes(QList<SimNode> nodes, int frame)
 {
     m_nodes = std::move(nodes);
@@ -183,6 +219,26 @@ void Layout::setNodes(QList<SimNode> nodes, int frame)
     for (qsizetype i = 0; i < m_nodes.size(); ++i)
         if (!m_index.contains(m_nodes.at(i).id))
             m_index.insert(m_nodes.at(i).id, i); // the first node of an id
+    updateBounds();
+}
+
+void Layout::updateBounds()
+{
+    if (m_nodes.isEmpty()) {
+        m_bounds = QRectF();
+        return;
+    }
+    double left = m_nodes.first().x;
+    double right = left;
+    double top = m_nodes.first().y;
+    double bottom = top;
+    for (const SimNode &node : std::as_const(m_nodes)) {
+        left = std::min(left, node.x);
+        right = std::max(right, node.x);
+        top = std::min(top, node.y);
+        bottom = std::max(bottom, node.y);
+    }
+    m_bounds = QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
 std::optional<QPointF> Layout::nodePoint(const QString &id) const
@@ -245,6 +301,7 @@ void Layout::step(const Snapshot &graph, const QList<qsizetype> &visibleEdges, c
         node.y = std::min(std::max(node.y + node.vy, kMargin), m_size.height() - kMargin);
     }
     m_nodes = std::move(next);
+    updateBounds();
 }
 
 bool Layout::tick(const Snapshot &graph, const Filter &filter, bool reduceMotion)
@@ -289,11 +346,15 @@ QString nodeLabel(const QString &name)
 QList<qsizetype> sortedByName(const Snapshot &graph, const QLocale &locale)
 {
     QCollator collator(locale);
+    // Each name's key made once: comparing names again and again is most of sorting thousands.
+    QList<QCollatorSortKey> keys;
+    keys.reserve(graph.entities.size());
+    for (const GraphClient::Entity &entity : graph.entities)
+        keys.append(collator.sortKey(entity.name));
     QList<qsizetype> order(graph.entities.size());
     std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return collator.compare(graph.entities.at(a).name, graph.entities.at(b).name) < 0;
-    });
+    std::stable_sort(
+        order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return keys.at(a).compare(keys.at(b)) < 0; });
     return order;
 }
 

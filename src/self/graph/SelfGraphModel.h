@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QSet>
 #include <QSizeF>
 #include <QString>
@@ -66,11 +67,15 @@ struct SimNode
 };
 
 // The force-directed layout in the simulation space: seeded on rings, moved by repulsion, springs
-// along the visible edges and a pull to the centre, 200 steps a seeding. No randomness.
+// along the visible edges and a pull to the centre, 200 steps a seeding. No randomness. The space
+// grows with the count so that the nodes have room at the springs' rest length. A graph of
+// kSpreadFrom entities or more is seeded evenly over it and stays so: its repulsion alone would
+// take seconds a step.
 class Layout
 {
 public:
     static constexpr int kStepBudget = 200;
+    static constexpr qsizetype kSpreadFrom = 5000;
 
     explicit Layout(QSizeF canvasSize = {640, 420});
 
@@ -86,11 +91,18 @@ public:
     int frame() const { return m_frame; }
     bool settled() const { return m_frame >= kStepBudget; }
     QSizeF canvasSize() const { return m_size; }
+    // The smallest rectangle holding every node's centre; empty without nodes.
+    QRectF bounds() const { return m_bounds; }
     // The first node of that id.
     std::optional<QPointF> nodePoint(const QString &id) const;
 
 private:
+    void spread(const Snapshot &graph);
+    void updateBounds();
+
+    QSizeF m_baseSize;
     QSizeF m_size;
+    QRectF m_bounds;
     QList<SimNode> m_nodes;
     QHash<QString, qsizetype> m_index;
     int m_frame = 0;

@@ -1,9 +1,10 @@
 // Sending a message to the assistant and streaming its reply into the Self window.
+#include <algorithm>
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QPointer>
 
-#include "account/ClientFetchRetry.h"
 #include "account/OrchestrationClient.h"
 #include "account/UrlError.h"
 #include "base/Coro.h"
@@ -29,17 +30,23 @@ QString nowText()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
-// Whether a failed stream may be sent again as a plain request: only when the service never
-// began a 2xx answer, so it cannot have taken the message (a transport failure or a 5xx).
-bool mayFallBack(const std::exception &error, bool answerBegan)
+// Whether the service may have read a request that failed with `error`: any failure but one
+// before the connection was made (and an answer, which says it was read).
+bool mayHaveArrived(const std::exception &error)
 {
-    if (answerBegan)
+    const std::optional<UrlError::Code> code = UrlError::codeOf(error);
+    if (!code)
         return false;
-    if (const auto *status = dynamic_cast<const HttpStatusError *>(&error))
-        return status->code() >= 500;
-    if (const auto *url = dynamic_cast<const UrlError *>(&error))
-        return url->urlCode() != UrlError::Code::cancelled;
-    return false;
+    switch (*code) {
+    case UrlError::Code::cannotConnectToHost:
+    case UrlError::Code::cannotFindHost:
+    case UrlError::Code::dnsLookupFailed:
+    case UrlError::Code::notConnectedToInternet:
+    case UrlError::Code::badURL:
+        return false;
+    default:
+        return true;
+    }
 }
 
 } // namespace
@@ -84,6 +91,8 @@ QCoro::Task<void> SelfWindowModel::sendChat()
         setSectionNotes(SelfApiErrors::body(*m_blockKind));
         co_return;
     }
+    if (m_busy)
+        co_return;
     const QString text = m_chatInput.trimmed();
     if (text.isEmpty())
         co_return;
@@ -110,12 +119,17 @@ QCoro::Task<void> SelfWindowModel::sendChat()
         }(*session, payload),
         QStringLiteral("Self phrase event"));
 
+    // On disk before the request may go: a quit or a kill while the service holds its answer
+    // finds the text at the next start, and the field's draft is free for what is typed next.
+    SelfCompanionDraftStore::setPending(text);
     m_busy = true;
     m_chatInput.clear();
     SelfCompanionDraftStore::clear();
     Q_EMIT chatInputChanged(m_chatInput);
     m_followUps.clear();
     setStreaming(QString());
+    // Sent again: the copy a restart showed as not sent goes.
+    m_messages.removeIf([this](const SelfClient::ChatMessage &message) { return isNotSent(message.id); });
     SelfClient::ChatMessage mine;
     mine.id = selfLocalMessageID(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
     mine.role = QStringLiteral("user");
@@ -124,6 +138,8 @@ QCoro::Task<void> SelfWindowModel::sendChat()
     mine.created_at = nowText();
     const QString mineID = mine.id;
     m_messages.append(mine);
+    m_chatStop = std::stop_source();
+    const std::stop_token stop = m_chatStop.get_token();
     Q_EMIT messagesChanged();
     Q_EMIT changed();
 
@@ -132,21 +148,22 @@ QCoro::Task<void> SelfWindowModel::sendChat()
     if (!guard)
         co_return;
 
-    auto prompt = [this]() -> std::optional<QString> {
-        const QString value = m_hooks.personaPrompt();
-        return value.isEmpty() ? std::nullopt : std::optional(value);
-    };
+    const QString persona = m_hooks.personaPrompt();
     bool answerBegan = false;
     std::optional<SelfClient::ChatResponse> reply;
-    bool fallBack = false;
-    // The last failure in a plain sentence; the service's text is never shown.
+    std::optional<UrlError::Code> transport;
+    // The failure in a plain sentence; the service's text is never shown.
     QString failure;
     try {
         SelfClient::CallOptions options;
+        options.stop = stop;
+        options.timeoutMs = m_replyLimits.silenceMs;
+        options.totalMs = m_replyLimits.totalMs;
         options.onResponseHead = [&answerBegan](int status) { answerBegan = status >= 200 && status <= 299; };
         QPointer<SelfWindowModel> target(this);
         auto streaming = SelfClient::streamChat(
-            session->baseURL, session->token, text, m_mode, prompt(), std::nullopt,
+            session->baseURL, session->token, text, m_mode, persona.isEmpty() ? std::nullopt : std::optional(persona),
+            std::nullopt,
             [target](const QString &delta) {
                 if (target)
                     target->appendDelta(delta);
@@ -154,54 +171,98 @@ QCoro::Task<void> SelfWindowModel::sendChat()
             std::move(options));
         reply = co_await streaming;
     } catch (const std::exception &error) {
-        fallBack = mayFallBack(error, answerBegan);
-        if (!fallBack) {
+        transport = UrlError::codeOf(error);
+        // A stop is the user's: nothing went wrong. No plain request follows a failure: the
+        // service may have read this one.
+        if (!stop.stop_requested()) {
             failure = SelfApiErrors::failureText(error);
+            if (mayHaveArrived(error))
+                failure += QLatin1Char(' ') + uitext::t(u"self.error.mayHaveArrived");
             if (guard) {
                 SelfTelemetry::reportApiFailure(
                     error, QStringLiteral("companion"), QStringLiteral("/self/chat"), session->baseURL, session->token);
             }
         }
     }
+    // Answered, or begun: the service has the message, whatever becomes of this window.
+    if (reply || answerBegan)
+        SelfCompanionDraftStore::clearPending(text);
     if (!guard)
         co_return;
     if (reply) {
-        applyReply(*reply, true);
+        applyReply(*reply);
         co_return;
     }
-    if (fallBack) {
-        try {
-            auto sending = SelfClient::sendChat(session->baseURL, session->token, text, m_mode, prompt(), std::nullopt);
-            reply = co_await sending;
-        } catch (const std::exception &error) {
-            failure = SelfApiErrors::failureText(error);
-            if (guard) {
-                SelfTelemetry::reportApiFailure(
-                    error, QStringLiteral("companion"), QStringLiteral("/self/chat"), session->baseURL, session->token);
-            }
-        }
-        if (!guard)
-            co_return;
-        if (reply) {
-            applyReply(*reply, false);
-            co_return;
-        }
-    }
 
-    // Nothing was answered: the message is withdrawn and its text goes back to the input.
-    m_sectionNotes = failure;
-    m_chatInput = text;
-    SelfCompanionDraftStore::setMemoryDraft(text);
-    SelfCompanionDraftStore::save(text);
-    Q_EMIT chatInputChanged(text);
-    m_messages.removeIf([&mineID](const SelfClient::ChatMessage &message) { return message.id == mineID; });
+    // Stopped, or cut by a time limit, while it streamed: what came stays beside the message.
+    const QString partial = m_streaming.value_or(QString()).trimmed();
+    const bool cut = stop.stop_requested() || transport == UrlError::Code::timedOut;
+    if (answerBegan && cut && !partial.isEmpty()) {
+        SelfClient::ChatMessage theirs;
+        theirs.id = QStringLiteral("local-a-") + mineID.mid(int(qstrlen(kSelfLocalMessagePrefix)));
+        theirs.role = QStringLiteral("assistant");
+        theirs.mode = m_mode;
+        theirs.content = partial;
+        theirs.created_at = nowText();
+        m_messages.append(theirs);
+        m_sectionNotes = stop.stop_requested() ? std::nullopt : std::optional(uitext::t(u"self.error.replyCut"));
+    } else {
+        // Nothing was answered: the message is withdrawn and its text goes back to the input.
+        m_sectionNotes = failure.isEmpty() ? std::nullopt : std::optional(failure);
+        restoreInput(text);
+        SelfCompanionDraftStore::clearPending(text);
+        m_messages.removeIf([&mineID](const SelfClient::ChatMessage &message) { return message.id == mineID; });
+    }
     m_busy = false;
     Q_EMIT messagesChanged();
     setStreaming(std::nullopt);
     Q_EMIT changed();
 }
 
-void SelfWindowModel::applyReply(const SelfClient::ChatResponse &reply, bool streamed)
+void SelfWindowModel::stopChat()
+{
+    if (m_busy)
+        m_chatStop.request_stop();
+}
+
+void SelfWindowModel::restoreInput(const QString &text)
+{
+    const QString typed = m_chatInput.trimmed();
+    m_chatInput = typed.isEmpty() || typed == text ? text : text + QLatin1Char('\n') + typed;
+    SelfCompanionDraftStore::setMemoryDraft(m_chatInput);
+    SelfCompanionDraftStore::save(m_chatInput);
+    Q_EMIT chatInputChanged(m_chatInput);
+}
+
+void SelfWindowModel::restoreUnsent(const std::optional<QList<SelfClient::ChatMessage>> &history)
+{
+    const std::optional<QString> pending = SelfCompanionDraftStore::pending();
+    // A send of this window's own still runs: the pending message is its.
+    if (!pending || m_busy)
+        return;
+    const QString text = pending->trimmed();
+    if (history && std::any_of(history->cbegin(), history->cend(), [&text](const SelfClient::ChatMessage &message) {
+            return message.role == u"user" && message.content.trimmed() == text;
+        })) {
+        SelfCompanionDraftStore::clearPending(*pending);
+        return;
+    }
+    if (!m_chatInput.contains(text))
+        restoreInput(text);
+    // In the draft now, which keeps it from here on.
+    SelfCompanionDraftStore::clearPending(*pending);
+    m_messages.removeIf([this](const SelfClient::ChatMessage &message) { return isNotSent(message.id); });
+    SelfClient::ChatMessage unsent;
+    unsent.id = QString::fromLatin1(kNotSentMessageID);
+    unsent.role = QStringLiteral("user");
+    unsent.mode = m_mode;
+    unsent.content = text;
+    unsent.created_at = nowText();
+    m_messages.append(unsent);
+    Q_EMIT messagesChanged();
+}
+
+void SelfWindowModel::applyReply(const SelfClient::ChatResponse &reply)
 {
     SelfClient::ChatMessage theirs;
     theirs.id = reply.message_id;
@@ -214,21 +275,19 @@ void SelfWindowModel::applyReply(const SelfClient::ChatResponse &reply, bool str
     if (reply.suggested_actions && !reply.suggested_actions->isEmpty())
         m_messageActions.insert(reply.message_id, *reply.suggested_actions);
     m_followUps = reply.suggested_questions.value_or(QStringList());
-    if (streamed) {
-        QStringList labels;
-        const std::pair<std::optional<bool>, const char16_t *> flags[] = {
-            {reply.life_context_used, u"self.ctxLife"},
-            {reply.graph_context_used, u"self.ctxGraph"},
-            {reply.mind_context_used, u"self.ctxMind"},
-            {reply.context_used, u"self.ctxContext"},
-        };
-        for (const auto &[used, key] : flags) {
-            if (used.value_or(false))
-                labels.append(uitext::t(key));
-        }
-        m_contextFlags = labels.isEmpty() ? std::nullopt : std::optional(labels.join(QStringLiteral(" \u00B7 ")));
-        m_blockKind.reset();
+    QStringList labels;
+    const std::pair<std::optional<bool>, const char16_t *> flags[] = {
+        {reply.life_context_used, u"self.ctxLife"},
+        {reply.graph_context_used, u"self.ctxGraph"},
+        {reply.mind_context_used, u"self.ctxMind"},
+        {reply.context_used, u"self.ctxContext"},
+    };
+    for (const auto &[used, key] : flags) {
+        if (used.value_or(false))
+            labels.append(uitext::t(key));
     }
+    m_contextFlags = labels.isEmpty() ? std::nullopt : std::optional(labels.join(QStringLiteral(" \u00B7 ")));
+    m_blockKind.reset();
     m_sectionNotes.reset();
     m_busy = false;
     Q_EMIT messagesChanged();

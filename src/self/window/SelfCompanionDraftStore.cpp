@@ -1,5 +1,6 @@
 #include "self/window/SelfCompanionDraftStore.h"
 
+#include "base/UserDefaults.h"
 #include "foundation/navigation/DraftDefaults.h"
 
 namespace murmela {
@@ -46,6 +47,29 @@ void SelfCompanionDraftStore::clear()
 {
     memory().clear();
     draftDefaults::setOrRemove(key(), std::nullopt);
+}
+
+std::optional<QString> SelfCompanionDraftStore::pending()
+{
+    std::optional<QString> text = draftDefaults::text(QString::fromLatin1(kPendingKey));
+    if (text && text->trimmed().isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+void SelfCompanionDraftStore::setPending(const QString &text)
+{
+    draftDefaults::setOrRemove(QString::fromLatin1(kPendingKey), text);
+    // A kill right after must find it: the defaults otherwise reach the disk a turn later.
+    UserDefaults::shared().sync();
+}
+
+void SelfCompanionDraftStore::clearPending(const QString &text)
+{
+    if (pending() != text)
+        return;
+    draftDefaults::setOrRemove(QString::fromLatin1(kPendingKey), std::nullopt);
+    UserDefaults::shared().sync();
 }
 
 } // namespace murmela

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 namespace murmela {
@@ -21,6 +23,15 @@ public:
     static QString load();
     // Empties memory and removes the stored entry: the message was sent.
     static void clear();
+
+    // The message whose send the service has not answered yet, under "self.companion.pending":
+    // on disk before its request goes, so that a quit or a kill during the send leaves it there.
+    static constexpr const char *kPendingKey = "self.companion.pending";
+    static std::optional<QString> pending();
+    // Stored and written to disk at once.
+    static void setPending(const QString &text);
+    // Removes the pending message when it is `text` (a later send's stays), written to disk at once.
+    static void clearPending(const QString &text);
 };
 
 } // namespace murmela

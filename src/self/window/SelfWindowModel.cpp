@@ -257,11 +257,13 @@ QCoro::Task<void> SelfWindowModel::reload()
 
     m_chatLoading = true;
     Q_EMIT changed();
+    std::optional<QList<SelfClient::ChatMessage>> fetchedHistory;
     try {
         auto fetching = SelfClient::chatHistory(base, token);
         const SelfClient::ChatHistory history = co_await fetching;
         if (!guard)
             co_return;
+        fetchedHistory = history.items.value_or(QList<SelfClient::ChatMessage>());
         // A reply being sent owns the transcript: this history is already old.
         if (!m_busy && !m_streaming) {
             m_messages = mergeSelfChatHistory(m_messages, history.items.value_or(QList<SelfClient::ChatMessage>()));
@@ -329,6 +331,7 @@ QCoro::Task<void> SelfWindowModel::reload()
             Q_EMIT chatInputChanged(draft);
         }
     }
+    restoreUnsent(fetchedHistory);
     if (!block && notes.isEmpty())
         bindBioDrafts(m_bioInput);
     // A bio an earlier view or run could not save is offered again over the service's one.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -37,6 +38,10 @@ class SelfWindowModel final : public QObject
 public:
     // The fewest milliseconds between two redraws of a streaming reply: at most 20 a second.
     static constexpr int kStreamRedrawMs = 50;
+    // The longest a reply may stream, however steadily its bytes come.
+    static constexpr int kReplyMaxMs = 5 * 60 * 1000;
+    // The id of the message a restart found unanswered, shown as not sent.
+    static constexpr const char *kNotSentMessageID = "local-not-sent";
     static constexpr const char *kChatSent = "murmela.selfChatSent";
     static constexpr const char *kSelfOutboxChanged = "murmela.selfOutboxChanged";
     static constexpr const char *kMindOutboxChanged = "murmela.mindOutboxChanged";
@@ -86,6 +91,16 @@ public:
     std::optional<QString> lastAssistantReply() const;
     // The label of a companion mode; any other text is itself.
     static QString modeLabel(const QString &mode);
+    // Whether the message is the one a restart found unanswered.
+    bool isNotSent(const QString &messageID) const { return messageID == QLatin1String(kNotSentMessageID); }
+
+    // The time limits of a reply: the silence between its bytes and the whole of it.
+    struct ReplyLimits
+    {
+        int silenceMs = SelfClient::kTimeoutMs;
+        int totalMs = kReplyMaxMs;
+    };
+    void setReplyLimits(ReplyLimits limits) { m_replyLimits = limits; }
 
     // The sync status: pending changes plus queued requests, and the time of the last sync.
     int syncBacklog() const;
@@ -93,6 +108,9 @@ public:
 
     // Operations the views start.
     QCoro::Task<void> sendChat();
+    // Ends the reply being sent: what came of it stays; with nothing come, the text goes back to
+    // the input.
+    void stopChat();
     QCoro::Task<void> toggleVoiceInput();
     QCoro::Task<void> toggleLive();
     QCoro::Task<void> runAction(SelfAction action);
@@ -133,7 +151,12 @@ private:
     void setStreaming(std::optional<QString> text);
     void appendDelta(const QString &delta);
     void flushStreaming();
-    void applyReply(const SelfClient::ChatResponse &reply, bool streamed);
+    void applyReply(const SelfClient::ChatResponse &reply);
+    // The text of an unanswered send back in the input, before what was typed since.
+    void restoreInput(const QString &text);
+    // A message a send left unanswered at the last quit: taken by the service when its history
+    // holds it, else back in the input and shown as not sent.
+    void restoreUnsent(const std::optional<QList<SelfClient::ChatMessage>> &history);
     void applyContextPrefs(const UserPreferencesClient::Preferences &prefs);
     void bindBioDrafts(const QString &baseline);
     QCoro::Task<void> refreshContextIfNeeded(SelfSession session);
@@ -172,6 +195,8 @@ private:
     std::optional<QString> m_actionResult;
     int m_outboxCount = 0;
     bool m_restoringInput = false;
+    ReplyLimits m_replyLimits;
+    std::stop_source m_chatStop;
 
     QTimer m_streamRedraw;
     QElapsedTimer m_sinceRedraw;

@@ -13,7 +13,9 @@
 #include <QVBoxLayout>
 
 #include "foundation/appearance/ReadableInk.h"
+#include "foundation/ui/AccessibleChoice.h"
 #include "foundation/ui/ApplicationTheme.h"
+#include "foundation/ui/PickedButton.h"
 #include "foundation/ui/PlainLabel.h"
 #include "foundation/ui/TextContrast.h"
 
@@ -62,6 +64,8 @@ SettingsPage::SettingsPage(const QString &title, QWidget *parent)
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Not a stop of its own in the Tab order: the controls inside are.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *content = new QWidget;
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(Grid::page, Grid::page, Grid::page, Grid::page);
@@ -162,7 +166,7 @@ QList<QAbstractButton *> SettingsPage::radios(
         rows(section)->addWidget(radio);
         buttons.append(radio);
     }
-    QObject::connect(group, &QButtonGroup::idClicked, section, [onPick = std::move(onPick)](int index) {
+    onPicked(group, section, [onPick = std::move(onPick)](int index) {
         if (onPick)
             onPick(index);
     });
@@ -208,6 +212,8 @@ QAbstractButton *SettingsPage::choiceRow(
 {
     // A flat checkable button holding its two lines: pressed with the keyboard as with the mouse.
     auto *row = new QPushButton(section);
+    // One of a set: a screen reader hears a radio button.
+    AccessibleChoice::markExclusive(row);
     row->setFlat(true);
     row->setCheckable(true);
     row->setChecked(selected);

@@ -50,48 +50,81 @@ QPushButton *linkButton(QGroupBox *section, const QString &label, const QUrl &ur
     return link;
 }
 
+// The account's scripts record: the switch and its three sub-switches as stored, an empty object
+// when the account has none yet; none when it could not be read.
+QCoro::Task<std::optional<QJsonObject>> fetchScripts(AuthStore *auth, QString base)
+{
+    auto pendingToken = auth->validAccessToken(base);
+    const QString token = co_await pendingToken;
+    AccountHttp::Request request;
+    request.url = AccountHttp::joined(base, QStringLiteral("/sync/preferences"));
+    if (!request.url.isValid())
+        co_return std::nullopt;
+    request.bearerToken = token;
+    auto pendingReply = AccountHttp::exchange(request);
+    const AccountHttp::Reply reply = co_await pendingReply;
+    if (reply.status != 200)
+        co_return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(reply.body);
+    if (!document.isObject())
+        co_return std::nullopt;
+    co_return document.object().value(QStringLiteral("mind_scripts_lite")).toObject();
+}
+
 QCoro::Task<void> loadScripts(QPointer<SettingsPrivacyTab> tab, AuthStore *auth, QString base)
 {
     if (!auth->isLoggedIn())
         co_return;
     try {
-        auto pendingToken = auth->validAccessToken(base);
-        const QString token = co_await pendingToken;
-        AccountHttp::Request request;
-        request.url = AccountHttp::joined(base, QStringLiteral("/sync/preferences"));
-        if (!request.url.isValid())
-            co_return;
-        request.bearerToken = token;
-        auto pendingReply = AccountHttp::exchange(request);
-        const AccountHttp::Reply reply = co_await pendingReply;
-        if (!tab || reply.status != 200)
-            co_return;
-        const QJsonDocument document = QJsonDocument::fromJson(reply.body);
-        if (!document.isObject())
-            co_return;
-        const QJsonValue scripts = document.object().value(QStringLiteral("mind_scripts_lite"));
-        if (!scripts.isObject())
-            co_return;
-        const QJsonValue enabled = scripts.toObject().value(QStringLiteral("enabled"));
-        tab->scriptsLoaded(enabled.isBool() && enabled.toBool());
+        auto pendingFetch = fetchScripts(auth, base);
+        const std::optional<QJsonObject> scripts = co_await pendingFetch;
+        if (tab && scripts)
+            tab->scriptsLoaded(*scripts);
     } catch (...) {
         // A failed load leaves the switch where it was.
     }
 }
 
-QCoro::Task<void> saveScripts(QPointer<SettingsPrivacyTab> tab, AuthStore *auth, QString base, bool enabled)
+// The record to send for the switch at `enabled`: the sub-switches as the account holds them, the
+// service's defaults only for those it holds none of.
+QJsonObject scriptsRecord(const QJsonObject &stored, bool enabled)
 {
-    try {
-        auto pendingToken = auth->validAccessToken(base);
-        const QString token = co_await pendingToken;
-        const QJsonObject fields {{QStringLiteral("mind_scripts_lite"),
-            QJsonObject {{QStringLiteral("enabled"), enabled}, {QStringLiteral("after_ready_analyze"), true},
-                {QStringLiteral("after_research_briefing"), true}, {QStringLiteral("after_ready_related"), false}}}};
-        auto pendingSave = UserPreferencesClient::savePreferences(fields, base, token);
-        co_await pendingSave;
-    } catch (...) {
-        // No session: the switch keeps the position the user chose.
+    QJsonObject record {{QStringLiteral("after_ready_analyze"), true},
+        {QStringLiteral("after_research_briefing"), true}, {QStringLiteral("after_ready_related"), false}};
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        if (const QJsonValue value = stored.value(it.key()); value.isBool())
+            it.value() = value;
     }
+    record.insert(QStringLiteral("enabled"), enabled);
+    return record;
+}
+
+QCoro::Task<void> saveScripts(
+    QPointer<SettingsPrivacyTab> tab, AuthStore *auth, QString base, std::optional<QJsonObject> stored, bool enabled)
+{
+    bool unread = false;
+    try {
+        // Read first when the tab could not: the sub-switches are never overwritten unread.
+        if (!stored) {
+            auto pendingFetch = fetchScripts(auth, base);
+            stored = co_await pendingFetch;
+        }
+        unread = !stored;
+        if (stored) {
+            auto pendingToken = auth->validAccessToken(base);
+            const QString token = co_await pendingToken;
+            const QJsonObject fields {{QStringLiteral("mind_scripts_lite"), scriptsRecord(*stored, enabled)}};
+            auto pendingSave = UserPreferencesClient::savePreferences(fields, base, token);
+            co_await pendingSave;
+            if (tab)
+                tab->scriptsLoaded(fields.value(QStringLiteral("mind_scripts_lite")).toObject());
+        }
+    } catch (...) {
+        // No session or no answer: the switch keeps the position the user chose.
+    }
+    // Nothing was sent when the record stayed unread: the switch shows the account's position again.
+    if (tab && unread)
+        tab->scriptsNotSent(!enabled);
     if (tab)
         tab->scriptsSaved();
 }
@@ -284,10 +317,12 @@ void SettingsPrivacyTab::loadScriptsSetting()
         QStringLiteral("knowledge-base scripts preference load"));
 }
 
-void SettingsPrivacyTab::scriptsLoaded(bool enabled)
+void SettingsPrivacyTab::scriptsLoaded(const QJsonObject &scripts)
 {
     // The account's own value: shown, not sent back.
-    m_scriptsEnabled = enabled;
+    m_scripts = scripts;
+    const QJsonValue enabled = scripts.value(QStringLiteral("enabled"));
+    m_scriptsEnabled = enabled.isBool() && enabled.toBool();
     m_page->redraw();
 }
 
@@ -298,8 +333,13 @@ void SettingsPrivacyTab::userSetScripts(bool enabled)
         return;
     m_scriptsBusy = true;
     m_page->redraw();
-    detach(saveScripts(this, m_context.authStore, m_context.configStore->config().apiBaseURL, enabled),
+    detach(saveScripts(this, m_context.authStore, m_context.configStore->config().apiBaseURL, m_scripts, enabled),
         QStringLiteral("knowledge-base scripts preference save"));
+}
+
+void SettingsPrivacyTab::scriptsNotSent(bool before)
+{
+    m_scriptsEnabled = before;
 }
 
 void SettingsPrivacyTab::scriptsSaved()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include <QJsonObject>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,10 +28,12 @@ public:
     bool scriptsBusy() const { return m_scriptsBusy; }
     QDoubleSpinBox *voiceMaxGB() const { return m_voiceMaxGB; }
 
-    // The account's value arrived: shown, and not sent back.
-    void scriptsLoaded(bool enabled);
-    // The user turned the switch: saved with its three fixed companions.
+    // The account's record arrived: shown, and not sent back.
+    void scriptsLoaded(const QJsonObject &scripts);
+    // The user turned the switch: saved with its three sub-switches as the account holds them.
     void userSetScripts(bool enabled);
+    // The account's record could not be read, so the change was not sent: back to `before`.
+    void scriptsNotSent(bool before);
     void scriptsSaved();
 
 private:
@@ -38,6 +43,8 @@ private:
     SettingsPage *m_page;
     QDoubleSpinBox *m_voiceMaxGB = nullptr;
     QPointer<QCheckBox> m_scriptsSwitch;
+    // The account's scripts record as last read or saved; none until one was.
+    std::optional<QJsonObject> m_scripts;
     bool m_scriptsEnabled = false;
     bool m_scriptsBusy = false;
 };

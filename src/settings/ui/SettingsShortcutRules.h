@@ -25,6 +25,8 @@ HotkeyTrigger trigger(SettingsHotkey hotkey);
 // included when switched off) that presses the same keys, whatever its trigger; none when free.
 std::optional<QString> conflict(
     const QList<HotkeyBinding> &current, SettingsHotkey own, const HotkeyBinding &candidate);
+// conflict() of `candidate` for `own` among the six bindings `config` holds.
+std::optional<QString> refusal(const AppConfig &config, SettingsHotkey own, const HotkeyBinding &candidate);
 // The three presets of the dictation hotkey.
 QList<HotkeyBinding> presets();
 

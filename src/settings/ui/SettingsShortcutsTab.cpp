@@ -5,10 +5,13 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "dictation/hotkeys/DesktopShortcutOffer.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/hotkeys/ui/HotkeyHealthSection.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/config/ConfigStore.h"
+#include "foundation/ui/AccessibleChoice.h"
 #include "foundation/ui/PlainLabel.h"
 #include "foundation/ui/ShortcutRecorder.h"
 #include "settings/ui/SettingsContext.h"
@@ -84,6 +87,15 @@ std::optional<QString> SettingsShortcutRules::conflict(
         }
     }
     return std::nullopt;
+}
+
+std::optional<QString> SettingsShortcutRules::refusal(
+    const AppConfig &config, SettingsHotkey own, const HotkeyBinding &candidate)
+{
+    QList<HotkeyBinding> current;
+    for (SettingsHotkey each : order())
+        current.append(configured(config, each));
+    return conflict(current, own, candidate);
 }
 
 QList<HotkeyBinding> SettingsShortcutRules::presets()
@@ -162,7 +174,9 @@ QWidget *makeShortcutsTab(const SettingsContext &context)
     QVBoxLayout *column = page->column();
     for (const HotkeyRow &row : hotkeyRows()) {
         const int index = int(SettingsShortcutRules::order().indexOf(row.hotkey));
-        QGroupBox *section = SettingsPage::section(column, t(row.header), t(row.footer));
+        // A key the desktop does not bind says so instead of what it would do.
+        const QString unbound = DesktopShortcutOffer::shared().keyNote(state->bindings.at(index).displayName());
+        QGroupBox *section = SettingsPage::section(column, t(row.header), unbound.isEmpty() ? t(row.footer) : unbound);
         section->setObjectName(QStringLiteral("hotkey-%1").arg(index));
         if (row.hotkey == SettingsHotkey::HandsFree) {
             SettingsPage::toggle(
@@ -217,15 +231,18 @@ QWidget *makeShortcutsTab(const SettingsContext &context)
         });
     }
     page->addBlock([state](QVBoxLayout *into) {
+        // Where the desktop binds no shortcuts the health section below says what works.
+        if (HotkeyHealthStore::shared().shortcutsUnavailable())
+            return;
         QGroupBox *hints = SettingsPage::section(into, QString());
         const QString name = state->bindings.at(0).displayName();
-        auto *hotkey = new QLabel(AppLanguageStore::fillPlaceholders(t(u"main.hotkeyHint"), {name}), hints);
+        auto *hotkey = AccessibleChoice::markdownLabel(
+            DesktopShortcutOffer::shared().howToDictate(name, t(u"main.hotkeyHint")), hints);
         hotkey->setObjectName(QStringLiteral("hotkeyHint"));
-        hotkey->setTextFormat(Qt::MarkdownText);
         hotkey->setWordWrap(true);
         SettingsPage::rows(hints)->addWidget(hotkey);
-        auto *command = new QLabel(AppLanguageStore::fillPlaceholders(t(u"main.commandModeHint"), {name}), hints);
-        command->setTextFormat(Qt::MarkdownText);
+        auto *command = AccessibleChoice::markdownLabel(
+            AppLanguageStore::fillPlaceholders(t(u"main.commandModeHint"), {name}), hints);
         command->setWordWrap(true);
         command->setForegroundRole(QPalette::PlaceholderText);
         SettingsPage::rows(hints)->addWidget(command);

@@ -1,13 +1,17 @@
 #include "settings/ui/SettingsWindowView.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "dictation/hud/ui/HudSettingsView.h"
 #include "foundation/L10n/UiText.h"
+#include "foundation/appearance/InkedIcon.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/HelpArticleButton.h"
 #include "storage/screens/DictionaryView.h"
@@ -133,6 +137,7 @@ SettingsWindowView::SettingsWindowView(SettingsContext context, SettingsTab init
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_sidebar->setObjectName(QStringLiteral("settingsSidebar"));
+    m_sidebar->setAccessibleName(t(u"window.settings"));
     m_sidebar->setMinimumWidth(180);
     m_sidebar->setMaximumWidth(240);
     m_sidebar->setFrameShape(QFrame::NoFrame);
@@ -146,11 +151,10 @@ SettingsWindowView::SettingsWindowView(SettingsContext context, SettingsTab init
                                  .arg(Grid::small)
                                  .arg(Grid::spacing));
     for (const TabInfo &each : kTabs) {
-        const QIcon fallback(QString::fromLatin1(each.fallback));
-        auto *item = new QListWidgetItem(
-            QIcon::fromTheme(QString::fromLatin1(each.icon), fallback), t(titleKey(each.tab)), m_sidebar);
+        auto *item = new QListWidgetItem(t(titleKey(each.tab)), m_sidebar);
         item->setData(Qt::UserRole, toRaw(each.tab));
     }
+    inkIcons();
     m_sidebar->setFixedWidth(200);
     layout->addWidget(m_sidebar);
 
@@ -163,6 +167,14 @@ SettingsWindowView::SettingsWindowView(SettingsContext context, SettingsTab init
     detail->addWidget(m_helpRow);
     detail->addWidget(m_stack, 1);
     layout->addLayout(detail, 1);
+
+    // Escape and Ctrl+W close the window, as they close a dialog; a shortcut recorder that is
+    // recording takes them first.
+    for (const QKeySequence &key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto *close = new QShortcut(key, this);
+        close->setContext(Qt::WindowShortcut);
+        connect(close, &QShortcut::activated, this, [this] { window()->close(); });
+    }
 
     connect(m_sidebar, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row < allTabs().size())
@@ -198,6 +210,43 @@ void SettingsWindowView::select(SettingsTab tab)
         m_help = new HelpArticleButton(helpCategory(tab), helpSlug(tab), m_helpRow);
     m_helpRow->layout()->addWidget(m_help);
     Q_EMIT tabBuilt(tab);
+}
+
+void SettingsWindowView::inkIcons()
+{
+    // Line symbols in the text's colour, white on the selection: a theme's full-colour icons are
+    // dark drawings that vanish in the dark scheme.
+    const QPalette &palette = m_sidebar->palette();
+    const int side = m_sidebar->iconSize().width();
+    for (int row = 0; row < m_sidebar->count() && row < int(std::size(kTabs)); ++row) {
+        const TabInfo &each = kTabs[row];
+        const QIcon shape = QIcon::fromTheme(
+            QString::fromLatin1(each.icon) + QStringLiteral("-symbolic"), QIcon(QString::fromLatin1(each.fallback)));
+        QIcon icon;
+        icon.addPixmap(inkedIcon(shape, palette.color(QPalette::Text)).pixmap(side), QIcon::Normal);
+        icon.addPixmap(inkedIcon(shape, palette.color(QPalette::HighlightedText)).pixmap(side), QIcon::Selected);
+        m_sidebar->item(row)->setIcon(icon);
+    }
+}
+
+void SettingsWindowView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        inkIcons();
+}
+
+void SettingsWindowView::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier) {
+        if (auto *button = qobject_cast<QAbstractButton *>(focusWidget()); button && button->isEnabled()) {
+            button->animateClick();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace murmela

@@ -37,7 +37,14 @@ public:
 Q_SIGNALS:
     void tabBuilt(murmela::SettingsTab tab);
 
+protected:
+    void changeEvent(QEvent *event) override;
+    // Return presses the focused button, as Space does; a field keeps its own Return.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
+    void inkIcons();
+
     SettingsContext m_context;
     SettingsTab m_selection;
     QListWidget *m_sidebar;

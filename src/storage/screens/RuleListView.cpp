@@ -160,6 +160,13 @@ void RuleListView::buildWindowLayout()
 void RuleListView::buildSettingsLayout()
 {
     auto *layout = new QVBoxLayout(this);
+    // The tab's heading, as every settings tab has.
+    m_title = ScreenStyle::label(this, TextRole::Body, Tone::Primary, true);
+    m_title->setObjectName(QStringLiteral("settingsTitle"));
+    QFont heading = m_title->font();
+    heading.setPointSizeF(heading.pointSizeF() * 1.3);
+    m_title->setFont(heading);
+    layout->addWidget(m_title);
     auto *addSection = new QGroupBox(this);
     auto *addLayout = new QVBoxLayout(addSection);
     addLayout->addWidget(makeAddRow());
@@ -292,7 +299,8 @@ void RuleListView::refreshError()
 void RuleListView::retranslate()
 {
     if (m_title)
-        m_title->setText(ruleText(m_texts.title));
+        m_title->setText(
+            ruleText(m_presentation == RuleListPresentation::Settings ? m_texts.settingsTab : m_texts.title));
     if (m_subtitle)
         m_subtitle->setText(ruleText(m_texts.subtitle));
     if (m_addFooter)
@@ -301,6 +309,10 @@ void RuleListView::retranslate()
         setWindowTitle(ruleText(m_texts.settingsTab));
     m_first->setPlaceholderText(ruleText(m_texts.firstPlaceholder));
     m_second->setPlaceholderText(ruleText(m_texts.secondPlaceholder));
+    // A placeholder is no name: a screen reader says what each field is for.
+    m_first->setAccessibleName(m_first->placeholderText());
+    m_second->setAccessibleName(m_second->placeholderText());
+    m_list->setAccessibleName(ruleText(m_texts.title));
     m_add->setText(ruleText(u"common.add"));
     m_dismiss->setText(ruleText(u"common.dismiss"));
     m_conflictBody->setText(ruleText(m_texts.conflictsBody));

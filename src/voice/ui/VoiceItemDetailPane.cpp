@@ -14,6 +14,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/PickedButton.h"
 #include "voice/ui/VoiceUiText.h"
 #include "foundation/config/DictationLanguagePreferences.h"
 #include "foundation/ui/ScreenStyle.h"
@@ -143,8 +144,7 @@ VoiceItemDetailPane::VoiceItemDetailPane(VoiceLibraryViewModel &vm, QWidget *par
         tabs->addWidget(tab);
     }
     tabs->addStretch(1);
-    connect(m_polishedTab, &QPushButton::clicked, this, [this] { m_vm.setShowRaw(false); });
-    connect(m_rawTab, &QPushButton::clicked, this, [this] { m_vm.setShowRaw(true); });
+    onPicked(group, this, [this, group](int id) { m_vm.setShowRaw(group->button(id) == m_rawTab); });
     column->addLayout(tabs);
     column->addWidget(textBox(content, 0.06, &m_text));
 

@@ -14,6 +14,7 @@
 
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/PickedButton.h"
 #include "voice/ui/VoiceUiText.h"
 #include "foundation/navigation/VoiceDraftController.h"
 #include "foundation/ui/DeleteConfirmation.h"
@@ -187,7 +188,9 @@ void VoiceLibraryView::buildListPane(QWidget *pane)
         m_vm->setSearchText(text);
         onFilterChanged();
     });
-    connect(m_selectButton, &QToolButton::clicked, this, [this] { m_vm->setSelectionMode(!m_vm->selectionMode()); });
+    onCheckedByUser(
+        m_selectButton, this, [this] { return m_vm->selectionMode(); },
+        [this](bool on) { m_vm->setSelectionMode(on); });
     const auto bindFilter = [this](QCheckBox *box, void (VoiceLibraryViewModel::*set)(bool)) {
         connect(box, &QCheckBox::clicked, this, [this, set](bool on) {
             (m_vm->*set)(on);

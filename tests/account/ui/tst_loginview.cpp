@@ -221,6 +221,29 @@ private Q_SLOTS:
         QCOMPARE(model.apiURL(), configured);
     }
 
+    // An address that is neither https nor http on this computer is refused before anything is
+    // sent, with the reason; the fields keep what was typed.
+    void anInsecureAddressIsRefusedWithTheReason()
+    {
+        LoginView view(new LoginViewModel(*m_auth, *m_config, nullptr));
+        QSignalSpy signedIn(view.model(), &LoginViewModel::signedIn);
+        view.show();
+        view.findChild<QPushButton *>(QStringLiteral("login-advanced"))->click();
+        auto *field = view.findChild<QLineEdit *>(QStringLiteral("login-api-field"));
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("http://api.example.org/v1"));
+        QTest::keyClicks(view.findChild<QLineEdit *>(QStringLiteral("login-email")), QStringLiteral("me@x.org"));
+        QTest::keyClicks(view.findChild<QLineEdit *>(QStringLiteral("login-password")), QStringLiteral("pw"));
+        view.findChild<QPushButton *>(QStringLiteral("login-submit"))->click();
+        auto *error = view.findChild<QLabel *>(QStringLiteral("login-error"));
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->text(), t(u"login.insecureAddress"));
+        QCOMPARE(signedIn.size(), 0);
+        QCOMPARE(m_service->requests("POST", QStringLiteral("/v1/auth/login")).size(), 0);
+        QCOMPARE(view.findChild<QLineEdit *>(QStringLiteral("login-email"))->text(), QStringLiteral("me@x.org"));
+        QVERIFY(!m_auth->isLoggedIn());
+    }
+
     void singleSignOn_data()
     {
         QTest::addColumn<FakeResponse>("startAnswer");

@@ -1,13 +1,17 @@
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QtTest>
 
 #include "compose/ui/ComposeView.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/ComposeDraftController.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
+#include "support/FakeService.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -110,6 +114,58 @@ private Q_SLOTS:
         again.show();
         QCOMPARE(again.findChild<QPlainTextEdit *>(u"compose-instruction"_s)->toPlainText(), u"Say yes"_s);
         QCOMPARE(ComposeDraftController::storedDraft().instruction, u"Say yes"_s);
+    }
+
+    // Nothing is cut: a preview shows all its lines, and the copy confirmation moves nothing
+    // beside it; a draft for another thread than the form's offers no hand-off to it.
+    void textsShowWholeAndMailWaitsForItsThread()
+    {
+        test::FakeService service;
+        QVERIFY(service.start());
+        // Wide letters: more lines than two at the sidebar's width in any font.
+        const QString preview = u"MEMO WHOM WOW MMM WOMB "_s.repeated(3).trimmed();
+        service.addRoute("GET", u"/v1/self/persona"_s,
+            test::FakeResponse::json(200,
+                QJsonObject {{u"bio"_s, u"Brief."_s}, {u"roles"_s, QJsonArray {}}, {u"goals"_s, QJsonArray {}},
+                    {u"values"_s, QJsonArray {}}, {u"locale"_s, u"en"_s},
+                    {u"updated_at"_s, u"2026-12-01T10:00:00Z"_s}}));
+        service.addRoute("GET", u"/v1/self/compose/history"_s,
+            test::FakeResponse::json(200,
+                QJsonObject {{u"items"_s,
+                    QJsonArray {QJsonObject {{u"id"_s, u"h1"_s}, {u"intent"_s, u"reply"_s}, {u"profile"_s, u"email"_s},
+                        {u"thread"_s, u"From: Ana <ana@example.org>"_s}, {u"draft"_s, preview},
+                        {u"created_at"_s, u"2026-12-01T10:00:00Z"_s}}}}}));
+        ComposeModel::Environment environment = this->environment();
+        const QString base = service.baseUrl(u"/v1"_s).toString();
+        environment.session = [base]() -> QCoro::Task<std::optional<ComposeSession>> {
+            co_return ComposeSession {base, u"tok"_s};
+        };
+        environment.copyText = [](const QString &) { return true; };
+        ComposeView view(*m_draft, std::nullopt, environment);
+        view.resize(960, 640);
+        view.show();
+        // The narrowest sidebar: the preview wraps to three lines.
+        view.findChild<QSplitter *>()->setSizes({240, 720});
+        QTRY_VERIFY(view.findChild<QWidget *>(u"compose-history-item-h1"_s));
+        QTRY_VERIFY(!view.model()->loading());
+        auto *row = view.findChild<QWidget *>(u"compose-history-item-h1"_s);
+        auto *text = row->findChild<QLabel *>();
+        QCOMPARE(text->text(), ComposeModel::historyPreview(view.model()->history().constFirst()));
+        QVERIFY(text->heightForWidth(text->width()) > 2 * text->fontMetrics().lineSpacing());
+        QCOMPARE_GE(text->height(), text->heightForWidth(text->width()));
+
+        view.model()->restoreHistory(view.model()->history().constFirst());
+        QTRY_VERIFY(view.findChild<QPushButton *>(u"compose-open-mailto"_s));
+        const auto mail = [&] { return view.findChild<QPushButton *>(u"compose-open-mailto"_s); };
+        const int mailAt = mail()->mapTo(&view, QPoint()).x();
+        QVERIFY(mail()->isEnabled());
+        view.findChild<QPushButton *>(u"compose-copy-draft"_s)->click();
+        QTRY_VERIFY(view.model()->copied());
+        QTRY_COMPARE(view.findChild<QPushButton *>(u"compose-copy-draft"_s)->text(), t(u"main.copied"));
+        QCOMPARE(mail()->mapTo(&view, QPoint()).x(), mailAt);
+
+        view.findChild<QPlainTextEdit *>(u"compose-thread"_s)->setPlainText(u"From: Bo <bo@example.org>"_s);
+        QTRY_VERIFY(!mail()->isEnabled());
     }
 
 private:

@@ -134,7 +134,9 @@ private Q_SLOTS:
             QCOMPARE(append.value(QLatin1String("position")).toInteger(), position++);
             received += murmela::test::pcmOf(append);
         }
-        QCOMPARE(received, pcm);
+        // The recording, then the quiet it lacked at the end (0.3 s) for the service's model.
+        QCOMPARE(received.left(pcm.size()), pcm);
+        QCOMPARE(received.size(), pcm.size() + 9600);
         QCOMPARE(
             m_service->socket.frames(QStringLiteral("commit")).first().value(QLatin1String("total_packets")).toInt(),
             4);

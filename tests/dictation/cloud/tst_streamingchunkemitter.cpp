@@ -39,31 +39,40 @@ private Q_SLOTS:
     void init() { m_fixture = std::make_unique<murmela::test::RecordingFixture>(); }
     void cleanup() { m_fixture.reset(); }
 
+    // The last chunk ends in 0.3 s of quiet (9,600 bytes): the recording's own, or silence
+    // appended to what it lacks.
     void chunksAndTail_data()
     {
         QTest::addColumn<double>("seconds");
+        QTest::addColumn<double>("quietSeconds"); // after the speech
         QTest::addColumn<int>("chunks");
-        QTest::addColumn<int>("tailBytes"); // 0: no tail handed out
+        QTest::addColumn<int>("tailBytes"); // of the recording; -1: no tail handed out
+        QTest::addColumn<int>("appendedBytes");
         QTest::addColumn<qint64>("finalIndex");
-        QTest::newRow("2.5 s") << 2.5 << 2 << 16000 << qint64(3);
-        QTest::newRow("0.05 s is too short") << 0.05 << 0 << 0 << qint64(0);
-        QTest::newRow("tail of exactly 0.1 s is dropped") << 1.1 << 1 << 0 << qint64(1);
-        QTest::newRow("tail just over 0.1 s") << (32000 + 3202) / 32000.0 << 1 << 3202 << qint64(2);
-        QTest::newRow("whole seconds leave no tail") << 2.0 << 2 << 0 << qint64(2);
+        QTest::newRow("2.5 s") << 2.5 << 0.0 << 2 << 16000 << 9600 << qint64(3);
+        QTest::newRow("0.05 s") << 0.05 << 0.0 << 0 << 1600 << 9600 << qint64(1);
+        QTest::newRow("a tail of 0.1 s is kept") << 1.1 << 0.0 << 1 << 3200 << 9600 << qint64(2);
+        QTest::newRow("whole seconds: the silence alone") << 2.0 << 0.0 << 2 << 0 << 9600 << qint64(3);
+        QTest::newRow("quiet for 0.2 s: the rest") << 1.3 << 0.2 << 1 << 16000 << 3200 << qint64(2);
+        QTest::newRow("quiet long enough: nothing appended") << 1.2 << 0.4 << 1 << 19200 << 0 << qint64(2);
+        QTest::newRow("a quiet tail of 0.1 s is dropped") << 1.0 << 1.1 << 2 << -1 << 0 << qint64(2);
     }
 
     void chunksAndTail()
     {
         QFETCH(double, seconds);
+        QFETCH(double, quietSeconds);
         QFETCH(int, chunks);
         QFETCH(int, tailBytes);
+        QFETCH(int, appendedBytes);
         QFETCH(qint64, finalIndex);
         auto recorder = startedRecorder();
         StreamingChunkEmitter emitter;
         QList<Emitted> emitted;
         emitter.setOnChunk([&](const QByteArray &pcm, qint64 index) { emitted.append({pcm, index}); });
         emitter.start(recorder.get());
-        const QByteArray pcm = murmela::test::speech(seconds);
+        const QByteArray pcm
+            = murmela::test::speech(seconds) + QByteArray(qsizetype(std::llround(quietSeconds * 32000)), '\0');
         // A second at a time, with a poll after each, as the timer would.
         for (qsizetype at = 0; at < pcm.size(); at += 32000) {
             speak(pcm.mid(at, 32000));
@@ -76,9 +85,15 @@ private Q_SLOTS:
             QCOMPARE(emitted.at(i).pcm, pcm.mid(i * 32000, 32000));
         }
         const auto tail = emitter.flushRemainder();
-        QCOMPARE(tail.has_value(), tailBytes > 0);
+        QCOMPARE(tail.has_value(), tailBytes >= 0);
         if (tail) {
-            QCOMPARE(tail->first, pcm.mid(chunks * 32000));
+            QCOMPARE(tail->first.size(), tailBytes + appendedBytes);
+            QCOMPARE(tail->first.left(tailBytes), pcm.mid(chunks * 32000));
+            // Digital silence, as the recorder writes before the microphone opens.
+            for (qsizetype at = tailBytes; at + 1 < tail->first.size(); at += 2) {
+                const qint16 sample = qint16(quint8(tail->first[at]) | quint8(tail->first[at + 1]) << 8);
+                QCOMPARE(sample, qint16(0));
+            }
             QCOMPARE(tail->second, qint64(chunks));
         }
         QCOMPARE(emitter.chunkIndex(), finalIndex);
@@ -119,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(wav);
         const auto tail = emitter.flushRemainder();
         QVERIFY(tail);
-        QCOMPARE(tail->first, pcm.mid(32000));
+        QCOMPARE(tail->first.left(16000), pcm.mid(32000));
         QCOMPARE(tail->second, qint64(1));
         QFile::remove(*wav);
     }

@@ -130,6 +130,77 @@ private Q_SLOTS:
     }
 
     // The notice's button adds the shortcut and a notice tells what came of it.
+    // Every text on how to dictate names what works in the capture state it is read in: the key
+    // held where the desktop binds it; where it binds none, GNOME's shortcut once made (its key)
+    // or the button that makes it, the HUD and the toggle command; no key that does nothing.
+    void theTextsNameWhatWorks_data()
+    {
+        QTest::addColumn<bool>("portal");
+        QTest::addColumn<bool>("dictationKeyUnbound");
+        QTest::addColumn<QString>("gnomeKey"); // empty: no GNOME shortcut made
+        QTest::addColumn<QStringList>("named"); // in the notice, the ready text and the key note
+        QTest::addColumn<QStringList>("unnamed");
+        QTest::addColumn<bool>("button");
+        const QString hotkey = QStringLiteral("Ctrl+Alt+Space");
+        const QString hud = QStringLiteral("Murmela HUD");
+        const QString command = QStringLiteral("murmela --toggle-dictation");
+        QTest::newRow("portal, the key bound")
+            << true << false << QString() << QStringList {hotkey} << QStringList {command} << false;
+        QTest::newRow("portal, the key listed but not held")
+            << true << true << QString() << QStringList {hotkey, hud, QStringLiteral("did not bind")}
+            << QStringList {QStringLiteral("Hold ")} << false;
+        QTest::newRow("no portal, no GNOME shortcut")
+            << false << false << QString() << QStringList {hud, command, QStringLiteral("GNOME shortcut")}
+            << QStringList {hotkey, QStringLiteral("tray"), QStringLiteral("Hold ")} << true;
+        QTest::newRow("no portal, a GNOME shortcut made")
+            << false << false << QStringLiteral("Super+D") << QStringList {QStringLiteral("Super+D"), hud, command}
+            << QStringList {hotkey, QStringLiteral("tray"), QStringLiteral("add a"), QStringLiteral("Hold ")} << false;
+    }
+
+    void theTextsNameWhatWorks()
+    {
+        QFETCH(bool, portal);
+        QFETCH(bool, dictationKeyUnbound);
+        QFETCH(QString, gnomeKey);
+        QFETCH(QStringList, named);
+        QFETCH(QStringList, unnamed);
+        QFETCH(bool, button);
+        const QString hotkey = QStringLiteral("Ctrl+Alt+Space");
+        HotkeyHealthStore health;
+        health.setShortcutsUnavailable(!portal);
+        if (dictationKeyUnbound)
+            health.setUnapprovedShortcuts({hotkey});
+        auto shortcuts = std::make_shared<FakeDesktopShortcuts>();
+        shortcuts->key = gnomeKey;
+        DesktopShortcutOffer offer(&health);
+        offer.setShortcuts(shortcuts);
+
+        const QString ready = offer.howToDictate(hotkey, t(u"notify.axEnabled.body"));
+        const QString note = offer.keyNote(hotkey);
+        // The notice comes only where the desktop binds nothing; the ready text and the key's
+        // note in every state.
+        QStringList texts {ready};
+        if (!portal) {
+            const UserNotificationRequest notice = offer.unavailableNotice();
+            QCOMPARE(notice.title, t(u"shortcuts.unavailable.title"));
+            QCOMPARE(notice.body, ready);
+            QCOMPARE(notice.actions.size(), button ? 1 : 0);
+            if (button)
+                QCOMPARE(notice.actions.first().title, t(u"shortcuts.gnome.add"));
+            texts.append(notice.body);
+        }
+        for (const QString &text : std::as_const(texts)) {
+            for (const QString &word : named)
+                QVERIFY2(text.contains(word, Qt::CaseInsensitive), qPrintable(word + QStringLiteral(": ") + text));
+            for (const QString &word : unnamed)
+                QVERIFY2(!text.contains(word, Qt::CaseInsensitive), qPrintable(word + QStringLiteral(": ") + text));
+        }
+        // A key of ours is said to do nothing exactly where the desktop does not bind it.
+        QCOMPARE(note.isEmpty(), portal && !dictationKeyUnbound);
+        if (dictationKeyUnbound)
+            QVERIFY2(note.contains(hotkey), qPrintable(note));
+    }
+
     void theNoticesButtonAddsAndTells_data()
     {
         QTest::addColumn<int>("failure");

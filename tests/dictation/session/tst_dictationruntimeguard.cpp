@@ -10,6 +10,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigStore.h"
 #include "SessionFakes.h"
+#include "support/FakeKeyEventSource.h"
 #include "support/LoggedText.h"
 #include "support/TestMain.h"
 
@@ -25,11 +26,11 @@ const QString kRestartLine = QStringLiteral("DictationRuntimeGuard: event tap mi
 // test moves.
 struct GuardRig : test::SessionTestEnvironment
 {
-    GuardRig()
+    explicit GuardRig(KeyEventSource *keyboard = nullptr)
     {
         configStore.emplace();
         authStore = std::make_unique<AuthStore>(AuthTokenStorage(AuthTokenStorage::Backend::File));
-        coordinator = std::make_unique<DictationCoordinator>(*configStore, *authStore, nullptr,
+        coordinator = std::make_unique<DictationCoordinator>(*configStore, *authStore, keyboard,
             DictationCoordinator::Collaborators {
                 std::make_unique<test::FakeRecordingHUD>(), std::make_unique<test::FakeSessionSteps>()});
         guard.now = [this] { return clock; };
@@ -158,6 +159,25 @@ private Q_SLOTS:
         rig.advance(33);
         rig.guard.check();
         QCOMPARE(rig.logged(kRestartLine), before + 2);
+    }
+
+    // A desktop without global shortcuts starts dictation with its own shortcut: capture waits
+    // for it, with no tap, and the guard leaves it alone check after check.
+    void captureByTheDesktopsShortcutIsLeftAlone()
+    {
+        test::FakeKeyEventSource keyboard;
+        keyboard.setCanOpen(false);
+        keyboard.setOffersNoShortcuts(true);
+        GuardRig rig(&keyboard);
+        rig.coordinator->restartHotkey();
+        QVERIFY(rig.coordinator->hotkey().isWaitingForDesktop());
+        QVERIFY(!rig.coordinator->hotkey().hasEventTap());
+        const qsizetype before = rig.logged(kRestartLine);
+        for (int i = 0; i < 3; ++i) {
+            rig.guard.check();
+            rig.advance(45);
+        }
+        QCOMPARE(rig.logged(kRestartLine), before);
     }
 };
 

@@ -824,7 +824,8 @@ private Q_SLOTS:
         QByteArray streamed;
         for (const QJsonObject &append : service.socket.frames(QStringLiteral("append")))
             streamed += test::pcmOf(append);
-        QCOMPARE(streamed, rig.capture->feedOnStart + lastWords);
+        // Ended on a word: 0.3 s of silence after it closes the utterance for the service's model.
+        QCOMPARE(streamed, rig.capture->feedOnStart + lastWords + QByteArray(9600, '\0'));
         const QJsonObject commit = service.socket.frames(QStringLiteral("commit")).first();
         QCOMPARE(commit.value(QLatin1String("total_packets")).toInt(), 1);
         QTRY_VERIFY(!rig.c().isProcessing);
@@ -870,7 +871,7 @@ private Q_SLOTS:
             if (frames[i].value(QLatin1String("type")).toString() == QLatin1String("append"))
                 streamed += test::pcmOf(frames[i]);
         }
-        QCOMPARE(streamed.size(), rig.capture->feedOnStart.size() + speech.size());
+        QCOMPARE(streamed.size(), rig.capture->feedOnStart.size() + speech.size() + 9600);
         QVERIFY(rig.transcription->pending.isEmpty());
     }
 

@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -37,7 +38,10 @@ struct Dashboard
         : events(std::move(initial))
     {
         InsightsViewModel::Environment environment;
-        environment.readEvents = [this] { return events; };
+        environment.readEvents = [this] {
+            ++reads;
+            return events;
+        };
         if (mind) {
             environment.session = []() -> QCoro::Task<std::optional<InsightsSession>> {
                 co_return InsightsSession {u"http://127.0.0.1:9"_qs, u"tok"_qs};
@@ -61,6 +65,7 @@ struct Dashboard
     }
 
     QList<InsightsSessionEvent> events;
+    int reads = 0;
     std::unique_ptr<InsightsDashboardView> view;
 };
 
@@ -298,6 +303,35 @@ private Q_SLOTS:
         QTRY_VERIFY(dashboard.find<QToolButton>(u"insights-page-forward"_qs)->isEnabled());
         dashboard.find<QToolButton>(u"insights-page-forward"_qs)->click();
         QTRY_COMPARE(dashboard.view->model()->heatmapPage(), 0);
+    }
+
+    // An assistive technology checks a segment with its toggle action, which clicks nothing: the
+    // figures follow all the same.
+    void theAccessibleToggleOfAPeriodReloads_data()
+    {
+        QTest::addColumn<QString>("period");
+        for (const char *period : {"day", "week", "month", "year"})
+            QTest::newRow(period) << QString::fromLatin1(period);
+    }
+    void theAccessibleToggleOfAPeriodReloads()
+    {
+        QFETCH(QString, period);
+        const InsightsPeriod picked = *fromRaw<InsightsPeriod>(QStringView(period));
+        Dashboard dashboard({minuteAgo(10)});
+        // Another period first, so that each one is a change.
+        const InsightsPeriod other = picked == InsightsPeriod::Day ? InsightsPeriod::Year : InsightsPeriod::Day;
+        dashboard.view->model()->setPeriod(other);
+        QTRY_VERIFY(dashboard.find<QPushButton>(u"insights-period-"_qs + toRaw(other))->isChecked());
+        const int reads = dashboard.reads;
+
+        QAccessibleInterface *access
+            = QAccessible::queryAccessibleInterface(dashboard.find<QPushButton>(u"insights-period-"_qs + period));
+        QVERIFY(access && access->actionInterface());
+        QVERIFY(access->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        access->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(dashboard.view->model()->period(), picked);
+        QCOMPARE_GT(dashboard.reads, reads);
+        QTRY_VERIFY(dashboard.find<QPushButton>(u"insights-period-"_qs + period)->isChecked());
     }
 };
 

@@ -1,10 +1,12 @@
 #include <QTest>
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QUrlQuery>
 
@@ -14,6 +16,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/HelpArticleButton.h"
 #include "insights/model/InsightsLeaderboardModel.h"
+#include "insights/ui/InsightsCards.h"
 #include "insights/ui/InsightsLeaderboardView.h"
 #include "insights/ui/InsightsShareSheet.h"
 #include "insights/ui/InsightsShellView.h"
@@ -258,6 +261,26 @@ private Q_SLOTS:
         QCOMPARE(cards.at(0).second.title, uiText(u"insights.share.wpm"));
     }
 
+    // The four tab titles show whole in every language: the sheet widens for them.
+    void theSheetsTabsAreWhole_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        for (const AppLanguage language : {AppLanguage::En, AppLanguage::De, AppLanguage::Fr, AppLanguage::Ru,
+                 AppLanguage::PtBR, AppLanguage::It, AppLanguage::Es})
+            QTest::newRow(qPrintable(toRaw(language))) << language;
+    }
+    void theSheetsTabsAreWhole()
+    {
+        QFETCH(AppLanguage, language);
+        AppLanguageStore::shared().setLanguage(language, false);
+        InsightsShareSheet sheet(shareSample(), {});
+        sheet.show();
+        auto *tabs = sheet.findChild<QTabWidget *>();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        QCOMPARE(tabs->tabBar()->elideMode(), Qt::ElideNone);
+        QCOMPARE_GE(tabs->tabBar()->width(), tabs->tabBar()->sizeHint().width());
+    }
+
     void theSheetsActions()
     {
         ShellPasteboard pasteboard;
@@ -340,6 +363,95 @@ private Q_SLOTS:
             QVERIFY(!view.tableRows().at(0)->findChild<QLabel *>(u"name"_qs)->font().bold());
         }
         QVERIFY(labelTexts(view.tableRows().constFirst()).contains(u"1000000 \u00b7 90 wpm"_qs));
+    }
+
+    // A name the service sends can be of any length and hold any character: every name is drawn
+    // within its cell as one isolated line, and the pickers and each row's figures stay in view.
+    void hostileNamesStayInTheirCells_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown"); // the whole name drawn; empty: cut with "…"
+        QTest::newRow("a megabyte") << QString(1 << 20, u'W') << QString();
+        QTest::newRow("a megabyte of words") << u"Wolfgang "_qs.repeated(1 << 17) << QString();
+        QTest::newRow("right-to-left override") << u"\u202Eevil"_qs << u"evil"_qs;
+        QTest::newRow("isolates and embeddings") << u"\u2067Ana\u2069\u202B Lima\u202C"_qs << u"Ana Lima"_qs;
+        QTest::newRow("line breaks") << u"Ana\nLima\r\nSilva\u2028X"_qs << u"Ana Lima  Silva X"_qs;
+        QTest::newRow("bell and escape") << u"\aAna\x1b[31m Lima\x7f"_qs << u"Ana[31m Lima"_qs;
+        QTest::newRow("arabic") << u"\u0633\u0627\u0631\u0629"_qs << u"\u0633\u0627\u0631\u0629"_qs;
+    }
+    void hostileNamesStayInTheirCells()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        InsightsLeaderboardView view(new InsightsLeaderboardModel(answeringBoard([name] {
+            InsightsLeaderboardResponse reply;
+            reply.entries = {boardMember(1, u"Kate"_qs, u"k@x"_qs), boardMember(2, name, u"h@x"_qs, true),
+                boardMember(3, name, u"o@x"_qs)};
+            return reply;
+        })));
+        view.resize(900, 700);
+        view.show();
+        QTRY_VERIFY(!view.model()->loading());
+        QCOMPARE(view.tableRows().size(), 3);
+        // The new rows shown and laid out: both are posted, nested layouts one level a turn.
+        for (int turn = 0; turn < 8; ++turn)
+            QCoreApplication::processEvents();
+        const QRect screen = view.rect();
+        const auto inView = [&](const QWidget *widget) {
+            return screen.contains(QRect(widget->mapTo(&view, QPoint(0, 0)), widget->size()));
+        };
+        QVERIFY(inView(view.controls()));
+        QList<InsightsNameLabel *> names;
+        for (QWidget *card : view.podiumCards()) {
+            QVERIFY(inView(card));
+            names += card->findChildren<InsightsNameLabel *>();
+        }
+        for (QWidget *row : view.tableRows()) {
+            QVERIFY(inView(row));
+            const QList<QLabel *> labels = row->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+            QVERIFY(inView(labels.constLast()));
+            names += row->findChildren<InsightsNameLabel *>();
+        }
+        QCOMPARE(names.size(), 6);
+        for (const InsightsNameLabel *label : names) {
+            if (label->text() == u"Kate"_qs)
+                continue;
+            QVERIFY(inView(label));
+            const QString drawn = label->shownText();
+            QVERIFY(drawn.startsWith(QChar(0x2068)) && drawn.endsWith(QChar(0x2069)));
+            const QString inner = drawn.mid(1, drawn.size() - 2);
+            QCOMPARE_LE(label->fontMetrics().horizontalAdvance(inner), label->contentsRect().width());
+            for (const char32_t c : inner.toUcs4()) {
+                QVERIFY(QChar::category(c) != QChar::Other_Control);
+                QVERIFY(!(c >= 0x202A && c <= 0x202E) && !(c >= 0x2066 && c <= 0x2069));
+            }
+            if (shown.isEmpty())
+                QVERIFY(inner.endsWith(QChar(0x2026)));
+            else
+                QCOMPARE(inner, shown);
+        }
+    }
+
+    // The range picker follows an assistive technology's toggle, which clicks nothing.
+    void theRangeAnswersTheAccessibleToggle()
+    {
+        QStringList ranges;
+        InsightsLeaderboardModel::Environment environment = answeringBoard({});
+        environment.fetch = [&](QString, QString, QString range, QString) -> QCoro::Task<InsightsLeaderboardResponse> {
+            ranges.append(range);
+            InsightsLeaderboardResponse reply;
+            reply.entries = {boardMember(1, range, u"a@b"_qs)};
+            co_return reply;
+        };
+        InsightsLeaderboardView view(new InsightsLeaderboardModel(std::move(environment)));
+        view.show();
+        QTRY_VERIFY(!view.model()->loading());
+        QAccessibleInterface *access
+            = QAccessible::queryAccessibleInterface(view.controls()->findChild<QPushButton *>(u"range-all"_qs));
+        QVERIFY(access && access->actionInterface());
+        access->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QTRY_COMPARE(ranges, (QStringList {u"week"_qs, u"all"_qs}));
+        QTRY_COMPARE(view.tableRows().constFirst()->findChild<QLabel *>(u"name"_qs)->text(), u"all"_qs);
     }
 
     void theLeaderboardsMessages()

@@ -68,8 +68,12 @@ struct OnboardingRig
     int openedDashboard = 0;
     int openedSettings = 0;
     QList<AppLanguage> languages;
+    // The owner of every key but the ones it refuses; the keys the step stored.
+    std::function<std::optional<QString>(const HotkeyBinding &)> hotkeyRefusal;
+    QList<HotkeyBinding> hotkeys;
     FakeTestRecorder recorder;
-    std::function<void()> delayed;
+    // Where a dictation's transcript goes while the tutorial holds it; empty when given back.
+    std::function<void(const std::optional<QString> &)> captured;
     std::unique_ptr<OnboardingView> view;
 
     explicit OnboardingRig(std::optional<OnboardingVariant> variant = OnboardingVariant::textWelcome)
@@ -102,6 +106,10 @@ struct OnboardingRig
     {
         OnboardingActions made;
         made.onUILanguageChange = [this](AppLanguage language) { languages.append(language); };
+        made.onHotkeyChange = [this](const HotkeyBinding &binding) { hotkeys.append(binding); };
+        made.hotkeyRefusal = [this](const HotkeyBinding &candidate) -> std::optional<QString> {
+            return hotkeyRefusal ? hotkeyRefusal(candidate) : std::nullopt;
+        };
         made.onDemoRecordStart = [this](std::function<void(const QString &)> onBlocked) {
             ++recorder.starts;
             if (recorder.refusal)
@@ -112,6 +120,8 @@ struct OnboardingRig
             recorder.pending = std::move(completion);
         };
         made.onOpenDashboard = [this] { ++openedDashboard; };
+        made.onTutorialCapture
+            = [this](std::function<void(const std::optional<QString> &)> heard) { captured = std::move(heard); };
         made.onOpenSettings = [this] { ++openedSettings; };
         return made;
     }
@@ -119,10 +129,6 @@ struct OnboardingRig
     OnboardingView &open()
     {
         view = std::make_unique<OnboardingView>(*auth, *config, actions(), permissions(), [this] { ++completions; });
-        view->model().setLater([this](int ms, QObject *, std::function<void()> body) {
-            QCOMPARE(ms, 600);
-            delayed = std::move(body);
-        });
         view->resize(500, 560);
         view->show();
         return *view;

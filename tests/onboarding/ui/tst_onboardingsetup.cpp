@@ -8,6 +8,7 @@
 
 #include "OnboardingRig.h"
 #include "base/UserDefaults.h"
+#include "foundation/config/AppConfig.h"
 #include "foundation/ui/ShortcutRecorder.h"
 #include "onboarding/OnboardingAnalytics.h"
 #include "support/FakeMicrophone.h"
@@ -249,6 +250,38 @@ private Q_SLOTS:
         QTest::keyClick(recorder, Qt::Key(key));
         QVERIFY(rig.view->isVisible());
         QCOMPARE(rig.model().step(), SetupStep::hotkey);
+    }
+
+    // A key another shortcut holds is refused with the reason; the step keeps the key it had.
+    void theDictationKeyKeepsToOneOwnerPerKey()
+    {
+        grantMicrophone();
+        OnboardingRig rig;
+        rig.mic = true;
+        const HotkeyBinding pasteLast = AppConfig::defaultPasteLastHotkey();
+        rig.hotkeyRefusal = [&](const HotkeyBinding &candidate) -> std::optional<QString> {
+            if (candidate.keyCode == pasteLast.keyCode && candidate.modifiers == pasteLast.modifiers)
+                return u"taken by paste last"_s;
+            return std::nullopt;
+        };
+        toSetup(rig);
+        walkTo(rig, SetupStep::hotkey);
+        QApplication::setActiveWindow(rig.view.get());
+        QTRY_VERIFY(rig.view->isActiveWindow());
+        auto *recorder = rig.view->findChild<ShortcutRecorder *>(u"hotkeyRecorder"_s);
+        const HotkeyBinding before = rig.model().hotkeyBinding();
+        recorder->chip()->click();
+        QTest::keyClick(recorder, Qt::Key_V, Qt::ControlModifier | Qt::MetaModifier);
+        QTRY_COMPARE(recorder->validationMessage(), std::optional(u"taken by paste last"_s));
+        QVERIFY(!recorder->isRecording());
+        QCOMPARE(recorder->chip()->text(), before.displayName());
+        QCOMPARE(rig.model().hotkeyBinding(), before);
+        QVERIFY(rig.hotkeys.isEmpty());
+        // A free chord is taken.
+        recorder->chip()->click();
+        QTest::keyClick(recorder, Qt::Key_J, Qt::ControlModifier | Qt::MetaModifier);
+        QTRY_COMPARE(rig.hotkeys.size(), 1);
+        QCOMPARE(rig.model().hotkeyBinding(), rig.hotkeys.first());
     }
 
     void choosingALanguageCallsItsCallbackOnce()

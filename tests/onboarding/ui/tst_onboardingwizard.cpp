@@ -2,6 +2,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTcpServer>
 #include <QtTest>
 
 #include "OnboardingRig.h"
@@ -155,8 +156,8 @@ private Q_SLOTS:
                 u"onboarding_wizard_tutorial_skipped"_s, u"onboarding_setup_started"_s}));
     }
 
-    // A success shows at once and completes the wizard once, after the delay.
-    void aSuccessfulTestCompletesTheWizardOnce()
+    // A success shows the transcript, which stays in view until Next completes the wizard once.
+    void aSuccessfulTestShowsItsTranscriptUntilNext()
     {
         OnboardingRig rig;
         toTutorial(rig);
@@ -169,14 +170,37 @@ private Q_SLOTS:
         rig.recorder.answer(u"hello there"_s);
         QVERIFY(!rig.view->findChild<QLabel *>(u"tutorialSuccess"_s)->isHidden());
         QCOMPARE(rig.view->findChild<QLabel *>(u"tutorialResult"_s)->text(), u"hello there"_s);
+        QCoreApplication::processEvents();
         QVERIFY(rig.model().inWizard());
-        QVERIFY(rig.delayed);
-        std::exchange(rig.delayed, {})();
+        QCOMPARE(rig.shown("onboardingForward")->text(), OnboardingRig::t(u"common.next"));
+        rig.shown("onboardingForward")->click();
         QVERIFY(!rig.model().inWizard());
         const QStringList names = events();
         QCOMPARE(names.count(u"onboarding_wizard_complete"_s), 1);
         QCOMPARE(names.count(u"onboarding_tutorial_success"_s), 1);
         QVERIFY(!names.contains(u"onboarding_wizard_tutorial_skipped"_s));
+    }
+
+    // While the tutorial shows, a dictation made with the key is the tutorial's: its transcript
+    // shows there and goes into no other window; leaving gives the dictations back, and an
+    // answer that comes later changes nothing.
+    void aDictationWhileTheTutorialShowsIsShownThere()
+    {
+        OnboardingRig rig;
+        QVERIFY(!rig.captured);
+        toTutorial(rig);
+        QVERIFY(rig.captured);
+        const auto heard = rig.captured;
+        rig.captured(u"typed by voice"_s);
+        QCOMPARE(rig.view->findChild<QLabel *>(u"tutorialResult"_s)->text(), u"typed by voice"_s);
+        QVERIFY(rig.model().tutorial().showSuccess);
+        // Taken again for the next one.
+        QVERIFY(rig.captured);
+        rig.shown("onboardingBack")->click();
+        QVERIFY(!rig.captured);
+        heard(u"late words"_s);
+        QCOMPARE(events().count(u"onboarding_tutorial_success"_s), 1);
+        QVERIFY(rig.model().tutorial().result != std::optional(u"late words"_s));
     }
 
     void aTestThatYieldsNothingOrCannotStart_data()
@@ -204,7 +228,7 @@ private Q_SLOTS:
         QVERIFY(!rig.model().tutorial().showSuccess);
         QVERIFY(rig.view->findChild<QLabel *>(u"tutorialResult"_s)->isHidden());
         QCOMPARE(rig.shown("tutorialTest")->text(), OnboardingRig::t(u"onboarding.tutorial.tryButton"));
-        QVERIFY(!rig.delayed);
+        QCOMPARE(rig.shown("onboardingForward")->text(), OnboardingRig::t(u"onboarding.tutorial.skipToSetup"));
     }
 
     // A test does not outlive its step: leaving it, or closing the window, stops the recording,
@@ -231,27 +255,28 @@ private Q_SLOTS:
             rig.view->hide();
         QCOMPARE(rig.recorder.stops, 1);
         rig.recorder.answer(u"late words"_s);
-        QVERIFY(!rig.delayed);
+        QVERIFY(!rig.captured);
         QVERIFY(!events().contains(u"onboarding_tutorial_success"_s));
         QVERIFY(!events().contains(u"onboarding_wizard_complete"_s));
         if (how == u"hide")
             QVERIFY(!rig.model().isPollRunning());
     }
 
-    // A success whose delay ends after the tutorial was left completes nothing.
-    void aLateSuccessAfterLeavingCompletesNothing()
+    // A hub that takes the request and never answers (as one that does not resolve): the tiles
+    // stand in the hero while the video is not there, never an empty box.
+    void aVideoThatDoesNotOpenLeavesTheTiles()
     {
-        OnboardingRig rig;
-        toTutorial(rig);
-        rig.shown("tutorialTest")->click();
-        rig.shown("tutorialTest")->click();
-        rig.recorder.answer(u"hello"_s);
-        QVERIFY(rig.delayed);
-        rig.shown("onboardingForward")->click();
-        QCOMPARE(rig.model().step(), SetupStep::microphone);
-        std::exchange(rig.delayed, {})();
-        QVERIFY(!events().contains(u"onboarding_wizard_complete"_s));
-        QCOMPARE(events().count(u"onboarding_setup_started"_s), 1);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        OnboardingRig rig(OnboardingVariant::videoWelcome);
+        rig.config->config().hubURL = u"http://127.0.0.1:%1"_s.arg(silent.serverPort());
+        rig.open();
+        auto *welcome = qobject_cast<WelcomeView *>(rig.view->wizard()->content());
+        QVERIFY(welcome);
+        QTRY_VERIFY(silent.hasPendingConnections() || silent.waitForNewConnection(0));
+        QVERIFY(!welcome->videoFailed());
+        QVERIFY(rig.view->findChild<QWidget *>(u"welcomeIcons"_s)->isVisible());
+        QVERIFY(!rig.view->findChild<QWidget *>(u"welcomeVideo"_s)->isVisible());
     }
 
     // Without a reachable hub the video gives way to the icons, recorded once.

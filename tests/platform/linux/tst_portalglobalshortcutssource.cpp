@@ -244,6 +244,46 @@ private Q_SLOTS:
         QCOMPARE(noticed.count(), 1);
     }
 
+    // Plasma lists a shortcut whose key another client holds as bound, and its key store holds
+    // none for it: it is reported unbound like one the desktop left, and named by no trigger,
+    // until the desktop delivers a press of it (a key assigned in its settings since).
+    void aListedKeyTheDesktopDoesNotHoldIsUnbound_data()
+    {
+        QTest::addColumn<Portal::Flavour>("flavour");
+        QTest::addColumn<bool>("sequencesOnly");
+        QTest::newRow("binds at BindShortcuts") << Portal::Flavour::BindsAtBindShortcuts << false;
+        QTest::newRow("binds at CreateSession") << Portal::Flavour::BindsAtCreateSession << false;
+        QTest::newRow("a store of key sequences only") << Portal::Flavour::BindsAtCreateSession << true;
+    }
+
+    void aListedKeyTheDesktopDoesNotHoldIsUnbound()
+    {
+        QFETCH(Portal::Flavour, flavour);
+        QFETCH(bool, sequencesOnly);
+        Rig rig;
+        rig.portal.setFlavour(flavour);
+        test::FakeKeyStore keys(rig.portal);
+        keys.setTakenByAnother({u"dictation_hotkey"_s});
+        keys.setAnswersSequencesOnly(sequencesOnly);
+        QVERIFY2(rig.portalRegistered && keys.registerOn(rig.session.connect(u"keys"_s)),
+            qPrintable(rig.session.errorString()));
+        QSignalSpy noticed(&rig.monitor, &HotkeyMonitor::shortcutsUnbound);
+        rig.start();
+        QTRY_COMPARE(rig.store.unapprovedShortcuts(), QStringList {u"Right Ctrl"_s});
+        QCOMPARE(noticed.count(), 1);
+        QVERIFY(keys.questions() >= 2);
+        QCOMPARE(rig.source.desktopTrigger(u"dictation_hotkey"_s), QString());
+        QVERIFY(!rig.source.desktopTrigger(u"paste_last_hotkey"_s).isEmpty());
+        QVERIFY(!rig.store.globalCaptureActive());
+        QCOMPARE(rig.store.desktopTrigger(), QString());
+
+        rig.portal.activate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.pressed.count(), 1);
+        QTRY_COMPARE(rig.store.unapprovedShortcuts(), QStringList());
+        QVERIFY(rig.store.globalCaptureActive());
+        QVERIFY(!rig.source.desktopTrigger(u"dictation_hotkey"_s).isEmpty());
+    }
+
     void aClosedSessionIsOpenedAgain()
     {
         Rig rig;

@@ -145,6 +145,47 @@ private Q_SLOTS:
         }
     }
 
+    // A graph too large to step is spread at once over a space grown to hold it: settled, every
+    // node inside the margins and none on them, no two in one place.
+    void aLargeGraphIsSpreadAtOnce()
+    {
+        Snapshot graph;
+        for (qsizetype i = 0; i < Layout::kSpreadFrom; ++i)
+            graph.entities.append(entity(QString::number(i), QString::number(i)));
+        Layout layout;
+        layout.seed(graph);
+        QVERIFY(layout.settled());
+        QVERIFY(!layout.tick(graph, Filter::compute(graph, {}, {}), false));
+        const QSizeF space = layout.canvasSize();
+        QSet<QPair<int, int>> places;
+        for (const SimNode &node : layout.nodes()) {
+            QVERIFY(node.x > 24 && node.x < space.width() - 24);
+            QVERIFY(node.y > 24 && node.y < space.height() - 24);
+            places.insert({int(node.x), int(node.y)});
+        }
+        QCOMPARE(places.size(), layout.nodes().size());
+        QVERIFY(layout.bounds().width() > space.width() / 2);
+    }
+
+    // A graph larger than the canvas holds settles with room to spare: no node against a wall.
+    void aSettledGraphKeepsOffTheWalls()
+    {
+        Snapshot graph;
+        for (int i = 0; i < 300; ++i) {
+            graph.entities.append(entity(QString::number(i), QString::number(i)));
+            graph.edges.append(edge(QString::number(i), QString::number((i + 1) % 300)));
+        }
+        Layout layout;
+        layout.seed(graph);
+        const Filter filter = Filter::compute(graph, {}, {});
+        while (layout.tick(graph, filter, false)) { }
+        const QSizeF space = layout.canvasSize();
+        for (const SimNode &node : layout.nodes()) {
+            QVERIFY2(node.x > 24 && node.x < space.width() - 24 && node.y > 24 && node.y < space.height() - 24,
+                qPrintable(u"%1 at %2,%3"_s.arg(node.id).arg(node.x).arg(node.y)));
+        }
+    }
+
     void layoutSteps()
     {
         // One entity stays on its seed, 90 points right of the centre, for good.

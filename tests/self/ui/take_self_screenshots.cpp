@@ -1,9 +1,11 @@
 // Renders the Self window's states over a local fake service into PNG files.
 #include <QApplication>
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -41,6 +43,7 @@
 #include "self/ui/window/SelfView.h"
 #include "self/voice/SelfLiveMode.h"
 #include "self/window/SelfChatTTSPlayer.h"
+#include "self/window/SelfCompanionDraftStore.h"
 #include "self/window/SelfWindowModel.h"
 #include "support/FakeCalendarEventSource.h"
 #include "support/FakeService.h"
@@ -369,6 +372,13 @@ bool shootContextSections(const QString &folder)
         serveUntil([&] { return !loaded.isEmpty() && !view.pushing(); });
         fitColumn(view);
         ok &= saveScreenshot(view, folder, u"self-context-permissions"_s);
+        // What App focus gathers, said as it is switched on, with the way back.
+        view.toggle(SelfPermissionsView::Row::appFocus)->click();
+        if (QMessageBox *box = view.firstRunAlert()) {
+            serveUntil([box] { return box->isVisible(); });
+            ok &= saveScreenshot(*box, folder, u"self-context-app-focus"_s);
+            box->close();
+        }
     }
     {
         SelfContextPanel panel(session, sources);
@@ -441,6 +451,42 @@ int main(int argc, char *argv[])
         ok &= saveScreenshot(*view, folder, u"self-streaming"_s);
         service.resumeEvents();
         serveUntil([&] { return !view->model()->busy(); });
+    }
+    {
+        // A reply that trickles, stopped by the user after its first words: they stay.
+        TempHome home;
+        FakeService service;
+        service.start();
+        answerReload(service, {}, sampleBrief());
+        QList<QByteArray> trickle {R"(data: {"delta":"Start with the checklist, then"})"};
+        for (int i = 0; i < 600; ++i)
+            trickle.append(": still there");
+        service.addRoute("POST", u"/self/chat"_s, FakeResponse::events(trickle, 50));
+        Shot shot(service);
+        std::unique_ptr<SelfView> view(shot.make());
+        view->show();
+        serveUntil([&] { return !view->model()->loading() && view->model()->knownSession().has_value(); });
+        view->model()->setChatInput(u"Plan my Friday"_s);
+        detach(view->model()->sendChat(), u"screenshot send"_s);
+        serveUntil([&] { return !view->model()->streamingContent().value_or(QString()).isEmpty(); });
+        view->model()->stopChat();
+        serveUntil([&] { return !view->model()->busy(); });
+        ok &= saveScreenshot(*view, folder, u"self-stopped"_s);
+    }
+    {
+        // A send the service held when the last run ended: shown again as not sent, back in the field.
+        TempHome home;
+        FakeService service;
+        service.start();
+        const QJsonArray history {message(u"u1"_s, u"user"_s, u"What did I promise Ana last week?"_s),
+            message(u"m1"_s, u"assistant"_s, u"The release checklist by Friday."_s)};
+        answerReload(service, history, sampleBrief());
+        SelfCompanionDraftStore::setMemoryDraft(QString());
+        SelfCompanionDraftStore::setPending(u"Move the design review to Monday"_s);
+        Shot shot(service);
+        ok &= shoot(
+            shot, folder, u"self-not-sent"_s, [](SelfView &view) { return !view.model()->chatInput().isEmpty(); });
+        SelfCompanionDraftStore::setMemoryDraft(QString());
     }
     {
         FakeService service;

@@ -208,6 +208,30 @@ private Q_SLOTS:
             QTRY_COMPARE(pushes().size(), 1);
     }
 
+    // App focus's box says what it gathers and where that goes, and offers a way back: turned
+    // off from the box, the switch is off and stays so.
+    void appFocusSaysWhatItSendsAndCanBeTurnedOffAgain()
+    {
+        auto view = shownPermissions();
+        view->toggle(Row::appFocus)->click();
+        QMessageBox *box = view->firstRunAlert();
+        QVERIFY(box);
+        QVERIFY(box->text().contains(QStringLiteral("Murmela account")));
+        QVERIFY(!box->text().contains(QStringLiteral("Slack")));
+        QStringList labels;
+        QAbstractButton *off = nullptr;
+        for (QAbstractButton *button : box->buttons()) {
+            labels.append(button->text());
+            if (button->text() == QStringLiteral("Turn Off"))
+                off = button;
+        }
+        labels.sort();
+        QCOMPARE(labels, (QStringList {QStringLiteral("Keep On"), QStringLiteral("Turn Off")}));
+        off->click();
+        QVERIFY(!view->toggle(Row::appFocus)->isChecked());
+        QVERIFY(!UserDefaults::shared().boolValue(QStringLiteral("self.context.appFocus")));
+    }
+
     void aRefusedCalendarTurnsOffAndPushesFalse()
     {
         m_calendarState->access = CalendarEventSource::Access::refused;

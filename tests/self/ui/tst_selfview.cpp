@@ -10,6 +10,9 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/UiText.h"
+#include "foundation/appearance/AppearancePalette.h"
+#include "foundation/config/UiTheme.h"
+#include "foundation/appearance/MindColorContrast.h"
 #include "self/ui/chat/SelfChatBubbleDelegate.h"
 #include "self/ui/chat/SelfChatColumn.h"
 #include "self/ui/chat/SelfChatListModel.h"
@@ -137,13 +140,15 @@ private Q_SLOTS:
         QCOMPARE(model->chatInput(), u"   Hi"_s);
 
         chat->sendButton()->click();
-        // Waiting: the message and the live bubble with its typing line; nothing can be sent.
+        // Waiting: the message and the live bubble with its typing line; the button stops the reply.
         QTRY_COMPARE(chat->list()->model()->rowCount(), 2);
         QCOMPARE(chat->list()->model()->index(1, 0).data(SelfChatListModel::RoleRole).toString(), u"streaming"_s);
-        QVERIFY(!chat->sendButton()->isEnabled());
+        QCOMPARE(chat->sendButton()->text(), u"Stop"_s);
+        QVERIFY(chat->sendButton()->isEnabled());
         QCOMPARE(chat->input()->text(), QString());
         rig.service.releaseHeld();
         QTRY_VERIFY(!model->busy());
+        QCOMPARE(chat->sendButton()->text(), u"Send"_s);
         QCOMPARE(chat->list()->model()->rowCount(), 2);
         QCOMPARE(chat->list()->model()->index(1, 0).data(SelfChatListModel::ContentRole).toString(), u"Hello"_s);
 
@@ -163,6 +168,48 @@ private Q_SLOTS:
                 asked.append(request.jsonBody().value(u"message"_s).toString());
         }
         QCOMPARE(asked, (QStringList {u"Hi"_s, u"And then?"_s}));
+    }
+
+    // Stopped before anything came, the message goes back to the field, sent by nothing else.
+    void theStopButtonEndsAWaitingReply()
+    {
+        SelfWindowFixture rig;
+        rig.service.addRoute("POST", u"/self/chat"_s, FakeResponse::events({"data: {\"delta\":\"Hel\"}"}));
+        rig.service.holdResponsesTo("POST", u"/self/chat"_s);
+        auto *model = rig.model().release();
+        SelfView view(model, nullptr, {});
+        SelfChatColumn *chat = view.chatColumn();
+        QTest::keyClicks(chat->input(), u"Hi"_s);
+        chat->sendButton()->click();
+        QTRY_COMPARE(rig.service.heldCount(), 1);
+        chat->sendButton()->click();
+        QTRY_VERIFY(!model->busy());
+        QCOMPARE(chat->input()->text(), u"Hi"_s);
+        QCOMPARE(chat->sendButton()->text(), u"Send"_s);
+        QCOMPARE(chat->list()->model()->rowCount(), 0);
+        QCOMPARE(rig.service.count("POST", u"/self/chat"_s), 1);
+    }
+
+    // The mode under a reply reads at 4.5:1 or more on the reply's bubble in every palette.
+    void theModeTagReadsOnItsBubble_data()
+    {
+        QTest::addColumn<int>("theme");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << int(UiTheme::Light) << false;
+        QTest::newRow("medium") << int(UiTheme::Medium) << false;
+        QTest::newRow("dark") << int(UiTheme::Dark) << true;
+        QTest::newRow("slate") << int(UiTheme::Slate) << false;
+        QTest::newRow("paper") << int(UiTheme::Paper) << false;
+        QTest::newRow("stone") << int(UiTheme::Stone) << false;
+    }
+    void theModeTagReadsOnItsBubble()
+    {
+        QFETCH(int, theme);
+        QFETCH(bool, dark);
+        const AppearancePalette palette = AppearancePalette::resolve(UiTheme(theme), dark);
+        const double ratio = MindColorContrast::contrastRatio(
+            SelfChatBubbleDelegate::modeTagInk(palette), SelfChatBubbleDelegate::bubbleFill(palette, false));
+        QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
     }
 
     void chipsOpenOneExcerptAndRunTheirActions()

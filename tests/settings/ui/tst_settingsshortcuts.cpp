@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -143,6 +144,29 @@ private Q_SLOTS:
                 checked.append(row->accessibleName());
         QCOMPARE(checked, QStringList {rightOption.displayName()});
         QVERIFY(tab->findChild<QLabel *>(QStringLiteral("hotkeyHint"))->text().contains(rightOption.displayName()));
+    }
+
+    // A screen reader hears the presets as radio buttons, the checked one checked, and the hint as
+    // the words it shows, without its Markdown.
+    void presetsAreRadioButtonsAndTheHintReadsAsShown()
+    {
+        test::SettingsRig rig;
+        rig.config->config().dictationHotkey = HotkeyBinding::fromLegacy(HotkeyMode::ControlSpace);
+        std::unique_ptr<QWidget> tab(makeShortcutsTab(rig.context()));
+        const QList<QAbstractButton *> rows
+            = tab->findChild<QWidget *>(QStringLiteral("presets"))->findChildren<QAbstractButton *>();
+        QCOMPARE(rows.size(), 3);
+        for (QAbstractButton *row : rows) {
+            QAccessibleInterface *told = QAccessible::queryAccessibleInterface(row);
+            QVERIFY(told);
+            QCOMPARE(told->role(), QAccessible::RadioButton);
+            QCOMPARE(told->state().checked, row->isChecked());
+            QCOMPARE(told->text(QAccessible::Name), row->accessibleName());
+        }
+        const auto *hint = tab->findChild<QLabel *>(QStringLiteral("hotkeyHint"));
+        QVERIFY(hint->text().contains(QLatin1String("**")));
+        QVERIFY(!hint->accessibleName().isEmpty());
+        QVERIFY(!hint->accessibleName().contains(u'*'));
     }
 };
 

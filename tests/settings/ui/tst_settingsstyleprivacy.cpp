@@ -111,20 +111,32 @@ private Q_SLOTS:
     }
 
     // The account's scripts preference is shown as it is and not written back; a save carries
-    // the user's choice with its three fixed companions.
+    // the user's choice with the three sub-switches the account holds (the defaults for those it
+    // holds none of).
     void scriptsAreSavedOnlyForTheUsersChange_data()
     {
         QTest::addColumn<QJsonValue>("stored");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("on") << QJsonValue(QJsonObject {{QStringLiteral("enabled"), true}}) << true;
+        QTest::addColumn<QByteArray>("companions");
+        const QByteArray defaults
+            = "\"after_ready_analyze\":true,\"after_ready_related\":false,\"after_research_briefing\":true";
+        QTest::newRow("on") << QJsonValue(QJsonObject {{QStringLiteral("enabled"), true}}) << true << defaults;
         QTest::newRow("no Bool") << QJsonValue(QJsonObject {{QStringLiteral("enabled"), QStringLiteral("yes")}})
-                                 << false;
+                                 << false << defaults;
+        QTest::newRow("sub-switches of the account")
+            << QJsonValue(QJsonObject {{QStringLiteral("enabled"), true},
+                   {QStringLiteral("after_ready_analyze"), false}, {QStringLiteral("after_research_briefing"), false},
+                   {QStringLiteral("after_ready_related"), true}})
+            << true
+            << QByteArray(
+                   "\"after_ready_analyze\":false,\"after_ready_related\":true,\"after_research_briefing\":false");
     }
 
     void scriptsAreSavedOnlyForTheUsersChange()
     {
         QFETCH(QJsonValue, stored);
         QFETCH(bool, shown);
+        QFETCH(QByteArray, companions);
         test::SettingsRig rig;
         rig.signIn();
         rig.service.addRoute("GET", QStringLiteral("/v1/sync/preferences"),
@@ -153,10 +165,51 @@ private Q_SLOTS:
         QTRY_VERIFY(!tab.scriptsBusy());
         QVERIFY(writes() >= 1);
         const QByteArray body = rig.service.requests().last().body;
-        QVERIFY2(body.contains("\"after_ready_analyze\":true") && body.contains("\"after_research_briefing\":true")
-                && body.contains("\"after_ready_related\":false"),
-            body.constData());
+        QVERIFY2(body.contains(companions), body.constData());
         QVERIFY(body.contains(shown ? "\"enabled\":false" : "\"enabled\":true"));
+    }
+
+    // A tab that could not read the account's record reads it before a save; when that fails too,
+    // nothing is sent and the switch goes back.
+    void aSaveReadsTheRecordTheTabCouldNot_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("read at the save") << true;
+        QTest::newRow("still unreadable") << false;
+    }
+
+    void aSaveReadsTheRecordTheTabCouldNot()
+    {
+        QFETCH(bool, readable);
+        test::SettingsRig rig;
+        rig.signIn();
+        rig.service.addRoute(
+            "GET", QStringLiteral("/v1/sync/preferences"), test::FakeResponse::json(500, QJsonObject {}));
+        rig.service.addRoute("GET", QStringLiteral("/v1/sync/preferences"),
+            readable ? test::FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("mind_scripts_lite"),
+                    QJsonObject {{QStringLiteral("enabled"), false}, {QStringLiteral("after_ready_analyze"), false},
+                        {QStringLiteral("after_research_briefing"), false},
+                        {QStringLiteral("after_ready_related"), true}}}})
+                     : test::FakeResponse::json(500, QJsonObject {}));
+        rig.service.addRoute(
+            "PUT", QStringLiteral("/v1/sync/preferences*"), test::FakeResponse::json(200, QJsonObject {}));
+        SettingsPrivacyTab tab(rig.context());
+        QTRY_COMPARE(rig.service.count("GET", QStringLiteral("/v1/sync/preferences")), 1);
+        test::settle();
+        tab.userSetScripts(true);
+        QTRY_VERIFY(!tab.scriptsBusy());
+        QCOMPARE(rig.service.count("GET", QStringLiteral("/v1/sync/preferences")), 2);
+        QList<test::RecordedRequest> puts;
+        for (const test::RecordedRequest &request : rig.service.requests())
+            if (request.method == "PUT")
+                puts.append(request);
+        QCOMPARE(puts.size(), readable ? 1 : 0);
+        QCOMPARE(tab.scriptsEnabled(), readable);
+        if (readable)
+            QVERIFY2(puts.first().body.contains("\"after_ready_analyze\":false,\"after_ready_related\":true,"
+                                                "\"after_research_briefing\":false,\"enabled\":true"),
+                puts.first().body.constData());
     }
 
     // Signed out, the tab asks the account nothing and offers the sign-in.

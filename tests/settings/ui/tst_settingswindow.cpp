@@ -1,13 +1,31 @@
+#include <QCheckBox>
 #include <QListWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "SettingsRig.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/HelpArticleButton.h"
+#include "foundation/ui/ShortcutRecorder.h"
 #include "settings/ui/SettingsWindowView.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
+
+namespace {
+
+// The view on `tab` in `window`, shown and active as the settings window is; none when the
+// window does not become active.
+SettingsWindowView *shownIn(QWidget &window, const test::SettingsRig &rig, SettingsTab tab)
+{
+    auto *view = new SettingsWindowView(rig.context(), tab);
+    (new QVBoxLayout(&window))->addWidget(view);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    return QTest::qWaitForWindowActive(&window) ? view : nullptr;
+}
+
+} // namespace
 
 class TestSettingsWindow : public QObject
 {
@@ -65,6 +83,58 @@ private Q_SLOTS:
         view.select(SettingsTab::General);
         QVERIFY(view.currentTab() && view.currentTab() != general);
         QVERIFY(!fromRaw<SettingsTab>(u"General"));
+    }
+
+    // Escape and Ctrl+W close the window as they close a dialog, unless a recorder is recording
+    // (the key is then the recording's).
+    void closingKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("recording");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false << true;
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier) << false << true;
+        QTest::newRow("Escape while recording") << int(Qt::Key_Escape) << int(Qt::NoModifier) << true << false;
+    }
+
+    void closingKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, recording);
+        QFETCH(bool, closes);
+        test::SettingsRig rig;
+        QWidget window;
+        SettingsWindowView *view = shownIn(window, rig, SettingsTab::Shortcuts);
+        QVERIFY(view);
+        QWidget *target = view->sidebar();
+        if (recording) {
+            auto *recorder = view->currentTab()->findChild<ShortcutRecorder *>();
+            QVERIFY(recorder);
+            recorder->chip()->click();
+            QVERIFY(recorder->isRecording());
+            target = recorder;
+        }
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(window.isVisible(), !closes);
+    }
+
+    // Return presses the focused control, as Space does.
+    void returnPressesTheFocusedControl()
+    {
+        test::SettingsRig rig;
+        QWidget window;
+        SettingsWindowView *view = shownIn(window, rig, SettingsTab::General);
+        QVERIFY(view);
+        auto *toggle = view->currentTab()->findChild<QCheckBox *>();
+        QVERIFY(toggle);
+        const bool before = toggle->isChecked();
+        toggle->setFocus();
+        QTest::keyClick(toggle, Qt::Key_Return);
+        QTRY_COMPARE(toggle->isChecked(), !before);
+        QVERIFY(window.isVisible());
     }
 };
 

@@ -155,8 +155,11 @@ void HotkeyHealthSection::refresh()
         note->setText(text);
         rows->addWidget(note);
     };
+    // GNOME's own shortcut is told by the offer below it; the note names the rest once.
     if (m_store.shortcutsUnavailable())
-        addNote(QStringLiteral("shortcutsUnavailable"), t(u"shortcuts.unavailable.body"));
+        addNote(QStringLiteral("shortcutsUnavailable"),
+            t(DesktopShortcutOffer::shared().offered() ? u"shortcuts.unavailable.hudBody"
+                                                       : u"shortcuts.unavailable.body"));
     else if (m_store.cancelKeyUnbound())
         addNote(QStringLiteral("cancelKeyUnbound"),
             AppLanguageStore::fillPlaceholders(t(u"settings.shortcuts.health.cancelKeyAlone"),
@@ -181,7 +184,8 @@ void HotkeyHealthSection::refresh()
     m_header->setText(t(u"settings.shortcuts.health"));
     m_repair->setText(t(u"settings.shortcuts.health.repair"));
     // No key to hold where the desktop binds none: the text above says what works there.
-    m_testPrompt->setVisible(!m_store.shortcutsUnavailable());
+    m_testPrompt->setVisible(
+        !m_store.shortcutsUnavailable() && !m_store.unapprovedShortcuts().contains(m_store.bindingDisplayName()));
     m_testPrompt->setText(AppLanguageStore::fillPlaceholders(
         t(u"settings.shortcuts.health.testPrompt"), QStringList {m_store.bindingDisplayName()}));
     m_footer->setText(t(u"settings.shortcuts.healthHint"));

@@ -26,6 +26,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/HotkeyBinding.h"
 #include "foundation/ui/ApplicationTheme.h"
+#include "foundation/ui/PickedButton.h"
 #include "settings/SettingsActions.h"
 #include "foundation/ui/PlainLabel.h"
 
@@ -131,11 +132,20 @@ HudSettingsView::HudSettingsView(
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Not a stop of its own in the Tab order: the controls inside are.
+    scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(scroll);
     auto *content = new QWidget(scroll);
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(Grid::page, Grid::page, Grid::page, Grid::page);
     stack->setSpacing(Grid::section);
+    auto *heading = plainLabel(windowTitle(), content);
+    heading->setObjectName(QStringLiteral("settingsTitle"));
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.3);
+    heading->setFont(headingFont);
+    stack->addWidget(heading);
     stack->addWidget(makePreviewSection());
     stack->addWidget(makeSwitchSection());
     stack->addWidget(makePositionSection());
@@ -144,6 +154,18 @@ HudSettingsView::HudSettingsView(
     stack->addWidget(makeVisualSection());
     stack->addStretch(1);
     scroll->setWidget(content);
+    // A slider is named by its row's label, as a screen reader's user sees the row.
+    for (QFormLayout *form : content->findChildren<QFormLayout *>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem *label = form->itemAt(row, QFormLayout::LabelRole);
+            QLayoutItem *field = form->itemAt(row, QFormLayout::FieldRole);
+            auto *text = label ? qobject_cast<QLabel *>(label->widget()) : nullptr;
+            if (!text || !field || !field->widget())
+                continue;
+            for (QSlider *slider : field->widget()->findChildren<QSlider *>())
+                slider->setAccessibleName(text->text());
+        }
+    }
     syncControls();
 }
 
@@ -231,8 +253,7 @@ QWidget *HudSettingsView::makePreviewSection()
     m_preview = new HudPreview(card);
     inside->addWidget(m_preview);
     column->addWidget(card);
-    connect(
-        m_previewStates, &QButtonGroup::idClicked, this, [this](int id) { m_preview->setState(HudPreviewState(id)); });
+    onPicked(m_previewStates, this, [this](int id) { m_preview->setState(HudPreviewState(id)); });
     return section;
 }
 

@@ -12,6 +12,7 @@
 #include "dictation/hud/RecordingHUDModel.h"
 #include "dictation/hud/ui/HudPopoverFrame.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/PickedButton.h"
 #include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
@@ -73,7 +74,10 @@ RecordingHUDPolishPopover::RecordingHUDPolishPopover(RecordingHUDModel &model, Q
         m_levels->addButton(button, i);
         section->addWidget(button);
     }
-    connect(m_levels, &QButtonGroup::idClicked, this, [this](int id) {
+    onPicked(m_levels, this, [this](int id) {
+        // syncFromModel() checks the model's level: only another level is the user's pick.
+        if (kLevels[id] == m_model.autoCleanupLevel)
+            return;
         if (m_model.actions.onCleanupLevelChange)
             m_model.actions.onCleanupLevelChange(kLevels[id]);
         syncFromModel();

@@ -7,6 +7,7 @@
 
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/appearance/MindColorContrast.h"
+#include "foundation/ui/PickedButton.h"
 #include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
@@ -68,7 +69,8 @@ MindCitationCardsView::MindCitationCardsView(
         excerpt->setPalette(excerptPalette);
         excerpt->hide();
         const QString id = citation.chunk_id;
-        connect(row, &QToolButton::clicked, this,
+        onCheckedByUser(
+            row, this, [this, id] { return m_openID == id; },
             [this, id](bool open) { setOpenID(open ? std::optional<QString>(id) : std::nullopt); });
         list->addWidget(row);
         list->addWidget(excerpt);

@@ -16,6 +16,7 @@
 #include "base/Coro.h"
 #include "base/Graphemes.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/PickedButton.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "mind/highlights/MindHighlights.h"
 
@@ -115,10 +116,12 @@ MindHighlightColorRow::MindHighlightColorRow(QWidget *parent)
     layout->setSpacing(8);
     for (const QString &name : MindClient::highlightColors()) {
         auto *dot = new ColorDot(name);
-        connect(dot, &QToolButton::clicked, this, [this, name] {
-            setCurrent(name);
-            Q_EMIT picked(name);
-        });
+        onCheckedByUser(
+            dot, this, [this, name] { return m_current == name; },
+            [this, name](bool) {
+                setCurrent(name);
+                Q_EMIT picked(name);
+            });
         layout->addWidget(dot);
         m_dots.append(dot);
     }

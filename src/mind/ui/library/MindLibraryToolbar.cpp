@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "foundation/ui/HelpArticleButton.h"
+#include "foundation/ui/PickedButton.h"
 #include "mind/ui/MindPanePieces.h"
 
 namespace murmela {
@@ -66,11 +67,13 @@ MindLibraryToolbar::MindLibraryToolbar(QWidget *parent)
         chip->setObjectName(QString::fromLatin1(name));
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
-        connect(chip, &QPushButton::clicked, this, [this, scope = scope] {
-            // The chip shows the host's scope, which the signal may or may not change.
-            setNotebookScope(m_scope);
-            Q_EMIT notebookScopeChosen(scope);
-        });
+        onCheckedByUser(
+            chip, this, [this, scope = scope] { return scope == m_scope; },
+            [this, scope = scope](bool) {
+                // The chip shows the host's scope, which the signal may or may not change.
+                setNotebookScope(m_scope);
+                Q_EMIT notebookScopeChosen(scope);
+            });
         track->addWidget(chip);
     }
     m_row->addWidget(m_scopeTrack);

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/PickedButton.h"
 #include "mind/library/MindLibrary.h"
 #include "mind/ui/MindPanePieces.h"
 
@@ -128,9 +129,10 @@ void MindNotebookFolderStrip::rebuild()
     auto addChip = [&](FolderChip *chip) {
         chip->installEventFilter(this);
         chip->setChecked(chip->active || m_dragOver == chip->dropKey);
-        connect(chip, &QPushButton::clicked, this, [this, busy, chip] {
+        const auto shown = [this, chip] { return chip->active || m_dragOver == chip->dropKey; };
+        onCheckedByUser(chip, this, shown, [this, busy, chip, shown](bool) {
             // The highlight follows the host's choice and the drag, not the click.
-            chip->setChecked(chip->active || m_dragOver == chip->dropKey);
+            chip->setChecked(shown());
             if (!busy && m_callbacks.onSelect)
                 m_callbacks.onSelect(chip->folderID);
         });

@@ -20,6 +20,7 @@
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/appearance/MindEnvironmentHexColor.h"
 #include "foundation/appearance/ReadableInk.h"
+#include "foundation/ui/PickedButton.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/look/MindLookStyle.h"
 #include "foundation/ui/PlainLabel.h"
@@ -320,7 +321,7 @@ QWidget *MindEnvironmentCustomizeControls::segmentedRow(
         group->addButton(segment, id);
         layout->addWidget(segment);
     }
-    connect(group, &QButtonGroup::idClicked, this, [set](int id) { set(id); });
+    onPicked(group, this, [set](int id) { set(id); });
     return line;
 }
 

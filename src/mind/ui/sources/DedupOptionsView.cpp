@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/L10n/UiCountText.h"
+#include "foundation/ui/PickedButton.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/sources/MindSheetStyle.h"
 #include "foundation/ui/PlainLabel.h"
@@ -65,8 +66,11 @@ DedupOptionsView::DedupOptionsView(QWidget *parent)
     }
     segments->addStretch(1);
     m_choice->button(int(m_policy))->setChecked(true);
-    connect(m_choice, &QButtonGroup::idClicked, this, [this](int id) {
+    onPicked(m_choice, this, [this](int id) {
         const auto picked = static_cast<MindDedupPolicy>(id);
+        // setPolicy() checks the button too: only a new choice is the user's pick.
+        if (picked == m_policy)
+            return;
         setPolicy(picked);
         Q_EMIT policyPicked(picked);
     });

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/L10n/UiCountText.h"
+#include "foundation/ui/PickedButton.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/sources/MindIntegrationPieces.h"
 #include "foundation/ui/PlainLabel.h"
@@ -72,7 +73,7 @@ FolderDedupOptionsView::FolderDedupOptionsView(MindDedupPolicy policy, QWidget *
     marked.setColor(QPalette::WindowText, accentOf(marked));
     m_indexedHint->setPalette(marked);
     layout->addWidget(m_indexedHint);
-    connect(m_choice, &QButtonGroup::idClicked, this, [this](int id) {
+    onPicked(m_choice, this, [this](int id) {
         const auto picked = MindDedupPolicy(id);
         if (picked == m_policy)
             return;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
+#include "foundation/ui/PickedButton.h"
 #include "mind/MindHost.h"
 #include "foundation/L10n/UiCountText.h"
 #include "mind/ui/MindPanePieces.h"
@@ -121,7 +122,7 @@ MindSourcePickerView::MindSourcePickerView(QString notebookID, MindIntegrationBi
     // The scan reports its count from its own thread; the line reads it while it runs.
     m_scanTicker.setInterval(150);
     connect(&m_scanTicker, &QTimer::timeout, this, &MindSourcePickerView::update);
-    connect(m_providers, &QButtonGroup::idClicked, this, [this](int id) {
+    onPicked(m_providers, this, [this](int id) {
         if (CloudProvider(id) != m_picker.provider())
             m_picker.setProvider(CloudProvider(id));
     });

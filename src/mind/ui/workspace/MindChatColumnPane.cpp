@@ -16,6 +16,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/HelpArticleButton.h"
 #include "foundation/ui/InstantMenuButton.h"
+#include "foundation/ui/PickedButton.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "mind/chat/MindChatExport.h"
 #include "mind/chat/MindChatPieces.h"
@@ -219,7 +220,9 @@ QWidget *MindChatColumnPane::buildLearningBar()
         chip->setObjectName(
             QStringLiteral("mind-chat-api-persona-") + (persona ? rawValue(*persona) : QStringLiteral("none")));
         chip->setCheckable(true);
-        connect(chip, &QPushButton::clicked, this, [this, i] { setPersona(i); });
+        onCheckedByUser(
+            chip, this, [this, i] { return personaChips().at(i) == m_model->learningPrefs().apiPersonaID(); },
+            [this, i](bool) { setPersona(i); });
         chipRow->addWidget(chip);
         m_personaChips.append(chip);
     }

@@ -21,6 +21,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/PickedButton.h"
 #include "notes/ui/NotesSymbolIcon.h"
 #include "notes/ui/NotesUiText.h"
 #include "notes/ui/editor/MindRoutingBanner.h"
@@ -194,7 +195,7 @@ void NoteEditorView::buildBody(QVBoxLayout *layout)
         modes->addWidget(button);
     }
     modes->addStretch(1);
-    connect(m_modes, &QButtonGroup::idClicked, this, [this](int id) { setBodyMode(NoteBodyEditorMode(id)); });
+    onPicked(m_modes, this, [this](int id) { setBodyMode(NoteBodyEditorMode(id)); });
     layout->addLayout(modes);
 
     m_bodyStack = new QStackedWidget(this);

@@ -1,4 +1,5 @@
 #include "notes/store/NotesCommandChannel.h"
+#include "foundation/ui/PickedButton.h"
 #include "notes/ui/editor/NoteRemindersSection.h"
 
 #include <QDateTimeEdit>
@@ -345,7 +346,8 @@ QWidget *NoteRemindersSection::makeRow(const NoteReminderRow &row)
     check->setText(completed ? QStringLiteral("✓") : QStringLiteral("○"));
     check->setToolButtonStyle(check->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
     check->setEnabled(!m_readOnly);
-    connect(check, &QToolButton::clicked, this, [this, row] { toggleCompleted(row); });
+    onCheckedByUser(
+        check, this, [completed] { return completed; }, [this, row](bool) { toggleCompleted(row); });
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *text = plainLabel(box);

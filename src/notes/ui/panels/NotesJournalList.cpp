@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "base/Coro.h"
+#include "foundation/ui/PickedButton.h"
 #include "notes/records/NotesCalendarStrip.h"
 #include "notes/store/NotesDailyNote.h"
 #include "notes/records/NotesDayGrouper.h"
@@ -151,12 +152,22 @@ void NotesJournalList::buildStrip(QVBoxLayout *layout)
         button->setAutoRaise(true);
         button->setCheckable(true);
         button->setFixedSize(30, 36);
-        connect(button, &QToolButton::clicked, this, [this, cell] {
-            const QList<QDateTime> days
-                = NotesCalendarStrip::days(m_view.selectedJournalDate(), kStripRadius, QTimeZone::systemTimeZone());
-            if (cell < days.size())
-                m_view.setSelectedJournalDate(days.at(cell));
-        });
+        const auto days = [this] {
+            return NotesCalendarStrip::days(m_view.selectedJournalDate(), kStripRadius, QTimeZone::systemTimeZone());
+        };
+        onCheckedByUser(
+            button, this,
+            [this, cell, days] {
+                const QList<QDateTime> shown = days();
+                return cell < shown.size() && shown.at(cell).date() == m_view.selectedJournalDate().date();
+            },
+            [this, cell, days](bool checked) {
+                // The chosen day stays chosen: unchecking it only checks it again.
+                if (const QList<QDateTime> shown = days(); checked && cell < shown.size())
+                    m_view.setSelectedJournalDate(shown.at(cell));
+                else
+                    refreshStrip();
+            });
         m_strip.append(button);
         row->addWidget(button);
     }

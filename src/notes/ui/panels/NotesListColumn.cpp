@@ -13,6 +13,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/PickedButton.h"
 #include "notes/records/NotesEmptyGuard.h"
 #include "notes/services/NotesSyncStatus.h"
 #include "notes/store/NotesTagSmartFolderStore.h"
@@ -294,7 +295,7 @@ QWidget *NotesListColumn::buildSearchBar()
         m_modes->addButton(button, mode);
         modeRow->addWidget(button);
     }
-    connect(m_modes, &QButtonGroup::idClicked, this, [&store](int mode) { store.setListMode(NotesListMode(mode)); });
+    onPicked(m_modes, this, [&store](int mode) { store.setListMode(NotesListMode(mode)); });
     row->addWidget(modes);
 
     m_clearFilter = new QPushButton(notesUiText(u"notes.clearFilter"), bar);

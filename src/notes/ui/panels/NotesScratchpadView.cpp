@@ -16,6 +16,7 @@
 #include "base/Graphemes.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/PickedButton.h"
 #include "notes/ui/NotesUiText.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/ui/editor/NotesMarkdownPreview.h"
@@ -159,7 +160,10 @@ void NotesScratchpadView::build()
         m_tabs->addButton(button, int(tab));
         segments->addWidget(button, 1);
     }
-    connect(m_tabs, &QButtonGroup::idClicked, this, [this](int id) { setTab(ScratchpadTab(id)); });
+    onPicked(m_tabs, this, [this](int id) {
+        if (ScratchpadTab(id) != m_tab)
+            setTab(ScratchpadTab(id));
+    });
     layout->addLayout(segments);
 
     m_pages = new QStackedWidget(this);

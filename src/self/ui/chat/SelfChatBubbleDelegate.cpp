@@ -136,6 +136,17 @@ void SelfChatBubbleDelegate::paintLines(QPainter *painter, TextLines &cache, con
     painter->drawText(QPointF(lastEnd + 1, lastTop + metrics.ascent()), kCursor);
 }
 
+QColor SelfChatBubbleDelegate::bubbleFill(const AppearancePalette &palette, bool user)
+{
+    return user ? palette.insetFill : palette.accentSoft;
+}
+
+QColor SelfChatBubbleDelegate::modeTagInk(const AppearancePalette &palette)
+{
+    // The muted ink reads below 4.5:1 on the reply's tinted bubble in its small size.
+    return palette.bodyText;
+}
+
 bool SelfChatBubbleDelegate::cursorVisible()
 {
     return QDateTime::currentMSecsSinceEpoch() % 1000 < 500;
@@ -258,12 +269,14 @@ void SelfChatBubbleDelegate::paint(
     const QRect seen = view ? view->viewport()->rect().adjusted(0, -2 * kRadius, 0, 2 * kRadius) : l.bubble;
     QPainterPath path;
     path.addRoundedRect(QRectF(l.bubble.intersected(seen)), kRadius, kRadius);
-    painter->fillPath(path, role == u"user" ? palette.insetFill : palette.accentSoft);
+    painter->fillPath(path, bubbleFill(palette, role == u"user"));
 
     painter->setFont(captionFont(option.font, true));
     painter->setPen(palette.mutedText);
-    painter->drawText(l.role, Qt::AlignLeft | Qt::AlignVCenter,
-        role == u"user" ? uitext::t(u"self.chatYou") : uitext::t(u"self.chatCompanion"));
+    QString speaker = role == u"user" ? uitext::t(u"self.chatYou") : uitext::t(u"self.chatCompanion");
+    if (index.data(SelfChatListModel::NotSentRole).toBool())
+        speaker += QStringLiteral(" \u00B7 ") + uitext::t(u"self.chatNotSent");
+    painter->drawText(l.role, Qt::AlignLeft | Qt::AlignVCenter, speaker);
 
     painter->setFont(option.font);
     if (streaming && content.isEmpty()) {
@@ -291,7 +304,7 @@ void SelfChatBubbleDelegate::paint(
     }
     if (!l.modeText.isEmpty()) {
         painter->setFont(captionFont(option.font, false));
-        painter->setPen(palette.mutedText);
+        painter->setPen(modeTagInk(palette));
         painter->drawText(l.mode, Qt::AlignLeft | Qt::AlignVCenter, l.modeText);
     }
     for (const Layout::ActionChip &chip : l.actions) {

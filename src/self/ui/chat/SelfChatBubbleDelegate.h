@@ -53,6 +53,10 @@ public:
     }
     // The cursor's phase: drawn solid in the first half of each second.
     static bool cursorVisible();
+    // A message's bubble: the user's, or a reply's.
+    static QColor bubbleFill(const AppearancePalette &palette, bool user);
+    // The ink of the mode a reply was given in, under its text.
+    static QColor modeTagInk(const AppearancePalette &palette);
 
 private:
     struct Layout;

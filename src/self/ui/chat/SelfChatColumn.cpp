@@ -137,8 +137,13 @@ SelfChatColumn::SelfChatColumn(SelfWindowModel *model, SelfChatTTSPlayer *player
 
     connect(m_voice, &QToolButton::clicked, this,
         [this] { detach(m_model->toggleVoiceInput(), QStringLiteral("Self voice input")); });
-    connect(
-        m_send, &QPushButton::clicked, this, [this] { detach(m_model->sendChat(), QStringLiteral("Self chat send")); });
+    // While a reply is on its way the button stops it.
+    connect(m_send, &QPushButton::clicked, this, [this] {
+        if (m_model->busy())
+            m_model->stopChat();
+        else
+            detach(m_model->sendChat(), QStringLiteral("Self chat send"));
+    });
     // Typing saves the draft; the field has no submit: only the button sends.
     connect(m_input, &QLineEdit::textEdited, m_model, &SelfWindowModel::setChatInput);
     connect(m_model, &SelfWindowModel::chatInputChanged, this, [this](const QString &text) {
@@ -194,8 +199,8 @@ void SelfChatColumn::refresh()
     m_voice->setAccessibleName(m_voice->toolTip());
     m_voice->setEnabled(!busy && signedIn && !blocked);
 
-    m_send->setText(busy && streaming ? uitext::t(u"self.streamingTyping") : uitext::t(u"self.chatSend"));
-    m_send->setEnabled(!busy && !m_model->chatInput().trimmed().isEmpty() && signedIn && !blocked);
+    m_send->setText(busy ? uitext::t(u"self.chatStop") : uitext::t(u"self.chatSend"));
+    m_send->setEnabled(busy || (!m_model->chatInput().trimmed().isEmpty() && signedIn && !blocked));
     m_blockedNote->setVisible(blocked);
 }
 

@@ -1,5 +1,6 @@
 #include "self/ui/chat/SelfChatListModel.h"
 
+#include "foundation/L10n/UiText.h"
 #include "self/window/SelfWindowModel.h"
 
 namespace murmela {
@@ -51,8 +52,10 @@ QVariant SelfChatListModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(message.citations.value_or(QList<MindClient::Citation>()));
     case ActionsRole:
         return QVariant::fromValue(m_model->actionsFor(message.id));
+    case NotSentRole:
+        return m_model->isNotSent(message.id);
     case Qt::AccessibleDescriptionRole:
-        return chipTexts(message);
+        return m_model->isNotSent(message.id) ? uitext::t(u"self.chatNotSent") : chipTexts(message);
     default:
         return {};
     }

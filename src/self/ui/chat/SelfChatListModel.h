@@ -26,6 +26,7 @@ public:
         ModeRole,
         CitationsRole, // QVariant of QList<MindClient::Citation>
         ActionsRole, // QVariant of QList<SelfAction>
+        NotSentRole, // bool: a message a restart found unanswered
     };
 
     explicit SelfChatListModel(SelfWindowModel *model, QObject *parent = nullptr);

@@ -10,7 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
@@ -30,6 +30,14 @@ namespace murmela {
 namespace {
 
 constexpr double kDragMinimum = 10;
+// How far a node's disc and texts reach from its centre, beside, above and below.
+constexpr double kSideReach = 58;
+constexpr double kTopReach = 24;
+constexpr double kBottomReach = 62;
+// Nodes this far apart in the simulation (the springs' rest length) show their texts only while
+// that is at least a text's width on screen.
+constexpr double kNodeSpacing = 110;
+constexpr double kTextWidth = 80;
 constexpr double kExportInset = 12;
 constexpr double kDimmedOpacity = 0.22;
 
@@ -104,6 +112,41 @@ void writeFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
+void SelfGraphNodeRows::reset(QList<Row> rows, const std::optional<QString> &selectedID, QColor selectedBackground)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_selectedID = selectedID;
+    m_selectedBackground = selectedBackground;
+    endResetModel();
+}
+
+int SelfGraphNodeRows::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant SelfGraphNodeRows::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const Row &row = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.text;
+    case Qt::DecorationRole:
+        return row.swatch;
+    case Qt::UserRole:
+        return row.id;
+    case Qt::AccessibleDescriptionRole:
+        return QStringLiteral("self-graph-node-list-") + row.id;
+    case Qt::BackgroundRole:
+        return m_selectedID == row.id ? QVariant(m_selectedBackground) : QVariant();
+    default:
+        return {};
+    }
+}
+
 SelfGraphCanvas::SelfGraphCanvas(
     const SelfGraph::Snapshot &graph, const SelfGraph::Layout &layout, const SelfGraph::Filter &filter, QWidget *parent)
     : QWidget(parent)
@@ -121,7 +164,7 @@ SelfGraphCanvas::SelfGraphCanvas(
 SelfGraphPainter::Scene SelfGraphCanvas::scene(QSizeF size) const
 {
     const QPalette &colors = palette();
-    return {m_layout.canvasSize(), size, m_zoom, m_pan, colors.color(QPalette::Window),
+    return {m_layout.canvasSize(), size, m_layout.bounds(), m_zoom, m_pan, colors.color(QPalette::Window),
         colors.color(QPalette::WindowText), secondary(colors)};
 }
 
@@ -202,10 +245,45 @@ const QImage &SelfGraphPainter::Labels::name(bool bold, bool dimmed, const QStri
     return made;
 }
 
+QRectF SelfGraphPainter::Scene::room() const
+{
+    return QRectF(QPointF(), size).adjusted(kSideReach, kTopReach, -kSideReach, -kBottomReach);
+}
+
+double SelfGraphPainter::Scene::scale() const
+{
+    // Room for a disc's half and the texts under it around the centres, at most the scale at
+    // which the space fills the picture.
+    const QRectF inside = room();
+    double scale = std::min(size.width() / space.width(), size.height() / space.height());
+    if (fit.width() > 0)
+        scale = std::min(scale, std::max(inside.width(), 1.0) / fit.width());
+    if (fit.height() > 0)
+        scale = std::min(scale, std::max(inside.height(), 1.0) / fit.height());
+    return scale;
+}
+
+bool SelfGraphPainter::Scene::compact() const
+{
+    return fit != QRectF() && scale() * zoom * kNodeSpacing < kTextWidth;
+}
+
+double SelfGraphPainter::Scene::discDiameter(bool selected, bool highlighted) const
+{
+    const double full = selected ? 44 : highlighted ? 40 : 36;
+    if (!compact())
+        return full;
+    return std::clamp(scale() * zoom * kNodeSpacing * 0.5, 3.0, full) + (selected ? 4 : highlighted ? 2 : 0);
+}
+
 QPointF SelfGraphPainter::Scene::shown(QPointF simulation) const
 {
-    const QPointF scaled(
-        simulation.x() * size.width() / space.width(), simulation.y() * size.height() / space.height());
+    if (fit == QRectF()) {
+        const QPointF scaled(
+            simulation.x() * size.width() / space.width(), simulation.y() * size.height() / space.height());
+        return SelfGraph::transform(scaled, size, zoom, pan);
+    }
+    const QPointF scaled = room().center() + (simulation - fit.center()) * scale();
     return SelfGraph::transform(scaled, size, zoom, pan);
 }
 
@@ -236,7 +314,7 @@ void SelfGraphPainter::render(QPainter &painter, const SelfGraph::Snapshot &grap
 
     // All edges in one call, those that cannot cross the area left out.
     QColor edgeColor = scene.secondary;
-    edgeColor.setAlphaF(0.55f);
+    edgeColor.setAlphaF(scene.compact() ? 0.12f : 0.55f);
     QList<QLineF> lines;
     for (const qsizetype index : filter.visibleEdges(graph)) {
         const GraphClient::Edge &edge = graph.edges.at(index);
@@ -248,7 +326,7 @@ void SelfGraphPainter::render(QPainter &painter, const SelfGraph::Snapshot &grap
         if (QRectF(line.p1(), line.p2()).normalized().adjusted(-1, -1, 1, 1).intersects(area))
             lines.append(line);
     }
-    painter.setPen(QPen(edgeColor, 1.5));
+    painter.setPen(QPen(edgeColor, scene.compact() ? 0.6 : 1.5));
     painter.drawLines(lines);
 
     // Discs, names and kinds are images drawn once; a frame only places them. A node whose disc
@@ -263,12 +341,15 @@ void SelfGraphPainter::render(QPainter &painter, const SelfGraph::Snapshot &grap
             continue;
         const bool highlighted = filter.highlighted(node.id);
         const bool selected = filter.selectedID == node.id;
-        const double diameter = selected ? 44 : highlighted ? 40 : 36;
+        const double diameter = scene.discDiameter(selected, highlighted);
         const double ring = highlighted ? 3 : selected ? 2 : 0;
         // Dimmed images are faded once, not blended at an opacity each frame.
         const bool dimmed = filter.dimmed(node.id);
         painter.drawImage(centre - QPointF(diameter / 2, diameter / 2),
             discOf(SelfGraph::kindColor(node.kind).value_or(scene.secondary), diameter, ring, primary, ratio, dimmed));
+        // Nodes drawn closer than their texts are wide show as dots: their names would cover each other.
+        if (scene.compact())
+            continue;
         Labels &labels = labelsOf(node, primary.rgba(), ratio);
         const QImage &name = labels.name(highlighted, dimmed, node.name, highlighted ? m_boldFont : m_nameFont);
         const QSizeF nameSize = name.deviceIndependentSize();
@@ -363,7 +444,7 @@ std::optional<QString> SelfGraphCanvas::nodeAt(QPointF point) const
     for (qsizetype i = nodes.size() - 1; i >= 0; --i) { // later nodes cover earlier ones
         const SelfGraph::SimNode &node = nodes.at(i);
         const QPointF centre = shownScene.shown(QPointF(node.x, node.y));
-        const double radius = (m_filter.selectedID == node.id ? 44 : 40) / 2.0;
+        const double radius = std::max(shownScene.discDiameter(m_filter.selectedID == node.id, true), 8.0) / 2.0;
         if (QLineF(centre, point).length() <= radius)
             return node.id;
     }
@@ -524,15 +605,19 @@ SelfGraphView::SelfGraphView(
     column->addWidget(legend);
 
     column->addWidget(caption(canvasText(u"graph.canvasKeyboardHint"), this));
-    m_nodeList = new QListWidget(this);
+    m_nodeList = new QListView(this);
+    m_nodeRows = new SelfGraphNodeRows(m_nodeList);
+    m_nodeList->setModel(m_nodeRows);
     m_nodeList->setObjectName(QStringLiteral("self-graph-node-list"));
     m_nodeList->setAccessibleName(canvasText(u"graph.canvasNodeListLabel"));
+    m_nodeList->setUniformItemSizes(true);
+    m_nodeList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_nodeList->setMinimumHeight(100);
     m_nodeList->setMaximumHeight(180);
-    connect(m_nodeList, &QListWidget::itemActivated, this,
-        [this](QListWidgetItem *item) { Q_EMIT selectionRequested(item->data(Qt::UserRole).toString()); });
-    connect(m_nodeList, &QListWidget::itemClicked, this,
-        [this](QListWidgetItem *item) { Q_EMIT selectionRequested(item->data(Qt::UserRole).toString()); });
+    const auto chosen
+        = [this](const QModelIndex &index) { Q_EMIT selectionRequested(index.data(Qt::UserRole).toString()); };
+    connect(m_nodeList, &QListView::activated, this, chosen);
+    connect(m_nodeList, &QListView::clicked, this, chosen);
     column->addWidget(m_nodeList);
 
     m_noMatch = caption(canvasText(u"graph.canvasSearchNoMatch"), this, 1);
@@ -628,18 +713,22 @@ void SelfGraphView::refilter()
 
 void SelfGraphView::rebuildNodeList()
 {
-    m_nodeList->clear();
     QColor selectedBackground = palette().color(QPalette::Highlight);
     selectedBackground.setAlphaF(0.12f);
+    // One swatch and one label a kind, not one a node; the rows are set at once, not one by one,
+    // so that a graph of thousands is listed in a moment.
+    QHash<QString, std::pair<QIcon, QString>> kinds;
+    QList<SelfGraphNodeRows::Row> rows;
+    rows.reserve(m_graph.entities.size());
     for (const qsizetype index : SelfGraph::sortedByName(m_graph, QLocale())) {
         const GraphClient::Entity &entity = m_graph.entities.at(index);
-        auto *item = new QListWidgetItem(swatch(colorOf(entity.kind, palette())),
-            entity.name + QStringLiteral("  ·  ") + label(entity.kind), m_nodeList);
-        item->setData(Qt::UserRole, entity.id);
-        item->setData(Qt::AccessibleDescriptionRole, QStringLiteral("self-graph-node-list-") + entity.id);
-        if (m_selectedID == entity.id)
-            item->setBackground(selectedBackground);
+        auto kind = kinds.find(entity.kind);
+        if (kind == kinds.end())
+            kind = kinds.insert(
+                entity.kind, {swatch(colorOf(entity.kind, palette())), QStringLiteral("  ·  ") + label(entity.kind)});
+        rows.append({entity.id, entity.name + kind->second, kind->first});
     }
+    m_nodeRows->reset(std::move(rows), m_selectedID, selectedBackground);
 }
 
 void SelfGraphView::rebuildEdgeList()
@@ -720,6 +809,9 @@ void SelfGraphView::startWorkerJob(bool step)
         [layout = m_layout, graph = m_graph, filter = m_filter, self, seeding, step, painter, scene, key]() mutable {
             if (step)
                 layout.tick(graph, filter, false);
+            // The frame fits the nodes where this step left them.
+            scene.space = layout.canvasSize();
+            scene.fit = layout.bounds();
             QImage frame;
             if (painter) {
                 frame = QImage((scene.size * key.ratio).toSize(), QImage::Format_ARGB32_Premultiplied);

@@ -5,7 +5,9 @@
 #include <optional>
 
 #include <QImage>
+#include <QAbstractListModel>
 #include <QFont>
+#include <QIcon>
 #include <QHash>
 #include <QPointF>
 #include <QStaticText>
@@ -16,7 +18,7 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QToolButton;
 class QVBoxLayout;
 
@@ -35,6 +37,9 @@ public:
     {
         QSizeF space; // the simulation's
         QSizeF size; // the picture's, in points
+        // Where the nodes' centres lie in the simulation: the picture holds them, their discs and
+        // texts, at most at the space's own scale. The whole space when empty.
+        QRectF fit;
         double zoom = 1;
         QPointF pan;
         QColor window;
@@ -42,6 +47,14 @@ public:
         QColor secondary;
 
         QPointF shown(QPointF simulation) const;
+        // Simulation points to picture points, before the zoom.
+        double scale() const;
+        // Nodes too close on screen for their texts: drawn as dots alone.
+        bool compact() const;
+        double discDiameter(bool selected, bool highlighted) const;
+
+    private:
+        QRectF room() const;
     };
 
     explicit SelfGraphPainter(const QFont &base = QFont());
@@ -82,6 +95,30 @@ private:
     QHash<QString, QImage> m_kinds;
     QRgb m_kindInk = 0;
     qreal m_kindRatio = 0;
+};
+
+// The graph's entities by name for the list beside the canvas: one row each, the selected one
+// tinted; the rows are replaced all at once.
+class SelfGraphNodeRows final : public QAbstractListModel
+{
+public:
+    struct Row
+    {
+        QString id;
+        QString text;
+        QIcon swatch;
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    void reset(QList<Row> rows, const std::optional<QString> &selectedID, QColor selectedBackground);
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    QList<Row> m_rows;
+    std::optional<QString> m_selectedID;
+    QColor m_selectedBackground;
 };
 
 // The painted canvas: edges, then the nodes, in the simulation space scaled to the area, zoomed
@@ -195,7 +232,7 @@ public:
     const SelfGraph::Filter &filter() const { return m_filter; }
     SelfGraphCanvas *canvas() const { return m_canvas; }
     QLineEdit *searchField() const { return m_search; }
-    QListWidget *nodeList() const { return m_nodeList; }
+    QListView *nodeList() const { return m_nodeList; }
     QWidget *edgeList() const { return m_edgeList; }
     QToolButton *pngButton() const { return m_pngButton; }
 
@@ -234,7 +271,8 @@ private:
 
     QLineEdit *m_search = nullptr;
     QToolButton *m_pngButton = nullptr;
-    QListWidget *m_nodeList = nullptr;
+    QListView *m_nodeList = nullptr;
+    SelfGraphNodeRows *m_nodeRows = nullptr;
     QLabel *m_noMatch = nullptr;
     QLabel *m_neighborhoodHint = nullptr;
     SelfGraphCanvas *m_canvas = nullptr;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/PickedButton.h"
 #include "self/ui/memory/MemoryChips.h"
 
 namespace murmela {
@@ -55,10 +56,12 @@ MemoryScopeFilterView::MemoryScopeFilterView(QWidget *parent)
             = MemoryChips::make(QStringLiteral("memory-source-scope-") + MemoryScopes::raw(source), 10, 5, row);
         chip->setText(AppLanguageStore::shared().t(labelKey(source)));
         // The chip shows the caller's list, never its own toggling.
-        connect(chip, &QPushButton::clicked, this, [this, source, chip] {
-            MemoryChips::setOn(chip, m_enabled.contains(source));
-            Q_EMIT toggled(source);
-        });
+        onCheckedByUser(
+            chip, this, [this, source] { return m_enabled.contains(source); },
+            [this, source, chip](bool) {
+                MemoryChips::setOn(chip, m_enabled.contains(source));
+                Q_EMIT toggled(source);
+            });
         chips->addWidget(chip);
         m_chips.insert(source, chip);
     }

@@ -16,6 +16,7 @@
 #include "base/UserDefaults.h"
 #include "foundation/HubLinks.h"
 #include "foundation/appearance/MindColorContrast.h"
+#include "foundation/ui/PickedButton.h"
 #include "foundation/ui/TextContrast.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/AppearanceStore.h"
@@ -242,7 +243,9 @@ MemorySearchView::MemorySearchView(Environment environment, Options options, QWi
         QPushButton *chip = MemoryChips::make(
             QStringLiteral("memory-search-chip-") + (key.isEmpty() ? QStringLiteral("all") : key), 8, 4, chipInner);
         const std::optional<QString> filterKey = key.isEmpty() ? std::nullopt : std::optional(key);
-        connect(chip, &QPushButton::clicked, this, [this, filterKey] { setFilter(filterKey); });
+        onCheckedByUser(
+            chip, this, [this, filterKey] { return m_filter == filterKey; },
+            [this, filterKey](bool) { setFilter(filterKey); });
         chips->addWidget(chip);
         m_chips.append(chip);
     }

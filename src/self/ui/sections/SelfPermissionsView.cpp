@@ -190,24 +190,38 @@ void SelfPermissionsView::onToggled(Row row, bool on)
     case Row::appFocus:
         // The tracker reads the switch at each change of application; the service never learns it.
         if (on)
-            showFirstRun();
+            showFirstRun(row);
         return;
     default:
         if (on)
-            showFirstRun();
+            showFirstRun(row);
         requestPush();
         return;
     }
 }
 
-void SelfPermissionsView::showFirstRun()
+void SelfPermissionsView::showFirstRun(Row row)
 {
-    if (m_firstRun)
+    const bool appFocus = row == Row::appFocus;
+    if (m_firstRun && m_firstRun->property("appFocus").toBool() == appFocus)
         return;
-    m_firstRun = new QMessageBox(QMessageBox::Information, uitext::t(u"self.context.firstRunTitle"),
-        uitext::t(u"self.context.firstRunBody"), QMessageBox::NoButton, this);
+    if (m_firstRun)
+        m_firstRun->close();
+    // App focus gathers something else than the sources: which application, when and how long.
+    m_firstRun = new QMessageBox(QMessageBox::Information,
+        uitext::t(appFocus ? u"self.context.appFocusFirstRunTitle" : u"self.context.firstRunTitle"),
+        uitext::t(appFocus ? u"self.context.appFocusFirstRunBody" : u"self.context.firstRunBody"),
+        QMessageBox::NoButton, this);
     m_firstRun->setObjectName(QStringLiteral("self-context-first-run"));
-    m_firstRun->addButton(uitext::t(u"notes.save"), QMessageBox::RejectRole);
+    m_firstRun->setProperty("appFocus", appFocus);
+    if (appFocus) {
+        m_firstRun->addButton(uitext::t(u"self.context.appFocusKeepOn"), QMessageBox::AcceptRole);
+        QAbstractButton *off
+            = m_firstRun->addButton(uitext::t(u"self.context.appFocusTurnOff"), QMessageBox::RejectRole);
+        connect(off, &QAbstractButton::clicked, this, [this] { toggle(Row::appFocus)->setChecked(false); });
+    } else {
+        m_firstRun->addButton(uitext::t(u"self.context.firstRunDone"), QMessageBox::AcceptRole);
+    }
     m_firstRun->setAttribute(Qt::WA_DeleteOnClose);
     m_firstRun->open();
 }

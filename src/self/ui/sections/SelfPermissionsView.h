@@ -63,7 +63,7 @@ private:
 
     void addRow(Row row, const char16_t *titleKey, const QString &badge, QLineEdit *tokenField);
     void onToggled(Row row, bool on);
-    void showFirstRun();
+    void showFirstRun(Row row);
     void requestPush();
     QCoro::Task<void> load();
     QCoro::Task<void> pushPrefs();

@@ -13,6 +13,7 @@
 #include "base/Coro.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/L10n/UiCountText.h"
+#include "foundation/ui/PickedButton.h"
 #include "mind/ui/citations/MindCitationCardsView.h"
 #include "self/ui/window/SelfBanners.h"
 #include "self/window/SelfSyncStatus.h"
@@ -173,8 +174,7 @@ SelfSetupColumn::SelfSetupColumn(SelfWindowModel *model, QWidget *parent)
         modes->addWidget(button);
     }
     rows->addWidget(modeRow);
-    connect(m_modes, &QButtonGroup::buttonClicked, this,
-        [this](QAbstractButton *button) { m_model->setMode(button->property("mode").toString()); });
+    onPicked(m_modes, this, [this](int id) { m_model->setMode(m_modes->button(id)->property("mode").toString()); });
 
     connect(m_model, &SelfWindowModel::changed, this, &SelfSetupColumn::refresh);
     refresh();

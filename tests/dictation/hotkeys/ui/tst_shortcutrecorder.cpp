@@ -182,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(recorder->binding().displayName(), QStringLiteral("Ctrl+Left Alt"));
     }
 
-    void aRefusalKeepsRecordingAndTheNextIsCheckedAfresh()
+    void aRefusalReturnsToTheOldKeyAndTheNextIsCheckedAfresh()
     {
         int checks = 0;
         auto recorder = recording(HotkeyTrigger::Tap, [&](const HotkeyBinding &candidate) -> std::optional<QString> {
@@ -192,17 +192,47 @@ private Q_SLOTS:
             return std::nullopt;
         });
         QVERIFY(recorder);
+        const HotkeyBinding before = recorder->binding();
         QSignalSpy changed(recorder.get(), &ShortcutRecorder::bindingChanged);
         play(tapKeys({XK_Control_L}, XK_k));
         QTRY_COMPARE(checks, 1);
         QCOMPARE(recorder->validationMessage(), std::optional<QString>(QStringLiteral("taken")));
-        QVERIFY(recorder->isRecording());
+        QVERIFY(!recorder->isRecording());
+        QCOMPARE(recorder->binding(), before);
+        QCOMPARE(recorder->chip()->text(), before.displayName());
         QCOMPARE(changed.count(), 0);
+        // The keyboard is free again: a key pressed now is nobody's recording.
+        play(tapKeys({XK_Control_L}, XK_j));
+        QCOMPARE(checks, 1);
+        recorder->chip()->click();
+        QVERIFY(recorder->isRecording());
+        QCOMPARE(recorder->validationMessage(), std::nullopt);
         play(tapKeys({XK_Control_L}, XK_j));
         QTRY_COMPARE(changed.count(), 1);
         QCOMPARE(checks, 2);
-        QCOMPARE(recorder->validationMessage(), std::nullopt);
         QCOMPARE(recorder->binding().keyCode, quint16(38));
+    }
+
+    // Starting a second recorder ends the first: the next chord is the second one's only.
+    void oneRecorderRecordsAtATime()
+    {
+        auto first = recording(HotkeyTrigger::Tap);
+        QVERIFY(first);
+        ShortcutRecorder second(HotkeyBinding::fromLegacy(HotkeyMode::Fn), HotkeyTrigger::Tap,
+            HotkeyBinding::fromLegacy(HotkeyMode::Fn), first.get());
+        second.move(0, 60);
+        second.show();
+        QVERIFY(first->isRecording());
+        QSignalSpy firstChanged(first.get(), &ShortcutRecorder::bindingChanged);
+        QSignalSpy secondChanged(&second, &ShortcutRecorder::bindingChanged);
+        second.chip()->click();
+        QVERIFY(second.isRecording());
+        QVERIFY(!first->isRecording());
+        QCOMPARE(first->chip()->text(), HotkeyBinding::fromLegacy(HotkeyMode::Fn).displayName());
+        play(tapKeys({XK_Control_L}, XK_j));
+        QTRY_COMPARE(secondChanged.count(), 1);
+        QCOMPARE(firstChanged.count(), 0);
+        QCOMPARE(second.binding().keyCode, quint16(38));
     }
 
     void theResetButtonAndASecondClick()

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,6 +36,21 @@ FakeResponse answer(const QByteArray &body, int status = 200)
 SelfGraph::Snapshot snapshot()
 {
     return *json::decode<GraphClient::Snapshot>(*json::parseObject(kGraph));
+}
+
+// `count` entities, each linked to the next.
+SelfGraph::Snapshot chainOf(int count)
+{
+    SelfGraph::Snapshot graph;
+    for (int i = 0; i < count; ++i) {
+        GraphClient::Entity entity;
+        entity.id = u"n%1"_s.arg(i);
+        entity.kind = u"topic"_s;
+        entity.name = u"Entity %1"_s.arg(i);
+        graph.entities.append(entity);
+        graph.edges.append({u"a%1"_s.arg(i), entity.id, u"n%1"_s.arg((i + 1) % count), u"next"_s, {}, {}});
+    }
+    return graph;
 }
 
 // A save panel that answers at once with the path it was given (empty: cancelled).
@@ -161,6 +176,55 @@ private Q_SLOTS:
         }
     }
 
+    // However many nodes, the settled graph lies inside the canvas with each disc and, where they
+    // are drawn, the texts under it, at a small canvas and a large one.
+    void theGraphFitsTheCanvas_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("four, small") << 4 << QSize(640, 760);
+        QTest::newRow("four, large") << 4 << QSize(1400, 1400);
+        QTest::newRow("a thousand") << 1000 << QSize(640, 760);
+        QTest::newRow("twenty thousand") << 20000 << QSize(640, 760);
+    }
+    void theGraphFitsTheCanvas()
+    {
+        QFETCH(int, count);
+        QFETCH(QSize, size);
+        SelfGraphView::Options options;
+        options.runTimer = false;
+        const SelfGraph::Snapshot graph = chainOf(count);
+        SelfGraphView view(graph, std::nullopt, options);
+        view.resize(size);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        // Four settle on the main thread; the larger ones are spread at once or stepped on a worker.
+        if (count < 1000) {
+            for (int i = 0; i < SelfGraph::Layout::kStepBudget; ++i)
+                view.tick();
+        }
+        const SelfGraphCanvas *canvas = view.canvas();
+        const SelfGraphPainter::Scene scene = canvas->scene(canvas->size());
+        // What a node draws around its centre: half its largest disc and half a name beside it, the
+        // name and the kind below.
+        const QRectF area(QPointF(), QSizeF(canvas->size()));
+        const QRectF room = scene.compact() ? area.adjusted(11, 11, -11, -11) : area.adjusted(55, 22, -55, -55);
+        for (const SelfGraph::SimNode &node : view.layout().nodes()) {
+            const QPointF shown = scene.shown(QPointF(node.x, node.y));
+            QVERIFY2(room.contains(shown),
+                qPrintable(u"%1 at %2,%3 of %4x%5"_s.arg(node.id)
+                               .arg(shown.x())
+                               .arg(shown.y())
+                               .arg(area.width())
+                               .arg(area.height())));
+        }
+        // The nodes are spread over the canvas, not piled up at its edges: the middle holds some.
+        const QRectF middle = area.adjusted(area.width() / 4, area.height() / 4, -area.width() / 4, -area.height() / 4);
+        const auto inMiddle = std::count_if(view.layout().nodes().cbegin(), view.layout().nodes().cend(),
+            [&](const SelfGraph::SimNode &node) { return middle.contains(scene.shown(QPointF(node.x, node.y))); });
+        QVERIFY(inMiddle > 0);
+    }
+
     // A frame the worker paints is the picture the main thread would paint of the same scene.
     void workerFramesMatchTheMainThread()
     {
@@ -204,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(links(), (QStringList {u"Ana"_s, u"Atlas"_s, u"Ana"_s, u"01234567"_s}));
         view.searchField()->setText(u"atlas"_s);
         QCOMPARE(links(), (QStringList {u"Ana"_s, u"Atlas"_s}));
-        QCOMPARE(view.nodeList()->count(), 2);
+        QCOMPARE(view.nodeList()->model()->rowCount(), 2);
         view.tick();
         QCOMPARE(view.layout().frame(), 0);
     }
