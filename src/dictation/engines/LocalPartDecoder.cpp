@@ -20,6 +20,8 @@ namespace murmela {
 namespace {
 
 constexpr qint64 kSamplesPerMs = 16;
+// The quiet kept before the first sound of the part decoded at release.
+constexpr std::size_t kLeadSamples = 16000 / 10;
 
 } // namespace
 
@@ -195,13 +197,29 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     readNewSamples(*state);
     if (state->cuts == 0 || state->failed)
         co_return std::nullopt;
-    // The part still open closes with the recording.
-    state->closedUpTo = state->pendingStart + state->pending.size();
+    // The parts closed before are decoded first, one at a time as ever.
+    startDraining(state);
     while (state->draining) {
         const std::shared_ptr<Latch> running = state->draining;
         auto pendingWait = running->wait();
         co_await std::move(pendingWait);
     }
+    // The part still open closes with the recording. The quiet before its first sound is what
+    // was left of the pause: only a little of it is kept, so that the one decode the user waits
+    // for has no more to do than it must (the engine puts its own silence before the words).
+    if (state->failed)
+        co_return std::nullopt;
+    const std::size_t end = state->pendingStart + state->pending.size();
+    const std::optional<std::size_t> sound = state->segmenter.soundSinceCut();
+    if (sound && state->pendingStart == state->closedUpTo) {
+        const std::size_t from = *sound > kLeadSamples ? *sound - kLeadSamples : 0;
+        if (from > state->pendingStart && from < end) {
+            state->pending.erase(
+                state->pending.begin(), state->pending.begin() + std::ptrdiff_t(from - state->pendingStart));
+            state->pendingStart = from;
+        }
+    }
+    state->closedUpTo = end;
     startDraining(state);
     if (const std::shared_ptr<Latch> running = state->draining) {
         auto pendingWait = running->wait();

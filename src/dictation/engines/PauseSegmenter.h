@@ -31,6 +31,11 @@ public:
     std::vector<std::size_t> feed(const float *samples, std::size_t count);
     /// Samples fed so far.
     std::size_t position() const { return m_fed; }
+    /// Where the first sound since the last cut began; none while there was none.
+    std::optional<std::size_t> soundSinceCut() const
+    {
+        return m_soundSinceCut ? std::optional<std::size_t>(m_partSoundStart) : std::nullopt;
+    }
 
 private:
     void takeWindow(double level, std::vector<std::size_t> &cuts);

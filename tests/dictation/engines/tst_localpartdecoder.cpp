@@ -114,11 +114,12 @@ private Q_SLOTS:
         const std::optional<LocalTranscription> joined = runTask(LocalPartDecoder::finish(decoder));
         QVERIFY(joined);
         QCOMPARE(joined->text, QStringLiteral("one two three four."));
-        // Each part's times count from the start of the recording; the cuts lie 0.3 s into each pause.
+        // Each part's times count from the start of the recording; the cuts lie 0.3 s into each
+        // pause, and the part decoded at release starts 0.1 s before its first sound (at 9 s).
         QCOMPARE(joined->pauseSegments.size(), 3);
         QCOMPARE(joined->pauseSegments.at(0).startMS, 300);
         QCOMPARE(joined->pauseSegments.at(1).startMS, 4320 + 500);
-        QCOMPARE(joined->pauseSegments.at(2).startMS, 8610 + 100);
+        QCOMPARE(joined->pauseSegments.at(2).startMS, 8900 + 100);
         QCOMPARE(rig.backend->decodeCount(), 3);
         QCOMPARE(rig.backend->decodeOptions().at(0).language, std::optional<QString>(QStringLiteral("de")));
         // Only the recording is left: every part's file went once it was read.
