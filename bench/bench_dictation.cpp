@@ -111,7 +111,10 @@ bool dictateOnce(DictationRig &rig, const QByteArray &samples, Figures *figures)
     const auto stopped = loggedAt(log, QStringLiteral("] Recording stopped, transcribing ("));
     if (stopped)
         figures->add(QStringLiteral("release to recorder stopped (log)"), double(released.msecsTo(*stopped)));
-    const auto decodeStarted = loggedAt(log, QStringLiteral("] LocalSTT transcribe start ("));
+    // The first decode that starts after the stop: parts decoded while recording started before it.
+    const qsizetype stopLine = log.indexOf(QStringLiteral("] Recording stopped, transcribing ("));
+    const auto decodeStarted
+        = loggedAt(stopLine < 0 ? log : log.mid(stopLine), QStringLiteral("] LocalSTT transcribe start ("));
     if (stopped && decodeStarted)
         figures->add(
             QStringLiteral("recorder stopped to decode start (log)"), double(stopped->msecsTo(*decodeStarted)));
