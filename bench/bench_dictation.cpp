@@ -7,12 +7,14 @@
 // "[dictation_timeline]" line that follows the delivery. Prints the medians per path; "beyond the
 // engine" is the time from release to text outside the decode itself (aims: at most 50 ms through
 // AT-SPI, 120 ms through a paste). Run: build/bench/bench_dictation [--show-log] (the log of each
-// path's last dictation, to see where the time goes)
+// path's last dictation, to see where the time goes). On the AT-SPI path it also dictates about 10 s
+// and 30 s of continuous read sentences (not with --short-only).
 #include <algorithm>
 #include <cstdio>
 #include <map>
 
 #include <QApplication>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -109,15 +111,34 @@ bool dictateOnce(DictationRig &rig, const QByteArray &samples, Figures *figures)
     const auto stopped = loggedAt(log, QStringLiteral("] Recording stopped, transcribing ("));
     if (stopped)
         figures->add(QStringLiteral("release to recorder stopped (log)"), double(released.msecsTo(*stopped)));
-    const auto decodeStarted = loggedAt(log, QStringLiteral("] LocalSTT transcribe start ("));
+    // The first decode that starts after the stop: parts decoded while recording started before it.
+    const qsizetype stopLine = log.indexOf(QStringLiteral("] Recording stopped, transcribing ("));
+    const auto decodeStarted
+        = loggedAt(stopLine < 0 ? log : log.mid(stopLine), QStringLiteral("] LocalSTT transcribe start ("));
     if (stopped && decodeStarted)
         figures->add(
             QStringLiteral("recorder stopped to decode start (log)"), double(stopped->msecsTo(*decodeStarted)));
+    // The decodes that ended after the release: with a recording decoded in parts while it was
+    // recorded, only the last part's is left then.
     static const QRegularExpression decode(QStringLiteral("LocalSTT transcribe done \\([^,]*, decode_ms=(\\d+)\\)"));
-    if (const QRegularExpressionMatch match = decode.match(log); match.hasMatch()) {
-        const double decodeMs = match.captured(1).toDouble();
-        figures->add(QStringLiteral("decode_ms (engine)"), decodeMs);
-        figures->add(QStringLiteral("beyond the engine (release to field - decode)"), total - decodeMs);
+    double afterRelease = 0;
+    int whileRecording = 0;
+    bool decoded = false;
+    for (const QString &line : log.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = decode.match(line);
+        if (!match.hasMatch())
+            continue;
+        decoded = true;
+        const std::optional<QDateTime> at = loggedAt(line, QStringLiteral("LocalSTT transcribe done"));
+        if (at && *at < released)
+            ++whileRecording;
+        else
+            afterRelease += match.captured(1).toDouble();
+    }
+    if (decoded) {
+        figures->add(QStringLiteral("decode_ms after the release (engine)"), afterRelease);
+        figures->add(QStringLiteral("decodes ended while recording (count)"), whileRecording);
+        figures->add(QStringLiteral("beyond the engine (release to field - decode)"), total - afterRelease);
     }
     static const QRegularExpression timeline(QStringLiteral("\\[dictation_timeline\\] ([^\n]*)"));
     static const QRegularExpression field(QStringLiteral("(\\w+)_ms=(\\d+(?:\\.\\d+)?)"));
@@ -133,9 +154,9 @@ bool dictateOnce(DictationRig &rig, const QByteArray &samples, Figures *figures)
 }
 
 // One path: murmela launched with the field under `fieldClass`, a dictation that loads the model
-// and is not counted, then the measured ones.
-int measurePath(
-    DictationRig &rig, FakeService &service, const QByteArray &samples, const QString &fieldClass, const char *title)
+// and is not counted, then the measured ones, of each recording in turn.
+int measurePath(DictationRig &rig, FakeService &service, const QList<std::pair<QString, QByteArray>> &recordings,
+    const QString &fieldClass, const char *title)
 {
     rig.setFieldClass(fieldClass);
     if (const QString failure = rig.launch(service.baseUrl(QStringLiteral("/v1")).toString()); !failure.isEmpty()) {
@@ -144,31 +165,56 @@ int measurePath(
     }
     // A loaded machine may lose the very first one (the field not yet found): it is tried again.
     int warmUps = 1;
-    while (!dictateOnce(rig, samples, nullptr)) {
+    while (!dictateOnce(rig, recordings.first().second, nullptr)) {
         if (++warmUps > kAttempts)
             return 1;
     }
-    Figures figures;
-    std::printf("\n%s: %d dictations of goforward.raw (%.1f s of speech), release to text:\n", title, kDictations,
-        double(samples.size()) / (DictationRig::kRate * 2));
-    int failed = 0;
-    for (int measured = 0; measured < kDictations;) {
-        if (dictateOnce(rig, samples, &figures))
-            ++measured;
-        else if (++failed >= kAttempts)
-            return 1;
+    for (const auto &[name, samples] : recordings) {
+        Figures figures;
+        std::printf("\n%s: %d dictations of %s (%.1f s of speech), release to text:\n", title, kDictations,
+            qPrintable(name), double(samples.size()) / (DictationRig::kRate * 2));
+        int failed = 0;
+        for (int measured = 0; measured < kDictations;) {
+            if (dictateOnce(rig, samples, &figures))
+                ++measured;
+            else if (++failed >= kAttempts)
+                return 1;
+        }
+        if (failed > 0)
+            std::printf("  %d dictation(s) did not come through and were not counted\n", failed);
+        std::printf("medians of %d (%s, %s):\n", kDictations, title, qPrintable(name));
+        for (const auto &[figure, values] : figures.values)
+            std::printf("  %-48s %7.1f %s (%lld values)\n", qPrintable(figure), median(values),
+                figure.endsWith(QLatin1String("(count)")) ? "  " : "ms", qlonglong(values.size()));
+        if (!figures.values.count(QStringLiteral("release to recorder stopped (log)")))
+            std::printf("  recorder stop: the log's timestamps have no milliseconds\n");
+        if (showLog)
+            std::printf("log of the last dictation:\n%s\n", qPrintable(figures.lastLog));
     }
-    if (failed > 0)
-        std::printf("  %d dictation(s) did not come through and were not counted\n", failed);
     rig.quit();
-    std::printf("medians of %d (%s):\n", kDictations, title);
-    for (const auto &[name, values] : figures.values)
-        std::printf("  %-48s %7.1f ms  (%lld values)\n", qPrintable(name), median(values), qlonglong(values.size()));
-    if (!figures.values.count(QStringLiteral("release to recorder stopped (log)")))
-        std::printf("  recorder stop: the log's timestamps have no milliseconds\n");
-    if (showLog)
-        std::printf("log of the last dictation:\n%s\n", qPrintable(figures.lastLog));
     return 0;
+}
+
+// Continuous speech of about `seconds`: the project's read sentences one after another, with the
+// pauses a reader makes between them, ending on the shortest (3.3 s), as a dictation ends on its
+// last sentence.
+QByteArray longSpeech(double seconds)
+{
+    const auto sentence = [](const char *name) {
+        QFile file(QStringLiteral("/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-")
+            + QLatin1String(name) + QStringLiteral(".wav"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().mid(44) : QByteArray();
+    };
+    const QByteArray pause(int(DictationRig::kRate * 2 * 0.7), '\0');
+    const QByteArray last = sentence("0930");
+    const QList<QByteArray> cycle {sentence("0870"), sentence("0890"), sentence("0920"), sentence("0880")};
+    if (last.isEmpty() || std::any_of(cycle.begin(), cycle.end(), [](const QByteArray &s) { return s.isEmpty(); }))
+        return {};
+    const double bytesPerSecond = DictationRig::kRate * 2;
+    QByteArray pcm;
+    for (qsizetype i = 0; double(pcm.size() + pause.size() + last.size()) < seconds * bytesPerSecond; ++i)
+        pcm += cycle.at(i % cycle.size()) + pause;
+    return pcm + last;
 }
 
 // Everything after the rig's start; the rig lets go of its Qt parts afterwards, while the
@@ -187,9 +233,21 @@ int measure(DictationRig &rig)
         return 1;
     }
     service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
-    if (const int status = measurePath(rig, service, samples, QStringLiteral("MurmelaTestField"), "AT-SPI path"))
+    const std::pair<QString, QByteArray> command {QStringLiteral("goforward.raw"), samples};
+    QList<std::pair<QString, QByteArray>> atSpi {command};
+    if (!QCoreApplication::arguments().contains(QStringLiteral("--short-only"))) {
+        const QByteArray tenSeconds = longSpeech(10.0);
+        const QByteArray thirtySeconds = longSpeech(30.0);
+        if (tenSeconds.isEmpty() || thirtySeconds.isEmpty()) {
+            std::fprintf(stderr, "no read sentences: install pocketsphinx-testdata\n");
+            return 1;
+        }
+        atSpi.append({QStringLiteral("10 s of read sentences"), tenSeconds});
+        atSpi.append({QStringLiteral("30 s of read sentences"), thirtySeconds});
+    }
+    if (const int status = measurePath(rig, service, atSpi, QStringLiteral("MurmelaTestField"), "AT-SPI path"))
         return status;
-    return measurePath(rig, service, samples, QStringLiteral("Code"), "paste path");
+    return measurePath(rig, service, {command}, QStringLiteral("Code"), "paste path");
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 // A hold-to-talk key is often let go on the last word: both engines also decode every file cut
 // at its last speech sample, and the same cut with 0.3 s of silence at each end (the padded
 // set), over the librivox recordings and over the package's other voice (the five card names
-// and goforward.raw). Run by hand: build/bench/bench_engine.
+// and goforward.raw). Moonshine is also scored as a dictation is decoded while the user speaks:
+// each recording cut at its pauses and decoded a part at a time, for several pause lengths, on the
+// five files and on the five read one after another. Run by hand: build/bench/bench_engine.
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +37,7 @@
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/MoonshineBackend.h"
+#include "dictation/engines/PauseSegmenter.h"
 #include "dictation/engines/PocketSphinxBackend.h"
 #include "support/TestCoro.h"
 
@@ -468,6 +471,123 @@ void coldAgainstBare(benchmark::State &state)
     setRealTimeFactor(state, 2 * g_audioSeconds);
 }
 
+// A recording decoded as while it is recorded: cut where the segmenter cuts, each part alone.
+struct InParts
+{
+    double pauseSeconds = 0;
+    QList<QStringList> heard; // per file
+    int parts = 0; // over the five files
+    QStringList longHeard; // the five files read one after another
+    int longParts = 0;
+    double longSeconds = 0; // decode time of the long recording
+};
+std::vector<InParts> g_inParts;
+QStringList g_longReference;
+QStringList g_longWholeHeard;
+double g_longWholeSeconds = 0;
+QString g_partsFolder;
+
+QByteArray pcmOfFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().mid(44) : QByteArray();
+}
+
+QString writePart(const QByteArray &pcm)
+{
+    static int count = 0;
+    const QString path = g_partsFolder + QStringLiteral("/part-%1.wav").arg(++count);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(murmela::AudioRecorder::wavHeader(quint32(pcm.size())) + pcm);
+    return path;
+}
+
+QStringList transcribePcm(LocalEngine &engine, const QByteArray &pcm)
+{
+    const QString path = writePart(pcm);
+    QStringList heard;
+    try {
+        heard = words(runTask(engine.transcribeWithSegments(path, std::nullopt)).text);
+    } catch (const std::exception &) {
+    }
+    QFile::remove(path);
+    return heard;
+}
+
+// The words of `pcm` decoded a part at a time, and how many parts it made.
+std::pair<QStringList, int> transcribeInParts(LocalEngine &engine, const QByteArray &pcm, double pauseSeconds)
+{
+    std::vector<float> samples(size_t(pcm.size() / 2));
+    const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(raw[i]) / 32768.0f;
+    murmela::PauseSegmenter::Settings settings;
+    settings.pauseSamples = size_t(pauseSeconds * 16000);
+    murmela::PauseSegmenter segmenter(settings);
+    std::vector<size_t> cuts = segmenter.feed(samples.data(), samples.size());
+    cuts.push_back(samples.size());
+    QStringList heard;
+    size_t begin = 0;
+    for (const size_t end : cuts) {
+        heard += transcribePcm(engine, pcm.mid(qsizetype(begin * 2), qsizetype((end - begin) * 2)));
+        begin = end;
+    }
+    return {heard, int(cuts.size())};
+}
+
+void moonshineInParts(benchmark::State &state)
+{
+    LocalEngine engine(moonshine());
+    runTask(engine.prepare(LocalEngine::kModelIdentifier));
+    QByteArray longPcm;
+    const QByteArray pause(int(16000 * 2 * 0.7), '\0');
+    g_longReference.clear();
+    for (const Sample &sample : g_samples) {
+        if (!longPcm.isEmpty())
+            longPcm += pause;
+        longPcm += pcmOfFile(sample.path);
+        g_longReference += sample.reference;
+    }
+    for (auto _ : state) {
+        g_inParts.clear();
+        QElapsedTimer timer;
+        timer.start();
+        g_longWholeHeard = transcribePcm(engine, longPcm);
+        g_longWholeSeconds = double(timer.nsecsElapsed()) / 1e9;
+        for (const double pause : {0.3, 0.4, 0.5, 0.6, 0.8}) {
+            InParts figures;
+            figures.pauseSeconds = pause;
+            for (const Sample &sample : g_samples) {
+                const auto [heard, parts] = transcribeInParts(engine, pcmOfFile(sample.path), pause);
+                figures.heard.append(heard);
+                figures.parts += parts;
+            }
+            timer.restart();
+            std::tie(figures.longHeard, figures.longParts) = transcribeInParts(engine, longPcm, pause);
+            figures.longSeconds = double(timer.nsecsElapsed()) / 1e9;
+            g_inParts.push_back(figures);
+        }
+    }
+}
+
+void printInParts()
+{
+    const double longErrors = double(editDistance(g_longReference, g_longWholeHeard));
+    std::printf("\nMoonshine in parts, as while recording (the segmenter's cuts; default pause 0.5 s):\n");
+    std::printf("  five read one after another, whole:  WER %5.1f %%  decode %5.0f ms\n",
+        100.0 * longErrors / double(std::max<qsizetype>(1, g_longReference.size())), g_longWholeSeconds * 1000);
+    for (const InParts &figures : g_inParts) {
+        std::printf("  pause %.1f s: five files WER %5.1f %% in %2d parts; read one after another WER %5.1f %% in "
+                    "%2d parts (all parts' decode %5.0f ms)\n",
+            figures.pauseSeconds, wordErrorRate(figures.heard), figures.parts,
+            100.0 * double(editDistance(g_longReference, figures.longHeard))
+                / double(std::max<qsizetype>(1, g_longReference.size())),
+            figures.longParts, figures.longSeconds * 1000);
+    }
+}
+
 // The peak is read after one model was loaded and used, as the application does, before the
 // repeated loads.
 BENCHMARK(moonshineWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -478,6 +598,7 @@ BENCHMARK(engineWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 BENCHMARK(coldAgainstBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(moonshineCut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(engineCut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(moonshineInParts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
@@ -503,6 +624,8 @@ int main(int argc, char **argv)
     g_commandWav = commandAsWav(home.path());
     g_cutSets.push_back(cutSet("librivox", g_samples, home.path()));
     g_cutSets.push_back(cutSet("cards and command", otherVoice(g_commandWav), home.path()));
+
+    g_partsFolder = home.path();
 
     // Memory first, while this process is small: a child's peak also counts the copy of this
     // process it was forked from.
@@ -532,6 +655,7 @@ int main(int argc, char **argv)
     if (g_bare.seconds > 0 && g_bare.cpuSeconds > 0)
         std::printf("engine cold / bare command    %.2f wall, %.2f processor  (aim: at most 1.10; WER no worse)\n",
             g_cold.seconds / g_bare.seconds, g_cold.cpuSeconds / g_bare.cpuSeconds);
+    printInParts();
     std::printf("peak memory: this process %ld MB (%ld MB before any engine), the bare command %ld MB\n",
         peakKilobytes(RUSAGE_SELF) / 1024, baseKilobytes / 1024, bareKilobytes / 1024);
     printCut("Moonshine tiny", g_cutHeard.value(0));

@@ -73,6 +73,8 @@ CoordinatorDictation::CoordinatorDictation(ConfigStore &configStore, AuthStore &
               return delivery->insertResult(coordinator, std::move(recording), std::move(outcome));
           };
 
+    options.startPartDecoding = &EngineTranscription::startPartDecoding;
+
     m_actions = std::make_unique<DictationActions>(*m_delivery, *m_insertion, *m_targets, m_cloud);
 
     DictationCoordinator::Collaborators collaborators;

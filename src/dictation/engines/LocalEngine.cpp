@@ -244,6 +244,13 @@ QCoro::Task<LocalTranscription> LocalEngine::transcribeWithSegments(QString wavP
     return onWorker<LocalTranscription>([this, wavPath, language] { return transcribeOnWorker(wavPath, language); });
 }
 
+QCoro::Task<LocalTranscription> LocalEngine::transcribePart(
+    QString wavPath, std::optional<QString> language, std::stop_token stop)
+{
+    return onWorker<LocalTranscription>(
+        [this, wavPath, language, stop] { return transcribePartOnWorker(wavPath, language, stop); });
+}
+
 QCoro::Task<void> LocalEngine::prepareOnWorker(QString model)
 {
     if (m_state.isReady())
@@ -372,17 +379,7 @@ QCoro::Task<LocalTranscription> LocalEngine::transcribeOnWorker(QString wavPath,
     m_transcribeInFlight = true;
     m_transcribeStartedAt = Clock::now();
 
-    auto task = std::make_shared<DecodeTask>();
-    task->future = QtConcurrent::run(&decodePool(),
-        [pipeline = m_pipeline, wavPath, language, stop = task->stop.get_token(), notReady = error(Kind::NotReady)] {
-            DecodeOutcome outcome;
-            try {
-                outcome.value = pipeline->transcribeFile(wavPath, language, stop, notReady);
-            } catch (...) {
-                outcome.error = std::current_exception();
-            }
-            return outcome;
-        });
+    std::shared_ptr<DecodeTask> task = startDecode(wavPath, language);
     m_activeDecodeTask = task;
 
     std::optional<LocalTranscription> result;
@@ -420,6 +417,59 @@ QCoro::Task<LocalTranscription> LocalEngine::transcribeOnWorker(QString wavPath,
     if (failure)
         std::rethrow_exception(failure);
     co_return std::move(*result);
+}
+
+std::shared_ptr<LocalEngine::DecodeTask> LocalEngine::startDecode(
+    const QString &wavPath, const std::optional<QString> &language) const
+{
+    auto task = std::make_shared<DecodeTask>();
+    task->future = QtConcurrent::run(&decodePool(),
+        [pipeline = m_pipeline, wavPath, language, stop = task->stop.get_token(), notReady = error(Kind::NotReady)] {
+            DecodeOutcome outcome;
+            try {
+                outcome.value = pipeline->transcribeFile(wavPath, language, stop, notReady);
+            } catch (...) {
+                outcome.error = std::current_exception();
+            }
+            return outcome;
+        });
+    return task;
+}
+
+QCoro::Task<LocalTranscription> LocalEngine::transcribePartOnWorker(
+    QString wavPath, std::optional<QString> language, std::stop_token stop)
+{
+    auto pendingCooldown = awaitTranscribeCooldownIfNeeded();
+    co_await std::move(pendingCooldown);
+    if (!m_state.isReady()) {
+        if (auto running = m_loadTask) {
+            auto pendingLoad = running->done.wait();
+            co_await std::move(pendingLoad);
+        }
+    }
+    if (!m_pipeline || !m_state.isReady())
+        throw error(Kind::NotReady);
+    if (stop.stop_requested())
+        throw error(Kind::Cancelled);
+
+    const qint64 ownEpoch = m_transcribeEpoch;
+    std::shared_ptr<DecodeTask> task = startDecode(wavPath, language);
+    // The caller's stop reaches the recogniser; the callback may run on any thread.
+    std::stop_callback forward(stop, [task] { task->cancel(); });
+    auto pendingRace = raceDecodeTranscription(task, m_limits.decode);
+    DecodeOutcome outcome;
+    try {
+        outcome = co_await std::move(pendingRace);
+    } catch (const LocalEngineError &e) {
+        if (e.kind() == Kind::Timeout && m_transcribeEpoch == ownEpoch)
+            resetOnWorker(QStringLiteral("part transcribe timeout"));
+        throw;
+    }
+    if (m_transcribeEpoch != ownEpoch || stop.stop_requested())
+        throw error(Kind::Cancelled);
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
 }
 
 QCoro::Task<LocalEngine::DecodeOutcome> LocalEngine::raceDecodeTranscription(

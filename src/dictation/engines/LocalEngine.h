@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 
 #include <QHash>
 #include <QObject>
@@ -89,6 +90,12 @@ public:
     /// recogniser's language unset. Throws LocalEngineError (notReady, emptyResult, timeout,
     /// cancelled), a load error or the recogniser's own error.
     QCoro::Task<LocalTranscription> transcribeWithSegments(QString wavPath, std::optional<QString> language);
+    /// Transcribes one part of a recording still going on, saved as a file of its own, beside the
+    /// dictation's other work: it supersedes nothing and nothing supersedes it. Waits for a load in
+    /// progress but starts none; ends with Cancelled when the engine is reset meanwhile or `stop`
+    /// is requested. Throws as transcribeWithSegments.
+    QCoro::Task<LocalTranscription> transcribePart(
+        QString wavPath, std::optional<QString> language, std::stop_token stop);
     /// The name of the engine of the last model loaded, or empty before the first load; any thread.
     QString engineName() const;
     /// Whether the last model loaded transcribes `language` (a code such as "en"); any thread.
@@ -112,6 +119,9 @@ private:
     QCoro::Task<void> prepareForNewDictationOnWorker();
     QCoro::Task<void> recoverIfStaleOnWorker();
     QCoro::Task<LocalTranscription> transcribeOnWorker(QString wavPath, std::optional<QString> language);
+    QCoro::Task<LocalTranscription> transcribePartOnWorker(
+        QString wavPath, std::optional<QString> language, std::stop_token stop);
+    std::shared_ptr<DecodeTask> startDecode(const QString &wavPath, const std::optional<QString> &language) const;
     QCoro::Task<DecodeOutcome> raceDecodeTranscription(
         std::shared_ptr<DecodeTask> task, std::chrono::milliseconds limit);
     QCoro::Task<void> awaitTranscribeCooldownIfNeeded();

@@ -20,6 +20,7 @@
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/cloud/CloudEngineClient.h"
 #include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/LocalPartDecoder.h"
 #include "dictation/engines/ModelManager.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/DictationNotify.h"
@@ -170,22 +171,43 @@ QCoro::Task<void> ensureOfflineModelReadyForTranscribe(RunPtr run)
         throw localError(LocalEngineError::Kind::NotReady);
 }
 
-QCoro::Task<LocalTranscription> transcribeLocalWithLanguageRetries(RunPtr run)
+// The on-device attempts of `wanted` in order: those the device has no model for are left to the cloud.
+QList<std::optional<QString>> onDeviceAttempts(const QList<std::optional<QString>> &wanted)
 {
-    // The languages as they are now, not as the dictation started; those the device has no model
-    // for are left to the cloud.
-    const QList<std::optional<QString>> wanted = EngineTranscription::languageAttempts(
-        coordinatorOf(*run).configStore().config().dictationLanguages, selfTestRun());
     QList<std::optional<QString>> attempts;
     for (const std::optional<QString> &language : wanted) {
         if (!language || LocalEngine::shared().transcribes(*language))
             attempts.append(language);
     }
+    return attempts;
+}
+
+QCoro::Task<LocalTranscription> transcribeLocalWithLanguageRetries(RunPtr run)
+{
+    // The languages as they are now, not as the dictation started.
+    const QList<std::optional<QString>> wanted = EngineTranscription::languageAttempts(
+        coordinatorOf(*run).configStore().config().dictationLanguages, selfTestRun());
+    const QList<std::optional<QString>> attempts = onDeviceAttempts(wanted);
     if (attempts.isEmpty() && !wanted.isEmpty()) {
         MurmelaLog::info(QStringLiteral("Local STT has no model for the dictation languages"));
         throw localError(LocalEngineError::Kind::NotReady);
     }
     MurmelaLog::info(QStringLiteral("Local STT starting (%1 lang attempt(s))").arg(attempts.size()));
+    // The parts decoded while the user spoke, when they were decoded in the first language tried.
+    if (const std::shared_ptr<LocalPartDecoder> parts = std::exchange(run->recording.parts, nullptr);
+        parts && !attempts.isEmpty() && attempts.first() == parts->language()) {
+        auto pendingFinish = LocalPartDecoder::finish(parts);
+        std::optional<LocalTranscription> joined = co_await std::move(pendingFinish);
+        coordinatorOf(*run);
+        if (joined) {
+            joined->text = joined->text.trimmed();
+            MurmelaLog::info(QStringLiteral("Offline STT ok (lang=%1, %2 chars, in parts)")
+                                 .arg(attempts.first().value_or(QStringLiteral("auto")))
+                                 .arg(joined->text.size()));
+            co_return std::move(*joined);
+        }
+        MurmelaLog::info(QStringLiteral("Local STT decodes the whole recording"));
+    }
     std::exception_ptr outcome = std::make_exception_ptr(localError(LocalEngineError::Kind::EmptyResult));
     // The engine recovers a stale decode itself when it transcribes: no trip to its thread first.
     for (const std::optional<QString> &language : attempts) {
@@ -467,6 +489,25 @@ QList<std::optional<QString>> EngineTranscription::languageAttempts(
     if (languages.size() > 1 && !attempts.contains(std::optional<QString>(languages.at(1))))
         attempts.append(languages.at(1));
     return attempts;
+}
+
+std::shared_ptr<LocalPartDecoder> EngineTranscription::startPartDecoding(
+    DictationCoordinator &coordinator, const QString &wavPath)
+{
+    const AppConfig &config = coordinator.configStore().config();
+    const bool localFirst
+        = config.engineMode == EngineMode::Local || (config.engineMode == EngineMode::Auto && localSTTAvailable());
+    if (!localFirst)
+        return {};
+    // Before the model is loaded the engine knows no language: the release checks the choice again.
+    const QList<std::optional<QString>> wanted = languageAttempts(config.dictationLanguages, selfTestRun());
+    const QList<std::optional<QString>> attempts
+        = LocalEngine::shared().state().isReady() ? onDeviceAttempts(wanted) : wanted;
+    if (attempts.isEmpty())
+        return {};
+    MurmelaLog::info(QStringLiteral("Local STT decodes the recording's parts while it records (lang=%1)")
+                         .arg(attempts.first().value_or(QStringLiteral("auto"))));
+    return std::make_shared<LocalPartDecoder>(LocalEngine::shared(), wavPath, attempts.first());
 }
 
 void EngineTranscription::transcribe(

@@ -72,6 +72,10 @@ public:
 
     /// The on-device language attempts in order; none stands for automatic detection.
     static QList<std::optional<QString>> languageAttempts(DictationLanguagePreferences preferences, bool selfTest);
+    /// A decode of the recording at `wavPath` in parts while it records, when the on-device
+    /// engine is the one to transcribe it first and knows its first language; else none.
+    static std::shared_ptr<LocalPartDecoder> startPartDecoding(
+        DictationCoordinator &coordinator, const QString &wavPath);
 
 private:
     std::shared_ptr<CloudEngineClient> m_cloud;

@@ -230,6 +230,13 @@ void RecordingSessionSteps::startRecorder(quint64 session, int attempt)
         startLiveStream(c, session);
     else
         c.usingLiveCloud = false;
+    m_parts.reset();
+    if (!c.usingLiveCloud && m_options.startPartDecoding) {
+        if (const std::optional<QString> wav = c.recorder().outputURL()) {
+            m_parts = m_options.startPartDecoding(c, *wav);
+            m_partsSession = session;
+        }
+    }
 }
 
 void RecordingSessionSteps::onRecordingLimit()
@@ -246,6 +253,11 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
     m_coordinator = &coordinator;
     DictationCoordinator &c = coordinator;
     m_limitTimer.stop();
+    // The parts decoded while it recorded go with the recording; on every way out that
+    // transcribes nothing they are dropped with it.
+    std::shared_ptr<LocalPartDecoder> parts = std::exchange(m_parts, nullptr);
+    if (m_partsSession != session)
+        parts.reset();
     // The live stream of this recording; any other is dropped, and so is this one on every way
     // out that transcribes nothing.
     std::unique_ptr<LiveDictationStream> live;
@@ -323,6 +335,8 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
     recording.isNoteCapture = c.isNoteCapture;
     recording.isHandsFree = c.isHandsFreeSession;
     recording.recordedMs = qint64(held * 1000);
+    if (!live)
+        recording.parts = std::move(parts);
     m_processing = recording;
     m_watchdog.start(live ? m_options.liveWatchdog : m_options.watchdogLength(*wavPath));
     MurmelaLog::info(QStringLiteral("[transcribe_started] ") + QFileInfo(*wavPath).fileName());
@@ -457,6 +471,8 @@ void RecordingSessionSteps::onWatchdog()
 
 void RecordingSessionSteps::abandon(quint64 session)
 {
+    if (m_parts && m_partsSession == session)
+        m_parts.reset();
     if (m_live && m_liveSession == session)
         dropLiveStream();
     cancelFinishingStream(session);

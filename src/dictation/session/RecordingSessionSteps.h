@@ -62,6 +62,10 @@ public:
         std::function<std::optional<DictationContextPayload>(DictationCoordinator &)> liveContext;
         std::chrono::milliseconds liveCommitLimit = std::chrono::seconds(22);
         std::chrono::milliseconds liveWatchdog = std::chrono::seconds(90);
+        // Starts decoding the recording at `wavPath` in parts on the device while it records;
+        // none, or a null answer: it is decoded whole at release.
+        std::function<std::shared_ptr<LocalPartDecoder>(DictationCoordinator &, const QString &wavPath)>
+            startPartDecoding;
     };
 
     static constexpr double kMinimumHoldSeconds = 0.22;
@@ -119,6 +123,8 @@ private:
     quint64 m_liveSession = 0;
     QPointer<LiveDictationStream> m_finishing; // the stream whose final text is awaited
     quint64 m_finishingSession = 0;
+    std::shared_ptr<LocalPartDecoder> m_parts; // the recording's, while it records
+    quint64 m_partsSession = 0;
 };
 
 } // namespace murmela

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QString>
@@ -13,6 +14,7 @@
 namespace murmela {
 
 class DictationCoordinator;
+class LocalPartDecoder;
 
 // One closed recording on its way to text, with copies of what its dictation started with:
 // nothing the coordinator does later changes them.
@@ -30,6 +32,9 @@ struct RecordingToTranscribe
     // How long the recording ran (the coordinator forgets its start at the stop): the dictation
     // time its insight event books. 0: not known.
     qint64 recordedMs = 0;
+    // The on-device decode of the recording's parts made while it was recorded; none: it is
+    // decoded whole.
+    std::shared_ptr<LocalPartDecoder> parts;
 };
 
 // What came of a transcription: the texts and the engine, or why it failed.

@@ -13,6 +13,7 @@
 #include "dictation/engines/FallbackSpeechBackend.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/MoonshineBackend.h"
+#include "dictation/engines/PauseSegmenter.h"
 #include "dictation/engines/PocketSphinxBackend.h"
 #include "dictation/engines/SpeechSegments.h"
 #include "support/LoggedText.h"
@@ -218,6 +219,42 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("%1 of %2 words in order").arg(inOrder).arg(reference.size())));
         QVERIFY2(heard.size() <= reference.size() * 11 / 10,
             qPrintable(QStringLiteral("%1 words heard for %2 spoken").arg(heard.size()).arg(reference.size())));
+    }
+
+    // A recording cut at its pauses and decoded a part at a time, as while the user speaks, says
+    // what the whole recording decoded at once says.
+    void partsDecodedAloneSayWhatTheWholeSays()
+    {
+        QByteArray pcm;
+        QStringList reference;
+        const QByteArray pause(int(16000 * 2 * 0.8), '\0');
+        for (const Sample &sample : librivox()) {
+            pcm += pcmOf(sample.path) + pause;
+            reference += sample.reference;
+        }
+        std::vector<float> samples(size_t(pcm.size() / 2));
+        const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = float(raw[i]) / 32768.0f;
+        murmela::PauseSegmenter segmenter;
+        std::vector<std::size_t> cuts = segmenter.feed(samples.data(), samples.size());
+        QVERIFY2(cuts.size() >= 2, qPrintable(QStringLiteral("%1 cuts").arg(cuts.size())));
+        cuts.push_back(samples.size());
+        QStringList inParts;
+        std::size_t begin = 0;
+        for (const std::size_t end : cuts) {
+            inParts += wordsOf(transcribe(pcm.mid(qsizetype(begin * 2), qsizetype((end - begin) * 2))));
+            begin = end;
+        }
+        const QStringList whole = wordsOf(transcribe(pcm));
+        const int partsErrors = wordErrors(reference, inParts);
+        const int wholeErrors = wordErrors(reference, whole);
+        QVERIFY2(partsErrors <= wholeErrors,
+            qPrintable(QStringLiteral("in parts %1 errors (%2), whole %3 (%4)")
+                           .arg(partsErrors)
+                           .arg(inParts.join(QLatin1Char(' ')))
+                           .arg(wholeErrors)
+                           .arg(whole.join(QLatin1Char(' ')))));
     }
 
     void silenceAndNoiseGiveNoText_data()

@@ -1,0 +1,248 @@
+#include "dictation/engines/LocalPartDecoder.h"
+
+#include <algorithm>
+#include <stop_token>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include "base/Coro.h"
+#include "base/Latch.h"
+#include "base/MurmelaLog.h"
+#include "dictation/audio/AudioRecorder.h"
+#include "dictation/engines/LocalEngine.h"
+
+namespace murmela {
+
+namespace {
+
+constexpr qint64 kSamplesPerMs = 16;
+// The quiet kept before the first sound of the part decoded at release.
+constexpr std::size_t kLeadSamples = 16000 / 10;
+
+} // namespace
+
+struct LocalPartDecoder::State
+{
+    LocalEngine *engine = nullptr;
+    QString wavPath;
+    std::optional<QString> language;
+    PauseSegmenter segmenter;
+    QFile recording;
+    bool opened = false;
+    QByteArray carry; // half a sample read at the end of the file
+    std::vector<std::int16_t> pending; // the samples from `pendingStart` on, not yet sent to a decode
+    std::size_t pendingStart = 0;
+    std::size_t closedUpTo = 0; // the last cut: what lies before it may be decoded
+    int cuts = 0;
+
+    struct Part
+    {
+        std::size_t begin = 0;
+        LocalTranscription transcription;
+    };
+    std::vector<Part> parts;
+    bool failed = false;
+    std::stop_source stop;
+    std::shared_ptr<Latch> draining; // fired when the running drain has ended; none when idle
+    QStringList files; // part files that exist now
+};
+
+LocalPartDecoder::LocalPartDecoder(
+    LocalEngine &engine, QString wavPath, std::optional<QString> language, QObject *parent)
+    : LocalPartDecoder(engine, std::move(wavPath), std::move(language), Settings(), parent)
+{
+}
+
+LocalPartDecoder::LocalPartDecoder(
+    LocalEngine &engine, QString wavPath, std::optional<QString> language, Settings settings, QObject *parent)
+    : QObject(parent)
+    , m_state(std::make_shared<State>())
+{
+    m_state->engine = &engine;
+    m_state->wavPath = std::move(wavPath);
+    m_state->language = std::move(language);
+    m_state->segmenter = PauseSegmenter(settings.cuts);
+    m_poll.setInterval(settings.pollInterval);
+    connect(&m_poll, &QTimer::timeout, this, &LocalPartDecoder::poll);
+    m_poll.start();
+}
+
+LocalPartDecoder::~LocalPartDecoder()
+{
+    // A decode in flight ends soon with Cancelled; what it would have said is not wanted.
+    m_state->stop.request_stop();
+    m_state->failed = true;
+    for (const QString &file : std::as_const(m_state->files))
+        QFile::remove(file);
+    m_state->files.clear();
+}
+
+const std::optional<QString> &LocalPartDecoder::language() const
+{
+    return m_state->language;
+}
+
+int LocalPartDecoder::cutCount() const
+{
+    return m_state->cuts;
+}
+
+void LocalPartDecoder::poll()
+{
+    readNewSamples(*m_state);
+    startDraining(m_state);
+}
+
+void LocalPartDecoder::readNewSamples(State &state)
+{
+    if (state.failed)
+        return;
+    if (!state.opened) {
+        state.recording.setFileName(state.wavPath);
+        // Unbuffered: the file grows under us, and every read must see what was appended since.
+        if (!state.recording.open(QIODevice::ReadOnly | QIODevice::Unbuffered)
+            || !state.recording.seek(AudioRecorder::kHeaderSize))
+            return;
+        state.opened = true;
+    }
+    QByteArray bytes = state.carry + state.recording.readAll();
+    const qsizetype whole = bytes.size() & ~qsizetype(1);
+    state.carry = bytes.mid(whole);
+    if (whole == 0)
+        return;
+    const std::size_t count = std::size_t(whole / 2);
+    const auto *samples = reinterpret_cast<const std::int16_t *>(bytes.constData());
+    std::vector<float> levels(count);
+    std::transform(samples, samples + count, levels.begin(), [](std::int16_t s) { return float(s) / 32768.0f; });
+    state.pending.insert(state.pending.end(), samples, samples + count);
+    for (const std::size_t cut : state.segmenter.feed(levels.data(), count)) {
+        state.closedUpTo = cut;
+        ++state.cuts;
+    }
+}
+
+void LocalPartDecoder::startDraining(const std::shared_ptr<State> &state)
+{
+    if (state->draining || state->failed || state->closedUpTo <= state->pendingStart)
+        return;
+    state->draining = std::make_shared<Latch>();
+    detach(drain(state), QStringLiteral("On-device decode of a recording's part"));
+}
+
+QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
+{
+    const std::shared_ptr<Latch> done = state->draining;
+    // Whatever closed while a part decoded goes to the next decode as one part.
+    while (!state->failed && state->closedUpTo > state->pendingStart) {
+        auto pendingPart = decodePart(state, state->pendingStart, state->closedUpTo);
+        co_await std::move(pendingPart);
+    }
+    if (state->draining == done)
+        state->draining.reset();
+    done->fire();
+}
+
+QCoro::Task<void> LocalPartDecoder::decodePart(std::shared_ptr<State> state, std::size_t begin, std::size_t end)
+{
+    const std::size_t count = std::min(end, state->pendingStart + state->pending.size()) - begin;
+    QByteArray pcm(reinterpret_cast<const char *>(state->pending.data()), qsizetype(count * 2));
+    state->pending.erase(state->pending.begin(), state->pending.begin() + std::ptrdiff_t(count));
+    state->pendingStart = begin + count;
+
+    // Private (0600) and beside the recording, which is as private; removed as soon as it is read.
+    QTemporaryFile file(QFileInfo(state->wavPath).dir().filePath(QStringLiteral("murmela-part-XXXXXX.wav")));
+    if (!file.open()
+        || file.write(AudioRecorder::wavHeader(quint32(pcm.size())) + pcm) != AudioRecorder::kHeaderSize + pcm.size()
+        || !file.flush()) {
+        MurmelaLog::error(QStringLiteral("LocalSTT part: the part could not be written"));
+        state->failed = true;
+        co_return;
+    }
+    const QString path = file.fileName();
+    file.close();
+    state->files.append(path);
+    LocalTranscription heard;
+    try {
+        auto pendingTranscribe = state->engine->transcribePart(path, state->language, state->stop.get_token());
+        heard = co_await std::move(pendingTranscribe);
+    } catch (const LocalEngineError &error) {
+        // A part of noise alone says nothing; any other end leaves the recording to a whole decode.
+        if (error.kind() != LocalEngineError::Kind::EmptyResult) {
+            if (error.kind() != LocalEngineError::Kind::Cancelled)
+                MurmelaLog::error(QStringLiteral("LocalSTT part failed: ") + error.message());
+            state->failed = true;
+        }
+    } catch (const std::exception &error) {
+        MurmelaLog::error(QStringLiteral("LocalSTT part failed: ") + describe(error));
+        state->failed = true;
+    }
+    state->files.removeOne(path);
+    QFile::remove(path);
+    if (!heard.text.isEmpty())
+        state->parts.push_back({begin, std::move(heard)});
+}
+
+QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::shared_ptr<LocalPartDecoder> decoder)
+{
+    if (!decoder)
+        co_return std::nullopt;
+    decoder->m_poll.stop();
+    const std::shared_ptr<State> state = decoder->m_state;
+    // The decoder may go while this waits: from here on only the state is used.
+    decoder.reset();
+    readNewSamples(*state);
+    if (state->cuts == 0 || state->failed)
+        co_return std::nullopt;
+    // The parts closed before are decoded first, one at a time as ever.
+    startDraining(state);
+    while (state->draining) {
+        const std::shared_ptr<Latch> running = state->draining;
+        auto pendingWait = running->wait();
+        co_await std::move(pendingWait);
+    }
+    // The part still open closes with the recording. The quiet before its first sound is what
+    // was left of the pause: only a little of it is kept, so that the one decode the user waits
+    // for has no more to do than it must (the engine puts its own silence before the words).
+    if (state->failed)
+        co_return std::nullopt;
+    const std::size_t end = state->pendingStart + state->pending.size();
+    const std::optional<std::size_t> sound = state->segmenter.soundSinceCut();
+    if (sound && state->pendingStart == state->closedUpTo) {
+        const std::size_t from = *sound > kLeadSamples ? *sound - kLeadSamples : 0;
+        if (from > state->pendingStart && from < end) {
+            state->pending.erase(
+                state->pending.begin(), state->pending.begin() + std::ptrdiff_t(from - state->pendingStart));
+            state->pendingStart = from;
+        }
+    }
+    state->closedUpTo = end;
+    startDraining(state);
+    if (const std::shared_ptr<Latch> running = state->draining) {
+        auto pendingWait = running->wait();
+        co_await std::move(pendingWait);
+    }
+    if (state->failed || state->parts.empty())
+        co_return std::nullopt;
+    LocalTranscription joined;
+    for (const State::Part &part : state->parts) {
+        if (!joined.text.isEmpty())
+            joined.text += QLatin1Char(' ');
+        joined.text += part.transcription.text;
+        const qint64 offset = qint64(part.begin) / kSamplesPerMs;
+        for (LocalPauseSegment segment : part.transcription.pauseSegments) {
+            segment.startMS += offset;
+            segment.endMS += offset;
+            joined.pauseSegments.append(std::move(segment));
+        }
+    }
+    MurmelaLog::info(QStringLiteral("LocalSTT joined %1 part(s) of the recording").arg(state->parts.size()));
+    co_return joined;
+}
+
+} // namespace murmela
+
+#include "moc_LocalPartDecoder.cpp"

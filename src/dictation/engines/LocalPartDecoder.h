@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include "dictation/engines/LocalTranscription.h"
+#include "dictation/engines/PauseSegmenter.h"
+
+namespace murmela {
+
+class LocalEngine;
+
+// Decodes a recording on the device while it is still being recorded. It follows the recorder's
+// file as it grows (16 kHz mono 16-bit PCM after a 44-byte header), cuts it at the speaker's
+// pauses and has each closed part decoded, one at a time, while the recording goes on; parts that
+// close while a decode runs are decoded together next, so the engine is never given more than it
+// keeps up with. At the end only the part still open is left to decode. Each part is decoded from
+// a private file of its own by the engine's ordinary path, so its edges are trimmed and padded as a
+// whole recording's are. Destroying it cancels its decodes and removes every file it made. Main
+// thread.
+class LocalPartDecoder final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LocalPartDecoder)
+
+public:
+    struct Settings
+    {
+        PauseSegmenter::Settings cuts;
+        std::chrono::milliseconds pollInterval {100};
+    };
+
+    LocalPartDecoder(LocalEngine &engine, QString wavPath, std::optional<QString> language, QObject *parent = nullptr);
+    LocalPartDecoder(LocalEngine &engine, QString wavPath, std::optional<QString> language, Settings settings,
+        QObject *parent = nullptr);
+    ~LocalPartDecoder() override;
+
+    /// The language the parts are decoded in (none: the recogniser's own choice).
+    const std::optional<QString> &language() const;
+    /// Cuts made so far.
+    int cutCount() const;
+
+    /// The recording has ended and its file is complete: decodes the part still open, waits for
+    /// the others and joins their texts in order into one transcript, its segments timed from the
+    /// start of the recording. None when the recording was never cut (it is decoded whole, as
+    /// before), when a part failed or was cancelled, or when the parts heard nothing: the caller
+    /// then decodes the whole file. Survives the decoder's destruction (it then gives none).
+    static QCoro::Task<std::optional<LocalTranscription>> finish(std::shared_ptr<LocalPartDecoder> decoder);
+
+private:
+    struct State;
+
+    void poll();
+    static void readNewSamples(State &state);
+    static void startDraining(const std::shared_ptr<State> &state);
+    static QCoro::Task<void> drain(std::shared_ptr<State> state);
+    static QCoro::Task<void> decodePart(std::shared_ptr<State> state, std::size_t begin, std::size_t end);
+
+    std::shared_ptr<State> m_state;
+    QTimer m_poll;
+};
+
+} // namespace murmela

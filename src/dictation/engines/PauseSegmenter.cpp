@@ -1,0 +1,72 @@
+#include "dictation/engines/PauseSegmenter.h"
+
+#include <algorithm>
+
+namespace murmela {
+
+namespace {
+
+// Mean squares: -60 dBFS, and a twentieth of the amplitude is a four-hundredth of the power.
+constexpr double kFloor = 1e-3 * 1e-3;
+constexpr double kNearLoudest = 1.0 / 400.0;
+constexpr double kAboveRoom = 10.0;
+
+} // namespace
+
+PauseSegmenter::PauseSegmenter()
+    : PauseSegmenter(Settings())
+{
+}
+
+PauseSegmenter::PauseSegmenter(Settings settings)
+    : m_settings(settings)
+{
+    m_settings.windowSamples = std::max<std::size_t>(m_settings.windowSamples, 1);
+}
+
+std::vector<std::size_t> PauseSegmenter::feed(const float *samples, std::size_t count)
+{
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 0; i < count; ++i) {
+        m_partial += double(samples[i]) * double(samples[i]);
+        ++m_fed;
+        if (++m_partialCount < m_settings.windowSamples)
+            continue;
+        takeWindow(m_partial / double(m_partialCount), cuts);
+        m_partial = 0;
+        m_partialCount = 0;
+    }
+    return cuts;
+}
+
+void PauseSegmenter::takeWindow(double level, std::vector<std::size_t> &cuts)
+{
+    ++m_windows;
+    m_loudest = std::max(m_loudest, level);
+    if (level >= kFloor)
+        m_room = m_room ? std::min(*m_room, level) : level;
+    const double threshold
+        = std::max(kFloor, std::min(m_room ? *m_room * kAboveRoom : kFloor, m_loudest * kNearLoudest));
+    // The loudest window so far always holds sound, so a part of speech alone in a quiet room
+    // has its room measured by its own quietest window.
+    const bool sound = level >= kFloor && level >= threshold;
+    if (sound) {
+        if (!m_soundSinceCut)
+            m_partSoundStart = (m_windows - 1) * m_settings.windowSamples;
+        m_soundSinceCut = true;
+        m_quietWindows = 0;
+        return;
+    }
+    ++m_quietWindows;
+    if (!m_soundSinceCut || m_quietWindows * m_settings.windowSamples < m_settings.pauseSamples)
+        return;
+    const std::size_t end = m_windows * m_settings.windowSamples;
+    const std::size_t quietStart = end - m_quietWindows * m_settings.windowSamples;
+    if (quietStart - m_partSoundStart < m_settings.minimumPartSamples)
+        return;
+    const std::size_t cut = quietStart + m_settings.pauseSamples / 2;
+    cuts.push_back(cut);
+    m_soundSinceCut = false;
+}
+
+} // namespace murmela

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace murmela {
+
+// Finds, in audio that arrives a piece at a time, the speaker's pauses where a recording may be
+// cut into parts that are decoded alone. A window holds sound by the rule the trim uses: it
+// reaches about -60 dBFS and stands 10 dB above the quietest window heard so far or within 26 dB
+// of the loudest. A cut is made in the middle of the first `pause` of quiet that follows sound,
+// once the part before it is at least `minimumPart` long, so a short dictation is never cut and
+// a word is never split by the gap between its syllables.
+class PauseSegmenter final
+{
+public:
+    struct Settings
+    {
+        std::size_t windowSamples = 480; // 30 ms at 16 kHz
+        // Measured on the project's read sentences: 0.5 s decodes them in parts as well as whole.
+        std::size_t pauseSamples = 16000 / 2;
+        std::size_t minimumPartSamples = 16000 * 3;
+    };
+
+    PauseSegmenter();
+    explicit PauseSegmenter(Settings settings);
+
+    /// Takes the next `count` samples (-1…1); the positions of the cuts they close, counted in
+    /// samples from the first ever fed, in order.
+    std::vector<std::size_t> feed(const float *samples, std::size_t count);
+    /// Samples fed so far.
+    std::size_t position() const { return m_fed; }
+    /// Where the first sound since the last cut began; none while there was none.
+    std::optional<std::size_t> soundSinceCut() const
+    {
+        return m_soundSinceCut ? std::optional<std::size_t>(m_partSoundStart) : std::nullopt;
+    }
+
+private:
+    void takeWindow(double level, std::vector<std::size_t> &cuts);
+
+    Settings m_settings;
+    std::size_t m_fed = 0;
+    double m_partial = 0; // energy of the window being filled
+    std::size_t m_partialCount = 0;
+    std::size_t m_windows = 0; // complete windows so far
+    double m_loudest = 0;
+    std::optional<double> m_room; // quietest window above digital silence
+    bool m_soundSinceCut = false;
+    std::size_t m_partSoundStart = 0; // where the part's first sound began
+    std::size_t m_quietWindows = 0; // the run of quiet windows that ends at the last one
+};
+
+} // namespace murmela

@@ -1,0 +1,217 @@
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "dictation/audio/AudioRecorder.h"
+#include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/LocalPartDecoder.h"
+#include "support/FakeSpeechBackend.h"
+#include "support/TempHome.h"
+#include "support/TestCoro.h"
+#include "support/TestMain.h"
+
+using namespace std::chrono_literals;
+using murmela::AudioRecorder;
+using murmela::LocalEngine;
+using murmela::LocalPartDecoder;
+using murmela::LocalTranscription;
+using murmela::RecognizedSegment;
+using murmela::test::FakeSpeechBackend;
+using murmela::test::runTask;
+
+namespace {
+
+// A recording growing on disk as the recorder writes it: a header of zero sizes, then samples.
+class GrowingRecording
+{
+public:
+    explicit GrowingRecording(const QString &path)
+        : m_file(path)
+    {
+        QVERIFY(m_file.open(QIODevice::WriteOnly));
+        m_file.write(AudioRecorder::wavHeader(0));
+        m_file.flush();
+    }
+
+    // `seconds` of voice-like sound, or of silence when negative.
+    void append(double seconds)
+    {
+        const int count = int(std::abs(seconds) * 16000);
+        QByteArray pcm(count * 2, '\0');
+        auto *samples = reinterpret_cast<qint16 *>(pcm.data());
+        for (int i = 0; seconds > 0 && i < count; ++i)
+            samples[i] = qint16(9000 * std::sin(2 * M_PI * 180 * double(i) / 16000));
+        m_file.write(pcm);
+        m_file.flush();
+    }
+
+private:
+    QFile m_file;
+};
+
+// Cuts 0.3 s into pauses of 0.6 s after 3 s of sound; the file looked at every 5 ms.
+LocalPartDecoder::Settings fastPolling()
+{
+    LocalPartDecoder::Settings settings;
+    settings.cuts.pauseSamples = 16000 * 6 / 10;
+    settings.pollInterval = 5ms;
+    return settings;
+}
+
+QStringList filesIn(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+}
+
+struct Rig
+{
+    murmela::test::TempHome home;
+    QTemporaryDir dir;
+    std::shared_ptr<FakeSpeechBackend> backend = std::make_shared<FakeSpeechBackend>();
+    LocalEngine engine {backend,
+        LocalEngine::Limits {
+            .load = 10s, .decode = 10s, .staleAfter = 60s, .cooldown = 10ms, .settleAfterCancel = 1ms}};
+    QString wav = dir.filePath(QStringLiteral("murmela-1-recording.wav"));
+
+    Rig() { runTask(engine.prepare(LocalEngine::kModelIdentifier)); }
+};
+
+} // namespace
+
+class TestLocalPartDecoder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void partsDecodedWhileRecordingJoinInOrder()
+    {
+        Rig rig;
+        rig.backend->addDecode(
+            FakeSpeechBackend::text(QStringLiteral("one two"), {{0.3f, 1.2f, QStringLiteral("one two")}}));
+        rig.backend->addDecode(
+            FakeSpeechBackend::text(QStringLiteral("three"), {{0.5f, 1.0f, QStringLiteral("three")}}));
+        rig.backend->addDecode(
+            FakeSpeechBackend::text(QStringLiteral("four."), {{0.1f, 0.9f, QStringLiteral("four.")}}));
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, QStringLiteral("de"), fastPolling());
+
+        recording.append(4.0);
+        recording.append(-0.8);
+        QTRY_COMPARE(decoder->cutCount(), 1);
+        // The first part is decoded while the user goes on speaking.
+        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 1);
+        recording.append(3.5);
+        recording.append(-0.7);
+        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 2);
+        recording.append(1.0);
+
+        const std::optional<LocalTranscription> joined = runTask(LocalPartDecoder::finish(decoder));
+        QVERIFY(joined);
+        QCOMPARE(joined->text, QStringLiteral("one two three four."));
+        // Each part's times count from the start of the recording; the cuts lie 0.3 s into each
+        // pause, and the part decoded at release starts 0.1 s before its first sound (at 9 s).
+        QCOMPARE(joined->pauseSegments.size(), 3);
+        QCOMPARE(joined->pauseSegments.at(0).startMS, 300);
+        QCOMPARE(joined->pauseSegments.at(1).startMS, 4320 + 500);
+        QCOMPARE(joined->pauseSegments.at(2).startMS, 8900 + 100);
+        QCOMPARE(rig.backend->decodeCount(), 3);
+        QCOMPARE(rig.backend->decodeOptions().at(0).language, std::optional<QString>(QStringLiteral("de")));
+        // Only the recording is left: every part's file went once it was read.
+        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
+    void partsThatCloseDuringADecodeGoToTheNextOneTogether()
+    {
+        Rig rig;
+        rig.backend->addDecode(FakeSpeechBackend::hang(true, QStringLiteral("first")));
+        rig.backend->addDecode(FakeSpeechBackend::text(QStringLiteral("second third")));
+        rig.backend->addDecode(FakeSpeechBackend::text(QStringLiteral("last")));
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPolling());
+
+        recording.append(3.2);
+        recording.append(-0.8);
+        QTRY_COMPARE(rig.backend->decodeCount(), 1);
+        for (int i = 0; i < 2; ++i) {
+            recording.append(3.2);
+            recording.append(-0.8);
+        }
+        QTRY_COMPARE(decoder->cutCount(), 3);
+        // A slow engine falls behind; nothing is lost and no decode waits beside the running one.
+        QCOMPARE(rig.backend->decodeCount(), 1);
+        rig.backend->release();
+        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 2);
+        recording.append(1.0);
+
+        const std::optional<LocalTranscription> joined = runTask(LocalPartDecoder::finish(decoder));
+        QVERIFY(joined);
+        QCOMPARE(joined->text, QStringLiteral("first second third last"));
+        QCOMPARE(rig.backend->decodeCount(), 3);
+    }
+
+    void whatCannotBeJoinedIsLeftToTheWholeDecode_data()
+    {
+        QTest::addColumn<QList<double>>("stretches");
+        QTest::addColumn<QStringList>("decodes"); // "!" fails, "" hears nothing
+        QTest::addColumn<int>("decodesMade");
+
+        QTest::newRow("never cut: decoded whole, nothing decoded before")
+            << QList<double> {2.0, -0.8, 1.0} << QStringList {} << 0;
+        QTest::newRow("a part failed") << QList<double> {3.5, -0.8, 1.0}
+                                       << QStringList {QStringLiteral("!"), QStringLiteral("rest")} << 1;
+        QTest::newRow("the open part failed")
+            << QList<double> {3.5, -0.8, 1.0} << QStringList {QStringLiteral("start"), QStringLiteral("!")} << 2;
+        QTest::newRow("the parts heard nothing")
+            << QList<double> {3.5, -0.8, 1.0} << QStringList {QString(), QString()} << 2;
+    }
+
+    void whatCannotBeJoinedIsLeftToTheWholeDecode()
+    {
+        QFETCH(QList<double>, stretches);
+        QFETCH(QStringList, decodes);
+        QFETCH(int, decodesMade);
+        Rig rig;
+        for (const QString &decode : decodes) {
+            rig.backend->addDecode(decode == QLatin1String("!") ? FakeSpeechBackend::failure(QStringLiteral("broken"))
+                                                                : FakeSpeechBackend::text(decode));
+        }
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPolling());
+        for (const double seconds : stretches)
+            recording.append(seconds);
+        if (decodesMade > 0)
+            QTRY_COMPARE(rig.backend->finishedDecodeCount(), 1);
+
+        QVERIFY(!runTask(LocalPartDecoder::finish(decoder)));
+        QCOMPARE(rig.backend->decodeCount(), decodesMade);
+        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
+    void aCancelDuringAPartsDecodeLeavesNothingBehind()
+    {
+        Rig rig;
+        rig.backend->addDecode(FakeSpeechBackend::untilStopped());
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPolling());
+        recording.append(3.5);
+        recording.append(-0.8);
+        QTRY_COMPARE(rig.backend->decodeCount(), 1);
+
+        // The user threw the recording away while its first part was being decoded.
+        decoder.reset();
+        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 1);
+        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+        // The engine is free for the next dictation at once.
+        rig.backend->addDecode(FakeSpeechBackend::text(QStringLiteral("next")));
+        QCOMPARE(runTask(rig.engine.transcribeWithSegments(rig.wav, std::nullopt)).text, QStringLiteral("next"));
+    }
+};
+
+MURMELA_TEST_GUILESS_MAIN(TestLocalPartDecoder)
+#include "tst_localpartdecoder.moc"
