@@ -51,8 +51,9 @@ private Q_SLOTS:
         delegate.configStore().config().engineMode = murmela::EngineMode::Cloud;
         QVERIFY(murmela::test::launchOnly(delegate,
             {QStringLiteral("shared delegate"), QStringLiteral("activation policy"), QStringLiteral("first window")}));
+        // The first window is built at the event loop's first turn.
+        QTRY_VERIFY(delegate.windows().window(WindowSlot::Main));
         QWidget *main = delegate.windows().window(WindowSlot::Main);
-        QVERIFY(main);
         QTRY_VERIFY(main->isVisible());
         QVERIFY(!delegate.windows().window(WindowSlot::Mind));
         main->close();

@@ -557,7 +557,8 @@ private Q_SLOTS:
         QVERIFY2(report, qPrintable(error));
         QVERIFY(report->partly.contains(QStringLiteral("notes")));
         QCOMPARE(report->recoveredRows, 130);
-        QCOMPARE(report->unreadableRows, 0);
+        // The overwritten root page is one page nothing could be read from.
+        QCOMPARE(report->unreadableRows, 1);
         QVERIFY(QFile::remove(path) && QFile::rename(target, path));
         f.reopen();
         QVERIFY(f.db->isAvailable());
