@@ -31,6 +31,7 @@
 #include "mind/ui/library/MindLibraryHomePane.h"
 #include "mind/ui/workspace/MindNotebookWorkspacePane.h"
 #include "mind/ui/workspace/MindSourcesColumnPane.h"
+#include "mind/ui/style/MindEnvironmentBackdrop.h"
 #include "mind/ui/window/MindView.h"
 #include "mind/ui/artifacts/MindMapCanvasView.h"
 #include "mind/ui/chat/MindChatColumn.h"
@@ -414,6 +415,26 @@ int main(int argc, char **argv)
         std::sort(steps.begin(), steps.end());
         return std::pair(steps.at(steps.size() / 2), steps.last());
     };
+    // As a live drag goes: a step every 16 ms through the event loop, the paint coming when the
+    // loop gets to it, the backdrop drifting meanwhile; each step's time is its move, what the
+    // loop ran until the map was painted, and any frame of the drift that fell in.
+    const auto liveSteps = [](MindMapCanvasView *map) {
+        QList<double> steps;
+        for (int i = 0; i < 120; ++i) {
+            QElapsedTimer step;
+            step.start();
+            map->dragBy(QSizeF(i % 2 ? 12 : -12, 4));
+            QCoreApplication::processEvents();
+            steps.append(double(step.nsecsElapsed()) / 1e6);
+            QElapsedTimer gap;
+            gap.start();
+            while (gap.elapsed() < 16)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 16 - int(gap.elapsed()));
+        }
+        std::sort(steps.begin(), steps.end());
+        return std::tuple(steps.at(steps.size() / 2), steps.at(steps.size() * 9 / 10), steps.last());
+    };
+    std::tuple<double, double, double> mapLive {-1, -1, -1};
     std::pair<double, double> mapInWindow {-1, -1};
     auto *studioColumn = view.router()->workspace()->studio();
     if (auto *column = studioColumn ? qobject_cast<QBoxLayout *>(studioColumn->layout()) : nullptr) {
@@ -423,6 +444,7 @@ int main(int argc, char **argv)
         map->show();
         pause(kSettleMs);
         mapInWindow = dragSteps(map);
+        mapLive = liveSteps(map);
         delete map;
     }
     std::pair<double, double> mapAlone;
@@ -459,6 +481,10 @@ int main(int argc, char **argv)
     std::printf("  idle in front for a whole leg of the backdrop's drift (%d s): %.2f %% of a core\n",
         MindBackdropModel::kLegMilliseconds / 1000, idleLeg);
     MindHost::install(nullptr);
+    std::printf("mind map, a drag step as a live drag goes (the drift %s): %.2f ms median, %.2f ms at 90 %%, "
+                "%.2f ms longest\n",
+        view.backdrop()->isDrawingFrames() ? "drawing frames" : "still", std::get<0>(mapLive), std::get<1>(mapLive),
+        std::get<2>(mapLive));
     std::printf("mind map of %d nodes, a drag step painted: in the studio column %.2f ms median, %.2f ms longest; "
                 "alone %.2f ms median, %.2f ms longest\n",
         int(mapNodes.size()), mapInWindow.first, mapInWindow.second, mapAlone.first, mapAlone.second);

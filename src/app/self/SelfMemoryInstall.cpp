@@ -50,6 +50,8 @@ public:
         layout->setContentsMargins(12, 0, 12, 8);
         MemorySearchView::Options options;
         options.onOpenMindNotebook = [this](const QString &notebookID) { Q_EMIT notebookChosen(notebookID); };
+        // The Mind window is dark under either desktop scheme.
+        options.darkLook = true;
         m_view = new MemorySearchView(std::move(environment), std::move(options), this);
         layout->addWidget(m_view);
         connect(m_view, &MemorySearchView::stateChanged, this, &MindMemorySearchPanel::resultsChanged);

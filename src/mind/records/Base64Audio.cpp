@@ -12,20 +12,64 @@ namespace murmela::MindClient {
 
 namespace {
 
-QCoro::Task<QByteArray> decodeOnWorker(QByteArray text)
+QCoro::Task<QByteArray> decodeOnWorker(Base64Audio audio)
 {
-    QFuture<std::optional<QByteArray>> work = QtConcurrent::run(&Base64Audio::decodeNow, std::move(text));
+    if (std::optional<QByteArray> kept = audio.decodedBytes())
+        co_return std::move(*kept);
+    QFuture<std::optional<QByteArray>> work = QtConcurrent::run(&Base64Audio::decodeNow, audio.base64Text());
     std::optional<QByteArray> bytes = co_await std::move(work);
     if (!bytes)
         throw Error(QStringLiteral("audio"), 0, QStringLiteral("the audio is not valid Base64"));
+    audio.keepDecoded(*bytes);
     co_return std::move(*bytes);
 }
 
 } // namespace
 
+Base64Audio::Base64Audio(QByteArray base64Text)
+    : m_state(std::make_shared<State>())
+{
+    m_state->text = std::move(base64Text);
+}
+
+QByteArray Base64Audio::base64Text() const
+{
+    if (!m_state)
+        return {};
+    const std::lock_guard hold(m_state->lock);
+    if (m_state->bytes)
+        return m_state->bytes->toBase64();
+    return m_state->text;
+}
+
+bool Base64Audio::isEmpty() const
+{
+    if (!m_state)
+        return true;
+    const std::lock_guard hold(m_state->lock);
+    return m_state->bytes ? m_state->bytes->isEmpty() : m_state->text.isEmpty();
+}
+
+std::optional<QByteArray> Base64Audio::decodedBytes() const
+{
+    if (!m_state)
+        return std::nullopt;
+    const std::lock_guard hold(m_state->lock);
+    return m_state->bytes;
+}
+
+void Base64Audio::keepDecoded(const QByteArray &bytes) const
+{
+    if (!m_state)
+        return;
+    const std::lock_guard hold(m_state->lock);
+    m_state->bytes = bytes;
+    m_state->text = {};
+}
+
 QCoro::Task<QByteArray> Base64Audio::decoded() const
 {
-    return decodeOnWorker(m_text);
+    return decodeOnWorker(*this);
 }
 
 QByteArray Base64Audio::textBytes(const QString &text)

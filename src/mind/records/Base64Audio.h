@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include <QByteArray>
@@ -13,18 +15,23 @@ namespace murmela::MindClient {
 
 // Audio that a record carries as standard Base64 text. The text is kept as received (a few
 // megabytes in an overview) and turned into audio bytes only when it is played, off the main
-// thread, so that decoding and caching a record never pays for it.
+// thread, so that decoding and caching a record never pays for it. Copies share one state: once
+// one of them is decoded, all of them hold the audio bytes in place of the text (a list's record
+// and its player do not keep the audio twice), and the text is made again only when asked for.
 class Base64Audio
 {
 public:
     Base64Audio() = default;
-    explicit Base64Audio(QByteArray base64Text)
-        : m_text(std::move(base64Text))
-    {
-    }
+    explicit Base64Audio(QByteArray base64Text);
 
-    const QByteArray &base64Text() const { return m_text; }
-    bool isEmpty() const { return m_text.isEmpty(); }
+    // The Base64 text; made from the audio bytes once those took its place.
+    QByteArray base64Text() const;
+    bool isEmpty() const;
+
+    // The audio bytes when a copy was decoded already.
+    std::optional<QByteArray> decodedBytes() const;
+    // Every copy holds `bytes`, decoded from the text, and lets the text go.
+    void keepDecoded(const QByteArray &bytes) const;
 
     // The audio bytes, decoded on a worker thread; throws murmela::Error (domain "audio") when the
     // text is not valid Base64.
@@ -40,7 +47,13 @@ public:
     static std::optional<QByteArray> decodeNow(const QByteArray &base64Text);
 
 private:
-    QByteArray m_text;
+    struct State
+    {
+        mutable std::mutex lock;
+        QByteArray text;
+        std::optional<QByteArray> bytes;
+    };
+    std::shared_ptr<State> m_state;
 };
 
 } // namespace murmela::MindClient

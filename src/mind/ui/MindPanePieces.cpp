@@ -425,6 +425,17 @@ void mindFollowTheme(QWidget *widget, std::function<void()> restyle)
     (new ThemeFollower(widget, std::move(restyle)))->run();
 }
 
+namespace {
+
+// The whole text's width rounded up: the elision measures in fractions, so a width rounded down
+// would cut a text given exactly the room it asked for.
+int wholeAdvance(const QFont &font, const QString &text)
+{
+    return int(std::ceil(QFontMetricsF(font).horizontalAdvance(text)));
+}
+
+} // namespace
+
 MindElidingButton::MindElidingButton(const QIcon &icon, const QString &text, QWidget *parent)
     : QPushButton(icon, text, parent)
     , m_whole(text)
@@ -452,7 +463,7 @@ QSize MindElidingButton::sizeHint() const
     const bool empty = m_whole.isEmpty();
     const QSize text = fontMetrics().size(Qt::TextShowMnemonic, empty ? QStringLiteral("XXXX") : m_whole);
     if (!empty || width == 0)
-        width += text.width();
+        width += std::max(text.width(), wholeAdvance(font(), m_whole));
     if (!empty || height == 0)
         height = std::max(height, text.height());
     option.rect.setSize(QSize(width, height));
@@ -634,8 +645,7 @@ QSize MindElidingLabel::sizeHint() const
     // the label another width, hence another cut.
     const QMargins margins = contentsMargins();
     const int frame = 2 * (frameWidth() + std::max(0, margin()));
-    return {fontMetrics().horizontalAdvance(m_whole) + margins.left() + margins.right() + frame,
-        QLabel::sizeHint().height()};
+    return {wholeAdvance(font(), m_whole) + margins.left() + margins.right() + frame, QLabel::sizeHint().height()};
 }
 
 QSize MindElidingLabel::minimumSizeHint() const

@@ -51,6 +51,7 @@
 #include "mind/ui/chat/MindChatColumn.h"
 #include "mind/ui/chat/MindChatInput.h"
 #include "mind/ui/sources/MindAddSourcesSheet.h"
+#include "mind/ui/sources/MindSourcePickerView.h"
 #include "mind/stores/MindLocalStores.h"
 #include "mind/stores/MindOfflineCache.h"
 #include "mind/stores/MindOutbox.h"
@@ -500,6 +501,31 @@ int main(int argc, char *argv[])
             sheet->model()->setChannel(MindAddSourcesChannel::Drive);
             QTest::qWait(100);
             ok &= saveScreenshot(*sheet, folder, u"mind-add-sources-drive"_s);
+            // A chosen folder's files listed in the window's look.
+            if (auto *drive = sheet->findChild<MindSourcePickerView *>()) {
+                fake.addRoute("GET", u"/v1/mind/notebooks/n1/sources"_s,
+                    FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {}}}));
+                drive->picker().setBuilder([](const QString &, const ScanProgress &) {
+                    QList<FolderImportItem> items;
+                    for (const auto &[path, label, size] : {std::tuple {u"Interview notes.md"_s, u"Markdown"_s, 4200},
+                             std::tuple {u"Roadmap.pdf"_s, u"PDF"_s, 240000},
+                             std::tuple {u"Survey.csv"_s, u"CSV"_s, 900}}) {
+                        FolderImportItem item;
+                        item.id = item.relativePath = item.path = path;
+                        item.formatLabel = label;
+                        item.tier = u"T0"_s;
+                        item.fileSize = size;
+                        items.append(item);
+                    }
+                    return items;
+                });
+                drive->picker().pickFolder(vault);
+                ok &= QTest::qWaitFor([&] { return !drive->picker().items().isEmpty(); }, 5000);
+                QTest::qWait(50);
+                ok &= saveScreenshot(*sheet, folder, u"mind-add-sources-drive-folder"_s);
+            } else {
+                ok = false;
+            }
         } else {
             ok = false;
         }

@@ -18,6 +18,7 @@ class MindAudioBytes final : public QObject
 
 public:
     explicit MindAudioBytes(MindClient::Base64Audio text, QObject *parent = nullptr);
+    ~MindAudioBytes() override;
     // Bytes already at hand (a test, a spoken answer decoded elsewhere).
     static MindAudioBytes *fromBytes(QByteArray bytes, QObject *parent = nullptr);
 
@@ -37,6 +38,9 @@ Q_SIGNALS:
     void ready();
 
 private:
+    void decode();
+    static void startNext();
+
     MindClient::Base64Audio m_text;
     std::optional<QByteArray> m_bytes;
     bool m_invalid = false;

@@ -246,6 +246,9 @@ FolderImportPreviewView::FolderImportPreviewView(QList<FolderImportItem> &items,
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->setStyleSheet(QStringLiteral("QListView{border-radius:8px;padding:6px;}"));
+    // The list takes the colours of the window or sheet it stands in: those the card was made
+    // with are the desktop's, light under the dark Mind window.
+    mindFollowTheme(m_list, [this] { m_list->setPalette(mindPalette(window())); });
     layout->addWidget(m_list);
 
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) { m_model->toggle(index.row()); });

@@ -154,8 +154,14 @@ MindStudioView::MindStudioView(QString notebookID, MindStudioBindings bindings,
     semibold.setWeight(QFont::DemiBold);
     semibold.setPointSizeF(semibold.pointSizeF() * 0.9);
     mcpTitle->setFont(semibold);
-    strip->addWidget(mcpTitle);
-    strip->addStretch(1);
+    // The title takes what its links leave, down to its longest word: the links are cut only
+    // when that is not enough.
+    mcpTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    int longestWord = 0;
+    for (const QString &word : mcpTitle->text().split(u' ', Qt::SkipEmptyParts))
+        longestWord = std::max(longestWord, QFontMetrics(semibold).horizontalAdvance(word));
+    mcpTitle->setMinimumWidth(longestWord);
+    strip->addWidget(mcpTitle, 1);
     const auto link = [&](QStringView key, const QString &name, std::function<std::optional<QUrl>()> url) {
         auto *button = new MindElidingButton(QIcon(), mindText(key));
         button->setObjectName(name);

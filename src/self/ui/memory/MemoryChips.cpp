@@ -25,7 +25,7 @@ QPushButton *make(const QString &objectName, int horizontal, int vertical, QWidg
     return chip;
 }
 
-void setOn(QPushButton *chip, bool on)
+void setOn(QPushButton *chip, bool on, const std::optional<AppearancePalette> &look)
 {
     chip->setChecked(on);
     // The application's colours: a parent's may be the clear one of a style sheet.
@@ -38,13 +38,13 @@ void setOn(QPushButton *chip, bool on)
         fill.setAlpha(255);
         ink = MindColorContrast::readable({fill}, QColor(Qt::white), 4.5);
     } else {
-        const QColor secondary = palette.color(QPalette::PlaceholderText);
-        const QColor ground = palette.color(QPalette::Window);
+        const QColor secondary = look ? look->mutedText : palette.color(QPalette::PlaceholderText);
+        const QColor ground = look ? look->page : palette.color(QPalette::Window);
         const double a = 0.12;
         fill = QColor::fromRgbF(float(secondary.redF() * a + ground.redF() * (1 - a)),
             float(secondary.greenF() * a + ground.greenF() * (1 - a)),
             float(secondary.blueF() * a + ground.blueF() * (1 - a)));
-        ink = palette.color(QPalette::WindowText);
+        ink = look ? look->bodyText : palette.color(QPalette::WindowText);
     }
     const QPoint padding = chip->property("chipPadding").toPoint();
     QColor muted = ink;

@@ -102,14 +102,13 @@ private:
 class HitRow final : public QFrame
 {
 public:
-    HitRow(const MemoryClient::Hit &hit, std::function<void()> open, QWidget *parent)
+    HitRow(const MemoryClient::Hit &hit, const AppearancePalette &look, std::function<void()> open, QWidget *parent)
         : QFrame(parent)
         , m_open(std::move(open))
     {
         setObjectName(QStringLiteral("memory-hit-") + hit.stableID());
         setFocusPolicy(Qt::StrongFocus);
         setCursor(Qt::PointingHandCursor);
-        const AppearancePalette look = AppearanceStore::shared().palette();
         // Matched by a property: ids may hold characters a selector cannot.
         setProperty("memoryHit", true);
         setStyleSheet(
@@ -188,7 +187,7 @@ MemorySearchView::MemorySearchView(Environment environment, Options options, QWi
         m_options.debounce = timerDebounce();
     if (!m_env.search)
         m_env.search = MemoryClient::search;
-    const AppearancePalette look = AppearanceStore::shared().palette();
+    const AppearancePalette look = this->look();
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#memory-search { background: %1; border: 1px solid %2; border-radius: 10px; }")
                       .arg(look.panelFill.name(QColor::HexArgb), look.panelBorder.name(QColor::HexArgb)));
@@ -268,8 +267,8 @@ MemorySearchView::MemorySearchView(Environment environment, Options options, QWi
     m_errorLine->setWordWrap(true);
     m_errorLine->setFont(smaller(font(), 2));
     // Red, darkened or lightened only as far as it must be to read on the panel.
-    const QColor red = MindColorContrast::readable(
-        {look.panelFill, palette().color(QPalette::Window)}, QColor(215, 0, 21), TextContrast::kMinimum);
+    const QColor red
+        = MindColorContrast::readable({look.panelFill, ground()}, QColor(215, 0, 21), TextContrast::kMinimum);
     m_errorLine->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(red.name()));
     column->addWidget(m_errorLine);
 
@@ -474,7 +473,8 @@ void MemorySearchView::refresh()
             const QString key = all ? QString() : keys.at(i - 1);
             const qint64 count = all ? m_hits.size() : chipCount(*m_counts, key);
             chip->setText((all ? text(u"memory.filterAll") : sourceLabel(key)) + u' ' + QString::number(count));
-            MemoryChips::setOn(chip, all ? !m_filter.has_value() : m_filter == key);
+            MemoryChips::setOn(chip, all ? !m_filter.has_value() : m_filter == key,
+                m_options.darkLook ? std::optional(look()) : std::nullopt);
             chip->setEnabled(all || count > 0);
         }
     }
@@ -494,6 +494,17 @@ void MemorySearchView::refresh()
     Q_EMIT stateChanged();
 }
 
+AppearancePalette MemorySearchView::look() const
+{
+    return m_options.darkLook ? AppearancePalette::resolve(AppearanceStore::shared().theme(), true)
+                              : AppearanceStore::shared().palette();
+}
+
+QColor MemorySearchView::ground() const
+{
+    return m_options.darkLook ? look().page : palette().color(QPalette::Window);
+}
+
 void MemorySearchView::rebuildGroups()
 {
     // Later, not now: a row may be the one whose press led here.
@@ -503,9 +514,8 @@ void MemorySearchView::rebuildGroups()
         delete item;
     }
     const QList<MemoryClient::Hit> shown = filtered();
-    const QColor accent = MindColorContrast::readable(
-        {AppearanceStore::shared().palette().panelFill, palette().color(QPalette::Window)}, MindTheme::accent(),
-        TextContrast::kMinimum);
+    const QColor accent
+        = MindColorContrast::readable({look().panelFill, ground()}, MindTheme::accent(), TextContrast::kMinimum);
     for (const QString &key : sourceKeys()) {
         QList<MemoryClient::Hit> group;
         for (const MemoryClient::Hit &hit : shown) {
@@ -529,7 +539,7 @@ void MemorySearchView::rebuildGroups()
         for (const MemoryClient::Hit &hit : group) {
             QPointer<MemorySearchView> self(this);
             boxColumn->addWidget(new HitRow(
-                hit,
+                hit, look(),
                 [self, hit] {
                     if (self)
                         self->select(hit);

@@ -11,6 +11,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include "foundation/appearance/AppearancePalette.h"
+
 #include "self/memory/MemoryClient.h"
 #include "self/memory/MemoryScopes.h"
 
@@ -72,6 +74,9 @@ public:
         bool showsSearchField = false;
         bool showsScopeFilter = false;
         std::function<void(const QString &notebookID)> onOpenMindNotebook;
+        // Drawn in the theme's dark colours whatever the desktop's scheme: for a host window
+        // that is dark in both.
+        bool darkLook = false;
         // The view's own 350 ms timer when none is given.
         std::unique_ptr<Debounce> debounce;
     };
@@ -114,6 +119,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    AppearancePalette look() const;
+    // What the panel's translucent fills lie on.
+    QColor ground() const;
     void scheduleSearch(const QString &text);
     QCoro::Task<void> runSearch(QString query);
     void toggleScope(MemoryScopes::Source source);

@@ -181,6 +181,38 @@ private Q_SLOTS:
         QCOMPARE(player.playButton()->text(), u"Play"_s);
     }
 
+    // The list's records hand their audio to the players: two overviews asked for at once are
+    // decoded one after the other, each record then holds the bytes in place of its text, and
+    // a later player of the same record plays them without a second decode.
+    void theRecordsHandTheirAudioToThePlayers()
+    {
+        const QList<MindClient::Base64Audio> records {MindClient::Base64Audio(QByteArray("first").toBase64()),
+            MindClient::Base64Audio(QByteArray("second").toBase64())};
+        const int decodes = MindAudioBytes::decodeCount();
+        MindAudioBytes first(records.at(0));
+        MindAudioBytes second(records.at(1));
+        QSignalSpy firstReady(&first, &MindAudioBytes::ready);
+        QSignalSpy secondReady(&second, &MindAudioBytes::ready);
+        first.request();
+        second.request();
+        QCOMPARE(MindAudioBytes::decodeCount(), decodes + 1);
+        QTRY_COMPARE(secondReady.size(), 1);
+        QCOMPARE(firstReady.size(), 1);
+        QCOMPARE(second.bytes(), std::optional(QByteArray("second")));
+        QCOMPARE(MindAudioBytes::decodeCount(), decodes + 2);
+        for (const MindClient::Base64Audio &record : records)
+            QVERIFY(record.decodedBytes().has_value());
+        // The text is made again where it is asked for (a record written to the cache).
+        QCOMPARE(records.at(0).base64Text(), QByteArray("first").toBase64());
+
+        MindAudioOverviewPlayer again(
+            new MindAudioBytes(records.at(0)), u"audio/wav"_s, {}, std::nullopt, u"n1"_s, u"art1"_s);
+        again.togglePlayback();
+        QTRY_VERIFY(again.playing());
+        QCOMPARE(FakeAudioClip::last->bytes(), QByteArray("first"));
+        QCOMPARE(MindAudioBytes::decodeCount(), decodes + 2);
+    }
+
     void audioThatCannotPlaySaysSo_data()
     {
         QTest::addColumn<QByteArray>("base64");

@@ -591,21 +591,22 @@ private Q_SLOTS:
     {
         m_rig->fake.addRoute(
             "PATCH", u"/v1/mind/artifacts/n9"_s, FakeResponse::json(500, QJsonObject {{u"error"_s, u"down"_s}}));
-        HostState state;
+        // The sheet's last edit still goes out after it, and its answer reaches the host then.
+        const auto state = std::make_shared<HostState>();
         MindStudioNoteSheet::Host host;
-        host.busy = [&] { return state.busy; };
-        host.setBusy = [&](bool b) { state.busy = b; };
-        host.setError = [&](const std::optional<QString> &e) { state.error = e; };
+        host.busy = [state] { return state->busy; };
+        host.setBusy = [state](bool b) { state->busy = b; };
+        host.setError = [state](const std::optional<QString> &e) { state->error = e; };
         MindStudioNoteSheet sheet(u"n1"_s, artifact(artifactJson(u"n9"_s, u"note"_s, {}, u"draft"_s)), false, host);
         sheet.show();
         sheet.editor()->setPlainText(u"my edits"_s);
         QVERIFY(sheet.convertButton()->isEnabled());
         runTask(sheet.convert());
-        QCOMPARE(state.error, std::optional(AppLanguageStore::shared().t(u"mind.error.service")));
+        QCOMPARE(state->error, std::optional(AppLanguageStore::shared().t(u"mind.error.service")));
         QCOMPARE(m_rig->fake.count("POST", u"/v1/mind/artifacts/n9/convert-to-source"_s), 0);
         QVERIFY(sheet.isVisible());
         QCOMPARE(sheet.bodyText(), u"my edits"_s);
-        QVERIFY(!state.busy);
+        QVERIFY(!state->busy);
         QCOMPARE(sheet.saveStatus(), QString());
     }
 

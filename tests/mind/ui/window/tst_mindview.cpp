@@ -20,6 +20,7 @@
 #include "mind/MindHost.h"
 #include "mind/chat/MindChatVoiceCapture.h"
 #include "mind/style/MindTheme.h"
+#include "mind/ui/MindPanePieces.h"
 #include "mind/ui/window/MindDetailPaneRouter.h"
 #include "mind/ui/library/MindLibraryGridView.h"
 #include "mind/ui/library/MindLibraryHomePane.h"
@@ -27,6 +28,9 @@
 #include "mind/ui/workspace/MindSourceRow.h"
 #include "mind/ui/workspace/MindSourcesColumnPane.h"
 #include "mind/ui/studio/MindStudioView.h"
+#include "mind/ui/sources/FolderImportPreviewView.h"
+#include "mind/ui/sources/MindAddSourcesSheet.h"
+#include "mind/ui/sources/MindSourcePickerView.h"
 #include "mind/ui/style/MindEnvironmentBackdrop.h"
 #include "mind/ui/style/MindWindowDarkAppearance.h"
 #include "mind/ui/window/MindView.h"
@@ -210,6 +214,7 @@ private Q_SLOTS:
         QTest::newRow("file dialog") << u"files"_s;
         QTest::newRow("toolbar button") << u"mindSmartCollectionButton"_s;
         QTest::newRow("outbox button") << u"retry"_s;
+        QTest::newRow("folder preview list") << u"preview"_s;
     }
 
     void whatOpensFromTheWindowWearsItsLook()
@@ -245,6 +250,30 @@ private Q_SLOTS:
             QLabel *lookIn = dialog.findChild<QLabel *>(u"lookInLabel"_s);
             QVERIFY(lookIn);
             QVERIFY(lookIn->palette().color(QPalette::WindowText).lightnessF() > 0.8);
+        } else if (kind == u"preview"_s) {
+            window.rig.fake.addRoute("GET", u"/v1/mind/notebooks/A/sources"_s,
+                FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {}}}));
+            view.model()->selectNotebook(u"A"_s);
+            QTRY_COMPARE(view.currentPane(), u"notebook"_s);
+            view.model()->setShowAddSourcesSheet(true);
+            QTRY_VERIFY(view.addSourcesSheet());
+            auto *picker = view.addSourcesSheet()->findChild<MindSourcePickerView *>();
+            QVERIFY(picker);
+            picker->picker().setBuilder([](const QString &, const ScanProgress &) {
+                FolderImportItem item;
+                item.id = item.relativePath = u"notes.md"_s;
+                item.formatLabel = u"MD"_s;
+                return QList<FolderImportItem> {item};
+            });
+            view.addSourcesSheet()->model()->setChannel(MindAddSourcesChannel::Drive);
+            picker->picker().pickFolder(u"/nowhere"_s);
+            QTRY_VERIFY(!picker->picker().items().isEmpty());
+            QListView *list = picker->preview()->findChild<QListView *>(u"mindFolderPreviewList"_s);
+            QTRY_VERIFY(list->isVisible());
+            const QImage image = list->viewport()->grab().toImage();
+            const QColor ground = image.pixelColor(image.width() / 2, image.height() - 3);
+            QVERIFY2(ground.lightnessF() < 0.5, qPrintable(ground.name()));
+            QVERIFY(list->palette().color(QPalette::Text).lightnessF() > 0.8);
         } else {
             QPushButton *button = kind == u"retry"_s ? view.findChild<CaptureOutboxBanner *>()->retryButton()
                                                      : view.findChild<QPushButton *>(kind);
@@ -257,6 +286,43 @@ private Q_SLOTS:
             QTRY_VERIFY(button->isVisible());
             QVERIFY2(face(button).lightnessF() < 0.5, qPrintable(face(button).name()));
         }
+    }
+
+    // At the usual window widths a label or button with room for its whole text shows it whole:
+    // only a text that does not fit is cut.
+    void wholeTextsAreNotCut_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1200") << 1200;
+        QTest::newRow("1600") << 1600;
+    }
+    void wholeTextsAreNotCut()
+    {
+        QFETCH(int, width);
+        LightDesktopWindow window;
+        QVERIFY(window.open());
+        MindView &view = *window.view;
+        view.resize(width, 900);
+        view.model()->selectNotebook(u"A"_s);
+        QTRY_COMPARE(view.currentPane(), u"notebook"_s);
+        QTRY_COMPARE(view.findChildren<MindSourceRow *>().size(), 1);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        QStringList cut;
+        const auto check = [&cut](QWidget *widget, const QString &shown) {
+            if (widget->isVisible() && shown != widget->accessibleName())
+                cut.append(widget->objectName() + u": "_s + shown);
+        };
+        for (QPushButton *push : view.findChildren<QPushButton *>()) {
+            if (auto *button = dynamic_cast<MindElidingButton *>(push))
+                check(button, button->text());
+        }
+        for (QLabel *plain : view.findChildren<QLabel *>()) {
+            if (auto *label = dynamic_cast<MindElidingLabel *>(plain))
+                check(label, label->text());
+        }
+        QVERIFY(view.findChild<QPushButton *>(u"mind-mcp-agents-link"_s)->isVisible());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", "_s)));
     }
 
     // The window has its own dark look over the light desktop: the backdrop shows, the panes

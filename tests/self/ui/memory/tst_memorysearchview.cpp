@@ -8,6 +8,7 @@
 #include "self/ui/memory/MemoryScopeFilterView.h"
 #include "self/ui/memory/MemorySearchView.h"
 #include "support/FakeService.h"
+#include "support/Screenshots.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -203,6 +204,34 @@ private Q_SLOTS:
         QVERIFY(view->findChild<QLabel *>(u"memory-search-empty"_s)->isVisibleTo(view.get()));
     }
 
+    // Over a light desktop the panel follows it, unless its host asks for the dark look (the Mind
+    // window is dark in both schemes): then the panel, a hit and an off chip are all dark.
+    void theDarkLookHoldsOverALightDesktop_data()
+    {
+        QTest::addColumn<bool>("darkLook");
+        QTest::newRow("the desktop's look") << false;
+        QTest::newRow("the dark look") << true;
+    }
+    void theDarkLookHoldsOverALightDesktop()
+    {
+        QFETCH(bool, darkLook);
+        const ScreenshotScheme light {false};
+        auto view = search(u"plan"_s, false, darkLook);
+        view->resize(480, 400);
+        const auto lightness = [](QWidget *widget, QPoint at) {
+            const QImage image = widget->grab().toImage();
+            return image.pixelColor(at.x() < 0 ? image.width() / 2 : at.x(), at.y()).lightnessF();
+        };
+        QWidget *hit = view->findChild<QWidget *>(u"memory-hit-note-n1"_s);
+        QPushButton *chip = view->chip(u"graph"_s);
+        QVERIFY(hit && !chip->isChecked());
+        const QList<qreal> seen {
+            lightness(view.get(), {4, 4}), lightness(hit, {4, hit->height() / 2}), lightness(chip, {-1, 2})};
+        for (const qreal each : seen)
+            QVERIFY2(darkLook ? each < 0.5 : each > 0.5,
+                qPrintable(QString::number(each) + u" of "_s + QString::number(seen.indexOf(each))));
+    }
+
     // A failed search leaves the earlier hits and chips under its error line, which says so
     // plainly: the service's text is not shown.
     void aFailureKeepsTheEarlierHits()
@@ -310,7 +339,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<MemorySearchView> make(bool scopeFilter)
+    std::unique_ptr<MemorySearchView> make(bool scopeFilter, bool darkLook = false)
     {
         MemorySearchView::Environment environment;
         environment.session = [this]() -> QCoro::Task<std::optional<MemorySearchView::Session>> {
@@ -332,6 +361,7 @@ private:
         MemorySearchView::Options options;
         options.showsSearchField = scopeFilter;
         options.showsScopeFilter = scopeFilter;
+        options.darkLook = darkLook;
         options.onOpenMindNotebook = [this](const QString &id) { m_opened.notebooks.append(id); };
         auto debounce = std::make_unique<ManualDebounce>();
         m_debounce = debounce.get();
@@ -339,9 +369,9 @@ private:
         return std::make_unique<MemorySearchView>(std::move(environment), std::move(options));
     }
 
-    std::unique_ptr<MemorySearchView> search(const QString &query, bool scopeFilter)
+    std::unique_ptr<MemorySearchView> search(const QString &query, bool scopeFilter, bool darkLook = false)
     {
-        auto view = make(scopeFilter);
+        auto view = make(scopeFilter, darkLook);
         const int before = m_returned;
         view->setQuery(query);
         m_debounce->fire();
