@@ -289,6 +289,28 @@ Opened open(QWidget &window, const std::function<void()> &start, const std::func
     return opened;
 }
 
+// Counts the paints `widget` gets while it lives.
+class PaintCounter final : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget)
+        : m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    ~PaintCounter() override { m_widget->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QWidget *m_widget;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -426,15 +448,38 @@ int main(int argc, char **argv)
             map->dragBy(QSizeF(i % 2 ? 12 : -12, 4));
             QCoreApplication::processEvents();
             steps.append(double(step.nsecsElapsed()) / 1e6);
-            QElapsedTimer gap;
-            gap.start();
-            while (gap.elapsed() < 16)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 16 - int(gap.elapsed()));
+            // The loop waits for the next move as the application's own does, not spinning.
+            pause(16);
         }
         std::sort(steps.begin(), steps.end());
         return std::tuple(steps.at(steps.size() / 2), steps.at(steps.size() * 9 / 10), steps.last());
     };
-    std::tuple<double, double, double> mapLive {-1, -1, -1};
+    // Each live drag: its steps, and how often the backdrop was painted meanwhile.
+    struct LiveDrag
+    {
+        std::tuple<double, double, double> steps {-1, -1, -1};
+        int backdropPaints = 0;
+        int mapPaints = 0;
+        bool driftingBefore = false;
+        // Main-thread CPU over the whole drag, gaps included, a step's share: the paint may fall
+        // in the gap, after the step's own turn of the loop.
+        double cpuPerStep = 0;
+    };
+    const auto liveDrag = [&](MindMapCanvasView *map) {
+        LiveDrag drag;
+        PaintCounter paints(view.backdrop());
+        PaintCounter mapPaints(map->viewport());
+        drag.driftingBefore = view.backdrop()->isDrawingFrames();
+        const double cpuStart = threadCpuMs();
+        drag.steps = liveSteps(map);
+        drag.cpuPerStep = (threadCpuMs() - cpuStart) / 120;
+        drag.backdropPaints = paints.count;
+        drag.mapPaints = mapPaints.count;
+        return drag;
+    };
+    LiveDrag mapBehind;
+    LiveDrag mapInFront;
+    LiveDrag mapBehindAgain;
     std::pair<double, double> mapInWindow {-1, -1};
     auto *studioColumn = view.router()->workspace()->studio();
     if (auto *column = studioColumn ? qobject_cast<QBoxLayout *>(studioColumn->layout()) : nullptr) {
@@ -444,7 +489,21 @@ int main(int argc, char **argv)
         map->show();
         pause(kSettleMs);
         mapInWindow = dragSteps(map);
-        mapLive = liveSteps(map);
+        // Behind the other window the drift holds still; in front it runs, unless a drag holds it.
+        mapBehind = liveDrag(map);
+        other.hide();
+        view.activateWindow();
+        QApplication::setActiveWindow(&view);
+        if (!QTest::qWaitForWindowActive(&view))
+            std::printf("the Mind window did not become active: its drift stays still\n");
+        pause(kSettleMs);
+        mapInFront = liveDrag(map);
+        // Behind again, to tell the drift from the order the drags ran in.
+        other.show();
+        other.activateWindow();
+        QApplication::setActiveWindow(&other);
+        pause(kSettleMs);
+        mapBehindAgain = liveDrag(map);
         delete map;
     }
     std::pair<double, double> mapAlone;
@@ -481,10 +540,13 @@ int main(int argc, char **argv)
     std::printf("  idle in front for a whole leg of the backdrop's drift (%d s): %.2f %% of a core\n",
         MindBackdropModel::kLegMilliseconds / 1000, idleLeg);
     MindHost::install(nullptr);
-    std::printf("mind map, a drag step as a live drag goes (the drift %s): %.2f ms median, %.2f ms at 90 %%, "
-                "%.2f ms longest\n",
-        view.backdrop()->isDrawingFrames() ? "drawing frames" : "still", std::get<0>(mapLive), std::get<1>(mapLive),
-        std::get<2>(mapLive));
+    for (const auto &[where, drag] : {std::pair("behind another window", mapBehind), std::pair("in front", mapInFront),
+             std::pair("behind another window again", mapBehindAgain)})
+        std::printf("mind map, a drag step as a live drag goes, the window %s (the drift %s before it, the "
+                    "backdrop painted %d times in it, the map %d): %.2f ms median, %.2f ms at 90 %%, %.2f ms longest; "
+                    "main-thread CPU %.2f ms a step\n",
+            where, drag.driftingBefore ? "drawing frames" : "still", drag.backdropPaints, drag.mapPaints,
+            std::get<0>(drag.steps), std::get<1>(drag.steps), std::get<2>(drag.steps), drag.cpuPerStep);
     std::printf("mind map of %d nodes, a drag step painted: in the studio column %.2f ms median, %.2f ms longest; "
                 "alone %.2f ms median, %.2f ms longest\n",
         int(mapNodes.size()), mapInWindow.first, mapInWindow.second, mapAlone.first, mapAlone.second);
