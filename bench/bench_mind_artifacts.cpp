@@ -17,6 +17,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "MindMapDrag.h"
 #include "mind/client/MindClient.h"
 #include "mind/records/MindAPIItemList.h"
 #include "mind/ui/artifacts/MindAudioBytes.h"
@@ -292,27 +293,16 @@ int main(int argc, char *argv[])
 
     // A mind map of 20,000 nodes, opened and dragged.
     {
-        QList<MindClient::MindMapNode> nodes {{QStringLiteral("root"), QStringLiteral("Harbour"), std::nullopt}};
-        for (int i = 1; i < 20000; ++i)
-            nodes.append({QString::number(i), QStringLiteral("Point %1").arg(i),
-                i < 200 ? QStringLiteral("root") : QString::number(i / 100)});
+        const QList<MindClient::MindMapNode> nodes = murmela::bench::twentyThousandMapNodes();
         QElapsedTimer clock;
         clock.start();
         auto *map = new MindMapCanvasView(nodes, QStringLiteral("root"));
         const double made = double(clock.nsecsElapsed()) / 1e6;
         const auto [first, after] = shown(map);
-        QList<double> steps;
-        for (int i = 0; i < 40; ++i) {
-            QElapsedTimer step;
-            step.start();
-            map->dragBy(QSizeF(i % 2 ? 12 : -12, 4));
-            map->viewport()->repaint();
-            steps.append(double(step.nsecsElapsed()) / 1e6);
-        }
-        std::sort(steps.begin(), steps.end());
+        const auto [median, longest] = murmela::bench::paintedDragSteps(map);
         std::printf("mind map of %d nodes: laid out %.1f ms, shown %.1f ms, longest stretch after %.1f ms, a drag "
                     "step painted %.2f ms median, %.2f ms longest\n",
-            int(nodes.size()), made, first, after, steps.at(steps.size() / 2), steps.last());
+            int(nodes.size()), made, first, after, median, longest);
         delete map;
     }
     return 0;

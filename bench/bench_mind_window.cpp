@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include "BenchWindow.h"
+#include "MindMapDrag.h"
 #include "StretchTrace.h"
 #include "StretchWatch.h"
 #include "foundation/appearance/AppearanceStore.h"
@@ -421,22 +422,8 @@ int main(int argc, char **argv)
 
     // A mind map of 20,000 nodes dragged: in the open notebook's studio column, then alone in a
     // window of its own, to tell what the window around it adds to a step.
-    QList<MindClient::MindMapNode> mapNodes {{QStringLiteral("root"), QStringLiteral("Harbour"), std::nullopt}};
-    for (int i = 1; i < 20000; ++i)
-        mapNodes.append({QString::number(i), QStringLiteral("Point %1").arg(i),
-            i < 200 ? QStringLiteral("root") : QString::number(i / 100)});
-    const auto dragSteps = [](MindMapCanvasView *map) {
-        QList<double> steps;
-        for (int i = 0; i < 40; ++i) {
-            QElapsedTimer step;
-            step.start();
-            map->dragBy(QSizeF(i % 2 ? 12 : -12, 4));
-            map->viewport()->repaint();
-            steps.append(double(step.nsecsElapsed()) / 1e6);
-        }
-        std::sort(steps.begin(), steps.end());
-        return std::pair(steps.at(steps.size() / 2), steps.last());
-    };
+    const QList<MindClient::MindMapNode> mapNodes = murmela::bench::twentyThousandMapNodes();
+    const auto dragSteps = &murmela::bench::paintedDragSteps;
     // As a live drag goes: a step every 16 ms through the event loop, the paint coming when the
     // loop gets to it, the backdrop drifting meanwhile; each step's time is its move, what the
     // loop ran until the map was painted, and any frame of the drift that fell in.
