@@ -20,6 +20,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -487,26 +488,10 @@ QStringList g_longWholeHeard;
 double g_longWholeSeconds = 0;
 QString g_partsFolder;
 
-QByteArray pcmOfFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().mid(44) : QByteArray();
-}
-
-QString writePart(const QByteArray &pcm)
+QStringList transcribePcm(LocalEngine &engine, const std::vector<qint16> &pcm)
 {
     static int count = 0;
-    const QString path = g_partsFolder + QStringLiteral("/part-%1.wav").arg(++count);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(murmela::AudioRecorder::wavHeader(quint32(pcm.size())) + pcm);
-    return path;
-}
-
-QStringList transcribePcm(LocalEngine &engine, const QByteArray &pcm)
-{
-    const QString path = writePart(pcm);
+    const QString path = writeWav(g_partsFolder + QStringLiteral("/part-%1.wav").arg(++count), pcm);
     QStringList heard;
     try {
         heard = words(runTask(engine.transcribeWithSegments(path, std::nullopt)).text);
@@ -517,12 +502,10 @@ QStringList transcribePcm(LocalEngine &engine, const QByteArray &pcm)
 }
 
 // The words of `pcm` decoded a part at a time, and how many parts it made.
-std::pair<QStringList, int> transcribeInParts(LocalEngine &engine, const QByteArray &pcm, double pauseSeconds)
+std::pair<QStringList, int> transcribeInParts(LocalEngine &engine, const std::vector<qint16> &pcm, double pauseSeconds)
 {
-    std::vector<float> samples(size_t(pcm.size() / 2));
-    const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = float(raw[i]) / 32768.0f;
+    std::vector<float> samples(pcm.size());
+    std::transform(pcm.begin(), pcm.end(), samples.begin(), [](qint16 s) { return float(s) / 32768.0f; });
     murmela::PauseSegmenter::Settings settings;
     settings.pauseSamples = size_t(pauseSeconds * 16000);
     murmela::PauseSegmenter segmenter(settings);
@@ -531,7 +514,8 @@ std::pair<QStringList, int> transcribeInParts(LocalEngine &engine, const QByteAr
     QStringList heard;
     size_t begin = 0;
     for (const size_t end : cuts) {
-        heard += transcribePcm(engine, pcm.mid(qsizetype(begin * 2), qsizetype((end - begin) * 2)));
+        heard += transcribePcm(
+            engine, std::vector<qint16>(pcm.begin() + std::ptrdiff_t(begin), pcm.begin() + std::ptrdiff_t(end)));
         begin = end;
     }
     return {heard, int(cuts.size())};
@@ -541,13 +525,13 @@ void moonshineInParts(benchmark::State &state)
 {
     LocalEngine engine(moonshine());
     runTask(engine.prepare(LocalEngine::kModelIdentifier));
-    QByteArray longPcm;
-    const QByteArray pause(int(16000 * 2 * 0.7), '\0');
+    std::vector<qint16> longPcm;
     g_longReference.clear();
     for (const Sample &sample : g_samples) {
-        if (!longPcm.isEmpty())
-            longPcm += pause;
-        longPcm += pcmOfFile(sample.path);
+        if (!longPcm.empty())
+            longPcm.insert(longPcm.end(), size_t(16000 * 0.7), 0);
+        const std::vector<qint16> pcm = readPcm(sample.path);
+        longPcm.insert(longPcm.end(), pcm.begin(), pcm.end());
         g_longReference += sample.reference;
     }
     for (auto _ : state) {
@@ -560,7 +544,7 @@ void moonshineInParts(benchmark::State &state)
             InParts figures;
             figures.pauseSeconds = pause;
             for (const Sample &sample : g_samples) {
-                const auto [heard, parts] = transcribeInParts(engine, pcmOfFile(sample.path), pause);
+                const auto [heard, parts] = transcribeInParts(engine, readPcm(sample.path), pause);
                 figures.heard.append(heard);
                 figures.parts += parts;
             }
