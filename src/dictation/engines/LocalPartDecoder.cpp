@@ -186,6 +186,16 @@ QCoro::Task<void> LocalPartDecoder::decodePart(std::shared_ptr<State> state, std
         state->parts.push_back({begin, std::move(heard)});
 }
 
+QCoro::Task<void> LocalPartDecoder::drained(std::shared_ptr<State> state)
+{
+    startDraining(state);
+    while (state->draining) {
+        const std::shared_ptr<Latch> running = state->draining;
+        auto pendingWait = running->wait();
+        co_await std::move(pendingWait);
+    }
+}
+
 QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::shared_ptr<LocalPartDecoder> decoder)
 {
     if (!decoder)
@@ -198,12 +208,8 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     if (state->cuts == 0 || state->failed)
         co_return std::nullopt;
     // The parts closed before are decoded first, one at a time as ever.
-    startDraining(state);
-    while (state->draining) {
-        const std::shared_ptr<Latch> running = state->draining;
-        auto pendingWait = running->wait();
-        co_await std::move(pendingWait);
-    }
+    auto pendingDrained = drained(state);
+    co_await std::move(pendingDrained);
     // The part still open closes with the recording. The quiet before its first sound is what
     // was left of the pause: only a little of it is kept, so that the one decode the user waits
     // for has no more to do than it must (the engine puts its own silence before the words).
@@ -220,11 +226,8 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
         }
     }
     state->closedUpTo = end;
-    startDraining(state);
-    if (const std::shared_ptr<Latch> running = state->draining) {
-        auto pendingWait = running->wait();
-        co_await std::move(pendingWait);
-    }
+    auto pendingLast = drained(state);
+    co_await std::move(pendingLast);
     if (state->failed || state->parts.empty())
         co_return std::nullopt;
     LocalTranscription joined;

@@ -61,6 +61,8 @@ private:
     static void readNewSamples(State &state);
     static void startDraining(const std::shared_ptr<State> &state);
     static QCoro::Task<void> drain(std::shared_ptr<State> state);
+    // Starts the drain of what is closed and waits until nothing is left to decode.
+    static QCoro::Task<void> drained(std::shared_ptr<State> state);
     static QCoro::Task<void> decodePart(std::shared_ptr<State> state, std::size_t begin, std::size_t end);
 
     std::shared_ptr<State> m_state;
