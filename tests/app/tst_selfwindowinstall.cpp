@@ -61,6 +61,11 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<SelfContextPanel *>(column->section(SelfSetupSlot::contextPanel)));
         QVERIFY(qobject_cast<SelfCoPilotView *>(column->section(SelfSetupSlot::coPilot)));
         QVERIFY(!column->section(SelfSetupSlot::permissions)->isVisibleTo(view));
+        // A message opening with a command becomes the assistant's action.
+        const std::optional<SelfAction> command
+            = view->model()->hooks().parseCommand(QStringLiteral("remind me to water the plants"));
+        QVERIFY(command);
+        QCOMPARE(command->type, QStringLiteral("remind_me"));
         QPointer<SelfWindowModel> model = view->model();
         delegate.windows().window(WindowSlot::Self)->close();
         QTRY_VERIFY(!model);

@@ -23,6 +23,7 @@
 #include "self/ui/window/SelfSetupColumn.h"
 #include "self/ui/window/SelfView.h"
 #include "self/window/SelfWindowModel.h"
+#include "voice/shortcuts/VoiceShortcutHandler.h"
 
 namespace murmela {
 
@@ -93,6 +94,7 @@ void installSelfContext(AppDelegate &app, const std::function<std::unique_ptr<Ca
 
 SelfWindowHooks withSelfContext(SelfWindowHooks hooks)
 {
+    hooks.parseCommand = [](const QString &message) { return VoiceShortcutHandler().parseLocal(message); };
     hooks.executeAction = &executeAction;
     hooks.refreshContext = &refreshBeforeMessage;
     return hooks;

@@ -17,7 +17,8 @@ struct SelfWindowHooks;
 void installSelfContext(AppDelegate &app, const std::function<std::unique_ptr<CalendarEventSource>()> &makeCalendar,
     const std::function<std::shared_ptr<ApplicationWorkspace>()> &makeWorkspace);
 
-// The Self window's suggested actions and its bounded context refresh before each message.
+// The Self window's commands (the voice library's), its suggested actions and its bounded context
+// refresh before each message.
 SelfWindowHooks withSelfContext(SelfWindowHooks hooks);
 
 // The permissions, context panel and co-pilot sections in `view`'s setup column, on the window's

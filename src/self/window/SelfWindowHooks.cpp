@@ -1,7 +1,5 @@
 #include "self/window/SelfWindowHooks.h"
 
-#include "voice/shortcuts/VoiceShortcutHandler.h"
-
 namespace murmela {
 
 SelfWindowHooks SelfWindowHooks::completed() const
@@ -14,7 +12,7 @@ SelfWindowHooks SelfWindowHooks::completed() const
     if (!hooks.microphoneDeviceID)
         hooks.microphoneDeviceID = [] { return std::optional<QString>(); };
     if (!hooks.parseCommand)
-        hooks.parseCommand = [](const QString &message) { return VoiceShortcutHandler().parseLocal(message); };
+        hooks.parseCommand = [](const QString &) { return std::optional<SelfAction>(); };
     if (!hooks.executeAction)
         hooks.executeAction = [](SelfAction) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
     if (!hooks.refreshContext)

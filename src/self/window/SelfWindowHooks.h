@@ -31,7 +31,8 @@ struct SelfWindowHooks
     // The configured microphone for dictation; none: the default input.
     std::function<std::optional<QString>()> microphoneDeviceID;
 
-    // The assistant command a message opens with ("remind me", "send email"…).
+    // The assistant command a message opens with ("remind me", "send email"…); the composition
+    // root hands in the voice library's parser.
     std::function<std::optional<SelfAction>(const QString &message)> parseCommand;
     // Carries out a suggested action; the text to show, or none for a type it does not handle.
     std::function<QCoro::Task<std::optional<QString>>(SelfAction action)> executeAction;

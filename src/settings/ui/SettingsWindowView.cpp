@@ -58,6 +58,19 @@ const TabInfo &info(SettingsTab tab)
     return kTabs[0];
 }
 
+// The HUD screen's calls, each to the settings action of its name.
+HudSettingsView::Callbacks hudCallbacks(const SettingsActions &actions)
+{
+    HudSettingsView::Callbacks callbacks;
+    callbacks.onConfigChange = actions.onHudConfigChange;
+    callbacks.onAnchorPresetChange = actions.onHudAnchorPresetChange;
+    callbacks.onResetPosition = actions.onHudResetPosition;
+    callbacks.onRevealForPositioning = actions.onHudRevealForPositioning;
+    callbacks.onNudgePosition = actions.onHudNudgePosition;
+    callbacks.onShowRecordingHUDChange = actions.onShowRecordingHUDChange;
+    return callbacks;
+}
+
 } // namespace
 
 QList<SettingsTab> SettingsWindowView::allTabs()
@@ -117,7 +130,7 @@ QWidget *SettingsWindowView::makeTab(SettingsTab tab, const SettingsContext &con
     case SettingsTab::Account:
         return makeAccountTab(context);
     case SettingsTab::MicrophoneHUD:
-        return createHudSettingsScreen(*context.configStore, context.actions);
+        return createHudSettingsScreen(*context.configStore, hudCallbacks(context.actions));
     case SettingsTab::Advanced:
         return makeAdvancedTab(context);
     }

@@ -1,4 +1,6 @@
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QListWidget>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -83,6 +85,47 @@ private Q_SLOTS:
         view.select(SettingsTab::General);
         QVERIFY(view.currentTab() && view.currentTab() != general);
         QVERIFY(!fromRaw<SettingsTab>(u"General"));
+    }
+
+    // The Microphone & HUD tab hands each of its calls to the settings action of that name.
+    void theHudTabCallsTheSettingsActions_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QStringList>("calls");
+        const QString config = QStringLiteral("config");
+        QTest::newRow("switch") << "showRecordingHUD" << QStringList {QStringLiteral("show off")};
+        QTest::newRow("nudge") << "nudge.arrow.up" << QStringList {QStringLiteral("nudge 0,-16"), config};
+        QTest::newRow("reset") << "resetPosition" << QStringList {QStringLiteral("reset"), config};
+        QTest::newRow("reveal") << "showOnScreen" << QStringList {QStringLiteral("reveal")};
+        QTest::newRow("preset") << "anchorPreset" << QStringList {config, QStringLiteral("preset custom")};
+    }
+
+    void theHudTabCallsTheSettingsActions()
+    {
+        QFETCH(QString, control);
+        QFETCH(QStringList, calls);
+        QStringList made;
+        SettingsActions actions;
+        actions.onHudConfigChange = [&made](const HudConfig &) { made.append(QStringLiteral("config")); };
+        actions.onHudAnchorPresetChange
+            = [&made](HudAnchorPreset preset) { made.append(QStringLiteral("preset ") + toRaw(preset)); };
+        actions.onHudResetPosition = [&made] { made.append(QStringLiteral("reset")); };
+        actions.onHudRevealForPositioning = [&made] { made.append(QStringLiteral("reveal")); };
+        actions.onHudNudgePosition
+            = [&made](double dx, double dy) { made.append(QStringLiteral("nudge %1,%2").arg(dx).arg(dy)); };
+        actions.onShowRecordingHUDChange
+            = [&made](bool on) { made.append(on ? QStringLiteral("show on") : QStringLiteral("show off")); };
+        test::SettingsRig rig;
+        SettingsWindowView view(rig.context(std::move(actions)), SettingsTab::MicrophoneHUD);
+        if (auto *picker = view.currentTab()->findChild<QComboBox *>(control)) {
+            picker->setCurrentIndex(picker->findData(QStringLiteral("custom")));
+            Q_EMIT picker->activated(picker->currentIndex());
+        } else {
+            auto *button = view.currentTab()->findChild<QAbstractButton *>(control);
+            QVERIFY(button);
+            button->click();
+        }
+        QCOMPARE(made, calls);
     }
 
     // Escape and Ctrl+W close the window as they close a dialog, unless a recorder is recording

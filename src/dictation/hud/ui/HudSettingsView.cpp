@@ -27,7 +27,6 @@
 #include "foundation/config/HotkeyBinding.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/PickedButton.h"
-#include "settings/SettingsActions.h"
 #include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
@@ -574,15 +573,8 @@ void HudSettingsView::setAccentPickerColor(const QColor &color)
     write([&srgb](HudConfig &c) { c.accentColor = {false, srgb.redF(), srgb.greenF(), srgb.blueF()}; });
 }
 
-HudSettingsView *createHudSettingsScreen(ConfigStore &store, const SettingsActions &actions, QWidget *parent)
+HudSettingsView *createHudSettingsScreen(ConfigStore &store, HudSettingsView::Callbacks callbacks, QWidget *parent)
 {
-    HudSettingsView::Callbacks callbacks;
-    callbacks.onConfigChange = actions.onHudConfigChange;
-    callbacks.onAnchorPresetChange = actions.onHudAnchorPresetChange;
-    callbacks.onResetPosition = actions.onHudResetPosition;
-    callbacks.onRevealForPositioning = actions.onHudRevealForPositioning;
-    callbacks.onNudgePosition = actions.onHudNudgePosition;
-    callbacks.onShowRecordingHUDChange = actions.onShowRecordingHUDChange;
     auto *view = new HudSettingsView(
         store.config().hudConfig, store.config().showRecordingHUD, std::move(callbacks), 16, parent);
     view->onAppear = [view, &store] { view->reload(store.config().hudConfig, store.config().showRecordingHUD); };

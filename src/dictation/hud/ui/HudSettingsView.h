@@ -19,7 +19,6 @@ namespace murmela {
 
 class ConfigStore;
 class HudPreview;
-struct SettingsActions;
 
 // The screen on which the user shapes the recording HUD: a live preview above five groups of
 // controls (the switch, size and position, behaviour, quick-menu buttons, looks). It owns no
@@ -89,7 +88,8 @@ private:
 };
 
 /// The screen as the settings window hosts it: loaded from `store` each time it comes into
-/// view, nudging by 16 points, every callback forwarded to `actions`.
-HudSettingsView *createHudSettingsScreen(ConfigStore &store, const SettingsActions &actions, QWidget *parent = nullptr);
+/// view, nudging by 16 points; the settings window hands its own actions in as `callbacks`.
+HudSettingsView *createHudSettingsScreen(
+    ConfigStore &store, HudSettingsView::Callbacks callbacks, QWidget *parent = nullptr);
 
 } // namespace murmela

@@ -10,7 +10,6 @@
 #include "dictation/hud/ui/HudPreview.h"
 #include "dictation/hud/ui/HudSettingsView.h"
 #include "foundation/config/ConfigStore.h"
-#include "settings/SettingsActions.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -19,26 +18,26 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A settings record that writes down every HUD callback, in order.
+// A host that writes down every callback of the screen, in order.
 struct FakeActions
 {
     QStringList calls;
     QList<HudConfig> configs;
-    SettingsActions actions;
+    HudSettingsView::Callbacks callbacks;
 
     FakeActions()
     {
-        actions.onHudConfigChange = [this](const HudConfig &config) {
+        callbacks.onConfigChange = [this](const HudConfig &config) {
             calls.append(QStringLiteral("config"));
             configs.append(config);
         };
-        actions.onHudAnchorPresetChange
+        callbacks.onAnchorPresetChange
             = [this](HudAnchorPreset preset) { calls.append(QStringLiteral("preset ") + toRaw(preset)); };
-        actions.onHudResetPosition = [this] { calls.append(QStringLiteral("reset")); };
-        actions.onHudRevealForPositioning = [this] { calls.append(QStringLiteral("reveal")); };
-        actions.onHudNudgePosition
+        callbacks.onResetPosition = [this] { calls.append(QStringLiteral("reset")); };
+        callbacks.onRevealForPositioning = [this] { calls.append(QStringLiteral("reveal")); };
+        callbacks.onNudgePosition
             = [this](double dx, double dy) { calls.append(QStringLiteral("nudge %1,%2").arg(dx).arg(dy)); };
-        actions.onShowRecordingHUDChange
+        callbacks.onShowRecordingHUDChange
             = [this](bool on) { calls.append(on ? QStringLiteral("show on") : QStringLiteral("show off")); };
     }
 };
@@ -99,7 +98,7 @@ private Q_SLOTS:
         m_home = std::make_unique<test::TempHome>();
         m_store = std::make_unique<ConfigStore>();
         m_actions = std::make_unique<FakeActions>();
-        m_view.reset(createHudSettingsScreen(*m_store, m_actions->actions));
+        m_view.reset(createHudSettingsScreen(*m_store, m_actions->callbacks));
         m_view->resize(560, 900);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
