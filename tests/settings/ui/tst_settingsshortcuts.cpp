@@ -8,7 +8,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ShortcutRecorder.h"
 #include "settings/ui/SettingsShortcutRules.h"
-#include "settings/ui/SettingsTabs.h"
+#include "settings/ui/SettingsShortcutsTab.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
@@ -90,7 +90,7 @@ private Q_SLOTS:
         SettingsActions actions;
         actions.onHotkeyChange = [&changes](const HotkeyBinding &) { ++changes; };
         actions.onVoiceNoteHotkeyChange = [&changes](const HotkeyBinding &) { ++changes; };
-        std::unique_ptr<QWidget> tab(makeShortcutsTab(rig.context(actions)));
+        std::unique_ptr<QWidget> tab(new SettingsShortcutsTab(rig.context(actions)));
         const auto recorders = tab->findChildren<ShortcutRecorder *>();
         QCOMPARE(recorders.size(), 6);
 
@@ -134,7 +134,7 @@ private Q_SLOTS:
         test::SettingsRig rig;
         rig.config->config().dictationHotkey.reset();
         rig.config->config().hotkey = HotkeyMode::RightOption;
-        std::unique_ptr<QWidget> tab(makeShortcutsTab(rig.context()));
+        std::unique_ptr<QWidget> tab(new SettingsShortcutsTab(rig.context()));
         const HotkeyBinding rightOption = HotkeyBinding::fromLegacy(HotkeyMode::RightOption);
         QCOMPARE(tab->findChildren<ShortcutRecorder *>().at(0)->binding(), rightOption);
         QStringList checked;
@@ -152,7 +152,7 @@ private Q_SLOTS:
     {
         test::SettingsRig rig;
         rig.config->config().dictationHotkey = HotkeyBinding::fromLegacy(HotkeyMode::ControlSpace);
-        std::unique_ptr<QWidget> tab(makeShortcutsTab(rig.context()));
+        std::unique_ptr<QWidget> tab(new SettingsShortcutsTab(rig.context()));
         const QList<QAbstractButton *> rows
             = tab->findChild<QWidget *>(QStringLiteral("presets"))->findChildren<QAbstractButton *>();
         QCOMPARE(rows.size(), 3);

@@ -22,12 +22,10 @@
 #include "dictation/hud/HUDTexts.h"
 #include "dictation/hud/ui/HUDMenuBlocks.h"
 #include "dictation/hud/ui/HudPreview.h"
-#include "foundation/config/ConfigStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/HotkeyBinding.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/PickedButton.h"
-#include "settings/SettingsActions.h"
 #include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
@@ -572,21 +570,6 @@ void HudSettingsView::setAccentPickerColor(const QColor &color)
     const QColor srgb = color.toRgb();
     m_accentPickerColor = QColor::fromRgbF(srgb.redF(), srgb.greenF(), srgb.blueF(), 1.0f);
     write([&srgb](HudConfig &c) { c.accentColor = {false, srgb.redF(), srgb.greenF(), srgb.blueF()}; });
-}
-
-HudSettingsView *createHudSettingsScreen(ConfigStore &store, const SettingsActions &actions, QWidget *parent)
-{
-    HudSettingsView::Callbacks callbacks;
-    callbacks.onConfigChange = actions.onHudConfigChange;
-    callbacks.onAnchorPresetChange = actions.onHudAnchorPresetChange;
-    callbacks.onResetPosition = actions.onHudResetPosition;
-    callbacks.onRevealForPositioning = actions.onHudRevealForPositioning;
-    callbacks.onNudgePosition = actions.onHudNudgePosition;
-    callbacks.onShowRecordingHUDChange = actions.onShowRecordingHUDChange;
-    auto *view = new HudSettingsView(
-        store.config().hudConfig, store.config().showRecordingHUD, std::move(callbacks), 16, parent);
-    view->onAppear = [view, &store] { view->reload(store.config().hudConfig, store.config().showRecordingHUD); };
-    return view;
 }
 
 } // namespace murmela

@@ -17,9 +17,7 @@ class QVBoxLayout;
 
 namespace murmela {
 
-class ConfigStore;
 class HudPreview;
-struct SettingsActions;
 
 // The screen on which the user shapes the recording HUD: a live preview above five groups of
 // controls (the switch, size and position, behaviour, quick-menu buttons, looks). It owns no
@@ -87,9 +85,5 @@ private:
     // Each control sets itself from the record.
     QList<std::function<void()>> m_syncs;
 };
-
-/// The screen as the settings window hosts it: loaded from `store` each time it comes into
-/// view, nudging by 16 points, every callback forwarded to `actions`.
-HudSettingsView *createHudSettingsScreen(ConfigStore &store, const SettingsActions &actions, QWidget *parent = nullptr);
 
 } // namespace murmela
