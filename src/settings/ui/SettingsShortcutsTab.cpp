@@ -157,12 +157,12 @@ SettingsShortcutsTab::SettingsShortcutsTab(const SettingsContext &context, QWidg
                         actions.onHandsFreeEnabledChange(on);
                 });
         }
-        auto *recorder = new ShortcutRecorder(m_bindings.at(index), SettingsShortcutRules::trigger(row.hotkey),
+        auto *recorder = new HotkeyRecorderView(m_bindings.at(index), SettingsShortcutRules::trigger(row.hotkey),
             SettingsShortcutRules::fallback(row.hotkey), section, validatorFor(row.hotkey));
         recorder->setAccessibleName(t(row.header));
         m_recorders.append(recorder);
         SettingsPage::rows(section)->addWidget(recorder);
-        connect(recorder, &ShortcutRecorder::bindingChanged, this,
+        connect(recorder, &HotkeyRecorderView::bindingChanged, this,
             [this, actions, index, callback = row.callback](const HotkeyBinding &binding) {
                 m_bindings[index] = binding;
                 if (actions.*callback)
@@ -222,10 +222,10 @@ SettingsShortcutsTab::SettingsShortcutsTab(const SettingsContext &context, QWidg
 }
 
 // The six are checked among themselves first, then against every other key the application holds.
-ShortcutRecorder::Validator SettingsShortcutsTab::validatorFor(SettingsHotkey hotkey)
+HotkeyRecorderView::Validator SettingsShortcutsTab::validatorFor(SettingsHotkey hotkey)
 {
     const int index = int(SettingsShortcutRules::order().indexOf(hotkey));
-    ShortcutRecorder::Validator others;
+    HotkeyRecorderView::Validator others;
     if (m_heldKeyCheck)
         others = m_heldKeyCheck([this, index]() -> std::optional<HotkeyBinding> { return m_bindings.at(index); });
     return [this, hotkey, others](const HotkeyBinding &candidate) -> std::optional<QString> {

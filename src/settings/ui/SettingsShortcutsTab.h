@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include "foundation/ui/ShortcutRecorder.h"
+#include "foundation/ui/HotkeyRecorderView.h"
 #include "settings/ui/SettingsContext.h"
 #include "settings/ui/SettingsPage.h"
 #include "settings/ui/SettingsShortcutRules.h"
@@ -23,14 +23,14 @@ public:
     explicit SettingsShortcutsTab(const SettingsContext &context, QWidget *parent = nullptr);
 
 private:
-    ShortcutRecorder::Validator validatorFor(SettingsHotkey hotkey);
+    HotkeyRecorderView::Validator validatorFor(SettingsHotkey hotkey);
 
-    std::function<ShortcutRecorder::Validator(std::function<std::optional<HotkeyBinding>()> own)> m_heldKeyCheck;
+    std::function<HotkeyRecorderView::Validator(std::function<std::optional<HotkeyBinding>()> own)> m_heldKeyCheck;
     // The six bindings as the tab shows them: loaded once, then following the tab's own edits.
     QList<HotkeyBinding> m_bindings;
     bool m_handsFreeEnabled = false;
     QString m_presetRefusal;
-    QList<ShortcutRecorder *> m_recorders;
+    QList<HotkeyRecorderView *> m_recorders;
 };
 
 } // namespace murmela

@@ -6,7 +6,7 @@
 
 #include "SettingsRig.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "foundation/ui/ShortcutRecorder.h"
+#include "foundation/ui/HotkeyRecorderView.h"
 #include "settings/ui/SettingsShortcutRules.h"
 #include "settings/ui/SettingsShortcutsTab.h"
 #include "support/TestMain.h"
@@ -91,11 +91,11 @@ private Q_SLOTS:
         actions.onHotkeyChange = [&changes](const HotkeyBinding &) { ++changes; };
         actions.onVoiceNoteHotkeyChange = [&changes](const HotkeyBinding &) { ++changes; };
         std::unique_ptr<QWidget> tab(new SettingsShortcutsTab(rig.context(actions)));
-        const auto recorders = tab->findChildren<ShortcutRecorder *>();
+        const auto recorders = tab->findChildren<HotkeyRecorderView *>();
         QCOMPARE(recorders.size(), 6);
 
         // The voice note's default is paste-last's key now.
-        ShortcutRecorder *voiceNote = recorders.at(int(SettingsHotkey::VoiceNote));
+        HotkeyRecorderView *voiceNote = recorders.at(int(SettingsHotkey::VoiceNote));
         voiceNote->resetButton()->click();
         QCOMPARE(voiceNote->binding(), kControlSpace);
         QCOMPARE(voiceNote->validationMessage(), conflictText(AppConfig::defaultVoiceNoteHotkey()));
@@ -136,7 +136,7 @@ private Q_SLOTS:
         rig.config->config().hotkey = HotkeyMode::RightOption;
         std::unique_ptr<QWidget> tab(new SettingsShortcutsTab(rig.context()));
         const HotkeyBinding rightOption = HotkeyBinding::fromLegacy(HotkeyMode::RightOption);
-        QCOMPARE(tab->findChildren<ShortcutRecorder *>().at(0)->binding(), rightOption);
+        QCOMPARE(tab->findChildren<HotkeyRecorderView *>().at(0)->binding(), rightOption);
         QStringList checked;
         for (QAbstractButton *row :
             tab->findChild<QWidget *>(QStringLiteral("presets"))->findChildren<QAbstractButton *>())
