@@ -63,7 +63,7 @@ void frameModel(benchmark::State &state)
             if (from && to)
                 sum += from->x() - to->x();
         }
-        for (const SelfGraph::SimNode &node : layout.nodes())
+        for (const SelfGraphSimNode &node : layout.nodes())
             sum += filter.dimmed(node.id) + filter.highlighted(node.id);
         benchmark::DoNotOptimize(sum);
     }

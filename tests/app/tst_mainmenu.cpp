@@ -21,7 +21,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/ui/CustomTransformsSettingsSection.h"
-#include "foundation/ui/ShortcutRecorder.h"
+#include "foundation/ui/HotkeyRecorderView.h"
 #include "foundation/ui/TransformEditorSheet.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "foundation/navigation/NavigationHost.h"
@@ -291,7 +291,7 @@ private Q_SLOTS:
         QFETCH(QString, owner);
         AppDelegate app({});
         QWidget *window = nullptr;
-        murmela::ShortcutRecorder *recorder = nullptr;
+        murmela::HotkeyRecorderView *recorder = nullptr;
         if (transform) {
             app.showSettings(murmela::SettingsTab::Style);
             window = app.windows().window(WindowSlot::Settings);
@@ -306,7 +306,7 @@ private Q_SLOTS:
             app.showSettings(murmela::SettingsTab::Shortcuts);
             window = app.windows().window(WindowSlot::Settings);
             QVERIFY(window);
-            recorder = window->findChild<murmela::ShortcutRecorder *>();
+            recorder = window->findChild<murmela::HotkeyRecorderView *>();
         }
         QVERIFY(recorder && recorder->validator());
         const murmela::HotkeyBinding candidate = keyCode < 0

@@ -14,7 +14,7 @@
 #include "dictation/audio/ui/MicrophoneSettingsSection.h"
 #include "dictation/engines/ui/OfflineModelView.h"
 #include "dictation/hotkeys/ui/HotkeyHealthSection.h"
-#include "foundation/ui/ShortcutRecorder.h"
+#include "foundation/ui/HotkeyRecorderView.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "self/briefs/SelfMenuGlance.h"
 #include "MenuWalk.h"
@@ -337,7 +337,7 @@ private Q_SLOTS:
         auto *view = shortcuts->findChild<murmela::SettingsWindowView *>();
         QVERIFY(view);
         QCOMPARE(view->selection(), murmela::SettingsTab::Shortcuts);
-        QCOMPARE(view->currentTab()->findChildren<murmela::ShortcutRecorder *>().size(), 6);
+        QCOMPARE(view->currentTab()->findChildren<murmela::HotkeyRecorderView *>().size(), 6);
         QVERIFY(view->currentTab()->findChild<murmela::HotkeyHealthSection *>());
 
         found.value(t(u"menu.offlineModel"))->trigger();

@@ -27,7 +27,7 @@
 #include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/hotkeys/ui/HotkeyHealthSection.h"
-#include "foundation/ui/ShortcutRecorder.h"
+#include "foundation/ui/HotkeyRecorderView.h"
 #include "support/AudioSignals.h"
 #include "support/FakeAudio.h"
 #include "support/FakeDesktopShortcuts.h"
@@ -176,11 +176,11 @@ int main(int argc, char **argv)
 
     {
         const HotkeyBinding fn = HotkeyBinding::fromLegacy(HotkeyMode::Fn);
-        ShortcutRecorder idle(
+        HotkeyRecorderView idle(
             {HotkeyHoldKind::ModifierOnly, 61, HotkeyModifier::Control, HotkeyTrigger::Hold}, HotkeyTrigger::Hold, fn);
         ok &= shoot(idle, folder, QStringLiteral("capture-shortcut-recorder"), {360, 90});
 
-        ShortcutRecorder holding(fn, HotkeyTrigger::Hold, fn);
+        HotkeyRecorderView holding(fn, HotkeyTrigger::Hold, fn);
         holding.resize(360, 90);
         holding.show();
         holding.chip()->click();
@@ -189,7 +189,7 @@ int main(int argc, char **argv)
         ok &= shoot(holding, folder, QStringLiteral("capture-shortcut-recorder-recording"), {360, 90});
         holding.chip()->click();
 
-        ShortcutRecorder refused(fn, HotkeyTrigger::Tap, fn, nullptr, [](const HotkeyBinding &) {
+        HotkeyRecorderView refused(fn, HotkeyTrigger::Tap, fn, nullptr, [](const HotkeyBinding &) {
             return std::optional<QString>(QStringLiteral("Ctrl+K is already the paste-last shortcut."));
         });
         refused.resize(360, 110);

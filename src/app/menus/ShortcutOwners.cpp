@@ -26,7 +26,7 @@ void collect(const QWidget &menu, const QString &path, QList<HeldKey> &into)
             if (key.isEmpty())
                 continue;
             const QKeyCombination combination = key[0];
-            if (const auto binding = ShortcutRecorder::bindingForKey(
+            if (const auto binding = HotkeyRecorderView::bindingForKey(
                     int(combination.key()), combination.keyboardModifiers(), HotkeyTrigger::Tap))
                 into.append({*binding, here});
         }
@@ -100,7 +100,7 @@ QList<HeldKey> ShortcutOwners::all(AppDelegate &app)
     return held;
 }
 
-ShortcutRecorder::Validator ShortcutOwners::refusingHeldKeys(
+HotkeyRecorderView::Validator ShortcutOwners::refusingHeldKeys(
     AppDelegate &app, std::function<std::optional<HotkeyBinding>()> current)
 {
     return [&app, current = std::move(current)](const HotkeyBinding &candidate) -> std::optional<QString> {

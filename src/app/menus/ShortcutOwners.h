@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "foundation/config/HotkeyBinding.h"
-#include "foundation/ui/ShortcutRecorder.h"
+#include "foundation/ui/HotkeyRecorderView.h"
 
 class QWidget;
 
@@ -41,7 +41,7 @@ std::optional<QString> ownerOf(const QList<HeldKey> &held, const HotkeyBinding &
 QList<HeldKey> all(AppDelegate &app);
 /// A recorder's validator: refuses a binding that an action of `app` holds, other than the
 /// recorder's own, whose current binding `own` gives.
-ShortcutRecorder::Validator refusingHeldKeys(AppDelegate &app, std::function<std::optional<HotkeyBinding>()> own);
+HotkeyRecorderView::Validator refusingHeldKeys(AppDelegate &app, std::function<std::optional<HotkeyBinding>()> own);
 
 } // namespace ShortcutOwners
 

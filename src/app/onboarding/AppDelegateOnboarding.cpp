@@ -143,7 +143,7 @@ void AppDelegate::showOnboarding()
             const AppConfig &config = self->configStore().config();
             if (auto refusal = SettingsShortcutRules::refusal(config, SettingsHotkey::Dictation, candidate))
                 return refusal;
-            const ShortcutRecorder::Validator held
+            const HotkeyRecorderView::Validator held
                 = ShortcutOwners::refusingHeldKeys(*self, [self]() -> std::optional<HotkeyBinding> {
                       if (!self)
                           return std::nullopt;

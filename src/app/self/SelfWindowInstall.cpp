@@ -22,7 +22,7 @@
 #include "self/state/SelfPushClient.h"
 #include "self/state/SelfStateSync.h"
 #include "self/ui/window/SelfView.h"
-#include "self/voice/SelfChatVoice.h"
+#include "self/voice/SelfChatVoiceCapture.h"
 #include "self/voice/SelfLiveMode.h"
 #include "self/window/SelfChatTTSPlayer.h"
 #include "self/window/SelfWindowModel.h"
@@ -98,7 +98,7 @@ void installSelfWindow(AppDelegate &app)
 {
     QPointer<AppDelegate> self(&app);
     app.windows().setRootFactory(WindowSlot::Self, [self]() -> QWidget * {
-        auto *model = new SelfWindowModel(withSelfContext(accountHooks(*self)), &selfChatVoiceCapture(),
+        auto *model = new SelfWindowModel(withSelfContext(accountHooks(*self)), &SelfChatVoiceCapture::shared(),
             &SelfLiveMode::shared(), &SelfBioDraftController::shared());
         auto *player = new SelfChatTTSPlayer(AudioFeedback::shared().speech());
         SelfView::Actions actions;

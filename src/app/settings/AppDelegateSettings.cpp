@@ -125,12 +125,12 @@ SettingsServices AppDelegate::makeSettingsServices()
     QPointer<AppDelegate> self(this);
     SettingsServices services;
     // A key held by a menu entry or a notes capture stays with it.
-    services.heldKeyCheck = [self](std::function<std::optional<HotkeyBinding>()> own) -> ShortcutRecorder::Validator {
+    services.heldKeyCheck = [self](std::function<std::optional<HotkeyBinding>()> own) -> HotkeyRecorderView::Validator {
         if (!self)
             return {};
         return ShortcutOwners::refusingHeldKeys(*self, std::move(own));
     };
-    services.transformShortcutCheck = [self](const CustomTransform &edited) -> ShortcutRecorder::Validator {
+    services.transformShortcutCheck = [self](const CustomTransform &edited) -> HotkeyRecorderView::Validator {
         if (!self)
             return {};
         return ShortcutOwners::refusingHeldKeys(*self, [shortcut = edited.shortcut] { return shortcut; });

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "clipboard/ClipboardStore.h"
-#include "clipboard/popover/ClipboardPopoverRow.h"
+#include "clipboard/popover/ClipboardRowView.h"
 #include "clipboard/popover/ClipboardTranslateSheets.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/PlainLabel.h"
@@ -205,9 +205,9 @@ QPushButton *ClipboardPopoverView::lastDictationInsertButton() const
     return m_card->isVisibleTo(this) ? m_cardInsert : nullptr;
 }
 
-QList<ClipboardPopoverRow *> ClipboardPopoverView::rows() const
+QList<ClipboardRowView *> ClipboardPopoverView::rows() const
 {
-    return m_listArea->findChildren<ClipboardPopoverRow *>(QString(), Qt::FindDirectChildrenOnly);
+    return m_listArea->findChildren<ClipboardRowView *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 QStringList ClipboardPopoverView::headings() const
@@ -290,7 +290,7 @@ void ClipboardPopoverView::addGroup(const QString &title, const QList<ClipboardE
     if (!title.isEmpty())
         m_list->addWidget(groupTitle(title, m_listArea));
     for (const ClipboardEntry &entry : entries) {
-        ClipboardPopoverRowActions actions;
+        ClipboardRowViewActions actions;
         actions.onInsert = [this, entry] { insert(entry.text, entry.id); };
         actions.onCopy = [this, entry] { m_store.copyText(entry.text); };
         actions.onTranslate = [this, entry] { openEntryTranslateSheet(entry); };
@@ -303,7 +303,7 @@ void ClipboardPopoverView::addGroup(const QString &title, const QList<ClipboardE
             QMetaObject::invokeMethod(
                 this, [this, id = entry.id] { m_store.deleteEntry(id); }, Qt::QueuedConnection);
         };
-        m_list->addWidget(new ClipboardPopoverRow(entry, std::move(actions), m_listArea));
+        m_list->addWidget(new ClipboardRowView(entry, std::move(actions), m_listArea));
     }
 }
 

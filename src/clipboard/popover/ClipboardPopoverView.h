@@ -17,7 +17,7 @@ class QVBoxLayout;
 
 namespace murmela {
 
-class ClipboardPopoverRow;
+class ClipboardRowView;
 class ClipboardStore;
 
 // The compact clipboard history the recording HUD shows: a quick search over what it lists, the
@@ -46,7 +46,7 @@ public:
     QPushButton *openLibraryButton() const { return m_openLibrary; }
     /// The last-dictation card's insert button; null while the card is not shown.
     QPushButton *lastDictationInsertButton() const;
-    QList<ClipboardPopoverRow *> rows() const;
+    QList<ClipboardRowView *> rows() const;
     /// The group headings shown, in order.
     QStringList headings() const;
     bool showsEmptyLine() const;

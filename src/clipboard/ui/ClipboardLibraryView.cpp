@@ -19,9 +19,9 @@
 #include "clipboard/ui/ClipboardLibraryListModel.h"
 #include "clipboard/ui/ClipboardListRow.h"
 #include "clipboard/ui/ClipboardMindNotebooks.h"
-#include "clipboard/ui/ClipboardNotebookPickerSheet.h"
+#include "clipboard/ui/ClipboardMindPickerSheet.h"
 #include "clipboard/ui/ClipboardTexts.h"
-#include "clipboard/ui/ClipboardTranslateSheet.h"
+#include "clipboard/ui/ClipboardLibraryTranslateSheet.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/ClipboardDraftController.h"
 #include "foundation/ui/ScreenStyle.h"
@@ -132,12 +132,12 @@ ClipboardLibraryView::ClipboardLibraryView(
 
 ClipboardLibraryView::~ClipboardLibraryView() = default;
 
-ClipboardTranslateSheet *ClipboardLibraryView::translateSheet() const
+ClipboardLibraryTranslateSheet *ClipboardLibraryView::translateSheet() const
 {
     return m_translateSheet;
 }
 
-ClipboardNotebookPickerSheet *ClipboardLibraryView::notebookSheet() const
+ClipboardMindPickerSheet *ClipboardLibraryView::notebookSheet() const
 {
     return m_mindSheet;
 }
@@ -414,7 +414,7 @@ void ClipboardLibraryView::translate(const ClipboardEntry &entry)
         m_translateSheet->close();
     QPointer<ClipboardLibraryView> self(this);
     const QString entryID = entry.id;
-    auto *sheet = new ClipboardTranslateSheet(
+    auto *sheet = new ClipboardLibraryTranslateSheet(
         entry, m_store, m_translateLanguage,
         [self, entryID](const QString &text) {
             if (!self)
@@ -440,7 +440,7 @@ void ClipboardLibraryView::sendToMind(const ClipboardEntry &entry)
 {
     if (m_mindSheet)
         m_mindSheet->close();
-    auto *sheet = new ClipboardNotebookPickerSheet(entry, m_store, *m_environment.notebooks, this);
+    auto *sheet = new ClipboardMindPickerSheet(entry, m_store, *m_environment.notebooks, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowModality(Qt::WindowModal);
     m_mindSheet = sheet;

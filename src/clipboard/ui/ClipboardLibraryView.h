@@ -28,9 +28,9 @@ namespace murmela {
 class ClipboardDetailPanel;
 class ClipboardLibraryListModel;
 class ClipboardMindNotebooks;
-class ClipboardNotebookPickerSheet;
+class ClipboardMindPickerSheet;
 class ClipboardStore;
-class ClipboardTranslateSheet;
+class ClipboardLibraryTranslateSheet;
 
 // What the library window needs of the rest of the application.
 struct ClipboardLibraryEnvironment
@@ -90,8 +90,8 @@ public:
     QLabel *footerLabel(int part) const;
     QLabel *messageLabel() const { return m_message; }
     QLabel *errorLabel() const { return m_error; }
-    ClipboardTranslateSheet *translateSheet() const;
-    ClipboardNotebookPickerSheet *notebookSheet() const;
+    ClipboardLibraryTranslateSheet *translateSheet() const;
+    ClipboardMindPickerSheet *notebookSheet() const;
     QMessageBox *clearConfirmation() const { return m_clearConfirm; }
     // The row menu of `entry`, owned by the caller.
     QMenu *rowContextMenu(const ClipboardEntry &entry);
@@ -144,8 +144,8 @@ private:
     ClipboardDetailPanel *m_panel = nullptr;
     QLabel *m_message = nullptr;
     QLabel *m_error = nullptr;
-    QPointer<ClipboardTranslateSheet> m_translateSheet;
-    QPointer<ClipboardNotebookPickerSheet> m_mindSheet;
+    QPointer<ClipboardLibraryTranslateSheet> m_translateSheet;
+    QPointer<ClipboardMindPickerSheet> m_mindSheet;
     QPointer<QMessageBox> m_clearConfirm;
 };
 

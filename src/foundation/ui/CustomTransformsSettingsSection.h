@@ -7,7 +7,7 @@
 
 #include "foundation/navigation/UnsavedInputHolder.h"
 #include "foundation/ui/CustomTransformsSectionModel.h"
-#include "foundation/ui/ShortcutRecorder.h"
+#include "foundation/ui/HotkeyRecorderView.h"
 
 class QCheckBox;
 class QLabel;
@@ -52,7 +52,7 @@ public:
 
     CustomTransformsSectionModel *model() const { return m_model; }
     // What refuses a key for the shortcut of the transform an editor opens on; none: any key.
-    using ShortcutCheck = std::function<ShortcutRecorder::Validator(const CustomTransform &edited)>;
+    using ShortcutCheck = std::function<HotkeyRecorderView::Validator(const CustomTransform &edited)>;
     void setShortcutCheck(ShortcutCheck check) { m_shortcutCheck = std::move(check); }
     QListWidget *list() const { return m_list; }
     QPushButton *addButton() const { return m_add; }

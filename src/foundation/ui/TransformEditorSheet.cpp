@@ -10,7 +10,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
-#include "foundation/ui/ShortcutRecorder.h"
+#include "foundation/ui/HotkeyRecorderView.h"
 
 namespace murmela {
 
@@ -41,7 +41,7 @@ TransformEditorSheet::TransformEditorSheet(const CustomTransform &transform, QWi
     m_assign = new QCheckBox(this);
     m_assign->setChecked(m_state.assignShortcut);
     m_recorder
-        = new ShortcutRecorder(m_state.shortcut, HotkeyTrigger::Tap, TransformEditorState::recorderDefault(), this);
+        = new HotkeyRecorderView(m_state.shortcut, HotkeyTrigger::Tap, TransformEditorState::recorderDefault(), this);
     m_hint = ScreenStyle::label(this, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary);
     m_hint->setWordWrap(true);
     m_enabled = new QCheckBox(this);
@@ -82,7 +82,7 @@ TransformEditorSheet::TransformEditorSheet(const CustomTransform &transform, QWi
         m_state.assignShortcut = on;
         refresh();
     });
-    connect(m_recorder, &ShortcutRecorder::bindingChanged, this,
+    connect(m_recorder, &HotkeyRecorderView::bindingChanged, this,
         [this](const HotkeyBinding &binding) { m_state.shortcut = binding; });
     connect(m_enabled, &QCheckBox::toggled, this, [this](bool on) { m_state.transform.enabled = on; });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);

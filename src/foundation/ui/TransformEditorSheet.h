@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace murmela {
 
-class ShortcutRecorder;
+class HotkeyRecorderView;
 
 // The editor of one custom transform: name, prompt, optional tap shortcut and the enabled switch.
 // It emits saveRequested with the finished transform; the section decides whether it closes.
@@ -32,7 +32,7 @@ public:
     QLineEdit *nameField() const { return m_name; }
     QPlainTextEdit *promptField() const { return m_prompt; }
     QCheckBox *shortcutSwitch() const { return m_assign; }
-    ShortcutRecorder *recorder() const { return m_recorder; }
+    HotkeyRecorderView *recorder() const { return m_recorder; }
     QCheckBox *enabledSwitch() const { return m_enabled; }
     QPushButton *saveButton() const { return m_save; }
     QPushButton *cancelButton() const { return m_cancel; }
@@ -52,7 +52,7 @@ private:
     QLineEdit *m_name;
     QPlainTextEdit *m_prompt;
     QCheckBox *m_assign;
-    ShortcutRecorder *m_recorder;
+    HotkeyRecorderView *m_recorder;
     QLabel *m_hint;
     QCheckBox *m_enabled;
     QLabel *m_limit;

@@ -15,6 +15,7 @@
 #include "mind/stores/MindLocalStores.h"
 #include "mind/stores/MindOfflineCache.h"
 #include "mind/stores/MindOutbox.h"
+#include "mind/window/MindAutoTagger.h"
 #include "mind/window/MindFailureText.h"
 
 namespace murmela {
@@ -29,20 +30,6 @@ QString windowText(QStringView key)
 bool isProcessing(const MindClient::Source &source)
 {
     return source.status == QLatin1String("processing") || source.status == QLatin1String("pending");
-}
-
-// Asks the service to tag each ready source in turn; failures are skipped.
-QCoro::Task<void> tagPendingSources(QString baseURL, QString token, QList<MindClient::Source> sources)
-{
-    for (const MindClient::Source &source : sources) {
-        if (source.status != QLatin1String("ready"))
-            continue;
-        try {
-            auto pendingAutoTagSource = MindClient::autoTagSource(baseURL, token, source.id);
-            co_await std::move(pendingAutoTagSource);
-        } catch (const std::exception &) {
-        }
-    }
 }
 
 const QString kNotebookRequested = QStringLiteral("murmela.mind.notebookRequested");
@@ -621,7 +608,7 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
             }
         }
         Q_EMIT changed();
-        auto pendingTagPendingSources = tagPendingSources(s.baseURL, s.token, sources);
+        auto pendingTagPendingSources = MindAutoTagger::tagPendingSources(s.baseURL, s.token, sources);
         co_await std::move(pendingTagPendingSources);
         if (!guard || m_selectedID != id)
             co_return;

@@ -23,7 +23,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/ui/PickedButton.h"
-#include "foundation/ui/ShortcutRecorder.h"
+#include "foundation/ui/HotkeyRecorderView.h"
 #include "onboarding/ui/FirstDictationTutorialView.h"
 #include "onboarding/ui/OnboardingModel.h"
 #include "onboarding/ui/OnboardingWizardView.h"
@@ -249,11 +249,11 @@ QWidget *OnboardingView::hotkeyStep()
     QVBoxLayout *column = stepColumn(step);
     column->addWidget(headline(t(u"onboarding.step.hotkey.title")));
     column->addWidget(caption(t(u"onboarding.step.hotkey.subtitle")));
-    auto *recorder = new ShortcutRecorder(m_model->hotkeyBinding(), HotkeyTrigger::Hold,
+    auto *recorder = new HotkeyRecorderView(m_model->hotkeyBinding(), HotkeyTrigger::Hold,
         HotkeyBinding::fromLegacy(HotkeyMode::Fn), nullptr, m_model->actions().hotkeyRefusal);
     recorder->setObjectName(QStringLiteral("hotkeyRecorder"));
     recorder->setAccessibleName(t(u"onboarding.step.hotkey.title"));
-    connect(recorder, &ShortcutRecorder::bindingChanged, this,
+    connect(recorder, &HotkeyRecorderView::bindingChanged, this,
         [this](const HotkeyBinding &binding) { m_model->setHotkeyBinding(binding); });
     column->addLayout(leading(recorder));
     column->addStretch();

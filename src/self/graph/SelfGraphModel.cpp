@@ -177,13 +177,13 @@ void Layout::seed(const Snapshot &graph)
     }
     const double cx = m_size.width() / 2;
     const double cy = m_size.height() / 2;
-    QList<SimNode> nodes;
+    QList<SelfGraphSimNode> nodes;
     nodes.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const GraphClient::Entity &entity = graph.entities.at(i);
         const double angle = 2 * std::numbers::pi * double(i) / double(count);
         const double radius = kFirstRadius + kRingSpacing * double(i % 6);
-        nodes.append(SimNode {
+        nodes.append(SelfGraphSimNode {
             entity.id, entity.name, entity.kind, cx + radius * std::cos(angle), cy + radius * std::sin(angle), 0, 0});
     }
     setNodes(std::move(nodes), 0);
@@ -198,19 +198,19 @@ void Layout::spread(const Snapshot &graph)
     const double cx = m_size.width() / 2;
     const double cy = m_size.height() / 2;
     const double golden = std::numbers::pi * (3 - std::sqrt(5.0));
-    QList<SimNode> nodes;
+    QList<SelfGraphSimNode> nodes;
     nodes.reserve(count);
     for (qsizetype i = 0; i < count; ++i) {
         const GraphClient::Entity &entity = graph.entities.at(i);
         const double r = radius * std::sqrt((double(i) + 0.5) / double(count));
         const double angle = golden * double(i);
-        nodes.append(
-            SimNode {entity.id, entity.name, entity.kind, cx + r * std::cos(angle), cy + r * std::sin(angle), 0, 0});
+        nodes.append(SelfGraphSimNode {
+            entity.id, entity.name, entity.kind, cx + r * std::cos(angle), cy + r * std::sin(angle), 0, 0});
     }
     setNodes(std::move(nodes), kStepBudget);
 }
 
-void Layout::setNodes(QList<SimNode> nodes, int frame)
+void Layout::setNodes(QList<SelfGraphSimNode> nodes, int frame)
 {
     m_nodes = std::move(nodes);
     m_frame = frame;
@@ -232,7 +232,7 @@ void Layout::updateBounds()
     double right = left;
     double top = m_nodes.first().y;
     double bottom = top;
-    for (const SimNode &node : std::as_const(m_nodes)) {
+    for (const SelfGraphSimNode &node : std::as_const(m_nodes)) {
         left = std::min(left, node.x);
         right = std::max(right, node.x);
         top = std::min(top, node.y);
@@ -246,7 +246,7 @@ std::optional<QPointF> Layout::nodePoint(const QString &id) const
     const auto found = m_index.constFind(id);
     if (found == m_index.cend())
         return std::nullopt;
-    const SimNode &node = m_nodes.at(*found);
+    const SelfGraphSimNode &node = m_nodes.at(*found);
     return QPointF(node.x, node.y);
 }
 
@@ -255,8 +255,8 @@ void Layout::step(const Snapshot &graph, const QList<qsizetype> &visibleEdges, c
     const qsizetype count = m_nodes.size();
     if (count < 2)
         return;
-    QList<SimNode> next = m_nodes;
-    SimNode *nodes = next.data();
+    QList<SelfGraphSimNode> next = m_nodes;
+    SelfGraphSimNode *nodes = next.data();
     for (qsizetype i = 0; i < count; ++i) {
         for (qsizetype j = i + 1; j < count; ++j) {
             const double dx = nodes[i].x - nodes[j].x;
@@ -277,8 +277,8 @@ void Layout::step(const Snapshot &graph, const QList<qsizetype> &visibleEdges, c
         const auto b = m_index.constFind(edge.to_entity_id);
         if (a == m_index.cend() || b == m_index.cend())
             continue;
-        SimNode &from = nodes[*a];
-        SimNode &to = nodes[*b];
+        SelfGraphSimNode &from = nodes[*a];
+        SelfGraphSimNode &to = nodes[*b];
         const double dx = to.x - from.x;
         const double dy = to.y - from.y;
         double d = std::sqrt(dx * dx + dy * dy);
@@ -293,7 +293,7 @@ void Layout::step(const Snapshot &graph, const QList<qsizetype> &visibleEdges, c
     const double cx = m_size.width() / 2;
     const double cy = m_size.height() / 2;
     for (qsizetype i = 0; i < count; ++i) {
-        SimNode &node = nodes[i];
+        SelfGraphSimNode &node = nodes[i];
         const double pull = focusID && *focusID == node.id ? kFocusPull : kCentrePull;
         node.vx = (node.vx + (cx - node.x) * pull) * kDamping;
         node.vy = (node.vy + (cy - node.y) * pull) * kDamping;

@@ -16,6 +16,24 @@
 
 #include "self/graph/GraphClient.h"
 
+namespace murmela {
+
+// One entity as the layout moves it: where it stands and how fast it goes, in the simulation space.
+struct SelfGraphSimNode
+{
+    QString id;
+    QString name;
+    QString kind;
+    double x = 0;
+    double y = 0;
+    double vx = 0;
+    double vy = 0;
+
+    friend bool operator==(const SelfGraphSimNode &, const SelfGraphSimNode &) = default;
+};
+
+} // namespace murmela
+
 // The interactive graph's model: what a query or a selection picks out, the layout of the nodes,
 // the zoom and pan of the canvas, the sorted lists and the exports. No Widgets.
 namespace murmela::SelfGraph {
@@ -53,19 +71,6 @@ struct Filter
     QList<qsizetype> visibleEdges(const Snapshot &graph) const;
 };
 
-struct SimNode
-{
-    QString id;
-    QString name;
-    QString kind;
-    double x = 0;
-    double y = 0;
-    double vx = 0;
-    double vy = 0;
-
-    friend bool operator==(const SimNode &, const SimNode &) = default;
-};
-
 // The force-directed layout in the simulation space: seeded on rings, moved by repulsion, springs
 // along the visible edges and a pull to the centre, 200 steps a seeding. No randomness. The space
 // grows with the count so that the nodes have room at the springs' rest length. A graph of
@@ -86,8 +91,8 @@ public:
     // A timer tick: one step while the budget lasts, none with reduced motion. True when it stepped.
     bool tick(const Snapshot &graph, const Filter &filter, bool reduceMotion);
 
-    const QList<SimNode> &nodes() const { return m_nodes; }
-    void setNodes(QList<SimNode> nodes, int frame);
+    const QList<SelfGraphSimNode> &nodes() const { return m_nodes; }
+    void setNodes(QList<SelfGraphSimNode> nodes, int frame);
     int frame() const { return m_frame; }
     bool settled() const { return m_frame >= kStepBudget; }
     QSizeF canvasSize() const { return m_size; }
@@ -103,7 +108,7 @@ private:
     QSizeF m_baseSize;
     QSizeF m_size;
     QRectF m_bounds;
-    QList<SimNode> m_nodes;
+    QList<SelfGraphSimNode> m_nodes;
     QHash<QString, qsizetype> m_index;
     int m_frame = 0;
 };

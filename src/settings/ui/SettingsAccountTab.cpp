@@ -13,7 +13,6 @@
 #include "foundation/config/ConfigStore.h"
 #include "foundation/ui/PlainLabel.h"
 #include "settings/ui/SettingsPage.h"
-#include "settings/ui/SettingsTabs.h"
 
 namespace murmela {
 
@@ -143,11 +142,6 @@ void SettingsAccountTab::applyFailure()
     m_loadError = t(u"settings.account.securityLoadFailed");
     m_page->redraw();
     Q_EMIT loadFinished();
-}
-
-QWidget *makeAccountTab(const SettingsContext &context)
-{
-    return new SettingsAccountTab(context);
 }
 
 } // namespace murmela

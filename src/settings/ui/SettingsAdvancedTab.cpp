@@ -15,7 +15,6 @@
 #include "foundation/config/ConfigStore.h"
 #include "foundation/ui/PlainLabel.h"
 #include "settings/ui/SettingsPage.h"
-#include "settings/ui/SettingsTabs.h"
 
 namespace murmela {
 
@@ -142,11 +141,6 @@ void SettingsAdvancedTab::checkFinished()
     m_updateStatus = statusAfterCheck(state);
     m_page->redraw();
     Q_EMIT updateCheckFinished();
-}
-
-QWidget *makeAdvancedTab(const SettingsContext &context)
-{
-    return new SettingsAdvancedTab(context);
 }
 
 } // namespace murmela

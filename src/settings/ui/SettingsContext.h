@@ -7,7 +7,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
-#include "foundation/ui/ShortcutRecorder.h"
+#include "foundation/ui/HotkeyRecorderView.h"
 #include "settings/SettingsActions.h"
 
 class QObject;
@@ -35,9 +35,9 @@ struct SettingsServices
 {
     // A recorder's check against the keys held outside the six hotkeys (menus, notes keys);
     // `own` gives the recorder's own current binding.
-    std::function<ShortcutRecorder::Validator(std::function<std::optional<HotkeyBinding>()> own)> heldKeyCheck;
+    std::function<HotkeyRecorderView::Validator(std::function<std::optional<HotkeyBinding>()> own)> heldKeyCheck;
     // The same for a custom transform's shortcut.
-    std::function<ShortcutRecorder::Validator(const CustomTransform &edited)> transformShortcutCheck;
+    std::function<HotkeyRecorderView::Validator(const CustomTransform &edited)> transformShortcutCheck;
     std::function<void()> openMicrophoneSettings;
     // Runs the voice library's retention pass off the main thread.
     std::function<void()> applyVoiceRetention;

@@ -1,5 +1,5 @@
-// General: start at login, the UI language, the navigation bar, the engine, the dictation
-// languages and the microphone.
+#include "settings/ui/SettingsGeneralTab.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,8 +15,6 @@
 #include "foundation/navigation/NavRailPreferences.h"
 #include "foundation/ui/NavigationShellSettingsSection.h"
 #include "settings/ui/SettingsContext.h"
-#include "settings/ui/SettingsPage.h"
-#include "settings/ui/SettingsTabs.h"
 
 namespace murmela {
 
@@ -30,12 +28,12 @@ const QList<EngineMode> kEngines {EngineMode::Auto, EngineMode::Cloud, EngineMod
 
 } // namespace
 
-QWidget *makeGeneralTab(const SettingsContext &context)
+SettingsGeneralTab::SettingsGeneralTab(const SettingsContext &context, QWidget *parent)
+    : SettingsPage(t(u"settings.tab.general"), parent)
 {
-    auto *page = new SettingsPage(t(u"settings.tab.general"));
     const SettingsActions &actions = context.actions;
     ConfigStore &store = *context.configStore;
-    QVBoxLayout *column = page->column();
+    QVBoxLayout *column = this->column();
 
     // The session's registration and the wish are brought into step before the switch reads it.
     LaunchAtLogin::syncFromSystem();
@@ -56,14 +54,14 @@ QWidget *makeGeneralTab(const SettingsContext &context)
 
     column->addWidget(new NavigationShellSettingsSection(NavRailPreferences::shared()));
 
-    page->addBlock([&store, page, onChange = actions.onEngineModeChange](QVBoxLayout *into) {
+    addBlock([&store, this, onChange = actions.onEngineModeChange](QVBoxLayout *into) {
         QGroupBox *engine
             = SettingsPage::section(into, t(u"settings.general.engine"), t(u"settings.general.engineHint"));
         SettingsPage::picker(engine, t(u"menu.engineMode"), {t(u"engine.auto"), t(u"engine.cloud"), t(u"engine.local")},
-            int(kEngines.indexOf(store.config().engineMode)), [page, onChange](int index) {
+            int(kEngines.indexOf(store.config().engineMode)), [this, onChange](int index) {
                 if (onChange)
                     onChange(kEngines.value(index, EngineMode::Auto));
-                page->redraw();
+                redraw();
             });
     });
 
@@ -80,7 +78,8 @@ QWidget *makeGeneralTab(const SettingsContext &context)
     SettingsPage::button(links, t(u"settings.general.openDashboard"), actions.onShowMainWindow);
     SettingsPage::button(links, t(u"settings.general.openHelp"), actions.onOpenHelp);
     column->addStretch(1);
-    return page;
 }
 
 } // namespace murmela
+
+#include "moc_SettingsGeneralTab.cpp"

@@ -23,7 +23,6 @@
 #include "notes/services/SmartNotesPreferencesStore.h"
 #include "platform/NotificationAuthorization.h"
 #include "settings/ui/SettingsPage.h"
-#include "settings/ui/SettingsTabs.h"
 
 namespace murmela {
 
@@ -304,11 +303,6 @@ void SettingsNotificationsTab::pushFields(QJsonObject fields)
                    return UserPreferencesClient::savePreferences(fields, base, token);
                }),
         QStringLiteral("notes preferences push"));
-}
-
-QWidget *makeNotificationsTab(const SettingsContext &context)
-{
-    return new SettingsNotificationsTab(context);
 }
 
 } // namespace murmela

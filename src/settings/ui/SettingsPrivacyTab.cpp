@@ -26,7 +26,6 @@
 #include "settings/ui/SettingsContext.h"
 #include "settings/ui/SettingsPage.h"
 #include "settings/ui/SettingsPrivacyTab.h"
-#include "settings/ui/SettingsTabs.h"
 #include "storage/VoiceRecords.h"
 
 namespace murmela {
@@ -346,11 +345,6 @@ void SettingsPrivacyTab::scriptsSaved()
 {
     m_scriptsBusy = false;
     m_page->redraw();
-}
-
-QWidget *makePrivacyTab(const SettingsContext &context)
-{
-    return new SettingsPrivacyTab(context);
 }
 
 } // namespace murmela

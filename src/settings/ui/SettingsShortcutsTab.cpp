@@ -1,4 +1,5 @@
-// Shortcuts: the six global hotkeys, the dictation presets and the health of hotkey capture.
+#include "settings/ui/SettingsShortcutsTab.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -13,11 +14,6 @@
 #include "foundation/config/ConfigStore.h"
 #include "foundation/ui/AccessibleChoice.h"
 #include "foundation/ui/PlainLabel.h"
-#include "foundation/ui/ShortcutRecorder.h"
-#include "settings/ui/SettingsContext.h"
-#include "settings/ui/SettingsPage.h"
-#include "settings/ui/SettingsShortcutRules.h"
-#include "settings/ui/SettingsTabs.h"
 
 namespace murmela {
 
@@ -133,96 +129,70 @@ const QList<HotkeyRow> &hotkeyRows()
     return rows;
 }
 
-// The six bindings as the tab shows them: loaded once, then following the tab's own edits.
-class ShortcutsState final : public QObject
-{
-public:
-    using QObject::QObject;
-    QList<HotkeyBinding> bindings;
-    bool handsFreeEnabled = false;
-    QString presetRefusal;
-    QList<ShortcutRecorder *> recorders;
-};
-
 } // namespace
 
-QWidget *makeShortcutsTab(const SettingsContext &context)
+SettingsShortcutsTab::SettingsShortcutsTab(const SettingsContext &context, QWidget *parent)
+    : SettingsPage(t(u"settings.tab.shortcuts"), parent)
+    , m_heldKeyCheck(context.services.heldKeyCheck)
 {
-    auto *page = new SettingsPage(t(u"settings.tab.shortcuts"));
-    page->setObjectName(QStringLiteral("shortcutsTab"));
+    setObjectName(QStringLiteral("shortcutsTab"));
     const SettingsActions actions = context.actions;
     const AppConfig &config = context.configStore->config();
-    auto *state = new ShortcutsState(page);
     for (SettingsHotkey each : SettingsShortcutRules::order())
-        state->bindings.append(SettingsShortcutRules::configured(config, each));
-    state->handsFreeEnabled = config.handsFreeEnabled;
-    const auto heldKeyCheck = context.services.heldKeyCheck;
-    // The six are checked among themselves first, then against every other key the application holds.
-    const auto validatorFor = [state, heldKeyCheck](SettingsHotkey hotkey) -> ShortcutRecorder::Validator {
-        const int index = int(SettingsShortcutRules::order().indexOf(hotkey));
-        ShortcutRecorder::Validator others;
-        if (heldKeyCheck)
-            others
-                = heldKeyCheck([state, index]() -> std::optional<HotkeyBinding> { return state->bindings.at(index); });
-        return [state, hotkey, others](const HotkeyBinding &candidate) -> std::optional<QString> {
-            if (auto refusal = SettingsShortcutRules::conflict(state->bindings, hotkey, candidate))
-                return refusal;
-            return others ? others(candidate) : std::nullopt;
-        };
-    };
+        m_bindings.append(SettingsShortcutRules::configured(config, each));
+    m_handsFreeEnabled = config.handsFreeEnabled;
 
-    QVBoxLayout *column = page->column();
+    QVBoxLayout *column = this->column();
     for (const HotkeyRow &row : hotkeyRows()) {
         const int index = int(SettingsShortcutRules::order().indexOf(row.hotkey));
         // A key the desktop does not bind says so instead of what it would do.
-        const QString unbound = DesktopShortcutOffer::shared().keyNote(state->bindings.at(index).displayName());
+        const QString unbound = DesktopShortcutOffer::shared().keyNote(m_bindings.at(index).displayName());
         QGroupBox *section = SettingsPage::section(column, t(row.header), unbound.isEmpty() ? t(row.footer) : unbound);
         section->setObjectName(QStringLiteral("hotkey-%1").arg(index));
         if (row.hotkey == SettingsHotkey::HandsFree) {
             SettingsPage::toggle(
-                section, t(u"settings.shortcuts.handsFreeEnabled"), state->handsFreeEnabled, [state, actions](bool on) {
-                    state->handsFreeEnabled = on;
+                section, t(u"settings.shortcuts.handsFreeEnabled"), m_handsFreeEnabled, [this, actions](bool on) {
+                    m_handsFreeEnabled = on;
                     if (actions.onHandsFreeEnabledChange)
                         actions.onHandsFreeEnabledChange(on);
                 });
         }
-        auto *recorder = new ShortcutRecorder(state->bindings.at(index), SettingsShortcutRules::trigger(row.hotkey),
+        auto *recorder = new HotkeyRecorderView(m_bindings.at(index), SettingsShortcutRules::trigger(row.hotkey),
             SettingsShortcutRules::fallback(row.hotkey), section, validatorFor(row.hotkey));
         recorder->setAccessibleName(t(row.header));
-        state->recorders.append(recorder);
+        m_recorders.append(recorder);
         SettingsPage::rows(section)->addWidget(recorder);
-        QObject::connect(recorder, &ShortcutRecorder::bindingChanged, page,
-            [page, state, actions, index, callback = row.callback](const HotkeyBinding &binding) {
-                state->bindings[index] = binding;
+        connect(recorder, &HotkeyRecorderView::bindingChanged, this,
+            [this, actions, index, callback = row.callback](const HotkeyBinding &binding) {
+                m_bindings[index] = binding;
                 if (actions.*callback)
                     (actions.*callback)(binding);
-                page->redraw();
+                redraw();
             });
         if (row.hotkey != SettingsHotkey::Dictation)
             continue;
         // The presets, right under the dictation recorder.
-        page->addBlock([page, state, actions, validatorFor](QVBoxLayout *into) {
+        addBlock([this, actions](QVBoxLayout *into) {
             QGroupBox *presets = SettingsPage::section(into, t(u"settings.shortcuts.presets"));
             presets->setObjectName(QStringLiteral("presets"));
             for (const HotkeyBinding &preset : SettingsShortcutRules::presets()) {
-                const bool current = state->bindings.at(0) == preset;
-                SettingsPage::choiceRow(
-                    presets, preset.displayName(), QString(), current, [page, state, actions, validatorFor, preset] {
-                        // The same check as a recorded key: one owner per key.
-                        if (auto refusal = validatorFor(SettingsHotkey::Dictation)(preset)) {
-                            state->presetRefusal = *refusal;
-                        } else {
-                            state->presetRefusal.clear();
-                            state->bindings[0] = preset;
-                            state->recorders.at(0)->setBinding(preset);
-                            if (actions.onHotkeyChange)
-                                actions.onHotkeyChange(preset);
-                        }
-                        page->redraw();
-                    });
+                const bool current = m_bindings.at(0) == preset;
+                SettingsPage::choiceRow(presets, preset.displayName(), QString(), current, [this, actions, preset] {
+                    // The same check as a recorded key: one owner per key.
+                    if (auto refusal = validatorFor(SettingsHotkey::Dictation)(preset)) {
+                        m_presetRefusal = *refusal;
+                    } else {
+                        m_presetRefusal.clear();
+                        m_bindings[0] = preset;
+                        m_recorders.at(0)->setBinding(preset);
+                        if (actions.onHotkeyChange)
+                            actions.onHotkeyChange(preset);
+                    }
+                    redraw();
+                });
             }
-            if (!state->presetRefusal.isEmpty()) {
-                auto *refusal = plainLabel(state->presetRefusal, presets);
+            if (!m_presetRefusal.isEmpty()) {
+                auto *refusal = plainLabel(m_presetRefusal, presets);
                 refusal->setObjectName(QStringLiteral("presetRefusal"));
                 refusal->setWordWrap(true);
                 SettingsPage::tint(refusal, SettingsPage::Tone::error);
@@ -230,12 +200,12 @@ QWidget *makeShortcutsTab(const SettingsContext &context)
             }
         });
     }
-    page->addBlock([state](QVBoxLayout *into) {
+    addBlock([this](QVBoxLayout *into) {
         // Where the desktop binds no shortcuts the health section below says what works.
         if (HotkeyHealthStore::shared().shortcutsUnavailable())
             return;
         QGroupBox *hints = SettingsPage::section(into, QString());
-        const QString name = state->bindings.at(0).displayName();
+        const QString name = m_bindings.at(0).displayName();
         auto *hotkey = AccessibleChoice::markdownLabel(
             DesktopShortcutOffer::shared().howToDictate(name, t(u"main.hotkeyHint")), hints);
         hotkey->setObjectName(QStringLiteral("hotkeyHint"));
@@ -249,7 +219,22 @@ QWidget *makeShortcutsTab(const SettingsContext &context)
     });
     column->addWidget(new HotkeyHealthSection(actions.onRepairHotkeyCapture));
     column->addStretch(1);
-    return page;
+}
+
+// The six are checked among themselves first, then against every other key the application holds.
+HotkeyRecorderView::Validator SettingsShortcutsTab::validatorFor(SettingsHotkey hotkey)
+{
+    const int index = int(SettingsShortcutRules::order().indexOf(hotkey));
+    HotkeyRecorderView::Validator others;
+    if (m_heldKeyCheck)
+        others = m_heldKeyCheck([this, index]() -> std::optional<HotkeyBinding> { return m_bindings.at(index); });
+    return [this, hotkey, others](const HotkeyBinding &candidate) -> std::optional<QString> {
+        if (auto refusal = SettingsShortcutRules::conflict(m_bindings, hotkey, candidate))
+            return refusal;
+        return others ? others(candidate) : std::nullopt;
+    };
 }
 
 } // namespace murmela
+
+#include "moc_SettingsShortcutsTab.cpp"

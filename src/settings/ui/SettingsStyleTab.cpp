@@ -1,4 +1,5 @@
-// Appearance (the theme) and Style (polish mode, clean-up, tones, custom transforms).
+#include "settings/ui/SettingsStyleTab.h"
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -6,15 +7,10 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
-#include "foundation/appearance/AppearanceStore.h"
 #include "foundation/config/ConfigStore.h"
-#include "foundation/ui/AppearanceSettingsPicker.h"
 #include "foundation/ui/CustomTransformsSectionModel.h"
 #include "foundation/ui/CustomTransformsSettingsSection.h"
 #include "foundation/ui/TransformEditorSheet.h"
-#include "settings/ui/SettingsContext.h"
-#include "settings/ui/SettingsPage.h"
-#include "settings/ui/SettingsTabs.h"
 
 namespace murmela {
 
@@ -72,60 +68,40 @@ QString cleanupFooter(const AppConfig &config)
     return {};
 }
 
-// The tab's working copy of the tones: loaded when it is built, sent whole at every pick.
-class StyleState final : public QObject
-{
-public:
-    using QObject::QObject;
-    WritingStylePreferences writingStyles;
-};
-
 } // namespace
 
-QWidget *makeAppearanceTab(const SettingsContext &context)
+SettingsStyleTab::SettingsStyleTab(const SettingsContext &context, QWidget *parent)
+    : SettingsPage(t(u"settings.tab.style"), parent)
+    , m_writingStyles(context.configStore->config().writingStyles)
 {
-    auto *page = new SettingsPage(t(u"settings.tab.appearance"));
-    QGroupBox *section = SettingsPage::section(page->column(), t(u"settings.appearance.title"));
-    const UiTheme stored = context.configStore->config().uiTheme;
-    SettingsPage::rows(section)->addWidget(
-        new AppearanceSettingsPicker(stored, context.actions.onUiThemeChange, AppearanceStore::shared()));
-    page->column()->addStretch(1);
-    return page;
-}
-
-QWidget *makeStyleTab(const SettingsContext &context)
-{
-    auto *page = new SettingsPage(t(u"settings.tab.style"));
     ConfigStore &store = *context.configStore;
     const SettingsActions actions = context.actions;
-    auto *state = new StyleState(page);
-    state->writingStyles = store.config().writingStyles;
 
-    page->addBlock([&store, page, actions, state](QVBoxLayout *into) {
+    addBlock([&store, this, actions](QVBoxLayout *into) {
         const AppConfig &config = store.config();
         QGroupBox *polish
             = SettingsPage::section(into, t(u"settings.style.polishMode"), t(u"settings.style.polishHint"));
         SettingsPage::radios(polish,
             {t(u"settings.style.polishAuto"), t(u"settings.style.polishEmail"), t(u"settings.style.polishCode"),
                 t(u"settings.style.polishMessage")},
-            int(kPolishModes.indexOf(config.polishMode)), [page, actions](int index) {
+            int(kPolishModes.indexOf(config.polishMode)), [this, actions](int index) {
                 if (actions.onPolishModeChange)
                     actions.onPolishModeChange(kPolishModes.value(index));
-                page->redraw();
+                redraw();
             });
 
         QGroupBox *cleanup = SettingsPage::section(into, t(u"settings.style.cleanupSection"), cleanupFooter(config));
         SettingsPage::toggle(
-            cleanup, t(u"settings.style.autoPolish"), config.autoPolishEnabled, [page, actions](bool on) {
+            cleanup, t(u"settings.style.autoPolish"), config.autoPolishEnabled, [this, actions](bool on) {
                 if (actions.onAutoPolishEnabledChange)
                     actions.onAutoPolishEnabledChange(on);
-                page->redraw();
+                redraw();
             });
         SettingsPage::toggle(
-            cleanup, t(u"settings.style.whisperMode"), config.whisperModeEnabled, [page, actions](bool on) {
+            cleanup, t(u"settings.style.whisperMode"), config.whisperModeEnabled, [this, actions](bool on) {
                 if (actions.onWhisperModeEnabledChange)
                     actions.onWhisperModeEnabledChange(on);
-                page->redraw();
+                redraw();
             });
         if (config.autoPolishEnabled) {
             QStringList labels;
@@ -133,10 +109,10 @@ QWidget *makeStyleTab(const SettingsContext &context)
                 labels.append(displayName(each));
             SettingsPage::radios(
                 cleanup, labels, int(kCleanupLevels.indexOf(config.autoCleanupLevel)),
-                [page, actions](int index) {
+                [this, actions](int index) {
                     if (actions.onAutoCleanupLevelChange)
                         actions.onAutoCleanupLevelChange(kCleanupLevels.value(index));
-                    page->redraw();
+                    redraw();
                 },
                 t(u"settings.style.cleanupLevel"));
         }
@@ -165,14 +141,14 @@ QWidget *makeStyleTab(const SettingsContext &context)
             combo->setAccessibleName(t(each.title));
             combo->addItems(labels);
             // A tone this category does not offer stays stored, shown as no choice.
-            combo->setCurrentIndex(int(each.tones.indexOf(state->writingStyles.*(each.field))));
+            combo->setCurrentIndex(int(each.tones.indexOf(m_writingStyles.*(each.field))));
             SettingsPage::rows(styles)->addWidget(combo);
             QObject::connect(combo, &QComboBox::activated, combo,
-                [page, actions, state, field = each.field, tones = each.tones](int index) {
-                    state->writingStyles.*field = tones.value(index);
+                [this, actions, field = each.field, tones = each.tones](int index) {
+                    m_writingStyles.*field = tones.value(index);
                     if (actions.onWritingStylesChange)
-                        actions.onWritingStylesChange(state->writingStyles);
-                    page->redraw();
+                        actions.onWritingStylesChange(m_writingStyles);
+                    redraw();
                 });
         }
     });
@@ -183,9 +159,10 @@ QWidget *makeStyleTab(const SettingsContext &context)
     transforms->setParent(transformsSection);
     if (context.services.transformShortcutCheck)
         transformsSection->setShortcutCheck(context.services.transformShortcutCheck);
-    page->column()->addWidget(transformsSection);
-    page->column()->addStretch(1);
-    return page;
+    column()->addWidget(transformsSection);
+    column()->addStretch(1);
 }
 
 } // namespace murmela
+
+#include "moc_SettingsStyleTab.cpp"

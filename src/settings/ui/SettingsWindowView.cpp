@@ -9,14 +9,21 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "dictation/hud/ui/HudSettingsView.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/appearance/InkedIcon.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/HelpArticleButton.h"
 #include "storage/screens/DictionaryView.h"
 #include "storage/screens/SnippetsView.h"
-#include "settings/ui/SettingsTabs.h"
+#include "settings/ui/SettingsAccountTab.h"
+#include "settings/ui/SettingsAdvancedTab.h"
+#include "settings/ui/SettingsAppearanceTab.h"
+#include "settings/ui/SettingsGeneralTab.h"
+#include "settings/ui/SettingsMicrophoneHUDTab.h"
+#include "settings/ui/SettingsNotificationsTab.h"
+#include "settings/ui/SettingsPrivacyTab.h"
+#include "settings/ui/SettingsShortcutsTab.h"
+#include "settings/ui/SettingsStyleTab.h"
 
 namespace murmela {
 
@@ -58,19 +65,6 @@ const TabInfo &info(SettingsTab tab)
     return kTabs[0];
 }
 
-// The HUD screen's calls, each to the settings action of its name.
-HudSettingsView::Callbacks hudCallbacks(const SettingsActions &actions)
-{
-    HudSettingsView::Callbacks callbacks;
-    callbacks.onConfigChange = actions.onHudConfigChange;
-    callbacks.onAnchorPresetChange = actions.onHudAnchorPresetChange;
-    callbacks.onResetPosition = actions.onHudResetPosition;
-    callbacks.onRevealForPositioning = actions.onHudRevealForPositioning;
-    callbacks.onNudgePosition = actions.onHudNudgePosition;
-    callbacks.onShowRecordingHUDChange = actions.onShowRecordingHUDChange;
-    return callbacks;
-}
-
 } // namespace
 
 QList<SettingsTab> SettingsWindowView::allTabs()
@@ -105,13 +99,13 @@ QWidget *SettingsWindowView::makeTab(SettingsTab tab, const SettingsContext &con
 {
     switch (tab) {
     case SettingsTab::General:
-        return makeGeneralTab(context);
+        return new SettingsGeneralTab(context);
     case SettingsTab::Appearance:
-        return makeAppearanceTab(context);
+        return new SettingsAppearanceTab(context);
     case SettingsTab::Shortcuts:
-        return makeShortcutsTab(context);
+        return new SettingsShortcutsTab(context);
     case SettingsTab::Style:
-        return makeStyleTab(context);
+        return new SettingsStyleTab(context);
     case SettingsTab::Dictionary: {
         // Each showing syncs, then reads the rows anew.
         auto *view = new DictionaryView(DictionaryView::Presentation::Settings, context.actions.onSyncNow);
@@ -124,15 +118,15 @@ QWidget *SettingsWindowView::makeTab(SettingsTab tab, const SettingsContext &con
         return view;
     }
     case SettingsTab::Privacy:
-        return makePrivacyTab(context);
+        return new SettingsPrivacyTab(context);
     case SettingsTab::Notifications:
-        return makeNotificationsTab(context);
+        return new SettingsNotificationsTab(context);
     case SettingsTab::Account:
-        return makeAccountTab(context);
+        return new SettingsAccountTab(context);
     case SettingsTab::MicrophoneHUD:
-        return createHudSettingsScreen(*context.configStore, hudCallbacks(context.actions));
+        return new SettingsMicrophoneHUDTab(context);
     case SettingsTab::Advanced:
-        return makeAdvancedTab(context);
+        return new SettingsAdvancedTab(context);
     }
     return new QWidget;
 }

@@ -7,7 +7,7 @@
 
 #include "clipboard/ClipboardDatabase.h"
 #include "clipboard/ClipboardStore.h"
-#include "clipboard/popover/ClipboardPopoverRow.h"
+#include "clipboard/popover/ClipboardRowView.h"
 #include "clipboard/popover/ClipboardPopoverView.h"
 #include "clipboard/settings/ClipboardSettingsSection.h"
 #include "dictation/hud/ui/HudClipboardPopup.h"

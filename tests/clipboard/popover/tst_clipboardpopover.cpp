@@ -2,7 +2,7 @@
 
 #include "../ClipboardTestSupport.h"
 #include "clipboard/ClipboardStore.h"
-#include "clipboard/popover/ClipboardPopoverRow.h"
+#include "clipboard/popover/ClipboardRowView.h"
 #include "clipboard/popover/ClipboardPopoverView.h"
 #include "clipboard/popover/ClipboardTranslateSheets.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -28,10 +28,10 @@ QStringList names(const char *spaced)
     return QString::fromLatin1(spaced).split(u' ', Qt::SkipEmptyParts);
 }
 
-QStringList previews(const QList<ClipboardPopoverRow *> &rows)
+QStringList previews(const QList<ClipboardRowView *> &rows)
 {
     QStringList texts;
-    for (const ClipboardPopoverRow *row : rows)
+    for (const ClipboardRowView *row : rows)
         texts.append(row->entry().text);
     return texts;
 }
@@ -67,9 +67,9 @@ private:
         return std::make_unique<ClipboardPopoverView>(*m_store, [this] { return m_lastTranscript; });
     }
 
-    ClipboardPopoverRow *rowFor(ClipboardPopoverView &popover, const QString &text)
+    ClipboardRowView *rowFor(ClipboardPopoverView &popover, const QString &text)
     {
-        for (ClipboardPopoverRow *row : popover.rows())
+        for (ClipboardRowView *row : popover.rows())
             if (row->entry().text == text)
                 return row;
         return nullptr;
@@ -230,8 +230,8 @@ private Q_SLOTS:
         add(u"loose one"_qs, 10);
         auto popover = makePopover();
         popover->show();
-        ClipboardPopoverRow *pinned = rowFor(*popover, u"pinned one"_qs);
-        ClipboardPopoverRow *loose = rowFor(*popover, u"loose one"_qs);
+        ClipboardRowView *pinned = rowFor(*popover, u"pinned one"_qs);
+        ClipboardRowView *loose = rowFor(*popover, u"loose one"_qs);
         QVERIFY(pinned->pinMark()->isVisibleTo(pinned));
         QCOMPARE(pinned->pinButton()->property("symbol").toString(), u"pin.slash"_qs);
         // Symbols, not words: the pin control and the pinned mark are icons.

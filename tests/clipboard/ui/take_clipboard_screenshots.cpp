@@ -10,8 +10,8 @@
 #include "clipboard/ClipboardTimes.h"
 #include "clipboard/ui/ClipboardLibraryListModel.h"
 #include "clipboard/ui/ClipboardLibraryView.h"
-#include "clipboard/ui/ClipboardNotebookPickerSheet.h"
-#include "clipboard/ui/ClipboardTranslateSheet.h"
+#include "clipboard/ui/ClipboardMindPickerSheet.h"
+#include "clipboard/ui/ClipboardLibraryTranslateSheet.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
 
@@ -86,10 +86,10 @@ int main(int argc, char **argv)
     store.reload();
 
     QString language = QStringLiteral("de");
-    ClipboardTranslateSheet translate(*db.fetch(ids[0]), store, language, nullptr, {});
+    ClipboardLibraryTranslateSheet translate(*db.fetch(ids[0]), store, language, nullptr, {});
     ok &= test::saveScreenshot(translate, folder, QStringLiteral("clipboard-translate-sheet"));
     ClipboardMindUnavailable notebooks;
-    ClipboardNotebookPickerSheet picker(*db.fetch(ids[0]), store, notebooks);
+    ClipboardMindPickerSheet picker(*db.fetch(ids[0]), store, notebooks);
     ok &= test::saveScreenshot(picker, folder, QStringLiteral("clipboard-notebook-sheet"));
     return ok ? 0 : 1;
 }

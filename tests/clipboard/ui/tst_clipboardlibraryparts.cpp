@@ -13,9 +13,9 @@
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/ui/ClipboardDetailPanel.h"
 #include "clipboard/ui/ClipboardListRow.h"
-#include "clipboard/ui/ClipboardNotebookPickerSheet.h"
+#include "clipboard/ui/ClipboardMindPickerSheet.h"
 #include "clipboard/ui/ClipboardTexts.h"
-#include "clipboard/ui/ClipboardTranslateSheet.h"
+#include "clipboard/ui/ClipboardLibraryTranslateSheet.h"
 #include "clipboard/ui/FlowLayout.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/MindColorContrast.h"
@@ -282,29 +282,29 @@ private Q_SLOTS:
 
         QString language = u"de"_qs;
         QStringList inserted;
-        ClipboardTranslateSheet sheet(
+        ClipboardLibraryTranslateSheet sheet(
             entry(u"Hello\nWorld"_qs), store, language, [&](const QString &text) { inserted.append(text); });
         // A leftover error does not show.
-        QCOMPARE(sheet.state(), ClipboardTranslateSheet::State::Idle);
+        QCOMPARE(sheet.state(), ClipboardLibraryTranslateSheet::State::Idle);
         QCOMPARE(sheet.errorText(), QString());
         QCOMPARE(sheet.languagePicker()->count(), 19);
         QCOMPARE(sheet.languagePicker()->currentData().toString(), u"de"_qs);
 
         sheet.translateButton()->click();
-        QTRY_COMPARE(sheet.state(), ClipboardTranslateSheet::State::Idle);
+        QTRY_COMPARE(sheet.state(), ClipboardLibraryTranslateSheet::State::Idle);
         QCOMPARE(sheet.errorText(), t(u"notify.commandSignIn.body"));
         QCOMPARE(service.requests().size(), 0);
 
         signedIn = true;
         QSignalSpy held(&service, &test::FakeService::responseHeld);
         sheet.translateButton()->click();
-        QCOMPARE(sheet.state(), ClipboardTranslateSheet::State::Translating);
+        QCOMPARE(sheet.state(), ClipboardLibraryTranslateSheet::State::Translating);
         QTRY_COMPARE(held.size(), 1);
         // The request keeps the language of the press.
         sheet.languagePicker()->setCurrentIndex(sheet.languagePicker()->findData(u"ja"_qs));
         QCOMPARE(language, u"ja"_qs);
         service.releaseHeld();
-        QTRY_COMPARE(sheet.state(), ClipboardTranslateSheet::State::Result);
+        QTRY_COMPARE(sheet.state(), ClipboardLibraryTranslateSheet::State::Result);
         const QJsonObject sent = service.requests().first().jsonBody();
         QCOMPARE(sent.value(u"target_language"_qs).toString(), u"de"_qs);
         QCOMPARE(sent.value(u"text"_qs).toString(), u"Hello\nWorld"_qs);
@@ -336,11 +336,11 @@ private Q_SLOTS:
         panel->setEntry(entry(u"a text"_qs), {}, std::nullopt);
         layout->addWidget(panel);
         QString language = u"de"_qs;
-        auto *translate = new ClipboardTranslateSheet(entry(u"Hello"_qs), store, language, {});
+        auto *translate = new ClipboardLibraryTranslateSheet(entry(u"Hello"_qs), store, language, {});
         layout->addWidget(translate);
         FakeNotebooks notebooks;
         notebooks.signedIn = false;
-        auto *picker = new ClipboardNotebookPickerSheet(entry(u"a text"_qs), store, notebooks);
+        auto *picker = new ClipboardMindPickerSheet(entry(u"a text"_qs), store, notebooks);
         layout->addWidget(picker);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -386,8 +386,8 @@ private Q_SLOTS:
         FakeNotebooks notebooks;
         notebooks.signedIn = false;
         {
-            ClipboardNotebookPickerSheet sheet(entry(u"a text"_qs), store, notebooks);
-            QCOMPARE(sheet.state(), ClipboardNotebookPickerSheet::State::Failed);
+            ClipboardMindPickerSheet sheet(entry(u"a text"_qs), store, notebooks);
+            QCOMPARE(sheet.state(), ClipboardMindPickerSheet::State::Failed);
             QCOMPARE(sheet.messageText(), t(u"notify.commandSignIn.body"));
             QVERIFY(!sheet.sendButton()->isEnabled());
             QCOMPARE(notebooks.calls, 0);
@@ -395,20 +395,20 @@ private Q_SLOTS:
         notebooks.signedIn = true;
         notebooks.failure = u"HTTP 500"_qs;
         {
-            ClipboardNotebookPickerSheet sheet(entry(u"a text"_qs), store, notebooks);
+            ClipboardMindPickerSheet sheet(entry(u"a text"_qs), store, notebooks);
             QTRY_COMPARE(sheet.messageText(), u"HTTP 500"_qs);
             QVERIFY(!sheet.sendButton()->isEnabled());
         }
         notebooks.failure.reset();
         {
-            ClipboardNotebookPickerSheet sheet(entry(u"a text"_qs), store, notebooks);
-            QTRY_COMPARE(sheet.state(), ClipboardNotebookPickerSheet::State::Empty);
+            ClipboardMindPickerSheet sheet(entry(u"a text"_qs), store, notebooks);
+            QTRY_COMPARE(sheet.state(), ClipboardMindPickerSheet::State::Empty);
             QCOMPARE(sheet.messageText(), t(u"mind.selectNotebook"));
             QVERIFY(!sheet.sendButton()->isEnabled());
         }
         notebooks.listed = {{u"n1"_qs, u"Inbox"_qs}, {u"n2"_qs, u"Work"_qs}, {u"n3"_qs, u"Archive"_qs}};
-        ClipboardNotebookPickerSheet sheet(entry(u"a text"_qs), store, notebooks);
-        QTRY_COMPARE(sheet.state(), ClipboardNotebookPickerSheet::State::Listed);
+        ClipboardMindPickerSheet sheet(entry(u"a text"_qs), store, notebooks);
+        QTRY_COMPARE(sheet.state(), ClipboardMindPickerSheet::State::Listed);
         QCOMPARE(sheet.picker()->count(), 3);
         QCOMPARE(sheet.effectiveChoice(), std::optional<QString>(u"n1"_qs));
         QSignalSpy finished(&sheet, &QDialog::finished);
@@ -425,8 +425,8 @@ private Q_SLOTS:
 
         // The stand-in lists nothing and sends nothing.
         ClipboardMindUnavailable standIn;
-        ClipboardNotebookPickerSheet none(entry(u"a text"_qs), store, standIn);
-        QCOMPARE(none.state(), ClipboardNotebookPickerSheet::State::Unavailable);
+        ClipboardMindPickerSheet none(entry(u"a text"_qs), store, standIn);
+        QCOMPARE(none.state(), ClipboardMindPickerSheet::State::Unavailable);
         QCOMPARE(none.messageText(), t(u"clipboard.mindUnavailable"));
         QVERIFY(!none.sendButton()->isEnabled());
     }

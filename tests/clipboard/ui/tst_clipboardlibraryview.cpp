@@ -15,9 +15,9 @@
 #include "clipboard/ui/ClipboardDetailPanel.h"
 #include "clipboard/ui/ClipboardLibraryListModel.h"
 #include "clipboard/ui/ClipboardLibraryView.h"
-#include "clipboard/ui/ClipboardNotebookPickerSheet.h"
+#include "clipboard/ui/ClipboardMindPickerSheet.h"
 #include "clipboard/ui/ClipboardTexts.h"
-#include "clipboard/ui/ClipboardTranslateSheet.h"
+#include "clipboard/ui/ClipboardLibraryTranslateSheet.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/FakeDesktop.h"
 #include "support/TestMain.h"
@@ -381,7 +381,7 @@ private Q_SLOTS:
         open();
         m_view->translate(*m_f.db->fetch(a));
         QVERIFY(m_view->translateSheet());
-        QCOMPARE(m_view->translateSheet()->state(), ClipboardTranslateSheet::State::Idle);
+        QCOMPARE(m_view->translateSheet()->state(), ClipboardLibraryTranslateSheet::State::Idle);
         // Sheets of the window: modal to it alone, without a maximise button, as large as what
         // they show (the translation's result area takes no room before there is one).
         const auto verifySheet = [](QDialog *sheet) {
@@ -395,7 +395,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!m_view->translateSheet());
         m_view->sendToMind(*m_f.db->fetch(a));
         QVERIFY(m_view->notebookSheet());
-        QCOMPARE(m_view->notebookSheet()->state(), ClipboardNotebookPickerSheet::State::Unavailable);
+        QCOMPARE(m_view->notebookSheet()->state(), ClipboardMindPickerSheet::State::Unavailable);
         verifySheet(m_view->notebookSheet());
         QVERIFY(!m_view->notebookSheet()->sendButton()->isEnabled());
     }

@@ -10,7 +10,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/CustomTransformsSectionModel.h"
 #include "foundation/ui/CustomTransformsSettingsSection.h"
-#include "foundation/ui/ShortcutRecorder.h"
+#include "foundation/ui/HotkeyRecorderView.h"
 #include "foundation/ui/TransformEditorSheet.h"
 #include "foundation/ui/TransformEditorState.h"
 #include "support/TestMain.h"
@@ -169,13 +169,13 @@ private Q_SLOTS:
     void recorderMapsKeysToTheStoredForm()
     {
         const auto binding
-            = ShortcutRecorder::bindingForKey(Qt::Key_T, Qt::ShiftModifier | Qt::MetaModifier, HotkeyTrigger::Tap);
+            = HotkeyRecorderView::bindingForKey(Qt::Key_T, Qt::ShiftModifier | Qt::MetaModifier, HotkeyTrigger::Tap);
         QCOMPARE(binding, std::optional(TransformEditorState::proposedShortcut()));
-        QVERIFY(!ShortcutRecorder::bindingForKey(Qt::Key_Shift, Qt::ShiftModifier, HotkeyTrigger::Tap));
+        QVERIFY(!HotkeyRecorderView::bindingForKey(Qt::Key_Shift, Qt::ShiftModifier, HotkeyTrigger::Tap));
 
-        ShortcutRecorder recorder(
+        HotkeyRecorderView recorder(
             TransformEditorState::proposedShortcut(), HotkeyTrigger::Tap, TransformEditorState::recorderDefault());
-        QSignalSpy changed(&recorder, &ShortcutRecorder::bindingChanged);
+        QSignalSpy changed(&recorder, &HotkeyRecorderView::bindingChanged);
         recorder.show();
         QTest::mouseClick(recorder.findChild<QPushButton *>(), Qt::LeftButton);
         QVERIFY(recorder.isRecording());

@@ -9,7 +9,7 @@
 #include "OnboardingRig.h"
 #include "base/UserDefaults.h"
 #include "foundation/config/AppConfig.h"
-#include "foundation/ui/ShortcutRecorder.h"
+#include "foundation/ui/HotkeyRecorderView.h"
 #include "onboarding/OnboardingAnalytics.h"
 #include "support/FakeMicrophone.h"
 #include "support/TestMain.h"
@@ -244,7 +244,7 @@ private Q_SLOTS:
         walkTo(rig, SetupStep::hotkey);
         QApplication::setActiveWindow(rig.view.get());
         QTRY_VERIFY(rig.view->isActiveWindow());
-        auto *recorder = rig.view->findChild<ShortcutRecorder *>(u"hotkeyRecorder"_s);
+        auto *recorder = rig.view->findChild<HotkeyRecorderView *>(u"hotkeyRecorder"_s);
         recorder->chip()->click();
         QVERIFY(recorder->isRecording());
         QTest::keyClick(recorder, Qt::Key(key));
@@ -268,7 +268,7 @@ private Q_SLOTS:
         walkTo(rig, SetupStep::hotkey);
         QApplication::setActiveWindow(rig.view.get());
         QTRY_VERIFY(rig.view->isActiveWindow());
-        auto *recorder = rig.view->findChild<ShortcutRecorder *>(u"hotkeyRecorder"_s);
+        auto *recorder = rig.view->findChild<HotkeyRecorderView *>(u"hotkeyRecorder"_s);
         const HotkeyBinding before = rig.model().hotkeyBinding();
         recorder->chip()->click();
         QTest::keyClick(recorder, Qt::Key_V, Qt::ControlModifier | Qt::MetaModifier);

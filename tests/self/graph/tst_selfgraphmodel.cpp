@@ -140,7 +140,7 @@ private Q_SLOTS:
         layout.seed(graph);
         const QList<double> radii {90, 104, 118, 132, 146, 160, 90};
         for (int i = 0; i < 7; ++i) {
-            const SimNode &node = layout.nodes().at(i);
+            const SelfGraphSimNode &node = layout.nodes().at(i);
             QVERIFY(qFuzzyCompare(std::hypot(node.x - 320, node.y - 210), radii.at(i)));
         }
     }
@@ -158,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(!layout.tick(graph, Filter::compute(graph, {}, {}), false));
         const QSizeF space = layout.canvasSize();
         QSet<QPair<int, int>> places;
-        for (const SimNode &node : layout.nodes()) {
+        for (const SelfGraphSimNode &node : layout.nodes()) {
             QVERIFY(node.x > 24 && node.x < space.width() - 24);
             QVERIFY(node.y > 24 && node.y < space.height() - 24);
             places.insert({int(node.x), int(node.y)});
@@ -180,7 +180,7 @@ private Q_SLOTS:
         const Filter filter = Filter::compute(graph, {}, {});
         while (layout.tick(graph, filter, false)) { }
         const QSizeF space = layout.canvasSize();
-        for (const SimNode &node : layout.nodes()) {
+        for (const SelfGraphSimNode &node : layout.nodes()) {
             QVERIFY2(node.x > 24 && node.x < space.width() - 24 && node.y > 24 && node.y < space.height() - 24,
                 qPrintable(u"%1 at %2,%3"_s.arg(node.id).arg(node.x).arg(node.y)));
         }
@@ -201,7 +201,7 @@ private Q_SLOTS:
         Snapshot pair;
         pair.entities = {entity(u"a"_s, u"A"_s), entity(u"b"_s, u"B"_s)};
         pair.edges = {edge(u"a"_s, u"b"_s)};
-        const QList<SimNode> apart {
+        const QList<SelfGraphSimNode> apart {
             {u"a"_s, u"A"_s, u"person"_s, 265, 210, 0, 0}, {u"b"_s, u"B"_s, u"person"_s, 375, 210, 0, 0}};
         Layout sprung;
         sprung.setNodes(apart, 0);
@@ -232,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(first.nodes(), second.nodes());
         Layout still;
         still.seed(graph);
-        const QList<SimNode> seeded = still.nodes();
+        const QList<SelfGraphSimNode> seeded = still.nodes();
         QVERIFY(!still.tick(graph, filter, true));
         QCOMPARE(still.frame(), 0);
         QCOMPARE(still.nodes(), seeded);

@@ -13,7 +13,7 @@
 #include "foundation/appearance/AppearancePalette.h"
 #include "foundation/config/UiTheme.h"
 #include "foundation/appearance/MindColorContrast.h"
-#include "self/ui/chat/SelfChatBubbleDelegate.h"
+#include "self/ui/chat/SelfChatMessageView.h"
 #include "self/ui/chat/SelfChatColumn.h"
 #include "self/ui/chat/SelfChatListModel.h"
 #include "self/ui/window/SelfBanners.h"
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         const AppearancePalette palette = AppearancePalette::resolve(UiTheme(theme), dark);
         const double ratio = MindColorContrast::contrastRatio(
-            SelfChatBubbleDelegate::modeTagInk(palette), SelfChatBubbleDelegate::bubbleFill(palette, false));
+            SelfChatMessageView::modeTagInk(palette), SelfChatMessageView::bubbleFill(palette, false));
         QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
     }
 
@@ -248,7 +248,7 @@ private Q_SLOTS:
         QTRY_COMPARE(view.chatColumn()->list()->model()->rowCount(), 3);
 
         SelfChatListView *list = view.chatColumn()->list();
-        auto *delegate = qobject_cast<SelfChatBubbleDelegate *>(list->itemDelegate());
+        auto *delegate = qobject_cast<SelfChatMessageView *>(list->itemDelegate());
         const auto targetsOf = [&](int row) {
             QStyleOptionViewItem option;
             option.rect = list->visualRect(list->model()->index(row, 0));

@@ -6,9 +6,9 @@
 
 #include "SettingsRig.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "foundation/ui/ShortcutRecorder.h"
+#include "foundation/ui/HotkeyRecorderView.h"
 #include "settings/ui/SettingsShortcutRules.h"
-#include "settings/ui/SettingsTabs.h"
+#include "settings/ui/SettingsShortcutsTab.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
@@ -90,12 +90,12 @@ private Q_SLOTS:
         SettingsActions actions;
         actions.onHotkeyChange = [&changes](const HotkeyBinding &) { ++changes; };
         actions.onVoiceNoteHotkeyChange = [&changes](const HotkeyBinding &) { ++changes; };
-        std::unique_ptr<QWidget> tab(makeShortcutsTab(rig.context(actions)));
-        const auto recorders = tab->findChildren<ShortcutRecorder *>();
+        std::unique_ptr<QWidget> tab(new SettingsShortcutsTab(rig.context(actions)));
+        const auto recorders = tab->findChildren<HotkeyRecorderView *>();
         QCOMPARE(recorders.size(), 6);
 
         // The voice note's default is paste-last's key now.
-        ShortcutRecorder *voiceNote = recorders.at(int(SettingsHotkey::VoiceNote));
+        HotkeyRecorderView *voiceNote = recorders.at(int(SettingsHotkey::VoiceNote));
         voiceNote->resetButton()->click();
         QCOMPARE(voiceNote->binding(), kControlSpace);
         QCOMPARE(voiceNote->validationMessage(), conflictText(AppConfig::defaultVoiceNoteHotkey()));
@@ -134,9 +134,9 @@ private Q_SLOTS:
         test::SettingsRig rig;
         rig.config->config().dictationHotkey.reset();
         rig.config->config().hotkey = HotkeyMode::RightOption;
-        std::unique_ptr<QWidget> tab(makeShortcutsTab(rig.context()));
+        std::unique_ptr<QWidget> tab(new SettingsShortcutsTab(rig.context()));
         const HotkeyBinding rightOption = HotkeyBinding::fromLegacy(HotkeyMode::RightOption);
-        QCOMPARE(tab->findChildren<ShortcutRecorder *>().at(0)->binding(), rightOption);
+        QCOMPARE(tab->findChildren<HotkeyRecorderView *>().at(0)->binding(), rightOption);
         QStringList checked;
         for (QAbstractButton *row :
             tab->findChild<QWidget *>(QStringLiteral("presets"))->findChildren<QAbstractButton *>())
@@ -152,7 +152,7 @@ private Q_SLOTS:
     {
         test::SettingsRig rig;
         rig.config->config().dictationHotkey = HotkeyBinding::fromLegacy(HotkeyMode::ControlSpace);
-        std::unique_ptr<QWidget> tab(makeShortcutsTab(rig.context()));
+        std::unique_ptr<QWidget> tab(new SettingsShortcutsTab(rig.context()));
         const QList<QAbstractButton *> rows
             = tab->findChild<QWidget *>(QStringLiteral("presets"))->findChildren<QAbstractButton *>();
         QCOMPARE(rows.size(), 3);

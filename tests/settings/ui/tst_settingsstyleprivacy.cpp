@@ -9,7 +9,7 @@
 #include "SettingsRig.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "settings/ui/SettingsPrivacyTab.h"
-#include "settings/ui/SettingsTabs.h"
+#include "settings/ui/SettingsStyleTab.h"
 #include "storage/VoiceRecords.h"
 #include "support/TestMain.h"
 
@@ -58,7 +58,7 @@ private Q_SLOTS:
         rig.config->config().autoCleanupLevel = AutoCleanupLevel::None;
         rig.config->config().polishMode = PolishMode(mode);
         rig.config->config().writingStyles.work = WritingStyleTone::VeryCasual;
-        std::unique_ptr<QWidget> tab(makeStyleTab(rig.context()));
+        std::unique_ptr<QWidget> tab(new SettingsStyleTab(rig.context()));
         QGroupBox *cleanup = sectionTitled(*tab, u"settings.style.cleanupSection");
         QVERIFY(cleanup);
         QCOMPARE(radioLabels(cleanup),

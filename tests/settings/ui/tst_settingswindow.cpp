@@ -8,7 +8,7 @@
 #include "SettingsRig.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/HelpArticleButton.h"
-#include "foundation/ui/ShortcutRecorder.h"
+#include "foundation/ui/HotkeyRecorderView.h"
 #include "settings/ui/SettingsWindowView.h"
 #include "support/TestMain.h"
 
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QVERIFY(view);
         QWidget *target = view->sidebar();
         if (recording) {
-            auto *recorder = view->currentTab()->findChild<ShortcutRecorder *>();
+            auto *recorder = view->currentTab()->findChild<HotkeyRecorderView *>();
             QVERIFY(recorder);
             recorder->chip()->click();
             QVERIFY(recorder->isRecording());

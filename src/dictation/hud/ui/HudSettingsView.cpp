@@ -22,7 +22,6 @@
 #include "dictation/hud/HUDTexts.h"
 #include "dictation/hud/ui/HUDMenuBlocks.h"
 #include "dictation/hud/ui/HudPreview.h"
-#include "foundation/config/ConfigStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/HotkeyBinding.h"
 #include "foundation/ui/ApplicationTheme.h"
@@ -571,14 +570,6 @@ void HudSettingsView::setAccentPickerColor(const QColor &color)
     const QColor srgb = color.toRgb();
     m_accentPickerColor = QColor::fromRgbF(srgb.redF(), srgb.greenF(), srgb.blueF(), 1.0f);
     write([&srgb](HudConfig &c) { c.accentColor = {false, srgb.redF(), srgb.greenF(), srgb.blueF()}; });
-}
-
-HudSettingsView *createHudSettingsScreen(ConfigStore &store, HudSettingsView::Callbacks callbacks, QWidget *parent)
-{
-    auto *view = new HudSettingsView(
-        store.config().hudConfig, store.config().showRecordingHUD, std::move(callbacks), 16, parent);
-    view->onAppear = [view, &store] { view->reload(store.config().hudConfig, store.config().showRecordingHUD); };
-    return view;
 }
 
 } // namespace murmela

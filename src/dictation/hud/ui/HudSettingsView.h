@@ -17,7 +17,6 @@ class QVBoxLayout;
 
 namespace murmela {
 
-class ConfigStore;
 class HudPreview;
 
 // The screen on which the user shapes the recording HUD: a live preview above five groups of
@@ -86,10 +85,5 @@ private:
     // Each control sets itself from the record.
     QList<std::function<void()>> m_syncs;
 };
-
-/// The screen as the settings window hosts it: loaded from `store` each time it comes into
-/// view, nudging by 16 points; the settings window hands its own actions in as `callbacks`.
-HudSettingsView *createHudSettingsScreen(
-    ConfigStore &store, HudSettingsView::Callbacks callbacks, QWidget *parent = nullptr);
 
 } // namespace murmela

@@ -7,11 +7,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -21,6 +19,8 @@
 #include "mind/library/MindLibrary.h"
 #include "mind/ui/MindUiText.h"
 #include "mind/ui/library/MindFolderThemePickerSheet.h"
+#include "mind/ui/library/MindMoveNotebookSheet.h"
+#include "mind/ui/library/MindNotebookAnalyzeSheet.h"
 #include "mind/window/MindWindowModel.h"
 
 namespace murmela {
@@ -142,43 +142,12 @@ void MindNotebookCardMenu::openRenameSheet(const MindClient::Notebook &notebook)
 
 void MindNotebookCardMenu::openMoveSheet(const MindClient::Notebook &notebook)
 {
-    auto *sheet = new QDialog(m_owner);
-    sheet->setObjectName(QStringLiteral("mind-move-notebook-sheet"));
+    auto *sheet = new MindMoveNotebookSheet(notebook.title, m_grid->folders(), m_window->busy(), m_owner);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowTitle(text(u"mind.library.moveTitle"));
-    sheet->setFixedWidth(380);
-    auto *layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(14);
-    auto *heading = plainLabel(text(u"mind.library.moveTitle"));
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    layout->addWidget(heading);
-    layout->addWidget(plainLabel(notebook.title));
-    auto *hint = plainLabel(text(u"mind.library.moveHint"));
-    hint->setEnabled(false);
-    layout->addWidget(hint);
-    auto *rows = new QListWidget;
-    rows->setObjectName(QStringLiteral("mindMoveRows"));
-    rows->setMinimumHeight(180);
-    rows->setMaximumHeight(280);
-    const auto targets = MindLibrary::moveRows(m_grid->folders(), text(u"mind.library.folderAll"));
-    for (const auto &row : targets)
-        rows->addItem(row.label);
-    rows->setEnabled(!m_window->busy());
-    layout->addWidget(rows);
-    auto *footer = new QHBoxLayout;
-    footer->addStretch(1);
-    auto *cancel = new QPushButton(text(u"mind.library.cancel"));
-    footer->addWidget(cancel);
-    layout->addLayout(footer);
-    connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
     QPointer<QDialog> guard(sheet);
-    connect(rows, &QListWidget::itemClicked, sheet, [this, rows, targets, notebook, guard](QListWidgetItem *item) {
+    sheet->setOnPick([this, notebook, guard](std::optional<QString> folderID) {
         if (m_window->busy())
-            return;
-        rows->setEnabled(false);
+            return false;
         auto task = [](QPointer<MindLibraryGridModel> grid, MindClient::Notebook n, std::optional<QString> folder,
                         QPointer<QDialog> guard) -> QCoro::Task<void> {
             if (grid) {
@@ -188,63 +157,27 @@ void MindNotebookCardMenu::openMoveSheet(const MindClient::Notebook &notebook)
             if (guard)
                 guard->accept();
         };
-        detach(task(m_grid, notebook, targets.at(rows->row(item)).folderID, guard), QStringLiteral("Mind move"));
+        detach(task(m_grid, notebook, std::move(folderID), guard), QStringLiteral("Mind move"));
+        return true;
     });
     sheet->open();
 }
 
 void MindNotebookCardMenu::openAnalyze(const MindClient::Notebook &notebook)
 {
-    auto *sheet = new QDialog(m_owner);
-    sheet->setObjectName(QStringLiteral("mindAnalyzeSheet"));
+    auto *sheet = new MindNotebookAnalyzeSheet(notebook.title, m_owner);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowTitle(notebook.title);
-    sheet->setMinimumWidth(360);
-    auto *layout = new QVBoxLayout(sheet);
-    auto *heading = plainLabel(notebook.title);
-    QFont bold = heading->font();
-    bold.setBold(true);
-    heading->setFont(bold);
-    layout->addWidget(heading);
-    auto *progress = new QProgressBar;
-    progress->setRange(0, 0);
-    layout->addWidget(progress);
-    auto *result = plainLabel();
-    result->setWordWrap(true);
-    result->hide();
-    layout->addWidget(result);
-    auto *close = new QPushButton(text(u"mind.library.close"));
-    layout->addWidget(close, 0, Qt::AlignRight);
-    connect(close, &QPushButton::clicked, sheet, &QDialog::accept);
     sheet->open();
-    QPointer<QLabel> shown(result);
-    QPointer<QProgressBar> bar(progress);
-    auto task = [](QPointer<MindLibraryGridModel> grid, QString id, QPointer<QLabel> shown,
-                    QPointer<QProgressBar> bar) -> QCoro::Task<void> {
+    auto task = [](QPointer<MindLibraryGridModel> grid, QString id,
+                    QPointer<MindNotebookAnalyzeSheet> shown) -> QCoro::Task<void> {
         if (!grid)
             co_return;
         auto pendingAnalyzeNotebook = grid->analyzeNotebook(id);
         const auto analysis = co_await std::move(pendingAnalyzeNotebook);
-        if (!shown || !bar)
-            co_return;
-        // The bar goes with any answer: one left showing in the open sheet animates for good.
-        bar->hide();
-        if (!analysis) {
-            shown->setText(text(u"mind.error.failed"));
-            shown->show();
-            co_return;
-        }
-        auto n = [](std::optional<qint64> v) { return QString::number(v.value_or(0)); };
-        QString lines = AppLanguageStore::fillPlaceholders(text(u"mind.library.analyzeTotals"),
-            {n(analysis->source_total), n(analysis->source_ready), n(analysis->source_pending),
-                n(analysis->source_failed)});
-        if (analysis->cover_status)
-            lines += u'\n'
-                + AppLanguageStore::fillPlaceholders(text(u"mind.library.analyzeCover"), {*analysis->cover_status});
-        shown->setText(lines);
-        shown->show();
+        if (shown)
+            shown->showResult(analysis);
     };
-    detach(task(m_grid, notebook.id, shown, bar), QStringLiteral("Mind analyse"));
+    detach(task(m_grid, notebook.id, sheet), QStringLiteral("Mind analyse"));
 }
 
 void MindNotebookCardMenu::openThemePicker(const MindClient::NotebookFolder &folder)

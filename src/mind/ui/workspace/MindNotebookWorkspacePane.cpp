@@ -32,6 +32,7 @@
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/workspace/MindSourcesColumnPane.h"
 #include "mind/ui/research/MindResearchWizard.h"
+#include "mind/ui/workspace/MindOfflineBanner.h"
 #include "mind/ui/workspace/MindScriptsLiteBanner.h"
 #include "mind/ui/studio/MindStudioView.h"
 #include "mind/window/MindWindowModel.h"
@@ -142,17 +143,10 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(8);
-    m_offline = bannerRow(
-        m_offlineText, QStringLiteral("mind-offline-banner"), mindPalette(this).color(QPalette::WindowText));
-    m_offline->setAutoFillBackground(true);
-    m_offline->setBackgroundRole(QPalette::AlternateBase);
-    auto *retry = new QPushButton(mindText(u"mind.offlineRetry"));
-    retry->setObjectName(QStringLiteral("mind-offline-retry"));
-    connect(retry, &QPushButton::clicked, this, [this] {
+    m_offline = new MindOfflineBanner(mindPalette(this).color(QPalette::WindowText), [this] {
         if (m_callbacks.loadDetail)
             detach(m_callbacks.loadDetail(m_notebook.id), QStringLiteral("Mind offline retry"));
     });
-    m_offline->layout()->addWidget(retry);
     contentLayout->addWidget(m_offline);
     m_errorRow = bannerRow(m_errorText, QStringLiteral("mind-workspace-error"),
         MindPaneColors::readable(QColor(255, 69, 58), mindPalette(this)));
@@ -476,11 +470,7 @@ void MindNotebookWorkspacePane::refresh(const MindClient::Notebook &notebook)
     m_chromeDetails->setVisible(hasSources && !unavailable);
 
     m_offline->setVisible(m_model->showingOffline());
-    if (const auto cachedAt = m_model->offlineCachedAt())
-        m_offlineText->setText(AppLanguageStore::fillPlaceholders(
-            mindText(u"mind.window.offline"), {QLocale().toString(cachedAt->toLocalTime(), QLocale::ShortFormat)}));
-    else
-        m_offlineText->setText(mindText(u"mind.offlineReadOnly"));
+    m_offline->setCachedAt(m_model->offlineCachedAt());
     const auto error = m_model->errorMessage();
     m_errorRow->setVisible(error.has_value() && !unavailable);
     m_errorText->setText(error.value_or(QString()));

@@ -25,6 +25,7 @@ class MindElidingLabel;
 class MindChatColumnPane;
 class MindNotebookKeychain;
 class MindNotebookPasswordView;
+class MindOfflineBanner;
 class MindPaneLayoutPreferences;
 class MindResearchWizard;
 class MindScriptsLiteBanner;
@@ -112,8 +113,7 @@ private:
     QWidget *m_content = nullptr;
     QLabel *m_unavailableText;
     QPushButton *m_unavailableRetry = nullptr;
-    QWidget *m_offline;
-    QLabel *m_offlineText;
+    MindOfflineBanner *m_offline;
     QWidget *m_errorRow;
     QLabel *m_errorText;
     QProgressBar *m_upload;

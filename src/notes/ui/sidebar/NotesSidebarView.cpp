@@ -6,9 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QScrollArea>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
@@ -16,6 +14,7 @@
 
 #include "base/NotificationCenter.h"
 #include "notes/store/NotesStore.h"
+#include "notes/ui/sidebar/FolderOutlineRow.h"
 #include "notes/ui/sidebar/NotesFolderTreeModel.h"
 #include "notes/ui/sidebar/NotesSidebarCounts.h"
 #include "notes/ui/sidebar/NotesSidebarRow.h"
@@ -40,43 +39,6 @@ void clearRows(QVBoxLayout *rows)
         delete item;
     }
 }
-
-// The folder's name with its count at the trailing edge.
-class FolderDelegate final : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem item = option;
-        initStyleOption(&item, index);
-        const int count = index.data(NotesFolderTreeModel::CountRole).toInt();
-        const QString number = count > 0 ? notesUiLocale().toString(count) : QString();
-        const QWidget *view = option.widget;
-        QStyle *style = view ? view->style() : QApplication::style();
-        // The row's background under the count too, then the label beside it.
-        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &item, painter, view);
-        QStyleOptionViewItem label = item;
-        label.rect.setRight(
-            item.rect.right() - (number.isEmpty() ? 0 : item.fontMetrics.horizontalAdvance(number) + 10));
-        QStyledItemDelegate::paint(painter, label, index);
-        if (number.isEmpty())
-            return;
-        painter->save();
-        const bool selected = item.state & QStyle::State_Selected;
-        painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
-        painter->drawText(item.rect.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter, number);
-        painter->restore();
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(std::max(size.height(), 22));
-        return size;
-    }
-};
 
 } // namespace
 
@@ -147,7 +109,7 @@ NotesSidebarView::NotesSidebarView(NotesStore &store, NotesSavedSearchStore &sav
     m_folderTree = new FolderTree(m_foldersSection);
     m_folderTree->setObjectName(QStringLiteral("notes.folderTree"));
     m_folderTree->setModel(m_folderModel);
-    m_folderTree->setItemDelegate(new FolderDelegate(m_folderTree));
+    m_folderTree->setItemDelegate(new FolderOutlineRow(m_folderTree));
     m_folderTree->setHeaderHidden(true);
     m_folderTree->setIndentation(12);
     m_folderTree->setRootIsDecorated(true);

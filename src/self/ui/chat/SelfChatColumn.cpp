@@ -11,7 +11,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/UiText.h"
-#include "self/ui/chat/SelfChatBubbleDelegate.h"
+#include "self/ui/chat/SelfChatMessageView.h"
 #include "self/ui/chat/SelfChatListModel.h"
 #include "self/ui/window/SelfBanners.h"
 #include "self/window/SelfChatTTSPlayer.h"
@@ -72,7 +72,7 @@ SelfChatColumn::SelfChatColumn(SelfWindowModel *model, SelfChatTTSPlayer *player
     , m_banner(new SelfErrorBannerView(this))
     , m_list(new SelfChatListView(this))
     , m_rows(new SelfChatListModel(model, this))
-    , m_delegate(new SelfChatBubbleDelegate(this))
+    , m_delegate(new SelfChatMessageView(this))
     , m_empty(captionLabel(this, QStringLiteral("self-chat-empty")))
     , m_context(captionLabel(this, QStringLiteral("self-chat-context")))
     , m_followUps(new QWidget(this))

@@ -14,7 +14,7 @@ class QVBoxLayout;
 
 namespace murmela {
 
-class SelfChatBubbleDelegate;
+class SelfChatMessageView;
 class SelfChatListModel;
 class SelfChatTTSPlayer;
 class SelfErrorBannerView;
@@ -65,7 +65,7 @@ private:
     SelfErrorBannerView *m_banner;
     SelfChatListView *m_list;
     SelfChatListModel *m_rows;
-    SelfChatBubbleDelegate *m_delegate;
+    SelfChatMessageView *m_delegate;
     QLabel *m_empty;
     QLabel *m_context;
     QWidget *m_followUps;

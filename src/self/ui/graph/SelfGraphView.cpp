@@ -335,7 +335,7 @@ void SelfGraphPainter::render(QPainter &painter, const SelfGraph::Snapshot &grap
     const QColor primary = scene.primary;
     const QRgb kindInk = scene.secondary.rgba();
     painter.setPen(Qt::NoPen);
-    for (const SelfGraph::SimNode &node : layout.nodes()) {
+    for (const SelfGraphSimNode &node : layout.nodes()) {
         const QPointF centre = scene.shown(QPointF(node.x, node.y));
         if (!reach.contains(centre))
             continue;
@@ -368,7 +368,7 @@ void SelfGraphPainter::render(QPainter &painter, const SelfGraph::Snapshot &grap
     painter.drawPath(frame);
 }
 
-SelfGraphPainter::Labels &SelfGraphPainter::labelsOf(const SelfGraph::SimNode &node, QRgb ink, qreal ratio)
+SelfGraphPainter::Labels &SelfGraphPainter::labelsOf(const SelfGraphSimNode &node, QRgb ink, qreal ratio)
 {
     // Kept only for the screen's ratio; the export's larger pictures are made for the one frame.
     auto found = m_labels.find(node.id);
@@ -439,10 +439,10 @@ const QImage &SelfGraphPainter::kindTextOf(const QString &kind, QRgb ink, qreal 
 
 std::optional<QString> SelfGraphCanvas::nodeAt(QPointF point) const
 {
-    const QList<SelfGraph::SimNode> &nodes = m_layout.nodes();
+    const QList<SelfGraphSimNode> &nodes = m_layout.nodes();
     const SelfGraphPainter::Scene shownScene = scene(size());
     for (qsizetype i = nodes.size() - 1; i >= 0; --i) { // later nodes cover earlier ones
-        const SelfGraph::SimNode &node = nodes.at(i);
+        const SelfGraphSimNode &node = nodes.at(i);
         const QPointF centre = shownScene.shown(QPointF(node.x, node.y));
         const double radius = std::max(shownScene.discDiameter(m_filter.selectedID == node.id, true), 8.0) / 2.0;
         if (QLineF(centre, point).length() <= radius)

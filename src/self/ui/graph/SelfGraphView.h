@@ -79,7 +79,7 @@ private:
         const QImage &name(bool bold, bool dimmed, const QString &text, const QFont &font);
     };
 
-    Labels &labelsOf(const SelfGraph::SimNode &node, QRgb ink, qreal ratio);
+    Labels &labelsOf(const SelfGraphSimNode &node, QRgb ink, qreal ratio);
     // A disc with its ring, and a kind's text, likewise drawn once.
     const QImage &discOf(QColor fill, double diameter, double ring, QColor ringColor, qreal ratio, bool dimmed);
     const QImage &kindTextOf(const QString &kind, QRgb ink, qreal ratio, bool dimmed);

@@ -13,16 +13,16 @@ namespace murmela {
 
 namespace {
 
-const char16_t *labelKey(MemoryScopes::Source source)
+const char16_t *labelKey(MemoryScopePreferences::Source source)
 {
     switch (source) {
-    case MemoryScopes::Source::Note:
+    case MemoryScopePreferences::Source::Note:
         return u"memory.sourceNote";
-    case MemoryScopes::Source::Mind:
+    case MemoryScopePreferences::Source::Mind:
         return u"memory.sourceMind";
-    case MemoryScopes::Source::Email:
+    case MemoryScopePreferences::Source::Email:
         return u"memory.sourceEmail";
-    case MemoryScopes::Source::Graph:
+    case MemoryScopePreferences::Source::Graph:
         return u"memory.sourceGraph";
     }
     return u"memory.sourceNote";
@@ -51,9 +51,9 @@ MemoryScopeFilterView::MemoryScopeFilterView(QWidget *parent)
     auto *chips = new QHBoxLayout(row);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(6);
-    for (MemoryScopes::Source source : MemoryScopes::all()) {
-        QPushButton *chip
-            = MemoryChips::make(QStringLiteral("memory-source-scope-") + MemoryScopes::raw(source), 10, 5, row);
+    for (MemoryScopePreferences::Source source : MemoryScopePreferences::all()) {
+        QPushButton *chip = MemoryChips::make(
+            QStringLiteral("memory-source-scope-") + MemoryScopePreferences::raw(source), 10, 5, row);
         chip->setText(AppLanguageStore::shared().t(labelKey(source)));
         // The chip shows the caller's list, never its own toggling.
         onCheckedByUser(
@@ -78,7 +78,7 @@ MemoryScopeFilterView::MemoryScopeFilterView(QWidget *parent)
     column->addWidget(hint);
 }
 
-void MemoryScopeFilterView::setEnabledScopes(const QList<MemoryScopes::Source> &enabled)
+void MemoryScopeFilterView::setEnabledScopes(const QList<MemoryScopePreferences::Source> &enabled)
 {
     m_enabled = enabled;
     for (auto it = m_chips.cbegin(); it != m_chips.cend(); ++it)

@@ -4,7 +4,7 @@
 #include <QMap>
 #include <QWidget>
 
-#include "self/memory/MemoryScopes.h"
+#include "self/memory/MemoryScopePreferences.h"
 
 class QPushButton;
 
@@ -19,15 +19,15 @@ class MemoryScopeFilterView final : public QWidget
 public:
     explicit MemoryScopeFilterView(QWidget *parent = nullptr);
 
-    void setEnabledScopes(const QList<MemoryScopes::Source> &enabled);
-    QPushButton *chip(MemoryScopes::Source source) const { return m_chips.value(source); }
+    void setEnabledScopes(const QList<MemoryScopePreferences::Source> &enabled);
+    QPushButton *chip(MemoryScopePreferences::Source source) const { return m_chips.value(source); }
 
 Q_SIGNALS:
-    void toggled(MemoryScopes::Source source);
+    void toggled(MemoryScopePreferences::Source source);
 
 private:
-    QMap<MemoryScopes::Source, QPushButton *> m_chips;
-    QList<MemoryScopes::Source> m_enabled;
+    QMap<MemoryScopePreferences::Source, QPushButton *> m_chips;
+    QList<MemoryScopePreferences::Source> m_enabled;
 };
 
 } // namespace murmela

@@ -180,7 +180,7 @@ MemorySearchView::MemorySearchView(Environment environment, Options options, QWi
     : QWidget(parent)
     , m_env(std::move(environment))
     , m_options(std::move(options))
-    , m_scopes(MemoryScopes::load())
+    , m_scopes(MemoryScopePreferences::load())
 {
     setObjectName(QStringLiteral("memory-search"));
     if (!m_options.debounce)
@@ -362,8 +362,8 @@ QCoro::Task<void> MemorySearchView::runSearch(QString query)
     refresh();
     QStringList sources;
     if (m_options.showsScopeFilter) {
-        for (MemoryScopes::Source source : m_scopes)
-            sources.append(MemoryScopes::raw(source));
+        for (MemoryScopePreferences::Source source : m_scopes)
+            sources.append(MemoryScopePreferences::raw(source));
     }
     try {
         auto searching = m_env.search(session->baseURL, session->token, trimmed, kLimit, sources);
@@ -384,10 +384,11 @@ QCoro::Task<void> MemorySearchView::runSearch(QString query)
     refresh();
 }
 
-void MemorySearchView::toggleScope(MemoryScopes::Source source)
+void MemorySearchView::toggleScope(MemoryScopePreferences::Source source)
 {
-    m_scopes = MemoryScopes::toggle(m_scopes, source);
-    UserDefaults::shared().setValue(QString::fromLatin1(MemoryScopes::kDefaultsKey), MemoryScopes::serialize(m_scopes));
+    m_scopes = MemoryScopePreferences::toggle(m_scopes, source);
+    UserDefaults::shared().setValue(
+        QString::fromLatin1(MemoryScopePreferences::kDefaultsKey), MemoryScopePreferences::serialize(m_scopes));
     if (m_scopeFilter)
         m_scopeFilter->setEnabledScopes(m_scopes);
     scheduleSearch(m_query);

@@ -14,7 +14,7 @@
 #include "foundation/appearance/AppearancePalette.h"
 
 #include "self/memory/MemoryClient.h"
-#include "self/memory/MemoryScopes.h"
+#include "self/memory/MemoryScopePreferences.h"
 
 class QLabel;
 class QLineEdit;
@@ -98,7 +98,7 @@ public:
     const std::optional<QString> &errorMessage() const { return m_error; }
     bool busy() const { return m_busy; }
     bool searched() const { return m_searched; }
-    QList<MemoryScopes::Source> scopeSources() const { return m_scopes; }
+    QList<MemoryScopePreferences::Source> scopeSources() const { return m_scopes; }
 
     // Chooses a chip: a source key, or none for all.
     void setFilter(const std::optional<QString> &key);
@@ -124,7 +124,7 @@ private:
     QColor ground() const;
     void scheduleSearch(const QString &text);
     QCoro::Task<void> runSearch(QString query);
-    void toggleScope(MemoryScopes::Source source);
+    void toggleScope(MemoryScopePreferences::Source source);
     QList<MemoryClient::Hit> filtered() const;
     void refresh();
     void rebuildGroups();
@@ -132,7 +132,7 @@ private:
     Environment m_env;
     Options m_options;
     QString m_query;
-    QList<MemoryScopes::Source> m_scopes;
+    QList<MemoryScopePreferences::Source> m_scopes;
     QList<MemoryClient::Hit> m_hits;
     std::optional<MemoryClient::Counts> m_counts;
     std::optional<QString> m_filter;

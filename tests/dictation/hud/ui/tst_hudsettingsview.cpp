@@ -18,26 +18,26 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A host that writes down every callback of the screen, in order.
+// The screen's callbacks, writing down every call in order.
 struct FakeActions
 {
     QStringList calls;
     QList<HudConfig> configs;
-    HudSettingsView::Callbacks callbacks;
+    HudSettingsView::Callbacks actions;
 
     FakeActions()
     {
-        callbacks.onConfigChange = [this](const HudConfig &config) {
+        actions.onConfigChange = [this](const HudConfig &config) {
             calls.append(QStringLiteral("config"));
             configs.append(config);
         };
-        callbacks.onAnchorPresetChange
+        actions.onAnchorPresetChange
             = [this](HudAnchorPreset preset) { calls.append(QStringLiteral("preset ") + toRaw(preset)); };
-        callbacks.onResetPosition = [this] { calls.append(QStringLiteral("reset")); };
-        callbacks.onRevealForPositioning = [this] { calls.append(QStringLiteral("reveal")); };
-        callbacks.onNudgePosition
+        actions.onResetPosition = [this] { calls.append(QStringLiteral("reset")); };
+        actions.onRevealForPositioning = [this] { calls.append(QStringLiteral("reveal")); };
+        actions.onNudgePosition
             = [this](double dx, double dy) { calls.append(QStringLiteral("nudge %1,%2").arg(dx).arg(dy)); };
-        callbacks.onShowRecordingHUDChange
+        actions.onShowRecordingHUDChange
             = [this](bool on) { calls.append(on ? QStringLiteral("show on") : QStringLiteral("show off")); };
     }
 };
@@ -98,7 +98,12 @@ private Q_SLOTS:
         m_home = std::make_unique<test::TempHome>();
         m_store = std::make_unique<ConfigStore>();
         m_actions = std::make_unique<FakeActions>();
-        m_view.reset(createHudSettingsScreen(*m_store, m_actions->callbacks));
+        m_view = std::make_unique<HudSettingsView>(
+            m_store->config().hudConfig, m_store->config().showRecordingHUD, m_actions->actions);
+        // Reloaded from the store each time it comes into view, as its host does.
+        m_view->onAppear = [view = m_view.get(), store = m_store.get()] {
+            view->reload(store->config().hudConfig, store->config().showRecordingHUD);
+        };
         m_view->resize(560, 900);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));

@@ -209,7 +209,7 @@ private Q_SLOTS:
         // name and the kind below.
         const QRectF area(QPointF(), QSizeF(canvas->size()));
         const QRectF room = scene.compact() ? area.adjusted(11, 11, -11, -11) : area.adjusted(55, 22, -55, -55);
-        for (const SelfGraph::SimNode &node : view.layout().nodes()) {
+        for (const SelfGraphSimNode &node : view.layout().nodes()) {
             const QPointF shown = scene.shown(QPointF(node.x, node.y));
             QVERIFY2(room.contains(shown),
                 qPrintable(u"%1 at %2,%3 of %4x%5"_s.arg(node.id)
@@ -221,7 +221,7 @@ private Q_SLOTS:
         // The nodes are spread over the canvas, not piled up at its edges: the middle holds some.
         const QRectF middle = area.adjusted(area.width() / 4, area.height() / 4, -area.width() / 4, -area.height() / 4);
         const auto inMiddle = std::count_if(view.layout().nodes().cbegin(), view.layout().nodes().cend(),
-            [&](const SelfGraph::SimNode &node) { return middle.contains(scene.shown(QPointF(node.x, node.y))); });
+            [&](const SelfGraphSimNode &node) { return middle.contains(scene.shown(QPointF(node.x, node.y))); });
         QVERIFY(inMiddle > 0);
     }
 

@@ -299,7 +299,7 @@ private Q_SLOTS:
     // A toggle stores the scopes at once and searches again with them; the hidden filter sends none.
     void scopes()
     {
-        UserDefaults::shared().setValue(QString::fromLatin1(MemoryScopes::kDefaultsKey), u"note,mind"_s);
+        UserDefaults::shared().setValue(QString::fromLatin1(MemoryScopePreferences::kDefaultsKey), u"note,mind"_s);
         auto hidden = search(u"plan"_s, false);
         QVERIFY(!m_service->requests().constLast().query.hasQueryItem(u"sources"_s));
 
@@ -309,14 +309,14 @@ private Q_SLOTS:
         QTRY_COMPARE(m_returned, 2);
         QCOMPARE(
             m_service->requests().constLast().query.queryItemValue(u"sources"_s, QUrl::FullyDecoded), u"note,mind"_s);
-        QVERIFY(view->scopeFilter()->chip(MemoryScopes::Source::Mind)->isChecked());
-        QVERIFY(!view->scopeFilter()->chip(MemoryScopes::Source::Graph)->isChecked());
+        QVERIFY(view->scopeFilter()->chip(MemoryScopePreferences::Source::Mind)->isChecked());
+        QVERIFY(!view->scopeFilter()->chip(MemoryScopePreferences::Source::Graph)->isChecked());
 
         const int starts = m_debounce->starts;
-        view->scopeFilter()->chip(MemoryScopes::Source::Graph)->click();
-        QCOMPARE(
-            UserDefaults::shared().stringValue(QString::fromLatin1(MemoryScopes::kDefaultsKey)), u"graph,mind,note"_s);
-        QVERIFY(view->scopeFilter()->chip(MemoryScopes::Source::Graph)->isChecked());
+        view->scopeFilter()->chip(MemoryScopePreferences::Source::Graph)->click();
+        QCOMPARE(UserDefaults::shared().stringValue(QString::fromLatin1(MemoryScopePreferences::kDefaultsKey)),
+            u"graph,mind,note"_s);
+        QVERIFY(view->scopeFilter()->chip(MemoryScopePreferences::Source::Graph)->isChecked());
         QCOMPARE(m_debounce->starts, starts + 1);
         m_debounce->fire();
         QTRY_COMPARE(m_returned, 3);
@@ -328,14 +328,14 @@ private Q_SLOTS:
     void aScopeChipOnlyReports()
     {
         MemoryScopeFilterView filter;
-        filter.setEnabledScopes({MemoryScopes::Source::Note});
+        filter.setEnabledScopes({MemoryScopePreferences::Source::Note});
         QSignalSpy toggled(&filter, &MemoryScopeFilterView::toggled);
-        filter.chip(MemoryScopes::Source::Note)->click();
-        filter.chip(MemoryScopes::Source::Email)->click();
+        filter.chip(MemoryScopePreferences::Source::Note)->click();
+        filter.chip(MemoryScopePreferences::Source::Email)->click();
         QCOMPARE(toggled.size(), 2);
-        QCOMPARE(toggled.at(1).at(0).value<MemoryScopes::Source>(), MemoryScopes::Source::Email);
-        QVERIFY(filter.chip(MemoryScopes::Source::Note)->isChecked());
-        QVERIFY(!filter.chip(MemoryScopes::Source::Email)->isChecked());
+        QCOMPARE(toggled.at(1).at(0).value<MemoryScopePreferences::Source>(), MemoryScopePreferences::Source::Email);
+        QVERIFY(filter.chip(MemoryScopePreferences::Source::Note)->isChecked());
+        QVERIFY(!filter.chip(MemoryScopePreferences::Source::Email)->isChecked());
     }
 
 private:

@@ -1,4 +1,4 @@
-#include "clipboard/ui/ClipboardNotebookPickerSheet.h"
+#include "clipboard/ui/ClipboardMindPickerSheet.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -27,7 +27,7 @@ enum PickerPage { kLoadingPage, kMessagePage, kPickerPage };
 
 } // namespace
 
-ClipboardNotebookPickerSheet::ClipboardNotebookPickerSheet(
+ClipboardMindPickerSheet::ClipboardMindPickerSheet(
     ClipboardEntry entry, ClipboardStore &store, ClipboardMindNotebooks &notebooks, QWidget *parent)
     : QDialog(parent)
     , m_entry(std::move(entry))
@@ -76,14 +76,14 @@ ClipboardNotebookPickerSheet::ClipboardNotebookPickerSheet(
     layout->addStretch(1);
 
     ClipboardTexts::makeSheet(*this);
-    connect(&m_store, &ClipboardStore::changed, this, &ClipboardNotebookPickerSheet::refresh);
+    connect(&m_store, &ClipboardStore::changed, this, &ClipboardMindPickerSheet::refresh);
     refresh();
     detach(loadNotebooks(), QStringLiteral("Clipboard notebooks"));
 }
 
-ClipboardNotebookPickerSheet::~ClipboardNotebookPickerSheet() = default;
+ClipboardMindPickerSheet::~ClipboardMindPickerSheet() = default;
 
-std::optional<QString> ClipboardNotebookPickerSheet::effectiveChoice() const
+std::optional<QString> ClipboardMindPickerSheet::effectiveChoice() const
 {
     if (m_selectedID)
         return m_selectedID;
@@ -92,12 +92,12 @@ std::optional<QString> ClipboardNotebookPickerSheet::effectiveChoice() const
     return std::nullopt;
 }
 
-QString ClipboardNotebookPickerSheet::messageText() const
+QString ClipboardMindPickerSheet::messageText() const
 {
     return m_content->currentIndex() == kMessagePage ? m_messageLabel->text() : QString();
 }
 
-QCoro::Task<void> ClipboardNotebookPickerSheet::loadNotebooks()
+QCoro::Task<void> ClipboardMindPickerSheet::loadNotebooks()
 {
     if (!m_source.isAvailable()) {
         m_state = State::Unavailable;
@@ -113,7 +113,7 @@ QCoro::Task<void> ClipboardNotebookPickerSheet::loadNotebooks()
         Q_EMIT loaded();
         co_return;
     }
-    QPointer<ClipboardNotebookPickerSheet> self(this);
+    QPointer<ClipboardMindPickerSheet> self(this);
     std::optional<QList<ClipboardMindNotebooks::Notebook>> listed;
     QString error;
     try {
@@ -139,16 +139,16 @@ QCoro::Task<void> ClipboardNotebookPickerSheet::loadNotebooks()
     Q_EMIT loaded();
 }
 
-QCoro::Task<void> ClipboardNotebookPickerSheet::send(QString notebookID)
+QCoro::Task<void> ClipboardMindPickerSheet::send(QString notebookID)
 {
-    QPointer<ClipboardNotebookPickerSheet> self(this);
+    QPointer<ClipboardMindPickerSheet> self(this);
     auto task = m_store.sendToMind(m_entry, notebookID);
     co_await std::move(task);
     if (self && m_store.actionMessage())
         accept();
 }
 
-void ClipboardNotebookPickerSheet::refresh()
+void ClipboardMindPickerSheet::refresh()
 {
     switch (m_state) {
     case State::Loading:
@@ -177,4 +177,4 @@ void ClipboardNotebookPickerSheet::refresh()
 
 } // namespace murmela
 
-#include "moc_ClipboardNotebookPickerSheet.cpp"
+#include "moc_ClipboardMindPickerSheet.cpp"

@@ -1,19 +1,19 @@
 #include <QtTest>
 
 #include "base/UserDefaults.h"
-#include "self/memory/MemoryScopes.h"
+#include "self/memory/MemoryScopePreferences.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
-using namespace murmela::MemoryScopes;
+using namespace murmela::MemoryScopePreferences;
 using namespace Qt::StringLiterals;
 
 using Sources = QList<Source>;
 Q_DECLARE_METATYPE(Sources)
 Q_DECLARE_METATYPE(std::optional<QString>)
 
-class TestMemoryScopes : public QObject
+class TestMemoryScopePreferences : public QObject
 {
     Q_OBJECT
 
@@ -37,7 +37,7 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<QString>, text);
         QFETCH(Sources, sources);
-        QCOMPARE(MemoryScopes::parse(text), sources);
+        QCOMPARE(MemoryScopePreferences::parse(text), sources);
     }
 
     void serializeAndLoad()
@@ -67,9 +67,9 @@ private Q_SLOTS:
         QFETCH(Sources, current);
         QFETCH(Source, pressed);
         QFETCH(Sources, result);
-        QCOMPARE(MemoryScopes::toggle(current, pressed), result);
+        QCOMPARE(MemoryScopePreferences::toggle(current, pressed), result);
     }
 };
 
-MURMELA_TEST_GUILESS_MAIN(TestMemoryScopes)
-#include "tst_memoryscopes.moc"
+MURMELA_TEST_GUILESS_MAIN(TestMemoryScopePreferences)
+#include "tst_memoryscopepreferences.moc"

@@ -1,4 +1,4 @@
-#include "self/voice/SelfChatVoice.h"
+#include "self/voice/SelfChatVoiceCapture.h"
 
 #include <QCoreApplication>
 
@@ -6,7 +6,7 @@
 
 namespace murmela {
 
-MindChatVoiceCapture &selfChatVoiceCapture()
+MindChatVoiceCapture &SelfChatVoiceCapture::shared()
 {
     // Goes with the application, so its recorder never outlives the event loop.
     static MindChatVoiceCapture *capture = new MindChatVoiceCapture(QCoreApplication::instance());

@@ -1,4 +1,4 @@
-#include "foundation/ui/ShortcutRecorder.h"
+#include "foundation/ui/HotkeyRecorderView.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -21,9 +21,9 @@ constexpr int kFnCaptureDelayMs = 350;
 constexpr quint64 kFour = HotkeyModifier::FourModifiers;
 
 // The recorder that holds the keyboard now, if any (main thread).
-QPointer<ShortcutRecorder> &recordingNow()
+QPointer<HotkeyRecorderView> &recordingNow()
 {
-    static QPointer<ShortcutRecorder> recorder;
+    static QPointer<HotkeyRecorderView> recorder;
     return recorder;
 }
 
@@ -62,7 +62,7 @@ std::optional<quint16> modifierFromQtKey(int qtKey)
 
 } // namespace
 
-ShortcutRecorder::ShortcutRecorder(
+HotkeyRecorderView::HotkeyRecorderView(
     HotkeyBinding binding, HotkeyTrigger trigger, HotkeyBinding defaultBinding, QWidget *parent, Validator validate)
     : QWidget(parent)
     , m_binding(binding)
@@ -105,19 +105,19 @@ ShortcutRecorder::ShortcutRecorder(
     });
     connect(m_chip, &QPushButton::clicked, this, [this] { m_recording ? stopRecording() : startRecording(); });
     connect(m_reset, &QPushButton::clicked, this, [this] { commit(m_default); });
-    connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &ShortcutRecorder::refresh);
+    connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &HotkeyRecorderView::refresh);
     refresh();
 }
 
-ShortcutRecorder::~ShortcutRecorder() = default;
+HotkeyRecorderView::~HotkeyRecorderView() = default;
 
-void ShortcutRecorder::setBinding(const HotkeyBinding &binding)
+void HotkeyRecorderView::setBinding(const HotkeyBinding &binding)
 {
     m_binding = binding;
     refresh();
 }
 
-std::optional<HotkeyBinding> ShortcutRecorder::bindingForKey(
+std::optional<HotkeyBinding> HotkeyRecorderView::bindingForKey(
     int qtKey, Qt::KeyboardModifiers modifiers, HotkeyTrigger trigger)
 {
     const auto code = VirtualKeyCodes::fromQtKey(qtKey);
@@ -135,7 +135,7 @@ std::optional<HotkeyBinding> ShortcutRecorder::bindingForKey(
     return HotkeyBinding::from(KeyEvent {KeyEvent::Type::KeyDown, *code, bits, false}, trigger);
 }
 
-std::optional<quint16> ShortcutRecorder::storedKeyCode(int qtKey, quint32 keysym)
+std::optional<quint16> HotkeyRecorderView::storedKeyCode(int qtKey, quint32 keysym)
 {
     // Letters and digits by Qt's key, which ignores Shift; modifiers by keysym, which has a side.
     std::optional<quint16> code = modifierFromQtKey(qtKey) ? std::nullopt : VirtualKeyCodes::fromQtKey(qtKey);
@@ -148,14 +148,14 @@ std::optional<quint16> ShortcutRecorder::storedKeyCode(int qtKey, quint32 keysym
     return code;
 }
 
-QString ShortcutRecorder::chipLabel() const
+QString HotkeyRecorderView::chipLabel() const
 {
     if (m_recording)
         return m_liveCaptureLabel.value_or(t(u"settings.shortcuts.pressKeys"));
     return m_binding.displayName();
 }
 
-bool ShortcutRecorder::event(QEvent *event)
+bool HotkeyRecorderView::event(QEvent *event)
 {
     // While recording, the window's own shortcuts (Escape closing it, Return pressing its
     // default) give way: the key is the recording's.
@@ -166,7 +166,7 @@ bool ShortcutRecorder::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
+void HotkeyRecorderView::keyPressEvent(QKeyEvent *event)
 {
     if (!m_recording) {
         QWidget::keyPressEvent(event);
@@ -187,7 +187,7 @@ void ShortcutRecorder::keyPressEvent(QKeyEvent *event)
     handleKeyDown(*code, keyDownFlags(event->modifiers()), event->isAutoRepeat());
 }
 
-void ShortcutRecorder::keyReleaseEvent(QKeyEvent *event)
+void HotkeyRecorderView::keyReleaseEvent(QKeyEvent *event)
 {
     if (!m_recording) {
         QWidget::keyReleaseEvent(event);
@@ -201,13 +201,13 @@ void ShortcutRecorder::keyReleaseEvent(QKeyEvent *event)
     handleFlagsChanged(*code, heldFlags());
 }
 
-void ShortcutRecorder::hideEvent(QHideEvent *event)
+void HotkeyRecorderView::hideEvent(QHideEvent *event)
 {
     stopRecording();
     QWidget::hideEvent(event);
 }
 
-quint64 ShortcutRecorder::heldFlags() const
+quint64 HotkeyRecorderView::heldFlags() const
 {
     quint64 flags = 0;
     for (const quint16 code : m_heldModifiers)
@@ -215,7 +215,7 @@ quint64 ShortcutRecorder::heldFlags() const
     return flags;
 }
 
-quint64 ShortcutRecorder::keyDownFlags(Qt::KeyboardModifiers modifiers) const
+quint64 HotkeyRecorderView::keyDownFlags(Qt::KeyboardModifiers modifiers) const
 {
     // Modifiers that were down before recording began are known only from the event's state;
     // Right Ctrl shows there as Control but stands for fn.
@@ -233,10 +233,10 @@ quint64 ShortcutRecorder::keyDownFlags(Qt::KeyboardModifiers modifiers) const
     return flags;
 }
 
-void ShortcutRecorder::startRecording()
+void HotkeyRecorderView::startRecording()
 {
     stopRecording();
-    if (ShortcutRecorder *other = recordingNow(); other && other != this)
+    if (HotkeyRecorderView *other = recordingNow(); other && other != this)
         other->stopRecording();
     recordingNow() = this;
     m_validationMessage.reset();
@@ -248,7 +248,7 @@ void ShortcutRecorder::startRecording()
     refresh();
 }
 
-void ShortcutRecorder::stopRecording()
+void HotkeyRecorderView::stopRecording()
 {
     const bool was = m_recording;
     m_recording = false;
@@ -261,7 +261,7 @@ void ShortcutRecorder::stopRecording()
     refresh();
 }
 
-void ShortcutRecorder::resetCapture()
+void HotkeyRecorderView::resetCapture()
 {
     m_peakModifierFlags = 0;
     m_lastPressedModifierKeyCode.reset();
@@ -269,7 +269,7 @@ void ShortcutRecorder::resetCapture()
     m_fnCapture->stop();
 }
 
-void ShortcutRecorder::handleKeyDown(quint16 code, quint64 flags, bool isRepeat)
+void HotkeyRecorderView::handleKeyDown(quint16 code, quint64 flags, bool isRepeat)
 {
     if (!m_recording || isRepeat)
         return;
@@ -283,7 +283,7 @@ void ShortcutRecorder::handleKeyDown(quint16 code, quint64 flags, bool isRepeat)
         commitLater(*candidate);
 }
 
-void ShortcutRecorder::handleFlagsChanged(quint16 code, quint64 flags)
+void HotkeyRecorderView::handleFlagsChanged(quint16 code, quint64 flags)
 {
     if (!m_recording)
         return;
@@ -307,7 +307,7 @@ void ShortcutRecorder::handleFlagsChanged(quint16 code, quint64 flags)
     refresh();
 }
 
-void ShortcutRecorder::commitModifierOnlyHold()
+void HotkeyRecorderView::commitModifierOnlyHold()
 {
     const auto key = m_lastPressedModifierKeyCode;
     const quint64 peak = m_peakModifierFlags;
@@ -320,14 +320,14 @@ void ShortcutRecorder::commitModifierOnlyHold()
     commitLater({HotkeyHoldKind::ModifierOnly, *key, modifiers, HotkeyTrigger::Hold});
 }
 
-void ShortcutRecorder::commitLater(const HotkeyBinding &candidate)
+void HotkeyRecorderView::commitLater(const HotkeyBinding &candidate)
 {
     // After the event that produced it has been handled.
     QMetaObject::invokeMethod(
         this, [this, candidate] { commit(candidate); }, Qt::QueuedConnection);
 }
 
-void ShortcutRecorder::commit(const HotkeyBinding &candidate)
+void HotkeyRecorderView::commit(const HotkeyBinding &candidate)
 {
     if (m_validate) {
         if (auto refusal = m_validate(candidate)) {
@@ -344,7 +344,7 @@ void ShortcutRecorder::commit(const HotkeyBinding &candidate)
     stopRecording();
 }
 
-void ShortcutRecorder::changeEvent(QEvent *event)
+void HotkeyRecorderView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     // The chip's tint is made from the text colour, which a change of the scheme replaces.
@@ -352,7 +352,7 @@ void ShortcutRecorder::changeEvent(QEvent *event)
         refresh();
 }
 
-void ShortcutRecorder::refresh()
+void HotkeyRecorderView::refresh()
 {
     m_chip->setText(chipLabel());
     m_chip->setToolTip(t(m_recording ? u"settings.shortcuts.pressKeys" : u"settings.shortcuts.clickToRecord"));
@@ -378,4 +378,4 @@ void ShortcutRecorder::refresh()
 
 } // namespace murmela
 
-#include "moc_ShortcutRecorder.cpp"
+#include "moc_HotkeyRecorderView.cpp"

@@ -21,16 +21,16 @@ class ClipboardStore;
 // The sheet that sends one entry to a knowledge-base notebook: it lists the user's notebooks
 // once, preselects the first, and hands the entry and the choice to the store's send. It closes
 // once the store reports success and stays open on failure.
-class ClipboardNotebookPickerSheet final : public QDialog
+class ClipboardMindPickerSheet final : public QDialog
 {
     Q_OBJECT
 
 public:
     enum class State { Loading, Failed, Unavailable, Listed, Empty };
 
-    ClipboardNotebookPickerSheet(
+    ClipboardMindPickerSheet(
         ClipboardEntry entry, ClipboardStore &store, ClipboardMindNotebooks &notebooks, QWidget *parent = nullptr);
-    ~ClipboardNotebookPickerSheet() override;
+    ~ClipboardMindPickerSheet() override;
 
     State state() const { return m_state; }
     const QList<ClipboardMindNotebooks::Notebook> &notebooks() const { return m_notebooks; }

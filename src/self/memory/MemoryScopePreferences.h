@@ -7,7 +7,7 @@
 
 // Which sources the memory search searches, kept under "murmela.self.memorySources" as the raw
 // values sorted and joined by ","; a missing key means all four.
-namespace murmela::MemoryScopes {
+namespace murmela::MemoryScopePreferences {
 
 enum class Source { Note, Mind, Email, Graph };
 
@@ -27,4 +27,4 @@ QString serialize(const QList<Source> &sources);
 // Turns a scope on or off; the last one enabled cannot be turned off. In canonical order.
 QList<Source> toggle(const QList<Source> &current, Source source);
 
-} // namespace murmela::MemoryScopes
+} // namespace murmela::MemoryScopePreferences

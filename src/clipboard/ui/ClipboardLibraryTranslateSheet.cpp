@@ -1,4 +1,4 @@
-#include "clipboard/ui/ClipboardTranslateSheet.h"
+#include "clipboard/ui/ClipboardLibraryTranslateSheet.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -28,8 +28,8 @@ enum TranslatePage { kIdlePage, kTranslatingPage, kResultPage };
 
 } // namespace
 
-ClipboardTranslateSheet::ClipboardTranslateSheet(ClipboardEntry entry, ClipboardStore &store, QString &language,
-    std::function<void(const QString &)> onInsert, QWidget *parent)
+ClipboardLibraryTranslateSheet::ClipboardLibraryTranslateSheet(ClipboardEntry entry, ClipboardStore &store,
+    QString &language, std::function<void(const QString &)> onInsert, QWidget *parent)
     : QDialog(parent)
     , m_entry(std::move(entry))
     , m_store(store)
@@ -62,7 +62,7 @@ ClipboardTranslateSheet::ClipboardTranslateSheet(ClipboardEntry entry, Clipboard
     auto *idleLayout = new QVBoxLayout(idle);
     idleLayout->setContentsMargins(0, 0, 0, 0);
     m_translate = new QPushButton(t(u"clipboard.translate"), idle);
-    connect(m_translate, &QPushButton::clicked, this, &ClipboardTranslateSheet::startTranslation);
+    connect(m_translate, &QPushButton::clicked, this, &ClipboardLibraryTranslateSheet::startTranslation);
     m_error = plainLabel(idle);
     m_error->setWordWrap(true);
     ScreenStyle::applyTone(m_error, ScreenStyle::Tone::Danger);
@@ -113,37 +113,37 @@ ClipboardTranslateSheet::ClipboardTranslateSheet(ClipboardEntry entry, Clipboard
 
     ClipboardTexts::makeSheet(*this);
     m_store.clearTranslateState();
-    connect(&m_store, &ClipboardStore::changed, this, &ClipboardTranslateSheet::refresh);
+    connect(&m_store, &ClipboardStore::changed, this, &ClipboardLibraryTranslateSheet::refresh);
     connect(this, &QDialog::finished, this, [this] { m_store.clearTranslateState(); });
     refresh();
 }
 
-ClipboardTranslateSheet::~ClipboardTranslateSheet() = default;
+ClipboardLibraryTranslateSheet::~ClipboardLibraryTranslateSheet() = default;
 
-ClipboardTranslateSheet::State ClipboardTranslateSheet::state() const
+ClipboardLibraryTranslateSheet::State ClipboardLibraryTranslateSheet::state() const
 {
     if (m_store.isTranslating())
         return State::Translating;
     return m_store.translateResult() ? State::Result : State::Idle;
 }
 
-QString ClipboardTranslateSheet::errorText() const
+QString ClipboardLibraryTranslateSheet::errorText() const
 {
     return m_error->isHidden() ? QString() : m_error->text();
 }
 
-QString ClipboardTranslateSheet::resultText() const
+QString ClipboardLibraryTranslateSheet::resultText() const
 {
     return m_result->toPlainText();
 }
 
-void ClipboardTranslateSheet::startTranslation()
+void ClipboardLibraryTranslateSheet::startTranslation()
 {
     // The language read at the press is the one the request keeps.
     detach(m_store.translateText(m_entry.text, m_language), QStringLiteral("Clipboard translate"));
 }
 
-void ClipboardTranslateSheet::refresh()
+void ClipboardLibraryTranslateSheet::refresh()
 {
     switch (state()) {
     case State::Translating:
@@ -170,4 +170,4 @@ void ClipboardTranslateSheet::refresh()
 
 } // namespace murmela
 
-#include "moc_ClipboardTranslateSheet.cpp"
+#include "moc_ClipboardLibraryTranslateSheet.cpp"

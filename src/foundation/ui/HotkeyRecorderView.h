@@ -22,7 +22,7 @@ namespace murmela {
 // key. Esc without modifiers cancels; the reset button offers the default while the binding
 // differs from it. A candidate the validator refuses ends the recording at the binding held
 // before, with the refusal shown. One recorder records at a time: starting one stops any other.
-class ShortcutRecorder final : public QWidget
+class HotkeyRecorderView final : public QWidget
 {
     Q_OBJECT
 
@@ -30,9 +30,9 @@ public:
     // An error text refuses a candidate; none accepts it.
     using Validator = std::function<std::optional<QString>(const HotkeyBinding &)>;
 
-    ShortcutRecorder(HotkeyBinding binding, HotkeyTrigger trigger, HotkeyBinding defaultBinding,
+    HotkeyRecorderView(HotkeyBinding binding, HotkeyTrigger trigger, HotkeyBinding defaultBinding,
         QWidget *parent = nullptr, Validator validate = {});
-    ~ShortcutRecorder() override;
+    ~HotkeyRecorderView() override;
 
     const HotkeyBinding &binding() const { return m_binding; }
     void setBinding(const HotkeyBinding &binding);

@@ -1,4 +1,4 @@
-#include "self/ui/chat/SelfChatBubbleDelegate.h"
+#include "self/ui/chat/SelfChatMessageView.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -36,7 +36,7 @@ QFont captionFont(const QFont &base, bool bold)
 
 } // namespace
 
-struct SelfChatBubbleDelegate::Layout
+struct SelfChatMessageView::Layout
 {
     QRect bubble;
     QRect role;
@@ -61,12 +61,12 @@ struct SelfChatBubbleDelegate::Layout
     int height = 0;
 };
 
-SelfChatBubbleDelegate::SelfChatBubbleDelegate(QObject *parent)
+SelfChatMessageView::SelfChatMessageView(QObject *parent)
     : QStyledItemDelegate(parent)
 {
 }
 
-SelfChatBubbleDelegate::TextLines &SelfChatBubbleDelegate::textLines(
+SelfChatMessageView::TextLines &SelfChatMessageView::textLines(
     const QString &id, const QString &text, int width, const QFont &font) const
 {
     TextLines &cache = m_texts[id];
@@ -99,7 +99,7 @@ SelfChatBubbleDelegate::TextLines &SelfChatBubbleDelegate::textLines(
     return cache;
 }
 
-void SelfChatBubbleDelegate::paintLines(QPainter *painter, TextLines &cache, const QRect &area,
+void SelfChatMessageView::paintLines(QPainter *painter, TextLines &cache, const QRect &area,
     const AppearancePalette &palette, const QWidget *widget, bool cursor) const
 {
     const QFont &font = cache.font;
@@ -136,23 +136,23 @@ void SelfChatBubbleDelegate::paintLines(QPainter *painter, TextLines &cache, con
     painter->drawText(QPointF(lastEnd + 1, lastTop + metrics.ascent()), kCursor);
 }
 
-QColor SelfChatBubbleDelegate::bubbleFill(const AppearancePalette &palette, bool user)
+QColor SelfChatMessageView::bubbleFill(const AppearancePalette &palette, bool user)
 {
     return user ? palette.insetFill : palette.accentSoft;
 }
 
-QColor SelfChatBubbleDelegate::modeTagInk(const AppearancePalette &palette)
+QColor SelfChatMessageView::modeTagInk(const AppearancePalette &palette)
 {
     // The muted ink reads below 4.5:1 on the reply's tinted bubble in its small size.
     return palette.bodyText;
 }
 
-bool SelfChatBubbleDelegate::cursorVisible()
+bool SelfChatMessageView::cursorVisible()
 {
     return QDateTime::currentMSecsSinceEpoch() % 1000 < 500;
 }
 
-SelfChatBubbleDelegate::Layout SelfChatBubbleDelegate::layout(
+SelfChatMessageView::Layout SelfChatMessageView::layout(
     const QStyleOptionViewItem &given, const QModelIndex &index) const
 {
     // The list asks some sizes with no width: a row is as wide as the list's viewport.
@@ -236,7 +236,7 @@ SelfChatBubbleDelegate::Layout SelfChatBubbleDelegate::layout(
     return out;
 }
 
-QSize SelfChatBubbleDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+QSize SelfChatMessageView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const QString role = index.data(SelfChatListModel::RoleRole).toString();
     int width = option.rect.width();
@@ -254,8 +254,7 @@ QSize SelfChatBubbleDelegate::sizeHint(const QStyleOptionViewItem &option, const
     return size;
 }
 
-void SelfChatBubbleDelegate::paint(
-    QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void SelfChatMessageView::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const AppearancePalette palette = AppearanceStore::shared().palette();
     const Layout l = layout(option, index);
@@ -320,7 +319,7 @@ void SelfChatBubbleDelegate::paint(
     painter->restore();
 }
 
-SelfChatBubbleDelegate::Targets SelfChatBubbleDelegate::targets(
+SelfChatMessageView::Targets SelfChatMessageView::targets(
     const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const Layout l = layout(option, index);
@@ -334,7 +333,7 @@ SelfChatBubbleDelegate::Targets SelfChatBubbleDelegate::targets(
     return out;
 }
 
-bool SelfChatBubbleDelegate::editorEvent(
+bool SelfChatMessageView::editorEvent(
     QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (event->type() != QEvent::MouseButtonRelease)
@@ -370,4 +369,4 @@ bool SelfChatBubbleDelegate::editorEvent(
 
 } // namespace murmela
 
-#include "moc_SelfChatBubbleDelegate.cpp"
+#include "moc_SelfChatMessageView.cpp"

@@ -13,7 +13,7 @@ class QToolButton;
 namespace murmela {
 
 // What a row's buttons ask of the popover; the row does nothing itself.
-struct ClipboardPopoverRowActions
+struct ClipboardRowViewActions
 {
     std::function<void()> onInsert;
     std::function<void()> onCopy;
@@ -24,12 +24,12 @@ struct ClipboardPopoverRowActions
 
 // One entry in the clipboard popover: its kind's symbol, a two-line preview, a pin mark, the
 // source, age and length, and the buttons insert, translate, copy, pin or unpin and delete.
-class ClipboardPopoverRow final : public QFrame
+class ClipboardRowView final : public QFrame
 {
     Q_OBJECT
 
 public:
-    ClipboardPopoverRow(ClipboardEntry entry, ClipboardPopoverRowActions actions, QWidget *parent = nullptr);
+    ClipboardRowView(ClipboardEntry entry, ClipboardRowViewActions actions, QWidget *parent = nullptr);
 
     const ClipboardEntry &entry() const { return m_entry; }
     /// The symbol name of a kind ("doc.text", "link", ...).
@@ -53,7 +53,7 @@ protected:
 
 private:
     ClipboardEntry m_entry;
-    ClipboardPopoverRowActions m_actions;
+    ClipboardRowViewActions m_actions;
     QLabel *m_preview = nullptr;
     QLabel *m_pinMark = nullptr;
     QLabel *m_meta = nullptr;

@@ -6,7 +6,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/HotkeyBinding.h"
-#include "foundation/ui/ShortcutRecorder.h"
+#include "foundation/ui/HotkeyRecorderView.h"
 #include "support/TestMain.h"
 #include "support/XTestKeyboard.h"
 
@@ -47,7 +47,7 @@ Q_DECLARE_METATYPE(Steps)
 Q_DECLARE_METATYPE(HotkeyBinding)
 Q_DECLARE_METATYPE(std::optional<HotkeyBinding>)
 
-class TestShortcutRecorder : public QObject
+class TestHotkeyRecorderView : public QObject
 {
     Q_OBJECT
 
@@ -70,9 +70,9 @@ private:
     }
 
     // A shown, active recorder that is recording.
-    std::unique_ptr<ShortcutRecorder> recording(HotkeyTrigger trigger, ShortcutRecorder::Validator validate = {})
+    std::unique_ptr<HotkeyRecorderView> recording(HotkeyTrigger trigger, HotkeyRecorderView::Validator validate = {})
     {
-        auto recorder = std::make_unique<ShortcutRecorder>(HotkeyBinding::fromLegacy(HotkeyMode::Fn), trigger,
+        auto recorder = std::make_unique<HotkeyRecorderView>(HotkeyBinding::fromLegacy(HotkeyMode::Fn), trigger,
             HotkeyBinding::fromLegacy(HotkeyMode::Fn), nullptr, std::move(validate));
         recorder->resize(320, 120);
         recorder->show();
@@ -135,7 +135,7 @@ private Q_SLOTS:
         auto recorder = recording(HotkeyTrigger(trigger));
         QVERIFY(recorder);
         QVERIFY(recorder->isRecording());
-        QSignalSpy changed(recorder.get(), &ShortcutRecorder::bindingChanged);
+        QSignalSpy changed(recorder.get(), &HotkeyRecorderView::bindingChanged);
         play(steps);
         if (expected) {
             QTRY_COMPARE(changed.count(), 1);
@@ -158,7 +158,7 @@ private Q_SLOTS:
         auto recorder = recording(HotkeyTrigger::Tap);
         QVERIFY(recorder);
         recorder->setBinding({HotkeyHoldKind::Chord, 49, kControl, HotkeyTrigger::Tap});
-        QSignalSpy changed(recorder.get(), &ShortcutRecorder::bindingChanged);
+        QSignalSpy changed(recorder.get(), &HotkeyRecorderView::bindingChanged);
         key(XK_Control_R, true);
         QTRY_COMPARE(changed.count(), 1);
         key(XK_Control_R, false);
@@ -193,7 +193,7 @@ private Q_SLOTS:
         });
         QVERIFY(recorder);
         const HotkeyBinding before = recorder->binding();
-        QSignalSpy changed(recorder.get(), &ShortcutRecorder::bindingChanged);
+        QSignalSpy changed(recorder.get(), &HotkeyRecorderView::bindingChanged);
         play(tapKeys({XK_Control_L}, XK_k));
         QTRY_COMPARE(checks, 1);
         QCOMPARE(recorder->validationMessage(), std::optional<QString>(QStringLiteral("taken")));
@@ -218,13 +218,13 @@ private Q_SLOTS:
     {
         auto first = recording(HotkeyTrigger::Tap);
         QVERIFY(first);
-        ShortcutRecorder second(HotkeyBinding::fromLegacy(HotkeyMode::Fn), HotkeyTrigger::Tap,
+        HotkeyRecorderView second(HotkeyBinding::fromLegacy(HotkeyMode::Fn), HotkeyTrigger::Tap,
             HotkeyBinding::fromLegacy(HotkeyMode::Fn), first.get());
         second.move(0, 60);
         second.show();
         QVERIFY(first->isRecording());
-        QSignalSpy firstChanged(first.get(), &ShortcutRecorder::bindingChanged);
-        QSignalSpy secondChanged(&second, &ShortcutRecorder::bindingChanged);
+        QSignalSpy firstChanged(first.get(), &HotkeyRecorderView::bindingChanged);
+        QSignalSpy secondChanged(&second, &HotkeyRecorderView::bindingChanged);
         second.chip()->click();
         QVERIFY(second.isRecording());
         QVERIFY(!first->isRecording());
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(!recorder->isRecording());
         recorder->setBinding({HotkeyHoldKind::ModifierOnly, 61, 0, HotkeyTrigger::Hold});
         QVERIFY(!recorder->resetButton()->isHidden());
-        QSignalSpy changed(recorder.get(), &ShortcutRecorder::bindingChanged);
+        QSignalSpy changed(recorder.get(), &HotkeyRecorderView::bindingChanged);
         recorder->resetButton()->click();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(recorder->binding(), HotkeyBinding::fromLegacy(HotkeyMode::Fn));
@@ -252,5 +252,5 @@ private Q_SLOTS:
     }
 };
 
-MURMELA_TEST_MAIN(TestShortcutRecorder)
-#include "tst_shortcutrecorder.moc"
+MURMELA_TEST_MAIN(TestHotkeyRecorderView)
+#include "tst_hotkeyrecorderview.moc"

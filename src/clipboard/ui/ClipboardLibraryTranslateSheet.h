@@ -19,7 +19,7 @@ class ClipboardStore;
 // The sheet that translates one entry through the account service: pick a language, translate,
 // then insert, copy or close. It shows the store's translation state: translating, a result, or
 // idle with the last error. The store's state is cleared when it opens and when it closes.
-class ClipboardTranslateSheet final : public QDialog
+class ClipboardLibraryTranslateSheet final : public QDialog
 {
     Q_OBJECT
 
@@ -28,9 +28,9 @@ public:
 
     // `language` (a dictation language code) is the window's, kept across sheets; `onInsert`
     // gets the translated text.
-    ClipboardTranslateSheet(ClipboardEntry entry, ClipboardStore &store, QString &language,
+    ClipboardLibraryTranslateSheet(ClipboardEntry entry, ClipboardStore &store, QString &language,
         std::function<void(const QString &)> onInsert, QWidget *parent = nullptr);
-    ~ClipboardTranslateSheet() override;
+    ~ClipboardLibraryTranslateSheet() override;
 
     State state() const;
     QComboBox *languagePicker() const { return m_picker; }

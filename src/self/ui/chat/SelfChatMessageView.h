@@ -21,12 +21,12 @@ struct AppearancePalette;
 // chips of a reply (one open at a time, showing its excerpt), the reply's mode and its
 // suggested-action chips; and the live bubble of a streaming reply with its blinking cursor.
 // Heights are kept per message and width, so a new row or a delta lays out only itself.
-class SelfChatBubbleDelegate final : public QStyledItemDelegate
+class SelfChatMessageView final : public QStyledItemDelegate
 {
     Q_OBJECT
 
 public:
-    explicit SelfChatBubbleDelegate(QObject *parent = nullptr);
+    explicit SelfChatMessageView(QObject *parent = nullptr);
 
     void setActionHandler(std::function<void(const SelfAction &)> handler) { m_onAction = std::move(handler); }
 

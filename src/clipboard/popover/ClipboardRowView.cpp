@@ -1,4 +1,4 @@
-#include "clipboard/popover/ClipboardPopoverRow.h"
+#include "clipboard/popover/ClipboardRowView.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -64,7 +64,7 @@ void call(const std::function<void()> &action)
 
 } // namespace
 
-ClipboardPopoverRow::ClipboardPopoverRow(ClipboardEntry entry, ClipboardPopoverRowActions actions, QWidget *parent)
+ClipboardRowView::ClipboardRowView(ClipboardEntry entry, ClipboardRowViewActions actions, QWidget *parent)
     : QFrame(parent)
     , m_entry(std::move(entry))
     , m_actions(std::move(actions))
@@ -155,13 +155,13 @@ ClipboardPopoverRow::ClipboardPopoverRow(ClipboardEntry entry, ClipboardPopoverR
     connect(m_delete, &QToolButton::clicked, this, [this] { call(m_actions.onDelete); });
 }
 
-QString ClipboardPopoverRow::kindSymbol(ClipboardContentKind kind)
+QString ClipboardRowView::kindSymbol(ClipboardContentKind kind)
 {
     // The same symbol as the kind's row in the library's sidebar.
     return ClipboardSidebarFilter::contentKind(kind).systemImage();
 }
 
-QString ClipboardPopoverRow::ageText(const QDateTime &copiedAt, const QDateTime &now)
+QString ClipboardRowView::ageText(const QDateTime &copiedAt, const QDateTime &now)
 {
     const qint64 seconds = std::max<qint64>(0, copiedAt.secsTo(now));
     const QLocale locale;
@@ -177,7 +177,7 @@ QString ClipboardPopoverRow::ageText(const QDateTime &copiedAt, const QDateTime 
     return filled(u"clipboard.age.days", seconds / 86400);
 }
 
-QString ClipboardPopoverRow::metaText(const QDateTime &now) const
+QString ClipboardRowView::metaText(const QDateTime &now) const
 {
     const QLocale uiLocale(toRaw(AppLanguageStore::shared().current()));
     const QString length = AppLanguageStore::fillPlaceholders(
@@ -185,7 +185,7 @@ QString ClipboardPopoverRow::metaText(const QDateTime &now) const
     return QStringList({m_entry.sourceLabel(), ageText(m_entry.copiedAt, now), length}).join(u"  \u00B7  "_qs);
 }
 
-void ClipboardPopoverRow::paintEvent(QPaintEvent *event)
+void ClipboardRowView::paintEvent(QPaintEvent *event)
 {
     // The age follows the clock at every drawing; the entry itself is read only on change.
     const QString meta = metaText(QDateTime::currentDateTimeUtc());
@@ -203,4 +203,4 @@ void ClipboardPopoverRow::paintEvent(QPaintEvent *event)
 
 } // namespace murmela
 
-#include "moc_ClipboardPopoverRow.cpp"
+#include "moc_ClipboardRowView.cpp"

@@ -1,4 +1,4 @@
-#include "self/memory/MemoryScopes.h"
+#include "self/memory/MemoryScopePreferences.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 
 #include "base/UserDefaults.h"
 
-namespace murmela::MemoryScopes {
+namespace murmela::MemoryScopePreferences {
 
 QList<Source> all()
 {
@@ -85,4 +85,4 @@ QList<Source> toggle(const QList<Source> &current, Source source)
     return ordered;
 }
 
-} // namespace murmela::MemoryScopes
+} // namespace murmela::MemoryScopePreferences

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+
+#include <QDialog>
+
+#include "mind/client/MindClient.h"
+
+class QLabel;
+class QProgressBar;
+
+namespace murmela {
+
+// The service's analysis of one notebook: a progress bar until the answer comes, then how many of
+// its sources are ready, still processing or failed, the total and the state of its cover. It only
+// shows what it is given.
+class MindNotebookAnalyzeSheet final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit MindNotebookAnalyzeSheet(const QString &notebookTitle, QWidget *parent = nullptr);
+
+    // The answer; none: the analysis failed.
+    void showResult(const std::optional<MindClient::NotebookAnalyze> &result);
+
+private:
+    QProgressBar *m_progress;
+    QLabel *m_result;
+};
+
+} // namespace murmela
