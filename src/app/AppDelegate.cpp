@@ -66,7 +66,7 @@
 #include "foundation/SingleInstance.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
-#include "storage/screens/HistoryView.h"
+#include "dictation/history/HistoryView.h"
 #include "mind/stores/MindStoreFile.h"
 #include "platform/LocationSource.h"
 #include "platform/SystemAppearance.h"

@@ -14,8 +14,8 @@
 #include "foundation/appearance/InkedIcon.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/HelpArticleButton.h"
-#include "storage/screens/DictionaryView.h"
-#include "storage/screens/SnippetsView.h"
+#include "settings/rules/DictionaryView.h"
+#include "settings/rules/SnippetsView.h"
 #include "settings/ui/SettingsTabs.h"
 
 namespace murmela {

@@ -1,4 +1,4 @@
-#include "storage/screens/NotesWriter.h"
+#include "dictation/history/NotesWriter.h"
 
 namespace murmela {
 

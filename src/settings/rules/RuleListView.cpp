@@ -1,4 +1,4 @@
-#include "storage/screens/RuleListView.h"
+#include "settings/rules/RuleListView.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -17,7 +17,7 @@
 #include "foundation/ui/ListDeleteKey.h"
 #include "foundation/ui/RowDeleteButton.h"
 #include "foundation/ui/ScreenStyle.h"
-#include "storage/screens/RuleListViewModel.h"
+#include "settings/rules/RuleListViewModel.h"
 
 namespace murmela {
 

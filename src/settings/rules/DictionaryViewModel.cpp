@@ -1,4 +1,4 @@
-#include "storage/screens/DictionaryViewModel.h"
+#include "settings/rules/DictionaryViewModel.h"
 
 namespace murmela {
 

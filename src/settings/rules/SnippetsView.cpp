@@ -1,4 +1,4 @@
-#include "storage/screens/SnippetsView.h"
+#include "settings/rules/SnippetsView.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -6,7 +6,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
-#include "storage/screens/NotesWriter.h"
+#include "dictation/history/NotesWriter.h"
 #include "foundation/ui/PlainLabel.h"
 
 namespace murmela {

@@ -1,4 +1,4 @@
-#include "storage/screens/SnippetsViewModel.h"
+#include "settings/rules/SnippetsViewModel.h"
 
 namespace murmela {
 

@@ -2,7 +2,7 @@
 
 #include "storage/LocalDatabase.h"
 #include "storage/SyncConflictStore.h"
-#include "storage/screens/RuleListViewModel.h"
+#include "settings/rules/RuleListViewModel.h"
 
 namespace murmela {
 

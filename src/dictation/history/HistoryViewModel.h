@@ -9,7 +9,7 @@
 #include <QCoro/QCoroTask>
 
 #include "storage/HistoryEntry.h"
-#include "storage/screens/HistoryMindHandover.h"
+#include "dictation/history/HistoryMindHandover.h"
 
 namespace murmela {
 

@@ -1,4 +1,4 @@
-#include "storage/screens/HistoryMindHandover.h"
+#include "dictation/history/HistoryMindHandover.h"
 
 namespace murmela {
 

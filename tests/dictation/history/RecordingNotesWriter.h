@@ -3,7 +3,7 @@
 #include <QList>
 #include <QPair>
 
-#include "storage/screens/NotesWriter.h"
+#include "dictation/history/NotesWriter.h"
 
 namespace murmela::test {
 

@@ -1,4 +1,4 @@
-#include "storage/screens/HistoryViewModel.h"
+#include "dictation/history/HistoryViewModel.h"
 
 #include <algorithm>
 #include <exception>
@@ -11,7 +11,7 @@
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "storage/LocalDatabase.h"
-#include "storage/screens/NotesWriter.h"
+#include "dictation/history/NotesWriter.h"
 
 namespace murmela {
 

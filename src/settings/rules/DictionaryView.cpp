@@ -1,4 +1,4 @@
-#include "storage/screens/DictionaryView.h"
+#include "settings/rules/DictionaryView.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

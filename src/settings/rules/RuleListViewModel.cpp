@@ -1,4 +1,4 @@
-#include "storage/screens/RuleListViewModel.h"
+#include "settings/rules/RuleListViewModel.h"
 
 #include <algorithm>
 

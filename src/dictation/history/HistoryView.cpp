@@ -1,4 +1,4 @@
-#include "storage/screens/HistoryView.h"
+#include "dictation/history/HistoryView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -10,7 +10,7 @@
 #include "app/mind/MindHistoryHandover.h"
 #include "mind/TestMindHost.h"
 #include "storage/LocalDatabase.h"
-#include "storage/screens/HistoryViewModel.h"
+#include "dictation/history/HistoryViewModel.h"
 #include "support/FakeService.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"

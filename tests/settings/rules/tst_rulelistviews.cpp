@@ -1,60 +1,28 @@
 #include <QtTest>
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QToolButton>
 #include <QPushButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "storage/LocalDatabase.h"
 #include "storage/SyncConflictStore.h"
-#include "storage/screens/DictionaryView.h"
-#include "storage/screens/HistoryView.h"
-#include "storage/screens/SnippetsView.h"
+#include "settings/rules/DictionaryView.h"
+#include "settings/rules/SnippetsView.h"
+#include "support/DeletionPrompt.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
-#include "RecordingNotesWriter.h"
+#include "dictation/history/RecordingNotesWriter.h"
 
 using namespace murmela;
 using namespace murmela::test;
 
-namespace {
-
-// Answers the open question whether to delete: with its Delete button, or with Cancel.
-void answerDeletion(QWidget *view, bool confirm)
-{
-    auto *box = view->findChild<QMessageBox *>();
-    QVERIFY(box);
-    QVERIFY(box->isVisible());
-    const QString label = AppLanguageStore::shared().t(confirm ? u"common.delete" : u"common.cancel");
-    QAbstractButton *chosen = nullptr;
-    for (QAbstractButton *button : box->buttons()) {
-        if (button->text() == label)
-            chosen = button;
-    }
-    QVERIFY(chosen);
-    chosen->click();
-    QTRY_VERIFY(!view->findChild<QMessageBox *>());
-}
-
-QAction *action(QMenu *menu, QStringView key)
-{
-    for (QAction *candidate : menu->actions()) {
-        if (candidate->text() == AppLanguageStore::shared().t(key))
-            return candidate;
-    }
-    return nullptr;
-}
-
-} // namespace
-
-// Each screen as a real widget on the offscreen platform, driven through its main action.
-class TestStorageScreens : public QObject
+// The dictionary and snippets screens as real widgets on the offscreen platform, driven through
+// their main actions.
+class TestRuleListViews : public QObject
 {
     Q_OBJECT
 
@@ -78,51 +46,13 @@ private Q_SLOTS:
         m_home.reset();
     }
 
-    void historyListsCopiesDeletesAndAsksToSignIn()
-    {
-        m_db->insertHistory(
-            QStringLiteral("local"), QStringLiteral("Mail"), QStringLiteral("raw one"), QStringLiteral("First."));
-        m_db->insertHistory(
-            QStringLiteral("cloud"), QStringLiteral("Editor"), QStringLiteral("raw two"), QStringLiteral("Second."));
-        HistoryView view(new HistoryViewModel(*m_db, m_notes, nullptr));
-        view.show();
-        QCOMPARE(view.size(), HistoryView::kSize);
-        QCOMPARE(view.list()->count(), 2);
-        QCOMPARE(view.countLabel()->text(), QStringLiteral("2"));
-
-        const QList<QPushButton *> buttons = view.rowButtons(0);
-        QCOMPARE(buttons.size(), 3);
-        QTest::mouseClick(buttons.at(0), Qt::LeftButton);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Second."));
-        QTest::mouseClick(buttons.at(1), Qt::LeftButton);
-        QCOMPARE(m_notes.captures.size(), 1);
-        QVERIFY(view.statusLine()->text().contains(AppLanguageStore::shared().t(u"history.savedAsNote")));
-
-        QTest::mouseClick(buttons.at(2), Qt::LeftButton);
-        QVERIFY(view.picker());
-        QVERIFY(view.picker()->emptyLine()->isVisible());
-        QTRY_VERIFY(view.statusLine()->text().contains(AppLanguageStore::shared().t(u"mind.signInRequired")));
-        QTest::mouseClick(view.picker()->cancelButton(), Qt::LeftButton);
-        QTRY_VERIFY(!view.picker());
-
-        // Delete asks first; Cancel keeps the row.
-        view.list()->setCurrentRow(0);
-        QTest::keyClick(view.list(), Qt::Key_Delete);
-        answerDeletion(&view, false);
-        QCOMPARE(view.list()->count(), 2);
-        QTest::keyClick(view.list(), Qt::Key_Delete);
-        answerDeletion(&view, true);
-        QCOMPARE(view.list()->count(), 1);
-        QCOMPARE(m_db->recentHistory(30).size(), 1);
-    }
-
     // Each way to delete a row asks, and deletes only what the user agreed to: the row's button,
     // its context menu, the Delete key over a selection.
     void deletingAsksFirstOnEveryScreen_data()
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("way");
-        for (const char *screen : {"history", "dictionary", "snippets"}) {
+        for (const char *screen : {"dictionary", "snippets"}) {
             for (const char *way : {"button", "menu", "key"})
                 QTest::addRow("%s, %s", screen, way) << QString::fromLatin1(screen) << QString::fromLatin1(way);
         }
@@ -132,49 +62,26 @@ private Q_SLOTS:
     {
         QFETCH(QString, screen);
         QFETCH(QString, way);
-        std::unique_ptr<QWidget> view;
-        std::function<int()> stored;
-        std::function<QToolButton *(int)> button;
-        std::function<QMenu *(int)> menu;
-        QListWidget *list = nullptr;
-        for (const QString &word : {u"one"_qs, u"two"_qs, u"three"_qs}) {
-            if (screen == u"history")
-                m_db->insertHistory(QStringLiteral("local"), QStringLiteral("Mail"), word, word);
-            else if (screen == u"dictionary")
-                QVERIFY(m_db->addDictionary(word, word.toUpper()));
-            else
-                QVERIFY(m_db->addSnippet(word, word.toUpper()));
-        }
-        if (screen == u"history") {
-            auto *history = new HistoryView(new HistoryViewModel(*m_db, m_notes, nullptr));
-            view.reset(history);
-            list = history->list();
-            stored = [this] { return int(m_db->recentHistory(30).size()); };
-            button = [history](int row) { return history->deleteButton(row); };
-            menu = [history](int row) { return history->rowMenu(row); };
-        } else {
-            RuleListView *rules = screen == u"dictionary"
+        const bool dictionary = screen == u"dictionary";
+        for (const QString &word : {u"one"_qs, u"two"_qs, u"three"_qs})
+            QVERIFY(dictionary ? m_db->addDictionary(word, word.toUpper()) : m_db->addSnippet(word, word.toUpper()));
+        std::unique_ptr<RuleListView> view(dictionary
                 ? static_cast<RuleListView *>(
                     new DictionaryView(DictionaryView::Presentation::Window, {}, new DictionaryViewModel(*m_db)))
-                : new SnippetsView(SnippetsView::Presentation::Window, {}, new SnippetsViewModel(*m_db));
-            view.reset(rules);
-            list = rules->list();
-            stored = [this, screen] {
-                return int(screen == u"dictionary" ? m_db->dictionaryEntries().size() : m_db->snippetEntries().size());
-            };
-            button = [rules](int row) { return rules->deleteButton(row); };
-            menu = [rules](int row) { return rules->rowMenu(row); };
-        }
+                : new SnippetsView(SnippetsView::Presentation::Window, {}, new SnippetsViewModel(*m_db)));
+        const auto stored
+            = [&] { return int(dictionary ? m_db->dictionaryEntries().size() : m_db->snippetEntries().size()); };
+        QListWidget *list = view->list();
         view->show();
         QCOMPARE(list->count(), 3);
 
         const auto ask = [&](int row) {
             if (way == u"button") {
-                QVERIFY(button(row));
-                QCOMPARE(button(row)->toolTip(), AppLanguageStore::shared().t(u"common.delete"));
-                button(row)->click();
+                QVERIFY(view->deleteButton(row));
+                QCOMPARE(view->deleteButton(row)->toolTip(), AppLanguageStore::shared().t(u"common.delete"));
+                view->deleteButton(row)->click();
             } else if (way == u"menu") {
-                QAction *remove = action(menu(row), u"common.delete");
+                QAction *remove = menuAction(view->rowMenu(row), u"common.delete");
                 QVERIFY(remove);
                 remove->trigger();
             } else {
@@ -267,5 +174,5 @@ private Q_SLOTS:
     }
 };
 
-MURMELA_TEST_MAIN(TestStorageScreens)
-#include "tst_storagescreens.moc"
+MURMELA_TEST_MAIN(TestRuleListViews)
+#include "tst_rulelistviews.moc"

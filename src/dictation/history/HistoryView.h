@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "storage/screens/HistoryViewModel.h"
+#include "dictation/history/HistoryViewModel.h"
 
 class QLabel;
 class QListWidget;

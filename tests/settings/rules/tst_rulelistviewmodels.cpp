@@ -4,8 +4,8 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "storage/LocalDatabase.h"
 #include "storage/SyncConflictStore.h"
-#include "storage/screens/DictionaryViewModel.h"
-#include "storage/screens/SnippetsViewModel.h"
+#include "settings/rules/DictionaryViewModel.h"
+#include "settings/rules/SnippetsViewModel.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/screens/DictionaryViewModel.h"
-#include "storage/screens/RuleListView.h"
+#include "settings/rules/DictionaryViewModel.h"
+#include "settings/rules/RuleListView.h"
 
 namespace murmela {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "storage/screens/RuleListView.h"
-#include "storage/screens/SnippetsViewModel.h"
+#include "settings/rules/RuleListView.h"
+#include "settings/rules/SnippetsViewModel.h"
 
 namespace murmela {
 

@@ -2,7 +2,7 @@
 
 #include "storage/SnippetEntry.h"
 #include "storage/SyncRecords.h"
-#include "storage/screens/RuleListBinding.h"
+#include "settings/rules/RuleListBinding.h"
 
 namespace murmela {
 
