@@ -1,0 +1,35 @@
+#include "app/shell/DraftQuitSteps.h"
+
+#include "foundation/navigation/ClipboardDraftController.h"
+#include "foundation/navigation/ComposeDraftController.h"
+#include "foundation/navigation/GraphDraftController.h"
+#include "foundation/navigation/InsightsDraftController.h"
+#include "foundation/navigation/MindChatDraftController.h"
+#include "foundation/navigation/NavigationOrchestrator.h"
+#include "foundation/navigation/SelfBioDraftController.h"
+#include "foundation/navigation/VoiceDraftController.h"
+
+namespace murmela {
+
+namespace {
+
+// Leaving at quit as leaving the section does: the shared controller saves its draft.
+template <typename Controller> void installStep(NavigationOrchestrator &orchestrator, QuitFlushStep step)
+{
+    orchestrator.setQuitFlushStep(step, [] { return Controller::shared().prepareForNavigation(); });
+}
+
+} // namespace
+
+void installDraftQuitSteps(NavigationOrchestrator &orchestrator)
+{
+    installStep<MindChatDraftController>(orchestrator, QuitFlushStep::MindChat);
+    installStep<SelfBioDraftController>(orchestrator, QuitFlushStep::SelfBio);
+    installStep<ComposeDraftController>(orchestrator, QuitFlushStep::Compose);
+    installStep<GraphDraftController>(orchestrator, QuitFlushStep::Graph);
+    installStep<ClipboardDraftController>(orchestrator, QuitFlushStep::Clipboard);
+    installStep<VoiceDraftController>(orchestrator, QuitFlushStep::Voice);
+    installStep<InsightsDraftController>(orchestrator, QuitFlushStep::Insights);
+}
+
+} // namespace murmela
