@@ -2,7 +2,7 @@
 
 #include "app/shell/DraftQuitSteps.h"
 #include "base/UserDefaults.h"
-#include "foundation/navigation/ClipboardDraftController.h"
+#include "clipboard/ClipboardDraftController.h"
 #include "clipboard/FakeClipboardLibrary.h"
 #include "foundation/navigation/ComposeDraftController.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
@@ -18,15 +18,6 @@
 using namespace murmela;
 using namespace murmela::test;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-UserDefaults &defaults()
-{
-    return UserDefaults::shared();
-}
-
-} // namespace
 
 // The quit flush of the drafts each kept by one shared controller.
 class TestDraftQuitSteps : public QObject
@@ -136,6 +127,8 @@ private Q_SLOTS:
     }
 
 private:
+    static UserDefaults &defaults() { return UserDefaults::shared(); }
+
     std::unique_ptr<test::TempHome> m_home;
 };
 

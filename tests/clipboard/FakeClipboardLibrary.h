@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/navigation/ClipboardLibraryState.h"
+#include "clipboard/ClipboardLibraryState.h"
 
 namespace murmela::test {
 

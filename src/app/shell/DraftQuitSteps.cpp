@@ -1,6 +1,6 @@
 #include "app/shell/DraftQuitSteps.h"
 
-#include "foundation/navigation/ClipboardDraftController.h"
+#include "clipboard/ClipboardDraftController.h"
 #include "foundation/navigation/ComposeDraftController.h"
 #include "foundation/navigation/GraphDraftController.h"
 #include "foundation/navigation/InsightsDraftController.h"

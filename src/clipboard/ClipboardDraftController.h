@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "foundation/navigation/ClipboardLibraryState.h"
+#include "clipboard/ClipboardLibraryState.h"
 #include "foundation/navigation/DraftController.h"
 
 namespace murmela {

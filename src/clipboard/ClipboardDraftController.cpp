@@ -1,4 +1,4 @@
-#include "foundation/navigation/ClipboardDraftController.h"
+#include "clipboard/ClipboardDraftController.h"
 
 #include "base/UserDefaults.h"
 #include "foundation/navigation/DraftDefaults.h"

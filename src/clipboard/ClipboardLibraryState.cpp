@@ -1,4 +1,4 @@
-#include "foundation/navigation/ClipboardLibraryState.h"
+#include "clipboard/ClipboardLibraryState.h"
 
 #include <QLocale>
 
