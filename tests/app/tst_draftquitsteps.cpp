@@ -4,7 +4,7 @@
 #include "base/UserDefaults.h"
 #include "clipboard/ClipboardDraftController.h"
 #include "clipboard/FakeClipboardLibrary.h"
-#include "foundation/navigation/ComposeDraftController.h"
+#include "compose/window/ComposeDraftController.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/navigation/InsightsDraftController.h"
 #include "foundation/navigation/MindChatDraftController.h"

@@ -1,7 +1,7 @@
 #include "app/shell/DraftQuitSteps.h"
 
 #include "clipboard/ClipboardDraftController.h"
-#include "foundation/navigation/ComposeDraftController.h"
+#include "compose/window/ComposeDraftController.h"
 #include "foundation/navigation/GraphDraftController.h"
 #include "foundation/navigation/InsightsDraftController.h"
 #include "foundation/navigation/MindChatDraftController.h"

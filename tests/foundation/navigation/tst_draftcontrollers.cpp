@@ -4,7 +4,6 @@
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 #include "base/UserDefaults.h"
-#include "foundation/navigation/ComposeDraftController.h"
 #include "foundation/navigation/GraphDraftController.h"
 #include "foundation/navigation/InsightsDraftController.h"
 #include "foundation/navigation/MindChatDraftController.h"
@@ -228,17 +227,9 @@ private Q_SLOTS:
         QCOMPARE(controller.dirtyState(), DirtyState::dirty());
     }
 
-    void composeAndGraphPersistTheirDrafts()
+    void graphPersistsItsDraft()
     {
         DirtyStateRegistry registry;
-        ComposeDraftController compose(registry);
-        const ComposeDraft draft {u"reply"_s, u"work"_s, u"shorter"_s, u"thread-1"_s, u"Thanks, see you"_s};
-        compose.setDraft(draft);
-        QCOMPARE(registry.dirtyState(NavigationSection::Compose), DirtyState::dirty());
-        QCOMPARE(compose.prepareForNavigation(), NavigationPrepareResult::proceed());
-        QCOMPARE(ComposeDraftController::storedDraft(), draft);
-        QCOMPARE(registry.states().value(NavigationSection::Compose), DirtyState::clean());
-
         GraphDraftController graph(registry);
         GraphDraft fields {u"Met Ana at the conference"_s, u"Ana"_s, u"person"_s, u"e-9"_s};
         graph.setDraft(fields);
@@ -299,51 +290,12 @@ private Q_SLOTS:
             QVERIFY2(!defaults().contains(key), qPrintable(key));
     }
 
-    // The compose draft is dirty while it differs from the baseline by fingerprint.
-    void composeDirtyFollowsTheFingerprint()
+    void graphStartsFromItsInitialDraft()
     {
         DirtyStateRegistry registry;
-        ComposeDraftController compose(registry);
-        ComposeDraft draft = compose.draft();
-        QCOMPARE(compose.fingerprint(), QStringList({u"reply"_s, u"email"_s, {}, {}, {}}).join(QChar(0x1E)));
-        QCOMPARE(compose.baselineFingerprint(), compose.fingerprint());
-
-        draft.text = u"x"_s;
-        compose.setDraft(draft);
-        QCOMPARE(registry.dirtyState(NavigationSection::Compose), DirtyState::dirty());
-        draft.text.clear();
-        compose.setDraft(draft);
-        QCOMPARE(registry.dirtyState(NavigationSection::Compose), DirtyState::clean());
-
-        // The separators fix each field's place: the same text in another field is another draft.
-        ComposeDraft moved = draft;
-        moved.instruction = u"Be brief"_s;
-        ComposeDraft other = draft;
-        other.thread = u"Be brief"_s;
-        QVERIFY(ComposeDraftController::fingerprint(moved) != ComposeDraftController::fingerprint(other));
-
-        compose.setDraft(moved);
-        compose.prepareForNavigation();
-        QCOMPARE(compose.baselineFingerprint(), ComposeDraftController::fingerprint(moved));
-        compose.setDraft(other);
-        QCOMPARE(compose.dirtyState(), DirtyState::dirty());
-        // Restoring takes what is stored as the baseline: clean again.
-        compose.restoreAsBaseline();
-        QCOMPARE(compose.draft(), moved);
-        QCOMPARE(registry.dirtyState(NavigationSection::Compose), DirtyState::clean());
-    }
-
-    void composeAndGraphStartFromTheirInitialDrafts()
-    {
-        DirtyStateRegistry registry;
-        // Empty stored intent and profile are passed over; empty other texts are taken.
-        defaults().setValue(u"compose.draft.intent"_s, QString());
-        defaults().setValue(u"compose.draft.thread"_s, QString());
+        // Empty texts of the earlier keys are taken.
         defaults().setValue(u"graph.draft.entityKind"_s, QString());
         defaults().setValue(u"graph.draft.entityName"_s, QString());
-        ComposeDraftController compose(registry);
-        QCOMPARE(compose.draft(), (ComposeDraft {u"reply"_s, u"email"_s, {}, {}, {}}));
-        QCOMPARE(compose.dirtyState(), DirtyState::clean());
         GraphDraftController graph(registry);
         QCOMPARE(graph.draft(), (GraphDraft {{}, {}, u"person"_s, std::nullopt}));
         QCOMPARE(registry.dirtyState(NavigationSection::Graph), DirtyState::clean());

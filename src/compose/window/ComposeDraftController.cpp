@@ -1,4 +1,4 @@
-#include "foundation/navigation/ComposeDraftController.h"
+#include "compose/window/ComposeDraftController.h"
 
 #include <QStringList>
 
