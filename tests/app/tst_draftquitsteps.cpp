@@ -8,7 +8,7 @@
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/navigation/InsightsDraftController.h"
 #include "foundation/navigation/MindChatDraftController.h"
-#include "foundation/navigation/GraphDraftController.h"
+#include "self/graph/GraphDraftController.h"
 #include "foundation/navigation/SelfBioDraftController.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"

@@ -2,7 +2,7 @@
 
 #include "clipboard/ClipboardDraftController.h"
 #include "compose/window/ComposeDraftController.h"
-#include "foundation/navigation/GraphDraftController.h"
+#include "self/graph/GraphDraftController.h"
 #include "foundation/navigation/InsightsDraftController.h"
 #include "foundation/navigation/MindChatDraftController.h"
 #include "foundation/navigation/NavigationOrchestrator.h"

@@ -4,7 +4,6 @@
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 #include "base/UserDefaults.h"
-#include "foundation/navigation/GraphDraftController.h"
 #include "foundation/navigation/InsightsDraftController.h"
 #include "foundation/navigation/MindChatDraftController.h"
 #include "foundation/navigation/SelfBioDraftController.h"
@@ -225,80 +224,6 @@ private Q_SLOTS:
         controller.prepareForNavigation();
         QCOMPARE(saves, 0);
         QCOMPARE(controller.dirtyState(), DirtyState::dirty());
-    }
-
-    void graphPersistsItsDraft()
-    {
-        DirtyStateRegistry registry;
-        GraphDraftController graph(registry);
-        GraphDraft fields {u"Met Ana at the conference"_s, u"Ana"_s, u"person"_s, u"e-9"_s};
-        graph.setDraft(fields);
-        graph.persistToDefaults();
-        QCOMPARE(GraphDraftController::storedDraft(), fields);
-        fields.selectedEntity.reset();
-        graph.setDraft(fields);
-        graph.persistToDefaults();
-        QCOMPARE(GraphDraftController::storedDraft(), fields);
-        QVERIFY(!defaults().contains(u"graph.draft.selectedID"_s));
-    }
-
-    // The graph draft is dirty while its fingerprint differs from the baseline; leaving persists.
-    void graphDirtyFollowsTheFingerprint()
-    {
-        DirtyStateRegistry registry;
-        defaults().setValue(u"graph.draft.newKind"_s, QString());
-        GraphDraftController graph(registry);
-        QCOMPARE(graph.draft().newEntityKind, u"person"_s);
-        GraphDraft draft = graph.draft();
-        draft.extractText = u"a"_s;
-        QCOMPARE(GraphDraftController::fingerprint(draft),
-            QString(u"a"_s + QChar(0x1E) + QChar(0x1E) + u"person"_s + QChar(0x1E)));
-
-        graph.setDraft(draft);
-        QCOMPARE(registry.dirtyState(NavigationSection::Graph), DirtyState::dirty());
-        draft.extractText.clear();
-        graph.setDraft(draft);
-        QCOMPARE(registry.dirtyState(NavigationSection::Graph), DirtyState::clean());
-
-        draft.selectedEntity = u"e-1"_s;
-        draft.newEntityName = u"Ana"_s;
-        graph.setDraft(draft);
-        graph.clearNewEntityFields();
-        QCOMPARE(graph.draft().newEntityKind, u"person"_s);
-        QVERIFY(graph.draft().newEntityName.isEmpty());
-        QCOMPARE(registry.dirtyState(NavigationSection::Graph), DirtyState::dirty());
-
-        QCOMPARE(graph.prepareForNavigation(), NavigationPrepareResult::proceed());
-        QCOMPARE(registry.dirtyState(NavigationSection::Graph), DirtyState::clean());
-        QCOMPARE(GraphDraftController::storedDraft().selectedEntity, std::optional<QString>(u"e-1"_s));
-        QCOMPARE(graph.baselineFingerprint(), graph.fingerprint());
-    }
-
-    // Drafts of earlier versions are taken once from their keys, which then go.
-    void graphReadsTheEarlierKeysOnce()
-    {
-        defaults().setValue(u"graph.draft.entityName"_s, u"Ana"_s);
-        defaults().setValue(u"graph.draft.entityKind"_s, u"goal"_s);
-        defaults().setValue(u"graph.draft.selectedEntity"_s, u"e-3"_s);
-        defaults().setValue(u"graph.draft.newKind"_s, u"topic"_s);
-        DirtyStateRegistry registry;
-        GraphDraftController graph(registry);
-        QCOMPARE(graph.draft(), (GraphDraft {{}, u"Ana"_s, u"topic"_s, u"e-3"_s}));
-        QCOMPARE(graph.dirtyState(), DirtyState::clean());
-        for (const QString &key :
-            {u"graph.draft.entityName"_s, u"graph.draft.entityKind"_s, u"graph.draft.selectedEntity"_s})
-            QVERIFY2(!defaults().contains(key), qPrintable(key));
-    }
-
-    void graphStartsFromItsInitialDraft()
-    {
-        DirtyStateRegistry registry;
-        // Empty texts of the earlier keys are taken.
-        defaults().setValue(u"graph.draft.entityKind"_s, QString());
-        defaults().setValue(u"graph.draft.entityName"_s, QString());
-        GraphDraftController graph(registry);
-        QCOMPARE(graph.draft(), (GraphDraft {{}, {}, u"person"_s, std::nullopt}));
-        QCOMPARE(registry.dirtyState(NavigationSection::Graph), DirtyState::clean());
     }
 
 private:

@@ -1,4 +1,4 @@
-#include "foundation/navigation/GraphDraftController.h"
+#include "self/graph/GraphDraftController.h"
 
 #include <QStringList>
 
