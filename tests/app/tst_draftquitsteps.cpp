@@ -6,7 +6,7 @@
 #include "clipboard/FakeClipboardLibrary.h"
 #include "compose/window/ComposeDraftController.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
-#include "foundation/navigation/InsightsDraftController.h"
+#include "insights/InsightsDraftController.h"
 #include "foundation/navigation/MindChatDraftController.h"
 #include "self/graph/GraphDraftController.h"
 #include "foundation/navigation/SelfBioDraftController.h"

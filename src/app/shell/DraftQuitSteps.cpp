@@ -3,7 +3,7 @@
 #include "clipboard/ClipboardDraftController.h"
 #include "compose/window/ComposeDraftController.h"
 #include "self/graph/GraphDraftController.h"
-#include "foundation/navigation/InsightsDraftController.h"
+#include "insights/InsightsDraftController.h"
 #include "foundation/navigation/MindChatDraftController.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/navigation/SelfBioDraftController.h"

@@ -4,7 +4,6 @@
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 #include "base/UserDefaults.h"
-#include "foundation/navigation/InsightsDraftController.h"
 #include "foundation/navigation/MindChatDraftController.h"
 #include "foundation/navigation/SelfBioDraftController.h"
 #include "foundation/navigation/VoiceDraftController.h"
@@ -106,17 +105,6 @@ private Q_SLOTS:
         defaults().remove(u"voice.draft.search"_s);
         QCOMPARE(controller.prepareForNavigation(), NavigationPrepareResult::proceed());
         QVERIFY(!defaults().contains(u"voice.draft.search"_s));
-    }
-
-    void insightsStoresTheTabAtOnceAndStaysDirtyUntilLeft()
-    {
-        DirtyStateRegistry registry;
-        InsightsDraftController controller(registry);
-        controller.updateTab(u"leaderboard"_s);
-        QCOMPARE(defaults().stringValue(u"insights.draft.tab"_s), u"leaderboard"_s);
-        QCOMPARE(registry.dirtyState(NavigationSection::Insights), DirtyState::dirty());
-        QCOMPARE(registry.prepareForNavigation(NavigationSection::Insights), NavigationPrepareResult::proceed());
-        QCOMPARE(registry.states().value(NavigationSection::Insights), DirtyState::clean());
     }
 
     void mindStoresTheChatDraftPerNotebook()

@@ -1,4 +1,4 @@
-#include "foundation/navigation/InsightsDraftController.h"
+#include "insights/InsightsDraftController.h"
 
 #include "base/UserDefaults.h"
 
