@@ -7,7 +7,7 @@
 #include "compose/window/ComposeDraftController.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "insights/InsightsDraftController.h"
-#include "foundation/navigation/MindChatDraftController.h"
+#include "mind/chat/MindChatDraftController.h"
 #include "self/graph/GraphDraftController.h"
 #include "foundation/navigation/SelfBioDraftController.h"
 #include "support/LoggedText.h"

@@ -4,7 +4,7 @@
 #include "compose/window/ComposeDraftController.h"
 #include "self/graph/GraphDraftController.h"
 #include "insights/InsightsDraftController.h"
-#include "foundation/navigation/MindChatDraftController.h"
+#include "mind/chat/MindChatDraftController.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/navigation/SelfBioDraftController.h"
 #include "foundation/navigation/VoiceDraftController.h"

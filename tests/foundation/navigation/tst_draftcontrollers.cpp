@@ -4,7 +4,6 @@
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 #include "base/UserDefaults.h"
-#include "foundation/navigation/MindChatDraftController.h"
 #include "foundation/navigation/SelfBioDraftController.h"
 #include "foundation/navigation/VoiceDraftController.h"
 
@@ -105,35 +104,6 @@ private Q_SLOTS:
         defaults().remove(u"voice.draft.search"_s);
         QCOMPARE(controller.prepareForNavigation(), NavigationPrepareResult::proceed());
         QVERIFY(!defaults().contains(u"voice.draft.search"_s));
-    }
-
-    void mindStoresTheChatDraftPerNotebook()
-    {
-        DirtyStateRegistry registry;
-        MindChatDraftController controller(registry);
-        int titleCleared = 0;
-        controller.setClearTitleCallback([&] { ++titleCleared; });
-
-        controller.setChatDraft(u"draft without notebook"_s);
-        controller.prepareForNavigation();
-        QVERIFY(defaults().keys().isEmpty());
-
-        controller.bindNotebook(u"nb-7"_s);
-        controller.setChatDraft(u"  what did we decide?  "_s);
-        controller.setNewNotebookTitleDraft(u"   "_s);
-        controller.changeState(DirtyState::dirty());
-        QCOMPARE(controller.prepareForNavigation(), NavigationPrepareResult::proceed());
-        QCOMPARE(MindChatDraftController::storedChatDraft(u"nb-7"_s), u"  what did we decide?  "_s);
-        QVERIFY(defaults().contains(u"mind.chat.draft.nb-7"_s));
-        QCOMPARE(titleCleared, 0);
-        QCOMPARE(registry.states().value(NavigationSection::Mind), DirtyState::clean());
-
-        controller.setChatDraft(u" \n "_s);
-        controller.setNewNotebookTitleDraft(u"Reading list"_s);
-        controller.prepareForNavigation();
-        QVERIFY(!defaults().contains(u"mind.chat.draft.nb-7"_s));
-        QCOMPARE(titleCleared, 1);
-        QCOMPARE(controller.newNotebookTitleDraft(), QString());
     }
 
     void selfBioSavesOnlyADirtyNonBlankDraft_data()

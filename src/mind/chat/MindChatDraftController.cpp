@@ -1,4 +1,4 @@
-#include "foundation/navigation/MindChatDraftController.h"
+#include "mind/chat/MindChatDraftController.h"
 
 #include "base/UserDefaults.h"
 
