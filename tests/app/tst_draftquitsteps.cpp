@@ -9,7 +9,7 @@
 #include "insights/InsightsDraftController.h"
 #include "mind/chat/MindChatDraftController.h"
 #include "self/graph/GraphDraftController.h"
-#include "foundation/navigation/SelfBioDraftController.h"
+#include "self/window/SelfBioDraftController.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"

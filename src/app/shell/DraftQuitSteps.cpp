@@ -6,7 +6,7 @@
 #include "insights/InsightsDraftController.h"
 #include "mind/chat/MindChatDraftController.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
-#include "foundation/navigation/SelfBioDraftController.h"
+#include "self/window/SelfBioDraftController.h"
 #include "foundation/navigation/VoiceDraftController.h"
 
 namespace murmela {

@@ -1,4 +1,4 @@
-#include "foundation/navigation/SelfBioDraftController.h"
+#include "self/window/SelfBioDraftController.h"
 
 #include <QPointer>
 
