@@ -13,7 +13,7 @@
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
-#include "foundation/navigation/VoiceDraftController.h"
+#include "voice/window/VoiceDraftController.h"
 
 using namespace murmela;
 using namespace murmela::test;

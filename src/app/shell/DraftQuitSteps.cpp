@@ -7,7 +7,7 @@
 #include "mind/chat/MindChatDraftController.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "self/window/SelfBioDraftController.h"
-#include "foundation/navigation/VoiceDraftController.h"
+#include "voice/window/VoiceDraftController.h"
 
 namespace murmela {
 

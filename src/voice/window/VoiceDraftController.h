@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "foundation/navigation/DraftController.h"
-#include "foundation/navigation/VoiceLibraryDraftModel.h"
+#include "voice/window/VoiceLibraryDraftModel.h"
 
 namespace murmela {
 

@@ -1,4 +1,4 @@
-#include "foundation/navigation/VoiceDraftController.h"
+#include "voice/window/VoiceDraftController.h"
 
 #include "base/UserDefaults.h"
 #include "foundation/navigation/DraftDefaults.h"

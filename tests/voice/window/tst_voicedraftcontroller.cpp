@@ -1,10 +1,9 @@
-#include <QSignalSpy>
 #include <QTest>
 
+#include "base/UserDefaults.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
-#include "base/UserDefaults.h"
-#include "foundation/navigation/VoiceDraftController.h"
+#include "voice/window/VoiceDraftController.h"
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
@@ -32,14 +31,10 @@ public:
     std::optional<QString> selected;
 };
 
-UserDefaults &defaults()
-{
-    return UserDefaults::shared();
-}
-
 } // namespace
 
-class TestDraftControllers : public QObject
+// The voice library's search, filters and selection kept across navigation and launches.
+class TestVoiceDraftController : public QObject
 {
     Q_OBJECT
 
@@ -106,8 +101,10 @@ private Q_SLOTS:
     }
 
 private:
+    static UserDefaults &defaults() { return UserDefaults::shared(); }
+
     std::unique_ptr<test::TempHome> m_home;
 };
 
-MURMELA_TEST_GUILESS_MAIN(TestDraftControllers)
-#include "tst_draftcontrollers.moc"
+MURMELA_TEST_GUILESS_MAIN(TestVoiceDraftController)
+#include "tst_voicedraftcontroller.moc"
