@@ -1,4 +1,4 @@
-#include "foundation/appearance/MindEnvironmentHexColor.h"
+#include "mind/style/MindEnvironmentHexColor.h"
 
 #include <algorithm>
 #include <cmath>
