@@ -14,7 +14,7 @@
 #include "SelfBenchWindow.h"
 #include "base/Coro.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
-#include "foundation/navigation/SelfBioDraftController.h"
+#include "self/window/SelfBioDraftController.h"
 #include "self/ui/chat/SelfChatColumn.h"
 #include "self/ui/window/SelfView.h"
 #include "self/window/SelfWindowModel.h"

@@ -42,6 +42,7 @@
 #include "app/notes/NotesPanelsInstall.h"
 #include "app/menus/StatusMenuBuilder.h"
 #include "app/sync/SyncInstall.h"
+#include "app/shell/DraftQuitSteps.h"
 #include "account/TeamNotesDraftController.h"
 #include "account/TelemetryClient.h"
 #include "base/MurmelaLog.h"
@@ -66,7 +67,7 @@
 #include "foundation/SingleInstance.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
-#include "storage/screens/HistoryView.h"
+#include "dictation/history/HistoryView.h"
 #include "mind/stores/MindStoreFile.h"
 #include "platform/LocationSource.h"
 #include "platform/SystemAppearance.h"
@@ -193,6 +194,7 @@ void AppDelegate::buildLaunchTables()
         NavigationOrchestrator::shared().setAlerts(m_navigationAlerts.get());
         installNotesDraft(NavigationOrchestrator::shared());
         TeamNotesDraftController::installQuitFlushStep(NavigationOrchestrator::shared());
+        installDraftQuitSteps(NavigationOrchestrator::shared());
     });
     m_beforeLaunch.add(QStringLiteral("activation policy"), [] {
         // Closing the last window leaves the process in the tray.

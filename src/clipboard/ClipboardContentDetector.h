@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "foundation/navigation/ClipboardLibraryState.h"
+#include "clipboard/ClipboardLibraryState.h"
 
 namespace murmela::ClipboardContentDetector {
 

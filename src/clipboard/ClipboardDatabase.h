@@ -17,7 +17,7 @@
 
 #include "clipboard/ClipboardCollection.h"
 #include "clipboard/ClipboardEntry.h"
-#include "foundation/navigation/ClipboardLibraryState.h"
+#include "clipboard/ClipboardLibraryState.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "storage/SQLiteConnection.h"
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/navigation/ClipboardLibraryState.h"
+#include "clipboard/ClipboardLibraryState.h"
 
 namespace murmela {
 

@@ -14,7 +14,7 @@
 #include "clipboard/ClipboardEntry.h"
 #include "clipboard/ClipboardExportFile.h"
 #include "clipboard/translate/ClipboardTranslateService.h"
-#include "foundation/navigation/ClipboardLibraryState.h"
+#include "clipboard/ClipboardLibraryState.h"
 
 namespace murmela {
 

@@ -3,8 +3,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include "base/RawValues.h"
-
 namespace murmela {
 
 // The corrections the polish step made in one dictation.
@@ -33,10 +31,5 @@ struct InsightsSessionEvent
     QString insightsCategory; // a category key such as "other_tasks"
     QString engine;
 };
-
-// The tabs of the insights window, kept by their raw text in the section's draft.
-enum class InsightsTab { Usage, Voice, Leaderboard };
-MURMELA_RAW_VALUES(InsightsTab, {InsightsTab::Usage, "usage"}, {InsightsTab::Voice, "voice"},
-    {InsightsTab::Leaderboard, "leaderboard"})
 
 } // namespace murmela

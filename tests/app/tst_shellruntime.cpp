@@ -27,7 +27,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/config/ConfigStore.h"
-#include "storage/screens/NotesWriter.h"
+#include "dictation/history/NotesWriter.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/ui/panels/NotesScratchpadView.h"
 #include "notes/ui/window/NotesView.h"

@@ -6,7 +6,7 @@
 #include "base/UserDefaults.h"
 #include "compose/window/ComposeModel.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "foundation/navigation/ComposeDraftController.h"
+#include "compose/window/ComposeDraftController.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "support/FakeService.h"
 #include "support/LoggedText.h"

@@ -12,7 +12,7 @@
 #include "base/Coro.h"
 #include "compose/ui/ComposeView.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "foundation/navigation/ComposeDraftController.h"
+#include "compose/window/ComposeDraftController.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "support/FakeService.h"
 #include "support/Screenshots.h"

@@ -21,10 +21,12 @@ AccountSession::AccountSession(ConfigStore &configStore)
     // The database itself is not opened here: that waits for the start-up migration.
     LocalDatabase::setSharedAccountProvider([this] { return m_authStore.syncAccount(); });
     MindHost::install(this);
+    DictationHistorySync::install(this);
 }
 
 AccountSession::~AccountSession()
 {
+    DictationHistorySync::install(nullptr);
     MindHost::install(nullptr);
     LocalDatabase::setSharedAccountProvider({});
 }

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 
 #include "account/AuthStore.h"
+#include "dictation/session/DictationHistorySync.h"
 #include "mind/MindHost.h"
 
 namespace murmela {
@@ -12,8 +13,9 @@ namespace murmela {
 class ConfigStore;
 
 // The running application's account session: the one AuthStore, installed as the local
-// database's sync account and as the Mind hand-overs' token source for as long as it lives.
-class AccountSession final : public MindHost
+// database's sync account, as the Mind hand-overs' token source and as the dictation's history
+// sync for as long as it lives.
+class AccountSession final : public MindHost, public DictationHistorySync
 {
 public:
     explicit AccountSession(ConfigStore &configStore);
@@ -34,6 +36,7 @@ public:
     std::optional<QString> hubURL() const override;
     QCoro::Task<QString> validAccessToken(QString baseURL) override;
     QCoro::Task<QString> refreshedAccessToken(QString baseURL) override;
+    // MindHost and DictationHistorySync
     QCoro::Task<void> syncHistory(QString baseURL, QString token) override;
     bool historySyncEnabled() const override;
     std::optional<QString> microphoneDeviceID() const override;

@@ -25,7 +25,7 @@
 #include "dictation/insertion/ClipboardMonitor.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/HistoryRetention.h"
-#include "foundation/navigation/ClipboardDraftController.h"
+#include "clipboard/ClipboardDraftController.h"
 #include "notes/capture/NotesCaptureIngest.h"
 #include "platform/Pasteboard.h"
 #include "platform/SearchIndex.h"

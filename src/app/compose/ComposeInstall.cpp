@@ -14,7 +14,7 @@
 #include "compose/ui/ComposeView.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
-#include "foundation/navigation/ComposeDraftController.h"
+#include "compose/window/ComposeDraftController.h"
 #include "platform/Pasteboard.h"
 
 namespace murmela {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "storage/screens/HistoryMindHandover.h"
+#include "dictation/history/HistoryMindHandover.h"
 
 namespace murmela {
 

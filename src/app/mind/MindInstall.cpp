@@ -18,7 +18,7 @@
 #include "dictation/session/RecordingHUD.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/NetworkMonitor.h"
-#include "foundation/navigation/MindChatDraftController.h"
+#include "mind/chat/MindChatDraftController.h"
 #include "mind/appearance/MindEnvironmentLookBridge.h"
 #include "mind/appearance/MindEnvironmentPreferencesStore.h"
 #include "mind/library/MindNotebookKeychain.h"

@@ -16,7 +16,7 @@
 #include "base/Paths.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
-#include "storage/screens/NotesWriter.h"
+#include "dictation/history/NotesWriter.h"
 #include "notes/records/NoteVoiceDestination.h"
 #include "notes/services/NotesAssistEnvironment.h"
 #include "notes/capture/NotesCaptureIngest.h"

@@ -7,7 +7,7 @@
 #include "app/account/AccountSessionProvider.h"
 #include "app/shell/WindowSlots.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "foundation/navigation/GraphDraftController.h"
+#include "self/graph/GraphDraftController.h"
 #include "platform/MotionPreference.h"
 #include "self/ui/graph/GraphView.h"
 

@@ -12,7 +12,7 @@
 #include "app/shell/WindowSlots.h"
 #include "dictation/session/AudioFeedback.h"
 #include "foundation/config/ConfigStore.h"
-#include "foundation/navigation/SelfBioDraftController.h"
+#include "self/window/SelfBioDraftController.h"
 #include "mind/capture/MindCaptureIngest.h"
 #include "mind/stores/MindOutbox.h"
 #include "self/delivery/SelfCaptureIngest.h"

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "clipboard/ClipboardSymbols.h"
-#include "foundation/navigation/ClipboardLibraryState.h"
+#include "clipboard/ClipboardLibraryState.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/PlainLabel.h"
 

@@ -13,7 +13,7 @@
 #include "clipboard/ui/FlowLayout.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/DictationLanguagePreferences.h"
-#include "foundation/navigation/ClipboardLibraryState.h"
+#include "clipboard/ClipboardLibraryState.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "foundation/ui/PlainLabel.h"
 

@@ -23,7 +23,7 @@
 #include "clipboard/ui/ClipboardTexts.h"
 #include "clipboard/ui/ClipboardLibraryTranslateSheet.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "foundation/navigation/ClipboardDraftController.h"
+#include "clipboard/ClipboardDraftController.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "foundation/ui/PlainLabel.h"
 

@@ -10,7 +10,7 @@
 
 #include "clipboard/ClipboardDatabase.h"
 #include "clipboard/ClipboardEntry.h"
-#include "foundation/navigation/ClipboardLibraryState.h"
+#include "clipboard/ClipboardLibraryState.h"
 
 class QComboBox;
 class QLabel;

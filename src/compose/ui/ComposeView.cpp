@@ -16,7 +16,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "foundation/navigation/ComposeDraftController.h"
+#include "compose/window/ComposeDraftController.h"
 #include "foundation/ui/HelpArticleButton.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "mind/ui/citations/MindCitationCardsView.h"

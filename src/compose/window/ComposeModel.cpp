@@ -10,7 +10,7 @@
 #include "compose/client/ComposePersona.h"
 #include "compose/mail/ComposeMailto.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "foundation/navigation/ComposeDraftController.h"
+#include "compose/window/ComposeDraftController.h"
 #include "self/errors/SelfApiErrors.h"
 
 namespace murmela {

@@ -25,6 +25,7 @@
 #include "dictation/insertion/TextInsertionService.h"
 #include "dictation/session/CaptureRouterService.h"
 #include "dictation/session/DictationCoordinator.h"
+#include "dictation/session/DictationHistorySync.h"
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/DictionaryLearning.h"
 #include "dictation/session/InsightsAnalytics.h"
@@ -33,7 +34,6 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/UUIDv7.h"
-#include "mind/MindHost.h"
 #include "storage/LocalDatabase.h"
 
 namespace murmela {
@@ -134,8 +134,8 @@ void runRecords(const RecordInput &in)
 
 QCoro::Task<void> syncHistoryTask(QPointer<AuthStore> auth, QString baseURL)
 {
-    MindHost *host = MindHost::installed();
-    if (!auth || !host)
+    DictationHistorySync *sync = DictationHistorySync::installed();
+    if (!auth || !sync)
         co_return;
     QString token;
     try {
@@ -144,7 +144,7 @@ QCoro::Task<void> syncHistoryTask(QPointer<AuthStore> auth, QString baseURL)
     } catch (...) {
         co_return;
     }
-    auto pendingSyncHistory = host->syncHistory(baseURL, token);
+    auto pendingSyncHistory = sync->syncHistory(baseURL, token);
     co_await std::move(pendingSyncHistory);
 }
 

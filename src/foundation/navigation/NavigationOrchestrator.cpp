@@ -4,14 +4,7 @@
 
 #include "base/Error.h"
 #include "base/MurmelaLog.h"
-#include "foundation/navigation/ClipboardDraftController.h"
-#include "foundation/navigation/ComposeDraftController.h"
-#include "foundation/navigation/GraphDraftController.h"
-#include "foundation/navigation/InsightsDraftController.h"
-#include "foundation/navigation/MindChatDraftController.h"
-#include "foundation/navigation/SelfBioDraftController.h"
 #include "foundation/navigation/UiText.h"
-#include "foundation/navigation/VoiceDraftController.h"
 
 namespace murmela {
 
@@ -54,11 +47,7 @@ NavigationOrchestrator::~NavigationOrchestrator() = default;
 
 NavigationOrchestrator &NavigationOrchestrator::shared()
 {
-    static NavigationOrchestrator *instance = [] {
-        auto *orchestrator = new NavigationOrchestrator();
-        orchestrator->installStandardQuitSteps();
-        return orchestrator;
-    }();
+    static NavigationOrchestrator *instance = new NavigationOrchestrator();
     return *instance;
 }
 
@@ -127,18 +116,6 @@ void NavigationOrchestrator::setQuitFlushStep(QuitFlushStep step, QuitAction act
         m_quitSteps[step] = std::move(action);
     else
         m_quitSteps.erase(step);
-}
-
-void NavigationOrchestrator::installStandardQuitSteps()
-{
-    setQuitFlushStep(QuitFlushStep::MindChat, [] { return MindChatDraftController::shared().prepareForNavigation(); });
-    setQuitFlushStep(QuitFlushStep::SelfBio, [] { return SelfBioDraftController::shared().prepareForNavigation(); });
-    setQuitFlushStep(QuitFlushStep::Compose, [] { return ComposeDraftController::shared().prepareForNavigation(); });
-    setQuitFlushStep(QuitFlushStep::Graph, [] { return GraphDraftController::shared().prepareForNavigation(); });
-    setQuitFlushStep(
-        QuitFlushStep::Clipboard, [] { return ClipboardDraftController::shared().prepareForNavigation(); });
-    setQuitFlushStep(QuitFlushStep::Voice, [] { return VoiceDraftController::shared().prepareForNavigation(); });
-    setQuitFlushStep(QuitFlushStep::Insights, [] { return InsightsDraftController::shared().prepareForNavigation(); });
 }
 
 void NavigationOrchestrator::presentBlockedAlert(NavigationBlockReason reason)

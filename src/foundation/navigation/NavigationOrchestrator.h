@@ -39,7 +39,7 @@ public:
         DirtyStateRegistry &registry = DirtyStateRegistry::shared(), QObject *parent = nullptr);
     ~NavigationOrchestrator() override;
 
-    // The process-wide orchestrator, with the standard quit steps installed.
+    // The process-wide orchestrator.
     static NavigationOrchestrator &shared();
 
     NavigationSection activeSection() const { return m_activeSection; }
@@ -57,13 +57,10 @@ public:
     // Runs every installed quit step in order. Failures are logged and never stop the quit.
     void flushAllDraftsOnTerminate();
 
-    // Installs (or, with an empty action, removes) one quit step. Subsystems plug in their
-    // controllers here when they are created.
+    // Installs (or, with an empty action, removes) one quit step. The application plugs in each
+    // section's controller at launch.
     void setQuitFlushStep(QuitFlushStep step, QuitAction action);
     bool hasQuitFlushStep(QuitFlushStep step) const { return m_quitSteps.count(step) > 0; }
-    // The steps whose controllers live in the foundation: Mind chat, Self bio, compose, graph,
-    // clipboard, voice and insights, each saving its shared controller as leaving its section does.
-    void installStandardQuitSteps();
 
 Q_SIGNALS:
     void activeSectionChanged(murmela::NavigationSection section);

@@ -8,7 +8,7 @@
 
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "foundation/navigation/InsightsDraftController.h"
+#include "insights/InsightsDraftController.h"
 #include "foundation/ui/HelpArticleButton.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "insights/InsightsTexts.h"

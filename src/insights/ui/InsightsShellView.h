@@ -7,15 +7,20 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "base/RawValues.h"
 #include "foundation/navigation/NavigationSection.h"
 #include "foundation/ui/HelpArticleButton.h"
-#include "storage/InsightsRecords.h"
 
 class QAbstractButton;
 class QHBoxLayout;
 class QSplitter;
 
 namespace murmela {
+
+// The tabs of the insights window, kept by their raw text in the section's draft.
+enum class InsightsTab { Usage, Voice, Leaderboard };
+MURMELA_RAW_VALUES(InsightsTab, {InsightsTab::Usage, "usage"}, {InsightsTab::Voice, "voice"},
+    {InsightsTab::Leaderboard, "leaderboard"})
 
 // The Insights window's tabs (InsightsTab), stored by their raw values ("usage", "voice",
 // "leaderboard").

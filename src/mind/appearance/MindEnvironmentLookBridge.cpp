@@ -5,7 +5,7 @@
 
 #include <QPointer>
 
-#include "foundation/appearance/MindEnvironmentHexColor.h"
+#include "mind/style/MindEnvironmentHexColor.h"
 #include "mind/appearance/MindEnvironmentPreferencesStore.h"
 #include "mind/style/MindEnvironmentLook.h"
 #include "mind/style/MindReadingStyleStore.h"

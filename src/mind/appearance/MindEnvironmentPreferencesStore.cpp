@@ -9,7 +9,7 @@
 
 #include "base/Coro.h"
 #include "base/UserDefaults.h"
-#include "foundation/appearance/MindEnvironmentHexColor.h"
+#include "mind/style/MindEnvironmentHexColor.h"
 #include "mind/MindHost.h"
 #include "sync/MindEnvironmentSync.h"
 

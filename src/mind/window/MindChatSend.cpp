@@ -9,7 +9,7 @@
 #include "base/Error.h"
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "foundation/navigation/MindChatDraftController.h"
+#include "mind/chat/MindChatDraftController.h"
 #include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/stores/MindOfflineCache.h"

@@ -7,7 +7,7 @@
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/capture/MindCaptureIngest.h"
-#include "foundation/navigation/MindChatDraftController.h"
+#include "mind/chat/MindChatDraftController.h"
 #include "mind/client/MindClient.h"
 #include "mind/client/MindHttp.h"
 #include "mind/MindHost.h"

@@ -7,7 +7,7 @@
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
 #include "foundation/L10n/UiText.h"
-#include "foundation/navigation/SelfBioDraftController.h"
+#include "self/window/SelfBioDraftController.h"
 #include "mind/chat/MindChatVoiceCapture.h"
 #include "self/errors/SelfTelemetry.h"
 #include "self/voice/SelfLiveMode.h"

@@ -17,7 +17,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/PickedButton.h"
 #include "voice/ui/VoiceUiText.h"
-#include "foundation/navigation/VoiceDraftController.h"
+#include "voice/window/VoiceDraftController.h"
 #include "foundation/ui/DeleteConfirmation.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "voice/library/VoiceLibrary.h"

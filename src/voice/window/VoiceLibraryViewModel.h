@@ -16,7 +16,7 @@
 
 #include "dictation/cloud/CloudEngineClient.h"
 #include "dictation/cloud/DictationContextPayload.h"
-#include "foundation/navigation/VoiceLibraryDraftModel.h"
+#include "voice/window/VoiceLibraryDraftModel.h"
 #include "mind/records/NotebookRecords.h"
 #include "notes/services/NotesStructureService.h"
 #include "storage/HistoryEntry.h"

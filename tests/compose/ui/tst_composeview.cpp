@@ -9,7 +9,7 @@
 
 #include "compose/ui/ComposeView.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "foundation/navigation/ComposeDraftController.h"
+#include "compose/window/ComposeDraftController.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "support/FakeService.h"
 #include "support/TempHome.h"

@@ -1,6 +1,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "account/AuthStore.h"
@@ -14,6 +15,7 @@
 #include "dictation/insertion/TextInsertionService.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/DictationDelivery.h"
+#include "dictation/session/DictationHistorySync.h"
 #include "dictation/session/VoiceLibraryServices.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigStore.h"
@@ -34,6 +36,19 @@ using test::FakeResponse;
 namespace {
 
 using murmela::test::t;
+
+// Records each history push it is asked for.
+class RecordingHistorySync final : public DictationHistorySync
+{
+public:
+    QCoro::Task<void> syncHistory(QString baseURL, QString token) override
+    {
+        pushes.append({baseURL, token});
+        co_return;
+    }
+
+    QList<QPair<QString, QString>> pushes; // base, token
+};
 
 // A voice library held in memory that finds notes and reminders by a leading word.
 class MemoryVoiceLibrary final : public VoiceLibraryServices
@@ -333,6 +348,22 @@ private Q_SLOTS:
         QTEST(asked, "asked");
         if (asked)
             QCOMPARE(bookedBefore, 1);
+    }
+
+    // A signed-in dictation with the history sync on pushes the history through the installed
+    // sync, with the session's token for the configured service.
+    void aSignedInDictationPushesTheHistory()
+    {
+        RoutingRig rig;
+        RecordingHistorySync sync;
+        DictationHistorySync::install(&sync);
+        const auto uninstall = qScopeGuard([] { DictationHistorySync::install(nullptr); });
+        rig.configStore->config().cloudHistorySync = true;
+        rig.route(QStringLiteral("see you soon"), QStringLiteral("See you soon."));
+        QTRY_COMPARE(sync.pushes.size(), 1);
+        QCOMPARE(sync.pushes.first().first, rig.base);
+        QVERIFY(!sync.pushes.first().second.isEmpty());
+        QCOMPARE(rig.history().size(), 1);
     }
 
     // Without the voice library's services the dictation is booked as ever, and nothing is

@@ -6,8 +6,6 @@
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 #include "base/UserDefaults.h"
-#include "foundation/navigation/ComposeDraftController.h"
-#include "foundation/navigation/InsightsDraftController.h"
 #include "foundation/navigation/NavRailPreferences.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "ScriptedCoordinator.h"
@@ -203,32 +201,6 @@ private Q_SLOTS:
         QVERIFY2(log.contains(u"[ERROR] Quit flush of notes failed: note could not be written"_s), qPrintable(log));
         QVERIFY2(log.contains(u"[ERROR] Quit flush of graph failed: graph store gone"_s), qPrintable(log));
         QCOMPARE(log.count(u"[ERROR]"_s), 2);
-    }
-
-    void standardQuitStepsFlushTheSharedControllers()
-    {
-        NavigationOrchestrator orchestrator;
-        orchestrator.installStandardQuitSteps();
-        QVERIFY(!orchestrator.hasQuitFlushStep(QuitFlushStep::Notes));
-        QVERIFY(!orchestrator.hasQuitFlushStep(QuitFlushStep::TeamNotes));
-        QVERIFY(orchestrator.hasQuitFlushStep(QuitFlushStep::Insights));
-
-        const ComposeDraft draft {u"rewrite"_s, {}, u"friendlier"_s, {}, u"Hi all"_s};
-        ComposeDraftController::shared().setDraft(draft);
-        InsightsDraftController::shared().updateTab(u"voice"_s);
-        QCOMPARE(DirtyStateRegistry::shared().dirtyState(NavigationSection::Compose), DirtyState::dirty());
-
-        orchestrator.flushAllDraftsOnTerminate();
-
-        QCOMPARE(ComposeDraftController::storedDraft(), draft);
-        const auto states = DirtyStateRegistry::shared().states();
-        QCOMPARE(states.value(NavigationSection::Compose), DirtyState::clean());
-        QCOMPARE(states.value(NavigationSection::Insights), DirtyState::clean());
-        // Controllers not used before are created by the flush and register themselves.
-        for (NavigationSection section : {NavigationSection::Mind, NavigationSection::SelfSection,
-                 NavigationSection::Graph, NavigationSection::Clipboard, NavigationSection::Voice})
-            QVERIFY(DirtyStateRegistry::shared().coordinator(section));
-        QCOMPARE(test::loggedText().count(u"[ERROR]"_s), 0);
     }
 
     void navRailPreferenceIsStoredAtOnce()

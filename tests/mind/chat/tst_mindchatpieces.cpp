@@ -2,7 +2,7 @@
 
 #include "base/UserDefaults.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
-#include "foundation/navigation/MindChatDraftController.h"
+#include "mind/chat/MindChatDraftController.h"
 #include "mind/chat/MindChatPieces.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"

@@ -17,7 +17,7 @@
 #include "dictation/engines/LocalEngine.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
-#include "foundation/navigation/SelfBioDraftController.h"
+#include "self/window/SelfBioDraftController.h"
 #include "mind/FakeSecretBackend.h"
 #include "mind/chat/MindChatVoiceCapture.h"
 #include "platform/FeedbackOutput.h"

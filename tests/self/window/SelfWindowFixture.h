@@ -6,7 +6,7 @@
 #include <QJsonObject>
 
 #include "foundation/navigation/DirtyStateRegistry.h"
-#include "foundation/navigation/SelfBioDraftController.h"
+#include "self/window/SelfBioDraftController.h"
 #include "self/window/SelfWindowModel.h"
 #include "support/FakeService.h"
 #include "support/TempHome.h"

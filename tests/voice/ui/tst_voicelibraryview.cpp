@@ -12,7 +12,7 @@
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
-#include "foundation/navigation/VoiceDraftController.h"
+#include "voice/window/VoiceDraftController.h"
 #include "support/TestMain.h"
 #include "voice/library/VoiceLibrary.h"
 #include "voice/ui/VoiceItemDetailPane.h"

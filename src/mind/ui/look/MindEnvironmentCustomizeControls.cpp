@@ -18,7 +18,7 @@
 
 #include "base/Coro.h"
 #include "foundation/appearance/AppearanceStore.h"
-#include "foundation/appearance/MindEnvironmentHexColor.h"
+#include "mind/style/MindEnvironmentHexColor.h"
 #include "foundation/appearance/ReadableInk.h"
 #include "foundation/ui/PickedButton.h"
 #include "mind/ui/MindPanePieces.h"

@@ -16,7 +16,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
-#include "foundation/navigation/GraphDraftController.h"
+#include "self/graph/GraphDraftController.h"
 #include "self/errors/SelfApiErrors.h"
 
 namespace murmela {

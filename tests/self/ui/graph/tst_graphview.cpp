@@ -10,7 +10,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
-#include "foundation/navigation/GraphDraftController.h"
+#include "self/graph/GraphDraftController.h"
 #include "self/ui/graph/GraphView.h"
 #include "support/FakeService.h"
 #include "support/TempHome.h"

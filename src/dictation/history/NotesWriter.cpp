@@ -1,0 +1,30 @@
+#include "dictation/history/NotesWriter.h"
+
+namespace murmela {
+
+namespace {
+
+// Stands in while the application has no notes store: it makes no note and says so.
+class AbsentNotesWriter final : public NotesWriter
+{
+public:
+    std::optional<QString> appendVoiceCapture(const QString &, const QString &) override { return std::nullopt; }
+    std::optional<QString> createNoteFromSnippet(const QString &, const QString &) override { return std::nullopt; }
+};
+
+NotesWriter *g_writer = nullptr;
+
+} // namespace
+
+NotesWriter &NotesWriter::installed()
+{
+    static AbsentNotesWriter absent;
+    return g_writer ? *g_writer : absent;
+}
+
+void NotesWriter::install(NotesWriter *writer)
+{
+    g_writer = writer;
+}
+
+} // namespace murmela

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+
+#include "dictation/history/NotesWriter.h"
+
+namespace murmela::test {
+
+// Records every note asked for and makes it, or refuses when told to fail.
+class RecordingNotesWriter final : public NotesWriter
+{
+public:
+    bool fail = false;
+    QList<QPair<QString, QString>> captures; // text, folder
+    QList<QPair<QString, QString>> snippets; // trigger, expansion
+
+    std::optional<QString> appendVoiceCapture(const QString &text, const QString &folderID) override
+    {
+        captures.append({text, folderID});
+        return answer(captures.size());
+    }
+    std::optional<QString> createNoteFromSnippet(const QString &trigger, const QString &expansion) override
+    {
+        snippets.append({trigger, expansion});
+        return answer(snippets.size());
+    }
+
+private:
+    std::optional<QString> answer(qsizetype n) const
+    {
+        return fail ? std::nullopt : std::optional(QStringLiteral("note-%1").arg(n));
+    }
+};
+
+} // namespace murmela::test
