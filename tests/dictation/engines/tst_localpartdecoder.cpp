@@ -183,6 +183,9 @@ private Q_SLOTS:
             << QList<double> {} << true << QStringLiteral("one two") << 2 << 3810;
         QTest::newRow("the pause grows into a cut")
             << QList<double> {-0.5, 1.0} << false << QStringLiteral("one two three") << 3 << 3810;
+        // The quiet after the last cut holds nothing to decode.
+        QTest::newRow("the pause grows into a cut and the recording ends in it")
+            << QList<double> {-0.5, -1.0} << false << QStringLiteral("one two") << 2 << 3810;
         // The second part starts where the first was cut, 0.3 s into its pause; decoded at
         // release, 0.1 s before its first sound.
         QTest::newRow("a sound follows") << QList<double> {1.0} << false << QStringLiteral("one three") << 3 << 4190;
