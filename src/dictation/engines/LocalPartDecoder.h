@@ -50,11 +50,11 @@ public:
     /// Cuts made so far.
     int cutCount() const;
 
-    /// The recording has ended and its file is complete: decodes the part still open, waits for
-    /// the others and joins their texts in order into one transcript, its segments timed from the
-    /// start of the recording. None when the recording was never cut (it is decoded whole, as
-    /// before), when a part failed or was cancelled, or when the parts heard nothing: the caller
-    /// then decodes the whole file. Survives the decoder's destruction (it then gives none).
+    /// The recording has ended and its file is complete: decodes the part still open (or takes its
+    /// decode ahead, waiting for it if it still runs), waits for the others and joins their texts in order into one
+    /// transcript, its segments timed from the start of the recording. None when the recording was never cut (it is
+    /// decoded whole, as before), when a part failed or was cancelled, or when the parts heard nothing: the caller then
+    /// decodes the whole file. Survives the decoder's destruction (it then gives none).
     static QCoro::Task<std::optional<LocalTranscription>> finish(std::shared_ptr<LocalPartDecoder> decoder);
 
 private:
@@ -68,6 +68,7 @@ private:
     static void readNewSamples(State &state);
     // A cut at `cut`: the part before it may be decoded.
     static void closeAt(State &state, std::size_t cut);
+    // Where the part still open is to be decoded ahead up to, now; none when it is not.
     static std::optional<std::size_t> aheadWanted(const State &state);
     static void startDraining(const std::shared_ptr<State> &state);
     static QCoro::Task<void> drain(std::shared_ptr<State> state);
