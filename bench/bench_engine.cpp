@@ -14,7 +14,8 @@
 // set), over the librivox recordings and over the package's other voice (the five card names
 // and goforward.raw). Moonshine is also scored as a dictation is decoded while the user speaks:
 // each recording cut at its pauses and decoded a part at a time, for several pause lengths, on the
-// five files and on the five read one after another. Run by hand: build/bench/bench_engine.
+// five files and on the five read one after another (also with the key let go 0.3 s after the
+// last word, where the last part closes in that pause). Run by hand: build/bench/bench_engine.
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QCoreApplication>
@@ -481,6 +483,7 @@ struct InParts
     QStringList longHeard; // the five files read one after another
     int longParts = 0;
     double longSeconds = 0; // decode time of the long recording
+    QStringList letGoHeard; // the same, the key let go 0.3 s after the last word
 };
 std::vector<InParts> g_inParts;
 QStringList g_longReference;
@@ -510,7 +513,14 @@ std::pair<QStringList, int> transcribeInParts(LocalEngine &engine, const std::ve
     settings.pauseSamples = size_t(pauseSeconds * 16000);
     murmela::PauseSegmenter segmenter(settings);
     std::vector<size_t> cuts = segmenter.feed(samples.data(), samples.size());
-    cuts.push_back(samples.size());
+    // As at the release: a recording never cut is decoded whole; else the last part closes in
+    // the pause the recording ends in, and the quiet after the last cut is not decoded.
+    if (cuts.empty())
+        cuts.push_back(samples.size());
+    else if (const std::optional<size_t> closing = segmenter.cutIfEndedNow())
+        cuts.push_back(*closing);
+    else if (segmenter.soundSinceCut())
+        cuts.push_back(samples.size());
     QStringList heard;
     size_t begin = 0;
     for (const size_t end : cuts) {
@@ -534,6 +544,8 @@ void moonshineInParts(benchmark::State &state)
         longPcm.insert(longPcm.end(), pcm.begin(), pcm.end());
         g_longReference += sample.reference;
     }
+    std::vector<qint16> letGoPcm = longPcm;
+    letGoPcm.insert(letGoPcm.end(), size_t(16000 * 0.3), 0);
     for (auto _ : state) {
         g_inParts.clear();
         QElapsedTimer timer;
@@ -551,6 +563,7 @@ void moonshineInParts(benchmark::State &state)
             timer.restart();
             std::tie(figures.longHeard, figures.longParts) = transcribeInParts(engine, longPcm, pause);
             figures.longSeconds = double(timer.nsecsElapsed()) / 1e9;
+            figures.letGoHeard = transcribeInParts(engine, letGoPcm, pause).first;
             g_inParts.push_back(figures);
         }
     }
@@ -564,11 +577,13 @@ void printInParts()
         100.0 * longErrors / double(std::max<qsizetype>(1, g_longReference.size())), g_longWholeSeconds * 1000);
     for (const InParts &figures : g_inParts) {
         std::printf("  pause %.1f s: five files WER %5.1f %% in %2d parts; read one after another WER %5.1f %% in "
-                    "%2d parts (all parts' decode %5.0f ms)\n",
+                    "%2d parts (all parts' decode %5.0f ms); let go 0.3 s after WER %5.1f %%\n",
             figures.pauseSeconds, wordErrorRate(figures.heard), figures.parts,
             100.0 * double(editDistance(g_longReference, figures.longHeard))
                 / double(std::max<qsizetype>(1, g_longReference.size())),
-            figures.longParts, figures.longSeconds * 1000);
+            figures.longParts, figures.longSeconds * 1000,
+            100.0 * double(editDistance(g_longReference, figures.letGoHeard))
+                / double(std::max<qsizetype>(1, g_longReference.size())));
     }
 }
 

@@ -25,6 +25,24 @@ constexpr std::size_t kLeadSamples = 16000 / 10;
 
 } // namespace
 
+// The open part decoded up to where its pause would close it, before it is known to close there.
+struct LocalPartDecoder::Ahead
+{
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::stop_source stop;
+    bool cut = false; // the part closed at `end`
+    bool decoded = false; // and `heard` is what it said
+    LocalTranscription heard;
+};
+
+// How a part's decode ended: `failed` for an error, a cancel or a stop.
+struct LocalPartDecoder::Heard
+{
+    bool failed = false;
+    LocalTranscription transcription;
+};
+
 struct LocalPartDecoder::State
 {
     LocalEngine *engine = nullptr;
@@ -34,10 +52,11 @@ struct LocalPartDecoder::State
     QFile recording;
     bool opened = false;
     QByteArray carry; // half a sample read at the end of the file
-    std::vector<std::int16_t> pending; // the samples from `pendingStart` on, not yet sent to a decode
+    std::vector<std::int16_t> pending; // the samples from `pendingStart` on, not yet closed as a part
     std::size_t pendingStart = 0;
     std::size_t closedUpTo = 0; // the last cut: what lies before it may be decoded
     int cuts = 0;
+    bool ended = false; // the recording has ended: nothing more is decoded ahead
 
     struct Part
     {
@@ -47,6 +66,7 @@ struct LocalPartDecoder::State
     std::vector<Part> parts;
     bool failed = false;
     std::stop_source stop;
+    std::shared_ptr<Ahead> ahead; // running or decoded; none when a sound made it stale
     std::shared_ptr<Latch> draining; // fired when the running drain has ended; none when idle
     QStringList files; // part files that exist now
 };
@@ -75,6 +95,8 @@ LocalPartDecoder::~LocalPartDecoder()
 {
     // A decode in flight ends soon with Cancelled; what it would have said is not wanted.
     m_state->stop.request_stop();
+    if (m_state->ahead)
+        m_state->ahead->stop.request_stop();
     m_state->failed = true;
     for (const QString &file : std::as_const(m_state->files))
         QFile::remove(file);
@@ -120,14 +142,35 @@ void LocalPartDecoder::readNewSamples(State &state)
     std::transform(samples, samples + count, levels.begin(), [](std::int16_t s) { return float(s) / 32768.0f; });
     state.pending.insert(state.pending.end(), samples, samples + count);
     for (const std::size_t cut : state.segmenter.feed(levels.data(), count)) {
-        state.closedUpTo = cut;
+        closeAt(state, cut);
         ++state.cuts;
     }
+    // Still the open part only while the pause it ends in goes on, or once it grew into a cut.
+    if (const std::shared_ptr<Ahead> ahead = state.ahead;
+        ahead && !ahead->cut && ahead->end != state.segmenter.cutIfEndedNow()) {
+        ahead->stop.request_stop();
+        state.ahead.reset();
+    }
+}
+
+void LocalPartDecoder::closeAt(State &state, std::size_t cut)
+{
+    state.closedUpTo = cut;
+    if (state.ahead && state.ahead->end == cut)
+        state.ahead->cut = true;
+}
+
+std::optional<std::size_t> LocalPartDecoder::aheadWanted(const State &state)
+{
+    // A recording never cut is decoded whole, and so is not decoded ahead either.
+    if (state.ended || state.failed || state.cuts == 0 || state.ahead || state.closedUpTo != state.pendingStart)
+        return std::nullopt;
+    return state.segmenter.cutIfEndedNow();
 }
 
 void LocalPartDecoder::startDraining(const std::shared_ptr<State> &state)
 {
-    if (state->draining || state->failed || state->closedUpTo <= state->pendingStart)
+    if (state->draining || state->failed || (state->closedUpTo <= state->pendingStart && !aheadWanted(*state)))
         return;
     state->draining = std::make_shared<Latch>();
     detach(drain(state), QStringLiteral("On-device decode of a recording's part"));
@@ -136,22 +179,52 @@ void LocalPartDecoder::startDraining(const std::shared_ptr<State> &state)
 QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
 {
     const std::shared_ptr<Latch> done = state->draining;
-    // Whatever closed while a part decoded goes to the next decode as one part.
-    while (!state->failed && state->closedUpTo > state->pendingStart) {
-        auto pendingPart = decodePart(state, state->pendingStart, state->closedUpTo);
-        co_await std::move(pendingPart);
+    while (!state->failed) {
+        if (state->closedUpTo > state->pendingStart) {
+            // The part decoded ahead closed where it was decoded to: that decode is the part's.
+            if (const std::shared_ptr<Ahead> ahead = state->ahead; ahead && ahead->cut && ahead->decoded) {
+                state->ahead.reset();
+                closePart(*state, ahead->end, std::move(ahead->heard));
+                continue;
+            }
+            // Whatever closed while a part decoded goes to the next decode as one part.
+            const std::size_t end = state->closedUpTo;
+            auto pendingPart = decodeRange(state, state->pendingStart, end, state->stop.get_token());
+            Heard heard = co_await std::move(pendingPart);
+            if (heard.failed)
+                state->failed = true;
+            else
+                closePart(*state, end, std::move(heard.transcription));
+            continue;
+        }
+        const std::optional<std::size_t> end = aheadWanted(*state);
+        if (!end)
+            break;
+        const auto ahead = std::make_shared<Ahead>();
+        ahead->begin = state->pendingStart;
+        ahead->end = *end;
+        state->ahead = ahead;
+        auto pendingAhead = decodeRange(state, ahead->begin, ahead->end, ahead->stop.get_token());
+        Heard heard = co_await std::move(pendingAhead);
+        // A decode ahead that failed is simply not used: the part is decoded again when it closes.
+        if (state->ahead == ahead && !heard.failed) {
+            ahead->decoded = true;
+            ahead->heard = std::move(heard.transcription);
+        } else if (state->ahead == ahead) {
+            state->ahead.reset();
+        }
     }
     if (state->draining == done)
         state->draining.reset();
     done->fire();
 }
 
-QCoro::Task<void> LocalPartDecoder::decodePart(std::shared_ptr<State> state, std::size_t begin, std::size_t end)
+QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
+    std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop)
 {
     const std::size_t count = std::min(end, state->pendingStart + state->pending.size()) - begin;
-    QByteArray pcm(reinterpret_cast<const char *>(state->pending.data()), qsizetype(count * 2));
-    state->pending.erase(state->pending.begin(), state->pending.begin() + std::ptrdiff_t(count));
-    state->pendingStart = begin + count;
+    const auto *first = state->pending.data() + (begin - state->pendingStart);
+    QByteArray pcm(reinterpret_cast<const char *>(first), qsizetype(count * 2));
 
     // Private (0600) and beside the recording, which is as private; removed as soon as it is read.
     QTemporaryFile file(QFileInfo(state->wavPath).dir().filePath(QStringLiteral("murmela-part-XXXXXX.wav")));
@@ -159,31 +232,39 @@ QCoro::Task<void> LocalPartDecoder::decodePart(std::shared_ptr<State> state, std
         || file.write(AudioRecorder::wavHeader(quint32(pcm.size())) + pcm) != AudioRecorder::kHeaderSize + pcm.size()
         || !file.flush()) {
         MurmelaLog::error(QStringLiteral("LocalSTT part: the part could not be written"));
-        state->failed = true;
-        co_return;
+        co_return Heard {.failed = true};
     }
     const QString path = file.fileName();
     file.close();
     state->files.append(path);
-    LocalTranscription heard;
+    Heard heard;
     try {
-        auto pendingTranscribe = state->engine->transcribePart(path, state->language, state->stop.get_token());
-        heard = co_await std::move(pendingTranscribe);
+        auto pendingTranscribe = state->engine->transcribePart(path, state->language, stop);
+        heard.transcription = co_await std::move(pendingTranscribe);
     } catch (const LocalEngineError &error) {
         // A part of noise alone says nothing; any other end leaves the recording to a whole decode.
         if (error.kind() != LocalEngineError::Kind::EmptyResult) {
             if (error.kind() != LocalEngineError::Kind::Cancelled)
                 MurmelaLog::error(QStringLiteral("LocalSTT part failed: ") + error.message());
-            state->failed = true;
+            heard.failed = true;
         }
     } catch (const std::exception &error) {
         MurmelaLog::error(QStringLiteral("LocalSTT part failed: ") + describe(error));
-        state->failed = true;
+        heard.failed = true;
     }
     state->files.removeOne(path);
     QFile::remove(path);
+    co_return heard;
+}
+
+void LocalPartDecoder::closePart(State &state, std::size_t end, LocalTranscription heard)
+{
+    const std::size_t begin = state.pendingStart;
+    const std::size_t count = std::min(end - begin, state.pending.size());
+    state.pending.erase(state.pending.begin(), state.pending.begin() + std::ptrdiff_t(count));
+    state.pendingStart = end;
     if (!heard.text.isEmpty())
-        state->parts.push_back({begin, std::move(heard)});
+        state.parts.push_back({begin, std::move(heard)});
 }
 
 QCoro::Task<void> LocalPartDecoder::drained(std::shared_ptr<State> state)
@@ -205,27 +286,32 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     // The decoder may go while this waits: from here on only the state is used.
     decoder.reset();
     readNewSamples(*state);
+    state->ended = true;
     if (state->cuts == 0 || state->failed)
         co_return std::nullopt;
     // The parts closed before are decoded first, one at a time as ever.
     auto pendingDrained = drained(state);
     co_await std::move(pendingDrained);
-    // The part still open closes with the recording. The quiet before its first sound is what
-    // was left of the pause: only a little of it is kept, so that the one decode the user waits
-    // for has no more to do than it must (the engine puts its own silence before the words).
     if (state->failed)
         co_return std::nullopt;
-    const std::size_t end = state->pendingStart + state->pending.size();
-    const std::optional<std::size_t> sound = state->segmenter.soundSinceCut();
-    if (sound && state->pendingStart == state->closedUpTo) {
+    if (const std::optional<std::size_t> closing = state->segmenter.cutIfEndedNow()) {
+        // The recording ends in a pause: its last part closes where a cut in that pause lies, as
+        // a part decoded ahead was (the quiet after it holds nothing to decode).
+        closeAt(*state, *closing);
+    } else if (const std::optional<std::size_t> sound = state->segmenter.soundSinceCut()) {
+        // It ends in speech: the part still open closes with the recording. The quiet before its
+        // first sound is what was left of the pause: only a little of it is kept, so that the one
+        // decode the user waits for has no more to do than it must (the engine puts its own
+        // silence before the words).
+        const std::size_t end = state->pendingStart + state->pending.size();
         const std::size_t from = *sound > kLeadSamples ? *sound - kLeadSamples : 0;
         if (from > state->pendingStart && from < end) {
             state->pending.erase(
                 state->pending.begin(), state->pending.begin() + std::ptrdiff_t(from - state->pendingStart));
             state->pendingStart = from;
         }
+        state->closedUpTo = end;
     }
-    state->closedUpTo = end;
     auto pendingLast = drained(state);
     co_await std::move(pendingLast);
     if (state->failed || state->parts.empty())

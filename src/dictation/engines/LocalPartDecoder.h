@@ -21,10 +21,13 @@ class LocalEngine;
 // file as it grows (16 kHz mono 16-bit PCM after a 44-byte header), cuts it at the speaker's
 // pauses and has each closed part decoded, one at a time, while the recording goes on; parts that
 // close while a decode runs are decoded together next, so the engine is never given more than it
-// keeps up with. At the end only the part still open is left to decode. Each part is decoded from
-// a private file of its own by the engine's ordinary path, so its edges are trimmed and padded as a
-// whole recording's are. Destroying it cancels its decodes and removes every file it made. Main
-// thread.
+// keeps up with. At the end only the part still open is left to decode. A recording that ends in
+// a pause closes its last part where a cut would lie in that pause; so once a pause reaches that
+// far, the open part is decoded ahead up to there, and that decode is the part's if the pause
+// grows into a cut or the recording ends in it, and is dropped as soon as a sound follows. Each
+// part is decoded from a private file of its own by the engine's ordinary path, so its edges are
+// trimmed and padded as a whole recording's are. Destroying it cancels its decodes and removes
+// every file it made. Main thread.
 class LocalPartDecoder final : public QObject
 {
     Q_OBJECT
@@ -47,23 +50,35 @@ public:
     /// Cuts made so far.
     int cutCount() const;
 
-    /// The recording has ended and its file is complete: decodes the part still open, waits for
-    /// the others and joins their texts in order into one transcript, its segments timed from the
-    /// start of the recording. None when the recording was never cut (it is decoded whole, as
-    /// before), when a part failed or was cancelled, or when the parts heard nothing: the caller
-    /// then decodes the whole file. Survives the decoder's destruction (it then gives none).
+    /// The recording has ended and its file is complete: decodes the part still open (or takes its
+    /// decode ahead, waiting for it if it still runs), waits for the others and joins their texts in order into one
+    /// transcript, its segments timed from the start of the recording. None when the recording was never cut (it is
+    /// decoded whole, as before), when a part failed or was cancelled, or when the parts heard nothing: the caller then
+    /// decodes the whole file. Survives the decoder's destruction (it then gives none).
     static QCoro::Task<std::optional<LocalTranscription>> finish(std::shared_ptr<LocalPartDecoder> decoder);
 
 private:
     struct State;
 
+    struct Ahead;
+    struct Heard;
+
     void poll();
+    // Reads what the recorder appended and drops a decode ahead that a sound made stale.
     static void readNewSamples(State &state);
+    // A cut at `cut`: the part before it may be decoded.
+    static void closeAt(State &state, std::size_t cut);
+    // Where the part still open is to be decoded ahead up to, now; none when it is not.
+    static std::optional<std::size_t> aheadWanted(const State &state);
     static void startDraining(const std::shared_ptr<State> &state);
     static QCoro::Task<void> drain(std::shared_ptr<State> state);
     // Starts the drain of what is closed and waits until nothing is left to decode.
     static QCoro::Task<void> drained(std::shared_ptr<State> state);
-    static QCoro::Task<void> decodePart(std::shared_ptr<State> state, std::size_t begin, std::size_t end);
+    // Decodes the samples [begin, end) as a part, leaving them pending.
+    static QCoro::Task<Heard> decodeRange(
+        std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop);
+    // The pending samples up to `end` are decoded: their text joins the parts.
+    static void closePart(State &state, std::size_t end, LocalTranscription heard);
 
     std::shared_ptr<State> m_state;
     QTimer m_poll;

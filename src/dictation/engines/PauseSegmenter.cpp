@@ -39,6 +39,14 @@ std::vector<std::size_t> PauseSegmenter::feed(const float *samples, std::size_t 
     return cuts;
 }
 
+std::optional<std::size_t> PauseSegmenter::cutIfEndedNow() const
+{
+    const std::size_t quiet = m_quietWindows * m_settings.windowSamples;
+    if (!m_soundSinceCut || quiet == 0 || quiet < m_settings.pauseSamples / 2)
+        return std::nullopt;
+    return m_windows * m_settings.windowSamples - quiet + m_settings.pauseSamples / 2;
+}
+
 void PauseSegmenter::takeWindow(double level, std::vector<std::size_t> &cuts)
 {
     ++m_windows;
@@ -60,12 +68,10 @@ void PauseSegmenter::takeWindow(double level, std::vector<std::size_t> &cuts)
     ++m_quietWindows;
     if (!m_soundSinceCut || m_quietWindows * m_settings.windowSamples < m_settings.pauseSamples)
         return;
-    const std::size_t end = m_windows * m_settings.windowSamples;
-    const std::size_t quietStart = end - m_quietWindows * m_settings.windowSamples;
+    const std::size_t quietStart = (m_windows - m_quietWindows) * m_settings.windowSamples;
     if (quietStart - m_partSoundStart < m_settings.minimumPartSamples)
         return;
-    const std::size_t cut = quietStart + m_settings.pauseSamples / 2;
-    cuts.push_back(cut);
+    cuts.push_back(*cutIfEndedNow());
     m_soundSinceCut = false;
 }
 

@@ -36,6 +36,10 @@ public:
     {
         return m_soundSinceCut ? std::optional<std::size_t>(m_partSoundStart) : std::nullopt;
     }
+    /// Where the recording would be cut if it ended now: when what was fed ends in quiet after
+    /// sound since the last cut, and the quiet has reached as far as a cut lies into a pause, that
+    /// place (where a cut will be made, should the pause grow long enough). None otherwise.
+    std::optional<std::size_t> cutIfEndedNow() const;
 
 private:
     void takeWindow(double level, std::vector<std::size_t> &cuts);

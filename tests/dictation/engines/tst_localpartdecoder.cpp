@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "dictation/audio/AudioRecorder.h"
@@ -67,6 +68,15 @@ LocalPartDecoder::Settings fastPolling()
 QStringList filesIn(const QTemporaryDir &dir)
 {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+}
+
+// A decode saying `text`, its one segment from the start of its part; `hangs`: not before it is
+// released (or stopped).
+FakeSpeechBackend::Step saying(const QString &text, bool hangs = false)
+{
+    FakeSpeechBackend::Step step = hangs ? FakeSpeechBackend::hang(true, text) : FakeSpeechBackend::text(text);
+    step.results.first().segments = {{0.0f, 0.5f, text}};
+    return step;
 }
 
 struct Rig
@@ -155,6 +165,74 @@ private Q_SLOTS:
         QCOMPARE(rig.backend->decodeCount(), 3);
     }
 
+    // Once the pause after a part reaches where its cut would lie, the part is decoded up to there
+    // while the user may still go on: that decode is the part's when the recording ends in the
+    // pause (waited for if it still runs) or the pause grows into the cut, and it is dropped for
+    // a decode at release when a sound follows.
+    void theOpenPartIsDecodedAheadInItsPause_data()
+    {
+        QTest::addColumn<QList<double>>("after"); // what is recorded after half a pause
+        QTest::addColumn<bool>("aheadRuns"); // the decode ahead has not ended by then
+        QTest::addColumn<QString>("joined");
+        QTest::addColumn<int>("decodes");
+        QTest::addColumn<int>("secondPartStartMS");
+
+        QTest::newRow("the recording ends in the pause")
+            << QList<double> {} << false << QStringLiteral("one two") << 2 << 3810;
+        QTest::newRow("it ends in the pause while the decode ahead runs")
+            << QList<double> {} << true << QStringLiteral("one two") << 2 << 3810;
+        QTest::newRow("the pause grows into a cut")
+            << QList<double> {-0.5, 1.0} << false << QStringLiteral("one two three") << 3 << 3810;
+        // The quiet after the last cut holds nothing to decode.
+        QTest::newRow("the pause grows into a cut and the recording ends in it")
+            << QList<double> {-0.5, -1.0} << false << QStringLiteral("one two") << 2 << 3810;
+        // The second part starts where the first was cut, 0.3 s into its pause; decoded at
+        // release, 0.1 s before its first sound.
+        QTest::newRow("a sound follows") << QList<double> {1.0} << false << QStringLiteral("one three") << 3 << 4190;
+        QTest::newRow("a sound follows while the decode ahead runs")
+            << QList<double> {1.0} << true << QStringLiteral("one three") << 3 << 4190;
+    }
+
+    void theOpenPartIsDecodedAheadInItsPause()
+    {
+        QFETCH(QList<double>, after);
+        QFETCH(bool, aheadRuns);
+        QFETCH(QString, joined);
+        QFETCH(int, decodes);
+        QFETCH(int, secondPartStartMS);
+        Rig rig;
+        rig.backend->addDecode(saying(QStringLiteral("one")));
+        rig.backend->addDecode(saying(QStringLiteral("two"), aheadRuns));
+        rig.backend->addDecode(saying(QStringLiteral("three")));
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPolling());
+        recording.append(3.5);
+        recording.append(-0.8);
+        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 1);
+        recording.append(3.2);
+        recording.append(-0.35);
+        QTRY_COMPARE(rig.backend->decodeCount(), 2);
+        if (!aheadRuns)
+            QTRY_COMPARE(rig.backend->finishedDecodeCount(), 2);
+        for (const double seconds : after)
+            recording.append(seconds);
+        if (aheadRuns && !after.isEmpty()) {
+            // The sound made it stale: it is stopped, not waited for.
+            QTRY_COMPARE(rig.backend->finishedDecodeCount(), 2);
+        }
+        if (after.size() > 1)
+            QTRY_COMPARE(decoder->cutCount(), 2);
+        // A decode still running at the release ends while the release waits for it.
+        QTimer::singleShot(0, [&rig] { rig.backend->release(); });
+
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QVERIFY(heard);
+        QCOMPARE(heard->text, joined);
+        QCOMPARE(rig.backend->decodeCount(), decodes);
+        QCOMPARE(heard->pauseSegments.at(1).startMS, secondPartStartMS);
+        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
     void whatCannotBeJoinedIsLeftToTheWholeDecode_data()
     {
         QTest::addColumn<QList<double>>("stretches");
@@ -193,19 +271,32 @@ private Q_SLOTS:
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
+    void aCancelDuringAPartsDecodeLeavesNothingBehind_data()
+    {
+        QTest::addColumn<QList<double>>("stretches");
+        QTest::addColumn<int>("decodeStopped"); // the decode running at the cancel, counted from one
+
+        QTest::newRow("a closed part's") << QList<double> {3.5, -0.8} << 1;
+        QTest::newRow("the open part's, decoded ahead in its pause") << QList<double> {3.5, -0.8, 2.0, -0.35} << 2;
+    }
+
     void aCancelDuringAPartsDecodeLeavesNothingBehind()
     {
+        QFETCH(QList<double>, stretches);
+        QFETCH(int, decodeStopped);
         Rig rig;
+        for (int i = 1; i < decodeStopped; ++i)
+            rig.backend->addDecode(FakeSpeechBackend::text(QStringLiteral("before")));
         rig.backend->addDecode(FakeSpeechBackend::untilStopped());
         GrowingRecording recording(rig.wav);
         auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPolling());
-        recording.append(3.5);
-        recording.append(-0.8);
-        QTRY_COMPARE(rig.backend->decodeCount(), 1);
+        for (const double seconds : stretches)
+            recording.append(seconds);
+        QTRY_COMPARE(rig.backend->decodeCount(), decodeStopped);
 
-        // The user threw the recording away while its first part was being decoded.
+        // The user threw the recording away while its part was being decoded.
         decoder.reset();
-        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 1);
+        QTRY_COMPARE(rig.backend->finishedDecodeCount(), decodeStopped);
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
         // The engine is free for the next dictation at once.
         rig.backend->addDecode(FakeSpeechBackend::text(QStringLiteral("next")));

@@ -1,4 +1,5 @@
 #include <memory>
+#include <optional>
 #include <random>
 
 #include <QDir>
@@ -222,16 +223,29 @@ private Q_SLOTS:
     }
 
     // A recording cut at its pauses and decoded a part at a time, as while the user speaks, says
-    // what the whole recording decoded at once says.
+    // what the whole recording decoded at once says; so does one whose last part closes in the
+    // short pause the user lets go of the key in.
+    void partsDecodedAloneSayWhatTheWholeSays_data()
+    {
+        QTest::addColumn<double>("lastPause"); // seconds of quiet after the last sentence
+
+        QTest::newRow("ending in a pause that is cut") << 0.8;
+        QTest::newRow("ending in half a pause") << 0.3;
+    }
+
     void partsDecodedAloneSayWhatTheWholeSays()
     {
+        QFETCH(double, lastPause);
         QByteArray pcm;
         QStringList reference;
         const QByteArray pause(int(16000 * 2 * 0.8), '\0');
         for (const Sample &sample : librivox()) {
-            pcm += pcmOf(sample.path) + pause;
+            if (!pcm.isEmpty())
+                pcm += pause;
+            pcm += pcmOf(sample.path);
             reference += sample.reference;
         }
+        pcm += QByteArray(int(16000 * 2 * lastPause), '\0');
         std::vector<float> samples(size_t(pcm.size() / 2));
         const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
         for (size_t i = 0; i < samples.size(); ++i)
@@ -239,7 +253,12 @@ private Q_SLOTS:
         murmela::PauseSegmenter segmenter;
         std::vector<std::size_t> cuts = segmenter.feed(samples.data(), samples.size());
         QVERIFY2(cuts.size() >= 2, qPrintable(QStringLiteral("%1 cuts").arg(cuts.size())));
-        cuts.push_back(samples.size());
+        // As at the release: the last part closes in the pause it ends in; the quiet after the
+        // last cut is not decoded.
+        if (const std::optional<std::size_t> closing = segmenter.cutIfEndedNow())
+            cuts.push_back(*closing);
+        else if (segmenter.soundSinceCut())
+            cuts.push_back(samples.size());
         QStringList inParts;
         std::size_t begin = 0;
         for (const std::size_t end : cuts) {

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include <QtTest>
@@ -45,24 +46,34 @@ private Q_SLOTS:
         QTest::addColumn<QList<double>>("stretches");
         QTest::addColumn<float>("room");
         QTest::addColumn<QList<double>>("cutsAt"); // seconds
+        // Where the recording would close were it to end there; negative: nowhere.
+        QTest::addColumn<double>("ifEndedNow");
 
-        QTest::newRow("no audio") << QList<double> {} << 0.0f << QList<double> {};
-        QTest::newRow("silence alone") << QList<double> {-10.0} << 0.0f << QList<double> {};
-        QTest::newRow("a short dictation is never cut")
-            << QList<double> {-0.3, 2.0, -1.0, 1.5, -0.5} << 0.0f << QList<double> {};
-        QTest::newRow("a long sentence without a pause") << QList<double> {12.0} << 0.0f << QList<double> {};
+        QTest::newRow("no audio") << QList<double> {} << 0.0f << QList<double> {} << -1.0;
+        QTest::newRow("silence alone") << QList<double> {-10.0} << 0.0f << QList<double> {} << -1.0;
+        QTest::newRow("a short dictation is never cut, but closes in its last pause")
+            << QList<double> {-0.3, 2.0, -1.0, 1.5, -0.5} << 0.0f << QList<double> {} << 5.1;
+        QTest::newRow("a long sentence without a pause") << QList<double> {12.0} << 0.0f << QList<double> {} << -1.0;
         // A pause of 0.6 s after 3 s of sound.
         QTest::newRow("gaps between words are no pause")
-            << QList<double> {1.0, -0.3, 1.0, -0.35, 1.5, -0.4, 2.0, -0.45, 1.0} << 0.0f << QList<double> {};
+            << QList<double> {1.0, -0.3, 1.0, -0.35, 1.5, -0.4, 2.0, -0.45, 1.0} << 0.0f << QList<double> {} << -1.0;
         QTest::newRow("a pause after a long part: cut in its first half")
-            << QList<double> {4.0, -0.8, 2.0} << 0.0f << QList<double> {4.3};
-        QTest::newRow("a long pause is cut once") << QList<double> {3.5, -5.0, 2.0} << 0.0f << QList<double> {3.8};
-        QTest::newRow("each long enough part ends at its pause")
-            << QList<double> {3.5, -0.7, 1.0, -0.7, 2.5, -1.0, 3.0, -0.7} << 0.0f << QList<double> {3.8, 8.7, 12.7};
+            << QList<double> {4.0, -0.8, 2.0} << 0.0f << QList<double> {4.3} << -1.0;
+        QTest::newRow("a long pause is cut once")
+            << QList<double> {3.5, -5.0, 2.0} << 0.0f << QList<double> {3.8} << -1.0;
+        QTest::newRow("each long enough part ends at its pause") << QList<double> {3.5, -0.7, 1.0, -0.7, 2.5, -1.0, 3.0,
+            -0.7} << 0.0f << QList<double> {3.8, 8.7, 12.7} << -1.0;
         QTest::newRow("silence before the first word counts for nothing")
-            << QList<double> {-4.0, 1.0, -1.0, 1.0} << 0.0f << QList<double> {};
-        QTest::newRow("in a noisy room") << QList<double> {4.0, -0.8, 2.0, -0.3, 1.0} << 0.01f << QList<double> {4.3};
-        QTest::newRow("noise alone is never a part") << QList<double> {-8.0} << 0.05f << QList<double> {};
+            << QList<double> {-4.0, 1.0, -1.0, 1.0} << 0.0f << QList<double> {} << -1.0;
+        QTest::newRow("in a noisy room") << QList<double> {4.0, -0.8, 2.0, -0.3, 1.0} << 0.01f << QList<double> {4.3}
+                                         << -1.0;
+        QTest::newRow("noise alone is never a part") << QList<double> {-8.0} << 0.05f << QList<double> {} << -1.0;
+        QTest::newRow("ending in half a pause: closes where its cut would lie")
+            << QList<double> {4.0, -0.8, 2.0, -0.35} << 0.0f << QList<double> {4.3} << 7.1;
+        QTest::newRow("ending in less than half a pause")
+            << QList<double> {4.0, -0.8, 2.0, -0.25} << 0.0f << QList<double> {4.3} << -1.0;
+        QTest::newRow("ending in half a pause of a noisy room")
+            << QList<double> {4.0, -0.8, 2.0, -0.4} << 0.01f << QList<double> {4.3} << 7.1;
     }
 
     void cutsOnlyAtPausesLongEnoughAfterPartsLongEnough()
@@ -70,6 +81,7 @@ private Q_SLOTS:
         QFETCH(QList<double>, stretches);
         QFETCH(float, room);
         QFETCH(QList<double>, cutsAt);
+        QFETCH(double, ifEndedNow);
         const std::vector<float> samples = recording(stretches, room);
 
         // Fed at once and in pieces of odd sizes, the cuts are the same.
@@ -91,6 +103,9 @@ private Q_SLOTS:
         for (const std::size_t cut : atOnce)
             seconds.append(std::round(double(cut) / kRate * 10.0) / 10.0);
         QCOMPARE(seconds, cutsAt);
+        const std::optional<std::size_t> closing = whole.cutIfEndedNow();
+        QCOMPARE(closing ? std::round(double(*closing) / kRate * 10.0) / 10.0 : -1.0, ifEndedNow);
+        QCOMPARE(pieces.cutIfEndedNow(), closing);
     }
 };
 
