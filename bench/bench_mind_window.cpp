@@ -441,10 +441,10 @@ int main(int argc, char **argv)
     const QList<MindClient::MindMapNode> mapNodes = murmela::bench::twentyThousandMapNodes();
     const auto dragSteps = &murmela::bench::paintedDragSteps;
     // As a user drags: the button pressed on the map and the pointer moved through the window
-    // system every 16 ms, 12 points at a time out along the map and back (so that what is dragged
-    // stays in view), then let go; the paint comes when the loop gets to it, the backdrop
-    // drifting meanwhile. Each step's time is its move, what the loop ran until the map was
-    // painted, and any frame of the drift that fell in.
+    // system every 16 ms, 12 points at a time leftwards along the map and back (so that what is
+    // dragged stays in view, and the pointer in the window), then let go; the paint comes when
+    // the loop gets to it, the backdrop drifting meanwhile. Each step's time is its move, what
+    // the loop ran until the map was painted, and any frame of the drift that fell in.
     const auto liveSteps = [](MindMapCanvasView *map) {
         QWindow *window = map->window()->windowHandle();
         const QPoint start = map->viewport()->mapTo(map->window(), map->viewport()->rect().center());
@@ -455,7 +455,7 @@ int main(int argc, char **argv)
             const int along = leg < 20 ? leg + 1 : 39 - leg;
             QElapsedTimer step;
             step.start();
-            QTest::mouseMove(window, start + QPoint(12 * along, along % 2 ? 3 : -3));
+            QTest::mouseMove(window, start - QPoint(12 * along, along % 2 ? 3 : -3));
             QCoreApplication::processEvents();
             steps.append(double(step.nsecsElapsed()) / 1e6);
             // The loop waits for the next move as the application's own does, not spinning.
