@@ -2,7 +2,8 @@
 // notebooks, then a notebook of 500 sources with a chat of 1,000 messages, both from the loopback
 // fake service. Times to the first paint, the longest main-thread stretch while each loads, and the
 // main-thread time of a scroll step (a wheel notch) in the chat and in the sources list; and the
-// library's grid scrolled as a user scrolls, a notch every 50 ms.
+// library's grid scrolled as a user scrolls, a notch every 50 ms; and a mind map of 20,000 nodes
+// dragged in the studio column, at the display's scale and again at a scale of 2.
 // A plain program: build/bench/bench_mind_window
 #include <algorithm>
 #include <cstdio>
@@ -16,9 +17,11 @@
 #include <QBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "BenchWindow.h"
 #include "MindMapDrag.h"
@@ -361,12 +364,19 @@ int main(int argc, char **argv)
         [&] { return view.model()->notebooks().size() == kNotebooks && !view.model()->loading(); });
     if (!library.done)
         return 2;
-    const Steps libraryStep = scrollSteps(longestScroll(view.router()->libraryHome()));
-    const UserScroll libraryUser = userScroll(longestScroll(view.router()->libraryHome()));
-    // The library sitting still in front, once its scroll's last loads have ended.
-    view.activateWindow();
-    pause(kQuietMs);
-    const double idleLibrary = idleShare(kIdleMs);
+    // The map's drag alone, as the run at a display scale of 2 does (below).
+    const bool mapOnly = qEnvironmentVariableIsSet("MURMELA_BENCH_MAP_ONLY");
+    Steps libraryStep;
+    UserScroll libraryUser;
+    double idleLibrary = 0;
+    if (!mapOnly) {
+        libraryStep = scrollSteps(longestScroll(view.router()->libraryHome()));
+        libraryUser = userScroll(longestScroll(view.router()->libraryHome()));
+        // The library sitting still in front, once its scroll's last loads have ended.
+        view.activateWindow();
+        pause(kQuietMs);
+        idleLibrary = idleShare(kIdleMs);
+    }
     const Opened notebook = open(
         view, [&] { view.model()->selectNotebook(QStringLiteral("n0")); },
         [&] {
@@ -402,42 +412,57 @@ int main(int argc, char **argv)
         QTest::qWait(1000);
         murmela::bench::TracingApplication::countEvents(false);
     }
-    const Steps chatStep = scrollSteps(longestScroll(view.chatColumn()));
-    const Steps sourcesStep = scrollSteps(longestScroll(view.router()->workspace()->sourcesColumn()));
-    // The open notebook sitting still: its window in front, then behind another one.
-    view.activateWindow();
-    // The scrolls' last loads (older messages, covers) end first: only the window at rest counts.
-    pause(kQuietMs);
-    const double idleInFront = idleShare(kIdleMs);
-    // A few seconds fall where the glows go fast or slow: a whole leg of their way, out or back,
-    // is what the window costs sitting still.
-    const double idleLeg = idleShare(MindBackdropModel::kLegMilliseconds);
+    Steps chatStep;
+    Steps sourcesStep;
+    double idleInFront = 0;
+    double idleLeg = 0;
+    if (!mapOnly) {
+        chatStep = scrollSteps(longestScroll(view.chatColumn()));
+        sourcesStep = scrollSteps(longestScroll(view.router()->workspace()->sourcesColumn()));
+        // The open notebook sitting still: its window in front, then behind another one.
+        view.activateWindow();
+        // The scrolls' last loads (older messages, covers) end first: only the window at rest counts.
+        pause(kQuietMs);
+        idleInFront = idleShare(kIdleMs);
+        // A few seconds fall where the glows go fast or slow: a whole leg of their way, out or back,
+        // is what the window costs sitting still.
+        idleLeg = idleShare(MindBackdropModel::kLegMilliseconds);
+    }
     QWidget other;
     other.resize(320, 200);
     other.show();
     other.activateWindow();
     QApplication::setActiveWindow(&other);
     pause(kSettleMs);
-    const double idleBehind = idleShare(kIdleMs);
+    const double idleBehind = mapOnly ? 0 : idleShare(kIdleMs);
 
     // A mind map of 20,000 nodes dragged: in the open notebook's studio column, then alone in a
     // window of its own, to tell what the window around it adds to a step.
     const QList<MindClient::MindMapNode> mapNodes = murmela::bench::twentyThousandMapNodes();
     const auto dragSteps = &murmela::bench::paintedDragSteps;
-    // As a live drag goes: a step every 16 ms through the event loop, the paint coming when the
-    // loop gets to it, the backdrop drifting meanwhile; each step's time is its move, what the
-    // loop ran until the map was painted, and any frame of the drift that fell in.
+    // As a user drags: the button pressed on the map and the pointer moved through the window
+    // system every 16 ms, 12 points at a time leftwards along the map and back (so that what is
+    // dragged stays in view, and the pointer in the window), then let go; the paint comes when
+    // the loop gets to it, the backdrop drifting meanwhile. Each step's time is its move, what
+    // the loop ran until the map was painted, and any frame of the drift that fell in.
     const auto liveSteps = [](MindMapCanvasView *map) {
+        QWindow *window = map->window()->windowHandle();
+        const QPoint start = map->viewport()->mapTo(map->window(), map->viewport()->rect().center());
+        QTest::mousePress(window, Qt::LeftButton, {}, start);
         QList<double> steps;
         for (int i = 0; i < 120; ++i) {
+            const int leg = i % 40;
+            const int along = leg < 20 ? leg + 1 : 39 - leg;
             QElapsedTimer step;
             step.start();
-            map->dragBy(QSizeF(i % 2 ? 12 : -12, 4));
+            QTest::mouseMove(window, start - QPoint(12 * along, along % 2 ? 3 : -3));
             QCoreApplication::processEvents();
             steps.append(double(step.nsecsElapsed()) / 1e6);
             // The loop waits for the next move as the application's own does, not spinning.
             pause(16);
         }
+        QTest::mouseRelease(window, Qt::LeftButton, {}, start);
+        QCoreApplication::processEvents();
         std::sort(steps.begin(), steps.end());
         return std::tuple(steps.at(steps.size() / 2), steps.at(steps.size() * 9 / 10), steps.last());
     };
@@ -464,6 +489,7 @@ int main(int argc, char **argv)
         drag.mapPaints = mapPaints.count;
         return drag;
     };
+    LiveDrag mapFirst;
     LiveDrag mapBehind;
     LiveDrag mapInFront;
     LiveDrag mapBehindAgain;
@@ -475,8 +501,9 @@ int main(int argc, char **argv)
         column->insertWidget(0, map);
         map->show();
         pause(kSettleMs);
-        mapInWindow = dragSteps(map);
-        // Behind the other window the drift holds still; in front it runs, unless a drag holds it.
+        // The map's first drag, as soon as it shows: what a first drag pays once is in it.
+        mapFirst = liveDrag(map);
+        // Behind the other window the drift holds still; in front it runs.
         mapBehind = liveDrag(map);
         other.hide();
         view.activateWindow();
@@ -491,6 +518,7 @@ int main(int argc, char **argv)
         QApplication::setActiveWindow(&other);
         pause(kSettleMs);
         mapBehindAgain = liveDrag(map);
+        mapInWindow = dragSteps(map);
         delete map;
     }
     std::pair<double, double> mapAlone;
@@ -503,39 +531,58 @@ int main(int argc, char **argv)
         delete map;
     }
 
-    std::printf("library of %d notebooks: opened and painted %.0f ms (longest main-thread stretch %.1f ms), "
-                "a paint %.1f ms, a scroll step %.2f ms median (main-thread CPU %.2f ms), %.2f ms longest\n",
-        kNotebooks, library.opened, library.stretch, library.paint, libraryStep.median, libraryStep.cpu,
-        libraryStep.longest);
-    std::printf("  library scrolled a notch every %d ms: a step %.2f ms median (main-thread CPU %.2f ms), "
-                "%.2f ms longest; longest main-thread stretch %.1f ms (CPU %.1f ms, from a %s)\n",
-        kUserPauseMs, libraryUser.median, libraryUser.cpu, libraryUser.longest, libraryUser.stretch,
-        libraryUser.stretchCpu, libraryUser.stretchIn);
-    std::printf("notebook of %d sources and %d messages: opened and painted %.0f ms (longest main-thread "
-                "stretch %.1f ms), a paint %.1f ms\n",
-        kSources, kMessages, notebook.opened, notebook.stretch, notebook.paint);
-    if (settled.slices >= 0)
-        std::printf("  settled: no slice pending %.1f ms after the first paint; longest main-thread stretch %.1f ms "
-                    "until %d ms later\n",
-            settled.slices, settled.stretch, kSettleMs);
-    std::printf("  chat scroll step %.2f ms median, %.2f ms longest; sources scroll step %.2f ms median, "
-                "%.2f ms longest\n",
-        chatStep.median, chatStep.longest, sourcesStep.median, sourcesStep.longest);
-    std::printf("  idle for %d s: %.1f %% of a core with the window in front, %.1f %% behind another window; "
-                "%.1f %% on the library in front\n",
-        kIdleMs / 1000, idleInFront, idleBehind, idleLibrary);
-    std::printf("  idle in front for a whole leg of the backdrop's drift (%d s): %.2f %% of a core\n",
-        MindBackdropModel::kLegMilliseconds / 1000, idleLeg);
+    if (!mapOnly) {
+        std::printf("library of %d notebooks: opened and painted %.0f ms (longest main-thread stretch %.1f ms), "
+                    "a paint %.1f ms, a scroll step %.2f ms median (main-thread CPU %.2f ms), %.2f ms longest\n",
+            kNotebooks, library.opened, library.stretch, library.paint, libraryStep.median, libraryStep.cpu,
+            libraryStep.longest);
+        std::printf("  library scrolled a notch every %d ms: a step %.2f ms median (main-thread CPU %.2f ms), "
+                    "%.2f ms longest; longest main-thread stretch %.1f ms (CPU %.1f ms, from a %s)\n",
+            kUserPauseMs, libraryUser.median, libraryUser.cpu, libraryUser.longest, libraryUser.stretch,
+            libraryUser.stretchCpu, libraryUser.stretchIn);
+        std::printf("notebook of %d sources and %d messages: opened and painted %.0f ms (longest main-thread "
+                    "stretch %.1f ms), a paint %.1f ms\n",
+            kSources, kMessages, notebook.opened, notebook.stretch, notebook.paint);
+        if (settled.slices >= 0)
+            std::printf(
+                "  settled: no slice pending %.1f ms after the first paint; longest main-thread stretch %.1f ms "
+                "until %d ms later\n",
+                settled.slices, settled.stretch, kSettleMs);
+        std::printf("  chat scroll step %.2f ms median, %.2f ms longest; sources scroll step %.2f ms median, "
+                    "%.2f ms longest\n",
+            chatStep.median, chatStep.longest, sourcesStep.median, sourcesStep.longest);
+        std::printf("  idle for %d s: %.1f %% of a core with the window in front, %.1f %% behind another window; "
+                    "%.1f %% on the library in front\n",
+            kIdleMs / 1000, idleInFront, idleBehind, idleLibrary);
+        std::printf("  idle in front for a whole leg of the backdrop's drift (%d s): %.2f %% of a core\n",
+            MindBackdropModel::kLegMilliseconds / 1000, idleLeg);
+    }
     MindHost::install(nullptr);
-    for (const auto &[where, drag] : {std::pair("behind another window", mapBehind), std::pair("in front", mapInFront),
+    std::printf("mind map at a display scale of %g:\n", view.devicePixelRatioF());
+    for (const auto &[where, drag] : {std::pair("behind another window, the map's first drag", mapFirst),
+             std::pair("behind another window", mapBehind), std::pair("in front", mapInFront),
              std::pair("behind another window again", mapBehindAgain)})
-        std::printf("mind map, a drag step as a live drag goes, the window %s (the drift %s before it, the "
+        std::printf("  a drag step as a user drags, the window %s (the drift %s before it, the "
                     "backdrop painted %d times in it, the map %d): %.2f ms median, %.2f ms at 90 %%, %.2f ms longest; "
                     "main-thread CPU %.2f ms a step\n",
             where, drag.driftingBefore ? "drawing frames" : "still", drag.backdropPaints, drag.mapPaints,
             std::get<0>(drag.steps), std::get<1>(drag.steps), std::get<2>(drag.steps), drag.cpuPerStep);
-    std::printf("mind map of %d nodes, a drag step painted: in the studio column %.2f ms median, %.2f ms longest; "
+    std::printf("  %d nodes, a drag step painted: in the studio column %.2f ms median, %.2f ms longest; "
                 "alone %.2f ms median, %.2f ms longest\n",
         int(mapNodes.size()), mapInWindow.first, mapInWindow.second, mapAlone.first, mapAlone.second);
+    // The map's drags again at a display scale of 2, in a run of their own (the scale is the
+    // process's); MURMELA_BENCH_NO_SCALE2 leaves it out.
+    if (!mapOnly && !qEnvironmentVariableIsSet("MURMELA_BENCH_NO_SCALE2")) {
+        std::fflush(stdout);
+        QProcess scaled;
+        scaled.setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        environment.insert(QStringLiteral("MURMELA_BENCH_MAP_ONLY"), QStringLiteral("1"));
+        scaled.setProcessEnvironment(environment);
+        scaled.start(QCoreApplication::applicationFilePath(), {});
+        if (!scaled.waitForFinished(600000) || scaled.exitCode() != 0)
+            return 5;
+    }
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "mind/ui/artifacts/MindMapCanvasView.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -26,6 +28,39 @@ using Canvas = MindMapCanvasView;
 constexpr qreal kStep = Canvas::nodeW + Canvas::hGap;
 constexpr qreal kLevel = Canvas::nodeH + Canvas::vGap;
 constexpr qreal kMinScale = 0.45;
+constexpr qreal kEdgeWidth = 1.5;
+// From this many chips on, thousands of edges may cross the view at once.
+constexpr qsizetype kManyNodes = 1000;
+
+using Curve = std::array<QPointF, 4>;
+
+// The two halves of `curve` at `t`.
+std::pair<Curve, Curve> split(const Curve &curve, qreal t)
+{
+    const auto between = [t](QPointF a, QPointF b) { return a + (b - a) * t; };
+    const QPointF ab = between(curve[0], curve[1]), bc = between(curve[1], curve[2]), cd = between(curve[2], curve[3]);
+    const QPointF abc = between(ab, bc), bcd = between(bc, cd);
+    const QPointF middle = between(abc, bcd);
+    return {{curve[0], ab, abc, middle}, {middle, bcd, cd, curve[3]}};
+}
+
+// The part of an edge's curve whose x lies from `left` to `right`. Its x goes one way only, as
+// 3t^2 - 2t^3 of the way from its start to its end. An edge to a chip far along a wide row is
+// thousands of points long, and stroked whole it cost a drag step more than all else in view.
+Curve partWithin(const Curve &curve, qreal left, qreal right)
+{
+    const qreal from = curve[0].x(), to = curve[3].x();
+    if (std::min(from, to) >= left && std::max(from, to) <= right)
+        return curve;
+    const auto when = [&](qreal x) {
+        const qreal share = std::clamp((x - from) / (to - from), 0.0, 1.0);
+        return 0.5 - std::sin(std::asin(1 - 2 * share) / 3);
+    };
+    const qreal atLeft = when(left), atRight = when(right);
+    const qreal start = std::min(atLeft, atRight), end = std::max(atLeft, atRight);
+    const Curve head = end < 1 ? split(curve, end).first : curve;
+    return end > 0 && start > 0 ? split(head, start / end).second : head;
+}
 
 } // namespace
 
@@ -69,7 +104,20 @@ protected:
         }
 
         const QColor teal = Style::teal();
-        painter.setPen(QPen(Style::alpha(teal, 0.45), 1.5));
+        // The painter draws a pen under a device pixel wide as a hairline, and strokes a wider one
+        // as a shape, which for an edge across the view costs a hundred times as much: a large map
+        // at its least zoom on a display of scale 2 took a quarter of a second a step. There an
+        // edge up to two device pixels wide is drawn as a hairline too, with the same ink.
+        QColor edgeInk = Style::alpha(teal, 0.45);
+        const qreal onDevice = kEdgeWidth * scale * devicePixelRatioF();
+        if (laidOut.size() >= kManyNodes && onDevice > 1 && onDevice <= 2) {
+            edgeInk.setAlphaF(float(std::min(1.0, edgeInk.alphaF() * onDevice)));
+            QPen hairline(edgeInk, 1);
+            hairline.setCosmetic(true);
+            painter.setPen(hairline);
+        } else {
+            painter.setPen(QPen(edgeInk, kEdgeWidth));
+        }
         painter.setBrush(Qt::NoBrush);
         for (qsizetype i = 0; i < laidOut.size(); ++i) {
             if (parentAt.at(i) < 0)
@@ -84,8 +132,11 @@ protected:
             if (!span.adjusted(-1, 0, 1, 0).intersects(seen))
                 continue;
             const qreal mid = (parent.y + Canvas::nodeH + child.y) / 2;
-            QPainterPath edge(QPointF(fromX, parent.y + Canvas::nodeH));
-            edge.cubicTo(QPointF(fromX, mid), QPointF(toX, mid), QPointF(toX, child.y));
+            const Curve part = partWithin({QPointF(fromX, parent.y + Canvas::nodeH), QPointF(fromX, mid),
+                                              QPointF(toX, mid), QPointF(toX, child.y)},
+                seen.left(), seen.right());
+            QPainterPath edge(part[0]);
+            edge.cubicTo(part[1], part[2], part[3]);
             painter.drawPath(edge);
         }
 

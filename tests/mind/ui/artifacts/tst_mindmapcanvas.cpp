@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QLabel>
+#include <QPainterPath>
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/ui/artifacts/MindMapCanvasView.h"
@@ -161,6 +162,71 @@ private Q_SLOTS:
         bool drawn = false;
         for (int dx = -2; dx <= 2; ++dx)
             drawn |= image.pixel(on + QPoint(dx, 0)) != image.pixel(on + QPoint(20, 0));
+        QVERIFY(drawn);
+    }
+
+    // An edge to a chip far along its row shows wherever it crosses the view, with neither end in
+    // view: nearer its parent, midway and nearer its child; stroked on a small map, drawn as a
+    // hairline on one of many chips.
+    void drawsALongEdgeWhereItCrossesTheView_data()
+    {
+        QTest::addColumn<int>("others");
+        QTest::addColumn<qreal>("along");
+        for (const int others : {30, 1200}) {
+            for (const qreal along : {0.2, 0.5, 0.8})
+                QTest::addRow("%d chips beside, %.0f %% of the way", others, along * 100) << others << along;
+        }
+    }
+    void drawsALongEdgeWhereItCrossesTheView()
+    {
+        QFETCH(int, others);
+        QFETCH(qreal, along);
+        // The root's first child "a", at the far left of a wide row, and its only child "g",
+        // alone on the row below and so placed in the middle of the widest.
+        QList<MindMapNode> nodes {node(u"r"_s), node(u"a"_s, u"r"_s)};
+        for (int i = 0; i < others; ++i)
+            nodes.append(node(QString::number(i), u"r"_s));
+        nodes.append(node(u"g"_s, u"a"_s));
+        MindMapCanvasView view(nodes, u"r"_s);
+        view.resize(600, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        for (int i = 0; i < 3; ++i)
+            view.zoomIn();
+        const qreal scale = view.scale();
+        QVERIFY(qFuzzyCompare(scale, 0.9));
+        MindMapCanvasView::LaidOut a, g;
+        for (const auto &placed : view.layoutTree()) {
+            if (placed.id == u"a")
+                a = placed;
+            else if (placed.id == u"g")
+                g = placed;
+        }
+        const qreal w = MindMapCanvasView::nodeW, h = MindMapCanvasView::nodeH;
+        const QPointF from(a.x + w / 2, a.y + h), to(g.x + w / 2, g.y);
+        QVERIFY(to.x() - from.x() > 3 * view.viewport()->width() / scale);
+        QPainterPath edge(from);
+        const qreal mid = (from.y() + to.y()) / 2;
+        edge.cubicTo(QPointF(from.x(), mid), QPointF(to.x(), mid), to);
+        // The point of the edge `along` of the way across, in the middle of the view.
+        const qreal x = from.x() + (to.x() - from.x()) * along;
+        qreal low = 0, high = 1;
+        for (int i = 0; i < 60; ++i)
+            (edge.pointAtPercent((low + high) / 2).x() < x ? low : high) = (low + high) / 2;
+        const QPointF on = edge.pointAtPercent(low);
+        const QSizeF centred(
+            view.viewport()->width() / 2.0 - on.x() * scale, view.viewport()->height() / 2.0 - on.y() * scale);
+        view.dragBy(centred - view.pan());
+        const QImage image = view.viewport()->grab().toImage();
+        const int column = view.viewport()->width() / 2;
+        const int row = int(std::lround(view.pan().height() + on.y() * scale));
+        // Drawn there, and nothing a little above and below it.
+        const QRgb ground = image.pixel(column, row - 9);
+        for (const int dy : {-6, 6, 9})
+            QCOMPARE(image.pixel(column, row + dy), ground);
+        bool drawn = false;
+        for (int dy = -2; dy <= 2; ++dy)
+            drawn |= image.pixel(column, row + dy) != ground;
         QVERIFY(drawn);
     }
 
