@@ -354,7 +354,11 @@ int main(int argc, char *argv[])
         // The open's later slices (the studio, the first sources) run before each shot.
         const auto settled = [&] { return !view.router()->workspace()->refreshPending(); };
         ok &= QTest::qWaitFor(
-            [&] { return view.model()->selectedID() == u"n2"_s && !view.model()->busy() && settled(); }, 5000);
+            [&] {
+                return view.model()->selectedID() == u"n2"_s && !view.model()->busy() && settled()
+                    && view.model()->notebookLockKnown();
+            },
+            5000);
         ok &= saveScreenshot(view, folder, u"mind-notebook-empty"_s);
         view.model()->selectNotebook(u"n3"_s);
         ok &= QTest::qWaitFor([&] { return view.model()->chatMessages().size() == 2 && settled(); }, 5000);

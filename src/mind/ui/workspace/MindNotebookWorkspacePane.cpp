@@ -103,6 +103,8 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     root->addWidget(m_chrome);
 
     auto *lockedText = plainLabel(mindText(u"mind.window.locked"));
+    m_lockedText = lockedText;
+    lockedText->setObjectName(QStringLiteral("mind-workspace-locked-text"));
     lockedText->setAlignment(Qt::AlignCenter);
     lockedText->setWordWrap(true);
     // The password view comes in below the text, built for each notebook that shows locked.
@@ -460,6 +462,8 @@ void MindNotebookWorkspacePane::refresh(const MindClient::Notebook &notebook)
         showPasswordView(notebook);
     if (m_passwordView)
         m_passwordView->setVisible(m_model->notebookLockKnown());
+    // Nor does it say locked before the service has said so.
+    m_lockedText->setVisible(m_model->notebookLockKnown());
     const bool unavailable = m_model->notebookUnavailable();
     m_gate->setCurrentWidget(unavailable ? m_unavailable : !unlocked ? m_locked : m_content);
     // An id that can never be sent is said so, with nothing to try again.

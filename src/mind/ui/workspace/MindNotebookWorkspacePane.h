@@ -109,6 +109,7 @@ private:
     QPushButton *m_access;
     QStackedWidget *m_gate;
     QWidget *m_locked;
+    QWidget *m_lockedText;
     QWidget *m_unavailable;
     QWidget *m_content = nullptr;
     QLabel *m_unavailableText;

@@ -313,10 +313,18 @@ private Q_SLOTS:
     {
         OpenNotebook open;
         QVERIFY(open.open({sourceJson(u"s1"_s, u"ready"_s)}, {}, true));
+        // Until the lock's answer comes, the page says nothing of a password.
+        open.rig.fake.holdResponsesTo("GET", u"/v1/mind/notebooks/B/lock"_s);
+        QSignalSpy held(&open.rig.fake, &FakeService::responseHeld);
         open.model->selectNotebook(u"B"_s);
+        QTRY_COMPARE(held.count(), 1);
+        MindNotebookWorkspacePane *workspace = open.workspace();
+        QVERIFY(!open.model->notebookLockKnown());
+        QVERIFY(!workspace->findChild<QWidget *>(u"mind-workspace-locked-text"_s)->isVisible());
+        open.rig.fake.releaseHeld();
         QTRY_VERIFY(open.model->notebookLockKnown());
         QCOMPARE(open.view->currentPane(), u"locked"_s);
-        MindNotebookWorkspacePane *workspace = open.workspace();
+        QVERIFY(workspace->findChild<QWidget *>(u"mind-workspace-locked-text"_s)->isVisible());
         QVERIFY(workspace->findChild<QWidget *>(u"mind-workspace-chrome"_s)->isVisible());
         QVERIFY(workspace->findChild<QWidget *>(u"mind-workspace-locked"_s)->isVisible());
         QVERIFY(!workspace->split()->isVisible());
