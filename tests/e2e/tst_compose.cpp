@@ -8,7 +8,7 @@
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
 #include "support/FakeTokens.h"
-#include "support/TrayMenu.h"
+#include "support/UserSteps.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <X11/keysym.h>
@@ -32,13 +32,13 @@ const QString kSentInstruction = QStringLiteral("Tell the team the release moves
 // Compose through the real murmela: a thread copied in the GTK target becomes a reply written by
 // the fake service, copied back into the target, handed to the mail opener, and the form is still
 // there after the window closed.
-class TestCompose : public QObject
+class TestCompose : public QObject, public UserSteps
 {
     Q_OBJECT
 
 public:
     explicit TestCompose(DictationRig &rig)
-        : m_rig(rig)
+        : UserSteps(rig)
     {
     }
 
@@ -176,64 +176,6 @@ private Q_SLOTS:
     }
 
 private:
-    QString chooseInTray(const QString &label)
-    {
-        const QStringList items = m_rig.trayItems();
-        return chooseInTrayMenu(items.isEmpty() ? QString() : items.last(), label);
-    }
-
-    bool type(const QString &text)
-    {
-        for (const QChar c : text) {
-            const unsigned long keysym = c.unicode();
-            if (!m_rig.tapChord(
-                    c.isUpper() ? QList<unsigned long> {XK_Shift_L, keysym} : QList<unsigned long> {keysym}))
-                return false;
-        }
-        return true;
-    }
-
-    // The desktop's mailto handler is a script of the test's that writes down the address.
-    bool registerMailOpener()
-    {
-        const QString script = m_rig.homePath(QStringLiteral("record-mail.sh"));
-        QFile recorder(script);
-        if (!recorder.open(QIODevice::WriteOnly))
-            return false;
-        recorder.write(
-            "#!/bin/sh\nprintf '%s' \"$1\" > \"" + m_rig.homePath(QStringLiteral("mailto.txt")).toUtf8() + "\"\n");
-        recorder.close();
-        recorder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QString applications = m_rig.homePath(QStringLiteral(".local/share/applications"));
-        QDir().mkpath(applications);
-        QFile desktop(applications + QStringLiteral("/e2e-mail.desktop"));
-        if (!desktop.open(QIODevice::WriteOnly))
-            return false;
-        desktop.write("[Desktop Entry]\nType=Application\nName=E2E mail\nMimeType=x-scheme-handler/mailto;\nExec="
-            + script.toUtf8() + " %u\n");
-        desktop.close();
-        QFile defaults(applications + QStringLiteral("/mimeapps.list"));
-        if (!defaults.open(QIODevice::WriteOnly))
-            return false;
-        defaults.write("[Default Applications]\nx-scheme-handler/mailto=e2e-mail.desktop\n");
-        return true;
-    }
-
-    std::optional<Element> waitFor(const std::function<bool(const Element &)> &matches)
-    {
-        std::optional<Element> found;
-        if (QTest::qWaitFor([&] { return bool(found = m_tree.find(m_rig.processId(), matches)); }, kWaitMs))
-            return found;
-        qWarning().noquote() << describe(m_tree.elements(m_rig.processId())) << "\nlog:\n" << m_rig.log().right(3000);
-        return std::nullopt;
-    }
-
-    bool pressNamed(const QString &name)
-    {
-        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
-        return element && (m_tree.press(*element) || m_rig.click(element->frame));
-    }
-
     bool closeWindow(const QString &title)
     {
         const std::optional<Element> window = waitFor([&](const Element &e) { return e.name == title && e.active; });
@@ -244,9 +186,7 @@ private:
             kWaitMs);
     }
 
-    DictationRig &m_rig;
     FakeService m_service;
-    AccessibleTree m_tree;
     QJsonArray m_history;
 };
 
