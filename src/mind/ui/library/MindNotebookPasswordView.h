@@ -48,6 +48,10 @@ private:
     QCoro::Task<void> verify();
     QCoro::Task<void> setPassword();
     QCoro::Task<void> removePassword();
+    // A change of the password by the service call `call` gives for the session; once the
+    // service took it, the unlock token kept for the old one is dropped and `changed` settles
+    // the view.
+    template <typename Call> QCoro::Task<void> changePassword(Call call, std::function<void()> changed);
     void setMode(Mode mode);
     void update();
 
