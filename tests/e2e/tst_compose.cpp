@@ -7,6 +7,7 @@
 #include "support/AccessibleTree.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
+#include "support/FakeServiceRoutes.h"
 #include "support/FakeTokens.h"
 #include "support/UserSteps.h"
 
@@ -46,32 +47,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
-        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
-        m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("email"), QStringLiteral("e2e@example.org")},
-                    {QStringLiteral("name"), QStringLiteral("E2E")}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/self/persona"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("bio"), QStringLiteral("Brief and warm.")},
-                    {QStringLiteral("roles"), QJsonArray {}}, {QStringLiteral("goals"), QJsonArray {}},
-                    {QStringLiteral("values"), QJsonArray {}}, {QStringLiteral("locale"), QStringLiteral("en")},
-                    {QStringLiteral("updated_at"), QStringLiteral("2026-12-01T10:00:00Z")}}));
-        m_service.setHandler("GET", QStringLiteral("/v1/self/compose/history"), [this](const RecordedRequest &) {
-            return FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), m_history}});
-        });
-        m_service.setHandler("POST", QStringLiteral("/v1/self/compose"), [this](const RecordedRequest &request) {
-            const QJsonObject body = request.jsonBody();
-            m_history.prepend(QJsonObject {{QStringLiteral("id"), QStringLiteral("h%1").arg(m_history.size() + 1)},
-                {QStringLiteral("intent"), body.value(QStringLiteral("intent"))},
-                {QStringLiteral("profile"), body.value(QStringLiteral("profile"))},
-                {QStringLiteral("thread"), body.value(QStringLiteral("thread"))}, {QStringLiteral("draft"), kDraft},
-                {QStringLiteral("created_at"), QStringLiteral("2026-12-28T10:00:00Z")}});
-            return FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("draft"), kDraft},
-                    {QStringLiteral("intent"), body.value(QStringLiteral("intent"))},
-                    {QStringLiteral("profile"), body.value(QStringLiteral("profile"))}});
-        });
+        routeSignedInAccount(m_service);
+        routeCompose(m_service, kDraft);
         QVERIFY2(m_tree.isConnected(), "no accessibility bus");
     }
 
@@ -187,7 +164,6 @@ private:
     }
 
     FakeService m_service;
-    QJsonArray m_history;
 };
 
 MURMELA_DICTATION_RIG_MAIN(TestCompose)

@@ -15,6 +15,7 @@
 #include "support/AccessibleTree.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
+#include "support/FakeServiceRoutes.h"
 #include "support/FakeTokens.h"
 #include "support/SQLiteFiles.h"
 #include "support/UserSteps.h"
@@ -89,8 +90,8 @@ private Q_SLOTS:
         routeAccount();
         routeDictation();
         routeInsights();
-        routeMeetings();
-        routeCompose();
+        routeMeeting(m_service, {kMeetingID, kStoragePath, kMeetingTitle, kSummary, {}, {}, {}});
+        routeCompose(m_service, kDraft);
         m_service.setHandler("PUT", kNotifyDomain,
             [](const RecordedRequest &request) { return FakeResponse::json(200, request.jsonBody()); });
         QVERIFY2(m_tree.isConnected(), "no accessibility bus");
@@ -598,14 +599,11 @@ private:
 
     void routeAccount()
     {
-        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
+        routeSignedInAccount(m_service, kEmail);
         m_service.addRoute("POST", QStringLiteral("/v1/auth/login"),
             FakeResponse::json(200,
                 QJsonObject {{QStringLiteral("access_token"), fakeAccessToken(3600)},
                     {QStringLiteral("refresh_token"), QStringLiteral("refresh-e2e")}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
-            FakeResponse::json(
-                200, QJsonObject {{QStringLiteral("email"), kEmail}, {QStringLiteral("name"), QStringLiteral("E2E")}}));
     }
 
     void routeDictation()
@@ -632,66 +630,6 @@ private:
                     {QStringLiteral("entries"),
                         QJsonArray {entry(1, QStringLiteral("Ana Lima"), QStringLiteral("ana@example.org"), 900, false),
                             entry(2, QStringLiteral("E2E"), kEmail, 15, true)}}}));
-    }
-
-    void routeMeetings()
-    {
-        m_service.addRoute("GET", QStringLiteral("/v1/meetings/usage"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("year_month"), QStringLiteral("2026-12")},
-                    {QStringLiteral("minutes_used"), 12.5}, {QStringLiteral("minutes_limit"), 600}}));
-        m_service.setHandler("POST", QStringLiteral("/v1/meetings"), [](const RecordedRequest &request) {
-            return FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("id"), kMeetingID},
-                    {QStringLiteral("title"), request.jsonBody().value(QStringLiteral("title"))},
-                    {QStringLiteral("status"), QStringLiteral("created")}});
-        });
-        m_service.addRoute("POST", QStringLiteral("/v1/meetings/mt1/audio"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("upload_url"), m_service.baseUrl(kStoragePath).toString()},
-                    {QStringLiteral("backend"), QStringLiteral("s3")}}));
-        m_service.addRoute("PUT", kStoragePath, FakeResponse::raw(200, {}));
-        m_service.addRoute("POST", QStringLiteral("/v1/meetings/mt1/audio/complete"),
-            FakeResponse::json(200,
-                QJsonObject {
-                    {QStringLiteral("id"), kMeetingID}, {QStringLiteral("status"), QStringLiteral("processing")}}));
-        m_service.addRoute("PUT", QStringLiteral("/v1/meetings/mt1/transcript"),
-            FakeResponse::json(200, QJsonObject {{QStringLiteral("meeting_id"), kMeetingID}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/meetings/mt1"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("id"), kMeetingID}, {QStringLiteral("title"), kMeetingTitle},
-                    {QStringLiteral("status"), QStringLiteral("ready")}, {QStringLiteral("summary_md"), kSummary}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/meetings/mt1/transcript"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("meeting_id"), kMeetingID}, {QStringLiteral("speakers"), QJsonArray {}},
-                    {QStringLiteral("segments"), QJsonArray {}}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/meetings/templates"),
-            FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), QJsonArray {}}}));
-    }
-
-    void routeCompose()
-    {
-        m_service.addRoute("GET", QStringLiteral("/v1/self/persona"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("bio"), QStringLiteral("Brief and warm.")},
-                    {QStringLiteral("roles"), QJsonArray {}}, {QStringLiteral("goals"), QJsonArray {}},
-                    {QStringLiteral("values"), QJsonArray {}}, {QStringLiteral("locale"), QStringLiteral("en")},
-                    {QStringLiteral("updated_at"), QStringLiteral("2026-12-01T10:00:00Z")}}));
-        m_service.setHandler("GET", QStringLiteral("/v1/self/compose/history"), [this](const RecordedRequest &) {
-            return FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), m_composed}});
-        });
-        m_service.setHandler("POST", QStringLiteral("/v1/self/compose"), [this](const RecordedRequest &request) {
-            const QJsonObject body = request.jsonBody();
-            m_composed.prepend(QJsonObject {{QStringLiteral("id"), QStringLiteral("h%1").arg(m_composed.size() + 1)},
-                {QStringLiteral("intent"), body.value(QStringLiteral("intent"))},
-                {QStringLiteral("profile"), body.value(QStringLiteral("profile"))},
-                {QStringLiteral("thread"), body.value(QStringLiteral("thread"))}, {QStringLiteral("draft"), kDraft},
-                {QStringLiteral("created_at"), QStringLiteral("2026-12-28T10:00:00Z")}});
-            return FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("draft"), kDraft},
-                    {QStringLiteral("intent"), body.value(QStringLiteral("intent"))},
-                    {QStringLiteral("profile"), body.value(QStringLiteral("profile"))}});
-        });
     }
 
     QString database() const { return m_rig.homePath(QStringLiteral(".murmela/murmela.sqlite")); }
@@ -809,7 +747,6 @@ private:
     FakeService m_default;
     qsizetype m_defaultAskedBeforeSignIn = 0;
     int m_uploads = 0;
-    QJsonArray m_composed;
     QStringList m_itemIDs;
     QStringList m_dayNotes;
 };

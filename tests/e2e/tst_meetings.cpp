@@ -11,6 +11,7 @@
 #include "support/AudioSignals.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
+#include "support/FakeServiceRoutes.h"
 #include "support/FakeTokens.h"
 #include "support/UserSteps.h"
 
@@ -67,52 +68,15 @@ private Q_SLOTS:
     {
         QVERIFY2(!m_speech.isEmpty(), "no speech to play (pocketsphinx-testdata missing)");
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
-        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
-        m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("email"), QStringLiteral("e2e@example.org")},
-                    {QStringLiteral("name"), QStringLiteral("E2E")}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/meetings/usage"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("year_month"), QStringLiteral("2026-12")},
-                    {QStringLiteral("minutes_used"), 12.5}, {QStringLiteral("minutes_limit"), 600}}));
-        m_service.setHandler("POST", QStringLiteral("/v1/meetings"), [](const RecordedRequest &request) {
-            return FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("id"), kMeetingID},
-                    {QStringLiteral("title"), request.jsonBody().value(QStringLiteral("title"))},
-                    {QStringLiteral("status"), QStringLiteral("created")}});
-        });
-        m_service.addRoute("POST", QStringLiteral("/v1/meetings/mt1/audio"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("upload_url"), m_service.baseUrl(kStoragePath).toString()},
-                    {QStringLiteral("backend"), QStringLiteral("s3")}}));
-        m_service.addRoute("PUT", kStoragePath, FakeResponse::raw(200, {}));
-        m_service.addRoute("POST", QStringLiteral("/v1/meetings/mt1/audio/complete"),
-            FakeResponse::json(200,
-                QJsonObject {
-                    {QStringLiteral("id"), kMeetingID}, {QStringLiteral("status"), QStringLiteral("processing")}}));
-        m_service.addRoute("PUT", QStringLiteral("/v1/meetings/mt1/transcript"),
-            FakeResponse::json(200, QJsonObject {{QStringLiteral("meeting_id"), kMeetingID}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/meetings/mt1"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("id"), kMeetingID}, {QStringLiteral("title"), kTitle},
-                    {QStringLiteral("status"), QStringLiteral("ready")}, {QStringLiteral("summary_md"), kSummary}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/meetings/mt1/transcript"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("meeting_id"), kMeetingID},
-                    {QStringLiteral("speakers"),
-                        QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("s1")},
-                            {QStringLiteral("label"), QStringLiteral("Speaker 1")},
-                            {QStringLiteral("display_name"), QStringLiteral("Ana")}}}},
-                    {QStringLiteral("segments"),
-                        QJsonArray {QJsonObject {{QStringLiteral("speaker_id"), QStringLiteral("s1")},
-                            {QStringLiteral("start_ms"), 0}, {QStringLiteral("end_ms"), 2000},
-                            {QStringLiteral("text"), kSaid}}}}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/meetings/templates"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("items"),
-                    QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("meeting_default")},
-                        {QStringLiteral("title"), QStringLiteral("Meeting notes")}}}}}));
+        routeSignedInAccount(m_service);
+        const QJsonArray speakers {QJsonObject {{QStringLiteral("id"), QStringLiteral("s1")},
+            {QStringLiteral("label"), QStringLiteral("Speaker 1")},
+            {QStringLiteral("display_name"), QStringLiteral("Ana")}}};
+        const QJsonArray segments {QJsonObject {{QStringLiteral("speaker_id"), QStringLiteral("s1")},
+            {QStringLiteral("start_ms"), 0}, {QStringLiteral("end_ms"), 2000}, {QStringLiteral("text"), kSaid}}};
+        const QJsonArray templates {QJsonObject {{QStringLiteral("id"), QStringLiteral("meeting_default")},
+            {QStringLiteral("title"), QStringLiteral("Meeting notes")}}};
+        routeMeeting(m_service, {kMeetingID, kStoragePath, kTitle, kSummary, speakers, segments, templates});
         QVERIFY2(m_tree.isConnected(), "no accessibility bus");
     }
 

@@ -13,6 +13,7 @@
 #include "support/AccessibleTree.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
+#include "support/FakeServiceRoutes.h"
 #include "support/FakeTokens.h"
 #include "support/UserSteps.h"
 
@@ -289,11 +290,7 @@ private Q_SLOTS:
     {
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
         m_port = m_service.port();
-        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
-        m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("email"), QStringLiteral("e2e@example.org")},
-                    {QStringLiteral("name"), QStringLiteral("E2E")}}));
+        routeSignedInAccount(m_service);
         m_mind = std::make_unique<FakeMind>(m_service);
         QVERIFY2(m_tree.isConnected(), "no accessibility bus");
     }

@@ -15,6 +15,7 @@
 #include "support/DictationRig.h"
 #include "support/EvolutionDataServer.h"
 #include "support/FakeService.h"
+#include "support/FakeServiceRoutes.h"
 #include "support/FakeTokens.h"
 #include "support/SQLiteFiles.h"
 #include "support/UserSteps.h"
@@ -313,10 +314,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
-        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
-        m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
-            FakeResponse::json(
-                200, QJsonObject {{QStringLiteral("email"), kEmail}, {QStringLiteral("name"), QStringLiteral("E2E")}}));
+        routeSignedInAccount(m_service, kEmail);
         m_self = std::make_unique<FakeSelf>(m_service);
         QVERIFY2(m_tree.isConnected(), "no accessibility bus");
         QVERIFY(QDir().mkpath(kFolder));

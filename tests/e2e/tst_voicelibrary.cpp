@@ -10,6 +10,7 @@
 #include "support/AccessibleTree.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
+#include "support/FakeServiceRoutes.h"
 #include "support/FakeTokens.h"
 #include "support/UserSteps.h"
 #include "sync/WholeListSync.h"
@@ -61,11 +62,7 @@ private Q_SLOTS:
     {
         QVERIFY2(!m_samples.isEmpty(), "no speech to play (pocketsphinx-testdata missing)");
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
-        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
-        m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("email"), QStringLiteral("e2e@example.org")},
-                    {QStringLiteral("name"), QStringLiteral("E2E")}}));
+        routeSignedInAccount(m_service);
         m_service.setHandler("POST", QStringLiteral("/v1/dictation/transcribe"), [this](const RecordedRequest &) {
             const QString heard = m_heard.value(m_uploads++, m_heard.last());
             return FakeResponse::json(200,
