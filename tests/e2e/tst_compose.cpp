@@ -8,7 +8,6 @@
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
 #include "support/FakeServiceRoutes.h"
-#include "support/FakeTokens.h"
 #include "support/UserSteps.h"
 
 // X headers last: their macros clash with Qt's names.
@@ -56,9 +55,7 @@ private Q_SLOTS:
 
     void aReplyToTheClipboardsThread()
     {
-        const StoredAuthTokens tokens {
-            fakeAccessToken(3600), QStringLiteral("refresh-e2e"), QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         QVERIFY(registerMailOpener());
         const QString focused = m_rig.focus(DictationRig::Target::GtkEntry);
@@ -97,9 +94,7 @@ private Q_SLOTS:
     // Closed and opened again from the tray: the form is as the user left it.
     void theFormOutlivesTheWindow()
     {
-        const StoredAuthTokens tokens {
-            fakeAccessToken(3600), QStringLiteral("refresh-e2e"), QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         QVERIFY2(chooseInTray(QStringLiteral("Compose")).isEmpty(), "the tray item was not chosen");
         const std::optional<Element> instruction
@@ -117,9 +112,7 @@ private Q_SLOTS:
     // Killed while the service writes the text: after the restart the form holds what was sent.
     void aSentFormOutlivesAKill()
     {
-        const StoredAuthTokens tokens {
-            fakeAccessToken(3600), QStringLiteral("refresh-e2e"), QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         QVERIFY2(chooseInTray(QStringLiteral("Compose")).isEmpty(), "the tray item was not chosen");
         // A new text: the accessible press of the intent's segment picks it.

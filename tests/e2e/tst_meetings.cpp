@@ -12,7 +12,6 @@
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
 #include "support/FakeServiceRoutes.h"
-#include "support/FakeTokens.h"
 #include "support/UserSteps.h"
 
 // X headers last: their macros clash with Qt's names.
@@ -27,7 +26,6 @@ namespace {
 // something broke.
 constexpr int kTreeMs = 30000;
 
-const QString kRefreshToken = QStringLiteral("refresh-e2e");
 const QString kTitle = QStringLiteral("harbour budget review");
 const QString kMeetingID = QStringLiteral("mt1");
 const QString kStoragePath = QStringLiteral("/storage/mt1.wav");
@@ -88,8 +86,7 @@ private Q_SLOTS:
     // the marker as a transcript segment) and opens with the service's summary.
     void aMeetingIsRecordedPausedMarkedUploadedAndOpened()
     {
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         const QString opened = m_rig.openFromTray(QStringLiteral("Meetings"));
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
@@ -196,8 +193,7 @@ private Q_SLOTS:
     // starts there; Discard leaves nothing listed.
     void theStartKeyWorksFromAnotherWindow()
     {
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         const QString opened = m_rig.openFromTray(QStringLiteral("Notes"));
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
@@ -231,8 +227,7 @@ private Q_SLOTS:
     // its marker and what was said, marked recovered, and says so.
     void aRecordingCutByAKillIsListedAgain()
     {
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         QString opened = m_rig.openFromTray(QStringLiteral("Meetings"));
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
@@ -281,8 +276,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, step);
         QFETCH(int, putsBeforeTheKill);
         qputenv("MURMELA_KILL_AT", step);
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         qunsetenv("MURMELA_KILL_AT");
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         QString opened = m_rig.openFromTray(QStringLiteral("Meetings"));

@@ -14,7 +14,6 @@
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
 #include "support/FakeServiceRoutes.h"
-#include "support/FakeTokens.h"
 #include "support/UserSteps.h"
 
 // X headers last: their macros clash with Qt's names.
@@ -38,7 +37,6 @@ const QString kLockedID = QStringLiteral("vault");
 const QString kLockedTitle = QStringLiteral("Harbour accounts");
 const QString kLockedLine = QStringLiteral("This notebook is locked with a password.");
 const QString kCaptured = QStringLiteral("ferry leaves at seven from pier four");
-const QString kRefreshToken = QStringLiteral("refresh-e2e");
 const QString kExcerpt = QStringLiteral("the spring tide peaks on the 21st");
 const QString kBriefingTitle = QStringLiteral("Briefing: the harbour's tides");
 const QString kBriefingText = QStringLiteral("Spring tides peak on the 21st; high water at 06:12 and 18:40.");
@@ -300,8 +298,7 @@ private Q_SLOTS:
 
     void aNotebooksWholeLife()
     {
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         const QString opened = m_rig.openFromTray(QStringLiteral("Mind"));
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
@@ -470,9 +467,8 @@ private Q_SLOTS:
     void aCaptureMadeOfflineArrivesLater()
     {
         m_service.stop();
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
         // The address the service answers at again later.
-        const QString launched = m_rig.launch(QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port), {}, tokens);
+        const QString launched = launchSignedIn(QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port));
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         // Copied in another application, as a person copies what they want kept.
         const QString focused = m_rig.focus(DictationRig::Target::GtkEntry);
@@ -511,8 +507,7 @@ private Q_SLOTS:
         const QString id = QStringLiteral("moon-notes");
         const QString sourceTitle = QStringLiteral("moon-phases.txt");
         m_mind->addNotebook(id, QStringLiteral("Moon phases"), sourceTitle);
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port), {}, tokens);
+        const QString launched = launchSignedIn(QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port));
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
 
         QCOMPARE(m_rig.runBeside({QStringLiteral("murmela://mind/notebook/") + id}), 0);

@@ -16,7 +16,6 @@
 #include "support/EvolutionDataServer.h"
 #include "support/FakeService.h"
 #include "support/FakeServiceRoutes.h"
-#include "support/FakeTokens.h"
 #include "support/SQLiteFiles.h"
 #include "support/UserSteps.h"
 
@@ -318,8 +317,7 @@ private Q_SLOTS:
         m_self = std::make_unique<FakeSelf>(m_service);
         QVERIFY2(m_tree.isConnected(), "no accessibility bus");
         QVERIFY(QDir().mkpath(kFolder));
-        const StoredAuthTokens tokens {fakeAccessToken(3600), QStringLiteral("refresh-e2e"), kEmail};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
     }
 

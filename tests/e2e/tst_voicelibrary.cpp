@@ -11,7 +11,6 @@
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
 #include "support/FakeServiceRoutes.h"
-#include "support/FakeTokens.h"
 #include "support/UserSteps.h"
 #include "sync/WholeListSync.h"
 #include "voice/workflows/VoiceWorkflowDefaultsStore.h"
@@ -28,7 +27,6 @@ namespace {
 // something broke.
 constexpr int kTreeMs = 30000;
 
-const QString kRefreshToken = QStringLiteral("refresh-e2e");
 // What the service hears in each upload, in turn: two dictations, the re-transcription, then
 // nothing at all for the merged item's.
 const QStringList kHeard {QStringLiteral("Buy oat milk on Friday."), QStringLiteral("Call Anna about the offer."),
@@ -91,9 +89,8 @@ private Q_SLOTS:
 
     void dictationsAreFoundPlayedReworkedMergedAndDeleted()
     {
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
         const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        const QString launched = launchSignedIn(m_service, config);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         for (int i = 1; i <= 2; ++i) {
             const QString dictated = m_rig.dictate(m_samples);
@@ -190,9 +187,8 @@ private Q_SLOTS:
     {
         m_heard = {kSpokenReminder, QStringLiteral("Remind me to water the plants.")};
         m_uploads = 0;
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
         const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        const QString launched = launchSignedIn(m_service, config);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         const QString dictated = m_rig.dictate(m_samples);
         QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
@@ -218,9 +214,8 @@ private Q_SLOTS:
     {
         m_heard = {kSpokenReminder};
         m_uploads = 0;
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
         const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        const QString launched = launchSignedIn(m_service, config);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         const QString opened = m_rig.openFromTray(QStringLiteral("Self"));
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
@@ -262,9 +257,8 @@ private Q_SLOTS:
         m_uploads = 0;
         m_service.addRoute("POST", QStringLiteral("/v1/dictation/transform"),
             FakeResponse::json(200, QJsonObject {{QStringLiteral("transformed_text"), kWorkflowAnswer}}));
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
         const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        const QString launched = launchSignedIn(m_service, config);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         // The workflows come from the account; here they are already in this home's defaults.
         m_rig.quit();

@@ -8,6 +8,7 @@
 
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
+#include "support/FakeTokens.h"
 #include "support/TrayMenu.h"
 
 // X headers last: their macros clash with Qt's names.
@@ -313,6 +314,18 @@ bool UserSteps::enterPath(const QString &path, bool replacing)
         return false;
     }
     return true;
+}
+
+QString UserSteps::launchSignedIn(const QString &apiBase, const QJsonObject &config)
+{
+    const StoredAuthTokens tokens {
+        fakeAccessToken(3600), QStringLiteral("refresh-e2e"), QStringLiteral("e2e@example.org")};
+    return m_rig.launch(apiBase, config, tokens);
+}
+
+QString UserSteps::launchSignedIn(const FakeService &service, const QJsonObject &config)
+{
+    return launchSignedIn(service.baseUrl(QStringLiteral("/v1")).toString(), config);
 }
 
 bool UserSteps::openFromTray(const QString &label)

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 
@@ -102,6 +103,12 @@ protected:
     // has the focus, and a Return with a folder selected opens that folder instead of taking the
     // name; with its own folder selected, it stays as it is at every Return.
     bool enterPath(const QString &path, bool replacing = false);
+
+    // murmela launched in a fresh home against the service at `apiBase` (with `config` over the
+    // rig's keys), signed in as e2e@example.org with a session an hour long; empty, or why not.
+    QString launchSignedIn(const QString &apiBase, const QJsonObject &config = {});
+    // The same against `service`'s "/v1".
+    QString launchSignedIn(const FakeService &service, const QJsonObject &config = {});
 
     // Chooses `label` in the tray's menu and waits until one of murmela's windows is in front.
     bool openFromTray(const QString &label);
