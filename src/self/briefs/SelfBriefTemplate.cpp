@@ -1,6 +1,7 @@
 #include "self/briefs/SelfBriefTemplate.h"
 
 #include <tuple>
+#include <utility>
 #include <type_traits>
 
 #include <QJsonArray>
@@ -15,22 +16,41 @@ using CK = BriefSection::Kind;
 using SourceAPI = SelfClient::BriefSourceAPI;
 using SectionAPI = SelfClient::BriefSectionAPI;
 
-SK sourceKind(const QString &type)
+// The type names of the known kinds, as the wire and the own form give them.
+constexpr std::pair<SK, const char16_t *> kSourceTypes[] {{SK::mindNotebook, u"mind_notebook"},
+    {SK::notes, u"notes_query"}, {SK::calendar, u"calendar"}, {SK::mail, u"mail"}, {SK::insights, u"insights"}};
+constexpr std::pair<CK, const char16_t *> kSectionTypes[] {{CK::summary, u"summary"},
+    {CK::actionItems, u"action_items"}, {CK::recommendations, u"recommendations"}, {CK::questions, u"questions"},
+    {CK::custom, u"custom"}};
+
+template <typename Kind, std::size_t N>
+QString typeNameIn(const std::pair<Kind, const char16_t *> (&types)[N], Kind kind)
 {
-    for (SK kind : {SK::mindNotebook, SK::notes, SK::calendar, SK::mail, SK::insights}) {
-        if (BriefSource::typeName(kind) == type)
+    for (const auto &[known, name] : types) {
+        if (known == kind)
+            return QString::fromUtf16(name);
+    }
+    return {};
+}
+
+template <typename Kind, std::size_t N>
+Kind kindIn(const std::pair<Kind, const char16_t *> (&types)[N], const QString &type)
+{
+    for (const auto &[kind, name] : types) {
+        if (type == QStringView(name))
             return kind;
     }
-    return SK::unknown;
+    return Kind::unknown;
+}
+
+SK sourceKind(const QString &type)
+{
+    return kindIn(kSourceTypes, type);
 }
 
 CK sectionKind(const QString &type)
 {
-    for (CK kind : {CK::summary, CK::actionItems, CK::recommendations, CK::questions, CK::custom}) {
-        if (BriefSection::typeName(kind) == type)
-            return kind;
-    }
-    return CK::unknown;
+    return kindIn(kSectionTypes, type);
 }
 
 QJsonObject rawElement(const QJsonObject &wire, const QString &list, qsizetype index)
@@ -259,40 +279,12 @@ BriefSection sectionFromAPI(const SectionAPI &api, const QJsonObject &raw)
 
 QString BriefSource::typeName(Kind kind)
 {
-    switch (kind) {
-    case Kind::mindNotebook:
-        return u"mind_notebook"_s;
-    case Kind::notes:
-        return u"notes_query"_s;
-    case Kind::calendar:
-        return u"calendar"_s;
-    case Kind::mail:
-        return u"mail"_s;
-    case Kind::insights:
-        return u"insights"_s;
-    case Kind::unknown:
-        break;
-    }
-    return {};
+    return typeNameIn(kSourceTypes, kind);
 }
 
 QString BriefSection::typeName(Kind kind)
 {
-    switch (kind) {
-    case Kind::summary:
-        return u"summary"_s;
-    case Kind::actionItems:
-        return u"action_items"_s;
-    case Kind::recommendations:
-        return u"recommendations"_s;
-    case Kind::questions:
-        return u"questions"_s;
-    case Kind::custom:
-        return u"custom"_s;
-    case Kind::unknown:
-        break;
-    }
-    return {};
+    return typeNameIn(kSectionTypes, kind);
 }
 
 SelfClient::BriefTemplateAPI SelfBriefTemplate::toAPI() const
