@@ -617,6 +617,13 @@ QCoro::Task<void> MindAddSourcesSheetModel::added()
     }
 }
 
+void MindAddSourcesSheetModel::clearWebsite()
+{
+    m_websiteURL.clear();
+    m_siteAnalysis.reset();
+    m_siteSelected.clear();
+}
+
 QCoro::Task<void> MindAddSourcesSheetModel::analyzeWebsite()
 {
     const QString address = m_websiteURL.trimmed();
@@ -640,9 +647,7 @@ QCoro::Task<void> MindAddSourcesSheetModel::addWebsite()
     auto pendingOperate = operate(address, {}, [&](const Context &context) -> QCoro::Task<void> {
         auto pendingAddSource = MindClient::addSource(context.baseURL, context.token, m_setup.notebookID, address);
         co_await std::move(pendingAddSource);
-        m_websiteURL.clear();
-        m_siteAnalysis.reset();
-        m_siteSelected.clear();
+        clearWebsite();
         auto pendingAdded = added();
         co_await std::move(pendingAdded);
     });
@@ -662,9 +667,7 @@ QCoro::Task<void> MindAddSourcesSheetModel::ingestSelectedSitePages()
         auto pendingIngestSite
             = MindClient::ingestSite(context.baseURL, context.token, m_setup.notebookID, base, urls, true);
         co_await std::move(pendingIngestSite);
-        m_websiteURL.clear();
-        m_siteAnalysis.reset();
-        m_siteSelected.clear();
+        clearWebsite();
         auto pendingAdded = added();
         co_await std::move(pendingAdded);
     });

@@ -173,6 +173,8 @@ private:
         std::function<QCoro::Task<void>(const Context &)> call);
     // After a source was added: the error cleared, then the presenter's completion.
     QCoro::Task<void> added();
+    // The website channel's address, its analysis and the pages chosen from it, once they went in.
+    void clearWebsite();
 
     MindAddSourcesSetup m_setup;
     MindAddSourcesBindings m_bindings;
