@@ -214,16 +214,26 @@ QCoro::Task<void> MindNotebookPasswordView::refreshLockState()
     setMode(Mode::Verify);
 }
 
-QCoro::Task<void> MindNotebookPasswordView::verify()
+QCoro::Task<std::optional<MindHostSession>> MindNotebookPasswordView::beginCall()
 {
     QPointer guard(this);
     auto pendingMindHostSession = mindHostSession();
-    const auto found = co_await std::move(pendingMindHostSession);
+    std::optional<MindHostSession> found = co_await std::move(pendingMindHostSession);
     if (!guard || !found)
-        co_return;
+        co_return std::nullopt;
     m_busy = true;
     m_error.reset();
     update();
+    co_return found;
+}
+
+QCoro::Task<void> MindNotebookPasswordView::verify()
+{
+    QPointer guard(this);
+    auto pendingBeginCall = beginCall();
+    const auto found = co_await std::move(pendingBeginCall);
+    if (!found)
+        co_return;
     auto pendingOutcomeOf = outcomeOf([&] {
         return MindClient::verifyNotebookPassword(found->baseURL, found->token, m_notebookID, m_verifyField->text());
     });
@@ -256,13 +266,10 @@ template <typename Call>
 QCoro::Task<void> MindNotebookPasswordView::changePassword(Call call, std::function<void()> changed)
 {
     QPointer guard(this);
-    auto pendingMindHostSession = mindHostSession();
-    const auto found = co_await std::move(pendingMindHostSession);
-    if (!guard || !found)
+    auto pendingBeginCall = beginCall();
+    const auto found = co_await std::move(pendingBeginCall);
+    if (!found)
         co_return;
-    m_busy = true;
-    m_error.reset();
-    update();
     auto pendingFailureOf = failureOf([&] { return call(*found); });
     const auto failure = co_await std::move(pendingFailureOf);
     if (!guard)

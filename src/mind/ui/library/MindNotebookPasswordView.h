@@ -15,6 +15,7 @@ class QStackedWidget;
 namespace murmela {
 
 class MindNotebookKeychain;
+struct MindHostSession;
 
 // Unlocks a password-protected notebook, gives one its first password, and changes or removes
 // it. The password goes only to the service; the unlock token it returns is kept in the
@@ -45,6 +46,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The session for a call to the service, the view busy and its error cleared; none without a
+    // session or once the view is gone.
+    QCoro::Task<std::optional<MindHostSession>> beginCall();
     QCoro::Task<void> verify();
     QCoro::Task<void> setPassword();
     QCoro::Task<void> removePassword();
