@@ -5,6 +5,7 @@
 #include "support/AccessibleTree.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
+#include "support/UserSteps.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -29,13 +30,13 @@ QStringList storedCopies()
 } // namespace
 
 // The clipboard history of the real murmela: copies made in the GTK target application.
-class TestClipboard : public QObject
+class TestClipboard : public QObject, public UserSteps
 {
     Q_OBJECT
 
 public:
     explicit TestClipboard(DictationRig &rig)
-        : m_rig(rig)
+        : UserSteps(rig)
     {
     }
 
@@ -105,15 +106,7 @@ private Q_SLOTS:
     }
 
 private:
-    QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
-    std::optional<Element> find(const std::function<bool(const Element &)> &matches)
-    {
-        return m_tree.find(m_rig.processId(), matches);
-    }
-
-    DictationRig &m_rig;
     FakeService m_service;
-    AccessibleTree m_tree;
 };
 
 MURMELA_DICTATION_RIG_MAIN(TestClipboard)

@@ -7,8 +7,8 @@
 #include "support/AccessibleTree.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
-#include "support/FakeTokens.h"
-#include "support/TrayMenu.h"
+#include "support/FakeServiceRoutes.h"
+#include "support/UserSteps.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <X11/keysym.h>
@@ -32,13 +32,13 @@ const QString kSentInstruction = QStringLiteral("Tell the team the release moves
 // Compose through the real murmela: a thread copied in the GTK target becomes a reply written by
 // the fake service, copied back into the target, handed to the mail opener, and the form is still
 // there after the window closed.
-class TestCompose : public QObject
+class TestCompose : public QObject, public UserSteps
 {
     Q_OBJECT
 
 public:
     explicit TestCompose(DictationRig &rig)
-        : m_rig(rig)
+        : UserSteps(rig)
     {
     }
 
@@ -46,32 +46,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
-        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
-        m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("email"), QStringLiteral("e2e@example.org")},
-                    {QStringLiteral("name"), QStringLiteral("E2E")}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/self/persona"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("bio"), QStringLiteral("Brief and warm.")},
-                    {QStringLiteral("roles"), QJsonArray {}}, {QStringLiteral("goals"), QJsonArray {}},
-                    {QStringLiteral("values"), QJsonArray {}}, {QStringLiteral("locale"), QStringLiteral("en")},
-                    {QStringLiteral("updated_at"), QStringLiteral("2026-12-01T10:00:00Z")}}));
-        m_service.setHandler("GET", QStringLiteral("/v1/self/compose/history"), [this](const RecordedRequest &) {
-            return FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), m_history}});
-        });
-        m_service.setHandler("POST", QStringLiteral("/v1/self/compose"), [this](const RecordedRequest &request) {
-            const QJsonObject body = request.jsonBody();
-            m_history.prepend(QJsonObject {{QStringLiteral("id"), QStringLiteral("h%1").arg(m_history.size() + 1)},
-                {QStringLiteral("intent"), body.value(QStringLiteral("intent"))},
-                {QStringLiteral("profile"), body.value(QStringLiteral("profile"))},
-                {QStringLiteral("thread"), body.value(QStringLiteral("thread"))}, {QStringLiteral("draft"), kDraft},
-                {QStringLiteral("created_at"), QStringLiteral("2026-12-28T10:00:00Z")}});
-            return FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("draft"), kDraft},
-                    {QStringLiteral("intent"), body.value(QStringLiteral("intent"))},
-                    {QStringLiteral("profile"), body.value(QStringLiteral("profile"))}});
-        });
+        routeSignedInAccount(m_service);
+        routeCompose(m_service, kDraft);
         QVERIFY2(m_tree.isConnected(), "no accessibility bus");
     }
 
@@ -79,9 +55,7 @@ private Q_SLOTS:
 
     void aReplyToTheClipboardsThread()
     {
-        const StoredAuthTokens tokens {
-            fakeAccessToken(3600), QStringLiteral("refresh-e2e"), QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         QVERIFY(registerMailOpener());
         const QString focused = m_rig.focus(DictationRig::Target::GtkEntry);
@@ -120,9 +94,7 @@ private Q_SLOTS:
     // Closed and opened again from the tray: the form is as the user left it.
     void theFormOutlivesTheWindow()
     {
-        const StoredAuthTokens tokens {
-            fakeAccessToken(3600), QStringLiteral("refresh-e2e"), QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         QVERIFY2(chooseInTray(QStringLiteral("Compose")).isEmpty(), "the tray item was not chosen");
         const std::optional<Element> instruction
@@ -140,9 +112,7 @@ private Q_SLOTS:
     // Killed while the service writes the text: after the restart the form holds what was sent.
     void aSentFormOutlivesAKill()
     {
-        const StoredAuthTokens tokens {
-            fakeAccessToken(3600), QStringLiteral("refresh-e2e"), QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         QVERIFY2(chooseInTray(QStringLiteral("Compose")).isEmpty(), "the tray item was not chosen");
         // A new text: the accessible press of the intent's segment picks it.
@@ -176,64 +146,6 @@ private Q_SLOTS:
     }
 
 private:
-    QString chooseInTray(const QString &label)
-    {
-        const QStringList items = m_rig.trayItems();
-        return chooseInTrayMenu(items.isEmpty() ? QString() : items.last(), label);
-    }
-
-    bool type(const QString &text)
-    {
-        for (const QChar c : text) {
-            const unsigned long keysym = c.unicode();
-            if (!m_rig.tapChord(
-                    c.isUpper() ? QList<unsigned long> {XK_Shift_L, keysym} : QList<unsigned long> {keysym}))
-                return false;
-        }
-        return true;
-    }
-
-    // The desktop's mailto handler is a script of the test's that writes down the address.
-    bool registerMailOpener()
-    {
-        const QString script = m_rig.homePath(QStringLiteral("record-mail.sh"));
-        QFile recorder(script);
-        if (!recorder.open(QIODevice::WriteOnly))
-            return false;
-        recorder.write(
-            "#!/bin/sh\nprintf '%s' \"$1\" > \"" + m_rig.homePath(QStringLiteral("mailto.txt")).toUtf8() + "\"\n");
-        recorder.close();
-        recorder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QString applications = m_rig.homePath(QStringLiteral(".local/share/applications"));
-        QDir().mkpath(applications);
-        QFile desktop(applications + QStringLiteral("/e2e-mail.desktop"));
-        if (!desktop.open(QIODevice::WriteOnly))
-            return false;
-        desktop.write("[Desktop Entry]\nType=Application\nName=E2E mail\nMimeType=x-scheme-handler/mailto;\nExec="
-            + script.toUtf8() + " %u\n");
-        desktop.close();
-        QFile defaults(applications + QStringLiteral("/mimeapps.list"));
-        if (!defaults.open(QIODevice::WriteOnly))
-            return false;
-        defaults.write("[Default Applications]\nx-scheme-handler/mailto=e2e-mail.desktop\n");
-        return true;
-    }
-
-    std::optional<Element> waitFor(const std::function<bool(const Element &)> &matches)
-    {
-        std::optional<Element> found;
-        if (QTest::qWaitFor([&] { return bool(found = m_tree.find(m_rig.processId(), matches)); }, kWaitMs))
-            return found;
-        qWarning().noquote() << describe(m_tree.elements(m_rig.processId())) << "\nlog:\n" << m_rig.log().right(3000);
-        return std::nullopt;
-    }
-
-    bool pressNamed(const QString &name)
-    {
-        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
-        return element && (m_tree.press(*element) || m_rig.click(element->frame));
-    }
-
     bool closeWindow(const QString &title)
     {
         const std::optional<Element> window = waitFor([&](const Element &e) { return e.name == title && e.active; });
@@ -244,10 +156,7 @@ private:
             kWaitMs);
     }
 
-    DictationRig &m_rig;
     FakeService m_service;
-    AccessibleTree m_tree;
-    QJsonArray m_history;
 };
 
 MURMELA_DICTATION_RIG_MAIN(TestCompose)

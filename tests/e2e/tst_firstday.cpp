@@ -15,9 +15,10 @@
 #include "support/AccessibleTree.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
+#include "support/FakeServiceRoutes.h"
 #include "support/FakeTokens.h"
 #include "support/SQLiteFiles.h"
-#include "support/TrayMenu.h"
+#include "support/UserSteps.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <X11/keysym.h>
@@ -67,13 +68,13 @@ int wordsIn(const QString &text)
 // library and the day's notes, the insights of that day, a meeting, a reply composed from the
 // clipboard, a few settings, and a second start that finds it all again. Each step builds on the
 // one before.
-class TestFirstDay : public QObject
+class TestFirstDay : public QObject, public UserSteps
 {
     Q_OBJECT
 
 public:
     explicit TestFirstDay(DictationRig &rig)
-        : m_rig(rig)
+        : UserSteps(rig, Scope::lastActiveWindow)
     {
     }
 
@@ -89,8 +90,8 @@ private Q_SLOTS:
         routeAccount();
         routeDictation();
         routeInsights();
-        routeMeetings();
-        routeCompose();
+        routeMeeting(m_service, {kMeetingID, kStoragePath, kMeetingTitle, kSummary, {}, {}, {}});
+        routeCompose(m_service, kDraft);
         m_service.setHandler("PUT", kNotifyDomain,
             [](const RecordedRequest &request) { return FakeResponse::json(200, request.jsonBody()); });
         QVERIFY2(m_tree.isConnected(), "no accessibility bus");
@@ -185,7 +186,7 @@ private Q_SLOTS:
 
         QVERIFY2(waitForNamed(QStringLiteral("Account (optional)")), "no account step");
         QVERIFY(everyControlIsNamed(QStringLiteral("the account step")));
-        QVERIFY(signIn());
+        QVERIFY(signIn(m_default, m_service, kEmail));
         QVERIFY2(waitForNamed(QStringLiteral("✓ Signed in")), "the account step does not say the user is signed in");
         m_defaultAskedBeforeSignIn = m_default.requests().size();
         QVERIFY(pressNamed(QStringLiteral("Next")));
@@ -196,11 +197,11 @@ private Q_SLOTS:
         QVERIFY(everyControlIsNamed(QStringLiteral("the finish step")));
         QVERIFY(pressNamed(QStringLiteral("Get Started")));
 
-        m_window.clear();
+        lookInAllWindows();
         if (!QTest::qWaitFor([&] { return !m_rig.windowTitles().contains(kWelcome); }, kWindowMs))
             QFAIL(qPrintable(QStringLiteral("the welcome stayed open: ") + m_rig.windowTitles().join(u',')));
         QVERIFY(waitForActiveWindow(QStringLiteral("Mind")));
-        m_window.clear();
+        lookInAllWindows();
     }
 
     // Three dictations into the GTK field: listed under Today with their waveforms, one played,
@@ -272,7 +273,7 @@ private Q_SLOTS:
         QVERIFY2(waitForNamed(QStringLiteral("Recordings merged")), "the two were not merged");
         const QString joined = kHeard[1] + QStringLiteral("\n\n") + kHeard[2];
         QVERIFY(waitForNamed(joined));
-        QVERIFY(waitForGone(kHeard[1]));
+        QVERIFY(waitUntilGone(kHeard[1]));
         QVERIFY(clickRow(joined));
         QVERIFY(pressNamed(QStringLiteral("Play")));
         QVERIFY2(waitForNamed(QStringLiteral("Pause")), "the merged item does not play");
@@ -349,7 +350,7 @@ private Q_SLOTS:
 
         QVERIFY(m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_r}));
         // The first recording asks, in a sheet of its own, to confirm that the others know.
-        m_window.clear();
+        lookInAllWindows();
         QVERIFY(pressNamed(QStringLiteral("I have consent")));
         QVERIFY(waitForActiveWindow(QStringLiteral("Meetings")));
         QVERIFY2(waitForNamed(QStringLiteral("Pause")), "the recording did not start");
@@ -376,13 +377,13 @@ private Q_SLOTS:
 
         QVERIFY(pressNamed(QStringLiteral("Upload")));
         if (!QTest::qWaitFor([&] { return m_service.count("PUT", kStoragePath) == 1; }, kTreeMs))
-            QFAIL(qPrintable(QStringLiteral("no audio reached the storage; asked:\n") + asked()));
+            QFAIL(qPrintable(QStringLiteral("no audio reached the storage; asked:\n") + asked(m_service)));
         const RecordedRequest put = m_service.requests("PUT", kStoragePath).first();
         QVERIFY2(!put.headers.contains("authorization"), "the presigned upload carried the account's token");
         QVERIFY2(put.body == wav, "the storage received other bytes than the saved file");
         if (!QTest::qWaitFor(
                 [&] { return m_service.count("PUT", QStringLiteral("/v1/meetings/mt1/transcript")) == 1; }, kTreeMs))
-            QFAIL(qPrintable(QStringLiteral("no marker reached the service; asked:\n") + asked()));
+            QFAIL(qPrintable(QStringLiteral("no marker reached the service; asked:\n") + asked(m_service)));
         const QJsonArray segments = m_service.requests("PUT", QStringLiteral("/v1/meetings/mt1/transcript"))
                                         .first()
                                         .jsonBody()
@@ -394,9 +395,10 @@ private Q_SLOTS:
 
         QVERIFY(pressNamed(QStringLiteral("Details")));
         // The details are a window of their own.
-        m_window.clear();
+        lookInAllWindows();
         if (!waitFor([](const Element &e) { return e.hasText && e.text == kSummary; }))
-            QFAIL(qPrintable(QStringLiteral("the details did not show the fake's summary; asked:\n") + asked()));
+            QFAIL(
+                qPrintable(QStringLiteral("the details did not show the fake's summary; asked:\n") + asked(m_service)));
     }
 
     // Compose from the clipboard: the fake's reply, copied, and handed to the mail opener.
@@ -412,7 +414,7 @@ private Q_SLOTS:
             "the clipboard's thread is not in the form");
         QVERIFY(pressNamed(QStringLiteral("Generate")));
         if (!QTest::qWaitFor([&] { return m_service.count("POST", QStringLiteral("/v1/self/compose")) == 1; }, kTreeMs))
-            QFAIL(qPrintable(QStringLiteral("no draft was asked of the service; asked:\n") + asked()));
+            QFAIL(qPrintable(QStringLiteral("no draft was asked of the service; asked:\n") + asked(m_service)));
         QCOMPARE(m_service.requests("POST", QStringLiteral("/v1/self/compose"))
                      .first()
                      .jsonBody()
@@ -498,7 +500,8 @@ private Q_SLOTS:
             return false;
         };
         if (!QTest::qWaitFor(bothSent, kTreeMs))
-            QFAIL(qPrintable(QStringLiteral("the quiet hours did not reach the notify domain; asked:\n") + asked()));
+            QFAIL(qPrintable(
+                QStringLiteral("the quiet hours did not reach the notify domain; asked:\n") + asked(m_service)));
 
         QVERIFY(clickNamed(QStringLiteral("Account")));
         QVERIFY(pressNamed(QStringLiteral("Sign Out")));
@@ -577,7 +580,7 @@ private:
             return false;
         const bool refused = bool(waitFor(
             [](const Element &e) { return e.name.endsWith(QLatin1String(" is already used by another shortcut.")); }));
-        if (!refused || !waitForNamed(key) || !waitForGone(QStringLiteral("Press keys…"))) {
+        if (!refused || !waitForNamed(key) || !waitUntilGone(QStringLiteral("Press keys…"))) {
             sayWhatShows(QStringLiteral("paste-last's chord was not refused with the reason"));
             return false;
         }
@@ -596,14 +599,11 @@ private:
 
     void routeAccount()
     {
-        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
+        routeSignedInAccount(m_service, kEmail);
         m_service.addRoute("POST", QStringLiteral("/v1/auth/login"),
             FakeResponse::json(200,
                 QJsonObject {{QStringLiteral("access_token"), fakeAccessToken(3600)},
                     {QStringLiteral("refresh_token"), QStringLiteral("refresh-e2e")}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
-            FakeResponse::json(
-                200, QJsonObject {{QStringLiteral("email"), kEmail}, {QStringLiteral("name"), QStringLiteral("E2E")}}));
     }
 
     void routeDictation()
@@ -630,66 +630,6 @@ private:
                     {QStringLiteral("entries"),
                         QJsonArray {entry(1, QStringLiteral("Ana Lima"), QStringLiteral("ana@example.org"), 900, false),
                             entry(2, QStringLiteral("E2E"), kEmail, 15, true)}}}));
-    }
-
-    void routeMeetings()
-    {
-        m_service.addRoute("GET", QStringLiteral("/v1/meetings/usage"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("year_month"), QStringLiteral("2026-12")},
-                    {QStringLiteral("minutes_used"), 12.5}, {QStringLiteral("minutes_limit"), 600}}));
-        m_service.setHandler("POST", QStringLiteral("/v1/meetings"), [](const RecordedRequest &request) {
-            return FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("id"), kMeetingID},
-                    {QStringLiteral("title"), request.jsonBody().value(QStringLiteral("title"))},
-                    {QStringLiteral("status"), QStringLiteral("created")}});
-        });
-        m_service.addRoute("POST", QStringLiteral("/v1/meetings/mt1/audio"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("upload_url"), m_service.baseUrl(kStoragePath).toString()},
-                    {QStringLiteral("backend"), QStringLiteral("s3")}}));
-        m_service.addRoute("PUT", kStoragePath, FakeResponse::raw(200, {}));
-        m_service.addRoute("POST", QStringLiteral("/v1/meetings/mt1/audio/complete"),
-            FakeResponse::json(200,
-                QJsonObject {
-                    {QStringLiteral("id"), kMeetingID}, {QStringLiteral("status"), QStringLiteral("processing")}}));
-        m_service.addRoute("PUT", QStringLiteral("/v1/meetings/mt1/transcript"),
-            FakeResponse::json(200, QJsonObject {{QStringLiteral("meeting_id"), kMeetingID}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/meetings/mt1"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("id"), kMeetingID}, {QStringLiteral("title"), kMeetingTitle},
-                    {QStringLiteral("status"), QStringLiteral("ready")}, {QStringLiteral("summary_md"), kSummary}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/meetings/mt1/transcript"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("meeting_id"), kMeetingID}, {QStringLiteral("speakers"), QJsonArray {}},
-                    {QStringLiteral("segments"), QJsonArray {}}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/meetings/templates"),
-            FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), QJsonArray {}}}));
-    }
-
-    void routeCompose()
-    {
-        m_service.addRoute("GET", QStringLiteral("/v1/self/persona"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("bio"), QStringLiteral("Brief and warm.")},
-                    {QStringLiteral("roles"), QJsonArray {}}, {QStringLiteral("goals"), QJsonArray {}},
-                    {QStringLiteral("values"), QJsonArray {}}, {QStringLiteral("locale"), QStringLiteral("en")},
-                    {QStringLiteral("updated_at"), QStringLiteral("2026-12-01T10:00:00Z")}}));
-        m_service.setHandler("GET", QStringLiteral("/v1/self/compose/history"), [this](const RecordedRequest &) {
-            return FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), m_composed}});
-        });
-        m_service.setHandler("POST", QStringLiteral("/v1/self/compose"), [this](const RecordedRequest &request) {
-            const QJsonObject body = request.jsonBody();
-            m_composed.prepend(QJsonObject {{QStringLiteral("id"), QStringLiteral("h%1").arg(m_composed.size() + 1)},
-                {QStringLiteral("intent"), body.value(QStringLiteral("intent"))},
-                {QStringLiteral("profile"), body.value(QStringLiteral("profile"))},
-                {QStringLiteral("thread"), body.value(QStringLiteral("thread"))}, {QStringLiteral("draft"), kDraft},
-                {QStringLiteral("created_at"), QStringLiteral("2026-12-28T10:00:00Z")}});
-            return FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("draft"), kDraft},
-                    {QStringLiteral("intent"), body.value(QStringLiteral("intent"))},
-                    {QStringLiteral("profile"), body.value(QStringLiteral("profile"))}});
-        });
     }
 
     QString database() const { return m_rig.homePath(QStringLiteral(".murmela/murmela.sqlite")); }
@@ -802,317 +742,13 @@ private:
         return 0;
     }
 
-    // The desktop's mailto handler is a script of the test's that writes down the address.
-    bool registerMailOpener()
-    {
-        const QString script = m_rig.homePath(QStringLiteral("record-mail.sh"));
-        QFile recorder(script);
-        if (!recorder.open(QIODevice::WriteOnly))
-            return false;
-        recorder.write(
-            "#!/bin/sh\nprintf '%s' \"$1\" > \"" + m_rig.homePath(QStringLiteral("mailto.txt")).toUtf8() + "\"\n");
-        recorder.close();
-        recorder.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        const QString applications = m_rig.homePath(QStringLiteral(".local/share/applications"));
-        QDir().mkpath(applications);
-        QFile desktop(applications + QStringLiteral("/e2e-mail.desktop"));
-        if (!desktop.open(QIODevice::WriteOnly))
-            return false;
-        desktop.write("[Desktop Entry]\nType=Application\nName=E2E mail\nMimeType=x-scheme-handler/mailto;\nExec="
-            + script.toUtf8() + " %u\n");
-        desktop.close();
-        QFile defaults(applications + QStringLiteral("/mimeapps.list"));
-        if (!defaults.open(QIODevice::WriteOnly))
-            return false;
-        defaults.write("[Default Applications]\nx-scheme-handler/mailto=e2e-mail.desktop\n");
-        return true;
-    }
-
-    // The elements of the window the step works in (every window's until it has one): the voice
-    // library's Copy is not the compose window's.
-    QList<Element> elements()
-    {
-        const QList<Element> all = m_tree.elements(m_rig.processId());
-        if (m_window.isEmpty())
-            return all;
-        // The window is the largest element of its title; a navigation item of that name is small.
-        std::optional<Element> window;
-        for (const Element &e : all) {
-            if (e.name == m_window
-                && (!window || e.frame.width() * e.frame.height() > window->frame.width() * window->frame.height()))
-                window = e;
-        }
-        return window ? m_tree.elements(*window) : QList<Element>();
-    }
-
-    std::optional<Element> find(const std::function<bool(const Element &)> &matches)
-    {
-        for (const Element &e : elements()) {
-            if (matches(e))
-                return e;
-        }
-        return std::nullopt;
-    }
-
-    std::optional<Element> waitFor(const std::function<bool(const Element &)> &matches)
-    {
-        std::optional<Element> found;
-        return QTest::qWaitFor([&] { return bool(found = find(matches)); }, kTreeMs) ? found : std::nullopt;
-    }
-
-    std::optional<Element> waitForNamed(const QString &name)
-    {
-        const std::optional<Element> found = waitFor([&](const Element &e) { return e.name == name; });
-        if (!found)
-            sayWhatShows(QStringLiteral("nothing named %1").arg(name));
-        return found;
-    }
-
-    int countNamed(const QString &name)
-    {
-        int count = 0;
-        for (const Element &e : elements())
-            count += e.name == name;
-        return count;
-    }
-
-    bool waitForGone(const QString &name)
-    {
-        if (QTest::qWaitFor([&] { return !find([&](const Element &e) { return e.name == name; }); }, kTreeMs))
-            return true;
-        sayWhatShows(QStringLiteral("%1 still shows").arg(name));
-        return false;
-    }
-
-    // The row of a list, not the detail pane's text of the selected item: the leftmost of that name.
-    std::optional<Element> leftmostNamed(const QString &name)
-    {
-        std::optional<Element> row;
-        for (const Element &e : elements()) {
-            if (e.name == name && (!row || e.frame.left() < row->frame.left()))
-                row = e;
-        }
-        return row;
-    }
-
-    bool clickRow(const QString &name)
-    {
-        if (!waitForNamed(name))
-            return false;
-        const std::optional<Element> row = leftmostNamed(name);
-        return row && m_rig.click(row->frame);
-    }
-
-    bool pressNamed(const QString &name)
-    {
-        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
-        if (!element) {
-            sayWhatShows(QStringLiteral("nothing named %1 takes input").arg(name));
-            return false;
-        }
-        return m_tree.press(*element) || m_rig.click(element->frame);
-    }
-
-    bool clickNamed(const QString &name)
-    {
-        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
-        if (!element) {
-            sayWhatShows(QStringLiteral("nothing named %1 takes input").arg(name));
-            return false;
-        }
-        return m_rig.click(element->frame);
-    }
-
-    bool waitForActiveWindow(const QString &title)
-    {
-        m_window.clear();
-        if (QTest::qWaitFor(
-                [&] { return bool(find([&](const Element &e) { return e.name == title && e.active; })); }, kTreeMs)) {
-            m_window = title;
-            return true;
-        }
-        sayWhatShows(QStringLiteral("no active window %1").arg(title));
-        return false;
-    }
-
-    // No control of the active window that takes the focus is without a name for assistive
-    // technology; the unnamed are listed when there are.
-    bool everyControlIsNamed(const QString &where)
-    {
-        QStringList unnamed;
-        for (const Element &e : m_tree.activeWindowElements(m_rig.processId())) {
-            if (e.focusable && e.name.trimmed().isEmpty())
-                unnamed << QStringLiteral("%1 at %2,%3 text=\"%4\"")
-                               .arg(e.role)
-                               .arg(e.frame.x())
-                               .arg(e.frame.y())
-                               .arg(e.text.left(40));
-        }
-        if (unnamed.isEmpty())
-            return true;
-        qWarning().noquote() << where << "has controls without a name:\n" << unnamed.join(u'\n');
-        return false;
-    }
-
-    void sayWhatShows(const QString &missing)
-    {
-        QStringList shown;
-        for (const Element &e : elements()) {
-            if (!e.name.isEmpty())
-                shown << e.name;
-        }
-        qWarning().noquote() << missing << "among:" << shown.join(QStringLiteral(" | ")) << "\nlog:\n"
-                             << m_rig.log().right(4000);
-    }
-
-    QString asked() const
-    {
-        QStringList lines;
-        for (const RecordedRequest &r : m_service.requests())
-            lines << QString::fromLatin1(r.method) + u' ' + r.path + u' ' + QString::fromUtf8(r.body.left(200));
-        return lines.join(u'\n') + QStringLiteral("\nlog:\n") + m_rig.log().right(4000);
-    }
-
-    bool typeInto(const Element &field, const QString &text)
-    {
-        for (const QChar c : text) {
-            if (!m_rig.tapChord({c.unicode()}))
-                return false;
-        }
-        if (!QTest::qWaitFor([&] { return m_tree.text(field) == text; }, kTreeMs)) {
-            qWarning().noquote() << "the field reads" << m_tree.text(field) << "instead of" << text;
-            return false;
-        }
-        return true;
-    }
-
-    bool focus(const Element &element)
-    {
-        if (!m_tree.focus(element))
-            return false;
-        return QTest::qWaitFor(
-            [&] {
-                const QList<Element> now = m_tree.elements(element);
-                return !now.isEmpty() && now.first().focused;
-            },
-            kTreeMs);
-    }
-
-    // Types `text` into `field` in place of what it holds, as a person does (Ctrl+A first).
-    bool replaceText(const Element &field, const QString &text)
-    {
-        if (!focus(field) || !m_rig.tapChord({XK_Control_L, XK_a}))
-            return false;
-        for (const QChar c : text) {
-            const QList<unsigned long> chord
-                = c == u':' ? QList<unsigned long> {XK_Shift_L, XK_colon} : QList<unsigned long> {c.unicode()};
-            if (!m_rig.tapChord(chord))
-                return false;
-        }
-        if (QTest::qWaitFor([&] { return m_tree.text(field) == text; }, kTreeMs))
-            return true;
-        qWarning().noquote() << "the field reads" << m_tree.text(field) << "instead of" << text;
-        return false;
-    }
-
-    // The account step's advanced address set to the other fake, then the e-mail and password
-    // typed as a person types them, then Sign in: that fake answers with the session.
-    bool signIn()
-    {
-        if (!pressNamed(QStringLiteral("Advanced: API address")))
-            return false;
-        const QString shipped = m_default.baseUrl(QStringLiteral("/v1")).toString();
-        std::optional<Element> address;
-        if (!QTest::qWaitFor(
-                [&] {
-                    address = find([&](const Element &e) { return e.editable && e.enabled && e.text == shipped; });
-                    return bool(address);
-                },
-                kTreeMs)) {
-            sayWhatShows(QStringLiteral("no API address field"));
-            return false;
-        }
-        if (!replaceText(*address, serviceBase()))
-            return false;
-        QList<Element> fields;
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                fields.clear();
-                for (const Element &e : elements()) {
-                    if (e.editable && !e.multiLine && e.enabled && e.text != serviceBase())
-                        fields.append(e);
-                }
-                return fields.size() == 2;
-            },
-            kTreeMs);
-        if (!shown) {
-            sayWhatShows(QStringLiteral("no e-mail and password fields"));
-            return false;
-        }
-        if (!focus(fields[0])) {
-            sayWhatShows(QStringLiteral("the e-mail field takes no focus"));
-            return false;
-        }
-        for (const QChar c : kEmail) {
-            if (!m_rig.tapChord(
-                    c == u'@' ? QList<unsigned long> {XK_Shift_L, XK_at} : QList<unsigned long> {c.unicode()}))
-                return false;
-        }
-        if (!QTest::qWaitFor([&] { return m_tree.text(fields[0]) == kEmail; }, kTreeMs)) {
-            qWarning().noquote() << "the e-mail field reads" << m_tree.text(fields[0]);
-            return false;
-        }
-        if (!m_rig.tapChord({XK_Tab}) || !m_rig.tapChord({XK_p}) || !m_rig.tapChord({XK_w}))
-            return false;
-        if (!pressNamed(QStringLiteral("Sign in")))
-            return false;
-        if (QTest::qWaitFor([&] { return m_service.count("POST", QStringLiteral("/v1/auth/login")) == 1; }, kTreeMs)
-            && m_service.requests("POST", QStringLiteral("/v1/auth/login"))
-                    .first()
-                    .jsonBody()
-                    .value(QStringLiteral("email"))
-                    .toString()
-                == kEmail)
-            return true;
-        qWarning().noquote() << "the fake was not asked to sign in" << kEmail << "; asked:\n" << asked();
-        return false;
-    }
-
-    // Chooses `label` in the tray's menu and waits until one of murmela's windows is in front.
-    bool openFromTray(const QString &label)
-    {
-        const QStringList items = m_rig.trayItems();
-        if (const QString chosen = chooseInTrayMenu(items.isEmpty() ? QString() : items.last(), label);
-            !chosen.isEmpty()) {
-            qWarning().noquote() << "the tray's" << label << "was not chosen:" << chosen;
-            return false;
-        }
-        X11Workspace workspace;
-        if (QTest::qWaitFor(
-                [&] {
-                    const auto front = workspace.frontmost();
-                    return front && front->pid == m_rig.processId();
-                },
-                kWindowMs))
-            return true;
-        qWarning().noquote() << "the" << label << "window did not come to the front; murmela's windows:"
-                             << m_rig.windowTitles().join(u',') << "\nlog:\n"
-                             << m_rig.log().right(4000);
-        return false;
-    }
-
-    DictationRig &m_rig;
     const QByteArray m_speech = Speech::amiable().samples();
     FakeService m_service;
     FakeService m_default;
     qsizetype m_defaultAskedBeforeSignIn = 0;
-    AccessibleTree m_tree;
     int m_uploads = 0;
-    QJsonArray m_composed;
     QStringList m_itemIDs;
     QStringList m_dayNotes;
-    // The title of the window the step works in; empty: all of murmela's.
-    QString m_window;
 };
 
 MURMELA_DICTATION_RIG_MAIN(TestFirstDay)

@@ -3,6 +3,7 @@
 #include "support/AccessibleTree.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
+#include "support/UserSteps.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -32,13 +33,13 @@ QString rowValue(const QList<Element> &elements, const QString &title)
 
 // The hotkey health screen of the real murmela after a dictation, opened from the dashboard as a
 // person opens it and read over AT-SPI as a screen reader reads it.
-class TestHotkeyHealth : public QObject
+class TestHotkeyHealth : public QObject, public UserSteps
 {
     Q_OBJECT
 
 public:
     explicit TestHotkeyHealth(DictationRig &rig)
-        : m_rig(rig)
+        : UserSteps(rig)
     {
     }
 
@@ -95,17 +96,8 @@ private Q_SLOTS:
     }
 
 private:
-    QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
-
-    std::optional<Element> find(const std::function<bool(const Element &)> &matches)
-    {
-        return m_tree.find(m_rig.processId(), matches);
-    }
-
-    DictationRig &m_rig;
     QByteArray m_samples;
     FakeService m_service;
-    AccessibleTree m_tree;
 };
 
 MURMELA_DICTATION_RIG_MAIN(TestHotkeyHealth)

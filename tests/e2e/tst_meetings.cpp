@@ -11,7 +11,8 @@
 #include "support/AudioSignals.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
-#include "support/FakeTokens.h"
+#include "support/FakeServiceRoutes.h"
+#include "support/UserSteps.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <X11/keysym.h>
@@ -25,7 +26,6 @@ namespace {
 // something broke.
 constexpr int kTreeMs = 30000;
 
-const QString kRefreshToken = QStringLiteral("refresh-e2e");
 const QString kTitle = QStringLiteral("harbour budget review");
 const QString kMeetingID = QStringLiteral("mt1");
 const QString kStoragePath = QStringLiteral("/storage/mt1.wav");
@@ -51,13 +51,13 @@ QByteArray wavData(const QByteArray &wav)
 
 // A meeting recorded in the real murmela from the rig's virtual microphone, paused, marked and
 // saved, then uploaded to the fake meetings service and opened with its summary.
-class TestMeetings : public QObject
+class TestMeetings : public QObject, public UserSteps
 {
     Q_OBJECT
 
 public:
     explicit TestMeetings(DictationRig &rig)
-        : m_rig(rig)
+        : UserSteps(rig, Scope::activeWindow)
     {
     }
 
@@ -66,52 +66,15 @@ private Q_SLOTS:
     {
         QVERIFY2(!m_speech.isEmpty(), "no speech to play (pocketsphinx-testdata missing)");
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
-        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
-        m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("email"), QStringLiteral("e2e@example.org")},
-                    {QStringLiteral("name"), QStringLiteral("E2E")}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/meetings/usage"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("year_month"), QStringLiteral("2026-12")},
-                    {QStringLiteral("minutes_used"), 12.5}, {QStringLiteral("minutes_limit"), 600}}));
-        m_service.setHandler("POST", QStringLiteral("/v1/meetings"), [](const RecordedRequest &request) {
-            return FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("id"), kMeetingID},
-                    {QStringLiteral("title"), request.jsonBody().value(QStringLiteral("title"))},
-                    {QStringLiteral("status"), QStringLiteral("created")}});
-        });
-        m_service.addRoute("POST", QStringLiteral("/v1/meetings/mt1/audio"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("upload_url"), m_service.baseUrl(kStoragePath).toString()},
-                    {QStringLiteral("backend"), QStringLiteral("s3")}}));
-        m_service.addRoute("PUT", kStoragePath, FakeResponse::raw(200, {}));
-        m_service.addRoute("POST", QStringLiteral("/v1/meetings/mt1/audio/complete"),
-            FakeResponse::json(200,
-                QJsonObject {
-                    {QStringLiteral("id"), kMeetingID}, {QStringLiteral("status"), QStringLiteral("processing")}}));
-        m_service.addRoute("PUT", QStringLiteral("/v1/meetings/mt1/transcript"),
-            FakeResponse::json(200, QJsonObject {{QStringLiteral("meeting_id"), kMeetingID}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/meetings/mt1"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("id"), kMeetingID}, {QStringLiteral("title"), kTitle},
-                    {QStringLiteral("status"), QStringLiteral("ready")}, {QStringLiteral("summary_md"), kSummary}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/meetings/mt1/transcript"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("meeting_id"), kMeetingID},
-                    {QStringLiteral("speakers"),
-                        QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("s1")},
-                            {QStringLiteral("label"), QStringLiteral("Speaker 1")},
-                            {QStringLiteral("display_name"), QStringLiteral("Ana")}}}},
-                    {QStringLiteral("segments"),
-                        QJsonArray {QJsonObject {{QStringLiteral("speaker_id"), QStringLiteral("s1")},
-                            {QStringLiteral("start_ms"), 0}, {QStringLiteral("end_ms"), 2000},
-                            {QStringLiteral("text"), kSaid}}}}}));
-        m_service.addRoute("GET", QStringLiteral("/v1/meetings/templates"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("items"),
-                    QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("meeting_default")},
-                        {QStringLiteral("title"), QStringLiteral("Meeting notes")}}}}}));
+        routeSignedInAccount(m_service);
+        const QJsonArray speakers {QJsonObject {{QStringLiteral("id"), QStringLiteral("s1")},
+            {QStringLiteral("label"), QStringLiteral("Speaker 1")},
+            {QStringLiteral("display_name"), QStringLiteral("Ana")}}};
+        const QJsonArray segments {QJsonObject {{QStringLiteral("speaker_id"), QStringLiteral("s1")},
+            {QStringLiteral("start_ms"), 0}, {QStringLiteral("end_ms"), 2000}, {QStringLiteral("text"), kSaid}}};
+        const QJsonArray templates {QJsonObject {{QStringLiteral("id"), QStringLiteral("meeting_default")},
+            {QStringLiteral("title"), QStringLiteral("Meeting notes")}}};
+        routeMeeting(m_service, {kMeetingID, kStoragePath, kTitle, kSummary, speakers, segments, templates});
         QVERIFY2(m_tree.isConnected(), "no accessibility bus");
     }
 
@@ -123,8 +86,7 @@ private Q_SLOTS:
     // the marker as a transcript segment) and opens with the service's summary.
     void aMeetingIsRecordedPausedMarkedUploadedAndOpened()
     {
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         const QString opened = m_rig.openFromTray(QStringLiteral("Meetings"));
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
@@ -177,7 +139,7 @@ private Q_SLOTS:
 
         QVERIFY(pressNamed(QStringLiteral("Upload")));
         if (!QTest::qWaitFor([&] { return m_service.count("PUT", kStoragePath) == 1; }, kTreeMs))
-            QFAIL(qPrintable(QStringLiteral("no audio reached the storage; asked:\n") + asked()));
+            QFAIL(qPrintable(QStringLiteral("no audio reached the storage; asked:\n") + asked(m_service)));
         const RecordedRequest put = m_service.requests("PUT", kStoragePath).first();
         QVERIFY2(!put.headers.contains("authorization"), put.header("authorization").constData());
         QCOMPARE(put.header("content-type"), QByteArray("audio/wav"));
@@ -197,7 +159,7 @@ private Q_SLOTS:
         // The marker goes as the transcript's one segment, once the audio is complete.
         if (!QTest::qWaitFor(
                 [&] { return m_service.count("PUT", QStringLiteral("/v1/meetings/mt1/transcript")) == 1; }, kTreeMs))
-            QFAIL(qPrintable(QStringLiteral("no markers reached the service; asked:\n") + asked()));
+            QFAIL(qPrintable(QStringLiteral("no markers reached the service; asked:\n") + asked(m_service)));
         QCOMPARE(m_service.count("POST", QStringLiteral("/v1/meetings/mt1/audio/complete")), 1);
         const QJsonArray segments = m_service.requests("PUT", QStringLiteral("/v1/meetings/mt1/transcript"))
                                         .first()
@@ -216,7 +178,7 @@ private Q_SLOTS:
             QStringLiteral("Uploaded. The summary and transcript follow once the service has processed the meeting.")));
         QVERIFY(pressNamed(QStringLiteral("Details")));
         if (!waitFor([](const Element &e) { return e.hasText && e.text == kSummary; })) {
-            qWarning().noquote() << describe(elements()) << "\nasked:\n" << asked();
+            qWarning().noquote() << describe(elements()) << "\nasked:\n" << asked(m_service);
             QFAIL("the details did not show the summary");
         }
         QVERIFY(pressNamed(QStringLiteral("Transcript")));
@@ -231,8 +193,7 @@ private Q_SLOTS:
     // starts there; Discard leaves nothing listed.
     void theStartKeyWorksFromAnotherWindow()
     {
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         const QString opened = m_rig.openFromTray(QStringLiteral("Notes"));
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
@@ -266,8 +227,7 @@ private Q_SLOTS:
     // its marker and what was said, marked recovered, and says so.
     void aRecordingCutByAKillIsListedAgain()
     {
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         QString opened = m_rig.openFromTray(QStringLiteral("Meetings"));
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
@@ -316,8 +276,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, step);
         QFETCH(int, putsBeforeTheKill);
         qputenv("MURMELA_KILL_AT", step);
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         qunsetenv("MURMELA_KILL_AT");
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         QString opened = m_rig.openFromTray(QStringLiteral("Meetings"));
@@ -363,107 +322,8 @@ private:
         return spoken.isEmpty();
     }
 
-    QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
-
-    // In the window in front: the Mind window, open since the start, has fields of its own.
-    std::optional<Element> find(const std::function<bool(const Element &)> &matches)
-    {
-        for (const Element &element : m_tree.activeWindowElements(m_rig.processId())) {
-            if (matches(element))
-                return element;
-        }
-        return std::nullopt;
-    }
-
-    // The first shown element that `matches`, once one shows.
-    std::optional<Element> waitFor(const std::function<bool(const Element &)> &matches)
-    {
-        std::optional<Element> found;
-        return QTest::qWaitFor([&] { return bool(found = find(matches)); }, kTreeMs) ? found : std::nullopt;
-    }
-
-    // Waits until an element named `name` shows; says what shows instead when none does.
-    std::optional<Element> waitForNamed(const QString &name)
-    {
-        const std::optional<Element> found = waitFor([&](const Element &e) { return e.name == name; });
-        if (!found)
-            sayWhatShows(QStringLiteral("nothing named %1").arg(name));
-        return found;
-    }
-
-    // Presses the first shown element named `name`, once it shows and takes input.
-    bool pressNamed(const QString &name)
-    {
-        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
-        if (!element) {
-            sayWhatShows(QStringLiteral("nothing named %1 takes input").arg(name));
-            return false;
-        }
-        return m_tree.press(*element) || m_rig.click(element->frame);
-    }
-
-    // Waits until the window titled `title` is the desktop's active one, so keys go to it.
-    bool waitForActiveWindow(const QString &title)
-    {
-        if (QTest::qWaitFor(
-                [&] { return bool(find([&](const Element &e) { return e.name == title && e.active; })); }, kTreeMs))
-            return true;
-        sayWhatShows(QStringLiteral("no active window %1").arg(title));
-        return false;
-    }
-
-    // For a failure's message: what did not show, the names that show instead and the log's end.
-    void sayWhatShows(const QString &missing)
-    {
-        QStringList shown;
-        for (const Element &e : elements()) {
-            if (!e.name.isEmpty())
-                shown << e.name;
-        }
-        qWarning().noquote() << missing << "among:" << shown.join(QStringLiteral(" | ")) << "\nlog:\n"
-                             << m_rig.log().right(4000);
-    }
-
-    // The requests the fake received, one a line.
-    QString asked() const
-    {
-        QStringList lines;
-        for (const RecordedRequest &r : m_service.requests())
-            lines << QString::fromLatin1(r.method) + u' ' + r.path + u' ' + QString::fromUtf8(r.body.left(200));
-        return lines.join(u'\n') + QStringLiteral("\nlog:\n") + m_rig.log().right(4000);
-    }
-
-    // Keys for lower-case ASCII text, one at a time as a person types it.
-    bool typeInto(const Element &field, const QString &text)
-    {
-        for (const QChar c : text) {
-            if (!m_rig.tapChord({c.unicode()}))
-                return false;
-        }
-        if (!QTest::qWaitFor([&] { return m_tree.text(field) == text; }, kTreeMs)) {
-            qWarning().noquote() << "the field reads" << m_tree.text(field) << "instead of" << text;
-            return false;
-        }
-        return true;
-    }
-
-    // Moves the keyboard focus to `element` and waits until it has it.
-    bool focus(const Element &element)
-    {
-        if (!m_tree.focus(element))
-            return false;
-        return QTest::qWaitFor(
-            [&] {
-                const QList<Element> now = m_tree.elements(element);
-                return !now.isEmpty() && now.first().focused;
-            },
-            kTreeMs);
-    }
-
-    DictationRig &m_rig;
     const QByteArray m_speech = Speech::amiable().samples();
     FakeService m_service;
-    AccessibleTree m_tree;
 };
 
 MURMELA_DICTATION_RIG_MAIN(TestMeetings)

@@ -10,12 +10,11 @@
 #include <QtTest>
 
 #include "base/Paths.h"
-#include "platform/linux/X11Workspace.h"
 #include "support/AccessibleTree.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
-#include "support/FakeTokens.h"
-#include "support/TrayMenu.h"
+#include "support/FakeServiceRoutes.h"
+#include "support/UserSteps.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <X11/keysym.h>
@@ -25,9 +24,7 @@ using namespace murmela::test;
 
 namespace {
 
-// Bounds of the waits on the window manager, the tree and the service; reached only when
-// something broke.
-constexpr int kWindowMs = 30000;
+// Bounds of the waits on the tree and the service; reached only when something broke.
 constexpr int kTreeMs = 30000;
 
 // One folder a run, so that runs side by side keep to their own files.
@@ -40,7 +37,6 @@ const QString kLockedID = QStringLiteral("vault");
 const QString kLockedTitle = QStringLiteral("Harbour accounts");
 const QString kLockedLine = QStringLiteral("This notebook is locked with a password.");
 const QString kCaptured = QStringLiteral("ferry leaves at seven from pier four");
-const QString kRefreshToken = QStringLiteral("refresh-e2e");
 const QString kExcerpt = QStringLiteral("the spring tide peaks on the 21st");
 const QString kBriefingTitle = QStringLiteral("Briefing: the harbour's tides");
 const QString kBriefingText = QStringLiteral("Spring tides peak on the 21st; high water at 06:12 and 18:40.");
@@ -277,13 +273,13 @@ private:
 
 // Mind in the real murmela as a person meets it: opened from the tray, a notebook made, sources
 // added, a question asked; started again without the service, the offline copy shows.
-class TestMindLife : public QObject
+class TestMindLife : public QObject, public UserSteps
 {
     Q_OBJECT
 
 public:
     explicit TestMindLife(DictationRig &rig)
-        : m_rig(rig)
+        : UserSteps(rig)
     {
     }
 
@@ -292,11 +288,7 @@ private Q_SLOTS:
     {
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
         m_port = m_service.port();
-        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
-        m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("email"), QStringLiteral("e2e@example.org")},
-                    {QStringLiteral("name"), QStringLiteral("E2E")}}));
+        routeSignedInAccount(m_service);
         m_mind = std::make_unique<FakeMind>(m_service);
         QVERIFY2(m_tree.isConnected(), "no accessibility bus");
     }
@@ -306,13 +298,12 @@ private Q_SLOTS:
 
     void aNotebooksWholeLife()
     {
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
-        const QString opened = openMindFromTray();
+        const QString opened = m_rig.openFromTray(QStringLiteral("Mind"));
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
         // A notebook locked on another device asks for its password.
-        QVERIFY(clickNamed(kLockedTitle));
+        QVERIFY(clickSettled(kLockedTitle));
         QVERIFY(waitForNamed(kLockedLine));
         QVERIFY(waitForNamed(QStringLiteral("Unlock")));
         QVERIFY(pressNamed(QStringLiteral("Library")));
@@ -444,7 +435,7 @@ private Q_SLOTS:
         // Back in the library and into the notebook again with the pointer, as often as wanted.
         for (int again = 0; again < 2; ++again) {
             QVERIFY(pressNamed(QStringLiteral("Library")));
-            QVERIFY(clickNamed(QStringLiteral("Untitled notebook")));
+            QVERIFY(clickSettled(QStringLiteral("Untitled notebook")));
             QVERIFY(waitForNamed(kAnswer));
         }
 
@@ -459,13 +450,13 @@ private Q_SLOTS:
         m_service.stop();
         const QString relaunched = m_rig.relaunch();
         QVERIFY2(relaunched.isEmpty(), qPrintable(relaunched));
-        const QString reopened = openMindFromTray();
+        const QString reopened = m_rig.openFromTray(QStringLiteral("Mind"));
         QVERIFY2(reopened.isEmpty(), qPrintable(reopened));
-        QVERIFY(clickNamed(kLockedTitle));
+        QVERIFY(clickSettled(kLockedTitle));
         QVERIFY(waitForNamed(kLockedLine));
         QVERIFY(!find([](const Element &e) { return e.name == QStringLiteral("tide-tables.txt"); }));
         QVERIFY(pressNamed(QStringLiteral("Library")));
-        QVERIFY(clickNamed(QStringLiteral("Untitled notebook")));
+        QVERIFY(clickSettled(QStringLiteral("Untitled notebook")));
         for (const QString &shown : {QStringLiteral("tide-tables.txt"),
                  QStringLiteral("https://tides.example.org/harbour"), kQuestion, kAnswer})
             QVERIFY2(waitForNamed(shown), qPrintable(shown));
@@ -476,9 +467,8 @@ private Q_SLOTS:
     void aCaptureMadeOfflineArrivesLater()
     {
         m_service.stop();
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
         // The address the service answers at again later.
-        const QString launched = m_rig.launch(QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port), {}, tokens);
+        const QString launched = launchSignedIn(QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port));
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         // Copied in another application, as a person copies what they want kept.
         const QString focused = m_rig.focus(DictationRig::Target::GtkEntry);
@@ -487,7 +477,7 @@ private Q_SLOTS:
         QCOMPARE(m_rig.runBeside({QStringLiteral("--service"), QStringLiteral("save-to-mind")}), 0);
         QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().contains(QLatin1String("Service save-to-mind: ")), kTreeMs);
 
-        const QString opened = openMindFromTray();
+        const QString opened = m_rig.openFromTray(QStringLiteral("Mind"));
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
         QVERIFY(waitForNamed(QStringLiteral("Captures waiting to reach Mind: 1")));
 
@@ -517,8 +507,7 @@ private Q_SLOTS:
         const QString id = QStringLiteral("moon-notes");
         const QString sourceTitle = QStringLiteral("moon-phases.txt");
         m_mind->addNotebook(id, QStringLiteral("Moon phases"), sourceTitle);
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
-        const QString launched = m_rig.launch(QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port), {}, tokens);
+        const QString launched = launchSignedIn(QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port));
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
 
         QCOMPARE(m_rig.runBeside({QStringLiteral("murmela://mind/notebook/") + id}), 0);
@@ -529,145 +518,6 @@ private Q_SLOTS:
     }
 
 private:
-    QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
-
-    std::optional<Element> find(const std::function<bool(const Element &)> &matches)
-    {
-        return m_tree.find(m_rig.processId(), matches);
-    }
-
-    // The first shown element that `matches`, once one shows; the read that found it is kept.
-    std::optional<Element> waitFor(const std::function<bool(const Element &)> &matches)
-    {
-        std::optional<Element> found;
-        return QTest::qWaitFor([&] { return bool(found = find(matches)); }, kTreeMs) ? found : std::nullopt;
-    }
-
-    // Presses the first shown element named `name`, once it shows and takes input (a busy
-    // window greys out what it cannot do yet).
-    bool pressNamed(const QString &name)
-    {
-        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
-        if (!element) {
-            sayWhatShows(QStringLiteral("nothing named %1 takes input").arg(name));
-            return false;
-        }
-        return m_tree.press(*element) || m_rig.click(element->frame);
-    }
-
-    // Waits until the window titled `title` is the desktop's active one.
-    bool waitForActiveWindow(const QString &title)
-    {
-        return QTest::qWaitFor(
-            [&] { return bool(find([&](const Element &e) { return e.name == title && e.active; })); }, kTreeMs);
-    }
-
-    // Waits until nothing that `matches` shows, in two reads in a row: one read that misses a
-    // window (a call of it unanswered in time) does not make it gone.
-    bool waitUntilNone(const std::function<bool(const Element &)> &matches)
-    {
-        int absent = 0;
-        return QTest::qWaitFor(
-            [&] {
-                absent = find(matches) ? 0 : absent + 1;
-                return absent >= 2;
-            },
-            kTreeMs);
-    }
-
-    // Waits until no element named `name` shows.
-    bool waitUntilGone(const QString &name)
-    {
-        if (waitUntilNone([&](const Element &e) { return e.name == name; }))
-            return true;
-        qWarning().noquote() << "still shown:" << name << "among:\n"
-                             << describe(elements()) << "\nlog:\n"
-                             << m_rig.log().right(6000);
-        return false;
-    }
-
-    // Clicks the first shown element named `name` with the pointer, once it shows and stays put:
-    // two reads in a row find it at the same place (a list still being laid out moves it).
-    // Clicks the element once it has a place on the screen that stays put between two reads;
-    // says what it saw when it could not.
-    bool clickNamed(const QString &name)
-    {
-        std::optional<Element> element = waitForNamed(name);
-        QStringList frames;
-        const auto settled = [&] {
-            const std::optional<Element> again = find([&](const Element &e) { return e.name == name; });
-            const QString seen = again ? QStringLiteral("%1,%2 %3x%4")
-                                             .arg(again->frame.x())
-                                             .arg(again->frame.y())
-                                             .arg(again->frame.width())
-                                             .arg(again->frame.height())
-                                       : QStringLiteral("gone");
-            if (frames.isEmpty() || frames.constLast() != seen)
-                frames.append(seen);
-            const bool still = again && element && !again->frame.isEmpty() && again->frame == element->frame;
-            element = again;
-            return still;
-        };
-        if (!element)
-            return false;
-        if (!QTest::qWaitFor(settled, kTreeMs)) {
-            qWarning().noquote() << name << "never stayed put on the screen; its places:"
-                                 << frames.mid(qMax(0, frames.size() - 12)).join(QStringLiteral(" | "));
-            sayWhatShows(QStringLiteral("after the wait for %1").arg(name));
-            return false;
-        }
-        if (!m_rig.click(element->frame)) {
-            qWarning().noquote() << "the click on" << name << "was not sent";
-            return false;
-        }
-        return true;
-    }
-
-    // Waits until an element named `name` shows; says what shows instead when none does.
-    std::optional<Element> waitForNamed(const QString &name)
-    {
-        const std::optional<Element> found = waitFor([&](const Element &e) { return e.name == name; });
-        if (!found)
-            sayWhatShows(QStringLiteral("nothing named %1").arg(name));
-        return found;
-    }
-
-    // For a failure's message: what did not show, and the names that show instead.
-    void sayWhatShows(const QString &missing)
-    {
-        QStringList shown;
-        for (const Element &e : elements()) {
-            if (!e.name.isEmpty())
-                shown << e.name;
-        }
-        qWarning().noquote() << missing << "among:" << shown.join(QStringLiteral(" | "));
-    }
-
-    // Keys for ASCII text, one at a time as a person types it (shifted where a US keyboard shifts).
-    bool type(const QString &text)
-    {
-        static const QString shifted = QStringLiteral("~!@#$%^&*()_+{}|:\"<>?");
-        for (const QChar c : text) {
-            const unsigned long keysym = c.unicode();
-            const bool shift = c.isUpper() || shifted.contains(c);
-            if (!m_rig.tapChord(shift ? QList<unsigned long> {XK_Shift_L, keysym} : QList<unsigned long> {keysym}))
-                return false;
-        }
-        return true;
-    }
-
-    // Types `text` into the focused `field` and waits until the field reads it.
-    bool typeInto(const Element &field, const QString &text)
-    {
-        if (!type(text))
-            return false;
-        if (!QTest::qWaitFor([&] { return m_tree.text(field) == text; }, kTreeMs)) {
-            qWarning().noquote() << "the field reads" << m_tree.text(field) << "instead of" << text;
-            return false;
-        }
-        return true;
-    }
-
     // Focuses the last shown element that `matches` (the newest sheet's, when several do).
     std::optional<Element> focusLast(const std::function<bool(const Element &)> &matches)
     {
@@ -685,97 +535,15 @@ private:
         return first && focus(*first);
     }
 
-    // Moves the keyboard focus to `element` and waits until it has it.
-    bool focus(const Element &element) { return m_tree.focus(element) && waitUntilFocused(element); }
-
-    // Waits until `element` has the keyboard focus, read from the element itself.
-    bool waitUntilFocused(const Element &element)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                const QList<Element> now = m_tree.elements(element);
-                return !now.isEmpty() && now.first().focused;
-            },
-            kTreeMs);
-    }
-
     static bool writeFile(const QString &path, const QByteArray &bytes)
     {
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
 
-    // Types `path` into the open file dialog's name field and takes it; `replacing`: over the
-    // name the dialog offers, selected first as a person does. In the path's folder already, the
-    // dialog is given the name alone, as a person gives it: Qt's dialog selects in its list each
-    // folder a typed path names on the way and lets go of it at the next key only while its field
-    // has the focus, and a Return with a folder selected opens that folder instead of taking the
-    // name; with its own folder selected, it stays as it is at every Return.
-    bool enterPath(const QString &path, bool replacing = false)
-    {
-        const auto nameField = [](const Element &e) { return e.editable && e.name == QStringLiteral("File name:"); };
-        if (!waitFor(nameField)) {
-            qWarning().noquote() << "no file dialog among:" << describe(elements());
-            return false;
-        }
-        // Keys go where the focus is: the field has it once the dialog is the active window. The
-        // field is read again at every try, since the first one found can be the previous dialog's,
-        // still in the tree for a moment, or this one's before the desktop made it active; where
-        // another of its widgets has the focus, the field asks for it.
-        std::optional<Element> field;
-        const bool focused = QTest::qWaitFor(
-            [&] {
-                field = find([&](const Element &e) { return nameField(e) && e.focused; });
-                if (field)
-                    return true;
-                if (const std::optional<Element> shown = find(nameField))
-                    m_tree.focus(*shown);
-                return false;
-            },
-            kTreeMs);
-        if (!focused) {
-            qWarning().noquote() << "the file dialog's name field never took the focus among:" << describe(elements());
-            return false;
-        }
-        // The dialog's "Look in:" box is named after the folder it shows.
-        const QFileInfo target(path);
-        const bool inFolder = bool(find([&](const Element &e) { return e.name == target.absolutePath(); }));
-        const QString typed = inFolder ? target.fileName() : path;
-        if ((replacing && !m_rig.tapChord({XK_Control_L, XK_a})) || !typeInto(*field, typed)) {
-            qWarning().noquote() << "the path could not be typed into the file dialog";
-            return false;
-        }
-        if (!m_rig.tapChord({XK_Return}) || !waitUntilNone(nameField)) {
-            qWarning().noquote() << "the file dialog stayed open after Return; its field reads" << m_tree.text(*field)
-                                 << "among:" << describe(elements());
-            return false;
-        }
-        return true;
-    }
-
-    QString openMindFromTray()
-    {
-        const QStringList items = m_rig.trayItems();
-        if (const QString chosen = chooseInTrayMenu(items.isEmpty() ? QString() : items.last(), QStringLiteral("Mind"));
-            !chosen.isEmpty())
-            return chosen;
-        X11Workspace workspace;
-        const bool inFront = QTest::qWaitFor(
-            [&] {
-                const auto front = workspace.frontmost();
-                return front && front->pid == m_rig.processId();
-            },
-            kWindowMs);
-        return inFront ? QString()
-                       : QStringLiteral("the Mind window did not come to the front; murmela's windows: ")
-                + m_rig.windowTitles().join(u',') + QStringLiteral("; log:\n") + m_rig.log().right(4000);
-    }
-
-    DictationRig &m_rig;
     FakeService m_service;
     quint16 m_port = 0;
     std::unique_ptr<FakeMind> m_mind;
-    AccessibleTree m_tree;
 };
 
 MURMELA_DICTATION_RIG_MAIN(TestMindLife)

@@ -4,12 +4,11 @@
 #include <QtTest>
 
 #include "base/Paths.h"
-#include "platform/linux/X11Workspace.h"
 #include "storage/SQLiteConnection.h"
 #include "support/AccessibleTree.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
-#include "support/TrayMenu.h"
+#include "support/UserSteps.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <X11/Xlib.h>
@@ -47,13 +46,13 @@ Q_DECLARE_METATYPE(WayOut)
 
 // The notes window of the real murmela as a person uses it: opened from the tray's menu, a note
 // made, typed into and the window closed; opened again, the note is there.
-class TestNotesWindow : public QObject
+class TestNotesWindow : public QObject, public UserSteps
 {
     Q_OBJECT
 
 public:
     explicit TestNotesWindow(DictationRig &rig)
-        : m_rig(rig)
+        : UserSteps(rig)
     {
     }
 
@@ -214,63 +213,24 @@ private:
     }
     static bool isBodyField(const Element &e) { return e.editable && e.multiLine; }
 
-    QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
-
-    std::optional<Element> find(const std::function<bool(const Element &)> &matches)
-    {
-        return m_tree.find(m_rig.processId(), matches);
-    }
-
     bool clickElement(const std::function<bool(const Element &)> &matches)
     {
         const std::optional<Element> element = find(matches);
         return element && click(element->frame);
     }
 
-    // Lower-case letters and spaces, one key at a time as a person types them.
-    bool type(const QString &text)
-    {
-        for (const QChar c : text) {
-            const unsigned long keysym = c == u' ' ? XK_space : static_cast<unsigned long>(c.unicode());
-            if (!m_rig.tapChord({keysym}))
-                return false;
-        }
-        return true;
-    }
-
     // Chooses "Notes" in the tray's menu, then waits for the window in front.
     QString openNotesFromTray()
     {
-        if (const QString chosen = chooseInTray(QStringLiteral("Notes")); !chosen.isEmpty())
-            return chosen;
-        X11Workspace workspace;
-        const bool inFront = QTest::qWaitFor(
-            [&] {
-                const auto front = workspace.frontmost();
-                return front && front->pid == m_rig.processId();
-            },
-            kWindowMs);
-        if (!inFront)
-            return QStringLiteral("the notes window did not come to the front; murmela's windows: ")
-                + m_rig.windowTitles().join(u',');
+        if (const QString opened = m_rig.openFromTray(QStringLiteral("Notes")); !opened.isEmpty())
+            return opened;
         const bool shown = QTest::qWaitFor(
             [&] { return bool(find([](const Element &e) { return e.name == QStringLiteral("New Note"); })); }, kTreeMs);
         return shown ? QString()
                      : QStringLiteral("the notes window shows no New Note button:\n") + describe(elements());
     }
 
-    QString chooseInTray(const QString &label) { return chooseInTrayMenu(trayService(), label); }
-
-    QString trayService()
-    {
-        // The panel outlives each launch: this launch's item registered last.
-        const QStringList items = m_rig.trayItems();
-        return items.isEmpty() ? QString() : items.last();
-    }
-
-    DictationRig &m_rig;
     FakeService m_service;
-    AccessibleTree m_tree;
 };
 
 MURMELA_DICTATION_RIG_MAIN(TestNotesWindow)

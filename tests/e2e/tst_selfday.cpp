@@ -10,15 +10,14 @@
 #include <QUrlQuery>
 #include <QtTest>
 
-#include "platform/linux/X11Workspace.h"
 #include "support/AccessibleTree.h"
 #include "support/ChildProcess.h"
 #include "support/DictationRig.h"
 #include "support/EvolutionDataServer.h"
 #include "support/FakeService.h"
-#include "support/FakeTokens.h"
+#include "support/FakeServiceRoutes.h"
 #include "support/SQLiteFiles.h"
-#include "support/TrayMenu.h"
+#include "support/UserSteps.h"
 
 // X headers last: their macros clash with Qt's names.
 #include <X11/keysym.h>
@@ -28,9 +27,7 @@ using namespace murmela::test;
 
 namespace {
 
-// Bounds of the waits on the window manager, the tree and the service; reached only when
-// something broke.
-constexpr int kWindowMs = 30000;
+// Bounds of the waits on the tree and the service; reached only when something broke.
 constexpr int kTreeMs = 30000;
 
 const QString kEmail = QStringLiteral("e2e@example.org");
@@ -302,13 +299,13 @@ private:
 // desktop calendar shared as busy times only; a persona made while pushes are refused; and a
 // second start that finds the chat's draft, an unsaved bio and that persona again. Each step
 // builds on the one before.
-class TestSelfDay : public QObject
+class TestSelfDay : public QObject, public UserSteps
 {
     Q_OBJECT
 
 public:
     explicit TestSelfDay(DictationRig &rig)
-        : m_rig(rig)
+        : UserSteps(rig)
     {
     }
 
@@ -316,15 +313,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
-        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
-        m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
-            FakeResponse::json(
-                200, QJsonObject {{QStringLiteral("email"), kEmail}, {QStringLiteral("name"), QStringLiteral("E2E")}}));
+        routeSignedInAccount(m_service, kEmail);
         m_self = std::make_unique<FakeSelf>(m_service);
         QVERIFY2(m_tree.isConnected(), "no accessibility bus");
         QVERIFY(QDir().mkpath(kFolder));
-        const StoredAuthTokens tokens {fakeAccessToken(3600), QStringLiteral("refresh-e2e"), kEmail};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), {}, tokens);
+        const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
     }
 
@@ -390,7 +383,7 @@ private Q_SLOTS:
         QVERIFY(!title.isEmpty());
 
         QVERIFY(openFromTray(QStringLiteral("Mind")));
-        QVERIFY(clickNamed(kNotebook));
+        QVERIFY(clickSettled(kNotebook));
         QVERIFY2(waitForNamed(title), "the saved answer is not among the notebook's sources");
         QVERIFY(openFromTray(QStringLiteral("Self")));
     }
@@ -519,7 +512,7 @@ private Q_SLOTS:
         QVERIFY(waitForNamed(kNoteHitTitle));
         // The Notes section is not open on it yet: the link saved the note without showing it.
         QVERIFY(!find([](const Element &e) { return e.editable && e.hasText && e.text.contains(kNoteText); }));
-        QVERIFY(clickNamed(kNoteHitTitle));
+        QVERIFY(clickSettled(kNoteHitTitle));
         // The editor holds the note's text: the Notes section is open on it.
         QVERIFY2(waitFor([](const Element &e) { return e.editable && e.hasText && e.text.contains(kNoteText); }),
             "the hit did not open the Notes window on its note");
@@ -725,7 +718,7 @@ private Q_SLOTS:
         QVERIFY2(bio, "the bio is not in its field");
         QVERIFY(focus(*bio));
         QVERIFY(m_rig.tapChord({XK_Control_L, XK_End}));
-        QVERIFY(typeInto(*bio, kBio + kBioEdit));
+        QVERIFY(finishTyping(*bio, kBio + kBioEdit));
 
         const QString again = m_rig.relaunch();
         QVERIFY2(again.isEmpty(), qPrintable(again));
@@ -801,16 +794,6 @@ private:
         return lines.join(u'\n');
     }
 
-    // The requests the service had, for a failure's message.
-    QString asked() const
-    {
-        QStringList lines;
-        for (const RecordedRequest &request : m_service.requests())
-            lines.append(QString::fromUtf8(request.method) + u' ' + request.path + u' '
-                + QString::fromUtf8(request.body.left(300)));
-        return lines.join(u'\n');
-    }
-
     QJsonArray outbox() const
     {
         QFile file(m_rig.homePath(QStringLiteral(".murmela/self_outbox.json")));
@@ -822,51 +805,6 @@ private:
     {
         return waitFor(
             [](const Element &e) { return e.editable && !e.multiLine && e.name == QStringLiteral("Message Self…"); });
-    }
-
-    // A click of the pointer on the first element named `name`, once it stays put between two
-    // reads: a list may still be laid out.
-    bool clickNamed(const QString &name)
-    {
-        std::optional<Element> element = waitForNamed(name);
-        if (!element)
-            return false;
-        const bool settled = QTest::qWaitFor(
-            [&] {
-                const std::optional<Element> again = find([&](const Element &e) { return e.name == name; });
-                const bool still = again && !again->frame.isEmpty() && again->frame == element->frame;
-                if (again)
-                    element = again;
-                return still;
-            },
-            kTreeMs);
-        if (!settled) {
-            sayWhatShows(QStringLiteral("%1 never stayed put").arg(name));
-            return false;
-        }
-        return m_rig.click(element->frame);
-    }
-
-    // Presses the first element named `name` within `root` (a dialog), once it shows there.
-    bool pressIn(const Element &root, const QString &name)
-    {
-        std::optional<Element> found;
-        const bool shown = QTest::qWaitFor(
-            [&] {
-                for (const Element &e : m_tree.elements(root)) {
-                    if (e.name == name && e.enabled) {
-                        found = e;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            kTreeMs);
-        if (!shown) {
-            sayWhatShows(QStringLiteral("nothing named %1 in %2").arg(name, root.name));
-            return false;
-        }
-        return m_tree.press(*found) || m_rig.click(found->frame);
     }
 
     // The last single-line field of `window` before its first element named `button`, in tree
@@ -892,215 +830,10 @@ private:
         return field;
     }
 
-    QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
-
-    std::optional<Element> find(const std::function<bool(const Element &)> &matches)
-    {
-        return m_tree.find(m_rig.processId(), matches);
-    }
-
-    // The first shown element that `matches`, once one shows; the read that found it is kept.
-    std::optional<Element> waitFor(const std::function<bool(const Element &)> &matches)
-    {
-        std::optional<Element> found;
-        return QTest::qWaitFor([&] { return bool(found = find(matches)); }, kTreeMs) ? found : std::nullopt;
-    }
-
-    // Presses the first shown element named `name`, once it shows and takes input.
-    bool pressNamed(const QString &name)
-    {
-        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
-        if (!element) {
-            sayWhatShows(QStringLiteral("nothing named %1 takes input").arg(name));
-            return false;
-        }
-        return m_tree.press(*element) || m_rig.click(element->frame);
-    }
-
-    // Presses the first shown element named `name` over the accessibility bus alone, once it
-    // takes input, whether or not murmela answers the press in time; false when none shows.
-    bool pressOnce(const QString &name)
-    {
-        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
-        if (!element) {
-            sayWhatShows(QStringLiteral("nothing named %1 takes input").arg(name));
-            return false;
-        }
-        // A late answer: the press still reached murmela.
-        (void)m_tree.press(*element);
-        return true;
-    }
-
-    // Waits until nothing that `matches` shows, in two reads in a row: one read that misses a
-    // window (a call of it unanswered in time) does not make it gone.
-    bool waitUntilNone(const std::function<bool(const Element &)> &matches)
-    {
-        int absent = 0;
-        return QTest::qWaitFor(
-            [&] {
-                absent = find(matches) ? 0 : absent + 1;
-                return absent >= 2;
-            },
-            kTreeMs);
-    }
-
-    // Waits until nothing named `name` shows.
-    bool waitUntilGone(const QString &name)
-    {
-        if (waitUntilNone([&](const Element &e) { return e.name == name; }))
-            return true;
-        sayWhatShows(QStringLiteral("still shown: %1").arg(name));
-        return false;
-    }
-
-    // Waits until an element named `name` shows; says what shows instead when none does.
-    std::optional<Element> waitForNamed(const QString &name)
-    {
-        const std::optional<Element> found = waitFor([&](const Element &e) { return e.name == name; });
-        if (!found)
-            sayWhatShows(QStringLiteral("nothing named %1").arg(name));
-        return found;
-    }
-
-    // For a failure's message: what did not show, and the names that show instead.
-    void sayWhatShows(const QString &missing)
-    {
-        QStringList shown;
-        for (const Element &e : elements()) {
-            if (!e.name.isEmpty())
-                shown << e.name;
-        }
-        qWarning().noquote() << missing << "among:" << shown.join(QStringLiteral(" | "));
-    }
-
-    // Keys for ASCII text, one at a time as a person types it (shifted where a US keyboard shifts).
-    bool type(const QString &text)
-    {
-        static const QString shifted = QStringLiteral("~!@#$%^&*()_+{}|:\"<>?");
-        for (const QChar c : text) {
-            const unsigned long keysym = c.unicode();
-            const bool shift = c.isUpper() || shifted.contains(c);
-            if (!m_rig.tapChord(shift ? QList<unsigned long> {XK_Shift_L, keysym} : QList<unsigned long> {keysym}))
-                return false;
-        }
-        return true;
-    }
-
-    // Types the part of `expected` the focused `field` does not read yet and waits until it
-    // reads all of it.
-    bool typeInto(const Element &field, const QString &expected)
-    {
-        const QString before = m_tree.text(field);
-        if (!expected.startsWith(before) || !type(expected.mid(before.size())))
-            return false;
-        if (!QTest::qWaitFor([&] { return m_tree.text(field) == expected; }, kTreeMs)) {
-            qWarning().noquote() << "the field reads" << m_tree.text(field) << "instead of" << expected;
-            return false;
-        }
-        return true;
-    }
-
-    // Replaces what the focused `field` reads with `text`, selected first as a person does.
-    bool replaceText(const Element &field, const QString &text)
-    {
-        if (!m_rig.tapChord({XK_Control_L, XK_a}) || !m_rig.tapChord({XK_BackSpace}))
-            return false;
-        if (!QTest::qWaitFor([&] { return m_tree.text(field).isEmpty(); }, kTreeMs)) {
-            qWarning().noquote() << "the field still reads" << m_tree.text(field);
-            return false;
-        }
-        return typeInto(field, text);
-    }
-
-    // Moves the keyboard focus to `element` and waits until it has it.
-    bool focus(const Element &element)
-    {
-        if (!m_tree.focus(element))
-            return false;
-        return QTest::qWaitFor(
-            [&] {
-                const QList<Element> now = m_tree.elements(element);
-                return !now.isEmpty() && now.first().focused;
-            },
-            kTreeMs);
-    }
-
-    // Types `path` into the open file dialog's name field and takes it; `replacing`: over the
-    // name the dialog offers, selected first as a person does (see tst_mindlife for why a path
-    // in the dialog's own folder is given as its name alone).
-    bool enterPath(const QString &path, bool replacing = false)
-    {
-        const auto nameField = [](const Element &e) { return e.editable && e.name == QStringLiteral("File name:"); };
-        if (!waitFor(nameField)) {
-            qWarning().noquote() << "no file dialog among:" << describe(elements());
-            return false;
-        }
-        std::optional<Element> field;
-        const bool focused = QTest::qWaitFor(
-            [&] {
-                field = find([&](const Element &e) { return nameField(e) && e.focused; });
-                if (field)
-                    return true;
-                if (const std::optional<Element> shown = find(nameField))
-                    m_tree.focus(*shown);
-                return false;
-            },
-            kTreeMs);
-        if (!focused) {
-            qWarning().noquote() << "the file dialog's name field never took the focus among:" << describe(elements());
-            return false;
-        }
-        const QFileInfo target(path);
-        const bool inFolder = bool(find([&](const Element &e) { return e.name == target.absolutePath(); }));
-        const QString typed = inFolder ? target.fileName() : path;
-        if (replacing && (!m_rig.tapChord({XK_Control_L, XK_a}) || !m_rig.tapChord({XK_BackSpace})))
-            return false;
-        if (!QTest::qWaitFor([&] { return m_tree.text(*field).isEmpty(); }, kTreeMs) || !typeInto(*field, typed)) {
-            qWarning().noquote() << "the path could not be typed into the file dialog";
-            return false;
-        }
-        int absent = 0;
-        if (!m_rig.tapChord({XK_Return})
-            || !QTest::qWaitFor(
-                [&] {
-                    absent = find(nameField) ? 0 : absent + 1;
-                    return absent >= 2;
-                },
-                kTreeMs)) {
-            qWarning().noquote() << "the file dialog stayed open after Return; its field reads" << m_tree.text(*field);
-            return false;
-        }
-        return true;
-    }
-
-    bool openFromTray(const QString &label)
-    {
-        const QStringList items = m_rig.trayItems();
-        if (const QString chosen = chooseInTrayMenu(items.isEmpty() ? QString() : items.last(), label);
-            !chosen.isEmpty()) {
-            qWarning().noquote() << "the tray's" << label << "was not chosen:" << chosen;
-            return false;
-        }
-        X11Workspace workspace;
-        if (QTest::qWaitFor(
-                [&] {
-                    const auto front = workspace.frontmost();
-                    return front && front->pid == m_rig.processId();
-                },
-                kWindowMs))
-            return true;
-        qWarning().noquote() << "the" << label << "window did not come to the front; murmela's windows:"
-                             << m_rig.windowTitles().join(u',') << "\nlog:\n"
-                             << m_rig.log().right(4000);
-        return false;
-    }
-
-    DictationRig &m_rig;
     FakeService m_service;
     std::unique_ptr<FakeSelf> m_self;
     std::unique_ptr<EvolutionDataServer> m_calendar;
     QProcess m_speech;
-    AccessibleTree m_tree;
 };
 
 MURMELA_DICTATION_RIG_MAIN(TestSelfDay)

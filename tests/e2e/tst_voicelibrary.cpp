@@ -10,8 +10,8 @@
 #include "support/AccessibleTree.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
-#include "support/FakeTokens.h"
-#include "support/TrayMenu.h"
+#include "support/FakeServiceRoutes.h"
+#include "support/UserSteps.h"
 #include "sync/WholeListSync.h"
 #include "voice/workflows/VoiceWorkflowDefaultsStore.h"
 
@@ -27,7 +27,6 @@ namespace {
 // something broke.
 constexpr int kTreeMs = 30000;
 
-const QString kRefreshToken = QStringLiteral("refresh-e2e");
 // What the service hears in each upload, in turn: two dictations, the re-transcription, then
 // nothing at all for the merged item's.
 const QStringList kHeard {QStringLiteral("Buy oat milk on Friday."), QStringLiteral("Call Anna about the offer."),
@@ -46,13 +45,13 @@ const QString kWorkflowAnswer = QStringLiteral("Shopping: oat milk (Friday)");
 // The voice library of the real murmela, opened from the tray after two dictations: one found by
 // a word, played, transcribed again and sent to a notebook; the two merged; the merge deleted
 // once the question is answered.
-class TestVoiceLibrary : public QObject
+class TestVoiceLibrary : public QObject, public UserSteps
 {
     Q_OBJECT
 
 public:
     explicit TestVoiceLibrary(DictationRig &rig)
-        : m_rig(rig)
+        : UserSteps(rig, Scope::activeWindow)
     {
     }
 
@@ -61,11 +60,7 @@ private Q_SLOTS:
     {
         QVERIFY2(!m_samples.isEmpty(), "no speech to play (pocketsphinx-testdata missing)");
         QVERIFY2(m_service.start(), qPrintable(m_service.errorString()));
-        m_service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
-        m_service.addRoute("GET", QStringLiteral("/v1/auth/me"),
-            FakeResponse::json(200,
-                QJsonObject {{QStringLiteral("email"), QStringLiteral("e2e@example.org")},
-                    {QStringLiteral("name"), QStringLiteral("E2E")}}));
+        routeSignedInAccount(m_service);
         m_service.setHandler("POST", QStringLiteral("/v1/dictation/transcribe"), [this](const RecordedRequest &) {
             const QString heard = m_heard.value(m_uploads++, m_heard.last());
             return FakeResponse::json(200,
@@ -94,9 +89,8 @@ private Q_SLOTS:
 
     void dictationsAreFoundPlayedReworkedMergedAndDeleted()
     {
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
         const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        const QString launched = launchSignedIn(m_service, config);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         for (int i = 1; i <= 2; ++i) {
             const QString dictated = m_rig.dictate(m_samples);
@@ -118,7 +112,7 @@ private Q_SLOTS:
         QVERIFY2(search, qPrintable(describe(elements())));
         QVERIFY(focus(*search));
         QVERIFY(typeInto(*search, QStringLiteral("oat")));
-        QVERIFY(waitForGone(kHeard[1]));
+        QVERIFY(waitUntilGone(kHeard[1]));
         QVERIFY(waitForNamed(kHeard[0]));
 
         // Played.
@@ -163,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(waitForNamed(QStringLiteral("Recordings merged")));
         const QString joined = kHeard[2] + QStringLiteral("\n\n") + kHeard[1];
         QVERIFY(waitForNamed(joined));
-        QVERIFY(waitForGone(kHeard[1]));
+        QVERIFY(waitUntilGone(kHeard[1]));
 
         // A re-transcription that hears nothing keeps the joined text, and says so.
         QVERIFY(pressNamed(QStringLiteral("Transcribe again")));
@@ -193,9 +187,8 @@ private Q_SLOTS:
     {
         m_heard = {kSpokenReminder, QStringLiteral("Remind me to water the plants.")};
         m_uploads = 0;
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
         const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        const QString launched = launchSignedIn(m_service, config);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         const QString dictated = m_rig.dictate(m_samples);
         QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
@@ -221,9 +214,8 @@ private Q_SLOTS:
     {
         m_heard = {kSpokenReminder};
         m_uploads = 0;
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
         const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        const QString launched = launchSignedIn(m_service, config);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         const QString opened = m_rig.openFromTray(QStringLiteral("Self"));
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
@@ -265,9 +257,8 @@ private Q_SLOTS:
         m_uploads = 0;
         m_service.addRoute("POST", QStringLiteral("/v1/dictation/transform"),
             FakeResponse::json(200, QJsonObject {{QStringLiteral("transformed_text"), kWorkflowAnswer}}));
-        const StoredAuthTokens tokens {fakeAccessToken(3600), kRefreshToken, QStringLiteral("e2e@example.org")};
         const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
-        const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        const QString launched = launchSignedIn(m_service, config);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         // The workflows come from the account; here they are already in this home's defaults.
         m_rig.quit();
@@ -287,9 +278,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_rig.keptRecordings().isEmpty(), kTreeMs);
 
         QVERIFY(m_rig.tapChord({XK_Control_L, XK_a}));
-        const QStringList trays = m_rig.trayItems();
-        QVERIFY(!trays.isEmpty());
-        const QString chosen = chooseInTrayMenu(trays.last(), kListWorkflow.name);
+        const QString chosen = chooseInTray(kListWorkflow.name);
         QVERIFY2(chosen.isEmpty(), qPrintable(chosen));
         if (!QTest::qWaitFor([&] { return m_rig.fieldText() == kWorkflowAnswer; }, kTreeMs))
             QFAIL(qPrintable(
@@ -320,118 +309,8 @@ private:
         return count.isEmpty() ? -1 : count.toInt();
     }
 
-    QList<Element> elements() { return m_tree.elements(m_rig.processId()); }
-
-    // In the window in front: the Mind window, open since the start, has fields of its own.
-    std::optional<Element> find(const std::function<bool(const Element &)> &matches)
-    {
-        for (const Element &element : m_tree.activeWindowElements(m_rig.processId())) {
-            if (matches(element))
-                return element;
-        }
-        return std::nullopt;
-    }
-
-    // The first shown element that `matches`, once one shows.
-    std::optional<Element> waitFor(const std::function<bool(const Element &)> &matches)
-    {
-        std::optional<Element> found;
-        return QTest::qWaitFor([&] { return bool(found = find(matches)); }, kTreeMs) ? found : std::nullopt;
-    }
-
-    // Waits until an element named `name` shows; says what shows instead when none does.
-    std::optional<Element> waitForNamed(const QString &name)
-    {
-        const std::optional<Element> found = waitFor([&](const Element &e) { return e.name == name; });
-        if (!found)
-            sayWhatShows(QStringLiteral("nothing named %1").arg(name));
-        return found;
-    }
-
-    // Waits until no element named `name` shows.
-    bool waitForGone(const QString &name)
-    {
-        if (QTest::qWaitFor([&] { return !find([&](const Element &e) { return e.name == name; }); }, kTreeMs))
-            return true;
-        sayWhatShows(QStringLiteral("%1 still shows").arg(name));
-        return false;
-    }
-
-    // Presses the first shown element named `name`, once it shows and takes input.
-    bool pressNamed(const QString &name)
-    {
-        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
-        if (!element) {
-            sayWhatShows(QStringLiteral("nothing named %1 takes input").arg(name));
-            return false;
-        }
-        return m_tree.press(*element) || m_rig.click(element->frame);
-    }
-
-    // Clicks the middle of the first shown element named `name` with the pointer.
-    bool clickNamed(const QString &name)
-    {
-        const std::optional<Element> element = waitFor([&](const Element &e) { return e.name == name && e.enabled; });
-        if (!element) {
-            sayWhatShows(QStringLiteral("nothing named %1 takes input").arg(name));
-            return false;
-        }
-        return m_rig.click(element->frame);
-    }
-
-    // Waits until the window titled `title` is the desktop's active one, so keys go to it.
-    bool waitForActiveWindow(const QString &title)
-    {
-        if (QTest::qWaitFor(
-                [&] { return bool(find([&](const Element &e) { return e.name == title && e.active; })); }, kTreeMs))
-            return true;
-        sayWhatShows(QStringLiteral("no active window %1").arg(title));
-        return false;
-    }
-
-    // For a failure's message: what did not show, the names that show instead and the log's end.
-    void sayWhatShows(const QString &missing)
-    {
-        QStringList shown;
-        for (const Element &e : elements()) {
-            if (!e.name.isEmpty())
-                shown << e.name;
-        }
-        qWarning().noquote() << missing << "among:" << shown.join(QStringLiteral(" | ")) << "\nlog:\n"
-                             << m_rig.log().right(4000);
-    }
-
-    // Keys for lower-case ASCII text, one at a time as a person types it.
-    bool typeInto(const Element &field, const QString &text)
-    {
-        for (const QChar c : text) {
-            if (!m_rig.tapChord({c.unicode()}))
-                return false;
-        }
-        if (!QTest::qWaitFor([&] { return m_tree.text(field) == text; }, kTreeMs)) {
-            qWarning().noquote() << "the field reads" << m_tree.text(field) << "instead of" << text;
-            return false;
-        }
-        return true;
-    }
-
-    // Moves the keyboard focus to `element` and waits until it has it.
-    bool focus(const Element &element)
-    {
-        if (!m_tree.focus(element))
-            return false;
-        return QTest::qWaitFor(
-            [&] {
-                const QList<Element> now = m_tree.elements(element);
-                return !now.isEmpty() && now.first().focused;
-            },
-            kTreeMs);
-    }
-
-    DictationRig &m_rig;
     const QByteArray m_samples = Speech::amiable().samples();
     FakeService m_service;
-    AccessibleTree m_tree;
     QStringList m_heard = kHeard;
     int m_uploads = 0;
 };

@@ -25,6 +25,17 @@ namespace murmela {
 
 namespace {
 
+// The addresses of `items` (site pages, research hits) that are in `selected`, in the items' order.
+template <typename Item> QStringList chosenURLs(const QList<Item> &items, const QSet<QString> &selected)
+{
+    QStringList urls;
+    for (const Item &item : items) {
+        if (selected.contains(item.url))
+            urls.append(item.url);
+    }
+    return urls;
+}
+
 QString addSourcesText(QStringView key)
 {
     return AppLanguageStore::shared().t(key);
@@ -577,25 +588,24 @@ QCoro::Task<void> MindAddSourcesSheetModel::runWorker(std::shared_ptr<Batch> bat
     batch->reported(std::move(outcome));
 }
 
-QCoro::Task<void> MindAddSourcesSheetModel::guardedCall(std::function<QCoro::Task<void>()> call)
+QCoro::Task<void> MindAddSourcesSheetModel::operate(
+    std::optional<QString> typed, std::function<bool()> prepare, std::function<QCoro::Task<void>(const Context &)> call)
 {
+    const Running running(this);
+    if (!passesOfflineGuard() || (typed && typed->isEmpty()))
+        co_return;
+    auto pendingRequireMindContext = requireMindContext();
+    const std::optional<Context> context = co_await std::move(pendingRequireMindContext);
+    if (!context || (prepare && !prepare()))
+        co_return;
     setBusy(true);
     try {
-        auto pendingCall = call();
+        auto pendingCall = call(*context);
         co_await std::move(pendingCall);
     } catch (const std::exception &error) {
         setErrorMessage(mindFailureText(error, QStringLiteral("Mind Add Sources")));
     }
     setBusy(false);
-}
-
-QCoro::Task<std::optional<MindAddSourcesSheetModel::Context>> MindAddSourcesSheetModel::openOperation(
-    std::optional<QString> typed)
-{
-    if (!passesOfflineGuard() || (typed && typed->isEmpty()))
-        co_return std::nullopt;
-    auto pendingRequireMindContext = requireMindContext();
-    co_return co_await std::move(pendingRequireMindContext);
 }
 
 QCoro::Task<void> MindAddSourcesSheetModel::added()
@@ -607,17 +617,18 @@ QCoro::Task<void> MindAddSourcesSheetModel::added()
     }
 }
 
+void MindAddSourcesSheetModel::clearWebsite()
+{
+    m_websiteURL.clear();
+    m_siteAnalysis.reset();
+    m_siteSelected.clear();
+}
+
 QCoro::Task<void> MindAddSourcesSheetModel::analyzeWebsite()
 {
-    const Running running(this);
     const QString address = m_websiteURL.trimmed();
-    auto pendingOpenOperation = openOperation(address);
-    const auto context = co_await std::move(pendingOpenOperation);
-    if (!context)
-        co_return;
-    auto pendingGuardedCall = guardedCall([&]() -> QCoro::Task<void> {
-        auto pendingAnalyzeSite
-            = MindClient::analyzeSite(context->baseURL, context->token, m_setup.notebookID, address);
+    auto pendingOperate = operate(address, {}, [&](const Context &context) -> QCoro::Task<void> {
+        auto pendingAnalyzeSite = MindClient::analyzeSite(context.baseURL, context.token, m_setup.notebookID, address);
         MindClient::SiteAnalyzeResult result = co_await std::move(pendingAnalyzeSite);
         m_siteSelected.clear();
         for (const MindClient::SiteAnalyzePage &page : std::as_const(result.pages)) {
@@ -627,88 +638,61 @@ QCoro::Task<void> MindAddSourcesSheetModel::analyzeWebsite()
         m_siteAnalysis = std::move(result);
         setErrorMessage(std::nullopt);
     });
-    co_await std::move(pendingGuardedCall);
+    co_await std::move(pendingOperate);
 }
 
 QCoro::Task<void> MindAddSourcesSheetModel::addWebsite()
 {
-    const Running running(this);
     const QString address = m_websiteURL.trimmed();
-    auto pendingOpenOperation = openOperation(address);
-    const auto context = co_await std::move(pendingOpenOperation);
-    if (!context)
-        co_return;
-    auto pendingGuardedCall = guardedCall([&]() -> QCoro::Task<void> {
-        auto pendingAddSource = MindClient::addSource(context->baseURL, context->token, m_setup.notebookID, address);
+    auto pendingOperate = operate(address, {}, [&](const Context &context) -> QCoro::Task<void> {
+        auto pendingAddSource = MindClient::addSource(context.baseURL, context.token, m_setup.notebookID, address);
         co_await std::move(pendingAddSource);
-        m_websiteURL.clear();
-        m_siteAnalysis.reset();
-        m_siteSelected.clear();
+        clearWebsite();
         auto pendingAdded = added();
         co_await std::move(pendingAdded);
     });
-    co_await std::move(pendingGuardedCall);
+    co_await std::move(pendingOperate);
 }
 
 QCoro::Task<void> MindAddSourcesSheetModel::ingestSelectedSitePages()
 {
-    const Running running(this);
-    auto pendingOpenOperation = openOperation(std::nullopt);
-    const auto context = co_await std::move(pendingOpenOperation);
-    if (!context)
-        co_return;
-    const QString base = m_siteAnalysis ? m_siteAnalysis->base : QString();
+    QString base;
     QStringList urls;
-    if (m_siteAnalysis) {
-        for (const MindClient::SiteAnalyzePage &page : std::as_const(m_siteAnalysis->pages)) {
-            if (m_siteSelected.contains(page.url))
-                urls.append(page.url);
-        }
-    }
-    if (base.isEmpty() || urls.isEmpty())
-        co_return;
-    auto pendingGuardedCall = guardedCall([&]() -> QCoro::Task<void> {
+    const auto prepare = [&] {
+        base = m_siteAnalysis ? m_siteAnalysis->base : QString();
+        urls = m_siteAnalysis ? chosenURLs(m_siteAnalysis->pages, m_siteSelected) : QStringList();
+        return !base.isEmpty() && !urls.isEmpty();
+    };
+    auto pendingOperate = operate(std::nullopt, prepare, [&](const Context &context) -> QCoro::Task<void> {
         auto pendingIngestSite
-            = MindClient::ingestSite(context->baseURL, context->token, m_setup.notebookID, base, urls, true);
+            = MindClient::ingestSite(context.baseURL, context.token, m_setup.notebookID, base, urls, true);
         co_await std::move(pendingIngestSite);
-        m_websiteURL.clear();
-        m_siteAnalysis.reset();
-        m_siteSelected.clear();
+        clearWebsite();
         auto pendingAdded = added();
         co_await std::move(pendingAdded);
     });
-    co_await std::move(pendingGuardedCall);
+    co_await std::move(pendingOperate);
 }
 
 QCoro::Task<void> MindAddSourcesSheetModel::addPaste()
 {
-    const Running running(this);
     const QString text = m_pasteText.trimmed();
-    auto pendingOpenOperation = openOperation(text);
-    const auto context = co_await std::move(pendingOpenOperation);
-    if (!context)
-        co_return;
-    auto pendingGuardedCall = guardedCall([&]() -> QCoro::Task<void> {
-        auto pendingAddSource = MindClient::addSource(context->baseURL, context->token, m_setup.notebookID, text);
+    auto pendingOperate = operate(text, {}, [&](const Context &context) -> QCoro::Task<void> {
+        auto pendingAddSource = MindClient::addSource(context.baseURL, context.token, m_setup.notebookID, text);
         co_await std::move(pendingAddSource);
         m_pasteText.clear();
         auto pendingAdded = added();
         co_await std::move(pendingAdded);
     });
-    co_await std::move(pendingGuardedCall);
+    co_await std::move(pendingOperate);
 }
 
 QCoro::Task<void> MindAddSourcesSheetModel::runResearch()
 {
-    const Running running(this);
     const QString query = m_researchQuery.trimmed();
-    auto pendingOpenOperation = openOperation(query);
-    const auto context = co_await std::move(pendingOpenOperation);
-    if (!context)
-        co_return;
-    auto pendingGuardedCall = guardedCall([&]() -> QCoro::Task<void> {
+    auto pendingOperate = operate(query, {}, [&](const Context &context) -> QCoro::Task<void> {
         auto pendingResearchSearch = MindClient::researchSearch(
-            context->baseURL, context->token, m_setup.notebookID, query, kResearchMaxResults);
+            context.baseURL, context.token, m_setup.notebookID, query, kResearchMaxResults);
         const MindClient::ResearchSearchResponse found = co_await std::move(pendingResearchSearch);
         m_researchHits = found.results.value_or(QList<MindClient::ResearchHit>());
         m_researchSelected.clear();
@@ -716,33 +700,26 @@ QCoro::Task<void> MindAddSourcesSheetModel::runResearch()
             m_researchSelected.insert(m_researchHits.at(i).url);
         setErrorMessage(std::nullopt);
     });
-    co_await std::move(pendingGuardedCall);
+    co_await std::move(pendingOperate);
 }
 
 QCoro::Task<void> MindAddSourcesSheetModel::ingestResearch()
 {
-    const Running running(this);
-    auto pendingOpenOperation = openOperation(std::nullopt);
-    const auto context = co_await std::move(pendingOpenOperation);
-    if (!context)
-        co_return;
     QStringList urls;
-    for (const MindClient::ResearchHit &hit : std::as_const(m_researchHits)) {
-        if (m_researchSelected.contains(hit.url))
-            urls.append(hit.url);
-    }
-    if (urls.isEmpty())
-        co_return;
-    auto pendingGuardedCall = guardedCall([&]() -> QCoro::Task<void> {
+    const auto prepare = [&] {
+        urls = chosenURLs(m_researchHits, m_researchSelected);
+        return !urls.isEmpty();
+    };
+    auto pendingOperate = operate(std::nullopt, prepare, [&](const Context &context) -> QCoro::Task<void> {
         auto pendingResearchIngest
-            = MindClient::researchIngest(context->baseURL, context->token, m_setup.notebookID, urls, {}, false);
+            = MindClient::researchIngest(context.baseURL, context.token, m_setup.notebookID, urls, {}, false);
         co_await std::move(pendingResearchIngest);
         m_researchHits.clear();
         m_researchSelected.clear();
         auto pendingAdded = added();
         co_await std::move(pendingAdded);
     });
-    co_await std::move(pendingGuardedCall);
+    co_await std::move(pendingOperate);
 }
 
 } // namespace murmela

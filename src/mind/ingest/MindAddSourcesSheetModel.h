@@ -165,13 +165,16 @@ private:
     void setRow(int row, const std::function<void(MindUploadQueueItem &)> &change);
     void setBusy(bool busy);
     void setErrorMessage(std::optional<QString> message);
-    // Runs one channel request with the busy flag set; what it throws goes to the error text.
-    QCoro::Task<void> guardedCall(std::function<QCoro::Task<void>()> call);
-    // The offline guard, then a stop without a word for an empty `typed` (when given), then the
-    // context or the sign-in report.
-    QCoro::Task<std::optional<Context>> openOperation(std::optional<QString> typed);
+    // One channel request of the sheet: the offline guard, then a stop without a word for an
+    // empty `typed` (when given), then the context or the sign-in report, then a stop without a
+    // word when `prepare` (when given) finds nothing to send, then `call` with the busy flag set;
+    // what it throws goes to the error text.
+    QCoro::Task<void> operate(std::optional<QString> typed, std::function<bool()> prepare,
+        std::function<QCoro::Task<void>(const Context &)> call);
     // After a source was added: the error cleared, then the presenter's completion.
     QCoro::Task<void> added();
+    // The website channel's address, its analysis and the pages chosen from it, once they went in.
+    void clearWebsite();
 
     MindAddSourcesSetup m_setup;
     MindAddSourcesBindings m_bindings;

@@ -1,5 +1,9 @@
 #include "self/briefs/SelfBriefTemplate.h"
 
+#include <tuple>
+#include <utility>
+#include <type_traits>
+
 #include <QJsonArray>
 
 namespace murmela {
@@ -9,149 +13,50 @@ namespace {
 using namespace Qt::StringLiterals;
 using SK = BriefSource::Kind;
 using CK = BriefSection::Kind;
+using SourceAPI = SelfClient::BriefSourceAPI;
+using SectionAPI = SelfClient::BriefSectionAPI;
+
+// The type names of the known kinds, as the wire and the own form give them.
+constexpr std::pair<SK, const char16_t *> kSourceTypes[] {{SK::mindNotebook, u"mind_notebook"},
+    {SK::notes, u"notes_query"}, {SK::calendar, u"calendar"}, {SK::mail, u"mail"}, {SK::insights, u"insights"}};
+constexpr std::pair<CK, const char16_t *> kSectionTypes[] {{CK::summary, u"summary"},
+    {CK::actionItems, u"action_items"}, {CK::recommendations, u"recommendations"}, {CK::questions, u"questions"},
+    {CK::custom, u"custom"}};
+
+template <typename Kind, std::size_t N>
+QString typeNameIn(const std::pair<Kind, const char16_t *> (&types)[N], Kind kind)
+{
+    for (const auto &[known, name] : types) {
+        if (known == kind)
+            return QString::fromUtf16(name);
+    }
+    return {};
+}
+
+template <typename Kind, std::size_t N>
+Kind kindIn(const std::pair<Kind, const char16_t *> (&types)[N], const QString &type)
+{
+    for (const auto &[kind, name] : types) {
+        if (type == QStringView(name))
+            return kind;
+    }
+    return Kind::unknown;
+}
 
 SK sourceKind(const QString &type)
 {
-    for (SK kind : {SK::mindNotebook, SK::notes, SK::calendar, SK::mail, SK::insights}) {
-        if (BriefSource::typeName(kind) == type)
-            return kind;
-    }
-    return SK::unknown;
+    return kindIn(kSourceTypes, type);
 }
 
 CK sectionKind(const QString &type)
 {
-    for (CK kind : {CK::summary, CK::actionItems, CK::recommendations, CK::questions, CK::custom}) {
-        if (BriefSection::typeName(kind) == type)
-            return kind;
-    }
-    return CK::unknown;
+    return kindIn(kSectionTypes, type);
 }
 
 QJsonObject rawElement(const QJsonObject &wire, const QString &list, qsizetype index)
 {
     const QJsonArray array = wire.value(list).toArray();
     return index < array.size() ? array.at(index).toObject() : QJsonObject();
-}
-
-BriefSource sourceFromAPI(const SelfClient::BriefSourceAPI &api, const QJsonObject &raw)
-{
-    BriefSource source;
-    source.kind = sourceKind(api.type);
-    switch (source.kind) {
-    case SK::mindNotebook:
-        source.id = api.notebook_id.value_or(QString());
-        source.title = api.title.value_or(QString());
-        break;
-    case SK::notes:
-        source.query = api.query.value_or(QString());
-        break;
-    case SK::calendar:
-        source.today = api.today.value_or(true);
-        break;
-    case SK::mail:
-        source.unread = api.unread.value_or(true);
-        break;
-    case SK::insights:
-        source.days = api.days.value_or(7);
-        break;
-    case SK::unknown:
-        if (raw.isEmpty()) {
-            source.kind = SK::insights;
-            source.days = api.days.value_or(7);
-        } else {
-            source.raw = raw;
-        }
-        break;
-    }
-    return source;
-}
-
-BriefSection sectionFromAPI(const SelfClient::BriefSectionAPI &api, const QJsonObject &raw)
-{
-    BriefSection section;
-    section.kind = sectionKind(api.type);
-    switch (section.kind) {
-    case CK::summary:
-        section.maxWords = api.max_words.value_or(150);
-        break;
-    case CK::actionItems:
-        break;
-    case CK::recommendations:
-        section.count = api.count.value_or(3);
-        break;
-    case CK::questions:
-        section.forUser = api.for_user.value_or(true);
-        break;
-    case CK::custom:
-        section.prompt = api.prompt.value_or(QString());
-        break;
-    case CK::unknown:
-        if (raw.isEmpty()) {
-            section.kind = CK::summary;
-            section.maxWords = 120;
-        } else {
-            section.raw = raw;
-        }
-        break;
-    }
-    return section;
-}
-
-SelfClient::BriefSourceAPI sourceToAPI(const BriefSource &source)
-{
-    SelfClient::BriefSourceAPI api;
-    api.type = BriefSource::typeName(source.kind);
-    switch (source.kind) {
-    case SK::mindNotebook:
-        api.notebook_id = source.id;
-        api.title = source.title;
-        break;
-    case SK::notes:
-        api.query = source.query;
-        break;
-    case SK::calendar:
-        api.today = source.today;
-        break;
-    case SK::mail:
-        api.unread = source.unread;
-        break;
-    case SK::insights:
-        api.days = source.days;
-        break;
-    case SK::unknown:
-        api = json::decode<SelfClient::BriefSourceAPI>(source.raw).value_or(api);
-        api.type = source.raw.value(u"type"_s).toString();
-        break;
-    }
-    return api;
-}
-
-SelfClient::BriefSectionAPI sectionToAPI(const BriefSection &section)
-{
-    SelfClient::BriefSectionAPI api;
-    api.type = BriefSection::typeName(section.kind);
-    switch (section.kind) {
-    case CK::summary:
-        api.max_words = section.maxWords;
-        break;
-    case CK::actionItems:
-        break;
-    case CK::recommendations:
-        api.count = section.count;
-        break;
-    case CK::questions:
-        api.for_user = section.forUser;
-        break;
-    case CK::custom:
-        api.prompt = section.prompt;
-        break;
-    case CK::unknown:
-        api = json::decode<SelfClient::BriefSectionAPI>(section.raw).value_or(api);
-        api.type = section.raw.value(u"type"_s).toString();
-        break;
-    }
-    return api;
 }
 
 // The own form's value of `key`: absent or null takes `fallback`; another type is an error.
@@ -184,104 +89,202 @@ bool requiredText(const QJsonObject &object, const char *key, QString &out, QStr
     return true;
 }
 
-std::optional<BriefSource> sourceFromJSON(const QJsonObject &object, QString *error)
+// One setting of one kind of element, in the element (`member`), in the wire record (`wire`) and
+// under `key` in the own form, where it may be `required` (text only) or else takes `fallback`,
+// as the wire record's absent value does too.
+template <typename Element, typename API, typename T> struct Field
 {
-    BriefSource source;
-    source.kind = sourceKind(object.value(u"type"_s).toString());
-    bool ok = true;
-    switch (source.kind) {
-    case SK::mindNotebook:
-        ok = requiredText(object, "notebookId", source.id, error)
-            && ownValue<QString>(object, "title", QString(), source.title, error);
-        break;
-    case SK::notes:
-        ok = requiredText(object, "query", source.query, error);
-        break;
-    case SK::calendar:
-        ok = ownValue(object, "today", true, source.today, error);
-        break;
-    case SK::mail:
-        ok = ownValue(object, "unread", true, source.unread, error);
-        break;
-    case SK::insights:
-        ok = ownValue<qint64>(object, "days", 7, source.days, error);
-        break;
-    case SK::unknown:
-        if (error)
-            *error = u"unknown source type"_s;
-        ok = false;
-        break;
+    typename Element::Kind kind;
+    T Element::*member;
+    std::optional<T> API::*wire;
+    const char *key;
+    T fallback;
+    bool required = false;
+
+    void fromAPI(Element &element, const API &api) const
+    {
+        if (element.kind == kind)
+            element.*member = (api.*wire).value_or(fallback);
     }
-    return ok ? std::optional(source) : std::nullopt;
+    void toAPI(const Element &element, API &api) const
+    {
+        if (element.kind == kind)
+            api.*wire = element.*member;
+    }
+    bool fromJSON(Element &element, const QJsonObject &object, QString *error) const
+    {
+        if (element.kind != kind)
+            return true;
+        if constexpr (std::is_same_v<T, QString>) {
+            if (required)
+                return requiredText(object, key, element.*member, error);
+        }
+        return ownValue<T>(object, key, fallback, element.*member, error);
+    }
+    void toJSON(const Element &element, QJsonObject &object) const
+    {
+        if (element.kind == kind)
+            object.insert(QLatin1StringView(key), element.*member);
+    }
+};
+
+template <typename Element, typename API, typename T>
+Field<Element, API, T> field(typename Element::Kind kind, T Element::*member, std::optional<T> API::*wire,
+    const char *key, T fallback, bool required = false)
+{
+    return {kind, member, wire, key, std::move(fallback), required};
 }
 
-std::optional<BriefSection> sectionFromJSON(const QJsonObject &object, QString *error)
+// The settings each kind has; a kind without any (action items) has no entry. Within a kind, the
+// own form is read in this order, so the first missing one is the one an error names.
+const auto &sourceFields()
+{
+    static const auto fields = std::tuple {
+        field(SK::mindNotebook, &BriefSource::id, &SourceAPI::notebook_id, "notebookId", QString(), true),
+        field(SK::mindNotebook, &BriefSource::title, &SourceAPI::title, "title", QString()),
+        field(SK::notes, &BriefSource::query, &SourceAPI::query, "query", QString(), true),
+        field(SK::calendar, &BriefSource::today, &SourceAPI::today, "today", true),
+        field(SK::mail, &BriefSource::unread, &SourceAPI::unread, "unread", true),
+        field(SK::insights, &BriefSource::days, &SourceAPI::days, "days", qint64(7)),
+    };
+    return fields;
+}
+
+const auto &sectionFields()
+{
+    static const auto fields = std::tuple {
+        field(CK::summary, &BriefSection::maxWords, &SectionAPI::max_words, "maxWords", qint64(150)),
+        field(CK::recommendations, &BriefSection::count, &SectionAPI::count, "count", qint64(3)),
+        field(CK::questions, &BriefSection::forUser, &SectionAPI::for_user, "forUser", true),
+        field(CK::custom, &BriefSection::prompt, &SectionAPI::prompt, "prompt", QString()),
+    };
+    return fields;
+}
+
+template <typename Fields, typename Element, typename API>
+void readAPI(const Fields &fields, Element &element, const API &api)
+{
+    std::apply([&](const auto &...each) { (each.fromAPI(element, api), ...); }, fields);
+}
+
+// The wire record of a known element, or of an unknown one what of its object the record has
+// room for.
+template <typename API, typename Fields, typename Element> API writeAPI(const Fields &fields, const Element &element)
+{
+    API api;
+    api.type = Element::typeName(element.kind);
+    if (element.kind == Element::Kind::unknown) {
+        api = json::decode<API>(element.raw).value_or(api);
+        api.type = element.raw.value(u"type"_s).toString();
+        return api;
+    }
+    std::apply([&](const auto &...each) { (each.toAPI(element, api), ...); }, fields);
+    return api;
+}
+
+// A known element of the own form, or none with `error` naming why (`unknownError` for a type
+// this version does not know).
+template <typename Element, typename Fields>
+std::optional<Element> readJSON(const Fields &fields, typename Element::Kind (*kindOf)(const QString &),
+    const QJsonObject &object, const QString &unknownError, QString *error)
+{
+    Element element;
+    element.kind = kindOf(object.value(u"type"_s).toString());
+    if (element.kind == Element::Kind::unknown) {
+        if (error)
+            *error = unknownError;
+        return std::nullopt;
+    }
+    const bool ok
+        = std::apply([&](const auto &...each) { return (each.fromJSON(element, object, error) && ...); }, fields);
+    return ok ? std::optional(element) : std::nullopt;
+}
+
+// The elements of one list in the own form, or none with `error` naming why.
+template <typename Element, typename Fields>
+std::optional<QList<Element>> readJSONList(const Fields &fields, typename Element::Kind (*kindOf)(const QString &),
+    const QJsonArray &array, const QString &unknownError, QString *error)
+{
+    QList<Element> elements;
+    for (const QJsonValue &value : array) {
+        std::optional<Element> element = readJSON<Element>(fields, kindOf, value.toObject(), unknownError, error);
+        if (!element)
+            return std::nullopt;
+        elements.append(*element);
+    }
+    return elements;
+}
+
+// The own form of a list: each known element its type and its kind's settings, each unknown one
+// the object it came as.
+template <typename Fields, typename Element> QJsonArray writeJSON(const Fields &fields, const QList<Element> &elements)
+{
+    QJsonArray array;
+    for (const Element &element : elements) {
+        if (element.kind == Element::Kind::unknown) {
+            array.append(element.raw);
+            continue;
+        }
+        QJsonObject object {{u"type"_s, Element::typeName(element.kind)}};
+        std::apply([&](const auto &...each) { (each.toJSON(element, object), ...); }, fields);
+        array.append(object);
+    }
+    return array;
+}
+
+// The wire list under `key` of `object` with each unknown element exactly as it came.
+template <typename Element> void keepUnknown(QJsonObject &object, const QString &key, const QList<Element> &elements)
+{
+    QJsonArray array = object.value(key).toArray();
+    for (qsizetype i = 0; i < elements.size(); ++i) {
+        if (elements.at(i).kind == Element::Kind::unknown)
+            array.replace(i, elements.at(i).raw);
+    }
+    object.insert(key, array);
+}
+
+BriefSource sourceFromAPI(const SourceAPI &api, const QJsonObject &raw)
+{
+    BriefSource source;
+    source.kind = sourceKind(api.type);
+    if (source.kind == SK::unknown) {
+        if (!raw.isEmpty()) {
+            source.raw = raw;
+            return source;
+        }
+        source.kind = SK::insights;
+    }
+    readAPI(sourceFields(), source, api);
+    return source;
+}
+
+BriefSection sectionFromAPI(const SectionAPI &api, const QJsonObject &raw)
 {
     BriefSection section;
-    section.kind = sectionKind(object.value(u"type"_s).toString());
-    bool ok = true;
-    switch (section.kind) {
-    case CK::summary:
-        ok = ownValue<qint64>(object, "maxWords", 150, section.maxWords, error);
-        break;
-    case CK::actionItems:
-        break;
-    case CK::recommendations:
-        ok = ownValue<qint64>(object, "count", 3, section.count, error);
-        break;
-    case CK::questions:
-        ok = ownValue(object, "forUser", true, section.forUser, error);
-        break;
-    case CK::custom:
-        ok = ownValue<QString>(object, "prompt", QString(), section.prompt, error);
-        break;
-    case CK::unknown:
-        if (error)
-            *error = u"unknown section type"_s;
-        ok = false;
-        break;
+    section.kind = sectionKind(api.type);
+    if (section.kind == CK::unknown) {
+        if (raw.isEmpty()) {
+            section.kind = CK::summary;
+            section.maxWords = 120;
+        } else {
+            section.raw = raw;
+        }
+        return section;
     }
-    return ok ? std::optional(section) : std::nullopt;
+    readAPI(sectionFields(), section, api);
+    return section;
 }
 
 } // namespace
 
 QString BriefSource::typeName(Kind kind)
 {
-    switch (kind) {
-    case Kind::mindNotebook:
-        return u"mind_notebook"_s;
-    case Kind::notes:
-        return u"notes_query"_s;
-    case Kind::calendar:
-        return u"calendar"_s;
-    case Kind::mail:
-        return u"mail"_s;
-    case Kind::insights:
-        return u"insights"_s;
-    case Kind::unknown:
-        break;
-    }
-    return {};
+    return typeNameIn(kSourceTypes, kind);
 }
 
 QString BriefSection::typeName(Kind kind)
 {
-    switch (kind) {
-    case Kind::summary:
-        return u"summary"_s;
-    case Kind::actionItems:
-        return u"action_items"_s;
-    case Kind::recommendations:
-        return u"recommendations"_s;
-    case Kind::questions:
-        return u"questions"_s;
-    case Kind::custom:
-        return u"custom"_s;
-    case Kind::unknown:
-        break;
-    }
-    return {};
+    return typeNameIn(kSectionTypes, kind);
 }
 
 SelfClient::BriefTemplateAPI SelfBriefTemplate::toAPI() const
@@ -293,10 +296,10 @@ SelfClient::BriefTemplateAPI SelfBriefTemplate::toAPI() const
     api.is_builtin = isBuiltin;
     api.sources = QList<SelfClient::BriefSourceAPI>();
     for (const BriefSource &source : sources)
-        api.sources->append(sourceToAPI(source));
+        api.sources->append(writeAPI<SourceAPI>(sourceFields(), source));
     api.sections = QList<SelfClient::BriefSectionAPI>();
     for (const BriefSection &section : sections)
-        api.sections->append(sectionToAPI(section));
+        api.sections->append(writeAPI<SectionAPI>(sectionFields(), section));
     return api;
 }
 
@@ -319,80 +322,16 @@ SelfBriefTemplate SelfBriefTemplate::fromAPI(const SelfClient::BriefTemplateAPI 
 QJsonObject SelfBriefTemplate::toWire() const
 {
     QJsonObject object = json::encode(toAPI());
-    QJsonArray sourceArray = object.value(u"sources"_s).toArray();
-    for (qsizetype i = 0; i < sources.size(); ++i) {
-        if (sources.at(i).kind == SK::unknown)
-            sourceArray.replace(i, sources.at(i).raw);
-    }
-    object.insert(u"sources"_s, sourceArray);
-    QJsonArray sectionArray = object.value(u"sections"_s).toArray();
-    for (qsizetype i = 0; i < sections.size(); ++i) {
-        if (sections.at(i).kind == CK::unknown)
-            sectionArray.replace(i, sections.at(i).raw);
-    }
-    object.insert(u"sections"_s, sectionArray);
+    keepUnknown(object, u"sources"_s, sources);
+    keepUnknown(object, u"sections"_s, sections);
     return object;
 }
 
 QJsonObject SelfBriefTemplate::toJSON() const
 {
-    QJsonArray sourceArray;
-    for (const BriefSource &source : sources) {
-        if (source.kind == SK::unknown) {
-            sourceArray.append(source.raw);
-            continue;
-        }
-        QJsonObject object {{u"type"_s, BriefSource::typeName(source.kind)}};
-        switch (source.kind) {
-        case SK::mindNotebook:
-            object.insert(u"notebookId"_s, source.id);
-            object.insert(u"title"_s, source.title);
-            break;
-        case SK::notes:
-            object.insert(u"query"_s, source.query);
-            break;
-        case SK::calendar:
-            object.insert(u"today"_s, source.today);
-            break;
-        case SK::mail:
-            object.insert(u"unread"_s, source.unread);
-            break;
-        case SK::insights:
-            object.insert(u"days"_s, source.days);
-            break;
-        case SK::unknown:
-            break;
-        }
-        sourceArray.append(object);
-    }
-    QJsonArray sectionArray;
-    for (const BriefSection &section : sections) {
-        if (section.kind == CK::unknown) {
-            sectionArray.append(section.raw);
-            continue;
-        }
-        QJsonObject object {{u"type"_s, BriefSection::typeName(section.kind)}};
-        switch (section.kind) {
-        case CK::summary:
-            object.insert(u"maxWords"_s, section.maxWords);
-            break;
-        case CK::recommendations:
-            object.insert(u"count"_s, section.count);
-            break;
-        case CK::questions:
-            object.insert(u"forUser"_s, section.forUser);
-            break;
-        case CK::custom:
-            object.insert(u"prompt"_s, section.prompt);
-            break;
-        case CK::actionItems:
-        case CK::unknown:
-            break;
-        }
-        sectionArray.append(object);
-    }
-    return {{u"id"_s, id}, {u"name"_s, name}, {u"description"_s, description}, {u"sources"_s, sourceArray},
-        {u"sections"_s, sectionArray}, {u"is_builtin"_s, isBuiltin}};
+    return {{u"id"_s, id}, {u"name"_s, name}, {u"description"_s, description},
+        {u"sources"_s, writeJSON(sourceFields(), sources)}, {u"sections"_s, writeJSON(sectionFields(), sections)},
+        {u"is_builtin"_s, isBuiltin}};
 }
 
 std::optional<SelfBriefTemplate> SelfBriefTemplate::fromJSON(const QJsonObject &object, QString *error)
@@ -409,18 +348,16 @@ std::optional<SelfBriefTemplate> SelfBriefTemplate::fromJSON(const QJsonObject &
     made.name = object.value(u"name"_s).toString();
     made.description = object.value(u"description"_s).toString();
     made.isBuiltin = object.value(u"is_builtin"_s).toBool();
-    for (const QJsonValue &value : object.value(u"sources"_s).toArray()) {
-        std::optional<BriefSource> source = sourceFromJSON(value.toObject(), error);
-        if (!source)
-            return std::nullopt;
-        made.sources.append(*source);
-    }
-    for (const QJsonValue &value : object.value(u"sections"_s).toArray()) {
-        std::optional<BriefSection> section = sectionFromJSON(value.toObject(), error);
-        if (!section)
-            return std::nullopt;
-        made.sections.append(*section);
-    }
+    std::optional<QList<BriefSource>> madeSources = readJSONList<BriefSource>(
+        sourceFields(), sourceKind, object.value(u"sources"_s).toArray(), u"unknown source type"_s, error);
+    if (!madeSources)
+        return std::nullopt;
+    made.sources = std::move(*madeSources);
+    std::optional<QList<BriefSection>> madeSections = readJSONList<BriefSection>(
+        sectionFields(), sectionKind, object.value(u"sections"_s).toArray(), u"unknown section type"_s, error);
+    if (!madeSections)
+        return std::nullopt;
+    made.sections = std::move(*madeSections);
     return made;
 }
 

@@ -214,16 +214,26 @@ QCoro::Task<void> MindNotebookPasswordView::refreshLockState()
     setMode(Mode::Verify);
 }
 
-QCoro::Task<void> MindNotebookPasswordView::verify()
+QCoro::Task<std::optional<MindHostSession>> MindNotebookPasswordView::beginCall()
 {
     QPointer guard(this);
     auto pendingMindHostSession = mindHostSession();
-    const auto found = co_await std::move(pendingMindHostSession);
+    std::optional<MindHostSession> found = co_await std::move(pendingMindHostSession);
     if (!guard || !found)
-        co_return;
+        co_return std::nullopt;
     m_busy = true;
     m_error.reset();
     update();
+    co_return found;
+}
+
+QCoro::Task<void> MindNotebookPasswordView::verify()
+{
+    QPointer guard(this);
+    auto pendingBeginCall = beginCall();
+    const auto found = co_await std::move(pendingBeginCall);
+    if (!found)
+        co_return;
     auto pendingOutcomeOf = outcomeOf([&] {
         return MindClient::verifyNotebookPassword(found->baseURL, found->token, m_notebookID, m_verifyField->text());
     });
@@ -252,22 +262,15 @@ QCoro::Task<void> MindNotebookPasswordView::verify()
     update();
 }
 
-QCoro::Task<void> MindNotebookPasswordView::setPassword()
+template <typename Call>
+QCoro::Task<void> MindNotebookPasswordView::changePassword(Call call, std::function<void()> changed)
 {
-    // A password already on the notebook is replaced only after it was verified here.
-    if (m_locked && !m_verified)
-        co_return;
     QPointer guard(this);
-    auto pendingMindHostSession = mindHostSession();
-    const auto found = co_await std::move(pendingMindHostSession);
-    if (!guard || !found)
+    auto pendingBeginCall = beginCall();
+    const auto found = co_await std::move(pendingBeginCall);
+    if (!found)
         co_return;
-    m_busy = true;
-    m_error.reset();
-    update();
-    auto pendingFailureOf = failureOf([&] {
-        return MindClient::setNotebookPassword(found->baseURL, found->token, m_notebookID, m_newField->text());
-    });
+    auto pendingFailureOf = failureOf([&] { return call(*found); });
     const auto failure = co_await std::move(pendingFailureOf);
     if (!guard)
         co_return;
@@ -278,50 +281,49 @@ QCoro::Task<void> MindNotebookPasswordView::setPassword()
         co_await std::move(pendingDeleteUnlockToken);
         if (!guard)
             co_return;
-        m_locked = true;
-        m_lockKnown = true;
-        m_verified = false;
-        m_mode = Mode::Verify;
-        m_newField->clear();
-        m_confirmField->clear();
+        changed();
     }
     m_busy = false;
     update();
+}
+
+QCoro::Task<void> MindNotebookPasswordView::setPassword()
+{
+    // A password already on the notebook is replaced only after it was verified here.
+    if (m_locked && !m_verified)
+        co_return;
+    auto pendingChangePassword = changePassword(
+        [this](const MindHostSession &session) {
+            return MindClient::setNotebookPassword(session.baseURL, session.token, m_notebookID, m_newField->text());
+        },
+        [this] {
+            m_locked = true;
+            m_lockKnown = true;
+            m_verified = false;
+            m_mode = Mode::Verify;
+            m_newField->clear();
+            m_confirmField->clear();
+        });
+    co_await std::move(pendingChangePassword);
 }
 
 QCoro::Task<void> MindNotebookPasswordView::removePassword()
 {
     if (!m_verified)
         co_return;
-    QPointer guard(this);
-    auto pendingMindHostSession = mindHostSession();
-    const auto found = co_await std::move(pendingMindHostSession);
-    if (!guard || !found)
-        co_return;
-    m_busy = true;
-    m_error.reset();
-    update();
-    auto pendingFailureOf = failureOf([&] {
-        return MindClient::clearNotebookPassword(found->baseURL, found->token, m_notebookID, m_removeField->text());
-    });
-    const auto failure = co_await std::move(pendingFailureOf);
-    if (!guard)
-        co_return;
-    if (failure) {
-        m_error = failure;
-    } else {
-        auto pendingDeleteUnlockToken = m_keychain->deleteUnlockToken(m_notebookID);
-        co_await std::move(pendingDeleteUnlockToken);
-        if (!guard)
-            co_return;
-        m_locked = false;
-        m_lockKnown = true;
-        m_verified = false;
-        m_mode = Mode::Set;
-        m_removeField->clear();
-    }
-    m_busy = false;
-    update();
+    auto pendingChangePassword = changePassword(
+        [this](const MindHostSession &session) {
+            return MindClient::clearNotebookPassword(
+                session.baseURL, session.token, m_notebookID, m_removeField->text());
+        },
+        [this] {
+            m_locked = false;
+            m_lockKnown = true;
+            m_verified = false;
+            m_mode = Mode::Set;
+            m_removeField->clear();
+        });
+    co_await std::move(pendingChangePassword);
 }
 
 } // namespace murmela

@@ -15,6 +15,7 @@ class QStackedWidget;
 namespace murmela {
 
 class MindNotebookKeychain;
+struct MindHostSession;
 
 // Unlocks a password-protected notebook, gives one its first password, and changes or removes
 // it. The password goes only to the service; the unlock token it returns is kept in the
@@ -45,9 +46,16 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The session for a call to the service, the view busy and its error cleared; none without a
+    // session or once the view is gone.
+    QCoro::Task<std::optional<MindHostSession>> beginCall();
     QCoro::Task<void> verify();
     QCoro::Task<void> setPassword();
     QCoro::Task<void> removePassword();
+    // A change of the password by the service call `call` gives for the session; once the
+    // service took it, the unlock token kept for the old one is dropped and `changed` settles
+    // the view.
+    template <typename Call> QCoro::Task<void> changePassword(Call call, std::function<void()> changed);
     void setMode(Mode mode);
     void update();
 
