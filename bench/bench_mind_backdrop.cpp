@@ -9,7 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "foundation/ui/MindTextureLayer.h"
+#include "mind/ui/style/MindTextureLayer.h"
 #include "mind/ui/style/MindEnvironmentBackdrop.h"
 
 using namespace murmela;

@@ -6,7 +6,7 @@
 #include "foundation/appearance/AppearancePalette.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/ui/ApplicationTheme.h"
-#include "foundation/ui/UiTextureOverlay.h"
+#include "app/shell/UiTextureOverlay.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "support/FakeSystemAppearance.h"
 #include "support/TempHome.h"

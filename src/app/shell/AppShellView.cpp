@@ -15,7 +15,7 @@
 #include "foundation/navigation/NavRailPreferences.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/ui/ApplicationTheme.h"
-#include "foundation/ui/UiTextureOverlay.h"
+#include "app/shell/UiTextureOverlay.h"
 
 namespace murmela {
 

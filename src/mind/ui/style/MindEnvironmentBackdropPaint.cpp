@@ -13,7 +13,7 @@
 #include <QPainter>
 
 #include "foundation/ui/MindBandedPainting.h"
-#include "foundation/ui/MindTextureLayer.h"
+#include "mind/ui/style/MindTextureLayer.h"
 #include "mind/style/MindTheme.h"
 #include "mind/ui/style/MindEnvironmentBackdropDrift.h"
 

@@ -11,7 +11,7 @@
 #include <QSpinBox>
 
 #include "base/Paths.h"
-#include "foundation/ui/MindTextureLayer.h"
+#include "mind/ui/style/MindTextureLayer.h"
 #include "mind/appearance/MindEnvironmentBackground.h"
 #include "mind/appearance/MindEnvironmentPreferencesStore.h"
 #include "mind/ui/window/MindDetailPaneRouter.h"

@@ -20,7 +20,7 @@
 #include "mind/ui/style/MindReadingStylePicker.h"
 #include "mind/ui/style/MindReadingTextModifier.h"
 #include "foundation/appearance/MindColorContrast.h"
-#include "foundation/ui/MindTextureLayer.h"
+#include "mind/ui/style/MindTextureLayer.h"
 #include "mind/ui/style/MindWindowDarkAppearance.h"
 #include "platform/MotionPreference.h"
 #include "support/TempHome.h"

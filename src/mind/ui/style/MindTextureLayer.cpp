@@ -1,4 +1,4 @@
-#include "foundation/ui/MindTextureLayer.h"
+#include "mind/ui/style/MindTextureLayer.h"
 
 #include <array>
 

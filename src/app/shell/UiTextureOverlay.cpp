@@ -1,4 +1,4 @@
-#include "foundation/ui/UiTextureOverlay.h"
+#include "app/shell/UiTextureOverlay.h"
 
 #include <QPainter>
 #include <QPixmapCache>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/appearance/UiTexture.h"
-#include "foundation/ui/MindTextureLayer.h"
+#include "mind/ui/style/MindTextureLayer.h"
 
 namespace murmela {
 
