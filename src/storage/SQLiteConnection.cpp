@@ -7,6 +7,10 @@
 
 #include <sqlite3.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
@@ -26,6 +30,41 @@ constexpr std::size_t kMaxCachedStatements = 64;
 QString textOf(QByteArrayView utf8)
 {
     return utf8.isNull() ? QString() : QString::fromUtf8(utf8);
+}
+
+// Widens `utf8` into `out` when every byte is ASCII, which is what decoding it gives; false at the
+// first byte that is not (what `out` then holds is the caller's to overwrite). A listing's ids,
+// hashes and most texts are ASCII: the decoder's own set-up was most of their cost.
+bool widenAscii(QByteArrayView utf8, char16_t *out)
+{
+    const auto *in = reinterpret_cast<const unsigned char *>(utf8.data());
+    const qsizetype size = utf8.size();
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    if (size >= 16) {
+        const __m128i zero = _mm_setzero_si128();
+        const auto sixteen = [&](qsizetype from) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + from));
+            if (_mm_movemask_epi8(bytes) != 0)
+                return false;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + from), _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + from + 8), _mm_unpackhi_epi8(bytes, zero));
+            return true;
+        };
+        for (; at + 16 <= size; at += 16) {
+            if (!sixteen(at))
+                return false;
+        }
+        // The last bytes as the sixteen that end the text, some of them widened twice.
+        return at == size || sixteen(size - 16);
+    }
+#endif
+    for (; at < size; ++at) {
+        if (in[at] >= 0x80)
+            return false;
+        out[at] = in[at];
+    }
+    return true;
 }
 
 struct Refusals
@@ -148,9 +187,12 @@ void SQLiteRow::texts(std::initializer_list<std::pair<int, QString *>> columns) 
             *out = textOf(text);
             continue;
         }
-        // Each text decoded on its own, a leading byte-order mark dropped, as QString::fromUtf8 decodes.
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        char16_t *end = reinterpret_cast<char16_t *>(decoder.appendToBuffer(reinterpret_cast<QChar *>(next), text));
+        char16_t *end = next + text.size();
+        if (!widenAscii(text, next)) {
+            // Each text decoded on its own, a leading byte-order mark dropped, as QString::fromUtf8 decodes.
+            QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+            end = reinterpret_cast<char16_t *>(decoder.appendToBuffer(reinterpret_cast<QChar *>(next), text));
+        }
         *end = u'\0';
         header->ref();
         *out = QString(QStringPrivate(header, next, end - next));
