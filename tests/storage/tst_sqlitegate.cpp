@@ -475,6 +475,8 @@ private Q_SLOTS:
         QTest::newRow("ASCII around sixteen bytes")
             << "printf('%.*c', 15, 'a') || 'é', printf('%.*c', 20, 'b') || x'ff' || printf('%.*c', 20, 'b'), "
                "printf('%.*c', 33, 'c') || 'ü'";
+        QTest::newRow("a byte-order mark after ASCII")
+            << "printf('%.*c', 20, 'a') || x'efbbbf' || 'b', x'efbbbf' || printf('%.*c', 20, 'a'), 'a' || x'efbbbf'";
         QTest::newRow("ASCII of 15, 16 and 17 bytes")
             << "printf('%.*c', 15, 'a'), printf('%.*c', 16, 'b'), printf('%.*c', 17, 'c')";
         QTest::newRow("every ASCII byte")
@@ -496,8 +498,12 @@ private Q_SLOTS:
         std::array<QString, 3> alone, shared;
         QVERIFY(connection.query("SELECT a, b, c FROM t;", {}, [&](const SQLiteRow &row) {
             row.texts({{0, &shared[0]}, {1, &shared[1]}, {2, &shared[2]}});
-            for (int c = 0; c < 3; ++c)
-                alone[c] = row.text(c);
+            for (int c = 0; c < 3; ++c) {
+                // Qt's own decoding is what every reading of a text gives.
+                alone[c] = row.bytes(c).isNull() ? QString() : QString::fromUtf8(row.bytes(c));
+                QCOMPARE(row.text(c), alone[c]);
+                QCOMPARE(row.text(c).isNull(), alone[c].isNull());
+            }
             // More columns than one block takes read each alone.
             std::array<QString, 9> many;
             row.texts({{0, &many[0]}, {1, &many[1]}, {2, &many[2]}, {0, &many[3]}, {1, &many[4]}, {2, &many[5]},

@@ -61,10 +61,10 @@ void NotesDatabase::readNote(
 {
     // One shared copy of the empty list most rows hold.
     static const QString kEmptyList = QStringLiteral("[]");
-    note.id = id.isNull() ? QString() : QString::fromUtf8(id);
+    note.id = SQLiteRow::textOf(id);
     note.folderID = sharedID(row.bytes(1));
-    note.title = row.text(2);
-    note.body = row.text(3);
+    // One allocation for the two, not one each: they are shown, kept and let go together.
+    row.texts({{2, &note.title}, {3, &note.body}});
     note.pinned = pinned != 0;
     note.createdAt = timestampFrom(row.bytes(5));
     note.updatedAt = timestampFrom(updatedAt);
