@@ -157,23 +157,20 @@ NotesDatabase::SearchChoice NotesDatabase::shortPrefixChoice(const QString &matc
     const int walkFrom = std::max(1, crossing.walkFrom);
     qint64 first = 0;
     qint64 last = 0;
-    m_db.query("SELECT (SELECT min(rowid) FROM notes), (SELECT max(rowid) FROM notes);", {}, [&](const SQLiteRow &row) {
-        first = row.int64(0);
-        last = row.int64(1);
-    });
-    const qint64 notes = last - first + 1;
-    // The index's segments, one seek each in its table of terms: the writes since the last merge
-    // add segments, and with them the probe's cost (at 100,000 notes "do" probed at 2.6 ms
-    // against a walk of 7.4 ms in one segment, and took as long as the walk in ten).
+    // With the notes' rowids, the index's segments, one seek each in its table of terms: the
+    // writes since the last merge add segments, and with them the probe's cost (at 100,000 notes
+    // "do" probed at 2.6 ms against a walk of 7.4 ms in one segment, and took as long as the walk
+    // in nine). One statement for both: a search of no match costs about as much as this.
     qint64 segments = 1;
-    if (crossing.probeCostPerSegment > 0) {
-        segments = std::max<qint64>(1,
-            m_db.queryText("WITH RECURSIVE s(id) AS (SELECT min(segid) FROM notes_fts_idx UNION ALL SELECT "
-                           "(SELECT min(segid) FROM notes_fts_idx WHERE segid > s.id) FROM s WHERE s.id IS NOT NULL) "
-                           "SELECT count(id) FROM s;")
-                .value_or(QString())
-                .toLongLong());
-    }
+    m_db.query("WITH RECURSIVE s(id) AS (SELECT min(segid) FROM notes_fts_idx UNION ALL SELECT (SELECT min(segid) "
+               "FROM notes_fts_idx WHERE segid > s.id) FROM s WHERE s.id IS NOT NULL) "
+               "SELECT (SELECT min(rowid) FROM notes), (SELECT max(rowid) FROM notes), (SELECT count(id) FROM s);",
+        {}, [&](const SQLiteRow &row) {
+            first = row.int64(0);
+            last = row.int64(1);
+            segments = std::max<qint64>(1, row.int64(2));
+        });
+    const qint64 notes = last - first + 1;
     const double probeCost = crossing.probeCost + crossing.probeCostPerSegment * double(segments - 1);
     const double share = notes > 0 ? std::sqrt(probeCost * double(pageRows) / double(notes)) : 2.0;
     const bool mayProbe = last > 0 && share <= 1;
