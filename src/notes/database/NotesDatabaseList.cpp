@@ -157,34 +157,52 @@ NotesDatabase::SearchChoice NotesDatabase::shortPrefixChoice(const QString &matc
     const int walkFrom = std::max(1, crossing.walkFrom);
     qint64 first = 0;
     qint64 last = 0;
-    // With the notes' rowids, the index's segments, one seek each in its table of terms: the
-    // writes since the last merge add segments, and with them the probe's cost (at 100,000 notes
-    // "do" probed at 2.6 ms against a walk of 7.4 ms in one segment, and took as long as the walk
-    // in nine). One statement for both: a search of no match costs about as much as this.
-    qint64 segments = 1;
-    m_db.query("WITH RECURSIVE s(id) AS (SELECT min(segid) FROM notes_fts_idx UNION ALL SELECT (SELECT min(segid) "
-               "FROM notes_fts_idx WHERE segid > s.id) FROM s WHERE s.id IS NOT NULL) "
-               "SELECT (SELECT min(rowid) FROM notes), (SELECT max(rowid) FROM notes), (SELECT count(id) FROM s);",
-        {}, [&](const SQLiteRow &row) {
-            first = row.int64(0);
-            last = row.int64(1);
-            segments = std::max<qint64>(1, row.int64(2));
-        });
+    m_db.query("SELECT (SELECT min(rowid) FROM notes), (SELECT max(rowid) FROM notes);", {}, [&](const SQLiteRow &row) {
+        first = row.int64(0);
+        last = row.int64(1);
+    });
     const qint64 notes = last - first + 1;
-    const double probeCost = crossing.probeCost + crossing.probeCostPerSegment * double(segments - 1);
-    const double share = notes > 0 ? std::sqrt(probeCost * double(pageRows) / double(notes)) : 2.0;
-    const bool mayProbe = last > 0 && share <= 1;
     const qint64 from = std::max(first - 1, last - qint64(std::max(1, crossing.sampleNotes)));
-    const qint64 needed = mayProbe ? std::max<qint64>(1, qint64(std::ceil(share * double(last - from)))) : 0;
+    // The matches a probe needs among the newest notes, at a probe's cost.
+    const auto needed = [&](double probeCost) -> qint64 {
+        const double share = notes > 0 ? std::sqrt(probeCost * double(pageRows) / double(notes)) : 2.0;
+        if (last <= 0 || share > 1)
+            return -1;
+        return std::max<qint64>(1, qint64(std::ceil(share * double(last - from))));
+    };
     QList<qint64> rowids;
     qint64 sampled = 0;
-    m_db.query("SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? ORDER BY rowid DESC LIMIT ?;",
-        {match, std::max<qint64>(walkFrom, needed)}, [&](const SQLiteRow &row) {
-            rowids.append(row.int64(0));
-            if (rowids.back() > from)
-                ++sampled;
-        });
-    if (mayProbe && sampled >= needed)
+    const auto sample = [&](qint64 limit) {
+        rowids.clear();
+        sampled = 0;
+        m_db.query("SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? ORDER BY rowid DESC LIMIT ?;",
+            {match, std::max<qint64>(walkFrom, limit)}, [&](const SQLiteRow &row) {
+                rowids.append(row.int64(0));
+                if (rowids.back() > from)
+                    ++sampled;
+            });
+    };
+    // Read first as for an index of one segment, the cheapest probe: a prefix of no match, or of
+    // too few for a probe, is settled without counting the segments.
+    const qint64 neededInOne = needed(crossing.probeCost);
+    sample(neededInOne);
+    if (neededInOne < 0 || sampled < neededInOne)
+        return listedOrWalked(rowids, walkFrom);
+    // The index's segments, one seek each in its table of terms: the writes since the last merge
+    // add segments, and with them the probe's cost (at 100,000 notes "do" probed at 2.6 ms
+    // against a walk of 7.4 ms in one segment, and took as long as the walk in nine).
+    const qint64 segments = crossing.probeCostPerSegment > 0
+        ? std::max<qint64>(1,
+            m_db.queryText("WITH RECURSIVE s(id) AS (SELECT min(segid) FROM notes_fts_idx UNION ALL SELECT (SELECT "
+                           "min(segid) FROM notes_fts_idx WHERE segid > s.id) FROM s WHERE s.id IS NOT NULL) "
+                           "SELECT count(id) FROM s;")
+                .value_or(QString())
+                .toLongLong())
+        : 1;
+    const qint64 neededInAll = needed(crossing.probeCost + crossing.probeCostPerSegment * double(segments - 1));
+    if (neededInAll > neededInOne)
+        sample(neededInAll);
+    if (neededInAll >= 0 && sampled >= neededInAll)
         return {SearchPlan::probe, {}, 0};
     return listedOrWalked(rowids, walkFrom);
 }
