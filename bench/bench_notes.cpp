@@ -415,7 +415,8 @@ void registerAll()
         // (the probes counted as free).
         if (g->prefixes.contains(text) && g->matches[text] >= NotesDatabase::kDenseMatches) {
             benchmark::RegisterBenchmark(("store-probing/" + name).c_str(), [text](benchmark::State &s) {
-                g->store->setShortPrefixCrossing({NotesDatabase::kDenseMatches, 0.0, std::numeric_limits<int>::max()});
+                g->store->setShortPrefixCrossing(
+                    {NotesDatabase::kDenseMatches, 0.0, std::numeric_limits<int>::max(), 0.0});
                 loop([text] { return storeCall(search(text)); }, "rows")(s);
                 g->store->setShortPrefixCrossing({});
             })->Apply(standard);

@@ -22,6 +22,37 @@ QString toIso8601(const QDateTime &date)
     return date.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z');
 }
 
+std::optional<qint64> storedSeconds(QByteArrayView text)
+{
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':'
+        || text[19] != 'Z')
+        return std::nullopt;
+    const auto *c = reinterpret_cast<const uchar *>(text.data());
+    // A byte outside '0'..'9' gives a digit above 9.
+    const auto d = [c](int at) { return unsigned(c[at]) - unsigned('0'); };
+    const bool digits = d(0) <= 9 && d(1) <= 9 && d(2) <= 9 && d(3) <= 9 && d(5) <= 9 && d(6) <= 9 && d(8) <= 9
+        && d(9) <= 9 && d(11) <= 9 && d(12) <= 9 && d(14) <= 9 && d(15) <= 9 && d(17) <= 9 && d(18) <= 9;
+    if (!digits)
+        return std::nullopt;
+    const int year = int(d(0) * 1000 + d(1) * 100 + d(2) * 10 + d(3));
+    const int month = int(d(5) * 10 + d(6));
+    const int day = int(d(8) * 10 + d(9));
+    const int hour = int(d(11) * 10 + d(12));
+    const int minute = int(d(14) * 10 + d(15));
+    const int second = int(d(17) * 10 + d(18));
+    if (year < 1 || !QDate::isValid(year, month, day) || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    // Days since 1970-01-01 of the proleptic Gregorian calendar, counted from March: no QDate and
+    // QTime made for each row.
+    const int y = month <= 2 ? year - 1 : year;
+    const int era = y / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const qint64 days = qint64(era) * 146097 + dayOfEra - 719468;
+    return days * 86400 + hour * 3600 + minute * 60 + second;
+}
+
 std::optional<QDateTime> fromIso8601(QStringView text)
 {
     // The form the stores write, read without the regular expression: listings read one a row.

@@ -1,5 +1,7 @@
 #include "clipboard/ClipboardEntry.h"
 
+#include <cstring>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -89,7 +91,8 @@ QString ClipboardRowTexts::text(int column, QByteArrayView bytes)
         return {};
     std::vector<std::pair<QByteArray, QString>> &seen = m_seen.at(size_t(column));
     for (const auto &[known, text] : seen) {
-        if (known == bytes)
+        // Compared in place: the general comparison's set-up cost more than these short texts.
+        if (known.size() == bytes.size() && std::memcmp(known.constData(), bytes.data(), size_t(bytes.size())) == 0)
             return text;
     }
     QString text = QString::fromUtf8(bytes);

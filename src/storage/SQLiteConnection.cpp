@@ -7,6 +7,10 @@
 
 #include <sqlite3.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
@@ -22,11 +26,65 @@ namespace {
 // Statements are few and fixed; the cap only guards against a caller that builds SQL text.
 constexpr std::size_t kMaxCachedStatements = 64;
 
-// A column's text from its bytes: NULL reads as the null text.
-QString textOf(QByteArrayView utf8)
+// Widens the ASCII bytes that begin `utf8` into `out`, which is what decoding them gives, and
+// returns how many they are. A listing's ids, hashes and most texts are ASCII throughout: the
+// decoder's own set-up was most of their cost.
+qsizetype widenAscii(QByteArrayView utf8, char16_t *out)
 {
-    return utf8.isNull() ? QString() : QString::fromUtf8(utf8);
+    const auto *in = reinterpret_cast<const unsigned char *>(utf8.data());
+    const qsizetype size = utf8.size();
+    qsizetype at = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const auto sixteen = [&](qsizetype from) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + from));
+        if (_mm_movemask_epi8(bytes) != 0)
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + from), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + from + 8), _mm_unpackhi_epi8(bytes, zero));
+        return true;
+    };
+    while (at + 16 <= size && sixteen(at))
+        at += 16;
+    // Past every whole sixteen, the last bytes as the sixteen that end the text, some of them
+    // widened twice.
+    if (at + 16 > size && at > 0 && at < size && sixteen(size - 16))
+        return size;
+#endif
+    for (; at < size && in[at] < 0x80; ++at)
+        out[at] = in[at];
+    return at;
 }
+
+// Decodes `utf8` into `out`, which holds a unit for each of its bytes, as QString::fromUtf8 does
+// (a leading byte-order mark dropped); returns the end of the text written.
+char16_t *decodeInto(QByteArrayView utf8, char16_t *out)
+{
+    const qsizetype ascii = widenAscii(utf8, out);
+    if (ascii == utf8.size())
+        return out + ascii;
+    // The rest starts at a byte that is not ASCII, so no character is cut; a byte-order mark
+    // there is a character of the text, not a leading one.
+    QStringDecoder decoder(QStringConverter::Utf8,
+        ascii > 0 ? QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom
+                  : QStringConverter::Flag::Stateless);
+    return reinterpret_cast<char16_t *>(
+        decoder.appendToBuffer(reinterpret_cast<QChar *>(out + ascii), utf8.sliced(ascii)));
+}
+
+} // namespace
+
+QString SQLiteRow::textOf(QByteArrayView utf8)
+{
+    if (utf8.isEmpty())
+        return utf8.isNull() ? QString() : QString::fromUtf8(utf8);
+    QString text(utf8.size(), Qt::Uninitialized);
+    char16_t *begin = reinterpret_cast<char16_t *>(text.data());
+    text.truncate(decodeInto(utf8, begin) - begin);
+    return text;
+}
+
+namespace {
 
 struct Refusals
 {
@@ -148,9 +206,8 @@ void SQLiteRow::texts(std::initializer_list<std::pair<int, QString *>> columns) 
             *out = textOf(text);
             continue;
         }
-        // Each text decoded on its own, a leading byte-order mark dropped, as QString::fromUtf8 decodes.
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        char16_t *end = reinterpret_cast<char16_t *>(decoder.appendToBuffer(reinterpret_cast<QChar *>(next), text));
+        // Each text decoded on its own, as QString::fromUtf8 decodes it.
+        char16_t *end = decodeInto(text, next);
         *end = u'\0';
         header->ref();
         *out = QString(QStringPrivate(header, next, end - next));
@@ -254,6 +311,7 @@ bool SQLiteConnection::open(const QString &path, Mode mode)
         }
     }
     m_db = db;
+    ++m_opens;
     {
         const QString key = refusalKey(path);
         const std::lock_guard lock(refusals().mutex);

@@ -44,6 +44,8 @@ public:
     // a listing makes one a row, not one a column. The block lives while any of them does.
     void texts(std::initializer_list<std::pair<int, QString *>> columns) const;
     bool isNull(int column) const;
+    // The text of a column's bytes, as text() makes it.
+    static QString textOf(QByteArrayView utf8);
 
 private:
     sqlite3_stmt *m_statement;
@@ -90,6 +92,9 @@ public:
     bool open(const QString &path, Mode mode = Mode::ReadWriteCreate);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // The opens that succeeded so far: what was read through one may not hold for the file the
+    // next one finds (a restore swaps it).
+    quint64 opens() const { return m_opens; }
     sqlite3 *handle() const { return m_db; }
     // True when the main database accepts no writes (a read-only file or folder).
     bool isReadOnly() const;
@@ -172,6 +177,7 @@ private:
 
     QString m_label;
     sqlite3 *m_db = nullptr;
+    quint64 m_opens = 0;
     // Whether the writers of this connection's file are stopped; shared by its connections.
     std::shared_ptr<std::atomic_bool> m_stopped;
     struct CachedStatement

@@ -99,6 +99,53 @@ private Q_SLOTS:
         QCOMPARE(murmela::Dates::toIso8601(*date).left(19), QStringLiteral("2025-03-01T09:15:42"));
     }
 
+    // The stored form read from its bytes gives the full reader's instant; any other text is left
+    // to the full reader.
+    void storedSecondsReadAsTheFullReader_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("plain") << QByteArray("2025-03-01T09:15:42Z") << true;
+        QTest::newRow("the epoch") << QByteArray("1970-01-01T00:00:00Z") << true;
+        QTest::newRow("before the epoch") << QByteArray("1969-12-31T23:59:59Z") << true;
+        QTest::newRow("leap day") << QByteArray("2024-02-29T12:00:00Z") << true;
+        QTest::newRow("leap day of 2000") << QByteArray("2000-02-29T00:00:01Z") << true;
+        QTest::newRow("the first year") << QByteArray("0001-01-01T00:00:00Z") << true;
+        QTest::newRow("last second") << QByteArray("9999-12-31T23:59:59Z") << true;
+        QTest::newRow("digits 9, 8, 7") << QByteArray("1999-09-28T19:59:58Z") << true;
+        QTest::newRow("no leap day") << QByteArray("2023-02-29T12:00:00Z") << false;
+        QTest::newRow("no leap day of 1900") << QByteArray("1900-02-29T12:00:00Z") << false;
+        QTest::newRow("year 0") << QByteArray("0000-01-01T00:00:00Z") << false;
+        QTest::newRow("month 0") << QByteArray("2025-00-01T00:00:00Z") << false;
+        QTest::newRow("month 13") << QByteArray("2025-13-01T00:00:00Z") << false;
+        QTest::newRow("day 0") << QByteArray("2025-03-00T00:00:00Z") << false;
+        QTest::newRow("day 31 of April") << QByteArray("2025-04-31T00:00:00Z") << false;
+        QTest::newRow("hour 24") << QByteArray("2025-03-01T24:00:00Z") << false;
+        QTest::newRow("minute 60") << QByteArray("2025-03-01T09:60:00Z") << false;
+        QTest::newRow("second 60") << QByteArray("2025-03-01T09:15:60Z") << false;
+        QTest::newRow("a letter") << QByteArray("2025-0a-01T09:15:42Z") << false;
+        QTest::newRow("a byte below 0") << QByteArray("2025-03-01T09:1/:42Z") << false;
+        QTest::newRow("fraction") << QByteArray("2025-03-01T09:15:42.5Z") << false;
+        QTest::newRow("offset") << QByteArray("2025-03-01T11:15:42+02:00") << false;
+        QTest::newRow("lowercase zone") << QByteArray("2025-03-01T09:15:42z") << false;
+        QTest::newRow("space for T") << QByteArray("2025-03-01 09:15:42Z") << false;
+        QTest::newRow("no zone") << QByteArray("2025-03-01T09:15:42") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+
+    void storedSecondsReadAsTheFullReader()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, taken);
+        const std::optional<qint64> seconds = murmela::Dates::storedSeconds(text);
+        QCOMPARE(seconds.has_value(), taken);
+        if (taken) {
+            const auto full = murmela::Dates::fromIso8601(QString::fromLatin1(text));
+            QVERIFY(full);
+            QCOMPARE(*seconds, full->toSecsSinceEpoch());
+        }
+    }
+
     void referenceSeconds()
     {
         const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);

@@ -470,6 +470,19 @@ private Q_SLOTS:
         QTest::newRow("invalid and cut bytes") << "x'ff41', x'41e282', x'c0af'";
         QTest::newRow("inner NUL and numbers") << "x'410042', 42, 0.5";
         QTest::newRow("long text") << "'a', printf('%.*c', 10000, 'x'), 'c'";
+        // ASCII is widened sixteen bytes at a time: a byte beyond it in the first, a middle and the
+        // last sixteen, past the whole ones, and every ASCII byte.
+        QTest::newRow("ASCII around sixteen bytes")
+            << "printf('%.*c', 15, 'a') || 'é', printf('%.*c', 20, 'b') || x'ff' || printf('%.*c', 20, 'b'), "
+               "printf('%.*c', 33, 'c') || 'ü'";
+        QTest::newRow("a byte-order mark after ASCII")
+            << "printf('%.*c', 20, 'a') || x'efbbbf' || 'b', x'efbbbf' || printf('%.*c', 20, 'a'), 'a' || x'efbbbf'";
+        QTest::newRow("ASCII of 15, 16 and 17 bytes")
+            << "printf('%.*c', 15, 'a'), printf('%.*c', 16, 'b'), printf('%.*c', 17, 'c')";
+        QTest::newRow("every ASCII byte")
+            << "x'0102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f202122232425262728292a2b2c2d2e2f"
+               "303132333435363738393a3b3c3d3e3f404142434445464748494a4b4c4d4e4f505152535455565758595a5b5c5d5e5f"
+               "606162636465666768696a6b6c6d6e6f707172737475767778797a7b7c7d7e7f', x'41', x'7f80'";
     }
 
     void textsSharingABlockReadAsEachAlone()
@@ -485,8 +498,12 @@ private Q_SLOTS:
         std::array<QString, 3> alone, shared;
         QVERIFY(connection.query("SELECT a, b, c FROM t;", {}, [&](const SQLiteRow &row) {
             row.texts({{0, &shared[0]}, {1, &shared[1]}, {2, &shared[2]}});
-            for (int c = 0; c < 3; ++c)
-                alone[c] = row.text(c);
+            for (int c = 0; c < 3; ++c) {
+                // Qt's own decoding is what every reading of a text gives.
+                alone[c] = row.bytes(c).isNull() ? QString() : QString::fromUtf8(row.bytes(c));
+                QCOMPARE(row.text(c), alone[c]);
+                QCOMPARE(row.text(c).isNull(), alone[c].isNull());
+            }
             // More columns than one block takes read each alone.
             std::array<QString, 9> many;
             row.texts({{0, &many[0]}, {1, &many[1]}, {2, &many[2]}, {0, &many[3]}, {1, &many[4]}, {2, &many[5]},

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <tuple>
 #include <thread>
 #include <utility>
 
@@ -252,8 +253,11 @@ public:
     struct ShortPrefixCrossing
     {
         int walkFrom = kDenseWalkMatches;
-        double probeCost = 200;
+        // A probe's cost in match reads with the index in one segment, and what each further
+        // segment adds: a probe seeks in every segment, the walk reads each match once.
+        double probeCost = 50;
         int sampleNotes = 2000;
+        double probeCostPerSegment = 12.5;
     };
     void setShortPrefixCrossing(const ShortPrefixCrossing &crossing);
     // The plan a first page of `pageSize` notes of `text` takes now.
@@ -451,10 +455,17 @@ private:
     const OpenMode m_mode;
     SQLiteConnection m_db;
     ShortPrefixCrossing m_shortPrefixCrossing;
-    // On the gate: tagIsCommon()'s answers, and the file's state they were counted in (its data
-    // version, this connection's changes).
+    // The file's state as this connection sees it: another connection's commits move its data
+    // version, this connection's own writes the total of its changes, a reopen the count of opens.
+    using FileStamp = std::tuple<qint64, qint64, quint64>;
+    FileStamp fileStamp();
+    // On the gate: tagIsCommon()'s answers, and the file's state they were counted in.
     QHash<QString, bool> m_commonTags;
-    std::pair<qint64, qint64> m_commonTagsCounted {-1, -1};
+    FileStamp m_commonTagsCounted {-1, -1, 0};
+    // On the gate: each folder's children in the folders' order, and the file's state they were
+    // read in.
+    QHash<QString, QStringList> m_folderChildren;
+    FileStamp m_folderChildrenRead {-1, -1, 0};
     // The ids sharedID() made, each with the list of it alone, by their stored bytes.
     struct SharedID
     {

@@ -79,11 +79,16 @@ int NotesDatabase::folderDepth(const QString &id)
 QStringList NotesDatabase::descendantFolderIDs(const QString &root)
 {
     return onGate([&] {
-        // The ids and parents alone, in the folders' order: no folder is made for the walk.
-        QHash<QString, QStringList> children;
-        m_db.query("SELECT id, parent_id FROM note_folders WHERE deleted_at IS NULL AND parent_id IS NOT NULL "
-                   "ORDER BY sort_order, name COLLATE NOCASE",
-            {}, [&](const SQLiteRow &row) { children[row.text(1)].append(row.text(0)); });
+        // The ids and parents alone, in the folders' order: no folder is made for the walk. They
+        // are read again only once the file has changed, not for every page of a subtree.
+        if (const FileStamp stamp = fileStamp(); stamp != m_folderChildrenRead) {
+            m_folderChildren.clear();
+            const bool read = m_db.query("SELECT id, parent_id FROM note_folders WHERE deleted_at IS NULL AND "
+                                         "parent_id IS NOT NULL ORDER BY sort_order, name COLLATE NOCASE",
+                {}, [&](const SQLiteRow &row) { m_folderChildren[row.text(1)].append(row.text(0)); });
+            m_folderChildrenRead = read ? stamp : FileStamp {-1, -1, 0};
+        }
+        const QHash<QString, QStringList> &children = m_folderChildren;
         // Walked with a stack of its own: a chain from sync may be thousands deep.
         QStringList result;
         QSet<QString> seen;

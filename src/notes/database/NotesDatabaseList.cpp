@@ -107,13 +107,18 @@ bool NotesDatabase::matchesMany(const char *countSql, const QList<SQLiteBind> &b
     return m_db.queryText(countSql, bounded).value_or(QString()).toLongLong() >= many;
 }
 
+NotesDatabase::FileStamp NotesDatabase::fileStamp()
+{
+    return {m_db.queryText("PRAGMA data_version;").value_or(QString()).toLongLong(),
+        sqlite3_total_changes64(m_db.handle()), m_db.opens()};
+}
+
 bool NotesDatabase::tagIsCommon(const QString &tagID)
 {
     // Counting up to kDenseMatches links was a fifth of a common tag's page, on every page of it;
     // the answer only changes with a write. The data version moves with another connection's
     // commits, the total of changes with this connection's own.
-    const std::pair<qint64, qint64> counted {m_db.queryText("PRAGMA data_version;").value_or(QString()).toLongLong(),
-        sqlite3_total_changes64(m_db.handle())};
+    const FileStamp counted = fileStamp();
     if (counted != m_commonTagsCounted) {
         m_commonTags.clear();
         m_commonTagsCounted = counted;
@@ -157,19 +162,47 @@ NotesDatabase::SearchChoice NotesDatabase::shortPrefixChoice(const QString &matc
         last = row.int64(1);
     });
     const qint64 notes = last - first + 1;
-    const double share = notes > 0 ? std::sqrt(crossing.probeCost * double(pageRows) / double(notes)) : 2.0;
-    const bool mayProbe = last > 0 && share <= 1;
     const qint64 from = std::max(first - 1, last - qint64(std::max(1, crossing.sampleNotes)));
-    const qint64 needed = mayProbe ? std::max<qint64>(1, qint64(std::ceil(share * double(last - from)))) : 0;
+    // The matches a probe needs among the newest notes, at a probe's cost.
+    const auto needed = [&](double probeCost) -> qint64 {
+        const double share = notes > 0 ? std::sqrt(probeCost * double(pageRows) / double(notes)) : 2.0;
+        if (last <= 0 || share > 1)
+            return -1;
+        return std::max<qint64>(1, qint64(std::ceil(share * double(last - from))));
+    };
     QList<qint64> rowids;
     qint64 sampled = 0;
-    m_db.query("SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? ORDER BY rowid DESC LIMIT ?;",
-        {match, std::max<qint64>(walkFrom, needed)}, [&](const SQLiteRow &row) {
-            rowids.append(row.int64(0));
-            if (rowids.back() > from)
-                ++sampled;
-        });
-    if (mayProbe && sampled >= needed)
+    const auto sample = [&](qint64 limit) {
+        rowids.clear();
+        sampled = 0;
+        m_db.query("SELECT rowid FROM notes_fts WHERE notes_fts MATCH ? ORDER BY rowid DESC LIMIT ?;",
+            {match, std::max<qint64>(walkFrom, limit)}, [&](const SQLiteRow &row) {
+                rowids.append(row.int64(0));
+                if (rowids.back() > from)
+                    ++sampled;
+            });
+    };
+    // Read first as for an index of one segment, the cheapest probe: a prefix of no match, or of
+    // too few for a probe, is settled without counting the segments.
+    const qint64 neededInOne = needed(crossing.probeCost);
+    sample(neededInOne);
+    if (neededInOne < 0 || sampled < neededInOne)
+        return listedOrWalked(rowids, walkFrom);
+    // The index's segments, one seek each in its table of terms: the writes since the last merge
+    // add segments, and with them the probe's cost (at 100,000 notes "do" probed at 2.6 ms
+    // against a walk of 7.4 ms in one segment, and took as long as the walk in nine).
+    const qint64 segments = crossing.probeCostPerSegment > 0
+        ? std::max<qint64>(1,
+            m_db.queryText("WITH RECURSIVE s(id) AS (SELECT min(segid) FROM notes_fts_idx UNION ALL SELECT (SELECT "
+                           "min(segid) FROM notes_fts_idx WHERE segid > s.id) FROM s WHERE s.id IS NOT NULL) "
+                           "SELECT count(id) FROM s;")
+                .value_or(QString())
+                .toLongLong())
+        : 1;
+    const qint64 neededInAll = needed(crossing.probeCost + crossing.probeCostPerSegment * double(segments - 1));
+    if (neededInAll > neededInOne)
+        sample(neededInAll);
+    if (neededInAll >= 0 && sampled >= neededInAll)
         return {SearchPlan::probe, {}, 0};
     return listedOrWalked(rowids, walkFrom);
 }

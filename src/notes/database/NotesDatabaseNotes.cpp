@@ -5,6 +5,7 @@
 
 #include <QScopeGuard>
 
+#include "base/Dates.h"
 #include "foundation/UUIDv7.h"
 #include "notes/records/NotesBlocksCodec.h"
 #include "notes/database/NotesDatabase.h"
@@ -36,30 +37,8 @@ namespace {
 // else goes through the full reader.
 QDateTime timestampFrom(QByteArrayView text)
 {
-    if (text.size() == 20 && text[4] == '-' && text[7] == '-' && text[10] == 'T' && text[13] == ':' && text[16] == ':'
-        && text[19] == 'Z') {
-        const auto *c = reinterpret_cast<const uchar *>(text.data());
-        // A byte outside '0'..'9' gives a digit above 9.
-        const auto d = [c](int at) { return unsigned(c[at]) - unsigned('0'); };
-        const bool digits = d(0) <= 9 && d(1) <= 9 && d(2) <= 9 && d(3) <= 9 && d(5) <= 9 && d(6) <= 9 && d(8) <= 9
-            && d(9) <= 9 && d(11) <= 9 && d(12) <= 9 && d(14) <= 9 && d(15) <= 9 && d(17) <= 9 && d(18) <= 9;
-        const int year = int(d(0) * 1000 + d(1) * 100 + d(2) * 10 + d(3));
-        const int month = int(d(5) * 10 + d(6));
-        const int day = int(d(8) * 10 + d(9));
-        const int hour = int(d(11) * 10 + d(12));
-        const int minute = int(d(14) * 10 + d(15));
-        const int second = int(d(17) * 10 + d(18));
-        // The count of days from the civil date, without a QDate and a QTime made for each row.
-        if (digits && year >= 1 && QDate::isValid(year, month, day) && hour < 24 && minute < 60 && second < 60) {
-            const int y = month <= 2 ? year - 1 : year;
-            const int era = y / 400;
-            const int yearOfEra = y - era * 400;
-            const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-            const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-            const qint64 days = qint64(era) * 146097 + dayOfEra - 719468;
-            return QDateTime::fromMSecsSinceEpoch(((days * 24 + hour) * 60 + minute) * 60000 + second * 1000, Qt::UTC);
-        }
-    }
+    if (const std::optional<qint64> seconds = Dates::storedSeconds(text))
+        return QDateTime::fromMSecsSinceEpoch(*seconds * 1000, Qt::UTC);
     return NotesDatabase::readTimestamp(QString::fromUtf8(text));
 }
 
@@ -82,10 +61,10 @@ void NotesDatabase::readNote(
 {
     // One shared copy of the empty list most rows hold.
     static const QString kEmptyList = QStringLiteral("[]");
-    note.id = id.isNull() ? QString() : QString::fromUtf8(id);
+    note.id = SQLiteRow::textOf(id);
     note.folderID = sharedID(row.bytes(1));
-    note.title = row.text(2);
-    note.body = row.text(3);
+    // One allocation for the two, not one each: they are shown, kept and let go together.
+    row.texts({{2, &note.title}, {3, &note.body}});
     note.pinned = pinned != 0;
     note.createdAt = timestampFrom(row.bytes(5));
     note.updatedAt = timestampFrom(updatedAt);

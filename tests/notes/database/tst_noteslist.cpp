@@ -320,6 +320,60 @@ private Q_SLOTS:
         QVERIFY(!NotesDatabaseTestAccess::tagIsCommon(*f.db, tag->id));
     }
 
+    // Each segment of the full-text index adds to a probe's cost: the share from which a short
+    // prefix is probed grows as writes add segments, and falls back once they are merged.
+    void aProbeCostsMoreWithEachSegment()
+    {
+        NotesFixture f;
+        {
+            auto raw = f.raw();
+            QVERIFY(
+                raw.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                        "100) INSERT INTO notes (id, folder_id, title, body, created_at, updated_at) "
+                                        "SELECT printf('note-%03d', i), '")
+                    + QString::fromLatin1(NotesDatabase::kInboxID)
+                    + QStringLiteral("', 'note ' || i, CASE WHEN i % 5 < 3 THEN 'copper' ELSE 'brass' END, "
+                                     "'2026-01-01T00:00:00Z', printf('2026-01-01T00:%02d:00Z', i % 60) FROM n;")));
+        }
+        f.reopen(); // rebuilds the full-text index the rows bypassed: one segment
+        // One segment: probes cost 6.25 match reads and win from half the notes (60 match); each
+        // further segment adds 6.25.
+        f.db->setShortPrefixCrossing({10, 6.25, 200, 6.25});
+        const QString text = QStringLiteral("co");
+        QCOMPARE(f.db->searchPlan(text, 4), NotesDatabase::SearchPlan::probe);
+        // Merged only when asked: each save below leaves a segment of its own.
+        QVERIFY(f.raw().exec("INSERT INTO notes_fts(notes_fts, rank) VALUES ('automerge', 0);"));
+        for (const char *id : {"note-004", "note-005"}) {
+            NoteItem note = *f.db->note(QString::fromLatin1(id));
+            note.body += QStringLiteral(" edited");
+            QVERIFY(f.db->updateNote(note));
+        }
+        // Three segments: 18.75 match reads, from 87 % of the notes on.
+        QCOMPARE(f.db->searchPlan(text, 4), NotesDatabase::SearchPlan::walk);
+        QVERIFY(f.raw().exec("INSERT INTO notes_fts(notes_fts) VALUES ('optimize');"));
+        QCOMPARE(f.db->searchPlan(text, 4), NotesDatabase::SearchPlan::probe);
+    }
+
+    // A subtree's folders are read once and kept until the file changes, here or through another
+    // connection.
+    void aSubtreeIsReadAgainAfterAWrite()
+    {
+        NotesFixture f;
+        const auto top = f.db->createFolder(QStringLiteral("Top"), std::nullopt);
+        const auto child = f.db->createFolder(QStringLiteral("Child"), top->id);
+        const auto other = f.db->createFolder(QStringLiteral("Other"), std::nullopt);
+        QCOMPARE(f.db->descendantFolderIDs(top->id), (QStringList {top->id, child->id}));
+        QVERIFY(f.raw().exec(QStringLiteral("INSERT INTO note_folders (id, parent_id, name, sort_order, updated_at) "
+                                            "VALUES ('from-elsewhere', '%1', 'Elsewhere', 9, '2026-01-01T00:00:00Z');")
+                                 .arg(child->id)));
+        QCOMPARE(
+            f.db->descendantFolderIDs(top->id), (QStringList {top->id, child->id, QStringLiteral("from-elsewhere")}));
+        QVERIFY(f.db->reparentFolder(child->id, other->id));
+        QCOMPARE(f.db->descendantFolderIDs(top->id), QStringList {top->id});
+        QCOMPARE(f.db->descendantFolderIDs(other->id),
+            (QStringList {other->id, child->id, QStringLiteral("from-elsewhere")}));
+    }
+
     // A search of short prefixes hands a few matches to the page, walks more along the list order
     // and probes note by note from where the probes cost less (here from half the notes, on a
     // page of 4), the share taken on the newest rowids; every plan pages as the whole sorted list.
