@@ -40,16 +40,11 @@ std::optional<qint64> storedSeconds(QByteArrayView text)
     const int hour = int(d(11) * 10 + d(12));
     const int minute = int(d(14) * 10 + d(15));
     const int second = int(d(17) * 10 + d(18));
-    if (year < 1 || !QDate::isValid(year, month, day) || hour > 23 || minute > 59 || second > 59)
+    const QDate date(year, month, day);
+    if (year < 1 || !date.isValid() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    // Days since 1970-01-01 of the proleptic Gregorian calendar, counted from March: no QDate and
-    // QTime made for each row.
-    const int y = month <= 2 ? year - 1 : year;
-    const int era = y / 400;
-    const int yearOfEra = y - era * 400;
-    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    const qint64 days = qint64(era) * 146097 + dayOfEra - 719468;
+    // Julian day 2440588 is 1970-01-01.
+    const qint64 days = date.toJulianDay() - 2440588;
     return days * 86400 + hour * 3600 + minute * 60 + second;
 }
 
