@@ -50,7 +50,8 @@ std::pair<Curve, Curve> split(const Curve &curve, qreal t)
 Curve partWithin(const Curve &curve, qreal left, qreal right)
 {
     const qreal from = curve[0].x(), to = curve[3].x();
-    if (std::min(from, to) >= left && std::max(from, to) <= right)
+    // A straight drop has no share of x to solve for.
+    if (from == to || (std::min(from, to) >= left && std::max(from, to) <= right))
         return curve;
     const auto when = [&](qreal x) {
         const qreal share = std::clamp((x - from) / (to - from), 0.0, 1.0);
