@@ -53,6 +53,7 @@ seed fuzz_notes_records blocks '[{"type":"paragraph","text":"a/b"},{"type":"imag
 # The database fuzzers patch a sound image of their own: an input of offset, length and bytes.
 seed fuzz_sqlite_pages header '\004\000\010\132\132\132\132\132\132\132\132'
 seed fuzz_sqlite_pages cells '\001\360\004\377\377\000\001'
+seed fuzz_sqlite_pages nan-real '\003\356\116\377\377\377\377\321'
 seed fuzz_sqlite_salvage header '\002\000\010\132\132\132\132\132\132\132\132'
 seed fuzz_sqlite_salvage cells '\003\360\004\377\377\000\001'
 seed fuzz_defaults defaults '{"murmela.window.main":{"string":"1 2 3 4"},"micEverGranted":{"bool":true},"n":{"int64":5},"l":{"list":[{"int":1},{"stringList":["a"]}]},"m":{"map":{"k":{"double":0.5}}},"b":{"bytes":"AAE="},"v":{"variant":"AAAACgAAAAAA"},"i":{"iniText":"true"}}'

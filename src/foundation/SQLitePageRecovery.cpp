@@ -1,6 +1,7 @@
 #include "foundation/SQLitePageRecovery.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -168,9 +169,13 @@ bool decodeRecord(const QByteArray &payload, QList<Value> &values)
             value.type = Value::Type::integer;
             value.integer = signedOf(body, int(bytes));
         } else if (serial == 7) {
-            value.type = Value::Type::real;
             const quint64 bits = (quint64(be32(body)) << 32) | be32(body + 4);
             std::memcpy(&value.real, &bits, sizeof bits);
+            // SQLite reads a stored NaN as null; so does the repair, or it would restore a value no
+            // reader of the file ever saw.
+            value.type = std::isnan(value.real) ? Value::Type::null : Value::Type::real;
+            if (value.type == Value::Type::null)
+                value.real = 0;
         } else if (serial == 8 || serial == 9) {
             value.type = Value::Type::integer;
             value.integer = serial == 9 ? 1 : 0;

@@ -1,10 +1,12 @@
 #include <QtTest>
 
 #include "foundation/MurmelaSQLiteSalvage.h"
+#include "foundation/SQLitePageRecovery.h"
 #include "support/SQLiteFiles.h"
 #include "support/TestMain.h"
 
 using murmela::MurmelaSQLiteSalvage;
+using murmela::SQLitePageRecovery;
 using murmela::test::SQLiteFiles::exec;
 using murmela::test::SQLiteFiles::value;
 
@@ -78,6 +80,40 @@ private Q_SLOTS:
         QFile after(damaged);
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), before);
+    }
+
+    // A real whose stored bits are a NaN reads as null, as SQLite itself reads it; the repair must
+    // not bring back a value no reader of the file saw.
+    void aStoredNaNReadsAsNull()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("murmela.sqlite"));
+        QVERIFY(exec(path, "CREATE TABLE t (a, b); INSERT INTO t VALUES (2.5, 'kept'), (-0.75, 'real');"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray image = file.readAll();
+        // 2.5 big-endian, overwritten with a quiet NaN.
+        const QByteArray stored("\x40\x04\x00\x00\x00\x00\x00\x00", 8);
+        const qsizetype at = image.indexOf(stored);
+        QVERIFY(at > 0);
+        image.replace(at, 8, QByteArray("\x7f\xf8\x00\x00\x00\x00\x00\x01", 8));
+        QVERIFY(file.seek(0));
+        file.write(image);
+        file.close();
+        QCOMPARE(value(path, "SELECT quote(a) FROM t WHERE b = 'kept';"), QStringLiteral("NULL"));
+
+        const qint64 root = value(path, "SELECT rootpage FROM sqlite_master WHERE name = 't';").toLongLong();
+        const SQLitePageRecovery::Result result = SQLitePageRecovery::read(path, {{QStringLiteral("t"), root, 2}}, {1});
+        const QList<SQLitePageRecovery::Row> rows = result.rows.value(QStringLiteral("t"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(result.unreadable, 0);
+        for (const SQLitePageRecovery::Row &row : rows) {
+            const bool kept = row.values.at(1).bytes == "kept";
+            QCOMPARE(row.values.at(0).type,
+                kept ? SQLitePageRecovery::Value::Type::null : SQLitePageRecovery::Value::Type::real);
+            if (!kept)
+                QCOMPARE(row.values.at(0).real, -0.75);
+        }
     }
 
     // Not a database at all: the backup as it is, every table named as taken from it.
