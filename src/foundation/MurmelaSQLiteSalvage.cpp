@@ -437,6 +437,10 @@ std::optional<MurmelaSQLiteSalvage::Report> MurmelaSQLiteSalvage::rebuild(
     }
     // The copy stays one file; the stores switch it to their journal when they open it.
     db.exec("PRAGMA journal_mode=DELETE;");
+    // Each page is checked whole as it is read: without it SQLite may take a damaged page's cells
+    // from past the page's end, and a row that is not in the file, or another from run to run, is
+    // copied as read.
+    db.exec("PRAGMA cell_size_check=ON;");
     Report report;
     report.backupTime = QFileInfo(backup).lastModified().toUTC();
     const std::optional<QList<Table>> backedUp = tablesOf(db, "main");

@@ -84,6 +84,8 @@ inline sqlite3 *openImage(const QByteArray &image)
         sqlite3_close(db);
         return nullptr;
     }
+    // As the rebuild reads a damaged file: each page checked whole, so that a read is the same each time.
+    sqlite3_exec(db, "PRAGMA cell_size_check=ON;", nullptr, nullptr, nullptr);
     return db;
 }
 

@@ -39,8 +39,10 @@ QHash<QString, QHash<qint64, QByteArray>> rowsOfFile(const QString &path, bool *
 {
     sqlite3 *db = nullptr;
     QHash<QString, QHash<qint64, QByteArray>> rows;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_exec(db, "PRAGMA cell_size_check=ON;", nullptr, nullptr, nullptr);
         rows = fuzz::rowsOf(db, whole);
+    }
     sqlite3_close(db);
     return rows;
 }
