@@ -56,6 +56,7 @@ seed fuzz_sqlite_pages cells '\001\360\004\377\377\000\001'
 seed fuzz_sqlite_pages nan-real '\003\356\116\377\377\377\377\321'
 seed fuzz_sqlite_salvage header '\002\000\010\132\132\132\132\132\132\132\132'
 seed fuzz_sqlite_salvage cells '\003\360\004\377\377\000\001'
+seed fuzz_sqlite_salvage cell-at-header '\002\010\002\000\000\000\067\132\132\132'
 seed fuzz_defaults defaults '{"murmela.window.main":{"string":"1 2 3 4"},"micEverGranted":{"bool":true},"n":{"int64":5},"l":{"list":[{"int":1},{"stringList":["a"]}]},"m":{"map":{"k":{"double":0.5}}},"b":{"bytes":"AAE="},"v":{"variant":"AAAACgAAAAAA"},"i":{"iniText":"true"}}'
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"

@@ -174,6 +174,10 @@ Copied copyRows(Connection &db, const Table &table, const QStringList &columns, 
 
     // Each pass is a transaction of its own: meeting a damaged page may end the transaction.
     const auto pass = [&](const char *verb, bool replaceAll) -> std::pair<int, bool> {
+        // SQLite checks a page when it first loads it, not when a later read finds it in the
+        // cache: each pass reads the damaged file afresh, or a page that failed its check in an
+        // earlier pass would be read as sound.
+        sqlite3_db_release_memory(db.db());
         if (!db.exec("BEGIN;"))
             return {0, false};
         if (replaceAll && !db.exec("DELETE FROM main." + name + ';')) {
@@ -437,9 +441,9 @@ std::optional<MurmelaSQLiteSalvage::Report> MurmelaSQLiteSalvage::rebuild(
     }
     // The copy stays one file; the stores switch it to their journal when they open it.
     db.exec("PRAGMA journal_mode=DELETE;");
-    // Each page is checked whole as it is read: without it SQLite may take a damaged page's cells
-    // from past the page's end, and a row that is not in the file, or another from run to run, is
-    // copied as read.
+    // Each page is checked whole as it is loaded: without it SQLite may take a damaged page's
+    // cells from past the page's end, and a row that is not in the file, or another from run to
+    // run, is copied as read.
     db.exec("PRAGMA cell_size_check=ON;");
     Report report;
     report.backupTime = QFileInfo(backup).lastModified().toUTC();

@@ -116,6 +116,36 @@ private Q_SLOTS:
         }
     }
 
+    // A leaf whose first cell pointer points at the page's own header: SQLite, unless it checks the
+    // page, reads a row of nulls there that no one wrote, and reads it again in a later pass once
+    // the page is cached. The rebuild keeps the rows that were written and invents none.
+    void aDamagedCellPointerInventsNoRow()
+    {
+        QTemporaryDir folder;
+        const QString damaged = folder.filePath(QStringLiteral("murmela.sqlite"));
+        const QString backup = folder.filePath(QStringLiteral("murmela.sqlite.bak"));
+        QVERIFY(exec(damaged,
+            "CREATE TABLE t (a, b);"
+            "INSERT INTO t VALUES (1, 'one'), (2.5, x'00ff'), (NULL, 'three'), (-7, ''), (4, 'four');"));
+        QVERIFY(exec(damaged, "VACUUM INTO '" + QFile::encodeName(backup) + "';"));
+        const qint64 page = value(damaged, "SELECT rootpage FROM sqlite_master WHERE name = 't';").toLongLong();
+        {
+            QFile file(damaged);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek((page - 1) * 4096 + 8));
+            file.write(QByteArray(2, '\0'));
+            // And a text encoding the page reader does not take, so that the rows come from SQLite alone.
+            QVERIFY(file.seek(56));
+            file.write(QByteArray(1, '\x5a'));
+        }
+        const QString target = folder.filePath(QStringLiteral("murmela.sqlite.restoring"));
+        const auto report = MurmelaSQLiteSalvage::rebuild(damaged, backup, target);
+        QVERIFY(report);
+        QCOMPARE(value(target, "SELECT group_concat(rowid || '=' || quote(a) || '/' || quote(b), ' ') FROM t;"),
+            QStringLiteral("1=1/'one' 2=2.5/X'00FF' 3=NULL/'three' 4=-7/'' 5=4/'four'"));
+        QCOMPARE(value(target, "PRAGMA quick_check;"), QStringLiteral("ok"));
+    }
+
     // Not a database at all: the backup as it is, every table named as taken from it.
     void nothingReadsAndTheBackupStands()
     {

@@ -165,6 +165,8 @@ inline QHash<QString, QHash<qint64, QByteArray>> rowsOf(sqlite3 *db, bool *whole
         query(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 't!_%' ESCAPE '!';", 1)) {
         QByteArray name = table.at(0);
         name.replace('"', "\"\"");
+        // Each table read from a cold cache, as the rebuild reads it: a page is checked only when loaded.
+        sqlite3_db_release_memory(db);
         sqlite3_stmt *statement = nullptr;
         int rc = sqlite3_prepare_v2(db, "SELECT rowid, * FROM \"" + name + "\" NOT INDEXED;", -1, &statement, nullptr);
         QHash<qint64, QByteArray> &rows = tables[QString::fromUtf8(table.at(0))];
