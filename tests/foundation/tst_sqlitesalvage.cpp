@@ -12,15 +12,30 @@ using murmela::test::SQLiteFiles::value;
 
 namespace {
 
+// The files of one rebuild, in a folder of their own.
+struct Files
+{
+    QTemporaryDir folder;
+    const QString damaged = folder.filePath(QStringLiteral("murmela.sqlite"));
+    const QString backup = folder.filePath(QStringLiteral("murmela.sqlite.bak"));
+    const QString target = folder.filePath(QStringLiteral("murmela.sqlite.restoring"));
+};
+
+// Writes `bytes` over the closed file at `offset`.
+void patch(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(offset));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
 // Overwrites the root page of `table` in the closed file.
 void damageTable(const QString &path, const QByteArray &table)
 {
     const qint64 page = value(path, "SELECT rootpage FROM sqlite_master WHERE name = '" + table + "';").toLongLong();
     QVERIFY(page > 1);
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek((page - 1) * 4096));
-    file.write(QByteArray(4096, '\x5a'));
+    patch(path, (page - 1) * 4096, QByteArray(4096, '\x5a'));
 }
 
 } // namespace
@@ -34,10 +49,8 @@ private Q_SLOTS:
     // and a table made since: each table that reads comes over whole, with its row ids.
     void everyTableThatReadsIsKept()
     {
-        QTemporaryDir folder;
-        const QString damaged = folder.filePath(QStringLiteral("murmela.sqlite"));
-        const QString backup = folder.filePath(QStringLiteral("murmela.sqlite.bak"));
-        const QString target = folder.filePath(QStringLiteral("murmela.sqlite.restoring"));
+        const Files files;
+        const QString &damaged = files.damaged, &backup = files.backup, &target = files.target;
         QVERIFY(exec(damaged,
             "CREATE TABLE history (id INTEGER PRIMARY KEY, text TEXT);"
             "CREATE TABLE notes (id TEXT PRIMARY KEY, body TEXT) ;"
@@ -86,20 +99,16 @@ private Q_SLOTS:
     // not bring back a value no reader of the file saw.
     void aStoredNaNReadsAsNull()
     {
-        QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("murmela.sqlite"));
+        const Files files;
+        const QString &path = files.damaged;
         QVERIFY(exec(path, "CREATE TABLE t (a, b); INSERT INTO t VALUES (2.5, 'kept'), (-0.75, 'real');"));
         QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QByteArray image = file.readAll();
+        QVERIFY(file.open(QIODevice::ReadOnly));
         // 2.5 big-endian, overwritten with a quiet NaN.
-        const QByteArray stored("\x40\x04\x00\x00\x00\x00\x00\x00", 8);
-        const qsizetype at = image.indexOf(stored);
-        QVERIFY(at > 0);
-        image.replace(at, 8, QByteArray("\x7f\xf8\x00\x00\x00\x00\x00\x01", 8));
-        QVERIFY(file.seek(0));
-        file.write(image);
+        const qsizetype at = file.readAll().indexOf(QByteArray("\x40\x04\x00\x00\x00\x00\x00\x00", 8));
         file.close();
+        QVERIFY(at > 0);
+        patch(path, at, QByteArray("\x7f\xf8\x00\x00\x00\x00\x00\x01", 8));
         QCOMPARE(value(path, "SELECT quote(a) FROM t WHERE b = 'kept';"), QStringLiteral("NULL"));
 
         const qint64 root = value(path, "SELECT rootpage FROM sqlite_master WHERE name = 't';").toLongLong();
@@ -121,25 +130,17 @@ private Q_SLOTS:
     // the page is cached. The rebuild keeps the rows that were written and invents none.
     void aDamagedCellPointerInventsNoRow()
     {
-        QTemporaryDir folder;
-        const QString damaged = folder.filePath(QStringLiteral("murmela.sqlite"));
-        const QString backup = folder.filePath(QStringLiteral("murmela.sqlite.bak"));
+        const Files files;
+        const QString &damaged = files.damaged, &target = files.target;
         QVERIFY(exec(damaged,
             "CREATE TABLE t (a, b);"
             "INSERT INTO t VALUES (1, 'one'), (2.5, x'00ff'), (NULL, 'three'), (-7, ''), (4, 'four');"));
-        QVERIFY(exec(damaged, "VACUUM INTO '" + QFile::encodeName(backup) + "';"));
+        QVERIFY(exec(damaged, "VACUUM INTO '" + QFile::encodeName(files.backup) + "';"));
         const qint64 page = value(damaged, "SELECT rootpage FROM sqlite_master WHERE name = 't';").toLongLong();
-        {
-            QFile file(damaged);
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek((page - 1) * 4096 + 8));
-            file.write(QByteArray(2, '\0'));
-            // And a text encoding the page reader does not take, so that the rows come from SQLite alone.
-            QVERIFY(file.seek(56));
-            file.write(QByteArray(1, '\x5a'));
-        }
-        const QString target = folder.filePath(QStringLiteral("murmela.sqlite.restoring"));
-        const auto report = MurmelaSQLiteSalvage::rebuild(damaged, backup, target);
+        patch(damaged, (page - 1) * 4096 + 8, QByteArray(2, '\0'));
+        // And a text encoding the page reader does not take, so that the rows come from SQLite alone.
+        patch(damaged, 56, QByteArray(1, '\x5a'));
+        const auto report = MurmelaSQLiteSalvage::rebuild(damaged, files.backup, target);
         QVERIFY(report);
         QCOMPARE(value(target, "SELECT group_concat(rowid || '=' || quote(a) || '/' || quote(b), ' ') FROM t;"),
             QStringLiteral("1=1/'one' 2=2.5/X'00FF' 3=NULL/'three' 4=-7/'' 5=4/'four'"));
@@ -149,9 +150,8 @@ private Q_SLOTS:
     // Not a database at all: the backup as it is, every table named as taken from it.
     void nothingReadsAndTheBackupStands()
     {
-        QTemporaryDir folder;
-        const QString damaged = folder.filePath(QStringLiteral("murmela.sqlite"));
-        const QString backup = folder.filePath(QStringLiteral("murmela.sqlite.bak"));
+        const Files files;
+        const QString &damaged = files.damaged, &backup = files.backup;
         QVERIFY(exec(backup,
             "CREATE TABLE history (id INTEGER PRIMARY KEY, text TEXT);"
             "INSERT INTO history (text) VALUES ('backed up');"));
@@ -159,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(garbage.open(QIODevice::WriteOnly));
         garbage.write(QByteArray(8192, 'x'));
         garbage.close();
-        const QString target = folder.filePath(QStringLiteral("murmela.sqlite.restoring"));
+        const QString &target = files.target;
         const auto report = MurmelaSQLiteSalvage::rebuild(damaged, backup, target);
         QVERIFY(report);
         QCOMPARE(report->fromBackup, QStringList {QStringLiteral("history")});
