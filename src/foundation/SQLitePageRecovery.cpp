@@ -170,12 +170,14 @@ bool decodeRecord(const QByteArray &payload, QList<Value> &values)
             value.integer = signedOf(body, int(bytes));
         } else if (serial == 7) {
             const quint64 bits = (quint64(be32(body)) << 32) | be32(body + 4);
-            std::memcpy(&value.real, &bits, sizeof bits);
+            double real = 0;
+            std::memcpy(&real, &bits, sizeof bits);
             // SQLite reads a stored NaN as null; so does the repair, or it would restore a value no
-            // reader of the file ever saw.
-            value.type = std::isnan(value.real) ? Value::Type::null : Value::Type::real;
-            if (value.type == Value::Type::null)
-                value.real = 0;
+            // reader of the file ever saw. The value stays null.
+            if (!std::isnan(real)) {
+                value.type = Value::Type::real;
+                value.real = real;
+            }
         } else if (serial == 8 || serial == 9) {
             value.type = Value::Type::integer;
             value.integer = serial == 9 ? 1 : 0;
