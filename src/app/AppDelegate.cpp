@@ -164,11 +164,6 @@ AppDelegate *AppDelegate::shared()
     return g_shared;
 }
 
-void AppDelegate::standIn(const QString &step)
-{
-    MurmelaLog::info(QStringLiteral("Startup: %1 is not in this version").arg(step));
-}
-
 void AppDelegate::buildLaunchTables()
 {
     // Before launch finishes.

@@ -150,8 +150,6 @@ public:
     // murmela:// links and the "--service" entries; made before the status item.
     AppLinks &links();
 
-    // Logs a launch step whose subsystem is not in this version.
-    static void standIn(const QString &step);
 
     // Window openers.
     void presentMainWindow(bool userInitiated);
@@ -334,7 +332,7 @@ private:
     void installMenuBarStatusItem();
     void installShell();
     void installDashboard();
-    // Mind once its window exists in this version; until then the dashboard.
+    // Mind once its window is installed (after the start-up migration); before that the dashboard.
     void showHome();
     bool mindWindowExists() const;
     void tearDown();

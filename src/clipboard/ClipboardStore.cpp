@@ -313,7 +313,7 @@ QCoro::Task<void> ClipboardStore::sendToMind(ClipboardEntry entry, QString noteb
     if (!m_cloud.isLoggedIn || !m_cloud.accessToken)
         co_return;
     if (!m_cloud.saveToMind) {
-        // No knowledge-base client yet: say that nothing was sent rather than stay silent.
+        // No knowledge-base client connected: say that nothing was sent rather than stay silent.
         m_actionMessage.reset();
         m_actionError = AppLanguageStore::shared().t(u"clipboard.mindUnavailable");
         Q_EMIT changed();

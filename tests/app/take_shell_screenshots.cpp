@@ -180,6 +180,11 @@ int main(int argc, char *argv[])
         delegate.configStore().config().apiBaseURL = base;
         murmela::test::runTask(delegate.authStore().completeSignIn(base, murmela::test::fakeAccessToken(3600),
             QStringLiteral("refresh"), QStringLiteral("anna@example.org"), QStringLiteral("screens")));
+        // Signed in, the settings group carries the sync items, history sync checked.
+        delegate.configStore().config().cloudHistorySync = true;
+        const auto signedIn = murmela::StatusMenuBuilder::build(delegate);
+        ok &= saveMenu(
+            submenu(*signedIn, u"menu.settings.title"), folder, QStringLiteral("tray-menu-settings-signed-in"));
         delegate.showSettings();
         settings = openWindow(delegate, murmela::WindowSlot::Settings, {960, 640});
         const auto views = settings->findChildren<murmela::SettingsWindowView *>();

@@ -11,6 +11,7 @@
 #include "app/menus/MenuBarStatusItem.h"
 #include "app/menus/StatusMenuBuilder.h"
 #include "app/shell/WindowSlots.h"
+#include "app/sync/SyncServiceClient.h"
 #include "dictation/audio/ui/MicrophoneSettingsSection.h"
 #include "dictation/engines/ui/OfflineModelView.h"
 #include "dictation/hotkeys/ui/HotkeyHealthSection.h"
@@ -41,6 +42,39 @@ QMenu *submenuOf(const QMenu &menu, QStringView key)
     QAction *opener = item(menu, t(key));
     return opener ? opener->menu() : nullptr;
 }
+
+// Counts the sync passes that reached their last domain (the usage events go last in every pass).
+class MenuSyncPasses final : public murmela::SyncServiceClient
+{
+public:
+    QCoro::Task<void> pushPreferences(QString, QString, AppConfig, QString) override { co_return; }
+    QCoro::Task<void> syncDictionary(QString, QString) override { co_return; }
+    QCoro::Task<void> syncSnippets(QString, QString) override { co_return; }
+    QCoro::Task<void> syncPreferences(QString, QString, murmela::ConfigStore &) override { co_return; }
+    QCoro::Task<void> syncHistory(QString, QString) override
+    {
+        ++histories;
+        co_return;
+    }
+    QCoro::Task<void> syncVoice(QString, QString) override { co_return; }
+    QCoro::Task<void> syncNotes(QString, QString) override
+    {
+        ++notes;
+        co_return;
+    }
+    QCoro::Task<void> syncTransforms(QString, QString, murmela::ConfigStore &) override { co_return; }
+    QCoro::Task<void> syncWorkflows(QString, QString) override { co_return; }
+    QCoro::Task<void> syncInsights(QString, QString) override
+    {
+        ++passes;
+        co_return;
+    }
+    QCoro::Task<void> checkLeaderboard(QString, QString) override { co_return; }
+
+    int passes = 0;
+    int histories = 0;
+    int notes = 0;
+};
 
 } // namespace
 
@@ -110,6 +144,72 @@ private Q_SLOTS:
                 t(u"menu.openHub"), t(u"menu.notificationsCenter"), t(u"menu.signOut")}));
         QVERIFY(titles(*submenuOf(*menu, u"menu.settings.title")).contains(t(u"menu.syncNow")));
         QVERIFY(app.statusMenuSignature().startsWith(QStringLiteral("1|someone@example.com|")));
+    }
+
+    // Signed in, the settings group's sync items act: Sync Now runs a pass, the two switches show
+    // their setting, store its inverse (read when chosen) and start a pass with it.
+    void syncItemsRunAPassAndToggleTheirSetting()
+    {
+        TempHome home;
+        murmela::AuthTokenStorage::saveToFile(
+            {fakeAccessToken(3600), QStringLiteral("refresh"), QStringLiteral("someone@example.com")});
+        auto sync = std::make_shared<MenuSyncPasses>();
+        murmela::AppServices services;
+        services.makeSyncService = [sync] { return sync; };
+        AppDelegate app(std::move(services));
+        runTask(app.authStore().restored());
+        AppConfig &config = app.configStore().config();
+        config.cloudSyncEnabled = true;
+        config.cloudHistorySync = false;
+        config.notesStorage = murmela::NotesStorage::LocalOnly;
+        auto menu = murmela::StatusMenuBuilder::build(app);
+        QMenu *settings = submenuOf(*menu, u"menu.settings.title");
+        QAction *syncNow = item(*settings, t(u"menu.syncNow"));
+        QAction *history = item(*settings, t(u"menu.cloudHistorySync"));
+        QAction *notes = item(*settings, t(u"menu.cloudNotesSync"));
+        QVERIFY(syncNow && history && notes);
+        for (QAction *action : {syncNow, history, notes})
+            QVERIFY2(action->isEnabled(), qPrintable(action->text()));
+        QVERIFY(!syncNow->isCheckable());
+        QVERIFY(history->isCheckable() && !history->isChecked());
+        QVERIFY(notes->isCheckable() && !notes->isChecked());
+
+        syncNow->trigger();
+        QTRY_COMPARE(sync->passes, 1);
+        QCOMPARE(sync->histories, 0);
+
+        qint64 revision = app.menuState().revision();
+        history->trigger();
+        QTRY_COMPARE(sync->passes, 2);
+        QVERIFY(config.cloudHistorySync);
+        QCOMPARE(sync->histories, 1);
+        QVERIFY(app.menuState().revision() > revision);
+        QVERIFY(murmela::ConfigStore().config().cloudHistorySync);
+
+        // Rebuilt, the switches show the new setting; notes storage changed after the build is what counts.
+        menu = murmela::StatusMenuBuilder::build(app);
+        settings = submenuOf(*menu, u"menu.settings.title");
+        QVERIFY(item(*settings, t(u"menu.cloudHistorySync"))->isChecked());
+        notes = item(*settings, t(u"menu.cloudNotesSync"));
+        config.notesStorage = murmela::NotesStorage::CloudSync;
+        revision = app.menuState().revision();
+        notes->trigger();
+        QTRY_VERIFY(app.menuState().revision() > revision);
+        QCOMPARE(config.notesStorage, murmela::NotesStorage::LocalOnly);
+        QCOMPARE(murmela::ConfigStore().config().notesStorage, murmela::NotesStorage::LocalOnly);
+        QTRY_COMPARE(sync->passes, 3);
+        QCOMPARE(sync->notes, 0);
+
+        menu = murmela::StatusMenuBuilder::build(app);
+        notes = item(*submenuOf(*menu, u"menu.settings.title"), t(u"menu.cloudNotesSync"));
+        QVERIFY(!notes->isChecked());
+        notes->trigger();
+        QTRY_COMPARE(sync->passes, 4);
+        QCOMPARE(config.notesStorage, murmela::NotesStorage::CloudSync);
+        QCOMPARE(sync->notes, 1);
+        QVERIFY(
+            item(*submenuOf(*murmela::StatusMenuBuilder::build(app), u"menu.settings.title"), t(u"menu.cloudNotesSync"))
+                ->isChecked());
     }
 
     // The brief's glance, then the weekly insight's, right after the hotkey line; a glance without

@@ -35,6 +35,14 @@ QJsonObject entry(const QString &id)
         {QStringLiteral("created_at"), QStringLiteral("2026-12-01T10:00:00Z")}};
 }
 
+// A request that names only its intent.
+ComposeClient::Request intentOnly(const QString &intent)
+{
+    ComposeClient::Request request;
+    request.intent = intent;
+    return request;
+}
+
 } // namespace
 
 class TestComposeClient : public QObject
@@ -80,7 +88,7 @@ private Q_SLOTS:
         QFETCH(QString, domain);
         QFETCH(QString, message);
         m_service->addRoute("POST", kCompose, FakeResponse::raw(status, body, "application/json"));
-        const auto failure = failureOf(ComposeClient::generate(m_base, u"tok"_s, {u"reply"_s}));
+        const auto failure = failureOf(ComposeClient::generate(m_base, u"tok"_s, intentOnly(u"reply"_s)));
         QVERIFY(failure);
         QCOMPARE(failure->domain, domain);
         if (domain == u"ComposeClient") {
@@ -97,7 +105,7 @@ private Q_SLOTS:
             FakeResponse::json(
                 200, QJsonObject {{u"draft"_s, u"Hi"_s}, {u"intent"_s, u"compose"_s}, {u"profile"_s, u"work"_s}}));
         const ComposeClient::Response response
-            = runTask(ComposeClient::generate(m_base + u"//"_s, u"tok"_s, {u"compose"_s}));
+            = runTask(ComposeClient::generate(m_base + u"//"_s, u"tok"_s, intentOnly(u"compose"_s)));
         QCOMPARE(response.draft, u"Hi"_s);
         QVERIFY(
             !response.citations && !response.disclaimer && !response.life_context_used && !response.graph_context_used);
@@ -119,10 +127,11 @@ private Q_SLOTS:
         reply.insert(u"citations"_s, QJsonArray {citation(1), broken});
         m_service->addRoute("POST", kCompose, FakeResponse::json(200, reply));
 
-        const ComposeClient::Response response = runTask(ComposeClient::generate(m_base, u"tok"_s, {u"reply"_s}));
+        const ComposeClient::Response response
+            = runTask(ComposeClient::generate(m_base, u"tok"_s, intentOnly(u"reply"_s)));
         QCOMPARE(response.citations.value_or(QList<MindClient::Citation>()).size(), 2);
         QCOMPARE(response.life_context_used, std::optional<bool>(true));
-        const auto failure = failureOf(ComposeClient::generate(m_base, u"tok"_s, {u"reply"_s}));
+        const auto failure = failureOf(ComposeClient::generate(m_base, u"tok"_s, intentOnly(u"reply"_s)));
         QVERIFY(failure);
         QCOMPARE(failure->domain, u"json"_s);
     }
@@ -172,7 +181,7 @@ private Q_SLOTS:
         for (const QString &id : {QString(), u"."_s, u".."_s})
             QCOMPARE(
                 failureOf(ComposeClient::deleteHistoryEntry(m_base, u"tok"_s, id))->code, int(UrlError::Code::badURL));
-        QCOMPARE(failureOf(ComposeClient::generate(u"not an address"_s, u"tok"_s, {u"reply"_s}))->code,
+        QCOMPARE(failureOf(ComposeClient::generate(u"not an address"_s, u"tok"_s, intentOnly(u"reply"_s)))->code,
             int(UrlError::Code::badURL));
         QVERIFY(m_service->requests().isEmpty());
     }

@@ -438,6 +438,7 @@ private Q_SLOTS:
                 control.append(u"open"_s);
                 return repaired;
             },
+            {},
         });
         Guard::bootstrap(); // healthy: nothing happens
         QVERIFY(quarantined(home).isEmpty());

@@ -13,7 +13,7 @@ class CompanionConsentDialog;
 class ConfigStore;
 class LoginWindow;
 
-// The shell's part of signing in, until the tray shell exists: the sign-in window (showLogin),
+// The shell's part of signing in: the sign-in window (showLogin),
 // the companion pairing service with its consent alert, the browser opener, and the
 // murmela://login links that the application's link router hands it.
 class SignInShell final : public QObject

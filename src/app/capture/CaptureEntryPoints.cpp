@@ -46,7 +46,7 @@ void navigateSoon(QObject *context, NavigationSection section)
     QTimer::singleShot(0, context, [section] { NavigationOrchestrator::shared().navigate(section, std::nullopt); });
 }
 
-// Where notes cannot be stored yet, a voice note is not recorded: the words would go nowhere.
+// While the notes are not open, a voice note is not recorded: the words would go nowhere.
 void showNotesUnavailable()
 {
     const AppLanguageStore &language = AppLanguageStore::shared();

@@ -22,7 +22,7 @@ class AppLinks final : public QObject
     Q_DISABLE_COPY_MOVE(AppLinks)
 
 public:
-    // The capture pipelines of Self, Mind and Compose; each may be empty until its feature exists.
+    // The capture pipelines of Self, Mind and Compose; Self's and Mind's are empty until their stores open.
     struct Pipelines
     {
         std::function<void(const SelfCaptureRequest &)> dispatchSelf;

@@ -186,7 +186,7 @@ void DeepLinkRouter::askNext()
 void DeepLinkRouter::perform(const DeepLinkAction &action)
 {
     const auto unavailable = [&action] {
-        MurmelaLog::error(QStringLiteral("Deep link: %1 is not available in this version").arg(kindName(action.kind)));
+        MurmelaLog::error(QStringLiteral("Deep link: %1 has no pipeline open yet").arg(kindName(action.kind)));
     };
     const auto tellUnavailable = [this, &action, &unavailable] {
         unavailable();

@@ -32,8 +32,8 @@ struct DeepLinkTargets
     // Asks the user about `action` and calls `answered` once with the answer (false when the
     // question closes unanswered); must not block.
     std::function<void(const DeepLinkAction &action, std::function<void(bool allowed)> answered)> confirm;
-    // Tells the user (a notice) that this version cannot ask Self or save into Mind yet; a link
-    // whose pipeline is empty says so instead of asking first.
+    // Tells the user (a notice) that Self or Mind is not open yet (their pipelines come with the
+    // stores); a link whose pipeline is empty says so instead of asking first.
     std::function<void(DeepLinkAction::Kind)> tellUnavailable;
 };
 

@@ -19,7 +19,7 @@ constexpr std::pair<ServiceEntry, const char *> kNames[] = {
 void unavailable(ServiceEntry entry, const std::function<void(ServiceEntry)> &tell)
 {
     MurmelaLog::error(
-        QStringLiteral("Service %1 is not available in this version; selection dropped").arg(name(entry)));
+        QStringLiteral("Service %1 has no pipeline open yet; selection dropped").arg(name(entry)));
     if (tell)
         tell(entry);
 }

@@ -22,7 +22,7 @@ struct ServiceTargets
     std::function<void(const MindCaptureRequest &)> dispatchMind;
     // Opens Compose prefilled with the text.
     std::function<void(const QString &text)> showCompose;
-    // A notice that this version cannot do what the entry asks yet.
+    // A notice that what the entry asks for is not open yet (Self's and Mind's come with the stores).
     std::function<void(ServiceEntry)> tellUnavailable;
 };
 

@@ -212,7 +212,7 @@ void AppDelegate::rebuildMenu()
 
 void AppDelegate::signOut()
 {
-    // After the menu has closed; the Self glances have no summaries to clear in this version.
+    // After the menu has closed.
     QTimer::singleShot(0, this, [this] {
         authStore().logout();
         rebuildMenu();

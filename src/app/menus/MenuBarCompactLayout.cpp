@@ -55,18 +55,18 @@ void appendDictationItems(QMenu &menu, AppDelegate &app, bool includeGroupHeader
         appendGroupHeader(menu, u"menu.group.dictation");
     MenuBarIA::actionItem(menu, t(u"menu.dictate"),
         onApp(app, [](AppDelegate &delegate) { delegate.coordinator().startDictationFromHUD(); }));
-    // Voice notes and the scratchpad need the notes store; until it is connected they say so.
+    // Voice notes and the scratchpad need the notes store; where it did not open they say so.
     const ShellHooks &hooks = app.shellHooks();
     if (hooks.handleNoteCaptureResult)
         MenuBarIA::actionItem(menu, t(u"menu.recordNote"),
             onApp(app, [](AppDelegate &delegate) { delegate.toggleNoteCaptureFromMenu(); }));
     else
-        MenuBarIA::unavailableItem(menu, t(u"menu.recordNote"));
+        MenuBarIA::notesClosedItem(menu, t(u"menu.recordNote"));
     if (hooks.makeScratchpadContent)
         MenuBarIA::actionItem(
             menu, t(u"notes.scratchpadTitle"), onApp(app, [](AppDelegate &delegate) { delegate.toggleScratchpad(); }));
     else
-        MenuBarIA::unavailableItem(menu, t(u"notes.scratchpadTitle"));
+        MenuBarIA::notesClosedItem(menu, t(u"notes.scratchpadTitle"));
     MenuBarDynamicMenus::appendVoiceDestinations(*MenuBarIA::submenu(menu, t(u"menu.voiceDestinations")), app);
 }
 

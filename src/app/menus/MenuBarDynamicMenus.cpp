@@ -130,12 +130,20 @@ void appendLanguage(QMenu &menu, AppDelegate &app)
     }
 }
 
-void appendSyncToggles(QMenu &menu, AppDelegate &)
+void appendSyncToggles(QMenu &menu, AppDelegate &app)
 {
-    // Cloud sync comes with a later version: the switches would change nothing that syncs.
-    MenuBarIA::unavailableItem(menu, t(u"menu.syncNow"));
-    MenuBarIA::unavailableItem(menu, t(u"menu.cloudHistorySync"));
-    MenuBarIA::unavailableItem(menu, t(u"menu.cloudNotesSync"));
+    // A pass already running takes this one as its queued follow-up.
+    MenuBarIA::actionItem(menu, t(u"menu.syncNow"), onApp(app, [](AppDelegate &delegate) { delegate.syncNow(); }));
+    const AppConfig &config = app.configStore().config();
+    MenuBarIA::checkItem(
+        menu, t(u"menu.cloudHistorySync"), config.cloudHistorySync, onApp(app, [](AppDelegate &delegate) {
+            delegate.setCloudHistorySync(!delegate.configStore().config().cloudHistorySync);
+        }));
+    // The state read when chosen, not when the menu was built.
+    MenuBarIA::checkItem(menu, t(u"menu.cloudNotesSync"), config.notesStorage == NotesStorage::CloudSync,
+        onApp(app, [](AppDelegate &delegate) {
+            delegate.setNotesCloudSync(delegate.configStore().config().notesStorage != NotesStorage::CloudSync);
+        }));
 }
 
 void appendHelp(QMenu &menu, AppDelegate &app)

@@ -30,10 +30,10 @@ QAction *navigateItem(QMenu &menu, NavigationSection section, const QString &tit
     return item;
 }
 
-QAction *unavailableItem(QMenu &menu, const QString &title)
+QAction *notesClosedItem(QMenu &menu, const QString &title)
 {
     QAction *item = disabledItem(menu, title);
-    item->setToolTip(AppLanguageStore::shared().t(u"menu.notAvailableYet"));
+    item->setToolTip(AppLanguageStore::shared().t(u"menu.notesNotOpen"));
     menu.setToolTipsVisible(true);
     return item;
 }

@@ -20,8 +20,8 @@ namespace MenuBarIA {
 QAction *actionItem(QMenu &menu, const QString &title, std::function<void()> action);
 // An item that navigates to `section` (no leaving section).
 QAction *navigateItem(QMenu &menu, NavigationSection section, const QString &title, const QKeySequence &key = {});
-// A disabled item for a command whose feature this version lacks; its tooltip says so.
-QAction *unavailableItem(QMenu &menu, const QString &title);
+// A disabled item for a command that needs the notes while they are not open; its tooltip says so.
+QAction *notesClosedItem(QMenu &menu, const QString &title);
 // A disabled line of text.
 QAction *disabledItem(QMenu &menu, const QString &title);
 // A check-mark item: `checked` shows the mark.

@@ -43,7 +43,7 @@ void installNoteCaptures(ShellHooks &hooks);
 
 // Once the migration opened the store: what the assistance for captured notes reads of the
 // application (the API base, the UI language, the session and its token, where the notes live
-// and the notes sync pass, a stand-in that refuses until the cloud sync exists). Leaves the
+// and the notes sync pass through the cloud sync). Leaves the
 // assistance signed out and local when no store was opened.
 void installNotesAssist(AppDelegate &app);
 

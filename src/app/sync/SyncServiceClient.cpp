@@ -13,7 +13,7 @@ namespace murmela {
 
 namespace {
 
-// Not synced: there is no sync for the domain yet.
+// Not synced: the store the domain merges into is not open.
 QCoro::Task<void> notSynced()
 {
     throw SyncUnavailable(AppLanguageStore::shared().t(u"sync.unavailable").toStdString());

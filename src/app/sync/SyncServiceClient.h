@@ -50,9 +50,9 @@ public:
 };
 
 // The application's sync: the dictionary, the snippets, the dictation history, the notes, the
-// preferences, the custom transforms and the usage events through the sync service. The voice
-// items and workflows throw SyncUnavailable until the voice library installs their stores, and so
-// does every domain without a sync, so nothing counts as synced that was not.
+// preferences, the custom transforms, the voice items, the workflows and the usage events through
+// the sync service. The voice items and workflows throw SyncUnavailable while the voice library's
+// stores are not open, so nothing counts as synced that was not.
 class CloudSyncClient final : public SyncServiceClient
 {
 public:

@@ -20,7 +20,7 @@ public:
 
     virtual ~ClipboardMindNotebooks() = default;
 
-    /// False while the application has no knowledge-base client: nothing is listed or sent.
+    /// False without a knowledge-base client: nothing is listed or sent.
     virtual bool isAvailable() const = 0;
     /// Whether the account is signed in.
     virtual bool isSignedIn() const = 0;
@@ -28,7 +28,7 @@ public:
     virtual QCoro::Task<QList<Notebook>> listNotebooks() = 0;
 };
 
-// Stands in until the knowledge base can take clipboard entries: lists nothing, and says so.
+// The picker's source where none is handed in (a view made without Mind): lists nothing, and says so.
 class ClipboardMindUnavailable final : public ClipboardMindNotebooks
 {
 public:

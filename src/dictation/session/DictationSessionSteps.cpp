@@ -10,7 +10,7 @@ DictationSessionSteps::~DictationSessionSteps() = default;
 
 void UnavailableSessionSteps::prepareRecording(DictationCoordinator &coordinator, quint64 session)
 {
-    MurmelaLog::error(QStringLiteral("Recording start failed: no recording path in this build"));
+    MurmelaLog::error(QStringLiteral("Recording start failed: no recorder is connected"));
     coordinator.recordingStartFailed(session, AppLanguageStore::shared().t(u"notify.recordingUnavailable.body"));
 }
 

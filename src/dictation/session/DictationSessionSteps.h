@@ -28,7 +28,8 @@ public:
     virtual void abandon(quint64 session) = 0;
 };
 
-// The steps of a build without the recording path: every start fails with a notice that says so.
+// The steps where none were handed in (a coordinator made without a recorder): every start fails
+// with a notice that says so.
 class UnavailableSessionSteps final : public DictationSessionSteps
 {
 public:

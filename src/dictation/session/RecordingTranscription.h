@@ -72,7 +72,8 @@ public:
     virtual void abandon(quint64 session) = 0;
 };
 
-// The transcription of a build without engines: every recording fails with a notice that says so.
+// The transcription where none was handed in (a coordinator made without engines): every
+// recording fails with a notice that says so.
 class UnavailableTranscription final : public RecordingTranscription
 {
 public:

@@ -189,7 +189,7 @@ QCoro::Task<void> MindWindowModel::fetchWebSnapshot(MindClient::Source source)
         auto pendingOutcomeOf = outcomeOf([&] { return fetch(page); }, QStringLiteral("Mind source operation"));
         result = co_await std::move(pendingOutcomeOf);
     } else
-        // No archive service in this build: there is no copy to keep.
+        // No archive service handed in: there is no copy to keep.
         result.value = MindWebSnapshotResult {page.toString(), std::nullopt, std::nullopt, std::nullopt};
     if (!guard)
         co_return;

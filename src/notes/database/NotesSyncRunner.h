@@ -23,8 +23,8 @@ public:
     virtual QCoro::Task<void> syncNotes(QString baseURL, QString token) = 0;
 };
 
-// What the code asking for a pass gets until the cloud sync is built: every pass throws, so that
-// no caller reports a sync that did not happen.
+// The pass of a store made without a sync (a test's, or a guard where none was handed in): every
+// pass throws, so that no caller reports a sync that did not happen.
 class NotesSyncUnavailable final : public NotesSyncRunner
 {
 public:

@@ -1,7 +1,6 @@
 #include "mind/ui/window/MindView.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QHideEvent>
 #include <QGraphicsOpacityEffect>
@@ -41,7 +40,6 @@
 #include "mind/ui/sources/MindAddSourcesSheet.h"
 #include "mind/ui/sources/MindSourceDiffView.h"
 #include "mind/window/MindWindowModel.h"
-#include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
@@ -105,7 +103,6 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     m_router = new MindDetailPaneRouter(m_model, mindDetailCallbacks(), m_layout);
     setObjectName(QStringLiteral("mindView"));
     setMinimumSize(880, 560);
-    m_router->workspace()->setPlaceholderSheet([this](const QString &name) { showPlaceholderSheet(name); });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -331,51 +328,6 @@ QString MindView::currentPane() const
     return m_model->notebookUnlocked() ? QStringLiteral("notebook") : QStringLiteral("locked");
 }
 
-QString MindView::placeholderSheet() const
-{
-    return m_sheet ? m_sheet->objectName() : QString();
-}
-
-void MindView::showPlaceholderSheet(
-    const QString &name, std::function<void()> onClose, std::optional<SheetAction> action)
-{
-    if (m_sheet)
-        return;
-    m_sheet = new QDialog(this);
-    m_sheet->setObjectName(name);
-    m_sheet->setWindowTitle(name);
-    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(m_sheet);
-    auto *title = plainLabel(name);
-    QFont font = title->font();
-    font.setBold(true);
-    title->setFont(font);
-    title->setAlignment(Qt::AlignCenter);
-    title->setMinimumSize(360, 160);
-    layout->addWidget(title);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    connect(buttons, &QDialogButtonBox::rejected, m_sheet, &QDialog::reject);
-    if (action) {
-        QPushButton *button = buttons->addButton(action->title, QDialogButtonBox::AcceptRole);
-        button->setObjectName(QStringLiteral("mind-sheet-action"));
-        QDialog *sheet = m_sheet;
-        connect(button, &QPushButton::clicked, sheet, [sheet, run = action->run] {
-            sheet->reject();
-            run();
-        });
-    }
-    layout->addWidget(buttons);
-    QPointer<MindView> self(this);
-    connect(m_sheet, &QDialog::finished, this, [self, onClose = std::move(onClose)] {
-        if (!self)
-            return;
-        self->m_sheet = nullptr;
-        if (onClose)
-            onClose();
-    });
-    m_sheet->open();
-}
-
 MindAddSourcesSheet *MindView::addSourcesSheet() const
 {
     return m_addSources;
@@ -394,7 +346,7 @@ void MindView::presentAddSources()
         if (m_model->addSourcesInitialChannel() || m_model->addSourcesInitialPaste())
             m_model->clearAddSourcesInitialValues();
     }
-    if (!m_model->showAddSourcesSheet() || m_addSources || m_sheet || !notebook)
+    if (!m_model->showAddSourcesSheet() || m_addSources || !notebook)
         return;
     MindAddSourcesSetup setup;
     setup.notebookID = *notebook;

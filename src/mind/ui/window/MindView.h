@@ -32,8 +32,7 @@ class MindEnvironmentPanel;
 class MindPaneLayoutPreferences;
 class MindWindowModel;
 
-// The Mind window's shell: the outbox banner over the pane router. It only shows the model; a
-// pane or sheet not built yet shows its name in its place.
+// The Mind window's shell: the outbox banner over the pane router. It only shows the model.
 class MindView final : public QWidget
 {
     Q_OBJECT
@@ -76,8 +75,6 @@ public:
     // Makes the view of the library's memory search; the stand-in, which finds nothing, by default.
     void setMemorySearchFactory(const MindMemorySearchFactory &factory);
     MindDetailPaneRouter *router() const { return m_router; }
-    // The name of the placeholder sheet on screen; empty when none is.
-    QString placeholderSheet() const;
     // The add-sources sheet on screen, made by presentAddSources(); null when none is.
     MindAddSourcesSheet *addSourcesSheet() const;
     // The look panel (style pickers, customise and rules), made on first use.
@@ -108,14 +105,6 @@ private:
     void presentFileImporter();
     void presentAddSources();
     void presentSourceDiff();
-    // `action`, when given, is a button of the sheet that closes it and then runs.
-    struct SheetAction
-    {
-        QString title;
-        std::function<void()> run;
-    };
-    void showPlaceholderSheet(
-        const QString &name, std::function<void()> onClose = {}, std::optional<SheetAction> action = {});
     void refreshChat();
     void openCitation(const MindChatCitation &citation);
     // Focus and presentation mode follow the environment's layout record.
@@ -126,7 +115,6 @@ private:
     CaptureOutboxBanner *m_outboxBanner;
     MindPaneLayoutPreferences *m_layout;
     MindDetailPaneRouter *m_router;
-    QDialog *m_sheet = nullptr;
     QPointer<MindAddSourcesSheet> m_addSources;
     QPointer<MindSourceDiffView> m_diff;
     FileChooser m_chooseFiles;

@@ -44,7 +44,6 @@ public:
     bool learningChromeShown() const { return m_showLearningChrome; }
 
 Q_SIGNALS:
-    void placeholderSheetRequested(const QString &name);
     void researchWizardRequested();
 
 private:

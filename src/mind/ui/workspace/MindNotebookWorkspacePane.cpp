@@ -201,12 +201,6 @@ MindNotebookWorkspacePane::MindNotebookWorkspacePane(MindWindowModel *model, Min
     m_content = content;
     root->addWidget(m_gate, 1);
 
-    const auto placeholder = [this](const QString &name) {
-        if (m_placeholder)
-            m_placeholder(name);
-    };
-    connect(m_sources, &MindSourcesColumnPane::placeholderSheetRequested, this, placeholder);
-    connect(m_chat, &MindChatColumnPane::placeholderSheetRequested, this, placeholder);
     // The sources column starts from its find query, the chat from the question being typed.
     connect(m_sources, &MindSourcesColumnPane::researchWizardRequested, this,
         [this] { openResearchWizard(m_sources->findQuery()); });

@@ -56,8 +56,6 @@ public:
     // Asks for a cover image and hands the file to the upload; the system dialog by default.
     using ImageChooser = std::function<void(QWidget *parent, std::function<void(QString)> done)>;
     void setImageChooser(ImageChooser chooser) { m_chooseImage = std::move(chooser); }
-    // Shows a pane that a later version fills, by its name.
-    void setPlaceholderSheet(std::function<void(const QString &)> show) { m_placeholder = std::move(show); }
     // Where the lock gate's password view keeps unlock tokens; the shared keychain by default. Not owned.
     void setKeychain(MindNotebookKeychain *keychain) { m_keychain = keychain; }
     // The lock gate's password view while a locked notebook is open; null otherwise.
@@ -130,7 +128,6 @@ private:
     QTimer m_sourcesLater;
     QTimer m_coverPoll;
     ImageChooser m_chooseImage;
-    std::function<void(const QString &)> m_placeholder;
     bool m_applyingWidths = false;
     MindNotebookKeychain *m_keychain;
     QPointer<MindNotebookPasswordView> m_passwordView;

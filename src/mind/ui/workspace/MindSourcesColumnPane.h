@@ -68,7 +68,6 @@ public:
 Q_SIGNALS:
     // Asks the workspace to redraw after a change of the shared state.
     void stateChanged();
-    void placeholderSheetRequested(const QString &name);
     void researchWizardRequested();
 
 protected:

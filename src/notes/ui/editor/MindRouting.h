@@ -25,14 +25,14 @@ public:
     // later) with what to tell the user about it, empty for nothing; throws otherwise.
     virtual QCoro::Task<QString> apply(QString noteID, QString notebookID, QString baseURL, QString token) = 0;
 
-    // The routing in use: the stand-in until the application installs the knowledge base's.
+    // The routing in use: the fallback until the application installs the knowledge base's.
     static MindRouting &shared();
     // Makes `routing` the one in use (none: the stand-in again) and hands back the previous one.
     static std::unique_ptr<MindRouting> install(std::unique_ptr<MindRouting> routing);
 };
 
-// The routing until the knowledge base is built: it proposes nothing, and sending a note fails
-// with a message saying the knowledge base is not available, so that nothing claims a note was
+// The routing before the application installs Mind's (and in tests): it proposes nothing, and
+// sending a note fails with a message saying Mind was not open, so that nothing claims a note was
 // sent.
 class MindRoutingUnavailable final : public MindRouting
 {

@@ -350,7 +350,6 @@ private Q_SLOTS:
         workspace->findChild<QPushButton *>(u"mind-workspace-password"_s)->click();
         QPointer<QDialog> sheet = workspace->findChild<QDialog *>(u"mindPasswordSheet"_s);
         QVERIFY(sheet);
-        QVERIFY(open.view->placeholderSheet().isEmpty());
         auto *newField = sheet->findChild<QLineEdit *>(u"mindPasswordNewField"_s);
         QTRY_VERIFY(newField->isVisible());
         newField->setText(u"correct horse"_s);
