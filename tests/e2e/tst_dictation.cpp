@@ -399,8 +399,8 @@ private Q_SLOTS:
     }
 
     // The launch's lines tell what runs: no stand-in line for the dictation's runtime guard, which
-    // runs; the voice library's absence said once at start and by no dictation after; what is not
-    // in this version said so, not "not available yet"; the on-device load named by the engine
+    // runs; the voice library's absence said once at start and by no dictation after; no line
+    // says something is "not available yet"; the on-device load named by the engine
     // that loads, not by the model identifier; the start-up line with the readings taken (the
     // rig's accessibility bus is on).
     void launchLinesTellWhatRuns()

@@ -686,7 +686,7 @@ private Q_SLOTS:
             QCOMPARE(coordinator.phase(), DictationPhase::Idle);
             QCOMPARE(notifications->titles.size(), 1);
             QVERIFY(test::loggedText().contains(u"HUD (no panel): back to anchor front=false visible=true"_qs));
-            QVERIFY(test::loggedText().contains(u"Recording start failed: no recording path in this build"_qs));
+            QVERIFY(test::loggedText().contains(u"Recording start failed: no recorder is connected"_qs));
         }
         MurmelaNotifier::setCenter(nullptr);
         HotkeyHealthStore::replaceShared(nullptr);
