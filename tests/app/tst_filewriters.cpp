@@ -134,8 +134,8 @@ private Q_SLOTS:
                 NoteItem note;
                 note.id = QStringLiteral("note-%1").arg(n);
                 note.folderID = QStringLiteral("inbox");
-            note.body = QStringLiteral("words %1").arg(n);
-            note.createdAt = note.updatedAt = QDateTime(QDate(2026, 1, n), QTime(9, 0), Qt::UTC);
+                note.body = QStringLiteral("words %1").arg(n);
+                note.createdAt = note.updatedAt = QDateTime(QDate(2026, 1, n), QTime(9, 0), Qt::UTC);
                 Paths::ensureDir(Paths::dataDir());
                 return NotesDraftFile::keep(NotesDraftFile::path(), {note});
             }};
