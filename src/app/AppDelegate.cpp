@@ -58,6 +58,7 @@
 #include "dictation/engines/ModelManager.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/ui/HelpArticleButton.h"
+#include "foundation/DatabaseRestoreNotice.h"
 #include "foundation/HubLinks.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/LaunchAtLogin.h"
@@ -69,6 +70,7 @@
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "dictation/history/HistoryView.h"
 #include "mind/stores/MindStoreFile.h"
+#include "notes/capture/NotesCaptureIngest.h"
 #include "platform/LocationSource.h"
 #include "platform/SystemAppearance.h"
 #include "platform/SystemCalendar.h"
@@ -112,21 +114,8 @@ void announceDatabaseRestore()
     const std::optional<MurmelaResilienceGuard::RestoreReport> restore = MurmelaResilienceGuard::takeRestoreReport();
     if (!restore)
         return;
-    const AppLanguageStore &language = AppLanguageStore::shared();
-    const QStringList fromBackup = restore->partlyKeptTables + restore->backupTables;
-    const QString kept = QFileInfo(restore->damagedCopy).fileName();
-    QString body = fromBackup.isEmpty()
-        ? AppLanguageStore::fillPlaceholders(language.t(u"notify.databaseRestored.bodyWhole"), {kept})
-        : AppLanguageStore::fillPlaceholders(language.t(u"notify.databaseRestored.body"),
-            {QLocale(toRaw(language.current())).toString(restore->backupTime.toLocalTime(), QLocale::ShortFormat),
-                fromBackup.join(QStringLiteral(", ")), kept});
-    // What the damaged pages still held, and what of them could not be read.
-    if (restore->recoveredRows > 0 || restore->unreadableRows > 0) {
-        body += QLatin1Char(' ')
-            + AppLanguageStore::fillPlaceholders(language.t(u"notify.databaseRestored.rows"),
-                {QString::number(restore->recoveredRows), QString::number(restore->unreadableRows)});
-    }
-    MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"notify.databaseRestored.title"), body);
+    MurmelaNotifier::post(
+        MurmelaNotificationCategory::Critical, DatabaseRestoreNotice::title(), DatabaseRestoreNotice::body(*restore));
 }
 
 // A repair made while the application runs says so as it begins: until it is done nothing new is
@@ -408,7 +397,11 @@ void AppDelegate::storesOpened(std::optional<StartupMigration::Failure> failure)
     const bool late = m_stores == Stores::opening && m_launched;
     announceDatabaseRestore();
     // A repair made later, while the stores run, is told as the start's is.
-    MurmelaResilienceGuard::setRepairListener([] { announceDatabaseRestore(); });
+    // Captures kept outside the database while it was repaired are stored once it takes writes.
+    MurmelaResilienceGuard::setRepairListener([] {
+        announceDatabaseRestore();
+        NotesCaptureIngest(NotesDatabase::shared()).drainOutbox();
+    });
     MurmelaResilienceGuard::setRepairStartListener([] { announceDatabaseRepairing(); });
     if (failure) {
         m_stores = Stores::failed;

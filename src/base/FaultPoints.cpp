@@ -21,10 +21,21 @@ bool diskFullAt(qint64 bytes)
     return ok && bytes > room;
 }
 
+bool writeFails(const QString &path)
+{
+    const QString pattern = qEnvironmentVariable("MURMELA_WRITE_FAILS");
+    return !pattern.isEmpty() && path.contains(pattern);
+}
+
 #else
 
 void killAt(const char *) { }
 bool diskFullAt(qint64)
+{
+    return false;
+}
+
+bool writeFails(const QString &)
 {
     return false;
 }

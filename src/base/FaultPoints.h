@@ -1,16 +1,19 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QString>
 
 // Steps at which a test can end the process or fail a write, chosen through the environment:
 // MURMELA_KILL_AT=<step> raises SIGKILL when the process reaches that step, and
 // MURMELA_DISK_FULL_AFTER=<bytes> makes a recording's writes beyond that many bytes fail as a full
-// disk would. Only builds with the tests read them; others compile them to nothing.
+// disk would; MURMELA_WRITE_FAILS=<text> makes every atomic file write to a path containing that
+// text fail with ENOSPC. Only builds with the tests read them; others compile them to nothing.
 namespace murmela::FaultPoints {
 
 /// Ends the process at once (no clean-up, as a kill would) when `step` is the one named.
 void killAt(const char *step);
 /// Whether a recording that holds `bytes` of samples has gone past the disk's injected room.
 bool diskFullAt(qint64 bytes);
+/// Whether a write of the file `path` is to fail as on a full disk.
+bool writeFails(const QString &path);
 
 } // namespace murmela::FaultPoints

@@ -10,9 +10,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-
-#include "base/PrivateFiles.h"
+#include "base/AtomicFile.h"
 
 namespace murmela::SettingsFiles {
 
@@ -78,14 +76,7 @@ ReadResult read(const QString &path, qint64 maxBytes)
 
 bool writePrivate(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!PrivateFiles::openForWriting(file))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return AtomicFile::replace(path, bytes);
 }
 
 QString keepCopy(const QString &path, const QString &suffix, const QByteArray &bytes)

@@ -29,8 +29,8 @@ struct ReadResult
 // The bytes of `path` when it is a regular file of at most `maxBytes`.
 ReadResult read(const QString &path, qint64 maxBytes = kMaxBytes);
 
-// Replaces `path` with the private (0600) file `bytes` through a temporary file, so that an
-// interrupted write leaves the previous file whole; false when it could not be written.
+// Replaces `path` with the private (0600) file `bytes` through AtomicFile, so that an interrupted
+// or failed write (a full disk) leaves the previous file whole; false when it could not be written.
 bool writePrivate(const QString &path, const QByteArray &bytes);
 
 // Keeps `bytes` as the private file `path` + `suffix`, unless a copy with the same bytes is

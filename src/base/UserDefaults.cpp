@@ -19,10 +19,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QSaveFile>
 #include <QSet>
 #include <QSettings>
 
+#include "base/AtomicFile.h"
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
 #include "base/SettingsFiles.h"
@@ -383,15 +383,6 @@ struct FileStamp
     friend bool operator==(const FileStamp &, const FileStamp &) = default;
 };
 
-// Created empty with the owner's permissions before any byte is written; QSaveFile keeps the
-// mode of the file it replaces.
-void createPrivateFile(const QString &path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
-}
-
 std::optional<qint64> integerOf(const QVariant &value)
 {
     switch (value.typeId()) {
@@ -462,7 +453,8 @@ struct UserDefaults::Store
             + QStringLiteral(" values taken over from defaults.ini"));
     }
 
-    void write()
+    // False when changes stay unwritten.
+    bool write()
     {
         writeQueued = false;
         const QString folder = QFileInfo(file).absolutePath();
@@ -471,7 +463,7 @@ struct UserDefaults::Store
         } else if (!QFileInfo(folder).isDir()) {
             // The configuration folder moved away and its old one is gone; nothing to write into.
             changed.clear();
-            return;
+            return true;
         }
         // Another process may have written since: its values stay, ours win where both changed.
         if (const FileStamp now = FileStamp::of(file); now.size >= 0 && !(now == stamp)) {
@@ -487,26 +479,26 @@ struct UserDefaults::Store
             stamp = now;
         }
         if (changed.isEmpty())
-            return;
+            return true;
         if (!writable) {
             MurmelaLog::error(QStringLiteral("UserDefaults: changes not written over the unread ") + file);
             changed.clear();
-            return;
+            return false;
         }
 
         QJsonObject object = opaque;
         for (auto it = entries.cbegin(); it != entries.cend(); ++it)
             object.insert(it.key(), encodeEntry(it.value()));
         const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-        createPrivateFile(file);
-        QSaveFile save(file);
-        if (!save.open(QIODevice::WriteOnly) || save.write(bytes) != bytes.size() || !save.commit()) {
+        QString error;
+        if (!AtomicFile::replace(file, bytes, 0600, &error)) {
             // Kept as changed, so that the next write tries again.
-            MurmelaLog::error(QStringLiteral("UserDefaults: could not write ") + file);
-            return;
+            MurmelaLog::error(QStringLiteral("UserDefaults: could not write ") + file + QStringLiteral(": ") + error);
+            return false;
         }
         changed.clear();
         stamp = FileStamp::of(file);
+        return true;
     }
 
     // Writes on the main thread's next turn, so that a burst of changes costs one write.
@@ -610,11 +602,11 @@ QStringList UserDefaults::keys() const
     return m_store->entries.keys();
 }
 
-void UserDefaults::sync()
+bool UserDefaults::sync()
 {
     std::lock_guard lock(m_store->mutex);
     m_store->open();
-    m_store->write();
+    return m_store->write();
 }
 
 QString UserDefaults::stringValue(const QString &key, const QString &fallback) const

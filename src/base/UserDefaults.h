@@ -34,8 +34,9 @@ public:
     void setValue(const QString &key, const QVariant &value);
     void remove(const QString &key);
     QStringList keys() const;
-    // Writes pending changes to disk.
-    void sync();
+    // Writes pending changes to disk; false when they could not be (they stay pending, and the
+    // file keeps what it held).
+    bool sync();
 
     // The stored value when it has the reader's type (any integer for doubleValue), else
     // `fallback`; absent keys give `fallback` too.

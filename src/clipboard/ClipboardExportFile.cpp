@@ -2,10 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
-#include "base/PrivateFiles.h"
+#include "base/AtomicFile.h"
 
 namespace murmela {
 
@@ -54,10 +53,7 @@ bool ClipboardExportFile::copyTo(const QString &destination) const
 
 bool ClipboardExportFile::saveTo(const QString &destination, const QByteArray &document)
 {
-    QSaveFile file(destination);
-    if (!PrivateFiles::openForWriting(file))
-        return false;
-    if (file.write(document) != document.size() || !file.commit())
+    if (!AtomicFile::replace(destination, document))
         return false;
     QFile written(destination);
     return written.open(QIODevice::ReadOnly) && written.readAll() == document;

@@ -17,13 +17,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 #include <QtEndian>
 #include <QTimer>
 
+#include "base/AtomicFile.h"
 #include "base/Paths.h"
-#include "base/PrivateFiles.h"
 #include "base/MurmelaLog.h"
 #include "foundation/MurmelaSQLiteSalvage.h"
 #include "foundation/config/ConfigStore.h"
@@ -122,11 +121,10 @@ Guard::PersistedState &loaded()
 
 void saveState()
 {
-    QSaveFile file(Guard::stateFilePath());
-    if (!PrivateFiles::openForWriting(file))
-        return;
-    file.write(QJsonDocument(json::encode(loaded())).toJson(QJsonDocument::Compact));
-    file.commit();
+    QString error;
+    if (!AtomicFile::replace(
+            Guard::stateFilePath(), QJsonDocument(json::encode(loaded())).toJson(QJsonDocument::Compact), 0600, &error))
+        MurmelaLog::error(QStringLiteral("Resilience state not written: ") + error);
 }
 
 QString wholeSeconds(double seconds)
@@ -286,6 +284,16 @@ bool swapInRestored(QString &quarantine, QString &why)
         }
     } else {
         quarantine = keptCopies().value(0);
+        // Logs a lost file left behind belong to no file now: the restored one would read them
+        // as its own. They are kept aside, not deleted.
+        const QString orphan
+            = database + QStringLiteral(".orphaned-") + QString::number(QDateTime::currentSecsSinceEpoch());
+        for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            if (QFileInfo::exists(database + suffix) && !QFile::rename(database + suffix, orphan + suffix)) {
+                why = QStringLiteral("%1 could not be moved aside").arg(QFileInfo(database + suffix).fileName());
+                return false;
+            }
+        }
     }
     if (::rename(QFile::encodeName(restoringPath()).constData(), QFile::encodeName(database).constData()) != 0) {
         why = QString::fromLocal8Bit(std::strerror(errno));
@@ -301,11 +309,15 @@ void logRestore(const Guard::RestoreReport &report)
     MurmelaLog::info(QStringLiteral("Resilience: restored murmela.sqlite from backup — kept from the damaged file: %1; "
                                     "its rows that still read over the backup: %2; from the backup of %3: %4; "
                                     "rows read back from damaged pages: %5, unreadable: %6; "
-                                    "the damaged file is kept as %7")
+                                    "rows from the backup: %7, unreadable pages: %8, lost in: %9; "
+                                    "the damaged file is kept as %10")
                          .arg(tableList(report.keptTables), tableList(report.partlyKeptTables),
                              report.backupTime.toString(Qt::ISODate), tableList(report.backupTables))
                          .arg(report.recoveredRows)
                          .arg(report.unreadableRows)
+                         .arg(report.backupRows)
+                         .arg(report.unreadablePages)
+                         .arg(tableList(report.lostTables))
                          .arg(QFileInfo(report.damagedCopy).fileName()));
 }
 
@@ -356,7 +368,10 @@ std::optional<Guard::RestoreReport> rebuildRestoring(const QString &damaged)
     report.backupTables = salvaged->fromBackup;
     report.backupTime = salvaged->backupTime;
     report.recoveredRows = salvaged->recoveredRows;
+    report.backupRows = salvaged->backupRows;
     report.unreadableRows = salvaged->unreadableRows;
+    report.unreadablePages = salvaged->unreadablePages;
+    report.lostTables = salvaged->lost;
     if (!syncPath(partial, false))
         return fail(QStringLiteral("the rebuilt file could not be synced"));
     {
@@ -417,8 +432,15 @@ void finishInterruptedRepair()
     if (live)
         return;
     const QString kept = keptCopies().value(0);
-    if (kept.isEmpty())
+    if (kept.isEmpty()) {
+        // The file itself is gone: its backup is all that is left of the user's data.
+        if (!QFileInfo::exists(backupPath()))
+            return;
+        MurmelaLog::info(QStringLiteral("Resilience: no murmela.sqlite — restoring it from the backup"));
+        if (restoreSQLiteFromBackupIfNeeded(databasePath()))
+            setRepairPending(false);
         return;
+    }
     MurmelaLog::info(QStringLiteral("Resilience: no murmela.sqlite — rebuilding it from %1 and the backup")
                          .arg(QFileInfo(kept).fileName()));
     if (restoreSQLiteFromBackupIfNeeded(kept))
@@ -768,7 +790,8 @@ bool finishRepair(const Rebuilt &rebuilt)
         std::lock_guard lock(shared().mutex);
         listener = shared().repairListener;
     }
-    if (restored && listener)
+    // Also where nothing needed restoring: what waited for the writers to come back goes now.
+    if ((restored || sound) && listener)
         listener();
     return sound;
 }

@@ -56,9 +56,14 @@ public:
         QStringList backupTables; // as the backup has them
         QDateTime backupTime;
         QString damagedCopy; // where the damaged file is kept
-        // Rows of the damaged tables read back from their pages, and those that could not be.
+        // Of the tables not read whole: rows read back from their damaged pages, rows as the
+        // backup has them, rows that could not be read, and pages of which nothing read.
         int recoveredRows = 0;
+        int backupRows = 0;
         int unreadableRows = 0;
+        int unreadablePages = 0;
+        // The tables of which something was lost (later changes, rows that did not read).
+        QStringList lostTables;
 
         static auto jsonFields()
         {
@@ -68,8 +73,10 @@ public:
                 field("backupTables", &RestoreReport::backupTables),
                 field("backupTime", &RestoreReport::backupTime, DateCoding::ReferenceSeconds),
                 field("damagedCopy", &RestoreReport::damagedCopy),
-                field("recoveredRows", &RestoreReport::recoveredRows),
-                field("unreadableRows", &RestoreReport::unreadableRows)};
+                field("recoveredRows", &RestoreReport::recoveredRows), field("backupRows", &RestoreReport::backupRows),
+                field("unreadableRows", &RestoreReport::unreadableRows),
+                field("unreadablePages", &RestoreReport::unreadablePages),
+                field("lostTables", &RestoreReport::lostTables)};
         }
     };
 
@@ -157,7 +164,8 @@ public:
         std::function<void()> settle;
     };
     static void setStoreControl(StoreControl control);
-    // Told on the main thread after a repair made while the stores were open.
+    // Told on the main thread after a repair made while the stores were open, once the file is
+    // restored or takes writes again (takeRestoreReport() says which).
     static void setRepairListener(std::function<void()> listener);
 
     // What a quick check of the shared file found.

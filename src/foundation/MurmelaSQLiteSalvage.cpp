@@ -128,7 +128,7 @@ enum class Copied { whole, partly, none };
 // Copies the rows of damaged.`table` that read into main.`table`. Whole: they replace the backup's
 // rows. Else, `partly`, the rows that read before the damage replace the backup's rows of the same
 // key (a virtual table's index keeps the backup's rows).
-Copied copyRows(Connection &db, const Table &table, const QStringList &columns, bool partly)
+Copied copyRows(Connection &db, const Table &table, const QStringList &columns, bool partly, int *rows = nullptr)
 {
     QByteArray list;
     for (const QString &column : columns)
@@ -196,7 +196,10 @@ Copied copyRows(Connection &db, const Table &table, const QStringList &columns, 
         return pass("INSERT", true).second ? Copied::whole : Copied::none;
     if (table.isVirtual)
         return Copied::none;
-    return pass("INSERT OR REPLACE", false).first > 0 ? Copied::partly : Copied::none;
+    const int copied = pass("INSERT OR REPLACE", false).first;
+    if (rows)
+        *rows = copied;
+    return copied > 0 ? Copied::partly : Copied::none;
 }
 
 // The column that is the table's rowid (an INTEGER PRIMARY KEY), -1 when none is.
@@ -334,6 +337,12 @@ QString pagesToRead(const QString &damaged, const QTemporaryDir &folder)
     return copy;
 }
 
+int rowCount(Connection &db, const QString &table)
+{
+    const auto rows = db.rows("SELECT count(*) FROM main." + quoted(table) + ';', 1);
+    return rows && !rows->isEmpty() ? rows->front().front().toInt() : 0;
+}
+
 // The tables that did not read whole take what their pages still hold; a table whose pages give
 // nothing takes the rows that read before the damage, as SQLite reads them.
 void recoverBroken(Connection &db, const QString &damaged, const QList<std::pair<Table, QStringList>> &broken,
@@ -359,23 +368,35 @@ void recoverBroken(Connection &db, const QString &damaged, const QList<std::pair
     const QTemporaryDir folder;
     const SQLitePageRecovery::Result read = SQLitePageRecovery::read(pagesToRead(damaged, folder), wanted, others);
     int failed = 0;
+    int unowned = read.unreadable;
     for (const auto &[table, columns] : broken) {
         const QList<SQLitePageRecovery::Row> rows = read.rows.value(table.name);
+        const SQLitePageRecovery::Damage damage = read.damage.value(table.name);
+        unowned -= damage.unreadableRows + damage.unreadablePages;
         int written = 0;
         if (!rows.isEmpty()) {
             written = writeRecovered(
                 db, table, damagedColumns.value(table.name), columnsOf(db, "main", table.name), rows, failed);
         }
+        int copied = 0;
         if (written > 0) {
-            report.recoveredRows += written;
+            // Rows of sound pages are written too: only those of the damaged ones count here.
+            report.recoveredRows += std::min(written, damage.rowsReadBack);
             report.partly.append(table.name);
-        } else if (copyRows(db, table, columns, true) == Copied::partly) {
+        } else if (copyRows(db, table, columns, true, &copied) == Copied::partly) {
             report.partly.append(table.name);
         } else {
             report.fromBackup.append(table.name);
         }
+        report.backupRows += std::max(0, rowCount(db, table.name) - written - copied);
+        report.unreadableRows += damage.unreadableRows;
+        report.unreadablePages += damage.unreadablePages;
+        // What SQLite read before the damage says nothing of what lay past it.
+        if (written == 0 || damage.unreadableRows > 0 || damage.unreadablePages > 0)
+            report.lost.append(table.name);
     }
-    report.unreadableRows += read.unreadable + failed;
+    // Cells of pages that belong to no table of these, or to several.
+    report.unreadableRows += std::max(0, unowned) + failed;
 }
 
 // Every full-text index with a fill is made again from its table.
@@ -393,6 +414,25 @@ void refillIndexes(Connection &db, const QStringList &tables)
             continue;
         if (sqlite3_get_autocommit(db.db()) == 0)
             db.exec("ROLLBACK;");
+    }
+}
+
+// Every table as the backup has it: whatever changed since is lost, but in an index made again
+// from its table.
+void takeAllFromBackup(Connection &db, const QList<Table> &tables, MurmelaSQLiteSalvage::Report &report)
+{
+    QMap<QString, QByteArray> fills;
+    {
+        std::lock_guard lock(g_fillsMutex);
+        fills = indexFills();
+    }
+    for (const Table &table : tables) {
+        report.fromBackup.append(table.name);
+        if (table.isVirtual && fills.contains(table.name))
+            continue;
+        report.lost.append(table.name);
+        if (!table.isVirtual)
+            report.backupRows += rowCount(db, table.name);
     }
 }
 
@@ -505,10 +545,8 @@ std::optional<MurmelaSQLiteSalvage::Report> MurmelaSQLiteSalvage::rebuild(
         if (indexStale && names.contains(QLatin1String("notes_index_state")))
             db.exec("DELETE FROM main.notes_index_state;");
     }
-    if (!found) {
-        for (const Table &table : *backedUp)
-            report.fromBackup.append(table.name);
-    }
+    if (!found)
+        takeAllFromBackup(db, *backedUp, report);
     db.exec("DETACH DATABASE damaged;");
     refillIndexes(db, names);
     if (isSound(db))
@@ -528,13 +566,10 @@ std::optional<MurmelaSQLiteSalvage::Report> MurmelaSQLiteSalvage::rebuild(
         why = QStringLiteral("the backup failed its quick check");
         return std::nullopt;
     }
-    report.kept.clear();
-    report.partly.clear();
-    report.fromBackup.clear();
-    report.recoveredRows = 0;
-    report.unreadableRows = 0;
-    for (const Table &table : *backedUp)
-        report.fromBackup.append(table.name);
+    const QDateTime backupTime = report.backupTime;
+    report = {};
+    report.backupTime = backupTime;
+    takeAllFromBackup(copy, *backedUp, report);
     return report;
 }
 

@@ -26,10 +26,16 @@ public:
         QStringList fromBackup;
         // When the backup was made.
         QDateTime backupTime;
-        // Rows of the tables that did not read whole that were read back from the damaged
-        // file's pages, and cells of their pages that could not be.
+        // Of the tables that did not read whole: rows read back from the damaged file's damaged
+        // pages (or from leaves those pages led to), rows as the backup has them, and rows of
+        // the damaged pages that could not be read (pages of which nothing read apart).
         int recoveredRows = 0;
+        int backupRows = 0;
         int unreadableRows = 0;
+        int unreadablePages = 0;
+        // The tables of which something was lost: a row or a page that did not read, or a table
+        // taken from the backup as it is. Indexes made again from their tables lose nothing.
+        QStringList lost;
     };
 
     // The statement that fills the full-text table `index` from the table it indexes (an INSERT

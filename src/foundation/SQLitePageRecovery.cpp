@@ -237,15 +237,16 @@ bool readCell(const Pages &pages, const uchar *page, int offset, Row &row)
     return decodeRecord(payload, row.values);
 }
 
-// The rows of one table leaf; the cells that do not read are counted in `unreadable`.
-QList<Row> readLeaf(const Pages &pages, qint64 number, int &unreadable)
+// The rows of one table leaf; the cells that do not read are counted in `damage` (a page whose
+// cells cannot even be counted as one unreadable page).
+QList<Row> readLeaf(const Pages &pages, qint64 number, SQLitePageRecovery::Damage &damage)
 {
     QList<Row> rows;
     const uchar *page = pages.page(number);
     const int header = Pages::headerAt(number);
     const int cells = be16(page + header + 3);
     if (header + 8 + 2 * cells > pages.usable) {
-        ++unreadable;
+        ++damage.unreadablePages;
         return rows;
     }
     for (int i = 0; i < cells; ++i) {
@@ -253,7 +254,7 @@ QList<Row> readLeaf(const Pages &pages, qint64 number, int &unreadable)
         if (readCell(pages, page, be16(page + header + 8 + 2 * i), row))
             rows.append(row);
         else
-            ++unreadable;
+            ++damage.unreadableRows;
     }
     return rows;
 }
@@ -263,7 +264,7 @@ QList<Row> readLeaf(const Pages &pages, qint64 number, int &unreadable)
 // they would reach the cells read so far. A pointer that does not lead to a row of at most
 // `columns` values counts as unreadable where a later one does (the damage may have reached the
 // first pointers); those after the last row are taken for the page's free space.
-QList<Row> readDamagedLeaf(const Pages &pages, qint64 number, int columns, int &unreadable)
+QList<Row> readDamagedLeaf(const Pages &pages, qint64 number, int columns, SQLitePageRecovery::Damage &damage)
 {
     QList<Row> rows;
     const uchar *page = pages.page(number);
@@ -278,15 +279,19 @@ QList<Row> readDamagedLeaf(const Pages &pages, qint64 number, int columns, int &
             && row.values.size() <= columns) {
             rows.append(row);
             lowest = std::min(lowest, offset);
-            unreadable += std::exchange(missed, 0);
+            damage.unreadableRows += std::exchange(missed, 0);
         } else {
             ++missed;
         }
     }
-    // Nothing of it read: the page counts as one.
     if (rows.isEmpty())
-        ++unreadable;
+        ++damage.unreadablePages;
     return rows;
+}
+
+int lost(const SQLitePageRecovery::Damage &damage)
+{
+    return damage.unreadableRows + damage.unreadablePages;
 }
 
 } // namespace
@@ -325,22 +330,42 @@ SQLitePageRecovery::Result SQLitePageRecovery::read(
     markFree(pages, owned);
     for (const qint64 root : others)
         walk(pages, root, owned, nullptr, nullptr);
+    // The tables whose root is a damaged page of which nothing read.
+    QSet<QString> rootLost;
     for (const Table &table : wanted) {
         QList<qint64> leaves;
         QList<qint64> damaged;
         walk(pages, table.rootPage, owned, &leaves, &damaged);
         QList<Row> &rows = result.rows[table.name];
-        for (const qint64 leaf : std::as_const(leaves))
-            rows += readLeaf(pages, leaf, result.unreadable);
-        for (const qint64 page : std::as_const(damaged))
-            rows += readDamagedLeaf(pages, page, table.columns, result.unreadable);
+        SQLitePageRecovery::Damage damage;
+        for (const qint64 leaf : std::as_const(leaves)) {
+            SQLitePageRecovery::Damage page;
+            const QList<Row> read = readLeaf(pages, leaf, page);
+            // A sound leaf's rows are no rows read back from damage.
+            if (lost(page) > 0)
+                damage.rowsReadBack += int(read.size());
+            damage.unreadableRows += page.unreadableRows;
+            damage.unreadablePages += page.unreadablePages;
+            rows += read;
+        }
+        for (const qint64 page : std::as_const(damaged)) {
+            const QList<Row> read = readDamagedLeaf(pages, page, table.columns, damage);
+            damage.rowsReadBack += int(read.size());
+            if (page == table.rootPage && read.isEmpty())
+                rootLost.insert(table.name);
+            rows += read;
+        }
+        result.unreadable += lost(damage);
+        if (lost(damage) > 0 || damage.rowsReadBack > 0)
+            result.damage.insert(table.name, damage);
     }
     // A leaf no b-tree leads to belonged to a table whose upper pages are gone.
     for (qint64 number = 1; number <= pages.count; ++number) {
         if (owned.contains(number) || pages.type(number) != kTableLeaf)
             continue;
-        int unreadable = 0;
-        const QList<Row> rows = readLeaf(pages, number, unreadable);
+        SQLitePageRecovery::Damage page;
+        const QList<Row> rows = readLeaf(pages, number, page);
+        const int unreadable = lost(page);
         qsizetype fields = 0;
         for (const Row &row : rows)
             fields = std::max(fields, row.values.size());
@@ -355,8 +380,21 @@ SQLitePageRecovery::Result SQLitePageRecovery::read(
         if (matches == 1 && !rows.isEmpty()) {
             result.rows[owner->name] += rows;
             result.unreadable += unreadable;
+            // Its rows came back only through the page reader: the page above it was damaged.
+            SQLitePageRecovery::Damage &damage = result.damage[owner->name];
+            damage.rowsReadBack += int(rows.size());
+            damage.unreadableRows += page.unreadableRows;
+            damage.unreadablePages += page.unreadablePages;
         } else {
             result.unreadable += unreadable + int(rows.size());
+        }
+    }
+    // A root with leaves beyond it was an interior page: it held no rows, and losing it lost none.
+    for (const QString &name : std::as_const(rootLost)) {
+        SQLitePageRecovery::Damage &damage = result.damage[name];
+        if (damage.rowsReadBack > 0 && damage.unreadablePages > 0) {
+            --damage.unreadablePages;
+            --result.unreadable;
         }
     }
     return result;

@@ -41,10 +41,24 @@ public:
         int columns = 0;
     };
 
+    // What the damage cost one table.
+    struct Damage
+    {
+        // Rows read from its damaged pages (a cell or the header did not read) and from its leaves
+        // that no b-tree leads to any more, since a page above them was damaged.
+        int rowsReadBack = 0;
+        // Cells of its pages that did not read: each held a row.
+        int unreadableRows = 0;
+        // Its pages of which nothing read: how many rows they held is not known.
+        int unreadablePages = 0;
+    };
+
     struct Result
     {
         // By table name: the rows read from every leaf page that belongs to it.
         QHash<QString, QList<Row>> rows;
+        // By table name, for the tables whose pages were damaged.
+        QHash<QString, Damage> damage;
         // Cells on pages of those tables, or on pages no b-tree leads to, that could not be read
         // or told apart.
         int unreadable = 0;

@@ -7,11 +7,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
+#include "base/AtomicFile.h"
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
-#include "base/PrivateFiles.h"
 #include "platform/Clock.h"
 
 namespace murmela {
@@ -138,10 +137,9 @@ bool NotificationScheduler::save() const
     QJsonArray items;
     for (const Pending &item : m_pending)
         items.append(encode(item));
-    QSaveFile file(m_storePath);
-    if (!PrivateFiles::openForWriting(file) || file.write(QJsonDocument(items).toJson(QJsonDocument::Compact)) < 0
-        || !file.commit()) {
-        MurmelaLog::error(QStringLiteral("Scheduled notifications not saved: ") + file.errorString());
+    QString error;
+    if (!AtomicFile::replace(m_storePath, QJsonDocument(items).toJson(QJsonDocument::Compact), 0600, &error)) {
+        MurmelaLog::error(QStringLiteral("Scheduled notifications not saved: ") + error);
         return false;
     }
     return true;

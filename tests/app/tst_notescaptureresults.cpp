@@ -16,6 +16,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/NotifySettingsStore.h"
+#include "notes/capture/NotesPendingCaptures.h"
 #include "notes/records/NoteVoiceDestination.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/reminders/ReminderPreferencesStore.h"
@@ -303,10 +304,13 @@ private Q_SLOTS:
         const QStringList both {QStringLiteral("notes"), QStringLiteral("notes_outbox")};
         QTest::newRow("voice note saved") << C::voiceNote << QStringList() << true;
         QTest::newRow("voice note queued") << C::voiceNote << notes << true;
-        QTest::newRow("voice note neither") << C::voiceNote << both << false;
-        QTest::newRow("spoken note neither") << C::intentNote << both << false;
+        // Neither table: the pending file outside the database keeps the words.
+        const QStringList all = both + QStringList {QStringLiteral("pending file")};
+        QTest::newRow("voice note kept outside the database") << C::voiceNote << both << true;
+        QTest::newRow("voice note neither") << C::voiceNote << all << false;
+        QTest::newRow("spoken note neither") << C::intentNote << all << false;
         QTest::newRow("spoken reminder queued") << C::intentReminder << notes << true;
-        QTest::newRow("spoken reminder neither") << C::intentReminder << both << false;
+        QTest::newRow("spoken reminder neither") << C::intentReminder << all << false;
     }
     void aVoiceNoteSaysWhetherItsWordsAreStored()
     {
@@ -315,8 +319,13 @@ private Q_SLOTS:
         QFETCH(bool, stored);
         ResultsRig rig;
         UserDefaults::shared().setValue(QString::fromLatin1(ReminderPreferencesStore::autoFromVoiceKey), true);
-        for (const QString &table : refused)
-            rig.refuse(table);
+        for (const QString &table : refused) {
+            // A folder where the file would be: no file can be renamed over it.
+            if (table == QLatin1String("pending file"))
+                QVERIFY(QDir().mkpath(NotesPendingCaptures::path()));
+            else
+                rig.refuse(table);
+        }
         const QString text = capture == Capture::intentReminder ? QStringLiteral("call mom on friday at 5pm")
                                                                 : QStringLiteral("Idea for the garden");
         QCOMPARE(rig.capture(capture, text, kWorkFolder), stored);

@@ -1,3 +1,5 @@
+#include <semaphore>
+
 #include <QtTest>
 
 #include "base/MurmelaLog.h"
@@ -5,10 +7,13 @@
 #include "clipboard/ClipboardDatabase.h"
 #include "foundation/MurmelaResilienceGuard.h"
 #include "foundation/config/ConfigStore.h"
+#include "notes/capture/NotesCaptureIngest.h"
+#include "notes/capture/NotesPendingCaptures.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/database/NotesDatabaseStartup.h"
 #include "startup/StartupMigration.h"
 #include "storage/LocalDatabase.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "support/SQLiteFiles.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -109,6 +114,57 @@ private Q_SLOTS:
         if (change.contains("note_folders"))
             QCOMPARE(value(path, "SELECT count(*) FROM note_folders;"), u"0"_s);
         murmela::MurmelaResilienceGuard::resetForTesting();
+    }
+
+    // A capture saved while a repair holds the file is kept outside it, and stored once the repair
+    // lets the writers go again.
+    void aCaptureDuringARepairIsStoredAfterIt()
+    {
+        using Guard = murmela::MurmelaResilienceGuard;
+        murmela::test::TempHome home;
+        const QString path = murmela::Paths::dataDir() + QStringLiteral("/murmela.sqlite");
+        Guard::resetForTesting();
+        murmela::LocalDatabase::replaceShared(nullptr);
+        murmela::NotesDatabase::replaceShared(nullptr);
+        StartupMigration::setNotesStartup(std::make_shared<murmela::NotesDatabaseStartup>());
+        murmela::ConfigStore config;
+        QCOMPARE(StartupMigration::run(config), std::nullopt);
+        QVERIFY(exec(path, "VACUUM INTO '" + QFile::encodeName(path) + ".bak';"));
+
+        std::binary_semaphore rebuilt {0};
+        std::binary_semaphore release {0};
+        Guard::setRepairStepHookForTesting([&](Guard::RepairStep step) {
+            if (step == Guard::RepairStep::rebuilt) {
+                rebuilt.release();
+                release.acquire();
+            }
+        });
+        // As the application does once a repair made while it runs is over.
+        int drained = 0;
+        Guard::setRepairListener(
+            [&drained] { drained += murmela::NotesCaptureIngest(murmela::NotesDatabase::shared()).drainOutbox(); });
+        QVERIFY(murmela::MurmelaSQLiteGate::withConnectionsClosed(
+            [&path] { return murmela::test::SQLiteFiles::overwriteRootPage(path, u"history"_s); }));
+        QVERIFY(murmela::LocalDatabase::shared().recentHistory(10).isEmpty());
+        QTRY_VERIFY(Guard::repairRunning());
+        rebuilt.acquire();
+
+        const QString inbox = QString::fromLatin1(murmela::NotesCaptureIngest::kInboxID);
+        const murmela::NotesCaptureSaveResult saved = murmela::NotesCaptureIngest(murmela::NotesDatabase::shared())
+                                                          .saveTextCapture(u"said while repairing"_s, inbox);
+        QCOMPARE(int(saved.kind), int(murmela::NotesCaptureSaveResult::Kind::queued));
+        QCOMPARE(murmela::NotesPendingCaptures::list().size(), 1);
+
+        release.release();
+        QTRY_COMPARE(drained, 1);
+        QCOMPARE(value(path, "SELECT count(*) FROM notes WHERE body LIKE '%said while repairing%';"), u"1"_s);
+        QVERIFY(murmela::NotesPendingCaptures::list().isEmpty());
+        Guard::setRepairListener({});
+        Guard::setRepairStepHookForTesting({});
+        murmela::NotesDatabase::replaceShared(nullptr);
+        murmela::LocalDatabase::replaceShared(nullptr);
+        StartupMigration::setNotesStartup(nullptr);
+        Guard::resetForTesting();
     }
 };
 

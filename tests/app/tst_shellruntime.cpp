@@ -28,6 +28,7 @@
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/config/ConfigStore.h"
 #include "dictation/history/NotesWriter.h"
+#include "notes/capture/NotesPendingCaptures.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/ui/panels/NotesScratchpadView.h"
 #include "notes/ui/window/NotesView.h"
@@ -1034,15 +1035,23 @@ private Q_SLOTS:
 
         QVERIFY(rig.raw().exec(
             "CREATE TRIGGER refuse_outbox BEFORE INSERT ON notes_outbox BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+        // No outbox row either (a repair holds the file): a private file outside it keeps them.
+        rig.center->shown.clear();
+        rig.dictated(1, QStringLiteral("Later words"));
+        QCOMPARE(NotesOutbox(rig.db()).pendingCount(), 3);
+        QCOMPARE(NotesPendingCaptures::list().size(), 1);
+        QCOMPARE(rig.center->shown, QStringList {kept});
+
+        // Nor that file: the clipboard is all that is left.
+        QVERIFY(QFile::remove(NotesPendingCaptures::path()) && QDir().mkpath(NotesPendingCaptures::path()));
         rig.center->shown.clear();
         rig.dictated(1, QStringLiteral("Last words"));
-        QCOMPARE(NotesOutbox(rig.db()).pendingCount(), 3);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Last words"));
         QCOMPARE(rig.center->shown,
             QStringList {QStringLiteral("Note not saved|Murmela could not store this note, not even to try again "
                                         "later. Its text is on the clipboard.")});
         const QString logged = readLog();
-        for (const char *words : {"Typed words", "Spoken words", "More words", "Last words"})
+        for (const char *words : {"Typed words", "Spoken words", "More words", "Later words", "Last words"})
             QVERIFY2(!logged.contains(QLatin1String(words)), words);
     }
 };

@@ -168,6 +168,35 @@ private Q_SLOTS:
         QCOMPARE(saved->durationMS, 30000);
     }
 
+    // The disk is full when the index is written: the meetings listed before stay listed, the
+    // window says the recording is not listed yet instead of "Saved on this computer.", and a save
+    // once there is room lists it.
+    void aFullDiskAtTheIndexKeepsTheListAndSaysSo()
+    {
+        LocalMeetingSession earlier;
+        earlier.id = QStringLiteral("earlier");
+        earlier.title = QStringLiteral("Kick-off");
+        QVERIFY(MeetingSessionIndex::upsert(earlier));
+        QFile index(MeetingSessionIndex::path());
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        const QByteArray before = index.readAll();
+        index.close();
+        m_recorder->start();
+        advanceTo(3);
+
+        qputenv("MURMELA_WRITE_FAILS", "index.json");
+        QVERIFY(!test::runTask(m_recorder->stopAndSave()));
+        qunsetenv("MURMELA_WRITE_FAILS");
+        QCOMPARE(m_recorder->lastError(), AppLanguageStore::shared().t(u"meetings.errIndexWrite"));
+        QVERIFY(m_recorder->statusMessage() != AppLanguageStore::shared().t(u"meetings.savedLocal"));
+        QVERIFY(index.open(QIODevice::ReadOnly));
+        QCOMPARE(index.readAll(), before);
+        index.close();
+
+        QVERIFY(test::runTask(m_recorder->stopAndSave()));
+        QCOMPARE(MeetingSessionIndex::load().size(), 2);
+    }
+
     // The window closes while the segments are being joined: the recording is listed all the same.
     void closedDuringTheSave()
     {

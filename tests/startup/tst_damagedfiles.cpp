@@ -12,6 +12,7 @@
 #include "base/Paths.h"
 #include "base/SettingsFiles.h"
 #include "base/UserDefaults.h"
+#include "foundation/DatabaseRestoreNotice.h"
 #include "foundation/MurmelaResilienceGuard.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/MurmelaSQLiteSalvage.h"
@@ -60,6 +61,9 @@ const QByteArray kStoppedKept = kHistoryHeader + ", stopped between keeping the 
 // What an older version's kill between its two renames left: the damaged file moved aside, the
 // rebuilt file beside it, no live file and no repair recorded.
 const QByteArray kMovedAside = kHistoryHeader + ", moved aside with its rebuilt file beside it";
+// The live file gone (its log with it, or left behind), its backup beside it.
+const QByteArray kLost = "<live file gone, its backup beside it>";
+const QByteArray kLostLogLeft = "<live file gone, its log left behind, its backup beside it>";
 
 // What a test's hook throws to end a start at a step, as a kill would.
 struct Stopped
@@ -210,6 +214,14 @@ void plantDamaged(const QString &path, const QByteArray &kind)
     }
     if (kind.endsWith(kNoBackup))
         QVERIFY(QFile::remove(path + QStringLiteral(".bak")));
+    if (kind == kLost || kind == kLostLogLeft) {
+        QVERIFY(QFile::remove(path));
+        if (kind == kLostLogLeft) {
+            QFile log(path + u"-wal"_s);
+            QVERIFY(log.open(QIODevice::WriteOnly));
+            log.write("not the restored file's log");
+        }
+    }
     if (kind == kMovedAside) {
         QVERIFY(murmela::MurmelaSQLiteSalvage::rebuild(path, path + u".bak"_s, path + u".restoring"_s));
         QVERIFY(QFile::rename(path, path + u".corrupt-1000"_s));
@@ -220,11 +232,11 @@ QString pathOf(const QString &file)
 {
     if (file.startsWith(QLatin1String("defaults.json")))
         return murmela::Paths::configDir() + QLatin1Char('/') + file;
-    // "name-*": the one file of that name whatever its time stamp.
-    if (file.endsWith(QLatin1Char('*'))) {
+    // "name-*": the one file of that name whatever its time stamp ("name-*-wal" its log).
+    if (file.contains(QLatin1Char('*'))) {
         const QStringList found = QDir(murmela::Paths::dataDir())
                                       .entryList({file}, QDir::Files, QDir::Name)
-                                      .filter(QRegularExpression(u"\\d$"_s));
+                                      .filter(QRegularExpression(file.endsWith(QLatin1Char('*')) ? u"\\d$"_s : u""_s));
         return murmela::Paths::dataDir() + QLatin1Char('/') + found.value(0, file);
     }
     return murmela::Paths::dataDir() + QLatin1Char('/') + file;
@@ -238,7 +250,8 @@ void put(const QString &path, const QByteArray &bytes)
     } else if (bytes == kDevZero) {
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
     } else if (bytes.startsWith(kCutShort) || bytes.startsWith(kHistoryHeader) || bytes.startsWith(kHistoryCells)
-        || bytes.startsWith(kDictionaryIndex) || bytes.startsWith(kNotesRoot) || bytes.startsWith(kNotesLeafHeaders)) {
+        || bytes.startsWith(kDictionaryIndex) || bytes.startsWith(kNotesRoot) || bytes.startsWith(kNotesLeafHeaders)
+        || bytes == kLost || bytes == kLostLogLeft) {
         plantDamaged(path, bytes);
     } else if (bytes == kDamagedHistory) {
         makeBackedUpDatabase(path, pastTheBackup());
@@ -314,7 +327,8 @@ class TestDamagedFiles : public QObject
 private Q_SLOTS:
     // Each row: what is put on disk, what the start answers and tells (a log line), and what must
     // survive it, checked after a start and a save: "file:key=json" for a key of a JSON file,
-    // "file:=<original>" for a file's whole bytes, "defaults:key=text" for a stored value.
+    // "file:=<original>" for a file's whole bytes, "defaults:key=text" for a stored value,
+    // "notice:=text" for a text the user's notice of a repair holds.
     void aDamagedFileCostsOnlyWhatIsDamaged_data()
     {
         QTest::addColumn<QString>("file");
@@ -415,8 +429,12 @@ private Q_SLOTS:
         const int inUseWithin = 2 * murmela::SQLiteConnection::kBusyTimeoutMs - 1;
         QTest::newRow("damage in one table, newer notes")
             << u"murmela.sqlite"_s << kDamagedHistory << QByteArray() << kStarts
-            << u": history; rows read back from damaged pages: 0, unreadable: 1; the damaged file is kept as "_s
-            << QStringList {u"murmela.sqlite:SELECT count(*) FROM notes=250"_s,
+            << u": history; rows read back from damaged pages: 0, unreadable: 0; rows from the backup: 3, "
+               u"unreadable pages: 1, lost in: history; the damaged file is kept as "_s
+            << QStringList {u"notice:=(later changes in them are lost): history. Everything else was kept."_s,
+                   u"notice:=0 rows were read back from its damaged pages, 3 were taken from the backup and 0 could "
+                   u"not be read. 1 of its pages could not be read at all."_s,
+                   u"murmela.sqlite:SELECT count(*) FROM notes=250"_s,
                    u"murmela.sqlite:SELECT group_concat(polished_text) FROM history="
                    u"before the backup,before the backup,before the backup"_s,
                    u"murmela.sqlite.corrupt-*:SELECT count(*) FROM notes=250"_s, kIndexMatches}
@@ -439,12 +457,18 @@ private Q_SLOTS:
         const QStringList wholeAgain {kept, backupHistory, allHistory, allNotes, theEdit, kIndexMatches};
         // Every note came back from its pages, the 50 newer than the backup and the edit too.
         const QStringList everyNote {kept, allHistory, allNotes, theEdit, kIndexMatches,
-            u"murmela.sqlite:SELECT count(*) FROM notes_fts WHERE notes_fts MATCH 'newer'=50"_s};
+            u"murmela.sqlite:SELECT count(*) FROM notes_fts WHERE notes_fts MATCH 'newer'=50"_s,
+            u"notice:=murmela.sqlite was damaged and has been rebuilt; nothing in it was lost."_s};
         QTest::newRow("history page header overwritten")
             << u"murmela.sqlite"_s << kHistoryHeader << QByteArray() << kStarts << headerRead << wholeAgain << 0;
         QTest::newRow("headers of the newer notes' pages overwritten")
             << u"murmela.sqlite"_s << kNotesLeafHeaders << QByteArray() << kStarts
-            << u"rows read back from damaged pages: 250, unreadable: 0"_s << everyNote << 0;
+            << u"rows read back from damaged pages: 59, unreadable: 0; rows from the backup: 0, unreadable pages: 0, "
+               u"lost in: none;"_s
+            << (everyNote
+                   + QStringList {u"notice:=59 rows were read back from its damaged pages, 0 were taken from the "
+                                  u"backup and 0 could not be read."_s})
+            << 0;
         // A start stopped at any step of the swap left a complete live file; the next one
         // finishes the repair before any store opens.
         const QString finished = u"Resilience: finishing the repair the last run left part way"_s;
@@ -454,6 +478,15 @@ private Q_SLOTS:
             << u"murmela.sqlite"_s << kStoppedKept << QByteArray() << kStarts << finished << wholeAgain << 0;
         QTest::newRow("no live file, the rebuilt one beside the damaged one")
             << u"murmela.sqlite"_s << kMovedAside << QByteArray() << kStarts << finished << wholeAgain << 0;
+        // Nothing of it is left but its backup: the start restores that, and says from when.
+        const QString restored = u"Resilience: no murmela.sqlite — restoring it from the backup"_s;
+        const QStringList fromTheBackup {u"murmela.sqlite:SELECT count(*) FROM notes=200"_s, backupHistory,
+            u"murmela.sqlite:SELECT count(*) FROM dictionary=30"_s, kIndexMatches};
+        QTest::newRow("live file gone, backup beside it")
+            << u"murmela.sqlite"_s << kLost << QByteArray() << kStarts << restored << fromTheBackup << 0;
+        QTest::newRow("live file gone, its log left, backup beside it")
+            << u"murmela.sqlite"_s << kLostLogLeft << QByteArray() << kStarts << restored
+            << (fromTheBackup + QStringList {u"murmela.sqlite.orphaned-*-wal:=not the restored file's log"_s}) << 0;
         QTest::newRow("history cells overwritten")
             << u"murmela.sqlite"_s << kHistoryCells << QByteArray() << kStarts << told
             << QStringList {kept, backupHistory, allNotes, theEdit, kIndexMatches} << 0;
@@ -462,10 +495,12 @@ private Q_SLOTS:
             << QStringList {kept, allHistory, allNotes, theEdit, kIndexMatches,
                    u"murmela.sqlite:SELECT count(*) FROM dictionary=30"_s}
             << 0;
-        // Its leaf pages still hold every note; the root itself counts as unreadable.
+        // Its leaf pages still hold every note; the root led to them, and held no note itself.
         QTest::newRow("root page of the notes overwritten")
             << u"murmela.sqlite"_s << kNotesRoot << QByteArray() << kStarts
-            << u"rows read back from damaged pages: 250, unreadable: 1"_s << everyNote << 0;
+            << u"rows read back from damaged pages: 250, unreadable: 0; rows from the backup: 0, unreadable pages: 0, "
+               u"lost in: none;"_s
+            << everyNote << 0;
         for (const QByteArray &kind :
             {kCutShort, kHistoryHeader, kHistoryCells, kDictionaryIndex, kNotesRoot, kNotesLeafHeaders}) {
             QTest::addRow("%s%s", kind.constData(), kNoBackup.constData())
@@ -573,10 +608,16 @@ private Q_SLOTS:
         QCOMPARE(answered ? int(*answered) : kStarts, failure);
         QVERIFY2(readLog().contains(told), qPrintable(readLog()));
         murmela::UserDefaults reread;
+        const auto report = murmela::MurmelaResilienceGuard::takeRestoreReport();
+        const QString notice = report ? murmela::DatabaseRestoreNotice::body(*report) : QString();
         for (const QString &check : survives) {
             const QString where = check.section(QLatin1Char(':'), 0, 0);
             const QString key = check.section(QLatin1Char(':'), 1).section(QLatin1Char('='), 0, 0);
             const QString wanted = check.section(QLatin1Char('='), 1);
+            if (where == QLatin1String("notice")) {
+                QVERIFY2(notice.contains(wanted), qPrintable(notice));
+                continue;
+            }
             const QString actual
                 = where == QLatin1String("defaults") ? reread.value(key).toString() : valueIn(pathOf(where), key);
             QCOMPARE(actual, wanted == kOriginal ? QString::fromUtf8(original) : wanted);
@@ -587,9 +628,9 @@ private Q_SLOTS:
         murmela::MurmelaResilienceGuard::resetForTesting();
     }
 
-    // A start that finds no live file beside a backup creates the store and renews no backup; later
-    // renewals leave the backup while the file holds fewer rows, and go on once it holds as many.
-    void aBackupOutlivesALostFile()
+    // A start that finds no live file beside a backup restores the backup and says from when; the
+    // renewals go on from the restored file.
+    void aLostFileComesBackFromItsBackup()
     {
         murmela::test::TempHome home;
         murmela::LocalDatabase::replaceShared(nullptr);
@@ -616,19 +657,27 @@ private Q_SLOTS:
             QCOMPARE(StartupMigration::run(config), std::nullopt);
         };
         ageBackup();
+        const QDateTime backedUpAt = QFileInfo(backup).lastModified();
         start();
-        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(RawDb(path, SQLITE_OPEN_READONLY).scalar("SELECT count(*) FROM notes"), 200);
+        const auto report = murmela::MurmelaResilienceGuard::takeRestoreReport();
+        QVERIFY(report);
+        QVERIFY(report->damagedCopy.isEmpty());
+        QCOMPARE(report->backupTime.toSecsSinceEpoch(), backedUpAt.toSecsSinceEpoch());
+        const QString notice = murmela::DatabaseRestoreNotice::body(*report);
+        QVERIFY2(notice.startsWith(u"murmela.sqlite was missing and has been restored from the backup of "_s)
+                && notice.contains(QLocale(u"en"_s).toString(backedUpAt, QLocale::ShortFormat)),
+            qPrintable(notice));
         // The renewal as the running application makes it, in each start.
         murmela::MurmelaSQLiteBackup::backupIfNeeded();
         QCOMPARE(notesInBackup(), 200);
         start();
-        murmela::MurmelaSQLiteBackup::backupIfNeeded();
-        QCOMPARE(notesInBackup(), 200);
-        QVERIFY2(readLog().contains(u"SQLite backup kept: the copy holds fewer rows"_s), qPrintable(readLog()));
+        QVERIFY(!murmela::MurmelaResilienceGuard::takeRestoreReport());
 
         QVERIFY(RawDb(path).exec(u"CREATE TABLE kept_rows (x);"
                                  u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300) "
                                  u"INSERT INTO kept_rows SELECT i FROM n;"_s));
+        ageBackup();
         murmela::MurmelaSQLiteBackup::backupIfNeeded();
         QCOMPARE(RawDb(backup, SQLITE_OPEN_READONLY).scalar("SELECT count(*) FROM kept_rows"), 300);
         QVERIFY(!murmela::MurmelaResilienceGuard::backupGuarded());

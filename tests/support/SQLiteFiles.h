@@ -34,4 +34,18 @@ inline QString value(const QString &path, const QByteArray &sql)
     return text;
 }
 
+// Overwrites the root page of `table` in `path` (in rollback mode, so that the page is in the
+// file itself), as damage by another program would; false when the table has no such page.
+inline bool overwriteRootPage(const QString &path, const QString &table)
+{
+    if (!exec(path, "PRAGMA journal_mode=DELETE;"))
+        return false;
+    const qint64 page
+        = value(path, "SELECT rootpage FROM sqlite_master WHERE name = '" + table.toUtf8() + "'").toLongLong();
+    const qint64 size = value(path, "PRAGMA page_size").toLongLong();
+    QFile file(path);
+    return page > 1 && size > 0 && file.open(QIODevice::ReadWrite) && file.seek((page - 1) * size)
+        && file.write(QByteArray(size, '\x5a')) == size;
+}
+
 } // namespace murmela::test::SQLiteFiles

@@ -13,9 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include "base/AtomicFile.h"
 #include "base/MurmelaLog.h"
 
 namespace murmela::DesktopRegistration {
@@ -57,24 +57,6 @@ mode_t currentUmask()
         }
     }
     return 022;
-}
-
-QFileDevice::Permissions permissionsOf(mode_t mode)
-{
-    QFileDevice::Permissions permissions;
-    const std::pair<mode_t, QFileDevice::Permissions> bits[] = {
-        {0400, QFileDevice::ReadOwner | QFileDevice::ReadUser},
-        {0200, QFileDevice::WriteOwner | QFileDevice::WriteUser},
-        {040, QFileDevice::ReadGroup},
-        {020, QFileDevice::WriteGroup},
-        {04, QFileDevice::ReadOther},
-        {02, QFileDevice::WriteOther},
-    };
-    for (const auto &[bit, permission] : bits) {
-        if (mode & bit)
-            permissions |= permission;
-    }
-    return permissions;
 }
 
 // Each missing folder of `path` as 0755 less the umask, as a desktop expects of its own folders.
@@ -154,10 +136,8 @@ bool writeShared(const QString &path, const QByteArray &bytes)
     if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
         return true;
     current.close();
-    const QFileDevice::Permissions mode = permissionsOf(0644 & ~currentUmask());
-    QSaveFile file(path);
-    if (!makeFolders(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly) || !file.setPermissions(mode)
-        || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!makeFolders(QFileInfo(path).absolutePath())
+        || !AtomicFile::replace(path, bytes, int(0644 & ~currentUmask()))) {
         MurmelaLog::error(QStringLiteral("Desktop registration: could not write ") + path);
         return false;
     }

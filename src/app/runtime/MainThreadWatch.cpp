@@ -6,6 +6,8 @@
 #include <QMetaObject>
 #include <QSemaphore>
 
+#include "base/AtomicFile.h"
+
 namespace murmela {
 
 namespace {
@@ -68,15 +70,14 @@ MainThreadWatch::MainThreadWatch(QString reportPath, int windowMs, QObject *pare
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
-        QFile file(m_reportPath);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(QStringLiteral("launch_ms=%1 longest_ms=%2 longest_at_ms=%3 over_16ms=%4 over_16ms_at=%5\n")
-                           .arg(launchMs)
-                           .arg(longestMs)
-                           .arg(longestAtMs)
-                           .arg(over16)
-                           .arg(overList)
-                           .toUtf8());
+        AtomicFile::replace(m_reportPath,
+            QStringLiteral("launch_ms=%1 longest_ms=%2 longest_at_ms=%3 over_16ms=%4 over_16ms_at=%5\n")
+                .arg(launchMs)
+                .arg(longestMs)
+                .arg(longestAtMs)
+                .arg(over16)
+                .arg(overList)
+                .toUtf8());
     });
 }
 

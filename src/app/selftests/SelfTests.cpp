@@ -13,6 +13,7 @@
 
 #include <QCoro/QCoroTimer>
 
+#include "base/AtomicFile.h"
 #include "base/Coro.h"
 #include "base/MurmelaLog.h"
 #include "dictation/audio/AudioConverter.h"
@@ -341,10 +342,7 @@ bool SelfTests::convertSample(const QString &source, const QString &target)
     QByteArray pcm(qsizetype(samples.size() * 2), '\0');
     for (size_t i = 0; i < samples.size(); ++i)
         qToLittleEndian(samples[i], pcm.data() + 2 * i);
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return out.write(AudioRecorder::wavHeader(quint32(pcm.size())) + pcm) >= 0;
+    return AtomicFile::replace(target, AudioRecorder::wavHeader(quint32(pcm.size())) + pcm);
 }
 
 } // namespace murmela

@@ -153,7 +153,7 @@ QString keepAsideUnread(const QString &directory)
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    // QSaveFile writes through a link: one to a device or to nothing is left alone.
+    // The write goes through a link: one to a device or to nothing is left alone.
     const QFileInfo info(path);
     if (info.isSymLink() && !QFileInfo(info.symLinkTarget()).isFile()) {
         MurmelaLog::error(QStringLiteral("Config: not written through the link ") + info.fileName());

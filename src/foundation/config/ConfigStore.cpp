@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QVariant>
 
+#include "base/AtomicFile.h"
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
 #include "base/SettingsFiles.h"
@@ -20,7 +21,7 @@ ConfigStore::ConfigStore()
 {
 }
 
-void ConfigStore::persist()
+bool ConfigStore::persist()
 {
     // A newer version's schema number stays: its reader must not take this file for an old one.
     m_config.configSchemaVersion = std::max(m_config.configSchemaVersion, AppConfig::kCurrentSchemaVersion);
@@ -37,8 +38,12 @@ void ConfigStore::persist()
     // One too large to read is kept as it is, or not written over at all.
     if (previous.status == SettingsFiles::ReadStatus::tooLarge
         && ConfigMigration::keepAsideUnread(m_configDirectory).isEmpty())
-        return;
-    ConfigMigration::writeFile(folder.filePath(ConfigMigration::kConfigFileName), encoded);
+        return false;
+    if (!ConfigMigration::writeFile(folder.filePath(ConfigMigration::kConfigFileName), encoded)) {
+        MurmelaLog::error(QStringLiteral("Config: config.json not written; it keeps the earlier settings"));
+        return false;
+    }
+    return true;
 }
 
 void ConfigStore::saveMicrophoneDeviceID(const std::optional<QString> &deviceID)

@@ -26,8 +26,9 @@ public:
 
     // Marks the record as the current schema (a newer one stays) and writes it, keeping the
     // previous file as the backup when it decodes cleanly, as config.json.unreadable when it does
-    // not, and as config.json.newer once when a newer version wrote it.
-    void persist();
+    // not, and as config.json.newer once when a newer version wrote it. False when config.json
+    // could not be written (it then holds what it held; the failure is logged).
+    bool persist();
     // None or the empty text mean the system's default input.
     void saveMicrophoneDeviceID(const std::optional<QString> &deviceID);
     // Stores and writes the HUD record, then posts "murmela.hud.configChanged" with it.

@@ -11,14 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <openssl/evp.h>
 
+#include "base/AtomicFile.h"
 #include "base/Error.h"
+#include "base/FaultPoints.h"
 #include "base/Paths.h"
-#include "base/PrivateFiles.h"
 #include "dictation/audio/AudioRecorder.h"
 
 namespace murmela {
@@ -135,13 +135,13 @@ void forEachChunk(const Part &part, const std::function<void(const QByteArray &)
 // A new file of all the parts beside `destination`, renamed over it once complete.
 QString joinByCopy(const QList<Part> &parts, qint64 total, const QString &destination)
 {
-    QSaveFile out(destination);
-    if (!PrivateFiles::openForWriting(out))
+    AtomicFile out(destination);
+    if (!out.open())
         throw storeError(QStringLiteral("The recording cannot be saved: ") + out.errorString());
     Sha256 hash;
     const auto write = [&](const QByteArray &bytes) {
         hash.add(bytes);
-        if (out.write(bytes) != bytes.size())
+        if (!out.write(bytes))
             throw storeError(QStringLiteral("The recording cannot be saved: ") + out.errorString());
     };
     write(AudioRecorder::wavHeader(quint32(total)));
@@ -176,7 +176,8 @@ std::optional<QString> joinInPlace(const QList<Part> &parts, qint64 total, const
         return std::nullopt;
     const qint64 firstEnd = AudioRecorder::kHeaderSize + parts.first().second.dataSize;
     QByteArray originalHeader(AudioRecorder::kHeaderSize, '\0');
-    bool ok = ::pread(handle, originalHeader.data(), size_t(originalHeader.size()), 0) == originalHeader.size()
+    bool ok = !FaultPoints::writeFails(destination)
+        && ::pread(handle, originalHeader.data(), size_t(originalHeader.size()), 0) == originalHeader.size()
         && ::fchmod(handle, 0600) == 0 && ::ftruncate(handle, firstEnd) == 0;
     Sha256 hash;
     std::optional<QString> digest;

@@ -11,14 +11,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
+#include "base/AtomicFile.h"
 #include "base/Paths.h"
-#include "base/PrivateFiles.h"
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/client/MindHttp.h"
@@ -82,13 +81,7 @@ int scaledSide(int side, double scale)
 bool writeWhole(const QByteArray &bytes, QString *message)
 {
     // The user's own picture: private, and whole or not at all.
-    QSaveFile file(storagePath());
-    if (!PrivateFiles::openForWriting(file) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (message)
-            *message = file.errorString();
-        return false;
-    }
-    return true;
+    return AtomicFile::replace(storagePath(), bytes, 0600, message);
 }
 
 } // namespace

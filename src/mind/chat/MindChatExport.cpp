@@ -2,8 +2,12 @@
 
 #include <zip.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPageLayout>
@@ -30,12 +34,12 @@ QString roleTitle(MindChatMessage::Role role)
 
 std::optional<QString> writePrivate(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return file.errorString();
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return file.errorString();
+    // A new file only: an export never replaces one that is there.
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return QString::fromLocal8Bit(std::strerror(EEXIST));
+    QString error;
+    if (!AtomicFile::replace(path, bytes, 0600, &error))
+        return error;
     return std::nullopt;
 }
 

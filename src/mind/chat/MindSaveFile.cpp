@@ -2,25 +2,16 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace murmela::MindSaveFile {
 
 std::optional<QString> write(const QString &path, const QByteArray &bytes)
 {
-    const bool existed = QFileInfo::exists(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (!existed)
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
+    // A file the user already has keeps its mode; a new one is private.
+    const std::optional<int> mode = QFileInfo::exists(path) ? std::nullopt : std::optional<int>(0600);
+    QString error;
+    if (!AtomicFile::replace(path, bytes, mode, &error))
         return error;
-    }
-    if (!file.commit())
-        return file.errorString();
     return std::nullopt;
 }
 

@@ -17,6 +17,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "base/AtomicFile.h"
 #include "base/Error.h"
 #include "base/SettingsFiles.h"
 #include "mind/client/MindClient.h"
@@ -324,10 +325,11 @@ Result exportArchive(const QByteArray &archive, const QString &baseURL, const QS
         if (!kept) {
             if (!QDir().mkpath(QFileInfo(target).path()))
                 throw exportError(2, QStringLiteral("Could not create ") + QFileInfo(target).path());
-            // What stands at the target now is this export's own file.
-            if (lstatExists(target) && !QFile::remove(target))
+            // What stands at the target now is this export's own file, replaced whole or not at
+            // all; a link goes first, so that what it points to is not written.
+            if (lstatExists(target) && !lstatIs(target, S_IFREG) && !QFile::remove(target))
                 throw exportError(2, QStringLiteral("Could not replace ") + key);
-            if (!QFile::copy(item, target))
+            if (!AtomicFile::replace(target, content, std::nullopt))
                 throw exportError(2, QStringLiteral("Could not copy ") + key);
             files.insert(key, bytesHash(content));
         }

@@ -6,12 +6,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QSaveFile>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
+#include "base/AtomicFile.h"
 #include "account/AccountHttp.h"
 #include "account/UrlError.h"
 #include "base/Error.h"
@@ -79,14 +79,7 @@ std::optional<MindWebSnapshotResult> loadCached(const QString &folder, const QSt
 
 bool writeWhole(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return AtomicFile::replace(path, bytes);
 }
 
 // Failures are not reported: the next fetch of that address misses and downloads again.

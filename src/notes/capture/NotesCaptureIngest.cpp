@@ -1,6 +1,7 @@
 #include "notes/capture/NotesCaptureIngest.h"
 
 #include <QCoreApplication>
+#include <QUuid>
 #include <QVariantMap>
 
 #include "base/MurmelaLog.h"
@@ -8,6 +9,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/records/NoteTitleHeuristics.h"
 #include "notes/records/NoteVoiceDestination.h"
+#include "notes/capture/NotesPendingCaptures.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/records/NotesEmptyGuard.h"
 #include "storage/MurmelaSQLiteGate.h"
@@ -52,8 +54,30 @@ QString NotesCaptureIngest::folderIDForVoiceSlot(int slot)
 
 int NotesCaptureIngest::drainOutbox()
 {
-    const QList<NotesOutboxEntry> entries = m_outbox.list();
     int written = 0;
+    // Those the database refused even an outbox row first: they are the oldest.
+    for (const NotesPendingCapture &pending : NotesPendingCaptures::list()) {
+        const NotesOutboxKind kind = fromRaw(pending.kind, NotesOutboxKind::voiceCapture);
+        const std::optional<NoteItem> note = MurmelaSQLiteGate::sync([&] {
+            if (kind == NotesOutboxKind::appendToLast)
+                return readBack(m_db.appendToLastNote(pending.text));
+            const QString trimmed = NotesEmptyGuard::trimmed(pending.text);
+            return trimmed.isEmpty() ? std::nullopt
+                                     : newNote(pending.folderID.value_or(QString::fromLatin1(kInboxID)), trimmed);
+        });
+        if (!note)
+            continue;
+        // A file that cannot be rewritten would replay the note again: stop at the first.
+        if (!NotesPendingCaptures::remove(pending.id)) {
+            MurmelaLog::error(QStringLiteral("Notes: a replayed capture could not leave the pending file"));
+            ++written;
+            break;
+        }
+        NotesLastEditedStore::setNoteID(note->id);
+        MurmelaLog::info(QStringLiteral("Notes pending capture stored \u2192 note %1").arg(note->id));
+        ++written;
+    }
+    const QList<NotesOutboxEntry> entries = m_outbox.list();
     for (const NotesOutboxEntry &entry : entries) {
         bool storesFault = false;
         // One block on the gate: the failure read after the replay is the replay's own.
@@ -109,6 +133,14 @@ NotesCaptureSaveResult NotesCaptureIngest::queue(
 {
     if (m_outbox.enqueue(kind, text, folderID))
         return NotesCaptureSaveResult::queued();
+    // The database takes no row now (a repair holds it, say): the words wait in a file of their
+    // own, which the next replay empties.
+    const NotesPendingCapture pending {QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(), toRaw(kind), text,
+        folderID, NotesDatabase::nowText()};
+    if (NotesPendingCaptures::keep(pending)) {
+        MurmelaLog::info(QStringLiteral("Notes capture kept outside the database until it takes writes again"));
+        return NotesCaptureSaveResult::queued();
+    }
     return NotesCaptureSaveResult::notStored();
 }
 

@@ -16,7 +16,8 @@ struct NotesCaptureSaveResult
     enum class Kind {
         // The note is in the database: it read back after the write.
         saved,
-        // The database gave no note; the trimmed text waits in the outbox.
+        // The database gave no note; the trimmed text waits in the outbox (in the pending file
+        // where the database took no outbox row either).
         queued,
         // Nothing to save: the text was blank.
         failed,

@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/AtomicFile.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
-#include "base/PrivateFiles.h"
 #include "dictation/audio/AudioError.h"
 #include "dictation/engines/LocalEngine.h"
 #include "foundation/UUIDv7.h"
@@ -37,27 +37,17 @@ QString copyPrivately(const QString &source, const QString &target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return in.errorString();
-    if (!PrivateFiles::createFile(target))
-        return QStringLiteral("cannot create ") + target;
-    QFile out(target);
-    QString failure;
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        failure = out.errorString();
-    } else {
-        while (!in.atEnd() && failure.isEmpty()) {
-            const QByteArray chunk = in.read(kCopyChunk);
-            if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
-                failure = in.errorString();
-            else if (out.write(chunk) != chunk.size())
-                failure = out.errorString();
-        }
-        if (failure.isEmpty() && !out.flush())
-            failure = out.errorString();
-        out.close();
+    AtomicFile out(target);
+    if (!out.open())
+        return out.errorString();
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(kCopyChunk);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            return in.errorString();
+        if (!out.write(chunk))
+            return out.errorString();
     }
-    if (!failure.isEmpty())
-        QFile::remove(target);
-    return failure;
+    return out.commit() ? QString() : out.errorString();
 }
 
 } // namespace

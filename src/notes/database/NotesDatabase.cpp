@@ -389,7 +389,20 @@ void NotesDatabase::maintainOnGate()
         = indexStamp(kFullTextBuild) && indexStamp(kFullTextIndex) == NotesDatabaseSchema::kFullTextVersion;
     const bool fullTextStale = !building && !fullTextUpToDate();
     if (fullTextStale) {
-        rebuildFullText();
+        // Made again by the build, a step per turn of the gate: one transaction over every note
+        // held the gate, and whoever waited on it, for seconds. Searches scan the text meanwhile.
+        // A complete open rebuilds before it returns, as does a store of one step's notes.
+        const qint64 live
+            = m_db.queryText("SELECT count(*) FROM notes WHERE deleted_at IS NULL").value_or(QString()).toLongLong();
+        if (m_mode == OpenMode::startup && live > m_ftsBuildStep
+            && m_db.transaction([this] { return deferFullText(); })) {
+            setIndexStamp(kFullTextIndex, NotesDatabaseSchema::kFullTextVersion);
+            m_ftsUnindexed.clear();
+            m_ftsReady = true;
+            resumeFullTextBuild();
+        } else {
+            rebuildFullText();
+        }
     } else {
         m_ftsBuilding = building;
         m_ftsReady = true;

@@ -6,12 +6,11 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "base/AtomicFile.h"
 #include "base/MurmelaLog.h"
-#include "base/PrivateFiles.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/records/NotesEmptyGuard.h"
 #include "notes/services/NotesFileDialogs.h"
@@ -158,16 +157,9 @@ NotesExportOutcome exportFailure(ExportKind kind, const QString &path, const QSt
 
 NotesExportOutcome commitExport(ExportKind kind, const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!PrivateFiles::openForWriting(file))
-        return exportFailure(kind, path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString cause = file.errorString();
-        file.cancelWriting();
+    QString cause;
+    if (!AtomicFile::replace(path, bytes, 0600, &cause))
         return exportFailure(kind, path, cause);
-    }
-    if (!file.commit())
-        return exportFailure(kind, path, file.errorString());
     return {NotesExportOutcome::Status::saved, path, {}};
 }
 

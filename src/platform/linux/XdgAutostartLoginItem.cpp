@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextStream>
 
+#include "base/AtomicFile.h"
 #include "base/Error.h"
 #include "base/Paths.h"
 
@@ -93,20 +93,20 @@ void XdgAutostartLoginItem::registerApp()
     if (!Paths::ensureDir(folder))
         throw Error(kLoginItemDomain, 2, QStringLiteral("Could not create the folder %1.").arg(folder));
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        throw Error(kLoginItemDomain, 3, file.errorString());
-    QTextStream out(&file);
-    out << "[Desktop Entry]\n"
-        << "Type=Application\n"
-        << "Name=Murmela\n"
-        << "Exec=" << execArgument(program) << '\n'
-        << "Icon=murmela\n"
-        << "Terminal=false\n"
-        << "X-GNOME-Autostart-enabled=true\n";
-    out.flush();
-    if (!file.commit())
-        throw Error(kLoginItemDomain, 3, file.errorString());
+    QByteArray entry;
+    {
+        QTextStream out(&entry);
+        out << "[Desktop Entry]\n"
+            << "Type=Application\n"
+            << "Name=Murmela\n"
+            << "Exec=" << execArgument(program) << '\n'
+            << "Icon=murmela\n"
+            << "Terminal=false\n"
+            << "X-GNOME-Autostart-enabled=true\n";
+    }
+    QString error;
+    if (!AtomicFile::replace(path, entry, std::nullopt, &error))
+        throw Error(kLoginItemDomain, 3, error);
 }
 
 void XdgAutostartLoginItem::unregisterApp()

@@ -11,9 +11,9 @@
 #include <QJsonDocument>
 #include <QtEndian>
 
+#include "base/AtomicFile.h"
 #include "base/FaultPoints.h"
 #include "base/Paths.h"
-#include "base/PrivateFiles.h"
 #include "voice/audio/AudioComposer.h"
 
 namespace murmela::VoiceAudioStore {
@@ -77,11 +77,11 @@ VoiceIngestResult ingestWAV(const QString &source, const QString &id)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw fileError(QStringLiteral("The recording cannot be read"), in);
-    if (QFileInfo::exists(destination) && !QFile::remove(destination))
-        throw Error(QStringLiteral("VoiceAudioStore"), 2, QStringLiteral("The earlier copy cannot be replaced."));
-    QFile out(destination);
-    if (!PrivateFiles::createFile(destination) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw fileError(QStringLiteral("The copy cannot be made"), out);
+    // An earlier copy stays until the new one is complete.
+    AtomicFile out(destination);
+    if (!out.open())
+        throw Error(
+            QStringLiteral("VoiceAudioStore"), 2, QStringLiteral("The copy cannot be made: ") + out.errorString());
     // The digest is taken from the bytes as they are copied: the file is read once.
     QCryptographicHash hash(QCryptographicHash::Sha256);
     while (!in.atEnd()) {
@@ -89,18 +89,15 @@ VoiceIngestResult ingestWAV(const QString &source, const QString &id)
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
             break;
         hash.addData(chunk);
-        if (out.write(chunk) != chunk.size()) {
-            out.close();
-            QFile::remove(destination);
-            throw fileError(QStringLiteral("The copy cannot be written"), out);
-        }
+        if (!out.write(chunk))
+            throw Error(QStringLiteral("VoiceAudioStore"), 2,
+                QStringLiteral("The copy cannot be written: ") + out.errorString());
     }
-    if (in.error() != QFileDevice::NoError || !out.flush()) {
-        out.close();
-        QFile::remove(destination);
+    if (in.error() != QFileDevice::NoError)
         throw fileError(QStringLiteral("The copy cannot be completed"), in);
-    }
-    out.close();
+    if (!out.commit())
+        throw Error(
+            QStringLiteral("VoiceAudioStore"), 2, QStringLiteral("The copy cannot be completed: ") + out.errorString());
     VoiceIngestResult result;
     result.relpath = name;
     result.sha256 = QString::fromLatin1(hash.result().toHex());

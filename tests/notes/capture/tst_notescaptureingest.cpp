@@ -4,6 +4,7 @@
 #include "foundation/config/ConfigStore.h"
 #include "notes/capture/NotesCaptureIngest.h"
 #include "notes/capture/NotesCaptureStartup.h"
+#include "notes/capture/NotesPendingCaptures.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/store/NotesDraftController.h"
 #include "notes/store/NotesDraftFile.h"
@@ -33,6 +34,9 @@ enum class Store {
     everything,
     // No note is written or changed; the outbox still takes its rows.
     outboxOnly,
+    // Neither notes nor the outbox (a repair holds the file): the pending file takes the text.
+    noDatabase,
+    // Nor the pending file.
     nothing,
 };
 
@@ -43,8 +47,11 @@ void refuse(Store store)
         return;
     QVERIFY(test::refuseWrites(raw, "notes"));
     QVERIFY(test::refuseWrites(raw, "notes", "UPDATE"));
-    if (store == Store::nothing)
+    if (store == Store::noDatabase || store == Store::nothing)
         QVERIFY(test::refuseWrites(raw, "notes_outbox"));
+    // A folder where the file would be: no file can be renamed over it.
+    if (store == Store::nothing)
+        QVERIFY(QDir().mkpath(NotesPendingCaptures::path()));
 }
 
 NotesCaptureSaveResult capture(NotesCaptureIngest &ingest, Capture kind, const QString &text, const QString &folder)
@@ -150,6 +157,10 @@ private Q_SLOTS:
         QTest::newRow("append with no note, notes refused")
             << Capture::append << Store::outboxOnly << false << text << Kind::queued << QString()
             << QStringList {QStringLiteral("appendToLast|Buy milk\nand bread|<null>|0|<null>")};
+        QTest::newRow("typed, the database takes nothing: kept outside it")
+            << Capture::typed << Store::noDatabase << true << text << Kind::queued << QString() << QStringList();
+        QTest::newRow("append, the database takes nothing: kept outside it")
+            << Capture::append << Store::noDatabase << true << text << Kind::queued << QString() << QStringList();
         QTest::newRow("typed, nothing taken")
             << Capture::typed << Store::nothing << true << text << Kind::notStored << QString() << QStringList();
         QTest::newRow("dictated, nothing taken")
@@ -183,6 +194,10 @@ private Q_SLOTS:
         QCOMPARE(saved.kind, result);
         QCOMPARE(outboxRows(f), outbox);
         QCOMPARE(posted.count(NotesOutbox::kChangedNotification), outbox.size());
+        const QList<NotesPendingCapture> pending = NotesPendingCaptures::list();
+        QCOMPARE(pending.size(), store == Store::noDatabase ? 1 : 0);
+        if (!pending.isEmpty())
+            QCOMPARE(pending.front().text, QStringLiteral("Buy milk\nand bread"));
         // The ingest leaves the announcement of notes to its callers.
         QCOMPARE(posted.count("murmela.notesDidChange"), 0);
         QCOMPARE(bool(saved.note), result == NotesCaptureSaveResult::Kind::saved);

@@ -7,6 +7,7 @@
 #include "dictation/audio/AudioError.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/engines/LocalEngine.h"
+#include "notes/capture/NotesPendingCaptures.h"
 #include "notes/capture/NotesCaptureRecoveryStore.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/capture/NotesReliabilityBootstrap.h"
@@ -224,7 +225,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("refuseNotes");
         QTest::newRow("the engine fails") << FakeSpeechBackend::failure(QStringLiteral("decoder broke")) << false;
         QTest::newRow("no words") << FakeSpeechBackend::text(QStringLiteral(" ")) << false;
-        QTest::newRow("the database refuses the note and its outbox entry")
+        QTest::newRow("the database refuses the note and its outbox entry, the pending file is blocked")
             << FakeSpeechBackend::text(QStringLiteral("buy milk")) << true;
     }
 
@@ -243,6 +244,8 @@ private Q_SLOTS:
                                   "BEGIN SELECT RAISE(ABORT, 'no'); END;"));
             QVERIFY(rig.db().exec("CREATE TRIGGER refuse_outbox BEFORE INSERT ON notes_outbox "
                                   "BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+            // A folder where the file outside the database would be: nothing can replace it.
+            QVERIFY(QDir().mkpath(NotesPendingCaptures::path()));
         }
         rig.ready();
         for (int run = 0; run < 2; ++run) {

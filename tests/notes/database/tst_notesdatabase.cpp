@@ -557,8 +557,11 @@ private Q_SLOTS:
         QVERIFY2(report, qPrintable(error));
         QVERIFY(report->partly.contains(QStringLiteral("notes")));
         QCOMPARE(report->recoveredRows, 130);
-        // The overwritten root page is one page nothing could be read from.
-        QCOMPARE(report->unreadableRows, 1);
+        // The overwritten root led to the leaves and held no note itself: nothing was lost.
+        QCOMPARE(report->unreadableRows, 0);
+        QCOMPARE(report->unreadablePages, 0);
+        QCOMPARE(report->backupRows, 0);
+        QVERIFY(report->lost.isEmpty());
         QVERIFY(QFile::remove(path) && QFile::rename(target, path));
         f.reopen();
         QVERIFY(f.db->isAvailable());

@@ -74,6 +74,38 @@ struct RichStore : NotesFixture
     NoteItem plan, trashed;
 };
 
+// The full-text build of `db` in steps of ten notes, held after its first step until resume();
+// also after a failed check, the build goes on and ends before its latches go.
+struct HeldBuild
+{
+    explicit HeldBuild(NotesDatabase &db)
+        : db(db)
+    {
+        NotesDatabaseTestAccess::setFullTextBuild(db, 10, 20);
+        NotesDatabaseTestAccess::afterFullTextStep(db) = [this](qint64) {
+            if (++steps == 1) {
+                paused.count_down();
+                resumed.wait();
+            }
+            return true;
+        };
+    }
+    ~HeldBuild() { resume(); }
+    void resume()
+    {
+        if (!std::exchange(released, true))
+            resumed.count_down();
+        db.waitForFullTextBuild();
+        NotesDatabaseTestAccess::afterFullTextStep(db) = nullptr;
+    }
+
+    NotesDatabase &db;
+    std::latch paused {1};
+    std::latch resumed {1};
+    int steps = 0;
+    bool released = false;
+};
+
 QStringList titles(const QList<NoteItem> &notes)
 {
     return NotesFixture::sortedTitles(notes);
@@ -207,31 +239,12 @@ private Q_SLOTS:
     void aLargeImportLeavesTheIndexToABuildAndSearchesStayWhole()
     {
         NotesFixture fixture;
-        NotesDatabaseTestAccess::setFullTextBuild(*fixture.db, 10, 20);
-        std::latch paused(1);
-        std::latch resume(1);
-        // Also after a failed check: the build goes on and ends before its latches go.
-        bool resumed = false;
-        const auto resumeBuild = [&] {
-            if (!std::exchange(resumed, true))
-                resume.count_down();
-            fixture.db->waitForFullTextBuild();
-            NotesDatabaseTestAccess::afterFullTextStep(*fixture.db) = nullptr;
-        };
-        const auto release = qScopeGuard(resumeBuild);
-        int steps = 0;
-        NotesDatabaseTestAccess::afterFullTextStep(*fixture.db) = [&](qint64) {
-            if (++steps == 1) {
-                paused.count_down();
-                resume.wait();
-            }
-            return true;
-        };
+        HeldBuild held(*fixture.db);
         NotesSyncPayload payload = test::generatedSnapshot(60, u"srv"_s);
         payload.notes[0].body = u"walrus first"_s;
         payload.notes[45].body = u"walrus late"_s;
         QVERIFY(fixture.db->importSyncSnapshot(payload));
-        paused.wait();
+        held.paused.wait();
 
         QVERIFY(fixture.db->isFullTextBuilding());
         QVERIFY(!fixture.db->isFullTextReady());
@@ -248,7 +261,7 @@ private Q_SLOTS:
             note.body = i == 1 ? u"quokka"_s : u"narwhal"_s;
             QVERIFY(fixture.db->updateNote(note));
         }
-        resumeBuild();
+        held.resume();
 
         QVERIFY(!fixture.db->isFullTextBuilding());
         QVERIFY(fixture.db->isFullTextReady());
@@ -262,6 +275,33 @@ private Q_SLOTS:
         QCOMPARE(connection.scalar("SELECT count(*) FROM notes_fts_config WHERE (k = 'hashsize' AND v <> 1048576) "
                                    "OR (k = 'automerge' AND v <> 4) OR (k = 'crisismerge' AND v <> 16)"),
             0);
+        QVERIFY(NotesDatabaseTestAccess::indexesUpToDate(*fixture.db));
+    }
+
+    // A stale index found at an open is made again by the build, a step at a time, off the gate:
+    // held between two steps, the gate answers (the tray and a second start wait on it) and a
+    // search scans the text and misses nothing.
+    void aStaleIndexIsRebuiltWithTheGateFree()
+    {
+        NotesFixture fixture;
+        QVERIFY(fixture.db->importSyncSnapshot(test::generatedSnapshot(60, u"srv"_s)));
+        {
+            auto connection = fixture.raw();
+            QVERIFY(connection.exec("DELETE FROM notes_fts;"));
+        }
+        fixture.reopen({}, NotesDatabase::OpenMode::startup);
+        HeldBuild held(*fixture.db);
+        fixture.db->runOpenMaintenance();
+        QVERIFY(fixture.db->isFullTextBuilding());
+        held.paused.wait();
+
+        QCOMPARE(fixture.db->notes(test::searchFor(u"index"_s)).size(), 60);
+        held.resume();
+        QVERIFY(fixture.db->isFullTextReady());
+        QCOMPARE(fixture.db->notes(test::searchFor(u"index"_s)).size(), 60);
+        auto connection = fixture.raw();
+        QCOMPARE(connection.scalar("SELECT count(*) FROM notes_fts_docsize"), 60);
+        QVERIFY(connection.exec("INSERT INTO notes_fts(notes_fts) VALUES('integrity-check');"));
         QVERIFY(NotesDatabaseTestAccess::indexesUpToDate(*fixture.db));
     }
 

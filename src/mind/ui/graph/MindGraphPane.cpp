@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -11,11 +12,12 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/MurmelaLog.h"
+#include "base/AtomicFile.h"
 #include "base/Coro.h"
 #include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
@@ -428,10 +430,12 @@ void MindGraphPane::exportPNG()
         if (path.isEmpty())
             return;
         // Written whole or not at all: a failed save leaves whatever stood there.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG"))
-            return;
-        file.commit();
+        QByteArray png;
+        QBuffer buffer(&png);
+        QString error;
+        if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")
+            || !AtomicFile::replace(path, png, std::nullopt, &error))
+            MurmelaLog::error(QStringLiteral("Mind graph export not written: ") + error);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "mind/ui/renderers/MindInfographicView.h"
 
+#include <QBuffer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,9 +9,9 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
+#include "base/AtomicFile.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "foundation/ui/PlainLabel.h"
@@ -193,8 +194,10 @@ bool MindInfographicView::exportTo(const QString &path)
     const QImage image = renderExportImage();
     bool saved = false;
     if (!image.isNull()) {
-        QSaveFile file(path);
-        saved = file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+        QByteArray png;
+        QBuffer buffer(&png);
+        saved = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG")
+            && AtomicFile::replace(path, png, std::nullopt);
     }
     setFeedback(saved);
     return saved;

@@ -1,4 +1,5 @@
 #include "mind/ui/renderers/MindInfographicView.h"
+#include "base/AtomicFile.h"
 #include "mind/ui/renderers/MindTimelineView.h"
 #include "mind/ui/studio/MindStudioView.h"
 
@@ -7,7 +8,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -743,11 +743,10 @@ QCoro::Task<void> MindStudioView::exportSlides(QString id, QString format, bool 
         // A private folder, not the shared temporary one: the export holds the user's material.
         const QString folder = MindSlideExport::folder();
         const QString path = QDir(folder).filePath(MindSlideExport::fileName(id, format, music));
-        QSaveFile file(path);
-        const bool written = !folder.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()
-            && file.commit();
+        QString error;
+        const bool written = !folder.isEmpty() && AtomicFile::replace(path, bytes, 0600, &error);
         if (!written) {
-            self->setError(folder.isEmpty() ? mindText(u"mind.studio.exportFailed") : file.errorString());
+            self->setError(folder.isEmpty() ? mindText(u"mind.studio.exportFailed") : error);
             co_return;
         }
         if (self->m_desktop->revealFile)

@@ -1,12 +1,12 @@
 #include "notes/ui/editor/NotesThumbnailCache.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
+#include "base/AtomicFile.h"
 #include "base/Paths.h"
-#include "base/PrivateFiles.h"
 
 namespace murmela {
 
@@ -48,10 +48,11 @@ bool NotesThumbnailCache::store(const QString &attachmentID, const QImage &image
     const QImage scaled = image.width() > kMaxSide || image.height() > kMaxSide
         ? image.scaled(kMaxSide, kMaxSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
         : image;
-    QSaveFile file(path);
-    if (!PrivateFiles::openForWriting(file) || !scaled.save(&file, "PNG"))
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !scaled.save(&buffer, "PNG"))
         return false;
-    return file.commit();
+    return AtomicFile::replace(path, png);
 }
 
 void NotesThumbnailCache::remove(const QString &attachmentID) const

@@ -17,12 +17,13 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSaveFile>
 #include <QStaticText>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "base/AtomicFile.h"
+#include "base/MurmelaLog.h"
 #include "foundation/L10n/AppLanguageStore.h"
 
 namespace murmela {
@@ -102,12 +103,12 @@ void askWithDialog(
     dialog->open();
 }
 
-// Writes the whole file or nothing.
+// Writes the whole file or nothing; a failure leaves the earlier file and is logged.
 void writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-        file.commit();
+    QString error;
+    if (!AtomicFile::replace(path, bytes, std::nullopt, &error))
+        MurmelaLog::error(QStringLiteral("Self graph export not written: ") + error);
 }
 
 } // namespace
