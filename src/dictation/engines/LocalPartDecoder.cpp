@@ -14,6 +14,7 @@
 #include "base/MurmelaLog.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/TranscriptSeam.h"
 
 namespace murmela {
 
@@ -232,7 +233,7 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
         || file.write(AudioRecorder::wavHeader(quint32(pcm.size())) + pcm) != AudioRecorder::kHeaderSize + pcm.size()
         || !file.flush()) {
         MurmelaLog::error(QStringLiteral("LocalSTT part: the part could not be written"));
-        co_return Heard {.failed = true};
+        co_return Heard {.failed = true, .transcription = {}};
     }
     const QString path = file.fileName();
     file.close();
@@ -318,9 +319,7 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
         co_return std::nullopt;
     LocalTranscription joined;
     for (const State::Part &part : state->parts) {
-        if (!joined.text.isEmpty())
-            joined.text += QLatin1Char(' ');
-        joined.text += part.transcription.text;
+        joined.text = joinAtSeam(joined.text, part.transcription.text);
         const qint64 offset = qint64(part.begin) / kSamplesPerMs;
         for (LocalPauseSegment segment : part.transcription.pauseSegments) {
             segment.startMS += offset;

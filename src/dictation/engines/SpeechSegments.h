@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 namespace murmela {
@@ -28,5 +29,21 @@ std::vector<SampleRange> splitAtPauses(
 /// An end is kept whole unless it is quiet for more than twice the margin, so that a recording
 /// that starts or ends with speech loses none of it. Nothing when no window holds sound.
 SampleRange trimSilence(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples);
+
+// Where the sound of a stretch lies, by the windows that hold it.
+struct SoundLayout
+{
+    SampleRange sound; // from the first window that holds sound to the end of the last one
+    std::size_t soundSamples = 0; // in windows that hold sound: the speech without its pauses
+    std::optional<SampleRange> longestQuiet; // the longest quiet between two sounds, none when there is none
+};
+
+/// The first and last windows of `samples` that hold sound by trimSilence's rule, without its
+/// margins; nothing when no window holds sound.
+SampleRange speechBounds(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples);
+
+/// How sound lies in `samples`: its bounds are speechBounds'; inside them a window holds sound by
+/// the same rule measured against the room of the whole stretch. Empty when no window holds sound.
+SoundLayout layOutSound(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples);
 
 } // namespace murmela

@@ -12,6 +12,7 @@
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/LocalPartDecoder.h"
+#include "dictation/engines/TranscriptSeam.h"
 #include "support/FakeSpeechBackend.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
@@ -103,11 +104,11 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.backend->addDecode(
-            FakeSpeechBackend::text(QStringLiteral("one two"), {{0.3f, 1.2f, QStringLiteral("one two")}}));
+            FakeSpeechBackend::text(QStringLiteral("One two,"), {{0.3f, 1.2f, QStringLiteral("One two,")}}));
         rig.backend->addDecode(
-            FakeSpeechBackend::text(QStringLiteral("three"), {{0.5f, 1.0f, QStringLiteral("three")}}));
+            FakeSpeechBackend::text(QStringLiteral("We three."), {{0.5f, 1.0f, QStringLiteral("We three.")}}));
         rig.backend->addDecode(
-            FakeSpeechBackend::text(QStringLiteral("four."), {{0.1f, 0.9f, QStringLiteral("four.")}}));
+            FakeSpeechBackend::text(QStringLiteral("And four."), {{0.1f, 0.9f, QStringLiteral("And four.")}}));
         GrowingRecording recording(rig.wav);
         auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, QStringLiteral("de"), fastPolling());
 
@@ -123,7 +124,8 @@ private Q_SLOTS:
 
         const std::optional<LocalTranscription> joined = runTask(LocalPartDecoder::finish(decoder));
         QVERIFY(joined);
-        QCOMPARE(joined->text, QStringLiteral("one two three four."));
+        // Each part was decoded alone, but the seams read as one decode of the sentence would.
+        QCOMPARE(joined->text, QStringLiteral("One two, we three, and four."));
         // Each part's times count from the start of the recording; the cuts lie 0.3 s into each
         // pause, and the part decoded at release starts 0.1 s before its first sound (at 9 s).
         QCOMPARE(joined->pauseSegments.size(), 3);
@@ -134,6 +136,55 @@ private Q_SLOTS:
         QCOMPARE(rig.backend->decodeOptions().at(0).language, std::optional<QString>(QStringLiteral("de")));
         // Only the recording is left: every part's file went once it was read.
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
+    void seamsReadAsOneDecode_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("joined");
+
+        QTest::newRow("after a comma") << "In the morning,"
+                                       << "We should go."
+                                       << "In the morning, we should go.";
+        QTest::newRow("no mark") << "If it holds"
+                                 << "We go."
+                                 << "If it holds we go.";
+        QTest::newRow("stop before and") << "Call a taxi."
+                                         << "And then walk."
+                                         << "Call a taxi, and then walk.";
+        QTest::newRow("stop before which") << "Take the red one."
+                                           << "Which is mine."
+                                           << "Take the red one which is mine.";
+        QTest::newRow("a new sentence") << "Call a taxi."
+                                        << "We walk."
+                                        << "Call a taxi. We walk.";
+        QTest::newRow("a question") << "Is it late?"
+                                    << "And why?"
+                                    << "Is it late? And why?";
+        QTest::newRow("I and names keep capitals") << "Later,"
+                                                   << "I saw Anna."
+                                                   << "Later, I saw Anna.";
+        QTest::newRow("a name after a comma") << "Yesterday,"
+                                              << "Paris was warm."
+                                              << "Yesterday, Paris was warm.";
+        QTest::newRow("an abbreviation's stop") << "We meet at 5 p.m."
+                                                << "And eat."
+                                                << "We meet at 5 p.m. And eat.";
+        QTest::newRow("nothing before") << ""
+                                        << "We go."
+                                        << "We go.";
+        QTest::newRow("nothing after") << "We go."
+                                       << ""
+                                       << "We go.";
+    }
+
+    void seamsReadAsOneDecode()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, joined);
+        QCOMPARE(murmela::joinAtSeam(before, after), joined);
     }
 
     void partsThatCloseDuringADecodeGoToTheNextOneTogether()

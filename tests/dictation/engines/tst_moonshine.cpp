@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,6 +18,7 @@
 #include "dictation/engines/PauseSegmenter.h"
 #include "dictation/engines/PocketSphinxBackend.h"
 #include "dictation/engines/SpeechSegments.h"
+#include "dictation/engines/TranscriptSeam.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -119,6 +121,47 @@ QList<Sample> librivox()
 QString joined(const QList<RecognitionResult> &results)
 {
     return results.isEmpty() ? QString() : results.first().text;
+}
+
+// What espeak-ng says, as 16 kHz mono PCM (it speaks at 22,050 Hz); empty when it cannot speak.
+QByteArray spoken(const QString &voice, int wordsPerMinute, const QString &text)
+{
+    QProcess espeak;
+    espeak.start(QStringLiteral("espeak-ng"),
+        {QStringLiteral("-v"), voice, QStringLiteral("-s"), QString::number(wordsPerMinute), QStringLiteral("--stdout"),
+            text});
+    if (!espeak.waitForFinished(20000) || espeak.exitCode() != 0)
+        return {};
+    const QByteArray wav = espeak.readAllStandardOutput();
+    if (wav.size() <= 44)
+        return {};
+    const auto *in = reinterpret_cast<const qint16 *>(wav.constData() + 44);
+    const qsizetype inCount = (wav.size() - 44) / 2;
+    const qsizetype outCount = inCount * 16000 / 22050;
+    QByteArray pcm(outCount * 2, Qt::Uninitialized);
+    auto *out = reinterpret_cast<qint16 *>(pcm.data());
+    for (qsizetype i = 0; i < outCount; ++i) {
+        const double at = double(i) * 22050.0 / 16000.0;
+        const qsizetype j = std::min<qsizetype>(qsizetype(at), inCount - 2);
+        const double f = at - double(j);
+        out[i] = qint16(std::lround(in[j] * (1 - f) + in[j + 1] * f));
+    }
+    return pcm;
+}
+
+// Quiet of `seconds`.
+QByteArray quiet(double seconds)
+{
+    return QByteArray(qsizetype(16000 * seconds) * 2, '\0');
+}
+
+// A room's hiss of about one step either way, as a microphone hears between words.
+void dither(QByteArray &pcm)
+{
+    auto *samples = reinterpret_cast<qint16 *>(pcm.data());
+    std::minstd_rand noise(7);
+    for (qsizetype i = 0; i < pcm.size() / 2; ++i)
+        samples[i] = qint16(std::clamp(int(samples[i]) + int(noise() % 3) - 1, -32768, 32767));
 }
 
 } // namespace
@@ -274,6 +317,105 @@ private Q_SLOTS:
                            .arg(inParts.join(QLatin1Char(' ')))
                            .arg(wholeErrors)
                            .arg(whole.join(QLatin1Char(' ')))));
+    }
+
+    // Speech no one trained on, decoded whole and in the parts a dictation is cut into: every
+    // sentence is heard, and the parts say no less than the whole.
+    void everySentenceIsHeardWholeAndInParts_data()
+    {
+        QTest::addColumn<QByteArray>("pcm");
+        QTest::addColumn<QStringList>("sentences");
+
+        const QString source = qEnvironmentVariable("MURMELA_SOURCE_DIR");
+        const QStringList drawer {QStringLiteral("Remember to lock the back window when you go out."),
+            QStringLiteral("He spent the whole afternoon fixing the kitchen drawer.")};
+        for (const char *name : {"two-sentences-model-stops", "recorded-part-two-sentences"}) {
+            const QByteArray pcm
+                = pcmOf(source + QStringLiteral("/tests/dictation/engines/speech/%1.wav").arg(QLatin1String(name)));
+            QTest::newRow(name) << pcm << drawer;
+        }
+
+        struct Said
+        {
+            QString text;
+            double pauseAfter;
+        };
+        const auto say = [](const QString &voice, int rate, const QList<Said> &said) {
+            QByteArray pcm = quiet(0.3);
+            QStringList sentences;
+            for (const Said &part : said) {
+                pcm += spoken(voice, rate, part.text) + quiet(part.pauseAfter);
+                sentences += part.text;
+            }
+            dither(pcm);
+            return std::pair {pcm, sentences};
+        };
+        const std::pair<const char *, std::pair<QByteArray, QStringList>> rows[] = {
+            {"three sentences, short and long pauses",
+                say(QStringLiteral("en-us"), 165,
+                    {{QStringLiteral("The train to the coast leaves at nine."), 0.4},
+                        {QStringLiteral("Bring a warm coat and some water."), 0.8},
+                        {QStringLiteral("We will be back before the sun goes down."), 0.5}})},
+            {"a pause inside a sentence",
+                say(QStringLiteral("en-gb"), 160,
+                    {{QStringLiteral("If the weather holds in the morning"), 0.6},
+                        {QStringLiteral("we should call a taxi to the hotel"), 0.5},
+                        {QStringLiteral("and then walk down to the harbour."), 0.4}})},
+            {"run-on speech",
+                say(QStringLiteral("en-us+f3"), 175,
+                    {{QStringLiteral("My sister bought a small red car last week and she drives it to work every "
+                                     "day because the bus is always late in the winter"),
+                        0.3}})},
+            {"two voices' worth of pauses",
+                say(QStringLiteral("en-gb-x-rp"), 150,
+                    {{QStringLiteral("Please send the report to the whole team."), 0.35},
+                        {QStringLiteral("They need the numbers for the meeting tomorrow."), 1.0},
+                        {QStringLiteral("Thank you for your help."), 0.4}})},
+        };
+        for (const auto &[name, row] : rows) {
+            QVERIFY2(!row.first.isEmpty(), "install espeak-ng");
+            QTest::newRow(name) << row.first << row.second;
+        }
+    }
+
+    void everySentenceIsHeardWholeAndInParts()
+    {
+        QFETCH(QByteArray, pcm);
+        QFETCH(QStringList, sentences);
+        QVERIFY(!pcm.isEmpty());
+        std::vector<float> samples(size_t(pcm.size() / 2));
+        const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = float(raw[i]) / 32768.0f;
+        // Cut as a dictation is: at its pauses while it records, and the last part at the release.
+        murmela::PauseSegmenter segmenter;
+        std::vector<std::size_t> cuts = segmenter.feed(samples.data(), samples.size());
+        if (const std::optional<std::size_t> closing = segmenter.cutIfEndedNow())
+            cuts.push_back(*closing);
+        else if (segmenter.soundSinceCut())
+            cuts.push_back(samples.size());
+        QString inParts;
+        std::size_t begin = 0;
+        for (const std::size_t end : cuts) {
+            inParts
+                = murmela::joinAtSeam(inParts, transcribe(pcm.mid(qsizetype(begin * 2), qsizetype((end - begin) * 2))));
+            begin = end;
+        }
+        const QString whole = transcribe(pcm);
+        qInfo().noquote() << cuts.size() << "part(s):" << inParts << "| whole:" << whole;
+        QStringList reference;
+        for (const QString &sentence : std::as_const(sentences)) {
+            const QStringList words = wordsOf(sentence);
+            reference += words;
+            for (const QString &heard : {whole, inParts})
+                QVERIFY2(2 * wordsInOrder(words, wordsOf(heard)) >= words.size(),
+                    qPrintable(QStringLiteral("\"%1\" is missing from \"%2\"").arg(sentence, heard)));
+        }
+        const int partsErrors = wordErrors(reference, wordsOf(inParts));
+        const int wholeErrors = wordErrors(reference, wordsOf(whole));
+        qInfo().noquote() << "errors in parts" << partsErrors << "whole" << wholeErrors << "of" << reference.size();
+        QVERIFY2(partsErrors <= wholeErrors,
+            qPrintable(QStringLiteral("in parts %1 errors, whole %2").arg(partsErrors).arg(wholeErrors)));
     }
 
     void silenceAndNoiseGiveNoText_data()
