@@ -163,8 +163,8 @@ void LocalPartDecoder::closeAt(State &state, std::size_t cut)
 
 std::optional<std::size_t> LocalPartDecoder::aheadWanted(const State &state)
 {
-    // A recording never cut is decoded whole, and so is not decoded ahead either.
-    if (state.ended || state.failed || state.cuts == 0 || state.ahead || state.closedUpTo != state.pendingStart)
+    // A recording not cut yet is decoded ahead too: if it ends in this pause, its decode is the text.
+    if (state.ended || state.failed || state.ahead || state.closedUpTo != state.pendingStart)
         return std::nullopt;
     return state.segmenter.cutIfEndedNow();
 }
@@ -288,7 +288,9 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     decoder.reset();
     readNewSamples(*state);
     state->ended = true;
-    if (state->cuts == 0 || state->failed)
+    // A recording never cut is decoded whole, unless it ends in the pause its decode ahead reached.
+    const bool endsWhereDecodedAhead = state->ahead && state->ahead->end == state->segmenter.cutIfEndedNow();
+    if (state->failed || (state->cuts == 0 && !endsWhereDecodedAhead))
         co_return std::nullopt;
     // The parts closed before are decoded first, one at a time as ever.
     auto pendingDrained = drained(state);

@@ -52,9 +52,10 @@ public:
 
     /// The recording has ended and its file is complete: decodes the part still open (or takes its
     /// decode ahead, waiting for it if it still runs), waits for the others and joins their texts in order into one
-    /// transcript, its segments timed from the start of the recording. None when the recording was never cut (it is
-    /// decoded whole, as before), when a part failed or was cancelled, or when the parts heard nothing: the caller then
-    /// decodes the whole file. Survives the decoder's destruction (it then gives none).
+    /// transcript, its segments timed from the start of the recording. None when the recording was never cut and does
+    /// not end in the pause it was decoded ahead to (it is decoded whole, as before), when a part failed or was
+    /// cancelled, or when the parts heard nothing: the caller then decodes the whole file. Survives the decoder's
+    /// destruction (it then gives none).
     static QCoro::Task<std::optional<LocalTranscription>> finish(std::shared_ptr<LocalPartDecoder> decoder);
 
 private:

@@ -284,13 +284,31 @@ private Q_SLOTS:
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
+    // Too short to be cut, it is still decoded in its last pause: at the release only the text is left.
+    void aRecordingNeverCutIsDecodedAheadInItsLastPause()
+    {
+        Rig rig;
+        rig.backend->addDecode(saying(QStringLiteral("short one")));
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPolling());
+        recording.append(2.0);
+        recording.append(-0.4);
+        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 1);
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QCOMPARE(decoder ? decoder->cutCount() : 0, 0);
+        QVERIFY(heard);
+        QCOMPARE(heard->text, QStringLiteral("short one"));
+        QCOMPARE(rig.backend->decodeCount(), 1);
+        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
     void whatCannotBeJoinedIsLeftToTheWholeDecode_data()
     {
         QTest::addColumn<QList<double>>("stretches");
         QTest::addColumn<QStringList>("decodes"); // "!" fails, "" hears nothing
         QTest::addColumn<int>("decodesMade");
 
-        QTest::newRow("never cut: decoded whole, nothing decoded before")
+        QTest::newRow("never cut, ends in speech: decoded whole")
             << QList<double> {2.0, -0.8, 1.0} << QStringList {} << 0;
         QTest::newRow("a part failed") << QList<double> {3.5, -0.8, 1.0}
                                        << QStringList {QStringLiteral("!"), QStringLiteral("rest")} << 1;

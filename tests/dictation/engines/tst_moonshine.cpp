@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +19,7 @@
 #include "dictation/engines/SpeechSegments.h"
 #include "dictation/engines/TranscriptSeam.h"
 #include "support/LoggedText.h"
+#include "support/SpokenSpeech.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 #include "support/TestCoro.h"
@@ -121,47 +121,6 @@ QList<Sample> librivox()
 QString joined(const QList<RecognitionResult> &results)
 {
     return results.isEmpty() ? QString() : results.first().text;
-}
-
-// What espeak-ng says, as 16 kHz mono PCM (it speaks at 22,050 Hz); empty when it cannot speak.
-QByteArray spoken(const QString &voice, int wordsPerMinute, const QString &text)
-{
-    QProcess espeak;
-    espeak.start(QStringLiteral("espeak-ng"),
-        {QStringLiteral("-v"), voice, QStringLiteral("-s"), QString::number(wordsPerMinute), QStringLiteral("--stdout"),
-            text});
-    if (!espeak.waitForFinished(20000) || espeak.exitCode() != 0)
-        return {};
-    const QByteArray wav = espeak.readAllStandardOutput();
-    if (wav.size() <= 44)
-        return {};
-    const auto *in = reinterpret_cast<const qint16 *>(wav.constData() + 44);
-    const qsizetype inCount = (wav.size() - 44) / 2;
-    const qsizetype outCount = inCount * 16000 / 22050;
-    QByteArray pcm(outCount * 2, Qt::Uninitialized);
-    auto *out = reinterpret_cast<qint16 *>(pcm.data());
-    for (qsizetype i = 0; i < outCount; ++i) {
-        const double at = double(i) * 22050.0 / 16000.0;
-        const qsizetype j = std::min<qsizetype>(qsizetype(at), inCount - 2);
-        const double f = at - double(j);
-        out[i] = qint16(std::lround(in[j] * (1 - f) + in[j + 1] * f));
-    }
-    return pcm;
-}
-
-// Quiet of `seconds`.
-QByteArray quiet(double seconds)
-{
-    return QByteArray(qsizetype(16000 * seconds) * 2, '\0');
-}
-
-// A room's hiss of about one step either way, as a microphone hears between words.
-void dither(QByteArray &pcm)
-{
-    auto *samples = reinterpret_cast<qint16 *>(pcm.data());
-    std::minstd_rand noise(7);
-    for (qsizetype i = 0; i < pcm.size() / 2; ++i)
-        samples[i] = qint16(std::clamp(int(samples[i]) + int(noise() % 3) - 1, -32768, 32767));
 }
 
 } // namespace
@@ -341,13 +300,13 @@ private Q_SLOTS:
             double pauseAfter;
         };
         const auto say = [](const QString &voice, int rate, const QList<Said> &said) {
-            QByteArray pcm = quiet(0.3);
+            QByteArray pcm = murmela::test::quietPcm(0.3);
             QStringList sentences;
             for (const Said &part : said) {
-                pcm += spoken(voice, rate, part.text) + quiet(part.pauseAfter);
+                pcm += murmela::test::spokenPcm(voice, rate, part.text) + murmela::test::quietPcm(part.pauseAfter);
                 sentences += part.text;
             }
-            dither(pcm);
+            murmela::test::addRoomHiss(pcm);
             return std::pair {pcm, sentences};
         };
         const std::pair<const char *, std::pair<QByteArray, QStringList>> rows[] = {
