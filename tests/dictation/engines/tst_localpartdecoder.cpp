@@ -62,6 +62,7 @@ LocalPartDecoder::Settings fastPolling()
 {
     LocalPartDecoder::Settings settings;
     settings.cuts.pauseSamples = 16000 * 6 / 10;
+    settings.cuts.minimumPartSamples = 16000 * 3;
     settings.pollInterval = 5ms;
     return settings;
 }

@@ -346,8 +346,9 @@ private Q_SLOTS:
         const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
         for (size_t i = 0; i < samples.size(); ++i)
             samples[i] = float(raw[i]) / 32768.0f;
-        // Cut as a dictation is: at its pauses while it records, and the last part at the release.
-        murmela::PauseSegmenter segmenter;
+        // Cut as a dictation is, at its pauses while it records and the last part at the release,
+        // into parts as short as a cut ever made (3 s), the hardest for the model.
+        murmela::PauseSegmenter segmenter({.windowSamples = 480, .pauseSamples = 8000, .minimumPartSamples = 48000});
         std::vector<std::size_t> cuts = segmenter.feed(samples.data(), samples.size());
         if (const std::optional<std::size_t> closing = segmenter.cutIfEndedNow())
             cuts.push_back(*closing);
