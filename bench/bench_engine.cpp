@@ -685,6 +685,7 @@ Unseen unseenDictation(const char *voice, int rate, int seconds)
     return dictation;
 }
 
+// The application's cuts; BENCH_MINPART=seconds measures another shortest part.
 murmela::PauseSegmenter::Settings segmenterSettings()
 {
     murmela::PauseSegmenter::Settings settings;
@@ -779,8 +780,6 @@ void moonshineUnseen(benchmark::State &state)
                         figures.partsErrors += editDistance(dictation.reference, words(inParts));
                         figures.parts += parts;
                         figures.wholeErrors += editDistance(dictation.reference, words(whole));
-                        if (qEnvironmentVariableIsSet("BENCH_SHOW"))
-                            std::printf("P: %s\nW: %s\n", qPrintable(inParts), qPrintable(whole));
                     }
                     figures.releaseMs[r]
                         = std::max(figures.releaseMs[r], releaseToText(engine, released, kReleasePoints[r]));
