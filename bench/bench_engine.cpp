@@ -621,6 +621,7 @@ struct DictationFigures
 {
     int seconds = 0;
     qsizetype words = 0, wholeErrors = 0, partsErrors = 0;
+    qsizetype earlyErrors = 0; // in parts, let go 0.1 s after the last word
     int parts = 0;
     double releaseMs[4] = {0, 0, 0, 0}; // the worst of the voices, per release point
 };
@@ -694,53 +695,87 @@ murmela::PauseSegmenter::Settings segmenterSettings()
     return settings;
 }
 
+// Where the part decoder closes a recording let go at the end of its samples: the ends of its
+// parts in order. The last part closes in the pause the recording ends in; a recording that ends
+// in speech is split where its last part was last decoded ahead to (a pause that reached a quarter
+// second since the last cut), if it was; one never cut nor decoded ahead is decoded whole.
+struct PartPlan
+{
+    std::vector<size_t> ends;
+    bool endsInPause = false;
+    std::optional<size_t> split;
+};
+
+PartPlan planParts(const std::vector<float> &samples)
+{
+    murmela::PauseSegmenter segmenter(segmenterSettings());
+    PartPlan plan;
+    std::optional<size_t> decodedAhead;
+    for (size_t at = 0; at < samples.size(); at += 480) {
+        for (const size_t cut : segmenter.feed(samples.data() + at, std::min<size_t>(480, samples.size() - at))) {
+            plan.ends.push_back(cut);
+            decodedAhead.reset();
+        }
+        if (const std::optional<size_t> ahead = segmenter.cutIfEndedNow())
+            decodedAhead = ahead;
+    }
+    if (const std::optional<size_t> closing = segmenter.cutIfEndedNow()) {
+        plan.ends.push_back(*closing);
+        plan.endsInPause = true;
+        return plan;
+    }
+    if (decodedAhead) {
+        plan.split = decodedAhead;
+        plan.ends.push_back(*decodedAhead);
+    }
+    plan.ends.push_back(samples.size());
+    return plan;
+}
+
 // The text of `pcm` decoded in the parts a dictation is cut into, up to a release at its end.
 QString decodedInParts(LocalEngine &engine, const QByteArray &pcm, int *parts)
 {
-    const std::vector<float> samples = levelsOf(pcm);
-    murmela::PauseSegmenter segmenter(segmenterSettings());
-    std::vector<size_t> cuts = segmenter.feed(samples.data(), samples.size());
-    if (cuts.empty())
-        cuts.push_back(samples.size());
-    else if (const std::optional<size_t> closing = segmenter.cutIfEndedNow())
-        cuts.push_back(*closing);
-    else if (segmenter.soundSinceCut())
-        cuts.push_back(samples.size());
+    const PartPlan plan = planParts(levelsOf(pcm));
     QString text;
     size_t begin = 0;
-    for (const size_t end : cuts) {
+    for (const size_t end : plan.ends) {
         text = murmela::joinAtSeam(
             text, transcribeText(engine, pcm.mid(qsizetype(begin * 2), qsizetype((end - begin) * 2))));
         begin = end;
     }
-    *parts = int(cuts.size());
+    *parts = int(plan.ends.size());
     return text;
 }
 
 // What is left to decode when the key is let go at the end of `pcm`, `afterWord` seconds after
 // the last word, by the rules the part decoder keeps: the parts closed before are decoded (the
 // decode keeps up with speech); a last part whose pause reached a quarter second was decoded ahead
-// from then on; a recording never cut and ending in speech is decoded whole at release; any other
-// last part is decoded from 0.1 s before its first sound at release.
+// from then on; a last part split where it was decoded ahead has only the speech after the split
+// left (and what is left of that decode ahead); one never cut nor decoded ahead is decoded whole;
+// any other last part is decoded from 0.1 s before its first sound.
 double releaseToText(LocalEngine &engine, const QByteArray &pcm, double afterWord)
 {
     const std::vector<float> samples = levelsOf(pcm);
-    murmela::PauseSegmenter segmenter(segmenterSettings());
-    const std::vector<size_t> cuts = segmenter.feed(samples.data(), samples.size());
-    const size_t lastCut = cuts.empty() ? 0 : cuts.back();
-    double ms = 0;
-    if (const std::optional<size_t> closing = segmenter.cutIfEndedNow()) {
-        transcribeText(engine, pcm.mid(qsizetype(lastCut * 2), qsizetype((*closing - lastCut) * 2)), &ms);
-        return std::max(0.0, ms - (afterWord - 0.25) * 1000);
-    }
-    if (cuts.empty()) {
-        transcribeText(engine, pcm, &ms);
+    const PartPlan plan = planParts(samples);
+    const auto decodeMs = [&](size_t begin, size_t end) {
+        double ms = 0;
+        transcribeText(engine, pcm.mid(qsizetype(begin * 2), qsizetype((end - begin) * 2)), &ms);
         return ms;
+    };
+    const size_t partBegin
+        = plan.ends.size() > (plan.split ? 2u : 1u) ? plan.ends[plan.ends.size() - (plan.split ? 3 : 2)] : 0;
+    if (plan.endsInPause)
+        return std::max(0.0, decodeMs(partBegin, plan.ends.back()) - (afterWord - 0.25) * 1000);
+    if (plan.split) {
+        const double sinceSplit = double(samples.size() - *plan.split) / kRate * 1000;
+        return decodeMs(*plan.split, samples.size()) + std::max(0.0, decodeMs(partBegin, *plan.split) - sinceSplit);
     }
-    const size_t sound = segmenter.soundSinceCut().value_or(cuts.back());
-    const size_t from = std::max(cuts.back(), sound > 1600 ? sound - 1600 : 0);
-    transcribeText(engine, pcm.mid(qsizetype(from * 2)), &ms);
-    return ms;
+    if (plan.ends.size() == 1)
+        return decodeMs(0, samples.size());
+    murmela::PauseSegmenter segmenter(segmenterSettings());
+    segmenter.feed(samples.data(), samples.size());
+    const size_t sound = segmenter.soundSinceCut().value_or(partBegin);
+    return decodeMs(std::max(partBegin, sound > 1600 ? sound - 1600 : 0), samples.size());
 }
 
 void moonshineUnseen(benchmark::State &state)
@@ -773,6 +808,11 @@ void moonshineUnseen(benchmark::State &state)
                 for (size_t r = 0; r < std::size(kReleasePoints); ++r) {
                     QByteArray released = dictation.pcm + murmela::test::quietPcm(kReleasePoints[r]);
                     murmela::test::addRoomHiss(released);
+                    if (kReleasePoints[r] == 0.1) {
+                        int parts = 0;
+                        figures.earlyErrors
+                            += editDistance(dictation.reference, words(decodedInParts(engine, released, &parts)));
+                    }
                     if (kReleasePoints[r] == 0.5) {
                         int parts = 0;
                         const QString inParts = decodedInParts(engine, released, &parts);
@@ -810,10 +850,12 @@ void printUnseen()
         100.0 * double(g_unseen.cut) / double(std::max<qsizetype>(1, g_unseen.words)), (long long)g_unseen.words);
     for (const DictationFigures &figures : g_dictations) {
         std::printf(
-            "  %2d s dictations: whole WER %5.1f %%, in %2d parts WER %5.1f %% (%lld words); release to text "
-            "(decode left, worst voice) at 0.1/0.25/0.5/1 s after the last word: %4.0f / %4.0f / %4.0f / %4.0f ms\n",
+            "  %2d s dictations: whole WER %5.1f %%, in %2d parts WER %5.1f %% (let go at 0.1 s: %5.1f %%) (%lld "
+            "words); release to text (decode left, worst voice) at 0.1/0.25/0.5/1 s after the last word: %4.0f / "
+            "%4.0f / %4.0f / %4.0f ms\n",
             figures.seconds, 100.0 * double(figures.wholeErrors) / double(std::max<qsizetype>(1, figures.words)),
             figures.parts, 100.0 * double(figures.partsErrors) / double(std::max<qsizetype>(1, figures.words)),
+            100.0 * double(figures.earlyErrors) / double(std::max<qsizetype>(1, figures.words)),
             (long long)figures.words, figures.releaseMs[0], figures.releaseMs[1], figures.releaseMs[2],
             figures.releaseMs[3]);
     }

@@ -219,8 +219,8 @@ private Q_SLOTS:
 
     // Once the pause after a part reaches where its cut would lie, the part is decoded up to there
     // while the user may still go on: that decode is the part's when the recording ends in the
-    // pause (waited for if it still runs) or the pause grows into the cut, and it is dropped for
-    // a decode at release when a sound follows.
+    // pause (waited for if it still runs) or the pause grows into the cut; when a sound follows,
+    // the part is split where it was decoded to, should the recording end in speech.
     void theOpenPartIsDecodedAheadInItsPause_data()
     {
         QTest::addColumn<QList<double>>("after"); // what is recorded after half a pause
@@ -238,11 +238,12 @@ private Q_SLOTS:
         // The quiet after the last cut holds nothing to decode.
         QTest::newRow("the pause grows into a cut and the recording ends in it")
             << QList<double> {-0.5, -1.0} << false << QStringLiteral("one two") << 2 << 3810;
-        // The second part starts where the first was cut, 0.3 s into its pause; decoded at
-        // release, 0.1 s before its first sound.
-        QTest::newRow("a sound follows") << QList<double> {1.0} << false << QStringLiteral("one three") << 3 << 4190;
+        // The decode ahead splits the part where it ended: only the speech after it is decoded at
+        // the release.
+        QTest::newRow("a sound follows") << QList<double> {1.0} << false << QStringLiteral("one two three") << 3
+                                         << 3810;
         QTest::newRow("a sound follows while the decode ahead runs")
-            << QList<double> {1.0} << true << QStringLiteral("one three") << 3 << 4190;
+            << QList<double> {1.0} << true << QStringLiteral("one two three") << 3 << 3810;
     }
 
     void theOpenPartIsDecodedAheadInItsPause()
@@ -268,10 +269,6 @@ private Q_SLOTS:
             QTRY_COMPARE(rig.backend->finishedDecodeCount(), 2);
         for (const double seconds : after)
             recording.append(seconds);
-        if (aheadRuns && !after.isEmpty()) {
-            // The sound made it stale: it is stopped, not waited for.
-            QTRY_COMPARE(rig.backend->finishedDecodeCount(), 2);
-        }
         if (after.size() > 1)
             QTRY_COMPARE(decoder->cutCount(), 2);
         // A decode still running at the release ends while the release waits for it.
