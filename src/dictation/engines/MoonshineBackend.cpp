@@ -108,7 +108,7 @@ public:
         RecognitionResult result;
         for (const SampleRange &range :
             splitAtPauses(samples.data(), samples.size(), kMaxSegmentSamples, kPauseWindowSamples)) {
-            const QString text = decodeHeard(samples, pcm, range, kMaxSplits, stop);
+            const QString text = decodeHeard(samples, pcm, range, stop);
             if (text.isEmpty())
                 continue;
             result.text = joinAtSeam(result.text, text);
@@ -164,41 +164,21 @@ private:
         m_headSize = shape[3];
     }
 
-    // The text of the sound in `range`. The model may end its output at a pause, before the
-    // speech ends: a text too short for the speech it was given is decoded again in two halves,
-    // cut in the longest quiet inside, and the longer reading is kept.
+    // The text of the sound in `range`, kept whole (decodeWholly).
     QString decodeHeard(const std::vector<float> &samples, const std::vector<std::int16_t> &pcm, SampleRange range,
-        int splits, const std::stop_token &stop)
+        const std::stop_token &stop)
     {
-        const SoundLayout layout
-            = layOutSound(samples.data() + range.begin, range.end - range.begin, kLevelWindowSamples, kMarginSamples);
-        if (layout.sound.end == layout.sound.begin)
-            return {};
-        // Long silence before the words makes the model end at once, and none at all costs it the
-        // first words: every stretch gets the same lead of quiet, its own where it has it.
-        const std::size_t soundBegin = range.begin + layout.sound.begin;
-        const std::size_t begin = soundBegin - std::min(kLeadInSamples, layout.sound.begin);
-        const std::size_t end = std::min(range.end, range.begin + layout.sound.end + kMarginSamples);
-        const QString text = decodeSegment(samples.data() + begin, end - begin, kLeadInSamples - (soundBegin - begin),
-            ClosingSilence::missing(pcm.data() + begin, end - begin, kSampleRate), stop);
-        if (splits == 0 || !layout.longestQuiet || heardAll(text, layout.soundSamples))
-            return text;
-        const std::size_t cut = range.begin + (layout.longestQuiet->begin + layout.longestQuiet->end) / 2;
-        const QString first = decodeHeard(samples, pcm, {range.begin, cut}, splits - 1, stop);
-        const QString second = decodeHeard(samples, pcm, {cut, range.end}, splits - 1, stop);
-        const QString halves = joinAtSeam(first, second);
-        return letters(halves) > letters(text) ? halves : text;
-    }
-
-    static qsizetype letters(const QString &text)
-    {
-        return std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLetterOrNumber(); });
-    }
-
-    // Whether `text` is long enough for `soundSamples` of speech: even slow speech says more.
-    static bool heardAll(const QString &text, std::size_t soundSamples)
-    {
-        return double(letters(text)) >= kMinLettersPerSecond * double(soundSamples) / kSampleRate;
+        return decodeWholly(samples.data(), range, kLevelWindowSamples, kMarginSamples, kMinLettersPerSecond,
+            kMaxSplits, [&](SampleRange stretch, const SoundLayout &layout) {
+                // Long silence before the words makes the model end at once, and none at all costs
+                // it the first words: every stretch gets the same lead of quiet, its own where it
+                // has it.
+                const std::size_t soundBegin = stretch.begin + layout.sound.begin;
+                const std::size_t begin = soundBegin - std::min(kLeadInSamples, layout.sound.begin);
+                const std::size_t end = std::min(stretch.end, stretch.begin + layout.sound.end + kMarginSamples);
+                return decodeSegment(samples.data() + begin, end - begin, kLeadInSamples - (soundBegin - begin),
+                    ClosingSilence::missing(pcm.data() + begin, end - begin, kSampleRate), stop);
+            });
     }
 
     QString decodeSegment(

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "dictation/engines/TranscriptSeam.h"
+
 namespace murmela {
 
 namespace {
@@ -139,6 +141,31 @@ SoundLayout layOutSound(const float *samples, std::size_t count, std::size_t win
         layout.soundSamples += lastEnd - begin;
     }
     return layout;
+}
+
+QString decodeWholly(const float *samples, SampleRange range, std::size_t windowSamples, std::size_t marginSamples,
+    double minLettersPerSecond, int splits,
+    const std::function<QString(SampleRange range, const SoundLayout &layout)> &decode)
+{
+    const SoundLayout layout
+        = layOutSound(samples + range.begin, range.end - range.begin, windowSamples, marginSamples);
+    if (layout.sound.end == layout.sound.begin)
+        return {};
+    const QString text = decode(range, layout);
+    const auto letters = [](const QString &heard) {
+        return std::count_if(heard.begin(), heard.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    };
+    constexpr double kRate = 16000;
+    if (splits <= 0 || !layout.longestQuiet
+        || double(letters(text)) >= minLettersPerSecond * double(layout.soundSamples) / kRate)
+        return text;
+    const std::size_t cut = range.begin + (layout.longestQuiet->begin + layout.longestQuiet->end) / 2;
+    const QString first = decodeWholly(
+        samples, {range.begin, cut}, windowSamples, marginSamples, minLettersPerSecond, splits - 1, decode);
+    const QString second = decodeWholly(
+        samples, {cut, range.end}, windowSamples, marginSamples, minLettersPerSecond, splits - 1, decode);
+    const QString halves = joinAtSeam(first, second);
+    return letters(halves) > letters(text) ? halves : text;
 }
 
 } // namespace murmela

@@ -477,6 +477,54 @@ private Q_SLOTS:
         }
     }
 
+    // A model that ends its output at the first pause it meets: what follows is decoded again.
+    void aTextThatStopsShortIsDecodedAgainInHalves_data()
+    {
+        QTest::addColumn<bool>("stopsAtPauses");
+        QTest::addColumn<int>("decodes");
+        // Split at the longer pause, then the first half at the other.
+        QTest::newRow("stops at the first pause") << true << 5;
+        QTest::newRow("hears everything") << false << 1;
+    }
+    void aTextThatStopsShortIsDecodedAgainInHalves()
+    {
+        QFETCH(bool, stopsAtPauses);
+        QFETCH(int, decodes);
+        // Three sounds of 2 s, the first pause the shorter: 0.6 s and 1.2 s, 0.3 s of quiet around.
+        const double layout[] = {-0.3, 2.0, -0.6, 2.0, -1.2, 2.0, -0.3};
+        const QStringList said {QStringLiteral("Please lock the back door tonight,"),
+            QStringLiteral("We leave early in the morning."), QStringLiteral("Then the whole family drives north.")};
+        std::vector<float> samples;
+        std::vector<SampleRange> sounds;
+        for (const double seconds : layout) {
+            const std::size_t begin = samples.size();
+            samples.resize(begin + std::size_t(std::abs(seconds) * 16000), 0.0f);
+            if (seconds > 0) {
+                for (std::size_t i = begin; i < samples.size(); ++i)
+                    samples[i] = 0.3f * float(std::sin(double(i) * 0.2));
+                sounds.push_back({begin, samples.size()});
+            }
+        }
+        int calls = 0;
+        const auto decode = [&](SampleRange range, const murmela::SoundLayout &) {
+            ++calls;
+            QString text;
+            for (std::size_t i = 0; i < sounds.size(); ++i) {
+                if (sounds[i].begin >= range.begin && sounds[i].end <= range.end) {
+                    text = murmela::joinAtSeam(text, said[qsizetype(i)]);
+                    if (stopsAtPauses)
+                        break;
+                }
+            }
+            return text;
+        };
+        // Nine letters a second of sound: a sentence heard for 6 s of speech is too short.
+        QCOMPARE(murmela::decodeWholly(samples.data(), {0, samples.size()}, 480, 4000, 9.0, 3, decode),
+            QStringLiteral("Please lock the back door tonight, we leave early in the morning. Then the whole family "
+                           "drives north."));
+        QCOMPARE(calls, decodes);
+    }
+
     void trimSilence_data()
     {
         QTest::addColumn<QList<float>>("levels"); // one level a window of ten samples
