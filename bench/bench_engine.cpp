@@ -42,6 +42,8 @@
 #include "dictation/engines/MoonshineBackend.h"
 #include "dictation/engines/PauseSegmenter.h"
 #include "dictation/engines/PocketSphinxBackend.h"
+#include "dictation/engines/TranscriptSeam.h"
+#include "support/SpokenSpeech.h"
 #include "support/TestCoro.h"
 
 namespace {
@@ -587,6 +589,280 @@ void printInParts()
     }
 }
 
+// Unseen speech: espeak-ng's voices, made at the start of the run.
+struct Unseen
+{
+    QString voice;
+    QByteArray pcm;
+    QStringList reference;
+};
+
+const QStringList kUnseenSentences {QStringLiteral("The train to the coast leaves at nine."),
+    QStringLiteral("Bring a warm coat and some water."), QStringLiteral("We will be back before the sun goes down."),
+    QStringLiteral("Please send the report to the whole team."),
+    QStringLiteral("They need the numbers for the meeting tomorrow."),
+    QStringLiteral("Remember to lock the back window when you go out."),
+    QStringLiteral("He spent the whole afternoon fixing the kitchen drawer."),
+    QStringLiteral("The library closes early on public holidays."),
+    QStringLiteral("My brother planted three apple trees last spring."),
+    QStringLiteral("Could you move the meeting to Thursday afternoon?"),
+    QStringLiteral("The children painted a picture of the old bridge."),
+    QStringLiteral("She left her umbrella on the bus again.")};
+const std::pair<const char *, int> kUnseenVoices[] = {{"en-us", 165}, {"en-gb", 155}, {"en-us+f3", 175}};
+const double kUnseenPauses[] = {0.35, 0.55, 0.8, 1.0, 0.45, 0.7};
+const double kReleasePoints[] = {0.1, 0.25, 0.5, 1.0};
+
+struct UnseenFigures
+{
+    qsizetype words = 0;
+    qsizetype padded = 0, cut = 0; // errors of the sentences alone
+};
+struct DictationFigures
+{
+    int seconds = 0;
+    qsizetype words = 0, wholeErrors = 0, partsErrors = 0;
+    qsizetype earlyErrors = 0; // in parts, let go 0.1 s after the last word
+    int parts = 0;
+    double releaseMs[4] = {0, 0, 0, 0}; // the worst of the voices, per release point
+};
+UnseenFigures g_unseen;
+std::vector<DictationFigures> g_dictations;
+double g_runOnMs = 0;
+double g_runOnSeconds = 0;
+
+QString transcribeText(LocalEngine &engine, const QByteArray &pcm, double *milliseconds = nullptr)
+{
+    static int count = 0;
+    const QString path = g_partsFolder + QStringLiteral("/unseen-%1.wav").arg(++count);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(murmela::AudioRecorder::wavHeader(quint32(pcm.size())) + pcm);
+    file.close();
+    QString text;
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        text = runTask(engine.transcribeWithSegments(path, std::nullopt)).text;
+    } catch (const std::exception &) {
+    }
+    if (milliseconds)
+        *milliseconds = double(timer.nsecsElapsed()) / 1e6;
+    QFile::remove(path);
+    return text;
+}
+
+std::vector<float> levelsOf(const QByteArray &pcm)
+{
+    std::vector<float> samples(size_t(pcm.size() / 2));
+    const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(raw[i]) / 32768.0f;
+    return samples;
+}
+
+// A dictation of at least `seconds` in `voice`: the sentences in turn with the pauses in turn, and
+// every fourth a sentence with a pause inside it. Ends on its last word.
+Unseen unseenDictation(const char *voice, int rate, int seconds)
+{
+    Unseen dictation {QString::fromLatin1(voice), murmela::test::quietPcm(0.3), {}};
+    dictation.pcm.reserve(seconds * 32000 + 320000);
+    for (int i = 0; dictation.pcm.size() < seconds * 32000; ++i) {
+        if (i > 0)
+            dictation.pcm += murmela::test::quietPcm(kUnseenPauses[i % 6]);
+        if (i % 4 == 3) {
+            dictation.pcm += murmela::test::spokenPcm(
+                                 dictation.voice, rate, QStringLiteral("If the weather holds in the morning"))
+                + murmela::test::quietPcm(0.6)
+                + murmela::test::spokenPcm(
+                    dictation.voice, rate, QStringLiteral("we should call a taxi to the hotel."));
+            dictation.reference
+                += words(QStringLiteral("if the weather holds in the morning we should call a taxi to the hotel"));
+            continue;
+        }
+        const QString &sentence = kUnseenSentences[i % kUnseenSentences.size()];
+        dictation.pcm += murmela::test::cutToSound(murmela::test::spokenPcm(dictation.voice, rate, sentence));
+        dictation.reference += words(sentence);
+    }
+    return dictation;
+}
+
+// The application's cuts; BENCH_MINPART=seconds measures another shortest part.
+murmela::PauseSegmenter::Settings segmenterSettings()
+{
+    murmela::PauseSegmenter::Settings settings;
+    if (qEnvironmentVariableIsSet("BENCH_MINPART"))
+        settings.minimumPartSamples = size_t(qEnvironmentVariableIntValue("BENCH_MINPART")) * 16000;
+    return settings;
+}
+
+// Where the part decoder closes a recording let go at the end of its samples: the ends of its
+// parts in order. The last part closes in the pause the recording ends in; a recording that ends
+// in speech is split where its last part was last decoded ahead to (a pause that reached a quarter
+// second since the last cut), if it was; one never cut nor decoded ahead is decoded whole.
+struct PartPlan
+{
+    std::vector<size_t> ends;
+    bool endsInPause = false;
+    std::optional<size_t> split;
+};
+
+PartPlan planParts(const std::vector<float> &samples)
+{
+    murmela::PauseSegmenter segmenter(segmenterSettings());
+    PartPlan plan;
+    std::optional<size_t> decodedAhead;
+    for (size_t at = 0; at < samples.size(); at += 480) {
+        for (const size_t cut : segmenter.feed(samples.data() + at, std::min<size_t>(480, samples.size() - at))) {
+            plan.ends.push_back(cut);
+            decodedAhead.reset();
+        }
+        if (const std::optional<size_t> ahead = segmenter.cutIfEndedNow())
+            decodedAhead = ahead;
+    }
+    if (const std::optional<size_t> closing = segmenter.cutIfEndedNow()) {
+        plan.ends.push_back(*closing);
+        plan.endsInPause = true;
+        return plan;
+    }
+    if (decodedAhead) {
+        plan.split = decodedAhead;
+        plan.ends.push_back(*decodedAhead);
+    }
+    plan.ends.push_back(samples.size());
+    return plan;
+}
+
+// The text of `pcm` decoded in the parts a dictation is cut into, up to a release at its end.
+QString decodedInParts(LocalEngine &engine, const QByteArray &pcm, int *parts)
+{
+    const PartPlan plan = planParts(levelsOf(pcm));
+    QString text;
+    size_t begin = 0;
+    for (const size_t end : plan.ends) {
+        text = murmela::joinAtSeam(
+            text, transcribeText(engine, pcm.mid(qsizetype(begin * 2), qsizetype((end - begin) * 2))));
+        begin = end;
+    }
+    *parts = int(plan.ends.size());
+    return text;
+}
+
+// What is left to decode when the key is let go at the end of `pcm`, `afterWord` seconds after
+// the last word, by the rules the part decoder keeps: the parts closed before are decoded (the
+// decode keeps up with speech); a last part whose pause reached a quarter second was decoded ahead
+// from then on; a last part split where it was decoded ahead has only the speech after the split
+// left (and what is left of that decode ahead); one never cut nor decoded ahead is decoded whole;
+// any other last part is decoded from 0.1 s before its first sound.
+double releaseToText(LocalEngine &engine, const QByteArray &pcm, double afterWord)
+{
+    const std::vector<float> samples = levelsOf(pcm);
+    const PartPlan plan = planParts(samples);
+    const auto decodeMs = [&](size_t begin, size_t end) {
+        double ms = 0;
+        transcribeText(engine, pcm.mid(qsizetype(begin * 2), qsizetype((end - begin) * 2)), &ms);
+        return ms;
+    };
+    const size_t partBegin
+        = plan.ends.size() > (plan.split ? 2u : 1u) ? plan.ends[plan.ends.size() - (plan.split ? 3 : 2)] : 0;
+    if (plan.endsInPause)
+        return std::max(0.0, decodeMs(partBegin, plan.ends.back()) - (afterWord - 0.25) * 1000);
+    if (plan.split) {
+        const double sinceSplit = double(samples.size() - *plan.split) / kRate * 1000;
+        return decodeMs(*plan.split, samples.size()) + std::max(0.0, decodeMs(partBegin, *plan.split) - sinceSplit);
+    }
+    if (plan.ends.size() == 1)
+        return decodeMs(0, samples.size());
+    murmela::PauseSegmenter segmenter(segmenterSettings());
+    segmenter.feed(samples.data(), samples.size());
+    const size_t sound = segmenter.soundSinceCut().value_or(partBegin);
+    return decodeMs(std::max(partBegin, sound > 1600 ? sound - 1600 : 0), samples.size());
+}
+
+void moonshineUnseen(benchmark::State &state)
+{
+    LocalEngine engine(moonshine());
+    runTask(engine.prepare(LocalEngine::kModelIdentifier));
+    for (auto _ : state) {
+        g_unseen = {};
+        g_dictations.clear();
+        // Each sentence alone: padded with half a second of a room's quiet, and cut at its first
+        // and last samples.
+        for (const auto &[voice, rate] : kUnseenVoices) {
+            for (const QString &sentence : kUnseenSentences) {
+                const QByteArray speech
+                    = murmela::test::cutToSound(murmela::test::spokenPcm(QString::fromLatin1(voice), rate, sentence));
+                QByteArray padded = murmela::test::quietPcm(0.5) + speech + murmela::test::quietPcm(0.5);
+                murmela::test::addRoomHiss(padded);
+                const QStringList reference = words(sentence);
+                g_unseen.words += reference.size();
+                g_unseen.padded += editDistance(reference, words(transcribeText(engine, padded)));
+                g_unseen.cut += editDistance(reference, words(transcribeText(engine, speech)));
+            }
+        }
+        for (const int seconds : {10, 30, 60}) {
+            DictationFigures figures;
+            figures.seconds = seconds;
+            for (const auto &[voice, rate] : kUnseenVoices) {
+                Unseen dictation = unseenDictation(voice, rate, seconds);
+                figures.words += dictation.reference.size();
+                for (size_t r = 0; r < std::size(kReleasePoints); ++r) {
+                    QByteArray released = dictation.pcm + murmela::test::quietPcm(kReleasePoints[r]);
+                    murmela::test::addRoomHiss(released);
+                    if (kReleasePoints[r] == 0.1) {
+                        int parts = 0;
+                        figures.earlyErrors
+                            += editDistance(dictation.reference, words(decodedInParts(engine, released, &parts)));
+                    }
+                    if (kReleasePoints[r] == 0.5) {
+                        int parts = 0;
+                        const QString inParts = decodedInParts(engine, released, &parts);
+                        const QString whole = transcribeText(engine, released);
+                        figures.partsErrors += editDistance(dictation.reference, words(inParts));
+                        figures.parts += parts;
+                        figures.wholeErrors += editDistance(dictation.reference, words(whole));
+                    }
+                    figures.releaseMs[r]
+                        = std::max(figures.releaseMs[r], releaseToText(engine, released, kReleasePoints[r]));
+                }
+            }
+            g_dictations.push_back(figures);
+        }
+        // Run-on speech: 30 s with no pause a cut could be made in.
+        QByteArray runOn;
+        QString text;
+        for (const QString &sentence : kUnseenSentences)
+            text += QString(sentence).remove(QRegularExpression(QStringLiteral("[.?]"))) + QStringLiteral(" and ");
+        runOn = murmela::test::cutToSound(murmela::test::spokenPcm(QStringLiteral("en-us"), 175, text))
+            + murmela::test::quietPcm(0.25);
+        murmela::test::addRoomHiss(runOn);
+        g_runOnSeconds = double(runOn.size()) / 32000.0;
+        g_runOnMs = releaseToText(engine, runOn, 0.25);
+    }
+}
+
+void printUnseen()
+{
+    std::printf(
+        "\nUnseen speech (espeak-ng: en-us, en-gb, en-us+f3; %zu sentences each):\n", size_t(kUnseenSentences.size()));
+    std::printf(
+        "  sentences alone: padded 0.5 s WER %5.1f %%, cut at first and last sample WER %5.1f %% (%lld words)\n",
+        100.0 * double(g_unseen.padded) / double(std::max<qsizetype>(1, g_unseen.words)),
+        100.0 * double(g_unseen.cut) / double(std::max<qsizetype>(1, g_unseen.words)), (long long)g_unseen.words);
+    for (const DictationFigures &figures : g_dictations) {
+        std::printf(
+            "  %2d s dictations: whole WER %5.1f %%, in %2d parts WER %5.1f %% (let go at 0.1 s: %5.1f %%) (%lld "
+            "words); release to text (decode left, worst voice) at 0.1/0.25/0.5/1 s after the last word: %4.0f / "
+            "%4.0f / %4.0f / %4.0f ms\n",
+            figures.seconds, 100.0 * double(figures.wholeErrors) / double(std::max<qsizetype>(1, figures.words)),
+            figures.parts, 100.0 * double(figures.partsErrors) / double(std::max<qsizetype>(1, figures.words)),
+            100.0 * double(figures.earlyErrors) / double(std::max<qsizetype>(1, figures.words)),
+            (long long)figures.words, figures.releaseMs[0], figures.releaseMs[1], figures.releaseMs[2],
+            figures.releaseMs[3]);
+    }
+    std::printf("  run-on speech %.0f s, released 0.25 s after the last word: %4.0f ms left to decode\n",
+        g_runOnSeconds, g_runOnMs);
+}
+
 // The peak is read after one model was loaded and used, as the application does, before the
 // repeated loads.
 BENCHMARK(moonshineWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -598,6 +874,7 @@ BENCHMARK(coldAgainstBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 BENCHMARK(moonshineCut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(engineCut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(moonshineInParts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(moonshineUnseen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
@@ -655,6 +932,7 @@ int main(int argc, char **argv)
         std::printf("engine cold / bare command    %.2f wall, %.2f processor  (aim: at most 1.10; WER no worse)\n",
             g_cold.seconds / g_bare.seconds, g_cold.cpuSeconds / g_bare.cpuSeconds);
     printInParts();
+    printUnseen();
     std::printf("peak memory: this process %ld MB (%ld MB before any engine), the bare command %ld MB\n",
         peakKilobytes(RUSAGE_SELF) / 1024, baseKilobytes / 1024, bareKilobytes / 1024);
     printCut("Moonshine tiny", g_cutHeard.value(0));

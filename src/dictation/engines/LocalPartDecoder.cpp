@@ -14,6 +14,7 @@
 #include "base/MurmelaLog.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/TranscriptSeam.h"
 
 namespace murmela {
 
@@ -32,6 +33,7 @@ struct LocalPartDecoder::Ahead
     std::size_t end = 0;
     std::stop_source stop;
     bool cut = false; // the part closed at `end`
+    bool overtaken = false; // speech went on after the pause
     bool decoded = false; // and `heard` is what it said
     LocalTranscription heard;
 };
@@ -66,7 +68,10 @@ struct LocalPartDecoder::State
     std::vector<Part> parts;
     bool failed = false;
     std::stop_source stop;
-    std::shared_ptr<Ahead> ahead; // running or decoded; none when a sound made it stale
+    std::shared_ptr<Ahead> ahead; // running, or decoded while its pause goes on
+    // The open part decoded ahead to a pause that speech went on after: a recording that ends in
+    // speech is split there, so that only what follows is left to decode at the release.
+    std::shared_ptr<Ahead> kept;
     std::shared_ptr<Latch> draining; // fired when the running drain has ended; none when idle
     QStringList files; // part files that exist now
 };
@@ -145,11 +150,15 @@ void LocalPartDecoder::readNewSamples(State &state)
         closeAt(state, cut);
         ++state.cuts;
     }
-    // Still the open part only while the pause it ends in goes on, or once it grew into a cut.
+    // Still the open part only while the pause it ends in goes on, or once it grew into a cut;
+    // when speech goes on, it is kept as a split for a release in speech.
     if (const std::shared_ptr<Ahead> ahead = state.ahead;
-        ahead && !ahead->cut && ahead->end != state.segmenter.cutIfEndedNow()) {
-        ahead->stop.request_stop();
-        state.ahead.reset();
+        ahead && !ahead->cut && !ahead->overtaken && ahead->end != state.segmenter.cutIfEndedNow()) {
+        ahead->overtaken = true;
+        if (ahead->decoded) {
+            state.kept = ahead;
+            state.ahead.reset();
+        }
     }
 }
 
@@ -162,8 +171,8 @@ void LocalPartDecoder::closeAt(State &state, std::size_t cut)
 
 std::optional<std::size_t> LocalPartDecoder::aheadWanted(const State &state)
 {
-    // A recording never cut is decoded whole, and so is not decoded ahead either.
-    if (state.ended || state.failed || state.cuts == 0 || state.ahead || state.closedUpTo != state.pendingStart)
+    // A recording not cut yet is decoded ahead too: if it ends in this pause, its decode is the text.
+    if (state.ended || state.failed || state.ahead || state.closedUpTo != state.pendingStart)
         return std::nullopt;
     return state.segmenter.cutIfEndedNow();
 }
@@ -210,6 +219,10 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
         if (state->ahead == ahead && !heard.failed) {
             ahead->decoded = true;
             ahead->heard = std::move(heard.transcription);
+            if (ahead->overtaken) {
+                state->kept = ahead;
+                state->ahead.reset();
+            }
         } else if (state->ahead == ahead) {
             state->ahead.reset();
         }
@@ -232,7 +245,7 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
         || file.write(AudioRecorder::wavHeader(quint32(pcm.size())) + pcm) != AudioRecorder::kHeaderSize + pcm.size()
         || !file.flush()) {
         MurmelaLog::error(QStringLiteral("LocalSTT part: the part could not be written"));
-        co_return Heard {.failed = true};
+        co_return Heard {.failed = true, .transcription = {}};
     }
     const QString path = file.fileName();
     file.close();
@@ -263,6 +276,7 @@ void LocalPartDecoder::closePart(State &state, std::size_t end, LocalTranscripti
     const std::size_t count = std::min(end - begin, state.pending.size());
     state.pending.erase(state.pending.begin(), state.pending.begin() + std::ptrdiff_t(count));
     state.pendingStart = end;
+    state.kept.reset();
     if (!heard.text.isEmpty())
         state.parts.push_back({begin, std::move(heard)});
 }
@@ -287,7 +301,10 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     decoder.reset();
     readNewSamples(*state);
     state->ended = true;
-    if (state->cuts == 0 || state->failed)
+    // A recording never cut is decoded whole, unless it ends in the pause its decode ahead reached.
+    const bool endsWhereDecodedAhead = state->ahead && state->ahead->end == state->segmenter.cutIfEndedNow();
+    const bool split = state->kept || (state->ahead && state->ahead->overtaken);
+    if (state->failed || (state->cuts == 0 && !endsWhereDecodedAhead && !split))
         co_return std::nullopt;
     // The parts closed before are decoded first, one at a time as ever.
     auto pendingDrained = drained(state);
@@ -299,10 +316,13 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
         // a part decoded ahead was (the quiet after it holds nothing to decode).
         closeAt(*state, *closing);
     } else if (const std::optional<std::size_t> sound = state->segmenter.soundSinceCut()) {
-        // It ends in speech: the part still open closes with the recording. The quiet before its
-        // first sound is what was left of the pause: only a little of it is kept, so that the one
-        // decode the user waits for has no more to do than it must (the engine puts its own
-        // silence before the words).
+        // It ends in speech: the part still open closes with the recording. Decoded ahead to a
+        // pause in it, it is split there and only the speech after that is decoded now. The
+        // quiet before its first sound is what was left of the pause: only a little of it is
+        // kept, so that the one decode the user waits for has no more to do than it must (the
+        // engine puts its own silence before the words).
+        if (const std::shared_ptr<Ahead> kept = state->kept; kept && kept->begin == state->pendingStart)
+            closePart(*state, kept->end, std::move(kept->heard));
         const std::size_t end = state->pendingStart + state->pending.size();
         const std::size_t from = *sound > kLeadSamples ? *sound - kLeadSamples : 0;
         if (from > state->pendingStart && from < end) {
@@ -318,9 +338,7 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
         co_return std::nullopt;
     LocalTranscription joined;
     for (const State::Part &part : state->parts) {
-        if (!joined.text.isEmpty())
-            joined.text += QLatin1Char(' ');
-        joined.text += part.transcription.text;
+        joined.text = joinAtSeam(joined.text, part.transcription.text);
         const qint64 offset = qint64(part.begin) / kSamplesPerMs;
         for (LocalPauseSegment segment : part.transcription.pauseSegments) {
             segment.startMS += offset;

@@ -24,7 +24,9 @@ class LocalEngine;
 // keeps up with. At the end only the part still open is left to decode. A recording that ends in
 // a pause closes its last part where a cut would lie in that pause; so once a pause reaches that
 // far, the open part is decoded ahead up to there, and that decode is the part's if the pause
-// grows into a cut or the recording ends in it, and is dropped as soon as a sound follows. Each
+// grows into a cut or the recording ends in it; when a sound follows, it is kept as the place the
+// part is split at should the recording end in speech, so that only the speech since that pause is
+// left to decode at the release (a recording not cut yet is decoded ahead the same way). Each
 // part is decoded from a private file of its own by the engine's ordinary path, so its edges are
 // trimmed and padded as a whole recording's are. Destroying it cancels its decodes and removes
 // every file it made. Main thread.
@@ -52,9 +54,10 @@ public:
 
     /// The recording has ended and its file is complete: decodes the part still open (or takes its
     /// decode ahead, waiting for it if it still runs), waits for the others and joins their texts in order into one
-    /// transcript, its segments timed from the start of the recording. None when the recording was never cut (it is
-    /// decoded whole, as before), when a part failed or was cancelled, or when the parts heard nothing: the caller then
-    /// decodes the whole file. Survives the decoder's destruction (it then gives none).
+    /// transcript, its segments timed from the start of the recording. None when the recording was never cut and does
+    /// not end in the pause it was decoded ahead to (it is decoded whole, as before), when a part failed or was
+    /// cancelled, or when the parts heard nothing: the caller then decodes the whole file. Survives the decoder's
+    /// destruction (it then gives none).
     static QCoro::Task<std::optional<LocalTranscription>> finish(std::shared_ptr<LocalPartDecoder> decoder);
 
 private:

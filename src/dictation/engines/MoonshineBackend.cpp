@@ -13,6 +13,7 @@
 #include "dictation/audio/ClosingSilence.h"
 #include "dictation/engines/OnnxRuntime.h"
 #include "dictation/engines/SpeechSegments.h"
+#include "dictation/engines/TranscriptSeam.h"
 #include "dictation/engines/WavPcm.h"
 
 namespace murmela {
@@ -25,10 +26,16 @@ const QString kDecoderFile = QStringLiteral("decoder_model_merged.onnx");
 const QString kVocabularyFile = QStringLiteral("tokens.txt");
 
 constexpr int kSampleRate = 16000;
-// Without silence before it the model can miss a clip's first word; the silence after the last
-// one is the closing silence every decoder's input ends with (readDecoderInput), and a segment cut
-// at a pause gets what it lacks of it.
-constexpr std::size_t kPadSamples = kSampleRate * 3 / 10;
+// Without quiet before it the model can miss a clip's first words, and after long quiet it stops
+// early: every stretch starts this long before its first sound, its own quiet where it has it and
+// silence for the rest (0.3 s decoded best of 0 to 0.8 s; see bench/README.md). The silence after
+// the last word is the closing silence every decoder's input ends with (readDecoderInput), and a
+// stretch cut at a pause gets what it lacks of it.
+constexpr std::size_t kLeadInSamples = kSampleRate * 3 / 10;
+// Letters per second of sound (pauses left out) below which a text stopped short of its speech:
+// read speech says 12 to 16, slow speech about 10.
+constexpr double kMinLettersPerSecond = 9.0;
+constexpr int kMaxSplits = 3;
 // Past about half a minute the model's attention breaks down and memory grows fast.
 constexpr std::size_t kMaxSegmentSamples = kSampleRate * 25;
 constexpr std::size_t kPauseWindowSamples = kSampleRate / 10;
@@ -101,21 +108,10 @@ public:
         RecognitionResult result;
         for (const SampleRange &range :
             splitAtPauses(samples.data(), samples.size(), kMaxSegmentSamples, kPauseWindowSamples)) {
-            // Long silence before the words makes the model end at once: only the sound and a
-            // little around it is decoded.
-            const SampleRange sound = trimSilence(
-                samples.data() + range.begin, range.end - range.begin, kLevelWindowSamples, kMarginSamples);
-            if (sound.end == sound.begin)
-                continue;
-            const std::size_t begin = range.begin + sound.begin;
-            const std::size_t count = sound.end - sound.begin;
-            const QString text = decodeSegment(
-                samples.data() + begin, count, ClosingSilence::missing(pcm.data() + begin, count, kSampleRate), stop);
+            const QString text = decodeHeard(samples, pcm, range, stop);
             if (text.isEmpty())
                 continue;
-            if (!result.text.isEmpty())
-                result.text += QLatin1Char(' ');
-            result.text += text;
+            result.text = joinAtSeam(result.text, text);
             result.segments.append({float(range.begin) / kSampleRate, float(range.end) / kSampleRate, text});
         }
         if (result.text.isEmpty())
@@ -168,10 +164,28 @@ private:
         m_headSize = shape[3];
     }
 
-    QString decodeSegment(const float *audio, std::size_t count, std::size_t tailSamples, std::stop_token stop)
+    // The text of the sound in `range`, kept whole (decodeWholly).
+    QString decodeHeard(const std::vector<float> &samples, const std::vector<std::int16_t> &pcm, SampleRange range,
+        const std::stop_token &stop)
     {
-        std::vector<float> padded(kPadSamples + count + tailSamples, 0.0f);
-        std::copy(audio, audio + count, padded.begin() + std::ptrdiff_t(kPadSamples));
+        return decodeWholly(samples.data(), range, kLevelWindowSamples, kMarginSamples, kMinLettersPerSecond,
+            kMaxSplits, [&](SampleRange stretch, const SoundLayout &layout) {
+                // Long silence before the words makes the model end at once, and none at all costs
+                // it the first words: every stretch gets the same lead of quiet, its own where it
+                // has it.
+                const std::size_t soundBegin = stretch.begin + layout.sound.begin;
+                const std::size_t begin = soundBegin - std::min(kLeadInSamples, layout.sound.begin);
+                const std::size_t end = std::min(stretch.end, stretch.begin + layout.sound.end + kMarginSamples);
+                return decodeSegment(samples.data() + begin, end - begin, kLeadInSamples - (soundBegin - begin),
+                    ClosingSilence::missing(pcm.data() + begin, end - begin, kSampleRate), stop);
+            });
+    }
+
+    QString decodeSegment(
+        const float *audio, std::size_t count, std::size_t leadSamples, std::size_t tailSamples, std::stop_token stop)
+    {
+        std::vector<float> padded(leadSamples + count + tailSamples, 0.0f);
+        std::copy(audio, audio + count, padded.begin() + std::ptrdiff_t(leadSamples));
 
         Ort::RunOptions run;
         std::stop_callback onStop(stop, [&run] { run.SetTerminate(); });

@@ -20,7 +20,9 @@ public:
         std::size_t windowSamples = 480; // 30 ms at 16 kHz
         // Measured on the project's read sentences: 0.5 s decodes them in parts as well as whole.
         std::size_t pauseSamples = 16000 / 2;
-        std::size_t minimumPartSamples = 16000 * 3;
+        // Parts shorter than this decode worse than the whole recording: unseen speech in parts of
+        // 3 s or more had a third more word errors than decoded whole, in parts of 8 s or more none.
+        std::size_t minimumPartSamples = 16000 * 8;
     };
 
     PauseSegmenter();

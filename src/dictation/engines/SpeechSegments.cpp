@@ -3,7 +3,16 @@
 #include <algorithm>
 #include <limits>
 
+#include "dictation/engines/TranscriptSeam.h"
+
 namespace murmela {
+
+namespace {
+
+// Levels are mean squares: -60 dBFS, and a twentieth of the amplitude is a four-hundredth of the power.
+constexpr double kSoundFloor = 1e-3 * 1e-3;
+
+} // namespace
 
 std::vector<SampleRange> splitAtPauses(
     const float *samples, std::size_t count, std::size_t maxSamples, std::size_t windowSamples)
@@ -36,7 +45,7 @@ std::vector<SampleRange> splitAtPauses(
     return ranges;
 }
 
-SampleRange trimSilence(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples)
+SampleRange speechBounds(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples)
 {
     windowSamples = std::max<std::size_t>(windowSamples, 1);
     const std::size_t windows = (count + windowSamples - 1) / windowSamples;
@@ -51,8 +60,7 @@ SampleRange trimSilence(const float *samples, std::size_t count, std::size_t win
         levels[w] = energy / double(end - begin);
         loudest = std::max(loudest, levels[w]);
     }
-    // Levels are mean squares: a twentieth of the amplitude is a four-hundredth of the power.
-    constexpr double kFloor = 1e-3 * 1e-3;
+    constexpr double kFloor = kSoundFloor;
     if (loudest < kFloor)
         return {0, 0};
     const double nearLoudest = loudest / 400.0;
@@ -80,13 +88,84 @@ SampleRange trimSilence(const float *samples, std::size_t count, std::size_t win
     std::size_t last = windows - 1;
     while (levels[last] < trailing)
         --last;
+    return {first * windowSamples, std::min(count, (last + 1) * windowSamples)};
+}
+
+SampleRange trimSilence(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples)
+{
+    const SampleRange sound = speechBounds(samples, count, windowSamples, marginSamples);
+    if (sound.end == sound.begin)
+        return sound;
     // Only a long quiet end is cut: a short one costs the model nothing, and where the recording
     // starts (or ends) with speech, its quietest window is speech itself, so what lies below the
     // threshold there may be the first (or last) word.
-    const std::size_t begin = first * windowSamples;
-    const std::size_t end = std::min(count, (last + 1) * windowSamples);
-    return {begin > 2 * marginSamples ? begin - marginSamples : 0,
-        count - end > 2 * marginSamples ? end + marginSamples : count};
+    return {sound.begin > 2 * marginSamples ? sound.begin - marginSamples : 0,
+        count - sound.end > 2 * marginSamples ? sound.end + marginSamples : count};
+}
+
+SoundLayout layOutSound(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples)
+{
+    windowSamples = std::max<std::size_t>(windowSamples, 1);
+    const std::size_t windows = (count + windowSamples - 1) / windowSamples;
+    std::vector<double> levels(windows, 0.0);
+    double loudest = 0;
+    double room = std::numeric_limits<double>::max();
+    for (std::size_t w = 0; w < windows; ++w) {
+        const std::size_t begin = w * windowSamples;
+        const std::size_t end = std::min(count, begin + windowSamples);
+        double energy = 0;
+        for (std::size_t i = begin; i < end; ++i)
+            energy += double(samples[i]) * double(samples[i]);
+        levels[w] = energy / double(end - begin);
+        loudest = std::max(loudest, levels[w]);
+        if (levels[w] >= kSoundFloor)
+            room = std::min(room, levels[w]);
+    }
+    SoundLayout layout;
+    layout.sound = speechBounds(samples, count, windowSamples, marginSamples);
+    if (layout.sound.end == layout.sound.begin)
+        return layout;
+    const double threshold = std::max(kSoundFloor, std::min(room * 10.0, loudest / 400.0));
+    std::optional<std::size_t> first;
+    std::size_t lastEnd = 0;
+    for (std::size_t w = layout.sound.begin / windowSamples; w * windowSamples < layout.sound.end; ++w) {
+        if (levels[w] < threshold)
+            continue;
+        const std::size_t begin = w * windowSamples;
+        if (first && begin > lastEnd
+            && (!layout.longestQuiet || begin - lastEnd > layout.longestQuiet->end - layout.longestQuiet->begin))
+            layout.longestQuiet = SampleRange {lastEnd, begin};
+        if (!first)
+            first = begin;
+        lastEnd = std::min(count, begin + windowSamples);
+        layout.soundSamples += lastEnd - begin;
+    }
+    return layout;
+}
+
+QString decodeWholly(const float *samples, SampleRange range, std::size_t windowSamples, std::size_t marginSamples,
+    double minLettersPerSecond, int splits,
+    const std::function<QString(SampleRange range, const SoundLayout &layout)> &decode)
+{
+    const SoundLayout layout
+        = layOutSound(samples + range.begin, range.end - range.begin, windowSamples, marginSamples);
+    if (layout.sound.end == layout.sound.begin)
+        return {};
+    const QString text = decode(range, layout);
+    const auto letters = [](const QString &heard) {
+        return std::count_if(heard.begin(), heard.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    };
+    constexpr double kRate = 16000;
+    if (splits <= 0 || !layout.longestQuiet
+        || double(letters(text)) >= minLettersPerSecond * double(layout.soundSamples) / kRate)
+        return text;
+    const std::size_t cut = range.begin + (layout.longestQuiet->begin + layout.longestQuiet->end) / 2;
+    const QString first = decodeWholly(
+        samples, {range.begin, cut}, windowSamples, marginSamples, minLettersPerSecond, splits - 1, decode);
+    const QString second = decodeWholly(
+        samples, {cut, range.end}, windowSamples, marginSamples, minLettersPerSecond, splits - 1, decode);
+    const QString halves = joinAtSeam(first, second);
+    return letters(halves) > letters(text) ? halves : text;
 }
 
 } // namespace murmela

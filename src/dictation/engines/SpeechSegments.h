@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <vector>
+
+#include <QString>
 
 namespace murmela {
 
@@ -28,5 +32,31 @@ std::vector<SampleRange> splitAtPauses(
 /// An end is kept whole unless it is quiet for more than twice the margin, so that a recording
 /// that starts or ends with speech loses none of it. Nothing when no window holds sound.
 SampleRange trimSilence(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples);
+
+// Where the sound of a stretch lies, by the windows that hold it.
+struct SoundLayout
+{
+    SampleRange sound; // from the first window that holds sound to the end of the last one
+    std::size_t soundSamples = 0; // in windows that hold sound: the speech without its pauses
+    std::optional<SampleRange> longestQuiet; // the longest quiet between two sounds, none when there is none
+};
+
+/// The first and last windows of `samples` that hold sound by trimSilence's rule, without its
+/// margins; nothing when no window holds sound.
+SampleRange speechBounds(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples);
+
+/// How sound lies in `samples`: its bounds are speechBounds'; inside them a window holds sound by
+/// the same rule measured against the room of the whole stretch. Empty when no window holds sound.
+SoundLayout layOutSound(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples);
+
+/// What `decode` hears in `range` of `samples` (16 kHz), kept whole: `decode` is given a stretch
+/// and its layout and says what the model heard in it. A model may end its output at a pause,
+/// before the speech ends: a text with fewer than `minLettersPerSecond` letters a second of sound
+/// (pauses left out) is decoded again in two halves, cut in the middle of the longest quiet
+/// inside, each checked the same way up to `splits` deep, and the longer reading is kept. Empty
+/// when the stretch holds no sound.
+QString decodeWholly(const float *samples, SampleRange range, std::size_t windowSamples, std::size_t marginSamples,
+    double minLettersPerSecond, int splits,
+    const std::function<QString(SampleRange range, const SoundLayout &layout)> &decode);
 
 } // namespace murmela

@@ -205,6 +205,10 @@ QCoro::Task<void> DictationDelivery::insertResult(
         co_return;
     }
 
+    // The words go where they were going on every road; the user is told to check their start.
+    if (recording.startMayBeMissing)
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.startMissing.title"),
+            t(u"notify.startMissing.body"));
     // Also on the intent roads: the history keeps every dictation that had speech.
     LocalDatabase::whenOpen(
         [engine, appName, raw, polished](LocalDatabase &db) { db.insertHistory(engine, appName, raw, polished); });

@@ -83,6 +83,11 @@ public:
     /// clamp(6 × audio seconds + 60, 300, 360); 300 when there is no readable audio; 270 in a
     /// self-test run.
     static double processingWatchdogSeconds(const QString &wavPath);
+    /// Whether the WAV at `wavPath`, with `pcmBytes` of audio written over a hold of `heldSeconds`,
+    /// may lack its start: its first sound comes more than kLateStartSeconds after the press, the
+    /// time its samples fall short of the hold counted before them.
+    static bool startMayBeMissing(const QString &wavPath, qint64 pcmBytes, double heldSeconds);
+    static constexpr double kLateStartSeconds = 0.5;
 
 private:
     void onMicrophoneAnswer(quint64 session, bool granted);

@@ -32,6 +32,9 @@ struct RecordingToTranscribe
     // How long the recording ran (the coordinator forgets its start at the stop): the dictation
     // time its insight event books. 0: not known.
     qint64 recordedMs = 0;
+    // The first sound came late after the press, or the samples fall well short of the hold: the
+    // text lands with a notice that its start may be missing.
+    bool startMayBeMissing = false;
     // The on-device decode of the recording's parts made while it was recorded; none: it is
     // decoded whole.
     std::shared_ptr<LocalPartDecoder> parts;

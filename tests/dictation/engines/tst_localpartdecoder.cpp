@@ -12,6 +12,7 @@
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/LocalPartDecoder.h"
+#include "dictation/engines/TranscriptSeam.h"
 #include "support/FakeSpeechBackend.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
@@ -61,6 +62,7 @@ LocalPartDecoder::Settings fastPolling()
 {
     LocalPartDecoder::Settings settings;
     settings.cuts.pauseSamples = 16000 * 6 / 10;
+    settings.cuts.minimumPartSamples = 16000 * 3;
     settings.pollInterval = 5ms;
     return settings;
 }
@@ -103,11 +105,11 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.backend->addDecode(
-            FakeSpeechBackend::text(QStringLiteral("one two"), {{0.3f, 1.2f, QStringLiteral("one two")}}));
+            FakeSpeechBackend::text(QStringLiteral("One two,"), {{0.3f, 1.2f, QStringLiteral("One two,")}}));
         rig.backend->addDecode(
-            FakeSpeechBackend::text(QStringLiteral("three"), {{0.5f, 1.0f, QStringLiteral("three")}}));
+            FakeSpeechBackend::text(QStringLiteral("We three."), {{0.5f, 1.0f, QStringLiteral("We three.")}}));
         rig.backend->addDecode(
-            FakeSpeechBackend::text(QStringLiteral("four."), {{0.1f, 0.9f, QStringLiteral("four.")}}));
+            FakeSpeechBackend::text(QStringLiteral("And four."), {{0.1f, 0.9f, QStringLiteral("And four.")}}));
         GrowingRecording recording(rig.wav);
         auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, QStringLiteral("de"), fastPolling());
 
@@ -123,7 +125,8 @@ private Q_SLOTS:
 
         const std::optional<LocalTranscription> joined = runTask(LocalPartDecoder::finish(decoder));
         QVERIFY(joined);
-        QCOMPARE(joined->text, QStringLiteral("one two three four."));
+        // Each part was decoded alone, but the seams read as one decode of the sentence would.
+        QCOMPARE(joined->text, QStringLiteral("One two, we three, and four."));
         // Each part's times count from the start of the recording; the cuts lie 0.3 s into each
         // pause, and the part decoded at release starts 0.1 s before its first sound (at 9 s).
         QCOMPARE(joined->pauseSegments.size(), 3);
@@ -134,6 +137,55 @@ private Q_SLOTS:
         QCOMPARE(rig.backend->decodeOptions().at(0).language, std::optional<QString>(QStringLiteral("de")));
         // Only the recording is left: every part's file went once it was read.
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
+    void seamsReadAsOneDecode_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("joined");
+
+        QTest::newRow("after a comma") << "In the morning,"
+                                       << "We should go."
+                                       << "In the morning, we should go.";
+        QTest::newRow("no mark") << "If it holds"
+                                 << "We go."
+                                 << "If it holds we go.";
+        QTest::newRow("stop before and") << "Call a taxi."
+                                         << "And then walk."
+                                         << "Call a taxi, and then walk.";
+        QTest::newRow("stop before which") << "Take the red one."
+                                           << "Which is mine."
+                                           << "Take the red one which is mine.";
+        QTest::newRow("a new sentence") << "Call a taxi."
+                                        << "We walk."
+                                        << "Call a taxi. We walk.";
+        QTest::newRow("a question") << "Is it late?"
+                                    << "And why?"
+                                    << "Is it late? And why?";
+        QTest::newRow("I and names keep capitals") << "Later,"
+                                                   << "I saw Anna."
+                                                   << "Later, I saw Anna.";
+        QTest::newRow("a name after a comma") << "Yesterday,"
+                                              << "Paris was warm."
+                                              << "Yesterday, Paris was warm.";
+        QTest::newRow("an abbreviation's stop") << "We meet at 5 p.m."
+                                                << "And eat."
+                                                << "We meet at 5 p.m. And eat.";
+        QTest::newRow("nothing before") << ""
+                                        << "We go."
+                                        << "We go.";
+        QTest::newRow("nothing after") << "We go."
+                                       << ""
+                                       << "We go.";
+    }
+
+    void seamsReadAsOneDecode()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, joined);
+        QCOMPARE(murmela::joinAtSeam(before, after), joined);
     }
 
     void partsThatCloseDuringADecodeGoToTheNextOneTogether()
@@ -167,8 +219,8 @@ private Q_SLOTS:
 
     // Once the pause after a part reaches where its cut would lie, the part is decoded up to there
     // while the user may still go on: that decode is the part's when the recording ends in the
-    // pause (waited for if it still runs) or the pause grows into the cut, and it is dropped for
-    // a decode at release when a sound follows.
+    // pause (waited for if it still runs) or the pause grows into the cut; when a sound follows,
+    // the part is split where it was decoded to, should the recording end in speech.
     void theOpenPartIsDecodedAheadInItsPause_data()
     {
         QTest::addColumn<QList<double>>("after"); // what is recorded after half a pause
@@ -186,11 +238,12 @@ private Q_SLOTS:
         // The quiet after the last cut holds nothing to decode.
         QTest::newRow("the pause grows into a cut and the recording ends in it")
             << QList<double> {-0.5, -1.0} << false << QStringLiteral("one two") << 2 << 3810;
-        // The second part starts where the first was cut, 0.3 s into its pause; decoded at
-        // release, 0.1 s before its first sound.
-        QTest::newRow("a sound follows") << QList<double> {1.0} << false << QStringLiteral("one three") << 3 << 4190;
+        // The decode ahead splits the part where it ended: only the speech after it is decoded at
+        // the release.
+        QTest::newRow("a sound follows") << QList<double> {1.0} << false << QStringLiteral("one two three") << 3
+                                         << 3810;
         QTest::newRow("a sound follows while the decode ahead runs")
-            << QList<double> {1.0} << true << QStringLiteral("one three") << 3 << 4190;
+            << QList<double> {1.0} << true << QStringLiteral("one two three") << 3 << 3810;
     }
 
     void theOpenPartIsDecodedAheadInItsPause()
@@ -216,10 +269,6 @@ private Q_SLOTS:
             QTRY_COMPARE(rig.backend->finishedDecodeCount(), 2);
         for (const double seconds : after)
             recording.append(seconds);
-        if (aheadRuns && !after.isEmpty()) {
-            // The sound made it stale: it is stopped, not waited for.
-            QTRY_COMPARE(rig.backend->finishedDecodeCount(), 2);
-        }
         if (after.size() > 1)
             QTRY_COMPARE(decoder->cutCount(), 2);
         // A decode still running at the release ends while the release waits for it.
@@ -233,13 +282,31 @@ private Q_SLOTS:
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
+    // Too short to be cut, it is still decoded in its last pause: at the release only the text is left.
+    void aRecordingNeverCutIsDecodedAheadInItsLastPause()
+    {
+        Rig rig;
+        rig.backend->addDecode(saying(QStringLiteral("short one")));
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPolling());
+        recording.append(2.0);
+        recording.append(-0.4);
+        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 1);
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QCOMPARE(decoder ? decoder->cutCount() : 0, 0);
+        QVERIFY(heard);
+        QCOMPARE(heard->text, QStringLiteral("short one"));
+        QCOMPARE(rig.backend->decodeCount(), 1);
+        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
     void whatCannotBeJoinedIsLeftToTheWholeDecode_data()
     {
         QTest::addColumn<QList<double>>("stretches");
         QTest::addColumn<QStringList>("decodes"); // "!" fails, "" hears nothing
         QTest::addColumn<int>("decodesMade");
 
-        QTest::newRow("never cut: decoded whole, nothing decoded before")
+        QTest::newRow("never cut, ends in speech: decoded whole")
             << QList<double> {2.0, -0.8, 1.0} << QStringList {} << 0;
         QTest::newRow("a part failed") << QList<double> {3.5, -0.8, 1.0}
                                        << QStringList {QStringLiteral("!"), QStringLiteral("rest")} << 1;

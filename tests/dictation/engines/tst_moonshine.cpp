@@ -17,7 +17,9 @@
 #include "dictation/engines/PauseSegmenter.h"
 #include "dictation/engines/PocketSphinxBackend.h"
 #include "dictation/engines/SpeechSegments.h"
+#include "dictation/engines/TranscriptSeam.h"
 #include "support/LoggedText.h"
+#include "support/SpokenSpeech.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 #include "support/TestCoro.h"
@@ -276,6 +278,106 @@ private Q_SLOTS:
                            .arg(whole.join(QLatin1Char(' ')))));
     }
 
+    // Speech no one trained on, decoded whole and in the parts a dictation is cut into: every
+    // sentence is heard, and the parts say no less than the whole.
+    void everySentenceIsHeardWholeAndInParts_data()
+    {
+        QTest::addColumn<QByteArray>("pcm");
+        QTest::addColumn<QStringList>("sentences");
+
+        const QString source = qEnvironmentVariable("MURMELA_SOURCE_DIR");
+        const QStringList drawer {QStringLiteral("Remember to lock the back window when you go out."),
+            QStringLiteral("He spent the whole afternoon fixing the kitchen drawer.")};
+        for (const char *name : {"two-sentences-model-stops", "recorded-part-two-sentences"}) {
+            const QByteArray pcm
+                = pcmOf(source + QStringLiteral("/tests/dictation/engines/speech/%1.wav").arg(QLatin1String(name)));
+            QTest::newRow(name) << pcm << drawer;
+        }
+
+        struct Said
+        {
+            QString text;
+            double pauseAfter;
+        };
+        const auto say = [](const QString &voice, int rate, const QList<Said> &said) {
+            QByteArray pcm = murmela::test::quietPcm(0.3);
+            QStringList sentences;
+            for (const Said &part : said) {
+                pcm += murmela::test::spokenPcm(voice, rate, part.text) + murmela::test::quietPcm(part.pauseAfter);
+                sentences += part.text;
+            }
+            murmela::test::addRoomHiss(pcm);
+            return std::pair {pcm, sentences};
+        };
+        const std::pair<const char *, std::pair<QByteArray, QStringList>> rows[] = {
+            {"three sentences, short and long pauses",
+                say(QStringLiteral("en-us"), 165,
+                    {{QStringLiteral("The train to the coast leaves at nine."), 0.4},
+                        {QStringLiteral("Bring a warm coat and some water."), 0.8},
+                        {QStringLiteral("We will be back before the sun goes down."), 0.5}})},
+            {"a pause inside a sentence",
+                say(QStringLiteral("en-gb"), 160,
+                    {{QStringLiteral("If the weather holds in the morning"), 0.6},
+                        {QStringLiteral("we should call a taxi to the hotel"), 0.5},
+                        {QStringLiteral("and then walk down to the harbour."), 0.4}})},
+            {"run-on speech",
+                say(QStringLiteral("en-us+f3"), 175,
+                    {{QStringLiteral("My sister bought a small red car last week and she drives it to work every "
+                                     "day because the bus is always late in the winter"),
+                        0.3}})},
+            {"two voices' worth of pauses",
+                say(QStringLiteral("en-gb-x-rp"), 150,
+                    {{QStringLiteral("Please send the report to the whole team."), 0.35},
+                        {QStringLiteral("They need the numbers for the meeting tomorrow."), 1.0},
+                        {QStringLiteral("Thank you for your help."), 0.4}})},
+        };
+        for (const auto &[name, row] : rows) {
+            QVERIFY2(!row.first.isEmpty(), "install espeak-ng");
+            QTest::newRow(name) << row.first << row.second;
+        }
+    }
+
+    void everySentenceIsHeardWholeAndInParts()
+    {
+        QFETCH(QByteArray, pcm);
+        QFETCH(QStringList, sentences);
+        QVERIFY(!pcm.isEmpty());
+        std::vector<float> samples(size_t(pcm.size() / 2));
+        const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = float(raw[i]) / 32768.0f;
+        // Cut as a dictation is, at its pauses while it records and the last part at the release,
+        // into parts as short as a cut ever made (3 s), the hardest for the model.
+        murmela::PauseSegmenter segmenter({.windowSamples = 480, .pauseSamples = 8000, .minimumPartSamples = 48000});
+        std::vector<std::size_t> cuts = segmenter.feed(samples.data(), samples.size());
+        if (const std::optional<std::size_t> closing = segmenter.cutIfEndedNow())
+            cuts.push_back(*closing);
+        else if (segmenter.soundSinceCut())
+            cuts.push_back(samples.size());
+        QString inParts;
+        std::size_t begin = 0;
+        for (const std::size_t end : cuts) {
+            inParts
+                = murmela::joinAtSeam(inParts, transcribe(pcm.mid(qsizetype(begin * 2), qsizetype((end - begin) * 2))));
+            begin = end;
+        }
+        const QString whole = transcribe(pcm);
+        qInfo().noquote() << cuts.size() << "part(s):" << inParts << "| whole:" << whole;
+        QStringList reference;
+        for (const QString &sentence : std::as_const(sentences)) {
+            const QStringList words = wordsOf(sentence);
+            reference += words;
+            for (const QString &heard : {whole, inParts})
+                QVERIFY2(2 * wordsInOrder(words, wordsOf(heard)) >= words.size(),
+                    qPrintable(QStringLiteral("\"%1\" is missing from \"%2\"").arg(sentence, heard)));
+        }
+        const int partsErrors = wordErrors(reference, wordsOf(inParts));
+        const int wholeErrors = wordErrors(reference, wordsOf(whole));
+        qInfo().noquote() << "errors in parts" << partsErrors << "whole" << wholeErrors << "of" << reference.size();
+        QVERIFY2(partsErrors <= wholeErrors,
+            qPrintable(QStringLiteral("in parts %1 errors, whole %2").arg(partsErrors).arg(wholeErrors)));
+    }
+
     void silenceAndNoiseGiveNoText_data()
     {
         QTest::addColumn<QByteArray>("pcm");
@@ -373,6 +475,54 @@ private Q_SLOTS:
             QVERIFY2(int(ranges.front().end) >= quietAt && int(ranges.front().end) <= quietAt + 10,
                 qPrintable(QString::number(ranges.front().end)));
         }
+    }
+
+    // A model that ends its output at the first pause it meets: what follows is decoded again.
+    void aTextThatStopsShortIsDecodedAgainInHalves_data()
+    {
+        QTest::addColumn<bool>("stopsAtPauses");
+        QTest::addColumn<int>("decodes");
+        // Split at the longer pause, then the first half at the other.
+        QTest::newRow("stops at the first pause") << true << 5;
+        QTest::newRow("hears everything") << false << 1;
+    }
+    void aTextThatStopsShortIsDecodedAgainInHalves()
+    {
+        QFETCH(bool, stopsAtPauses);
+        QFETCH(int, decodes);
+        // Three sounds of 2 s, the first pause the shorter: 0.6 s and 1.2 s, 0.3 s of quiet around.
+        const double layout[] = {-0.3, 2.0, -0.6, 2.0, -1.2, 2.0, -0.3};
+        const QStringList said {QStringLiteral("Please lock the back door tonight,"),
+            QStringLiteral("We leave early in the morning."), QStringLiteral("Then the whole family drives north.")};
+        std::vector<float> samples;
+        std::vector<SampleRange> sounds;
+        for (const double seconds : layout) {
+            const std::size_t begin = samples.size();
+            samples.resize(begin + std::size_t(std::abs(seconds) * 16000), 0.0f);
+            if (seconds > 0) {
+                for (std::size_t i = begin; i < samples.size(); ++i)
+                    samples[i] = 0.3f * float(std::sin(double(i) * 0.2));
+                sounds.push_back({begin, samples.size()});
+            }
+        }
+        int calls = 0;
+        const auto decode = [&](SampleRange range, const murmela::SoundLayout &) {
+            ++calls;
+            QString text;
+            for (std::size_t i = 0; i < sounds.size(); ++i) {
+                if (sounds[i].begin >= range.begin && sounds[i].end <= range.end) {
+                    text = murmela::joinAtSeam(text, said[qsizetype(i)]);
+                    if (stopsAtPauses)
+                        break;
+                }
+            }
+            return text;
+        };
+        // Nine letters a second of sound: a sentence heard for 6 s of speech is too short.
+        QCOMPARE(murmela::decodeWholly(samples.data(), {0, samples.size()}, 480, 4000, 9.0, 3, decode),
+            QStringLiteral("Please lock the back door tonight, we leave early in the morning. Then the whole family "
+                           "drives north."));
+        QCOMPARE(calls, decodes);
     }
 
     void trimSilence_data()

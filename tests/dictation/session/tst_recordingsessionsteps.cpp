@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -727,6 +729,43 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(wav));
             QCOMPARE(rig.notifications->titles, QStringList {t(noticeKey)});
         }
+    }
+
+    // The microphone's first samples came late (a source that wakes up seconds into the hold),
+    // or the speaker's first sound lies far into the file: the text goes on with a warning.
+    void aLateStartIsFlagged_data()
+    {
+        QTest::addColumn<double>("quietBefore"); // seconds of quiet before the sound in the file
+        QTest::addColumn<double>("soundSeconds");
+        QTest::addColumn<double>("heldSeconds");
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("whole") << 0.2 << 1.0 << 1.3 << false;
+        QTest::newRow("first sound 0.8 s in") << 0.8 << 1.0 << 1.9 << true;
+        QTest::newRow("1.56 s of a 3.55 s hold") << 0.1 << 1.46 << 3.55 << true;
+        QTest::newRow("a little short, sound at once") << 0.1 << 1.0 << 1.4 << false;
+        QTest::newRow("a little short, sound late") << 0.4 << 1.0 << 1.8 << true;
+    }
+    void aLateStartIsFlagged()
+    {
+        QFETCH(double, quietBefore);
+        QFETCH(double, soundSeconds);
+        QFETCH(double, heldSeconds);
+        QFETCH(bool, flagged);
+        StepsRig rig;
+        QByteArray pcm(qsizetype(16000 * quietBefore) * 2, '\0');
+        QByteArray tone(qsizetype(16000 * soundSeconds) * 2, Qt::Uninitialized);
+        auto *samples = reinterpret_cast<qint16 *>(tone.data());
+        for (qsizetype i = 0; i < tone.size() / 2; ++i)
+            samples[i] = qint16(8000 * std::sin(double(i) * 0.13));
+        pcm += tone + QByteArray(3200, '\0');
+        rig.capture->feedOnStart = pcm;
+        rig.press();
+        QVERIFY(rig.c().isRecording);
+        QTRY_COMPARE(rig.c().recorder().pcmByteCount(), qint64(pcm.size()));
+        rig.c().recordingStartedAt = QDateTime::currentDateTimeUtc().addMSecs(-qint64(heldSeconds * 1000));
+        rig.release();
+        QCOMPARE(rig.transcription->pending.size(), 1);
+        QCOMPARE(rig.transcription->pending[0].recording.startMayBeMissing, flagged);
     }
 
     void successIsDeliveredAndTheWavRemoved()

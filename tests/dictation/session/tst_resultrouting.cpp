@@ -156,11 +156,12 @@ struct RoutingRig : test::SessionTestEnvironment, test::DeliveryDesktop
         test::runTask(delivery.insertResult(*coordinator, recording, outcome));
     }
     // "see you soon" dictated with its recording at `wavPath`.
-    void routeRecording(const QString &wavPath)
+    void routeRecording(const QString &wavPath, bool startMayBeMissing = false)
     {
         RecordingToTranscribe recording;
         recording.session = 1;
         recording.wavPath = wavPath;
+        recording.startMayBeMissing = startMayBeMissing;
         recording.config = configStore->config();
         recording.appName = QStringLiteral("Editor");
         TranscriptionOutcome outcome;
@@ -288,17 +289,23 @@ private Q_SLOTS:
     void aRecordingKeepsItsAudio_data()
     {
         QTest::addColumn<bool>("refused");
-        QTest::newRow("stored") << false;
-        QTest::newRow("row refused") << true;
+        QTest::addColumn<bool>("lateStart");
+        QTest::newRow("stored") << false << false;
+        QTest::newRow("row refused") << true << false;
+        QTest::newRow("its start may be missing") << false << true;
     }
     void aRecordingKeepsItsAudio()
     {
         QFETCH(bool, refused);
+        QFETCH(bool, lateStart);
         RoutingRig rig;
         rig.voice.refuseRows = refused;
         UserDefaults::shared().setValue(QStringLiteral("murmela.voice.text_only"), false);
         const QString wavPath = rig.home.filePath(QStringLiteral("take.wav"));
-        rig.routeRecording(wavPath);
+        rig.routeRecording(wavPath, lateStart);
+        // A late start is told, and the text lands all the same.
+        QCOMPARE(rig.notifications->titles.contains(t(u"notify.startMissing.title")), lateStart);
+        QVERIFY2(rig.field().endsWith(QLatin1String("See you soon.")), qPrintable(rig.field()));
         QCOMPARE(rig.voice.ingested, QStringList {wavPath});
         if (refused) {
             QVERIFY(rig.voice.inserted.isEmpty());
