@@ -6,6 +6,7 @@
 #include "app/shell/TopNavBar.h"
 #include "foundation/appearance/AppearancePalette.h"
 #include "foundation/appearance/AppearanceStore.h"
+#include "foundation/appearance/MindColorContrast.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/TextContrast.h"
 #include "app/shell/UiTextureOverlay.h"
@@ -155,6 +156,12 @@ private Q_SLOTS:
         QApplication::processEvents();
         for (const murmela::TextContrast::Finding &finding : murmela::TextContrast::below(*badge))
             QFAIL(qPrintable(murmela::TextContrast::describe(finding)));
+        // Over what is drawn beneath it: the bar's own fill.
+        const QColor bar = shell->navBar()->palette().color(QPalette::Window);
+        const std::optional<QColor> ink = murmela::TextContrast::inkOf(*badge);
+        QVERIFY(ink);
+        QVERIFY2(murmela::MindColorContrast::contrastRatio(*ink, bar) >= murmela::TextContrast::kMinimum,
+            qPrintable(ink->name() + QStringLiteral(" on ") + bar.name()));
         delete shell;
         QCOMPARE(window.palette().color(QPalette::Window), before);
     }
