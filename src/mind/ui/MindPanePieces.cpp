@@ -406,8 +406,7 @@ public:
         if (!own)
             mindSheetLook(widget);
         // What was styled before it showed froze the desktop's palette of then.
-        if (standard || !own)
-            mindAdoptPalette(widget);
+        mindAdoptPalette(widget);
         return false;
     }
 };

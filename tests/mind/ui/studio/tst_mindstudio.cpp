@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
@@ -12,6 +13,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -405,6 +407,52 @@ private Q_SLOTS:
             view->artifactPreview(artifact(artifactJson(u"r"_s, u"research_report"_s, points, u"Findings"_s))));
         QVERIFY(report->findChild<MindChartView *>());
         QCOMPARE(report->findChild<QTextBrowser *>(u"mind-studio-preview-text"_s)->toPlainText(), u"Findings"_s);
+    }
+
+    void theGalleryLaysItsCardsInAGrid_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("a narrow column") << 300 << 1;
+        QTest::newRow("400") << 400 << 2;
+        QTest::newRow("800") << 800 << 4;
+    }
+
+    // As many columns of cards at least 180 wide as the gallery holds, following its width; no card
+    // lies over another and each title shows whole.
+    void theGalleryLaysItsCardsInAGrid()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QList<MindClient::Artifact> artifacts;
+        for (int i = 0; i < 6; ++i)
+            artifacts.append(artifact(artifactJson(u"a%1"_s.arg(i), u"quiz"_s, {}, u"A longer excerpt of the body"_s)));
+        QWidget holder;
+        auto *column = new QVBoxLayout(&holder);
+        auto *gallery = new MindStudioArtifactGalleryView({});
+        column->addWidget(gallery);
+        column->addStretch(1);
+        // Filled before it has its width, as the studio fills it.
+        gallery->show(artifacts, std::nullopt, nullptr);
+        holder.resize(width + 2 * column->contentsMargins().left(), 900);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QTRY_COMPARE(gallery->columns(), columns);
+        QApplication::processEvents();
+        QList<QRect> cards;
+        for (int i = 0; i < 6; ++i) {
+            QWidget *card = gallery->cardFor(u"a%1"_s.arg(i));
+            QVERIFY(card);
+            QVERIFY2(card->width() >= MindStudioArtifactGalleryView::kMinCardWidth,
+                qPrintable(QString::number(card->width())));
+            QVERIFY2(card->height() >= card->minimumSizeHint().height(), qPrintable(QString::number(card->height())));
+            auto *title = card->findChild<QLabel *>(u"mind-studio-artifact-title"_s);
+            QVERIFY(title->height() >= title->heightForWidth(title->width()));
+            cards.append(card->geometry());
+        }
+        for (int i = 0; i < cards.size(); ++i)
+            for (int j = i + 1; j < cards.size(); ++j)
+                QVERIFY2(!cards[i].intersects(cards[j]), qPrintable(u"%1 and %2"_s.arg(i).arg(j)));
     }
 
     // The mind map takes the height of its preview sheet as the sheet is enlarged.
