@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "app/runtime/AccessibilityAlert.h"
 #include "app/AppDelegate.h"
@@ -131,6 +132,18 @@ int main(int argc, char *argv[])
     murmela::SelfCaptureOutboxBadgeStore::shared().setPendingCount(2);
     QWidget *notes = openWindow(delegate, murmela::WindowSlot::Notes, {960, 420});
     ok &= murmela::test::saveScreenshot(*notes, folder, QStringLiteral("shell-notes-window"));
+    {
+        // The Mind window's bar with its BETA badge: dark under either desktop scheme.
+        QWidget mind;
+        auto *column = new QVBoxLayout(&mind);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new murmela::AppShellView(
+            murmela::NavigationSection::Mind, [] { return new QLabel(QStringLiteral(" ")); }, &mind));
+        mind.resize(960, 120);
+        mind.show();
+        QTest::qWait(100);
+        ok &= murmela::test::saveScreenshot(mind, folder, QStringLiteral("shell-mind-bar"));
+    }
     QMenuBar *bar = murmela::MainMenuBuilder::installedBar(*notes);
     ok &= saveMenu(submenu(*bar, u"menu.navigate.title"), folder, QStringLiteral("main-menu-navigate"));
     QMenu *windowMenu = submenu(*bar, u"menu.window.title");

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QLabel>
 #include <QtTest>
 
@@ -5,7 +6,9 @@
 #include "app/shell/TopNavBar.h"
 #include "foundation/appearance/AppearancePalette.h"
 #include "foundation/appearance/AppearanceStore.h"
+#include "foundation/appearance/MindColorContrast.h"
 #include "foundation/ui/ApplicationTheme.h"
+#include "foundation/ui/TextContrast.h"
 #include "app/shell/UiTextureOverlay.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "support/FakeSystemAppearance.h"
@@ -121,8 +124,18 @@ private Q_SLOTS:
         QCOMPARE(shell.contentOpacity(), 1.0);
     }
 
+    void theMindWindowIsDarkWhileItsShellIsThere_data()
+    {
+        QTest::addColumn<bool>("systemDark");
+        QTest::newRow("light desktop") << false;
+        QTest::newRow("dark desktop") << true;
+    }
+
     void theMindWindowIsDarkWhileItsShellIsThere()
     {
+        QFETCH(bool, systemDark);
+        m_system.setDark(systemDark);
+        murmela::AppearanceStore::shared().apply(UiTheme::System);
         QWidget window;
         const QColor before = window.palette().color(QPalette::Window);
         auto *shell = new AppShellView(NavigationSection::Mind, label(), &window);
@@ -137,6 +150,18 @@ private Q_SLOTS:
             if (text && part->objectName() != QLatin1String("mind-topnav-badge")) // yellow of its own
                 QVERIFY2(part->palette().color(QPalette::WindowText) == darkText, qPrintable(part->objectName()));
         }
+        // The BETA badge reads on the dark bar whatever the desktop's scheme.
+        const auto *badge = shell->navBar()->findChild<QLabel *>(QStringLiteral("mind-topnav-badge"));
+        QVERIFY(badge);
+        QApplication::processEvents();
+        for (const murmela::TextContrast::Finding &finding : murmela::TextContrast::below(*badge))
+            QFAIL(qPrintable(murmela::TextContrast::describe(finding)));
+        // Over what is drawn beneath it: the bar's own fill.
+        const QColor bar = shell->navBar()->palette().color(QPalette::Window);
+        const std::optional<QColor> ink = murmela::TextContrast::inkOf(*badge);
+        QVERIFY(ink);
+        QVERIFY2(murmela::MindColorContrast::contrastRatio(*ink, bar) >= murmela::TextContrast::kMinimum,
+            qPrintable(ink->name() + QStringLiteral(" on ") + bar.name()));
         delete shell;
         QCOMPARE(window.palette().color(QPalette::Window), before);
     }

@@ -345,13 +345,15 @@ void TopNavBar::applyColours()
         QStringLiteral("background: %1; border-radius: 1px;").arg(rgba(palette().color(QPalette::Highlight))));
     // The badge's yellow, deepened where the bar is light so that it still reads.
     if (auto *badge = findChild<QLabel *>(QStringLiteral("mind-topnav-badge"))) {
-        const QColor ink = ReadableInk::nearest(
-            {palette().color(QPalette::Window), TextContrast::groundOf(*badge)}, kCtaYellow, TextContrast::kMinimum);
+        // Its ground is the bar's own fill, named in its style sheet: one left to the badge's
+        // palette, which the style sheet froze as the desktop's, read light under the dark window.
+        const QColor ground = palette().color(QPalette::Window);
+        const QColor ink = ReadableInk::nearest({ground}, kCtaYellow, TextContrast::kMinimum);
         QColor border = ink;
         border.setAlphaF(0.85f);
-        badge->setStyleSheet(QStringLiteral("color: %1; font-size: 9px; font-weight: bold;"
+        badge->setStyleSheet(QStringLiteral("color: %1; background: %3; font-size: 9px; font-weight: bold;"
                                             "border: 1px solid %2; border-radius: 7px; padding: 2px 6px;")
-                                 .arg(ink.name(), rgba(border)));
+                                 .arg(ink.name(), rgba(border), ground.name()));
     }
     if (m_divider)
         m_divider->setStyleSheet(QStringLiteral("background: transparent; border-left: 1px solid %1; margin-left: 6px;")

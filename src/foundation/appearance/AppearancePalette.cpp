@@ -115,6 +115,12 @@ AppearancePalette AppearancePalette::resolve(UiTheme theme, bool isDark)
     return light();
 }
 
+AppearancePalette AppearancePalette::darkForm(UiTheme theme)
+{
+    const AppearancePalette themed = resolve(theme, true);
+    return themed.page.lightnessF() < 0.5 ? themed : dark();
+}
+
 AppearancePalette AppearancePalette::light()
 {
     return palette(kLight);

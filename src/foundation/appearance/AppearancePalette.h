@@ -25,6 +25,9 @@ struct AppearancePalette
 
     // The palette of `theme`; `isDark` (the desktop's dark mode) matters only for the system theme.
     static AppearancePalette resolve(UiTheme theme, bool isDark);
+    // The dark form of `theme`, for windows dark in either scheme: a light theme (Light, Paper,
+    // Stone) has none, and the dark palette stands in for it.
+    static AppearancePalette darkForm(UiTheme theme);
 
     static AppearancePalette light();
     static AppearancePalette dark();

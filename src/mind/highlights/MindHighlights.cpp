@@ -7,6 +7,7 @@
 #include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/client/MindRequest.h"
+#include "mind/window/MindFailureText.h"
 
 namespace murmela {
 
@@ -277,7 +278,7 @@ QCoro::Task<void> MindHighlightCreateModel::save()
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        m_errorText = describe(error);
+        m_errorText = mindFailureText(error, QStringLiteral("Mind highlight"));
     }
     m_busy = false;
     Q_EMIT changed();
@@ -332,7 +333,7 @@ QCoro::Task<void> MindHighlightEditModel::save()
         auto pendingPatch = MindHighlights::patch(session->baseURL, session->token, m_highlight.id, m_note, m_color);
         made = co_await std::move(pendingPatch);
     } catch (const std::exception &e) {
-        error = describe(e);
+        error = mindFailureText(e, QStringLiteral("Mind highlight"));
     }
     if (!self)
         co_return;
@@ -354,7 +355,7 @@ QCoro::Task<void> MindHighlightEditModel::remove()
         auto pendingDeleteHighlight = MindClient::deleteHighlight(session->baseURL, session->token, id);
         co_await std::move(pendingDeleteHighlight);
     } catch (const std::exception &e) {
-        error = describe(e);
+        error = mindFailureText(e, QStringLiteral("Mind highlight"));
     }
     if (!self)
         co_return;

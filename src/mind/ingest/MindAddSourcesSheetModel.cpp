@@ -503,6 +503,8 @@ QCoro::Task<void> MindAddSourcesSheetModel::uploadFiles(QStringList files)
         setErrorMessage(summary);
         auto pendingComplete = complete();
         co_await std::move(pendingComplete);
+        // The reload clears the message it found: the batch's summary is told again after it.
+        setErrorMessage(summary);
         m_cancelRequested = false;
         setBusy(false);
         co_return;

@@ -12,6 +12,7 @@
 #include "base/MurmelaLog.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
+#include "mind/window/MindFailureText.h"
 
 namespace murmela {
 
@@ -164,7 +165,7 @@ QCoro::Task<void> MindFolderSourcePicker::runPreview(quint64 generation, QString
             }
         }
     } catch (const std::exception &error) {
-        failure = describe(error);
+        failure = mindFailureText(error, QStringLiteral("Mind folder picker"));
     }
     if (!guard)
         co_return;
@@ -240,7 +241,7 @@ QCoro::Task<void> MindFolderSourcePicker::ingestSelectedFiles()
         result = co_await std::move(pendingIngestFiles);
     } catch (const std::exception &error) {
         if (guard)
-            m_errorMessage = describe(error);
+            m_errorMessage = mindFailureText(error, QStringLiteral("Mind folder import"));
     }
     if (!guard)
         co_return;

@@ -16,6 +16,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/ingest/FolderImport.h"
 #include "mind/upload/MindSourceUpload.h"
+#include "mind/window/MindFailureText.h"
 
 namespace murmela {
 
@@ -131,7 +132,7 @@ QCoro::Task<void> MindFolderWatchController::load(QString notebookID)
         Q_EMIT changed();
     } catch (const std::exception &error) {
         if (guard)
-            publish(describe(error));
+            publish(mindFailureText(error, QStringLiteral("Mind folder watch")));
     }
 }
 
@@ -154,7 +155,7 @@ QCoro::Task<bool> MindFolderWatchController::registerFolder(QString notebookID)
         watch = co_await std::move(pendingCreateSourceWatch);
     } catch (const std::exception &error) {
         if (guard)
-            publish(describe(error));
+            publish(mindFailureText(error, QStringLiteral("Mind folder watch")));
         co_return false;
     }
     if (!guard)
@@ -228,7 +229,7 @@ QCoro::Task<void> MindFolderWatchController::syncWatch(MindClient::SourceWatch w
     } catch (const std::exception &error) {
         if (!guard)
             co_return;
-        outcome = describe(error);
+        outcome = mindFailureText(error, QStringLiteral("Mind folder watch sync"));
     }
     m_syncingWatchID.reset();
     publish(outcome);

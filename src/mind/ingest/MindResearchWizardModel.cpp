@@ -5,6 +5,7 @@
 #include "base/Error.h"
 #include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
+#include "mind/window/MindFailureText.h"
 
 namespace murmela {
 
@@ -62,7 +63,7 @@ void MindResearchWizardModel::begin()
 
 void MindResearchWizardModel::fail(const std::exception &error)
 {
-    m_errorText = describe(error);
+    m_errorText = mindFailureText(error, QStringLiteral("Mind research wizard"));
     end();
 }
 

@@ -240,16 +240,16 @@ QCoro::Task<void> MindLibraryGridModel::archiveNotebook(MindClient::Notebook not
     }
 }
 
-QCoro::Task<std::optional<MindClient::NotebookAnalyze>> MindLibraryGridModel::analyzeNotebook(QString notebookID)
+QCoro::Task<MindCallOutcome<MindClient::NotebookAnalyze>> MindLibraryGridModel::analyzeNotebook(QString notebookID)
 {
     auto pendingSession = session();
     const auto found = co_await std::move(pendingSession);
     if (!found)
-        co_return std::nullopt;
+        co_return MindCallOutcome<MindClient::NotebookAnalyze> {
+            std::nullopt, AppLanguageStore::shared().t(u"mind.signInRequired")};
     auto pendingOutcomeOf
-        = outcomeOf([&] { return MindClient::analyzeNotebook(found->baseURL, found->token, notebookID); });
-    const auto result = co_await std::move(pendingOutcomeOf);
-    co_return result.value;
+        = outcomeOf([&] { return MindClient::analyzeNotebook(found->baseURL, found->token, notebookID); }, kContext);
+    co_return co_await std::move(pendingOutcomeOf);
 }
 
 QCoro::Task<void> MindLibraryGridModel::loadFolderThemes()

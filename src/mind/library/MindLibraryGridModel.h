@@ -14,6 +14,7 @@
 #include "mind/MindHost.h"
 #include "mind/records/FolderRecords.h"
 #include "mind/records/NotebookRecords.h"
+#include "mind/window/MindCallOutcome.h"
 #include "mind/window/MindDetailPaneCallbacks.h"
 
 namespace murmela {
@@ -64,8 +65,8 @@ public:
     QCoro::Task<void> togglePin(MindClient::Notebook notebook);
     QCoro::Task<void> duplicateNotebook(MindClient::Notebook notebook);
     QCoro::Task<void> archiveNotebook(MindClient::Notebook notebook, bool archived);
-    // None when signed out or on failure.
-    QCoro::Task<std::optional<MindClient::NotebookAnalyze>> analyzeNotebook(QString notebookID);
+    // The analysis, or the sentence saying why there is none (signed out included).
+    QCoro::Task<MindCallOutcome<MindClient::NotebookAnalyze>> analyzeNotebook(QString notebookID);
     QCoro::Task<void> loadFolderThemes();
     QCoro::Task<void> applyFolderTheme(QString folderID, std::optional<QString> themeID);
     QCoro::Task<void> autoFolderTheme(QString folderID);

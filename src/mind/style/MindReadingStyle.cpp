@@ -187,8 +187,8 @@ QList<MindReadingStyle> all()
     styles.reserve(int(allIds.size()));
     // The Mind window is dark whatever the desktop: there the default style is the theme's dark form.
     const AppearanceStore &appearance = AppearanceStore::shared();
-    styles.append(fromPalette(
-        MindTheme::windowOpen() ? AppearancePalette::resolve(appearance.theme(), true) : appearance.palette()));
+    styles.append(
+        fromPalette(MindTheme::windowOpen() ? AppearancePalette::darkForm(appearance.theme()) : appearance.palette()));
     styles.append(fixedStyles());
     return styles;
 }

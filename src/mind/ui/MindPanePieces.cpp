@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
@@ -382,8 +383,8 @@ void mindAdoptPalette(QWidget *root)
 
 namespace {
 
-// Every menu, message box and file dialog opened from inside a Mind window is a window of its own, to
-// which Qt hands the desktop's palette: it takes its opener's as it shows, unless it was given a
+// Every menu, dialog and sheet opened from inside a Mind window is a window of its own, to which
+// Qt hands the desktop's palette: it takes its opener's as it shows, unless it was given a
 // palette of its own.
 class PopupLook final : public QObject
 {
@@ -395,12 +396,14 @@ public:
         if (event->type() != QEvent::Show || !watched->isWidgetType())
             return false;
         auto *widget = static_cast<QWidget *>(watched);
-        // The standard ones Qt makes; the Mind's own sheets take the look themselves.
         const bool standard = qobject_cast<QMenu *>(widget) || qobject_cast<QMessageBox *>(widget)
             || qobject_cast<QFileDialog *>(widget) || qobject_cast<QInputDialog *>(widget);
-        if (!standard || !widget->isWindow() || !widget->parentWidget() || !standsInMindWindow(widget))
+        // The standard ones Qt makes, and every sheet of the window (Rename, Move, Analyse...).
+        const bool sheet = qobject_cast<QDialog *>(widget) != nullptr;
+        if ((!standard && !sheet) || !widget->isWindow() || !widget->parentWidget() || !standsInMindWindow(widget))
             return false;
-        if (!widget->testAttribute(Qt::WA_SetPalette))
+        const bool own = widget->testAttribute(Qt::WA_SetPalette);
+        if (!own)
             mindSheetLook(widget);
         // What was styled before it showed froze the desktop's palette of then.
         mindAdoptPalette(widget);

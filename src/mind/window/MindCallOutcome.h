@@ -19,6 +19,8 @@ template <typename T> struct MindCallOutcome
 {
     std::optional<T> value;
     QString failure;
+    // The service answered that it has no such record or address.
+    bool gone = false;
 
     explicit operator bool() const { return value.has_value(); }
 };
@@ -41,16 +43,16 @@ concept CallMaker = std::invocable<Make &> && requires
 
 template <typename Make> using CallValue = typename TaskValue<std::invoke_result_t<Make &>>::type;
 
+// The window shows no error's own text: the service's words go to the log only.
 inline QString failureText(const std::exception &e, const QString &context)
 {
-    return context.isEmpty() ? describe(e) : mindFailureText(e, context);
+    return mindFailureText(e, context.isEmpty() ? QStringLiteral("Mind window call") : context);
 }
 
 } // namespace mindcall
 
 // Starts and awaits the call `make` gives, turning what it throws (building the request or
-// answering) into the failure's text: with a `context`, the sentence the window's row shows (the
-// error itself logged under that context); else the error's own text.
+// answering) into the sentence the window shows for it (the error itself logged under `context`).
 template <mindcall::CallMaker Make>
 requires(!std::is_void_v<mindcall::CallValue<Make>>) QCoro::Task<MindCallOutcome<mindcall::CallValue<Make>>> outcomeOf(
     Make make, QString context = {})
@@ -61,6 +63,7 @@ requires(!std::is_void_v<mindcall::CallValue<Make>>) QCoro::Task<MindCallOutcome
         outcome.value = co_await std::move(call);
     } catch (const std::exception &e) {
         outcome.failure = mindcall::failureText(e, context);
+        outcome.gone = mindIsGone(e);
     }
     co_return outcome;
 }

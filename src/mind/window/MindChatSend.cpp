@@ -151,10 +151,13 @@ QCoro::Task<void> MindWindowModel::sendChat(QString notebookID, std::optional<QS
     struct EndOfSend
     {
         QPointer<MindWindowModel> model;
+        // Told to the views: the composer's Stop gives way to Send only on a change they hear.
         ~EndOfSend()
         {
-            if (model)
-                model->m_sendInFlight = false;
+            if (!model)
+                return;
+            model->m_sendInFlight = false;
+            Q_EMIT model->changed();
         }
     } end {guard};
     auto pendingRunChatSend = runChatSend(std::move(notebookID), std::move(messageOverride), skip);

@@ -58,8 +58,10 @@ std::optional<QStringView> keyFor(const std::exception &error)
         return u"mind.error.signedOut";
     if (status == 403)
         return u"mind.error.forbidden";
+    // The service gives the same answer for a record deleted elsewhere and for an address it does
+    // not serve; the caller that knows which says so with mindGoneText().
     if (status == 404 || status == 410)
-        return u"mind.error.notFound";
+        return u"mind.error.missing";
     if (status == 408 || status == 504)
         return u"mind.error.timedOut";
     if (status == 429 || status == 503)
@@ -71,6 +73,18 @@ std::optional<QStringView> keyFor(const std::exception &error)
 }
 
 } // namespace
+
+bool mindIsGone(const std::exception &error)
+{
+    const auto *own = dynamic_cast<const Error *>(&error);
+    return own && own->domain() == QLatin1String(MindClient::kErrorDomain)
+        && (own->code() == 404 || own->code() == 410);
+}
+
+QString mindGoneText()
+{
+    return AppLanguageStore::shared().t(u"mind.error.notFound");
+}
 
 QString mindFailureText(const std::exception &error, const QString &context)
 {

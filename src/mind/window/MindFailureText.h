@@ -12,4 +12,10 @@ namespace murmela {
 // only this application's own errors, already worded for the user, keep their text.
 QString mindFailureText(const std::exception &error, const QString &context);
 
+// The service answered that it has no such record or address (404, 410).
+bool mindIsGone(const std::exception &error);
+// What the window says of a record the service answered for as gone, once the call was for that
+// record itself (not for an address it may lack): deleted elsewhere.
+QString mindGoneText();
+
 } // namespace murmela

@@ -136,6 +136,11 @@ QCoro::Task<void> MindWindowModel::renameNotebook(MindClient::Notebook notebook)
     if (!guard)
         co_return;
     if (!renamed) {
+        if (renamed.gone) {
+            setBusy(false);
+            forgetGoneNotebook(notebook.id);
+            co_return;
+        }
         endWithMessage(renamed.failure);
         co_return;
     }
@@ -159,11 +164,25 @@ QCoro::Task<void> MindWindowModel::deleteNotebook(QString id)
     if (m_chatNotebookID == id)
         stopChat();
     setBusy(true);
-    auto pendingFailureOf = failureOf([&] { return MindClient::deleteNotebook(found->baseURL, found->token, id); },
-        QStringLiteral("Mind notebook operation"));
-    const auto failure = co_await std::move(pendingFailureOf);
+    std::optional<QString> failure;
+    bool gone = false;
+    try {
+        auto pendingDeleteNotebook = MindClient::deleteNotebook(found->baseURL, found->token, id);
+        co_await std::move(pendingDeleteNotebook);
+    } catch (const std::exception &e) {
+        failure = mindFailureText(e, QStringLiteral("Mind notebook operation"));
+        gone = mindIsGone(e);
+    }
     if (!guard)
         co_return;
+    // Gone already: as after the deletion, and the window says it went elsewhere.
+    if (gone) {
+        if (m_selectedID == id)
+            selectNotebook(std::nullopt);
+        setBusy(false);
+        forgetGoneNotebook(id);
+        co_return;
+    }
     if (failure) {
         endWithMessage(*failure);
         co_return;

@@ -433,8 +433,10 @@ QCoro::Task<void> MindWindowModel::reload()
     m_loading = true;
     const Scope scope = m_scope;
     const QString scopeText = scope == Scope::Team ? QStringLiteral("team") : QStringLiteral("personal");
-    if (auto cached = m_stores.listCache->load(scopeText))
+    if (auto cached = m_stores.listCache->load(scopeText)) {
         m_notebooks = *cached;
+        m_notebooksKnown = true;
+    }
     Q_EMIT changed();
 
     auto pendingSession = session();
@@ -470,6 +472,7 @@ QCoro::Task<void> MindWindowModel::reload()
         co_return;
     }
     m_notebooks = *items;
+    m_notebooksKnown = true;
     m_stores.listCache->save(scopeText, m_notebooks);
     // An empty team list is no error: the library's empty line says so.
     clearErrorFoundAtStart(errorAtStart);
@@ -488,6 +491,21 @@ void MindWindowModel::clearErrorFoundAtStart(const std::optional<QString> &found
 {
     if (m_errorMessage == found)
         m_errorMessage.reset();
+}
+
+void MindWindowModel::forgetGoneNotebook(const QString &id)
+{
+    const auto sameID = [&id](const MindClient::Notebook &notebook) { return notebook.id == id; };
+    m_notebooks.removeIf(sameID);
+    // The cache keeps one scope's list on disk: the one in view is the one written.
+    const QString scope = m_scope == Scope::Team ? QStringLiteral("team") : QStringLiteral("personal");
+    std::optional<QList<MindClient::Notebook>> cached = m_stores.listCache->load(scope);
+    if (cached && cached->removeIf(sameID) > 0)
+        m_stores.listCache->save(scope, *cached);
+    // Told where the user stands: in that notebook or in the library.
+    if (!m_selectedID || m_selectedID == id)
+        m_errorMessage = mindGoneText();
+    Q_EMIT changed();
 }
 
 void MindWindowModel::applyLock(const QString &id, bool locked)
@@ -568,10 +586,12 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
     QCoro::Task<MindClient::NotebookDetail> detailCall = MindClient::notebookDetail(s.baseURL, s.token, id);
     QCoro::Task<QList<MindClient::ChatMessage>> historyCall = MindClient::chatHistory(s.baseURL, s.token, id);
     std::optional<MindClient::NotebookDetail> fetched;
+    bool gone = false;
     try {
         fetched = co_await std::move(detailCall);
     } catch (const std::exception &e) {
         failure = mindFailureText(e, QStringLiteral("Mind window"));
+        gone = mindIsGone(e);
     }
     try {
         history = co_await std::move(historyCall);
@@ -620,9 +640,14 @@ QCoro::Task<void> MindWindowModel::loadDetail(QString id)
         co_return;
     }
 
+    if (gone) {
+        forgetGoneNotebook(id);
+        failure = mindGoneText();
+    }
     if (m_selectedID != id)
         co_return;
-    if (auto snapshot = m_stores.offlineCache->load(id)) {
+    // A notebook the service has no more is not shown from its snapshot as if only offline.
+    if (auto snapshot = gone ? std::nullopt : m_stores.offlineCache->load(id)) {
         applyDetail(id, snapshot->sources);
         m_chat = snapshot->chat;
         m_showingOffline = true;

@@ -91,6 +91,8 @@ public:
     static void requestNotebook(const QString &id);
 
     QList<MindClient::Notebook> notebooks() const { return m_notebooks; }
+    // A list came, from the service or the cache: an empty one means there are no notebooks.
+    bool notebooksKnown() const { return m_notebooksKnown; }
     // Whether a notebook's offline pack is on this machine.
     bool hasOfflinePack(const QString &id) const;
     Scope notebookScope() const { return m_scope; }
@@ -266,6 +268,10 @@ private:
     // A load that went well clears the message it found when it began; one told meanwhile is
     // newer than the load's answer and stays.
     void clearErrorFoundAtStart(const std::optional<QString> &found);
+    // The service answered for the notebook's own record that it has none: the library and its
+    // cached lists no longer show it, and the window (in that notebook or the library) says it
+    // was deleted elsewhere.
+    void forgetGoneNotebook(const QString &id);
     void applyLock(const QString &id, bool locked);
     void patchNotebookLastOpened(const QString &id, const std::optional<QString> &openedAt);
     void startOfflinePack(Session session, QString id);
@@ -292,6 +298,7 @@ private:
     MindChatLearningPrefs m_learning;
 
     QList<MindClient::Notebook> m_notebooks;
+    bool m_notebooksKnown = false;
     Scope m_scope = Scope::Personal;
     std::optional<QString> m_selectedID;
     QList<MindClient::Source> m_sources;

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
+#include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
 #include "mind/highlights/MindHighlights.h"
 #include "support/FakeService.h"
@@ -138,7 +139,7 @@ private Q_SLOTS:
         MindHighlightCreateModel refused(u"n1"_s, std::nullopt, u"abc"_s, u"manual"_s, u"manual"_s);
         QSignalSpy created(&refused, &MindHighlightCreateModel::created);
         runTask(refused.save());
-        QCOMPARE(refused.errorText(), std::optional<QString>(u"quote too long"_s));
+        QCOMPARE(refused.errorText(), std::optional<QString>(AppLanguageStore::shared().t(u"mind.error.refused")));
         QCOMPARE(refused.quote(), u"abc"_s);
         QVERIFY(!refused.busy());
         QCOMPARE(created.size(), 0);
@@ -194,7 +195,7 @@ private Q_SLOTS:
         runTask(sheet.save());
         QCOMPARE(m_fake->requests().size(), 1);
         QCOMPARE(m_fake->requests().first().target, QByteArray("/v1/mind/highlights/..%2Fnotebooks%2Fn1%3Fx%3D1"));
-        QCOMPARE(sheet.errorText(), std::optional<QString>(u"no such highlight"_s));
+        QCOMPARE(sheet.errorText(), std::optional<QString>(AppLanguageStore::shared().t(u"mind.error.missing")));
         QCOMPARE(saved.size(), 0);
         QVERIFY(!sheet.busy());
 
@@ -202,7 +203,7 @@ private Q_SLOTS:
         MindHighlightEditModel doomed(highlight(u"h1"_s, std::nullopt, u"blue"_s));
         QSignalSpy deleted(&doomed, &MindHighlightEditModel::deleted);
         runTask(doomed.remove());
-        QCOMPARE(doomed.errorText(), std::optional<QString>(u"HTTP 500"_s));
+        QCOMPARE(doomed.errorText(), std::optional<QString>(AppLanguageStore::shared().t(u"mind.error.service")));
         QCOMPARE(deleted.size(), 0);
         init();
         m_fake->addRoute("DELETE", u"/v1/mind/highlights/h1"_s, FakeResponse::json(200, QJsonObject {}));

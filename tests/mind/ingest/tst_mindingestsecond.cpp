@@ -590,7 +590,7 @@ private Q_SLOTS:
         MindResearchWizardModel model({u"n1"_s, u"g"_s, {}, {}});
         model.setGoal(u"g"_s);
         runTask(model.runPlan());
-        QCOMPARE(model.errorText(), std::optional(u"search is down"_s));
+        QCOMPARE(model.errorText(), std::optional(AppLanguageStore::shared().t(u"mind.error.service")));
         QVERIFY(!model.busy());
         QVERIFY(!model.plan());
         runTask(model.runGap());

@@ -257,7 +257,7 @@ private Q_SLOTS:
         QSignalSpy changes(watches.get(), &MindFolderWatchController::changed);
         runTask(watches->syncWatch(watchRecord(u"w1"_s, m_folder), u"n1"_s));
         QCOMPARE(uploadedNames(), (QStringList {u"a.txt"_s, u"b.txt"_s}));
-        QCOMPARE(watches->lastSyncMessage(), std::optional(u"upload down"_s));
+        QCOMPARE(watches->lastSyncMessage(), std::optional(AppLanguageStore::shared().t(u"mind.error.service")));
         QCOMPARE(watches->syncingWatchID(), std::nullopt);
         QCOMPARE(m_fake->count("GET", u"/v1/mind/notebooks/n1/watches"_s), 0);
         const RecordedRequest first = m_fake->requests("POST", u"/v1/mind/notebooks/n1/sources"_s).first();

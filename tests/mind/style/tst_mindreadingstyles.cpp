@@ -108,6 +108,26 @@ private Q_SLOTS:
         QVERIFY(worstContrast(faint.readableText(), faint.textSurfaces()) >= 4.5);
     }
 
+    // While a Mind window is open the default style is the theme's dark form: a light theme
+    // chosen in Settings gives the dark palette there, not a light page in the dark window.
+    void theDefaultStyleIsDarkInTheMindWindow_data()
+    {
+        QTest::addColumn<UiTheme>("theme");
+        QTest::newRow("Light") << UiTheme::Light;
+        QTest::newRow("Paper") << UiTheme::Paper;
+        QTest::newRow("Dark") << UiTheme::Dark;
+    }
+    void theDefaultStyleIsDarkInTheMindWindow()
+    {
+        QFETCH(UiTheme, theme);
+        AppearanceStore::shared().apply(theme);
+        MindTheme::windowOpened();
+        const MindReadingStyle style = MindReadingStyles::byId(MindReadingStyleId::Default);
+        MindTheme::windowClosed();
+        QVERIFY2(style.page.lightnessF() < 0.5, qPrintable(style.page.name()));
+        QVERIFY(MindColorContrast::contrastRatio(style.text, style.page) >= 4.5);
+    }
+
     // The default style is the application palette in force; the store redraws its views on a
     // new palette only while the default style is chosen.
     void theDefaultStyleFollowsThePalette()

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -142,6 +143,21 @@ bool takeIngestScreenshots(FakeService &fake, const QString &home, const QString
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    // The window looks the same under either desktop scheme: without a scheme asked for, each
+    // state is taken under both, one run of this program for each.
+    if (!qEnvironmentVariableIsSet("MURMELA_COLOR_SCHEME")) {
+        for (const QString &desktop : {u"light"_s, u"dark"_s}) {
+            QProcess run;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(u"MURMELA_COLOR_SCHEME"_s, desktop);
+            run.setProcessEnvironment(environment);
+            run.setProcessChannelMode(QProcess::ForwardedChannels);
+            run.start(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+            if (!run.waitForFinished(-1) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+                return 1;
+        }
+        return 0;
+    }
     const ScreenshotScheme scheme;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"docs/screens"_s;
     QDir().mkpath(folder);

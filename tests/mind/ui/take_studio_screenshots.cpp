@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "mind/studio/MindStudioRun.h"
@@ -109,7 +110,19 @@ bool takeStudioScreenshots(FakeService &fake, const QString &folder)
         view.column.show();
         ok &= QTest::qWaitFor(
             [&] { return view.studio->artifacts().size() == 4 && view.studio->tutor()->loaded(); }, 5000);
+        // The gallery's grid settles on the column's width; the column shows it from its end.
+        QTest::qWait(200);
+        view.column.verticalScrollBar()->setValue(view.column.verticalScrollBar()->maximum());
+        QTest::qWait(100);
         ok &= saveScreenshot(view.column, folder, u"mind-studio-gallery"_s);
+        // In a wider column the cards stand side by side.
+        view.column.resize(760, 1180);
+        QTest::qWait(200);
+        view.column.verticalScrollBar()->setValue(view.column.verticalScrollBar()->maximum());
+        QTest::qWait(100);
+        ok &= saveScreenshot(view.column, folder, u"mind-studio-gallery-wide"_s);
+        view.column.resize(400, 1180);
+        QTest::qWait(100);
 
         // The preview of the briefing, as a click on its card opens it.
         view.studio->select(u"a1"_s);

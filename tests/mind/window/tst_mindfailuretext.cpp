@@ -4,6 +4,9 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/client/MindClient.h"
 #include "mind/client/MindHttp.h"
+#include "mind/ingest/MindFolderWatch.h"
+#include "mind/ingest/MindResearchWizardModel.h"
+#include "mind/library/MindLibraryGridModel.h"
 #include "mind/records/MindCoding.h"
 #include "mind/window/MindFailureText.h"
 #include "support/TestCoro.h"
@@ -33,9 +36,13 @@ Error serviceError(int status, const QString &message)
     return Error(QString::fromLatin1(MindClient::kErrorDomain), status, message);
 }
 
+// A call of the Mind window against the fake service; what the window then shows.
+using WindowCall = std::function<QString()>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(FailureThrower)
+Q_DECLARE_METATYPE(WindowCall)
 
 class TestMindFailureText : public QObject
 {
@@ -82,7 +89,9 @@ private Q_SLOTS:
         QTest::newRow("a bare exception")
             << FailureThrower([] { throw std::exception(); }) << u"mind.error.failed"_s << u"std::exception"_s;
         QTest::newRow("no route") << FailureThrower([] { throw serviceError(404, u"no route"_s); })
-                                  << u"mind.error.notFound"_s << u"no route"_s;
+                                  << u"mind.error.missing"_s << u"no route"_s;
+        QTest::newRow("gone") << FailureThrower([] { throw serviceError(410, u"gone: notebook n1"_s); })
+                              << u"mind.error.missing"_s << u"n1"_s;
         QTest::newRow("signed out") << FailureThrower([] { throw serviceError(401, u"token expired"_s); })
                                     << u"mind.error.signedOut"_s << u"token"_s;
         QTest::newRow("no access") << FailureThrower([] { throw serviceError(403, u"forbidden"_s); })
@@ -106,6 +115,91 @@ private Q_SLOTS:
         const QString shown = failureTextOf(thrower);
         QCOMPARE(shown, AppLanguageStore::shared().t(key));
         QVERIFY2(!shown.contains(developerText), qPrintable(shown));
+    }
+
+    // The window's calls tell the service's refusals in our sentences, whatever the service wrote.
+    void everyWindowCallTellsOurSentence_data()
+    {
+        QTest::addColumn<WindowCall>("call");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("key");
+        const WindowCall analyse = [] {
+            MindLibraryGridModel grid({});
+            return runTask(grid.analyzeNotebook(u"A"_s)).failure;
+        };
+        const WindowCall watches = [] {
+            MindFolderWatchController controller;
+            runTask(controller.load(u"A"_s));
+            return controller.lastSyncMessage().value_or(QString());
+        };
+        const WindowCall research = [] {
+            MindResearchWizardModel wizard({u"A"_s, QString(), {}, {}});
+            wizard.setGoal(u"goal"_s);
+            runTask(wizard.runPlan());
+            return wizard.errorText().value_or(QString());
+        };
+        const struct
+        {
+            const char *name;
+            WindowCall call;
+            QByteArray method;
+            QString path;
+        } calls[] = {{"Analyse", analyse, "GET", u"/v1/mind/notebooks/A/analyze"_s},
+            {"watched folders", watches, "GET", u"/v1/mind/notebooks/A/watches"_s},
+            {"research plan", research, "POST", u"/v1/mind/notebooks/A/research/plan"_s}};
+        const QPair<int, QString> answers[] = {{404, u"mind.error.missing"_s}, {400, u"mind.error.refused"_s},
+            {500, u"mind.error.service"_s}, {403, u"mind.error.forbidden"_s}};
+        for (const auto &call : calls) {
+            for (const auto &[status, key] : answers)
+                QTest::addRow("%s, %d", call.name, status) << call.call << call.method << call.path << status << key;
+        }
+    }
+
+    void everyWindowCallTellsOurSentence()
+    {
+        QFETCH(WindowCall, call);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, key);
+        MindWindowFixture f;
+        f.fake.addRoute(method, path,
+            FakeResponse::json(status, QJsonObject {{u"error"_s, u"no route <script>Traceback</script>"_s}}));
+        const QString shown = call();
+        QCOMPARE(shown, AppLanguageStore::shared().t(key));
+        QCOMPARE(f.fake.count(method, path), 1);
+    }
+
+    // A notebook the service answers for as gone is said to be deleted elsewhere and leaves the
+    // library at once; an address of it the service lacks says so, and the notebook stays.
+    void aGoneNotebookLeavesTheLibrary_data()
+    {
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("its record") << u"/v1/mind/notebooks/B"_s << true;
+        QTest::newRow("its chat history") << u"/v1/mind/notebooks/B/chat"_s << false;
+    }
+
+    void aGoneNotebookLeavesTheLibrary()
+    {
+        QFETCH(QString, missing);
+        QFETCH(bool, gone);
+        MindWindowFixture f;
+        f.route(u"A"_s, {MindWindowFixture::source(u"A"_s, u"a1"_s)}, {});
+        f.fake.addRoute("GET", missing, FakeResponse::json(404, QJsonObject {{u"error"_s, u"no route"_s}}));
+        f.route(u"B"_s, {}, {});
+        auto model = f.openModel(u"A"_s);
+        model->selectNotebook(u"B"_s);
+        const QString key = gone ? u"mind.error.notFound"_s : u"mind.error.missing"_s;
+        QTRY_COMPARE(model->errorMessage(), std::optional(AppLanguageStore::shared().t(key)));
+        QStringList listed;
+        for (const MindClient::Notebook &notebook : model->notebooks())
+            listed.append(notebook.id);
+        const QStringList expected = gone ? QStringList {u"A"_s} : QStringList {u"A"_s, u"B"_s};
+        QCOMPARE(listed, expected);
+        QCOMPARE(f.listCache->load(u"personal"_s).value_or(QList<MindClient::Notebook>()).size(), listed.size());
     }
 
     // A source's own reason and this application's own sentences are kept as they are.

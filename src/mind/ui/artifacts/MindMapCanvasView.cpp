@@ -75,8 +75,8 @@ public:
     {
         setObjectName(QStringLiteral("mind-map-viewport"));
         setMinimumHeight(220);
-        setMaximumHeight(280);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        // It takes the height its window gives: an enlarged preview shows more of the map.
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
     QSize sizeHint() const override { return {480, 260}; }
 
@@ -233,6 +233,10 @@ MindMapCanvasView::MindMapCanvasView(QList<MindClient::MindMapNode> nodes, QStri
     for (const LaidOut &node : std::as_const(m_laidOut))
         m_parentAt.append(node.parent ? at.value(*node.parent, -1) : -1);
     setObjectName(QStringLiteral("mind-map-canvas"));
+    // The height its holder has to spare goes to the map, before any filler beneath it.
+    QSizePolicy grows(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    grows.setVerticalStretch(1);
+    setSizePolicy(grows);
     QVBoxLayout *layout = Style::column(this, 8);
     auto *toolbar = new QHBoxLayout;
     toolbar->setSpacing(8);
@@ -388,18 +392,29 @@ void MindMapCanvasView::fitToViewport()
     m_viewport->update();
 }
 
-void MindMapCanvasView::zoomIn()
+QSizeF MindMapCanvasView::zoomedPan(const QSizeF &pan, qreal from, qreal to, const QSizeF &view)
+{
+    // The map's point under the view's centre stays there: centre - (centre - pan) * to / from.
+    const QSizeF centre = view / 2;
+    return centre - (centre - pan) * (to / from);
+}
+
+void MindMapCanvasView::zoomTo(qreal scale)
 {
     m_moved = true;
-    m_scale = std::min(m_scale + 0.15, 2.0);
+    m_pan = zoomedPan(m_pan, m_scale, scale, QSizeF(m_viewport->size()));
+    m_scale = scale;
     m_viewport->update();
+}
+
+void MindMapCanvasView::zoomIn()
+{
+    zoomTo(std::min(m_scale + 0.15, 2.0));
 }
 
 void MindMapCanvasView::zoomOut()
 {
-    m_moved = true;
-    m_scale = std::max(m_scale - 0.15, kMinScale);
-    m_viewport->update();
+    zoomTo(std::max(m_scale - 0.15, kMinScale));
 }
 
 void MindMapCanvasView::reset()

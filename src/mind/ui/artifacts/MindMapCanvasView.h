@@ -15,11 +15,10 @@ class QPushButton;
 
 namespace murmela {
 
-// A generated mind map as a top-down tree of chips joined by curves, in a viewport of bounded
-// height: zoom with the buttons, pan by dragging, and a click on a chip focuses it (it moves to
-// a fixed point and its full label shows under the map). The tree is laid out once; a map
-// wider than the viewport opens scaled down to fit, or, when even that is too small to read,
-// with its root at the top centre.
+// A generated mind map as a top-down tree of chips joined by curves, in a viewport as tall as
+// its window gives: zoom about the view's centre with the buttons, pan by dragging, and a click on a chip focuses it
+// (it moves to a fixed point and its full label shows under the map). The tree is laid out once; a map wider than the
+// viewport opens scaled down to fit, or, when even that is too small to read, with its root at the top centre.
 class MindMapCanvasView final : public QWidget
 {
     Q_OBJECT
@@ -59,6 +58,10 @@ public:
     // The scale and pan the map opens with in a viewport of `size` (the root at `rootX`).
     static std::pair<qreal, QSizeF> fitted(const QSizeF &content, const QSizeF &size, qreal rootX);
 
+    // The pan after a zoom from scale `from` to `to` about the centre of a view of `view`.
+    static QSizeF zoomedPan(const QSizeF &pan, qreal from, qreal to, const QSizeF &view);
+
+    // By one step, about the view's centre.
     void zoomIn();
     void zoomOut();
     void reset();
@@ -74,6 +77,7 @@ public:
 private:
     friend class MindMapViewport;
     void refreshBanner();
+    void zoomTo(qreal scale);
     // Fits the map to the viewport until the user moves it.
     void fitToViewport();
 

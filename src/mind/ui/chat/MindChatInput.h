@@ -57,6 +57,7 @@ public:
 
     QPlainTextEdit *field() const { return m_field; }
     QToolButton *sendButton() const { return m_send; }
+    QToolButton *stopButton() const { return m_stop; }
     QToolButton *voiceButton() const { return m_voice; }
     QToolButton *attachButton() const { return m_attach; }
     QToolButton *deepSearchButton() const { return m_deepSearch; }

@@ -13,6 +13,7 @@
 #include "mind/MindHost.h"
 #include "mind/export/MindObsidianExport.h"
 #include "mind/ui/MindUiText.h"
+#include "mind/window/MindFailureText.h"
 #include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
@@ -105,7 +106,7 @@ QCoro::Task<void> MindObsidianExportView::exportToVault()
             context->first, context->second, m_notebookID, *folder, QLatin1String(kSubfolder), true);
         result = co_await std::move(running);
     } catch (const std::exception &error) {
-        failure = describe(error);
+        failure = mindFailureText(error, QStringLiteral("Mind vault export"));
     }
     if (!self)
         co_return;

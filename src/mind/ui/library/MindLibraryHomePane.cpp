@@ -178,7 +178,8 @@ void MindLibraryHomePane::refresh()
 
     m_empty->setText(mindText(
         m_model->notebookScope() == MindWindowModel::Scope::Team ? u"mind.teamEmpty" : u"mind.emptyNotebooks"));
-    m_empty->setVisible(m_model->notebooks().isEmpty() && !m_model->loading());
+    // Without any list (offline, no readable cache) the banner says why; "none yet" would mislead.
+    m_empty->setVisible(m_model->notebooks().isEmpty() && !m_model->loading() && m_model->notebooksKnown());
 }
 
 } // namespace murmela

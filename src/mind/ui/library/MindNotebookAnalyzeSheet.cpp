@@ -37,15 +37,16 @@ MindNotebookAnalyzeSheet::MindNotebookAnalyzeSheet(const QString &notebookTitle,
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void MindNotebookAnalyzeSheet::showResult(const std::optional<MindClient::NotebookAnalyze> &result)
+void MindNotebookAnalyzeSheet::showResult(const MindCallOutcome<MindClient::NotebookAnalyze> &outcome)
 {
     // The bar goes with any answer: one left showing in the open sheet animates for good.
     m_progress->hide();
-    if (!result) {
-        m_result->setText(text(u"mind.error.failed"));
+    if (!outcome) {
+        m_result->setText(outcome.failure.isEmpty() ? text(u"mind.error.failed") : outcome.failure);
         m_result->show();
         return;
     }
+    const std::optional<MindClient::NotebookAnalyze> &result = outcome.value;
     auto n = [](std::optional<qint64> v) { return QString::number(v.value_or(0)); };
     QString lines = AppLanguageStore::fillPlaceholders(text(u"mind.library.analyzeTotals"),
         {n(result->source_total), n(result->source_ready), n(result->source_pending), n(result->source_failed)});

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "mind/client/MindClient.h"
+#include "mind/window/MindCallOutcome.h"
 
 class QLabel;
 class QProgressBar;
@@ -21,8 +22,8 @@ class MindNotebookAnalyzeSheet final : public QDialog
 public:
     explicit MindNotebookAnalyzeSheet(const QString &notebookTitle, QWidget *parent = nullptr);
 
-    // The answer; none: the analysis failed.
-    void showResult(const std::optional<MindClient::NotebookAnalyze> &result);
+    // The answer, or the sentence saying why the analysis failed.
+    void showResult(const MindCallOutcome<MindClient::NotebookAnalyze> &result);
 
 private:
     QProgressBar *m_progress;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -54,10 +55,16 @@ void MindIntegrationBindings::setErrorMessage(const std::optional<QString> &mess
 
 QCoro::Task<void> MindIntegrationBindings::complete()
 {
-    if (m_hooks.complete) {
-        auto pendingComplete = m_hooks.complete();
-        co_await std::move(pendingComplete);
-    }
+    if (!m_hooks.complete)
+        co_return;
+    // The reload that follows clears the message it found; what the import said (notes left out
+    // over the size cap) is this step's outcome and stays, unless the reload told a newer one.
+    const std::optional<QString> told = errorMessage();
+    QPointer<MindIntegrationBindings> self(this);
+    auto pendingComplete = m_hooks.complete();
+    co_await std::move(pendingComplete);
+    if (self && told && !errorMessage())
+        setErrorMessage(told);
 }
 
 MindIntegrationCard::MindIntegrationCard(QWidget *parent, int spacing)

@@ -142,8 +142,42 @@ MindStudioArtifactGalleryView::MindStudioArtifactGalleryView(Callbacks callbacks
     // The cells stand in the studio column, which scrolls: a scroll of their own inside it shrank
     // to a strip showing one card.
     m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setSpacing(8);
+    m_grid->setSpacing(kSpacing);
     layout->addWidget(m_cells);
+}
+
+int MindStudioArtifactGalleryView::columnsFor(int width)
+{
+    return std::max(1, (width + kSpacing) / (kMinCardWidth + kSpacing));
+}
+
+void MindStudioArtifactGalleryView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The width known before the gallery stood in its pane was a guess: the grid follows the real one.
+    if (const int columns = columnsFor(width()); columns != m_columns)
+        place(columns);
+}
+
+void MindStudioArtifactGalleryView::place(int columns)
+{
+    while (QLayoutItem *item = m_grid->takeAt(0))
+        delete item;
+    for (int c = 0; c < m_grid->columnCount(); ++c)
+        m_grid->setColumnStretch(c, 0);
+    for (int r = 0; r < m_grid->rowCount(); ++r)
+        m_grid->setRowStretch(r, 0);
+    m_columns = columns;
+    int at = 0;
+    for (const QPointer<QWidget> &cell : std::as_const(m_placed)) {
+        if (!cell)
+            continue;
+        m_grid->addWidget(cell, at / columns, at % columns, Qt::AlignTop);
+        ++at;
+    }
+    for (int c = 0; c < columns; ++c)
+        m_grid->setColumnStretch(c, 1);
+    m_grid->setRowStretch((at + columns - 1) / columns, 1);
 }
 
 void MindStudioArtifactGalleryView::show(
@@ -159,18 +193,12 @@ void MindStudioArtifactGalleryView::show(
         }
         delete item;
     }
-    QList<QWidget *> cells;
+    m_placed.clear();
     if (card)
-        cells.append(card);
+        m_placed.append(card);
     for (const MindClient::Artifact &artifact : artifacts)
-        cells.append(artifactCard(artifact, selectedID && *selectedID == artifact.id));
-    // As many columns of at least 140 points as the pane is wide.
-    const int columns = std::max(1, (std::max(width(), 240) + 8) / 148);
-    for (int i = 0; i < cells.size(); ++i)
-        m_grid->addWidget(cells[i], i / columns, i % columns, Qt::AlignTop);
-    for (int c = 0; c < columns; ++c)
-        m_grid->setColumnStretch(c, 1);
-    m_grid->setRowStretch(int(cells.size() + columns - 1) / columns, 1);
+        m_placed.append(artifactCard(artifact, selectedID && *selectedID == artifact.id));
+    place(columnsFor(width()));
 }
 
 QWidget *MindStudioArtifactGalleryView::cardFor(const QString &id) const
@@ -207,7 +235,13 @@ QWidget *MindStudioArtifactGalleryView::artifactCard(const MindClient::Artifact 
     kind->setStyleSheet(u"color: %1;"_s.arg(MindPaneColors::muted(mindPalette(this)).name()));
     header->addWidget(kind, 1);
     column->addLayout(header);
-    column->addWidget(textLabel(artifact.title, 1.0, QFont::DemiBold, 3));
+    // The card's style sheet freezes the palette it had when made, the desktop's: its title takes
+    // the window's ink itself, as the lines below it do.
+    QLabel *title = textLabel(artifact.title, 1.0, QFont::DemiBold, 3);
+    title->setObjectName(u"mind-studio-artifact-title"_s);
+    title->setStyleSheet(u"color: %1;"_s.arg(
+        MindPaneColors::readable(mindPalette(this).color(QPalette::WindowText), mindPalette(this)).name()));
+    column->addWidget(title);
     const QString excerpt = artifact.body_text.value_or(QString()).trimmed();
     if (artifact.unreadable) {
         QLabel *text = textLabel(mindText(u"mind.studio.unreadable"), 0.8, QFont::Normal, 3);
@@ -323,9 +357,12 @@ MindStudioPreviewSheet::MindStudioPreviewSheet(
     names->addWidget(kind);
     header->addLayout(names, 1);
     column->addLayout(header);
+    // A preview that grows (the mind map) takes the height an enlarged sheet has to spare.
+    const bool grows = preview && (preview->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag);
     if (preview)
-        column->addWidget(preview);
-    column->addStretch(1);
+        column->addWidget(preview, grows ? 1 : 0);
+    if (!grows)
+        column->addStretch(1);
     scroll->setWidget(m_body);
     root->addWidget(scroll, 1);
 }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QDialog>
+#include <QPointer>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -57,16 +58,29 @@ public:
 
     explicit MindStudioArtifactGalleryView(Callbacks callbacks, QWidget *parent = nullptr);
 
+    // Cards are at least this wide; as many columns as the gallery's width holds.
+    static constexpr int kMinCardWidth = 180;
+    static constexpr int kSpacing = 12;
+    static int columnsFor(int width);
+
     // `card` (not owned; may be null) goes first.
     void show(const QList<MindClient::Artifact> &artifacts, const std::optional<QString> &selectedID, QWidget *card);
     QWidget *cardFor(const QString &id) const;
+    int columns() const { return m_columns; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QWidget *artifactCard(const MindClient::Artifact &artifact, bool selected);
+    // Lays the cells out anew in `columns` columns, in their order.
+    void place(int columns);
 
     Callbacks m_callbacks;
     QWidget *m_cells;
     QGridLayout *m_grid;
+    QList<QPointer<QWidget>> m_placed;
+    int m_columns = 0;
 };
 
 // The sheet that previews one artifact and offers its actions; only its close button closes it.

@@ -176,14 +176,9 @@ MindStudioNoteSheet::MindStudioNoteSheet(
     });
     connect(saver, &MindStudioNoteSaver::saved, this, [this] {
         m_saveFailedOnClose = false;
-        if (m_saver && !m_saver->hasUnsaved())
-            m_keptUnsaved = false;
         setStatus(mindText(u"mind.studio.noteSaved"));
     });
-    connect(saver, &MindStudioNoteSaver::failed, this, [this] {
-        m_keptUnsaved = true;
-        setStatus(QString());
-    });
+    connect(saver, &MindStudioNoteSaver::failed, this, [this] { setStatus(QString()); });
     // A quit (the tray's, or a termination signal) may never let a waiting save run.
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &MindStudioNoteSheet::keepWhatIsUnsaved);
@@ -228,7 +223,6 @@ void MindStudioNoteSheet::restoreUnsaved(const QString &title, const QString &bo
 {
     if (m_readOnly)
         return;
-    m_keptUnsaved = true;
     m_title->setText(title);
     m_body->setPlainText(body);
     // Unchanged fields send no edit of their own.
@@ -304,10 +298,10 @@ void MindStudioNoteSheet::edited()
     refreshEnabled();
     if (m_readOnly || !m_saver)
         return;
-    m_saver->edit(titleText(), bodyText());
-    // Words not delivered yet stay kept as they now read.
-    if (m_keptUnsaved && m_host.keepUnsaved)
+    // On disk before the edit waits for its save: a kill while the service is slow keeps it.
+    if (m_host.keepUnsaved)
         m_host.keepUnsaved(m_note.id, titleText(), bodyText());
+    m_saver->edit(titleText(), bodyText());
 }
 
 void MindStudioNoteSheet::wrapSelection(const QString &prefix, const QString &suffix)

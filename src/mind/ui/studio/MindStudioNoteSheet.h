@@ -27,8 +27,9 @@ namespace murmela {
 // edit that is still waiting and closes once the service has it; a save in flight is never
 // cancelled. When that save fails the sheet stays open; closed again (or destroyed) with the edits
 // still unsaved, it hands them to the host to be offered at the next opening. The host is handed
-// them too at each failed save, at each edit after one, and when the application quits, so that
-// it can keep them on disk until a save goes through (then forgetUnsaved).
+// them too at every edit (before it waits for its save), at each failed save and when the
+// application quits, so that it keeps them on disk until the service has confirmed the text the
+// disk holds (then forgetUnsaved).
 class MindStudioNoteSheet final : public QDialog
 {
     Q_OBJECT
@@ -110,8 +111,6 @@ private:
     bool m_closing = false;
     bool m_savingOnClose = false;
     bool m_saveFailedOnClose = false;
-    // A save failed (or the words came back from an earlier sheet) and none went through since.
-    bool m_keptUnsaved = false;
 };
 
 } // namespace murmela

@@ -50,11 +50,16 @@ QString activeChipStyle(const QPalette &palette)
 }
 
 // Red for the destructive button, readable on the sheet.
+// A style sheet resolves against the desktop's palette, not the sheet's: the face and the frame
+// are named as well, so that the red reads on the face the button shows under either scheme.
 QString destructiveStyle(const QPalette &palette)
 {
-    const QColor red = MindColorContrast::readable(
-        {palette.color(QPalette::Window), palette.color(QPalette::Button)}, QColor(0xd9, 0x53, 0x4f), 4.5);
-    return QStringLiteral("color: %1;").arg(red.name());
+    const QColor face = palette.color(QPalette::Button);
+    const QColor red
+        = MindColorContrast::readable({palette.color(QPalette::Window), face}, QColor(0xd9, 0x53, 0x4f), 4.5);
+    return QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 5px;"
+                          " padding: 4px 12px; }")
+        .arg(red.name(), face.name(), palette.color(QPalette::Mid).lighter(130).name());
 }
 
 } // namespace
@@ -97,6 +102,12 @@ MindPersonaEditorSheet::MindPersonaEditorSheet(MindPersona persona, bool canDele
     , m_save(new QPushButton(t(u"notes.save")))
     , m_cancel(new QPushButton(t(u"clipboard.cancel")))
 {
+    // A sheet of the Mind window wears its chrome whatever the desktop's scheme: its colours below
+    // are taken from that palette.
+    if (MindTheme::windowOpen()) {
+        setAttribute(Qt::WA_WindowPropagation);
+        setPalette(MindTheme::windowPalette());
+    }
     setObjectName(QStringLiteral("mind-persona-editor"));
     setWindowTitle(t(u"mind.chat.persona"));
     setFixedWidth(420);
@@ -149,15 +160,17 @@ MindPersonaEditorSheet::MindPersonaEditorSheet(MindPersona persona, bool canDele
     temperatureRow->addWidget(m_temperatureValue);
     column->addLayout(temperatureRow);
 
-    auto *avatars = new QScrollArea;
+    // Made inside the sheet, so that the style sheets below resolve against its palette (one set
+    // on a widget not yet in the sheet freezes the desktop's).
+    auto *avatars = new QScrollArea(this);
     avatars->setFrameShape(QFrame::NoFrame);
     avatars->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     avatars->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *avatarRow = new QWidget;
+    auto *avatarRow = new QWidget(avatars);
     auto *avatarLayout = new QHBoxLayout(avatarRow);
     avatarLayout->setContentsMargins(0, 0, 0, 0);
     for (const QString &symbol : avatarChoices()) {
-        auto *button = new QToolButton;
+        auto *button = new QToolButton(avatarRow);
         button->setObjectName(QStringLiteral("mind-persona-avatar-") + symbol);
         button->setAccessibleName(symbol);
         button->setToolTip(symbol);
@@ -182,7 +195,7 @@ MindPersonaEditorSheet::MindPersonaEditorSheet(MindPersona persona, bool canDele
 
     auto *buttons = new QHBoxLayout;
     if (canDelete) {
-        m_delete = new QPushButton(t(u"clipboard.delete"));
+        m_delete = new QPushButton(t(u"clipboard.delete"), this);
         m_delete->setObjectName(QStringLiteral("mind-persona-delete"));
         m_delete->setStyleSheet(destructiveStyle(palette()));
         m_delete->setAutoDefault(false);
@@ -211,12 +224,15 @@ MindPersonaEditorSheet::MindPersonaEditorSheet(MindPersona persona, bool canDele
 
 void MindPersonaEditorSheet::refreshAvatars()
 {
+    // The ink named too: a style sheet resolves against the desktop's palette, not the sheet's.
+    const QString ink = palette().color(QPalette::WindowText).name();
     for (QToolButton *button : std::as_const(m_avatars)) {
         const bool chosen = button->accessibleName() == m_persona.avatar;
         button->setStyleSheet(chosen
-                ? QStringLiteral("QToolButton { background: rgba(128, 0, 128, 0.2); border-radius: "
+                ? QStringLiteral("QToolButton { color: %1; background: rgba(128, 0, 128, 0.2); border-radius: "
                                  "14px; padding: 8px; }")
-                : QStringLiteral("QToolButton { background: transparent; padding: 8px; }"));
+                      .arg(ink)
+                : QStringLiteral("QToolButton { color: %1; background: transparent; padding: 8px; }").arg(ink));
     }
 }
 

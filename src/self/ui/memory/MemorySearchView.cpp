@@ -497,7 +497,7 @@ void MemorySearchView::refresh()
 
 AppearancePalette MemorySearchView::look() const
 {
-    return m_options.darkLook ? AppearancePalette::resolve(AppearanceStore::shared().theme(), true)
+    return m_options.darkLook ? AppearancePalette::darkForm(AppearanceStore::shared().theme())
                               : AppearanceStore::shared().palette();
 }
 

@@ -217,9 +217,9 @@ private Q_SLOTS:
         QTRY_COMPARE(m_rig->fake.heldCount(), 1);
         m_rig->fake.releaseHeld();
         QTRY_VERIFY(!panel.busy());
-        QCOMPARE(panel.errorMessage(), std::optional<QString>(u"the reader is busy"_s));
+        QCOMPARE(panel.errorMessage(), std::optional<QString>(AppLanguageStore::shared().t(u"mind.error.service")));
         QVERIFY(shownHere(panel, "mind-article-analysis-error"));
-        QCOMPARE(shownText(panel, "mind-article-analysis-error"), u"the reader is busy"_s);
+        QCOMPARE(shownText(panel, "mind-article-analysis-error"), AppLanguageStore::shared().t(u"mind.error.service"));
         verifyContent(panel, Content::Analysis);
         QCOMPARE(panel.analysis()->summary, u"Stored."_s);
         // The next run clears the text as it starts.

@@ -293,7 +293,7 @@ private Q_SLOTS:
         QCOMPARE(body.value(u"question"_s).toString(), u"Is it ready?"_s);
         QCOMPARE(body.value(u"artifact_id"_s).toString(), u"art1"_s);
         if (status != 200) {
-            QCOMPARE(player.askError(), std::optional(u"Quota used up"_s));
+            QCOMPARE(player.askError(), std::optional(AppLanguageStore::shared().t(u"mind.error.busy")));
             QCOMPARE(player.reply(), std::optional(AppLanguageStore::shared().t(u"mind.studio.interactiveAskFailed")));
         } else {
             QCOMPARE(player.reply(), std::optional(u"Yes."_s));

@@ -112,7 +112,8 @@ private Q_SLOTS:
             qPrintable(u"%1,%2"_s.arg(fitPan.width()).arg(fitPan.height())));
     }
 
-    // A map far wider than the screen opens with its root drawn in view, and Reset comes back to it.
+    // A map far wider than the screen opens with its root drawn in view, Reset comes back to it and
+    // zooming keeps the view where it is.
     void aWideMapOpensOnItsRoot_data()
     {
         QTest::addColumn<int>("children");
@@ -145,6 +146,20 @@ private Q_SLOTS:
         view.dragBy(QSizeF(-500, 0));
         view.reset();
         QCOMPARE(view.nodeAt(onScreen)->id, u"root"_s);
+        // Each zoom step keeps the map's point under the view's centre there (zoomed about the
+        // origin, with the root some 1.4 million points from it, the view jumped off the map).
+        const QPointF centre = QRectF(view.viewport()->rect()).center();
+        const auto underCentre
+            = [&] { return (centre - QPointF(view.pan().width(), view.pan().height())) / view.scale(); };
+        const QPointF before = underCentre();
+        const std::optional<QString> chip = view.nodeAt(centre) ? std::optional(view.nodeAt(centre)->id) : std::nullopt;
+        for (const auto step : {&MindMapCanvasView::zoomIn, &MindMapCanvasView::zoomIn, &MindMapCanvasView::zoomOut}) {
+            (view.*step)();
+            const QPointF after = underCentre();
+            QVERIFY2(std::abs(after.x() - before.x()) < 0.01 && std::abs(after.y() - before.y()) < 0.01,
+                qPrintable(u"%1,%2 became %3,%4"_s.arg(before.x()).arg(before.y()).arg(after.x()).arg(after.y())));
+            QCOMPARE(view.nodeAt(centre) ? std::optional(view.nodeAt(centre)->id) : std::nullopt, chip);
+        }
     }
 
     // Every edge is drawn, the straight one down to an only child too.
@@ -282,11 +297,12 @@ private Q_SLOTS:
         QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(306, 150));
         QCOMPARE(view.pan(), before);
         view.zoomIn();
+        const QSizeF zoomed = view.pan();
         QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(300, 150));
         QTest::mouseMove(view.viewport(), QPoint(315, 140));
         QTest::mouseMove(view.viewport(), QPoint(330, 130));
         QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, QPoint(330, 130));
-        QCOMPARE(view.pan(), before + QSizeF(30, -20));
+        QCOMPARE(view.pan(), zoomed + QSizeF(30, -20));
     }
 };
 

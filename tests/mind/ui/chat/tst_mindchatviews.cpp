@@ -525,6 +525,41 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(target));
     }
 
+    void theComposerEndsItsSend_data()
+    {
+        QTest::addColumn<FakeResponse>("reply");
+        const QJsonObject answer {{u"answer"_s, u"Blue."_s}, {u"message_id"_s, u"m3"_s}};
+        QTest::newRow("an answer") << FakeResponse::events(
+            {"data: " + QJsonDocument(answer).toJson(QJsonDocument::Compact)});
+        QTest::newRow("a 500") << FakeResponse::json(500, QJsonObject {{u"error"_s, u"no route"_s}});
+        QTest::newRow("a 404") << FakeResponse::json(404, QJsonObject {{u"error"_s, u"not found"_s}});
+    }
+
+    // Once a send has ended, however it ended, Send stands where Stop stood and sends again.
+    void theComposerEndsItsSend()
+    {
+        QFETCH(FakeResponse, reply);
+        ChatNotebook notebook({});
+        const QString chat = u"/v1/mind/notebooks/n1/chat"_s;
+        notebook.fake.addRoute("POST", chat, reply);
+        notebook.fake.addRoute("POST", chat, reply);
+        MindView &view = notebook.view();
+        MindChatInput *composer = view.chatColumn()->composer();
+        QTRY_VERIFY(!composer->sendButton()->isHidden());
+        composer->field()->setPlainText(u"Which colour?"_s);
+        composer->sendButton()->click();
+        QVERIFY(view.model()->chatSendInFlight());
+        QTRY_VERIFY(!view.model()->chatSendInFlight());
+        QTRY_VERIFY(composer->stopButton()->isHidden());
+        QVERIFY(!composer->sendButton()->isHidden());
+        QCOMPARE(notebook.fake.count("POST", chat), 1);
+        composer->field()->setPlainText(u"And now?"_s);
+        composer->sendButton()->click();
+        QTRY_COMPARE(notebook.fake.count("POST", chat), 2);
+        QTRY_VERIFY(!view.model()->chatSendInFlight());
+        QTRY_VERIFY(composer->stopButton()->isHidden());
+    }
+
     // The chosen persona's prompt goes with each message; a persona without one sends none.
     void theActivePersonaPromptGoesWithTheMessage()
     {

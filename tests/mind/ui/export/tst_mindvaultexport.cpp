@@ -125,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(!summary->isHidden());
 
         runTask(view.exportToVault());
-        QCOMPARE(view.errorMessage().value_or(QString()), u"invalid obsidian zip"_s);
+        QCOMPARE(view.errorMessage().value_or(QString()), AppLanguageStore::shared().t(u"mind.error.service"));
         QVERIFY(!view.exportSummary());
         QVERIFY(summary->isHidden());
         QVERIFY(!view.busy());

@@ -217,7 +217,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("no application") << 0 << AppLanguageStore::shared().t(u"mind.signInRequired");
         QTest::newRow("signed out") << 1 << AppLanguageStore::shared().t(u"mind.signInRequired");
-        QTest::newRow("service error") << 2 << u"edges are resting"_s;
+        QTest::newRow("service error") << 2 << AppLanguageStore::shared().t(u"mind.error.busy");
         QTest::newRow("undecodable") << 3 << QString();
     }
 

@@ -164,7 +164,7 @@ private Q_SLOTS:
         QCOMPARE(section.editSheet()->note()->text(), u"check the date"_s);
         section.editSheet()->deleteButton()->click();
         QVERIFY(QTest::qWaitFor([&] { return !section.editSheet()->errorLine()->isHidden(); }, 5000));
-        QCOMPARE(section.editSheet()->errorLine()->text(), u"try later"_s);
+        QCOMPARE(section.editSheet()->errorLine()->text(), AppLanguageStore::shared().t(u"mind.error.service"));
         QCOMPARE(section.cards().size(), 2);
         section.editSheet()->deleteButton()->click();
         QVERIFY(QTest::qWaitFor([&] { return section.editSheet() == nullptr; }, 5000));

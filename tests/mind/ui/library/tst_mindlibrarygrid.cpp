@@ -311,7 +311,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("shown");
         QTest::newRow("answered") << 200 << u"4 sources: 3 ready, 1 pending, 0 failed"_s;
-        QTest::newRow("failed") << 500 << t(u"mind.error.failed");
+        QTest::newRow("failed") << 500 << t(u"mind.error.service");
+        QTest::newRow("endpoint missing") << 404 << t(u"mind.error.missing");
+        QTest::newRow("refused") << 400 << t(u"mind.error.refused");
     }
 
     void analyzeSheetStopsItsBarOnAnyAnswer()

@@ -173,7 +173,7 @@ private Q_SLOTS:
         m_rig->fake.addRoute("GET", kLock, FakeResponse::json(500, QJsonObject {{u"error"_s, u"down"_s}}));
         auto shown = view();
         QVERIFY(!shown->locked());
-        QCOMPARE(shown->errorMessage(), std::optional(u"down"_s));
+        QCOMPARE(shown->errorMessage(), std::optional(AppLanguageStore::shared().t(u"mind.error.service")));
     }
 };
 

@@ -95,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(!save->isEnabled());
         title->setText(u"X"_s);
         runTask(editor.save());
-        QCOMPARE(editor.errorMessage(), std::optional(u"bad title"_s));
+        QCOMPARE(editor.errorMessage(), std::optional(AppLanguageStore::shared().t(u"mind.error.refused")));
         QVERIFY(save->isEnabled());
         QCOMPARE(editor.result(), int(QDialog::Rejected));
     }

@@ -269,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(bindings.errorMessage(), std::optional(u"earlier"_s));
         bindings.setErrorMessage(std::nullopt);
         runTask(pane.registerFolder());
-        QCOMPARE(bindings.errorMessage(), std::optional(u"watch refused"_s));
+        QCOMPARE(bindings.errorMessage(), std::optional(AppLanguageStore::shared().t(u"mind.error.service")));
         QVERIFY(!bindings.busy());
     }
 

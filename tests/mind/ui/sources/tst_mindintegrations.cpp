@@ -15,7 +15,9 @@
 #include "base/Error.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiCountText.h"
+#include "mind/ingest/FolderImport.h"
 #include "mind/ingest/MindAppleNotesExporter.h"
+#include "mind/ingest/MindVaultWatch.h"
 #include "mind/ui/library/MindNotebookACLView.h"
 #include "mind/ui/sources/FolderImportPreviewView.h"
 #include "mind/ui/sources/MindAppleNotesImportView.h"
@@ -314,6 +316,34 @@ private Q_SLOTS:
         QVERIFY(!pane.watcher().isRunning());
         pane.show();
         QVERIFY(pane.watcher().isRunning());
+    }
+
+    // A note over the size cap is named after Sync now, also once the reload that follows a sync
+    // has cleared the line it found (as the window's does).
+    void vaultNoteOverTheCapIsNamed()
+    {
+        QTemporaryDir vault;
+        writeFile(vault.filePath(u"a.md"_s), "alpha");
+        writeFile(vault.filePath(u"b.md"_s), "beta");
+        QFile big(vault.filePath(u"big.md"_s));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(210LL * 1024 * 1024));
+        big.close();
+        m_rig->fake.addRoute("POST", u"/v1/mind/notebooks/n1/obsidian/import"_s,
+            FakeResponse::json(200, items({sourceJson(u"s1"_s), sourceJson(u"s2"_s)})));
+        std::optional<QString> line;
+        MindIntegrationBindings bindings({{}, {},
+            [&line]() -> QCoro::Task<void> {
+                // A load that went well clears the line it found when it began.
+                line.reset();
+                co_return;
+            },
+            [&line] { return line; }, [&line](std::optional<QString> message) { line = std::move(message); }});
+        MindObsidianImportView pane(u"n1"_s, u"Notebook"_s, bindings);
+        pane.useVault(vault.path());
+        runTask(pane.syncVault());
+        QCOMPARE(m_rig->fake.count("POST", u"/v1/mind/notebooks/n1/obsidian/import"_s), 1);
+        QCOMPARE(line, std::optional(FolderScan::overCapText(u"big.md"_s, MindObsidianVaultWatch::kMaxNoteBytes)));
     }
 
     // A tick while another operation holds the shared flag leaves the flag to it.

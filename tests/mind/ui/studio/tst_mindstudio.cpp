@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
@@ -10,7 +11,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -192,7 +195,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("key");
         QTest::newRow("the service broke") << 500 << u"mind.error.service"_s;
-        QTest::newRow("no route") << 404 << u"mind.error.notFound"_s;
+        QTest::newRow("no route") << 404 << u"mind.error.missing"_s;
         QTest::newRow("refused") << 422 << u"mind.error.refused"_s;
     }
 
@@ -406,6 +409,71 @@ private Q_SLOTS:
         QCOMPARE(report->findChild<QTextBrowser *>(u"mind-studio-preview-text"_s)->toPlainText(), u"Findings"_s);
     }
 
+    void theGalleryLaysItsCardsInAGrid_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("a narrow column") << 300 << 1;
+        QTest::newRow("400") << 400 << 2;
+        QTest::newRow("800") << 800 << 4;
+    }
+
+    // As many columns of cards at least 180 wide as the gallery holds, following its width; no card
+    // lies over another and each title shows whole.
+    void theGalleryLaysItsCardsInAGrid()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QList<MindClient::Artifact> artifacts;
+        for (int i = 0; i < 6; ++i)
+            artifacts.append(artifact(artifactJson(u"a%1"_s.arg(i), u"quiz"_s, {}, u"A longer excerpt of the body"_s)));
+        QWidget holder;
+        auto *column = new QVBoxLayout(&holder);
+        auto *gallery = new MindStudioArtifactGalleryView({});
+        column->addWidget(gallery);
+        column->addStretch(1);
+        // Filled before it has its width, as the studio fills it.
+        gallery->show(artifacts, std::nullopt, nullptr);
+        holder.resize(width + 2 * column->contentsMargins().left(), 900);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        QTRY_COMPARE(gallery->columns(), columns);
+        QApplication::processEvents();
+        QList<QRect> cards;
+        for (int i = 0; i < 6; ++i) {
+            QWidget *card = gallery->cardFor(u"a%1"_s.arg(i));
+            QVERIFY(card);
+            QVERIFY2(card->width() >= MindStudioArtifactGalleryView::kMinCardWidth,
+                qPrintable(QString::number(card->width())));
+            QVERIFY2(card->height() >= card->minimumSizeHint().height(), qPrintable(QString::number(card->height())));
+            auto *title = card->findChild<QLabel *>(u"mind-studio-artifact-title"_s);
+            QVERIFY(title->height() >= title->heightForWidth(title->width()));
+            cards.append(card->geometry());
+        }
+        for (int i = 0; i < cards.size(); ++i)
+            for (int j = i + 1; j < cards.size(); ++j)
+                QVERIFY2(!cards[i].intersects(cards[j]), qPrintable(u"%1 and %2"_s.arg(i).arg(j)));
+    }
+
+    // The mind map takes the height of its preview sheet as the sheet is enlarged.
+    void theMapGrowsWithItsPreviewSheet()
+    {
+        auto view = pane();
+        const QJsonObject nodes {{u"nodes"_s,
+            QJsonArray {QJsonObject {{u"id"_s, u"r"_s}, {u"label"_s, u"R"_s}},
+                QJsonObject {{u"id"_s, u"a"_s}, {u"label"_s, u"A"_s}, {u"parent_id"_s, u"r"_s}}}}};
+        const MindClient::Artifact map = artifact(artifactJson(u"m"_s, u"mind_map"_s, nodes));
+        MindStudioPreviewSheet sheet(map, view->artifactPreview(map), {});
+        sheet.resize(900, 600);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        auto *viewport = sheet.findChild<QWidget *>(u"mind-map-viewport"_s);
+        QVERIFY(viewport);
+        const int small = viewport->height();
+        sheet.resize(900, 1100);
+        QTRY_VERIFY2(viewport->height() >= small + 450, qPrintable(u"%1 then %2"_s.arg(small).arg(viewport->height())));
+    }
+
     // One artifact that did not decode (an event without its detail, a number given as text, a
     // number past a double) emptied the whole list: each is listed, the bad ones marked.
     void badArtifactsLeaveTheOthersListed_data()
@@ -583,6 +651,65 @@ private Q_SLOTS:
         QTRY_VERIFY(!sheet);
         QCOMPARE(m_rig->fake.requests("PATCH", u"/v1/mind/artifacts/n9"_s).last().jsonBody().value(u"body_text"_s),
             QJsonValue(u"my later edits"_s));
+        QCOMPARE(MindUnsavedNotes::find(u"n9"_s), std::nullopt);
+    }
+
+    void anEditTypedWhileASaveIsHeldIsOnDisk_data()
+    {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("killed while the save is held") << true;
+        QTest::newRow("the service answers") << false;
+    }
+
+    // Words typed while a save is with a slow service are in the private file at once; the file
+    // lets them go only once the service has confirmed the text it holds.
+    void anEditTypedWhileASaveIsHeldIsOnDisk()
+    {
+        QFETCH(bool, killed);
+        const bool down = false;
+        serveNoteN9(down);
+        const QString note = u"/v1/mind/artifacts/n9"_s;
+        auto view = pane();
+        runTask(view->reload());
+        view->select(u"n9"_s);
+        QPointer<MindStudioNoteSheet> sheet = view->noteSheet();
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        sheet->saver()->debounce().setInterval(0);
+        m_rig->fake.holdResponsesTo("PATCH", note);
+        QSignalSpy held(&m_rig->fake, &FakeService::responseHeld);
+        sheet->editor()->setPlainText(u"first words"_s);
+        QTRY_COMPARE(held.count(), 1);
+        QVERIFY(sheet->saver()->inFlight());
+        sheet->editor()->setFocus();
+        sheet->editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(sheet->editor(), u" and more"_s);
+        const auto kept = [] { return MindUnsavedNotes::find(u"n9"_s).value_or(MindUnsavedNote {}).body; };
+        QCOMPARE(kept(), u"first words and more"_s);
+
+        if (killed) {
+            // The run ends here, as at a kill: nothing more is sent or written.
+            delete sheet->saver();
+            view.reset();
+            m_rig->fake.releaseHeld();
+            auto next = pane();
+            runTask(next->reload());
+            next->select(u"n9"_s);
+            sheet = next->noteSheet();
+            QCOMPARE(sheet->bodyText(), u"first words and more"_s);
+            sheet->reject();
+            QTRY_VERIFY(!sheet);
+        } else {
+            // The first words confirmed: the later ones stay on disk while their own save is held.
+            m_rig->fake.releaseHeld();
+            m_rig->fake.holdResponsesTo("PATCH", note);
+            QTRY_COMPARE(held.count(), 2);
+            QCOMPARE(kept(), u"first words and more"_s);
+            m_rig->fake.releaseHeld();
+            QTRY_VERIFY(!sheet->saver()->inFlight());
+        }
+        QCOMPARE(m_rig->fake.requests("PATCH", note).last().jsonBody().value(u"body_text"_s),
+            QJsonValue(u"first words and more"_s));
         QCOMPARE(MindUnsavedNotes::find(u"n9"_s), std::nullopt);
     }
 

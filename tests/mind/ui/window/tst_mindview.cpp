@@ -1,16 +1,20 @@
 #include <QtTest>
 
+#include <QDir>
 #include <QFile>
+#include <QDialog>
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include "dictation/cloud/RecordingFixture.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -24,6 +28,8 @@
 #include "mind/ui/window/MindDetailPaneRouter.h"
 #include "mind/ui/library/MindLibraryGridView.h"
 #include "mind/ui/library/MindLibraryHomePane.h"
+#include "mind/ui/library/MindNotebookAnalyzeSheet.h"
+#include "mind/ui/studio/MindStudioGallery.h"
 #include "mind/ui/workspace/MindNotebookWorkspacePane.h"
 #include "mind/ui/workspace/MindSourceRow.h"
 #include "mind/ui/workspace/MindSourcesColumnPane.h"
@@ -70,6 +76,15 @@ struct TwoNotebooksWindow
         return QTest::qWaitFor([&] { return view->model()->notebooks().size() == 2; }, 5000);
     }
 };
+
+// Whether every text of `root` reads on its ground; each one that does not is named.
+bool readsWell(const QWidget &root)
+{
+    const QList<TextContrast::Finding> low = TextContrast::below(root);
+    for (const TextContrast::Finding &finding : low)
+        qWarning("%s", qPrintable(TextContrast::describe(finding)));
+    return low.isEmpty();
+}
 
 } // namespace
 
@@ -215,6 +230,10 @@ private Q_SLOTS:
         QTest::newRow("toolbar button") << u"mindSmartCollectionButton"_s;
         QTest::newRow("outbox button") << u"retry"_s;
         QTest::newRow("folder preview list") << u"preview"_s;
+        QTest::newRow("a sheet of the library (Rename, Move)") << u"sheet"_s;
+        QTest::newRow("analyse sheet") << u"analyse"_s;
+        QTest::newRow("file dialog from the add-sources sheet") << u"sheetFiles"_s;
+        QTest::newRow("studio card") << u"studioCard"_s;
     }
 
     void whatOpensFromTheWindowWearsItsLook()
@@ -227,6 +246,16 @@ private Q_SLOTS:
         QWidget *opener = view.router()->libraryHome();
         const QColor page = view.palette().color(QPalette::Window);
         QVERIFY(page.lightnessF() < 0.3);
+        // The add-sources sheet over notebook A.
+        const auto openAddSources = [&] {
+            window.rig.fake.addRoute("GET", u"/v1/mind/notebooks/A/sources"_s,
+                FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {}}}));
+            view.model()->selectNotebook(u"A"_s);
+            return QTest::qWaitFor([&] { return view.currentPane() == u"notebook"_s; }) && [&] {
+                view.model()->setShowAddSourcesSheet(true);
+                return QTest::qWaitFor([&] { return view.addSourcesSheet() != nullptr; });
+            }();
+        };
         const auto face = [](QWidget *widget) {
             const QImage image = widget->grab().toImage();
             return image.pixelColor(image.width() / 2, 3);
@@ -250,13 +279,51 @@ private Q_SLOTS:
             QLabel *lookIn = dialog.findChild<QLabel *>(u"lookInLabel"_s);
             QVERIFY(lookIn);
             QVERIFY(lookIn->palette().color(QPalette::WindowText).lightnessF() > 0.8);
+        } else if (kind == u"sheet"_s || kind == u"analyse"_s) {
+            // The library's own sheets are dialogs of their own, as Rename's and Move's are.
+            std::unique_ptr<QDialog> sheet;
+            if (kind == u"analyse"_s) {
+                auto *analyse = new MindNotebookAnalyzeSheet(u"Plans"_s, opener);
+                analyse->showResult({std::nullopt, AppLanguageStore::shared().t(u"mind.error.offline")});
+                sheet.reset(analyse);
+            } else {
+                sheet = std::make_unique<QDialog>(opener);
+                auto *column = new QVBoxLayout(sheet.get());
+                column->addWidget(new QLabel(u"Rename notebook"_s));
+                column->addWidget(new QLineEdit(u"Plans"_s));
+                column->addWidget(new QPushButton(u"Save"_s));
+            }
+            sheet->show();
+            QApplication::processEvents();
+            QCOMPARE(sheet->palette().color(QPalette::Window), page);
+            QVERIFY(readsWell(*sheet));
+        } else if (kind == u"sheetFiles"_s) {
+            QVERIFY(openAddSources());
+            QTRY_VERIFY(view.addSourcesSheet()->window()->isVisible());
+            MindAddSourcesSheet::systemFileChooser(view.addSourcesSheet(), [](const QStringList &) {});
+            QFileDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = view.addSourcesSheet()->window()->findChild<QFileDialog *>()));
+            QTRY_VERIFY(dialog->isVisible());
+            QApplication::processEvents();
+            QCOMPARE(dialog->palette().color(QPalette::Window).rgb(), page.rgb());
+            QVERIFY(readsWell(*dialog));
+            dialog->reject();
+        } else if (kind == u"studioCard"_s) {
+            MindClient::Artifact artifact;
+            artifact.id = u"x1"_s;
+            artifact.type = u"quiz"_s;
+            artifact.title = u"Quiz on the release plan"_s;
+            auto *gallery = new MindStudioArtifactGalleryView({}, opener);
+            gallery->show(QList<MindClient::Artifact> {artifact}, std::nullopt, nullptr);
+            gallery->resize(400, 200);
+            gallery->QWidget::show();
+            QApplication::processEvents();
+            auto *title = gallery->findChild<QLabel *>(u"mind-studio-artifact-title"_s);
+            QVERIFY(title);
+            QVERIFY(readsWell(*gallery));
+            delete gallery;
         } else if (kind == u"preview"_s) {
-            window.rig.fake.addRoute("GET", u"/v1/mind/notebooks/A/sources"_s,
-                FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {}}}));
-            view.model()->selectNotebook(u"A"_s);
-            QTRY_COMPARE(view.currentPane(), u"notebook"_s);
-            view.model()->setShowAddSourcesSheet(true);
-            QTRY_VERIFY(view.addSourcesSheet());
+            QVERIFY(openAddSources());
             auto *picker = view.addSourcesSheet()->findChild<MindSourcePickerView *>();
             QVERIFY(picker);
             picker->picker().setBuilder([](const QString &, const ScanProgress &) {
@@ -286,6 +353,29 @@ private Q_SLOTS:
             QTRY_VERIFY(button->isVisible());
             QVERIFY2(face(button).lightnessF() < 0.5, qPrintable(face(button).name()));
         }
+    }
+
+    // Offline with a cache that does not read, the library tells why it shows nothing rather than
+    // that there are no notebooks.
+    void theLibraryWithoutAnyListDoesNotSayItIsEmpty()
+    {
+        MindWindowRig rig;
+        QVERIFY(rig.start());
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        QDir().mkpath(rig.home.filePath(u".murmela"_s));
+        QFile damaged(rig.home.filePath(u".murmela/mind_cache.json"_s));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("{\"scope\": \"personal\", \"notebooks\": [{\"id");
+        damaged.close();
+        rig.fake.stop();
+        MindView view(new MindWindowModel(rig.stores()));
+        view.resize(1200, 800);
+        view.show();
+        QTRY_VERIFY(!view.model()->loading());
+        QCOMPARE(view.model()->errorMessage(), std::optional(AppLanguageStore::shared().t(u"mind.error.offline")));
+        const QString none = AppLanguageStore::shared().t(u"mind.emptyNotebooks");
+        for (QLabel *label : view.findChildren<QLabel *>())
+            QVERIFY2(!(label->isVisible() && label->text() == none), qPrintable(label->objectName()));
     }
 
     // At the usual window widths a label or button with room for its whole text shows it whole:

@@ -209,13 +209,19 @@ private Q_SLOTS:
     void theDarkLookHoldsOverALightDesktop_data()
     {
         QTest::addColumn<bool>("darkLook");
-        QTest::newRow("the desktop's look") << false;
-        QTest::newRow("the dark look") << true;
+        QTest::addColumn<UiTheme>("theme");
+        QTest::newRow("the desktop's look") << false << UiTheme::System;
+        QTest::newRow("the dark look") << true << UiTheme::System;
+        QTest::newRow("the dark look, the Light theme chosen") << true << UiTheme::Light;
+        QTest::newRow("the dark look, the Paper theme chosen") << true << UiTheme::Paper;
     }
     void theDarkLookHoldsOverALightDesktop()
     {
         QFETCH(bool, darkLook);
+        QFETCH(UiTheme, theme);
         const ScreenshotScheme light {false};
+        AppearanceStore::shared().apply(theme);
+        const auto systemAgain = qScopeGuard([] { AppearanceStore::shared().apply(UiTheme::System); });
         auto view = search(u"plan"_s, false, darkLook);
         view->resize(480, 400);
         const auto lightness = [](QWidget *widget, QPoint at) {
