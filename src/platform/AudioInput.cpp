@@ -20,6 +20,8 @@ int AudioBufferFormat::bytesPerSample() const
 
 AudioInputDevices::~AudioInputDevices() = default;
 AudioCaptureStream::~AudioCaptureStream() = default;
+
+void AudioCaptureStream::setEventHandler(EventHandler) { }
 AudioCapture::~AudioCapture() = default;
 SoundSettings::~SoundSettings() = default;
 

@@ -181,6 +181,13 @@ void PulseAudioServer::play(std::function<bool(std::vector<qint16> &block, qint6
     });
 }
 
+void PulseAudioServer::kill()
+{
+    stopTone();
+    m_server.kill();
+    m_server.waitForFinished(5000);
+}
+
 void PulseAudioServer::stopTone()
 {
     m_playing = false;

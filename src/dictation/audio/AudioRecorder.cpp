@@ -55,7 +55,11 @@ QString errorText(const std::optional<Error> &error)
 
 AudioRecorder::AudioRecorder(QObject *parent)
     : QObject(parent)
+    , m_reopen(new QTimer(this))
 {
+    m_reopen->setSingleShot(true);
+    m_reopen->setInterval(250);
+    connect(m_reopen, &QTimer::timeout, this, &AudioRecorder::reopenInput);
 }
 
 AudioRecorder::~AudioRecorder()
@@ -141,6 +145,8 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
     m_peakSample = 0;
     m_writeFailed = false;
     m_limitLogged = false;
+    m_inputChangesMs.clear();
+    m_inputLostAtMs.reset();
     const quint64 session = ++m_session;
 
     // An unusable TMPDIR reads as empty, which would put the file in the working folder.
@@ -174,6 +180,8 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
         throw AudioError(AudioError::Kind::soundServerUnreachable);
     }
     MicrophoneInputRouter::apply(deviceID, stream.get());
+    if (stream)
+        stream->setEventHandler(eventHandler(session));
 
     const AudioBufferFormat inputFormat = stream ? stream->format() : AudioBufferFormat {};
     if (inputFormat.sampleRate <= 0) {
@@ -190,6 +198,7 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
               if (m_session.load() == session)
                   processInputBuffer(data, size, format);
           };
+    m_handler = handler;
     std::optional<Error> guardedError;
     if (MicAudioProbeStartEngine(stream.get(), handler, &guardedError)) {
         m_stream = std::move(stream);
@@ -206,6 +215,64 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
     MurmelaLog::error(QStringLiteral("Direct engine.start also failed: ") + directError->message());
     m_converter.reset();
     throw guardedError ? *guardedError : *directError;
+}
+
+AudioCaptureStream::EventHandler AudioRecorder::eventHandler(quint64 session)
+{
+    // Told on the capture thread, which cannot end its own stream: the owner's thread does.
+    return [this, session](AudioCaptureStream::InputEvent event) {
+        // Where the input changed is read here, before the owner's thread sees it.
+        const qint64 at = recordedMs();
+        QMetaObject::invokeMethod(
+            this, [this, session, event, at] { onInputEvent(session, event, at); }, Qt::QueuedConnection);
+    };
+}
+
+void AudioRecorder::onInputEvent(quint64 session, AudioCaptureStream::InputEvent event, qint64 at)
+{
+    if (m_session.load() != session || m_fileHandle < 0 || m_inputLostAtMs)
+        return;
+    if (event == AudioCaptureStream::InputEvent::moved) {
+        MurmelaLog::info(QStringLiteral("Recording input went away; the server moved it to the new default"));
+        m_inputChangesMs.append(at);
+        Q_EMIT inputChanged(at);
+        return;
+    }
+    if (!m_stream)
+        return;
+    MurmelaLog::error(QStringLiteral("Recording input went away; looking for the desktop's default input"));
+    m_stream->stop();
+    m_stream.reset();
+    m_level = 0.0f;
+    m_lostAtMs = at;
+    m_lostFor.start();
+    reopenInput();
+}
+
+void AudioRecorder::reopenInput()
+{
+    if (m_stream || m_fileHandle < 0 || m_inputLostAtMs || !m_handler)
+        return;
+    const quint64 session = m_session.load();
+    const auto capture = AudioPlatform::capture();
+    std::unique_ptr<AudioCaptureStream> stream = capture ? capture->createStream() : nullptr;
+    if (stream) {
+        stream->setEventHandler(eventHandler(session));
+        if (const std::optional<Error> failed = stream->start(m_handler); !failed) {
+            MurmelaLog::info(QStringLiteral("Recording goes on from the desktop's default input"));
+            m_stream = std::move(stream);
+            m_inputChangesMs.append(m_lostAtMs);
+            Q_EMIT inputChanged(m_lostAtMs);
+            return;
+        }
+    }
+    if (m_lostFor.elapsed() < m_inputGraceMs) {
+        m_reopen->start();
+        return;
+    }
+    MurmelaLog::error(QStringLiteral("Recording input is gone; what came before is kept"));
+    m_inputLostAtMs = m_lostAtMs;
+    Q_EMIT inputLost(m_lostAtMs);
 }
 
 void AudioRecorder::processInputBuffer(const char *data, qsizetype size, const AudioBufferFormat &format)
@@ -293,6 +360,8 @@ bool AudioRecorder::finalizeWAV(int handle)
 
 std::optional<QString> AudioRecorder::stop(bool deleteFile)
 {
+    m_reopen->stop();
+    m_handler = nullptr;
     if (m_stream) {
         m_stream->stop();
         m_stream.reset();

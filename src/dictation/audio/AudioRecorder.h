@@ -7,8 +7,11 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "platform/AudioInput.h"
 
@@ -51,6 +54,14 @@ public:
     void setKeepsWrittenAudioOnFailure(bool keep) { m_keepOnFailure = keep; }
     // Why the file could not be written, once it could not; cleared by start().
     std::optional<QString> writeFailure() const;
+    // Where (milliseconds of audio) the recording went on from the desktop's new default input
+    // because the one it recorded from went away; cleared by start(). Owner's thread.
+    QList<qint64> inputChangesMs() const { return m_inputChangesMs; }
+    // Where the input went away with none to follow within the grace: nothing after it is
+    // recorded, and stop() hands over what came before. Cleared by start(). Owner's thread.
+    std::optional<qint64> inputLostAtMs() const { return m_inputLostAtMs; }
+    // How long a lost input is looked for again before it counts as gone.
+    void setInputGraceMs(int ms) { m_inputGraceMs = ms; }
 
     float currentLevel() const { return m_level.load(std::memory_order_relaxed); }
     std::optional<QString> outputURL() const;
@@ -71,6 +82,10 @@ Q_SIGNALS:
     // The file could not be written; the recording was ended and its file removed (with
     // setKeepsWrittenAudioOnFailure: the capture stopped writing, and stop() hands the file over).
     void recordingFailed();
+    // The input went away after `atMs` of audio and the recording goes on from the new default.
+    void inputChanged(qint64 atMs);
+    // The input went away after `atMs` of audio and none came within the grace.
+    void inputLost(qint64 atMs);
 
 private:
     void noteWriteFailure(const QString &reason, quint64 session);
@@ -78,8 +93,20 @@ private:
     bool appendPcm(const std::vector<qint16> &samples, quint64 session);
     bool finalizeWAV(int handle);
     void setOutputURL(std::optional<QString> path);
+    AudioCaptureStream::EventHandler eventHandler(quint64 session);
+    void onInputEvent(quint64 session, AudioCaptureStream::InputEvent event, qint64 atMs);
+    // Opens the desktop's default input again for the running recording, until the grace ends.
+    void reopenInput();
+    qint64 recordedMs() const { return m_pcmByteCount.load() / 32; }
 
     std::unique_ptr<AudioCaptureStream> m_stream; // set only after a successful start
+    AudioCaptureStream::BufferHandler m_handler; // of the running session, for a reopened input
+    QTimer *m_reopen = nullptr;
+    QElapsedTimer m_lostFor;
+    qint64 m_lostAtMs = 0;
+    int m_inputGraceMs = 5000;
+    QList<qint64> m_inputChangesMs;
+    std::optional<qint64> m_inputLostAtMs;
     std::unique_ptr<AudioConverter> m_converter;
     std::vector<qint16> m_scratch;
     int m_fileHandle = -1;

@@ -1,5 +1,6 @@
 #include "platform/linux/PulseAudioCapture.h"
 
+#include <utility>
 #include <vector>
 
 #include <pulse/pulseaudio.h>
@@ -83,14 +84,37 @@ AudioBufferFormat PulseAudioCaptureStream::format() const
     return recorderFormat();
 }
 
-void PulseAudioCaptureStream::onContextState(pa_context *, void *self)
+void PulseAudioCaptureStream::reportLost()
 {
-    pa_threaded_mainloop_signal(static_cast<PulseAudioCaptureStream *>(self)->m_loop, 0);
+    if (!m_running || std::exchange(m_lostReported, true))
+        return;
+    if (m_events)
+        m_events(InputEvent::lost);
 }
 
-void PulseAudioCaptureStream::onStreamState(pa_stream *, void *self)
+void PulseAudioCaptureStream::onContextState(pa_context *context, void *data)
 {
-    pa_threaded_mainloop_signal(static_cast<PulseAudioCaptureStream *>(self)->m_loop, 0);
+    auto *self = static_cast<PulseAudioCaptureStream *>(data);
+    // A server that went away ends the stream with it.
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+        self->reportLost();
+    pa_threaded_mainloop_signal(self->m_loop, 0);
+}
+
+void PulseAudioCaptureStream::onStreamState(pa_stream *stream, void *data)
+{
+    auto *self = static_cast<PulseAudioCaptureStream *>(data);
+    // The server ends a stream it could not move when its source went away.
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        self->reportLost();
+    pa_threaded_mainloop_signal(self->m_loop, 0);
+}
+
+void PulseAudioCaptureStream::onMoved(pa_stream *, void *data)
+{
+    auto *self = static_cast<PulseAudioCaptureStream *>(data);
+    if (self->m_running && self->m_events)
+        self->m_events(InputEvent::moved);
 }
 
 void PulseAudioCaptureStream::onRead(pa_stream *stream, size_t, void *data)
@@ -153,6 +177,7 @@ std::optional<Error> PulseAudioCaptureStream::start(BufferHandler handler)
         } else {
             pa_stream_set_state_callback(m_stream, onStreamState, this);
             pa_stream_set_read_callback(m_stream, onRead, this);
+            pa_stream_set_moved_callback(m_stream, onMoved, this);
             // About 40 ms a block: small enough that the first words reach the file at once.
             pa_buffer_attr attributes;
             attributes.maxlength = uint32_t(-1);
@@ -161,16 +186,20 @@ std::optional<Error> PulseAudioCaptureStream::start(BufferHandler handler)
             attributes.minreq = uint32_t(-1);
             attributes.fragsize = uint32_t(pa_usec_to_bytes(40000, &spec));
             const QByteArray source = m_source.toUtf8();
-            // Bound to this source: a later change of the default is the next recording's.
-            const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+            // Movable: when this source goes away the server moves the stream to its new default
+            // instead of ending it. A source named here is not moved by a change of the default.
+            const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY);
             if (pa_stream_connect_record(m_stream, source.constData(), &attributes, flags) < 0) {
                 failed
                     = pulseFailure(pa_context_errno(m_context), QStringLiteral("The sound input could not be opened"));
             } else {
                 for (;;) {
                     const pa_stream_state_t state = pa_stream_get_state(m_stream);
-                    if (state == PA_STREAM_READY)
+                    if (state == PA_STREAM_READY) {
+                        m_running = true;
+                        m_lostReported = false;
                         break;
+                    }
                     if (!PA_STREAM_IS_GOOD(state)) {
                         failed = pulseFailure(pa_context_errno(m_context),
                             QStringLiteral("The sound input \"") + m_source + QStringLiteral("\" could not be opened"));
@@ -192,9 +221,11 @@ void PulseAudioCaptureStream::stop()
     if (!m_loop)
         return;
     pa_threaded_mainloop_lock(m_loop);
+    m_running = false;
     if (m_stream) {
         pa_stream_set_read_callback(m_stream, nullptr, nullptr);
         pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
         pa_stream_disconnect(m_stream);
         pa_stream_unref(m_stream);
         m_stream = nullptr;
