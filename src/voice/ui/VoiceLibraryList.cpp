@@ -164,8 +164,10 @@ void VoiceLibraryRowDelegate::paint(
     const QRectF wave(area.left(), area.top() + 2, 48, 28);
     painter->save();
     painter->setClipRect(wave);
-    VoiceWaveformView::paintBars(*painter, wave, VoiceWaveformView::peaksFrom(item->waveformJSON), 0,
-        palette.color(QPalette::Highlight), unplayed);
+    // Audio whose file is gone draws as text only does.
+    const QString peaks = m_vm.isAudioFileGone(*item) ? QString() : item->waveformJSON;
+    VoiceWaveformView::paintBars(
+        *painter, wave, VoiceWaveformView::peaksFrom(peaks), 0, palette.color(QPalette::Highlight), unplayed);
     painter->restore();
     area.setLeft(area.left() + 48 + 8);
     const QFontMetrics metrics(option.font);
