@@ -22,6 +22,12 @@ AudioInputDevices::~AudioInputDevices() = default;
 AudioCaptureStream::~AudioCaptureStream() = default;
 
 void AudioCaptureStream::setEventHandler(EventHandler) { }
+
+std::optional<qint64> AudioCaptureStream::bufferAgeUs() const
+{
+    return std::nullopt;
+}
+
 AudioCapture::~AudioCapture() = default;
 SoundSettings::~SoundSettings() = default;
 

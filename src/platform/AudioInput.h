@@ -86,6 +86,9 @@ public:
     using EventHandler = std::function<void(InputEvent event)>;
     /// Set before start(). A stream that cannot tell (the default) never calls it.
     virtual void setEventHandler(EventHandler handler);
+    /// Asked from within the handler: how long ago (microseconds) the first sample of the buffer
+    /// being handed over was captured; none when the stream cannot tell (the default).
+    virtual std::optional<qint64> bufferAgeUs() const;
 };
 
 // Makes capture streams; safe to call from any thread.

@@ -1,6 +1,8 @@
 #include "dictation/audio/AudioRecorder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -44,6 +46,12 @@ bool writeAll(int handle, const char *data, size_t size)
         size -= size_t(written);
     }
     return true;
+}
+
+qint64 steadyNowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 QString errorText(const std::optional<Error> &error)
@@ -121,6 +129,16 @@ void AudioRecorder::setOutputURL(std::optional<QString> path)
 
 void AudioRecorder::setHeld(bool held)
 {
+    {
+        const std::lock_guard lock(m_holdMutex);
+        const qint64 now = steadyNowUs();
+        if (held && !m_held.load())
+            m_holds.emplace_back(now, std::numeric_limits<qint64>::max());
+        else if (!held && m_held.load() && !m_holds.empty())
+            m_holds.back().second = now;
+        // A hold ended long before anything still on its way is done with.
+        std::erase_if(m_holds, [now](const auto &span) { return span.second < now - 10'000'000; });
+    }
     m_held = held;
     if (held)
         m_level = 0.0f;
@@ -136,6 +154,10 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
 {
     stop(true);
     m_held = false;
+    {
+        const std::lock_guard lock(m_holdMutex);
+        m_holds.clear();
+    }
     {
         const std::lock_guard lock(m_pathMutex);
         m_failureReason.reset();
@@ -193,12 +215,7 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
         throw AudioError(AudioError::Kind::formatUnavailable);
 
     // stop() ends the stream before the recorder goes, so the handler never outlives it.
-    const AudioCaptureStream::BufferHandler handler
-        = [this, session](const char *data, qsizetype size, const AudioBufferFormat &format) {
-              if (m_session.load() == session)
-                  processInputBuffer(data, size, format);
-          };
-    m_handler = handler;
+    const AudioCaptureStream::BufferHandler handler = bufferHandler(session, stream.get());
     std::optional<Error> guardedError;
     if (MicAudioProbeStartEngine(stream.get(), handler, &guardedError)) {
         m_stream = std::move(stream);
@@ -215,6 +232,16 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
     MurmelaLog::error(QStringLiteral("Direct engine.start also failed: ") + directError->message());
     m_converter.reset();
     throw guardedError ? *guardedError : *directError;
+}
+
+AudioCaptureStream::BufferHandler AudioRecorder::bufferHandler(quint64 session, const AudioCaptureStream *stream)
+{
+    return [this, session, stream](const char *data, qsizetype size, const AudioBufferFormat &format) {
+        if (m_session.load() != session)
+            return;
+        const std::optional<qint64> age = stream->bufferAgeUs();
+        processInputBuffer(data, size, format, age ? std::optional(steadyNowUs() - *age) : std::nullopt);
+    };
 }
 
 AudioCaptureStream::EventHandler AudioRecorder::eventHandler(quint64 session)
@@ -251,14 +278,14 @@ void AudioRecorder::onInputEvent(quint64 session, AudioCaptureStream::InputEvent
 
 void AudioRecorder::reopenInput()
 {
-    if (m_stream || m_fileHandle < 0 || m_inputLostAtMs || !m_handler)
+    if (m_stream || m_fileHandle < 0 || m_inputLostAtMs || !m_converter)
         return;
     const quint64 session = m_session.load();
     const auto capture = AudioPlatform::capture();
     std::unique_ptr<AudioCaptureStream> stream = capture ? capture->createStream() : nullptr;
     if (stream) {
         stream->setEventHandler(eventHandler(session));
-        if (const std::optional<Error> failed = stream->start(m_handler); !failed) {
+        if (const std::optional<Error> failed = stream->start(bufferHandler(session, stream.get())); !failed) {
             MurmelaLog::info(QStringLiteral("Recording goes on from the desktop's default input"));
             m_stream = std::move(stream);
             m_inputChangesMs.append(m_lostAtMs);
@@ -275,9 +302,32 @@ void AudioRecorder::reopenInput()
     Q_EMIT inputLost(m_lostAtMs);
 }
 
-void AudioRecorder::processInputBuffer(const char *data, qsizetype size, const AudioBufferFormat &format)
+void AudioRecorder::dropHeldSamples(std::vector<qint16> &samples, qint64 firstUs)
 {
-    if (!m_converter || m_writeFailed.load() || m_held.load())
+    const std::lock_guard lock(m_holdMutex);
+    const auto at = [firstUs](size_t k) { return firstUs + qint64(k) * 1'000'000 / 16000; };
+    const qint64 lastUs = at(samples.size());
+    const bool touched = std::any_of(m_holds.cbegin(), m_holds.cend(),
+        [&](const auto &span) { return span.first < lastUs && firstUs < span.second; });
+    if (!touched)
+        return;
+    std::vector<qint16> kept;
+    kept.reserve(samples.size());
+    for (size_t k = 0; k < samples.size(); ++k) {
+        const qint64 t = at(k);
+        const bool held = std::any_of(
+            m_holds.cbegin(), m_holds.cend(), [t](const auto &span) { return span.first <= t && t < span.second; });
+        if (!held)
+            kept.push_back(samples[k]);
+    }
+    samples.swap(kept);
+}
+
+void AudioRecorder::processInputBuffer(
+    const char *data, qsizetype size, const AudioBufferFormat &format, std::optional<qint64> firstCapturedUs)
+{
+    // Without the buffer's capture time, its arrival decides.
+    if (!m_converter || m_writeFailed.load() || (!firstCapturedUs && m_held.load()))
         return;
     if (!(format == m_converter->inputFormat())) {
         auto converter = AudioConverter::create(format);
@@ -287,11 +337,14 @@ void AudioRecorder::processInputBuffer(const char *data, qsizetype size, const A
     }
     m_scratch.clear();
     m_converter->convert(data, size, m_scratch);
+    if (firstCapturedUs)
+        dropHeldSamples(m_scratch, *firstCapturedUs);
     if (m_scratch.empty())
         return;
     if (!appendPcm(m_scratch, m_session.load()))
         return;
-    m_level.store(levelOf(m_scratch.data(), qsizetype(m_scratch.size())), std::memory_order_relaxed);
+    if (!m_held.load())
+        m_level.store(levelOf(m_scratch.data(), qsizetype(m_scratch.size())), std::memory_order_relaxed);
 }
 
 bool AudioRecorder::appendPcm(const std::vector<qint16> &samples, quint64 session)
@@ -361,7 +414,6 @@ bool AudioRecorder::finalizeWAV(int handle)
 std::optional<QString> AudioRecorder::stop(bool deleteFile)
 {
     m_reopen->stop();
-    m_handler = nullptr;
     if (m_stream) {
         m_stream->stop();
         m_stream.reset();

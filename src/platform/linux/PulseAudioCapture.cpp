@@ -122,6 +122,12 @@ void PulseAudioCaptureStream::onRead(pa_stream *stream, size_t, void *data)
     auto *self = static_cast<PulseAudioCaptureStream *>(data);
     const AudioBufferFormat format = recorderFormat();
     while (pa_stream_readable_size(stream) > 0) {
+        // Before the peek: the latency of a record stream is the age of the next sample to read.
+        pa_usec_t latency = 0;
+        int negative = 0;
+        self->m_bufferAgeUs = pa_stream_get_latency(stream, &latency, &negative) == 0
+            ? std::optional<qint64>(negative ? 0 : qint64(latency))
+            : std::nullopt;
         const void *bytes = nullptr;
         size_t size = 0;
         if (pa_stream_peek(stream, &bytes, &size) < 0 || size == 0)
@@ -188,7 +194,9 @@ std::optional<Error> PulseAudioCaptureStream::start(BufferHandler handler)
             const QByteArray source = m_source.toUtf8();
             // Movable: when this source goes away the server moves the stream to its new default
             // instead of ending it. A source named here is not moved by a change of the default.
-            const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY);
+            // Timing kept up to date, so each buffer's age is known.
+            const auto flags = pa_stream_flags_t(
+                PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
             if (pa_stream_connect_record(m_stream, source.constData(), &attributes, flags) < 0) {
                 failed
                     = pulseFailure(pa_context_errno(m_context), QStringLiteral("The sound input could not be opened"));

@@ -40,6 +40,7 @@ public:
     std::optional<Error> start(BufferHandler handler) override;
     void stop() override;
     void setEventHandler(EventHandler handler) override { m_events = std::move(handler); }
+    std::optional<qint64> bufferAgeUs() const override { return m_bufferAgeUs; }
 
     QString sourceName() const { return m_source; }
 
@@ -56,6 +57,7 @@ private:
     EventHandler m_events;
     bool m_running = false; // from READY until stop(), on the loop's lock
     bool m_lostReported = false;
+    std::optional<qint64> m_bufferAgeUs; // of the buffer being handed over, on the loop's thread
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
