@@ -186,6 +186,9 @@ void PulseAudioServer::kill()
     stopTone();
     m_server.kill();
     m_server.waitForFinished(5000);
+    // What it left would read as a server up before the next one is.
+    QFile::remove(m_dir.path() + QStringLiteral("/native"));
+    QFile::remove(m_dir.path() + QStringLiteral("/mic.fifo"));
 }
 
 void PulseAudioServer::stopTone()

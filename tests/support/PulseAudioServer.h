@@ -46,7 +46,7 @@ public:
     bool playedOut() const { return m_playedOut; }
     void stopTone();
     // Ends the server at once, as a crash would (the tone stops first: a pipe nobody reads would
-    // end the test with SIGPIPE).
+    // end the test with SIGPIPE); start() brings a new one up on the same socket.
     void kill();
 
 private:

@@ -180,6 +180,31 @@ private Q_SLOTS:
         }
     }
 
+    // The sound server goes away mid-stream and a new one comes up within the grace: the recording
+    // goes on from its default input, and where the input changed is kept.
+    void goesOnWhenTheSoundServerComesBack()
+    {
+        AudioRecorder recorder;
+        recorder.setInputGraceMs(30000);
+        QSignalSpy changed(&recorder, &AudioRecorder::inputChanged);
+        recorder.start();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.pcmByteCount() >= 32000, 15000);
+        m_server.kill();
+        const QString failure = m_server.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        m_server.playTone(440.0);
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 20000);
+        const qint64 at = changed.first().first().toLongLong();
+        QVERIFY(at >= 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.pcmByteCount() >= (at + 1500) * 32, 15000);
+        QVERIFY(!recorder.inputLostAtMs());
+        const std::vector<qint16> samples = stopAndRead(recorder);
+        QVERIFY(!samples.empty());
+        const size_t from = size_t(at * 16) + 8000;
+        const double tone = murmela::test::amplitudeAt(samples, 16000, 440.0, from, samples.size() - from);
+        QVERIFY2(tone > 0.3, qPrintable(QString::number(tone)));
+    }
+
     // Last, as it ends the server: the sound server goes away mid-stream and no input comes back
     // within the grace. Nothing more is recorded, and what came before is handed over whole.
     void endsTheRecordingWhenNoInputComesBack()
