@@ -246,12 +246,15 @@ private Q_SLOTS:
     void aLostInputEndsOrGoesOnWithItsNotice_data()
     {
         QTest::addColumn<bool>("followed");
-        QTest::newRow("no input follows") << false;
-        QTest::newRow("the new default follows") << true;
+        QTest::addColumn<bool>("paused"); // the input goes while the recording is paused
+        QTest::newRow("no input follows") << false << false;
+        QTest::newRow("no input follows a pause") << false << true;
+        QTest::newRow("the new default follows") << true << false;
     }
     void aLostInputEndsOrGoesOnWithItsNotice()
     {
         QFETCH(bool, followed);
+        QFETCH(bool, paused);
         struct Shown final : public UserNotificationCenter
         {
             QList<UserNotificationRequest> requests;
@@ -265,6 +268,10 @@ private Q_SLOTS:
             m_log.inputLostAtMs = 2000;
         m_recorder->start();
         advanceTo(1);
+        if (paused) {
+            m_now = 2000;
+            m_recorder->pauseRecording();
+        }
         advanceTo(5);
         const AppLanguageStore &language = AppLanguageStore::shared();
         if (followed) {

@@ -212,7 +212,15 @@ void MeetingRecorderController::start()
 
 void MeetingRecorderController::onTick()
 {
-    if (m_phase != Phase::recording || m_saving)
+    if (m_saving)
+        return;
+    if (m_phase == Phase::paused) {
+        // A pause keeps the input open: one that went away for good ends the recording here too.
+        if (const std::optional<qint64> lost = m_segmentOpen ? m_source->inputLostAtMs() : std::nullopt)
+            endAfterInputLoss(m_accumulatedMs + *lost);
+        return;
+    }
+    if (m_phase != Phase::recording)
         return;
     m_elapsedSeconds = double(recordedMs()) / 1000.0;
     if (const std::optional<QString> failure = m_source->writeFailure()) {
@@ -296,7 +304,7 @@ void MeetingRecorderController::pauseRecording()
     m_source->hold();
     m_elapsedSeconds = double(recordedMs()) / 1000.0;
     setPhase(Phase::paused);
-    stopTimer();
+    // The tick goes on, to see an input that goes away during the pause.
     m_level = 0;
     m_statusMessage = t(u"meetings.paused");
     Q_EMIT changed();

@@ -77,7 +77,8 @@ public:
     // The saved session; none when idle, when nothing was recorded or when the save failed.
     QCoro::Task<std::optional<LocalMeetingSession>> stopAndSave();
     void cancel();
-    // The tick's work (the timer's, every kTickMs while recording): recorded time, level, limits.
+    // The tick's work (the timer's, every kTickMs while recording or paused): recorded time, level,
+    // limits; while paused only whether the input went away for good.
     void onTick();
 
 Q_SIGNALS:
