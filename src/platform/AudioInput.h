@@ -79,7 +79,6 @@ public:
 
     // What became of the input of a running stream.
     enum class InputEvent {
-        moved, // its source went away and the server goes on with the new default source
         lost, // the source or the sound server went away: no more buffers come
     };
     // Told on the capture thread, at most once for `lost`; stop() ends the calls as it ends buffers.

@@ -257,15 +257,8 @@ AudioCaptureStream::EventHandler AudioRecorder::eventHandler(quint64 session)
 
 void AudioRecorder::onInputEvent(quint64 session, AudioCaptureStream::InputEvent event, qint64 at)
 {
-    if (m_session.load() != session || m_fileHandle < 0 || m_inputLostAtMs)
-        return;
-    if (event == AudioCaptureStream::InputEvent::moved) {
-        MurmelaLog::info(QStringLiteral("Recording input went away; the server moved it to the new default"));
-        m_inputChangesMs.append(at);
-        Q_EMIT inputChanged(at);
-        return;
-    }
-    if (!m_stream)
+    if (m_session.load() != session || m_fileHandle < 0 || m_inputLostAtMs
+        || event != AudioCaptureStream::InputEvent::lost || !m_stream)
         return;
     MurmelaLog::error(QStringLiteral("Recording input went away; looking for the desktop's default input"));
     m_stream->stop();

@@ -110,13 +110,6 @@ void PulseAudioCaptureStream::onStreamState(pa_stream *stream, void *data)
     pa_threaded_mainloop_signal(self->m_loop, 0);
 }
 
-void PulseAudioCaptureStream::onMoved(pa_stream *, void *data)
-{
-    auto *self = static_cast<PulseAudioCaptureStream *>(data);
-    if (self->m_running && self->m_events)
-        self->m_events(InputEvent::moved);
-}
-
 void PulseAudioCaptureStream::onRead(pa_stream *stream, size_t, void *data)
 {
     auto *self = static_cast<PulseAudioCaptureStream *>(data);
@@ -183,7 +176,6 @@ std::optional<Error> PulseAudioCaptureStream::start(BufferHandler handler)
         } else {
             pa_stream_set_state_callback(m_stream, onStreamState, this);
             pa_stream_set_read_callback(m_stream, onRead, this);
-            pa_stream_set_moved_callback(m_stream, onMoved, this);
             // About 40 ms a block: small enough that the first words reach the file at once.
             pa_buffer_attr attributes;
             attributes.maxlength = uint32_t(-1);
@@ -192,11 +184,11 @@ std::optional<Error> PulseAudioCaptureStream::start(BufferHandler handler)
             attributes.minreq = uint32_t(-1);
             attributes.fragsize = uint32_t(pa_usec_to_bytes(40000, &spec));
             const QByteArray source = m_source.toUtf8();
-            // Movable: when this source goes away the server moves the stream to its new default
-            // instead of ending it. A source named here is not moved by a change of the default.
-            // Timing kept up to date, so each buffer's age is known.
-            const auto flags = pa_stream_flags_t(
-                PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+            // Bound to this source: a later change of the default is the next recording's. When
+            // the source goes away the server ends the stream, and the recorder follows the new
+            // default. Timing kept up to date, so each buffer's age is known.
+            const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE
+                | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
             if (pa_stream_connect_record(m_stream, source.constData(), &attributes, flags) < 0) {
                 failed
                     = pulseFailure(pa_context_errno(m_context), QStringLiteral("The sound input could not be opened"));
@@ -233,7 +225,6 @@ void PulseAudioCaptureStream::stop()
     if (m_stream) {
         pa_stream_set_read_callback(m_stream, nullptr, nullptr);
         pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-        pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
         pa_stream_disconnect(m_stream);
         pa_stream_unref(m_stream);
         m_stream = nullptr;

@@ -14,8 +14,8 @@ namespace murmela {
 
 // Capture through PulseAudio's own API (PipeWire's PulseAudio server too) from the source the
 // desktop names as its default input when the stream is made, monitors of outputs included (Qt's
-// device list leaves them out). A source that goes away while a stream runs is followed to the
-// server's new default; a stream that cannot go on (no source left, the server gone) says so.
+// device list leaves them out). A change of the default is followed by the next stream; a stream
+// whose source or server goes away says so, and its owner may follow the new default.
 class PulseAudioCapture final : public AudioCapture
 {
 public:
@@ -47,7 +47,6 @@ public:
 private:
     static void onContextState(pa_context *context, void *self);
     static void onStreamState(pa_stream *stream, void *self);
-    static void onMoved(pa_stream *stream, void *self);
     static void onRead(pa_stream *stream, size_t bytes, void *self);
     // The running stream cannot go on: told once.
     void reportLost();

@@ -86,9 +86,9 @@ private Q_SLOTS:
         QCOMPARE(*answer, true);
         QVERIFY(murmela::MicrophonePermission::isAuthorized());
     }
-    // The source recorded from goes away mid-stream (its module unloaded): the server moves the
-    // stream to its new default, the recording goes on without a hole of its own, and where the
-    // input changed is kept.
+    // The source recorded from goes away mid-stream (its module unloaded): the server ends the
+    // stream, the recorder opens the server's new default at once and the recording goes on in the
+    // same file, and where the input changed is kept.
     void followsTheNewDefaultWhenTheSourceGoesAway()
     {
         using murmela::test::PulseAudioServer;
