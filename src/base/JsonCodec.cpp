@@ -44,4 +44,43 @@ std::optional<QJsonArray> parseArray(const QByteArray &bytes, QString *error)
     return document->array();
 }
 
+QList<QByteArray> topLevelParts(const QByteArray &bytes)
+{
+    QList<QByteArray> parts;
+    qsizetype i = 0;
+    while (i < bytes.size() && QChar::isSpace(uchar(bytes[i])))
+        ++i;
+    if (i == bytes.size() || (bytes[i] != '{' && bytes[i] != '['))
+        return parts;
+    const char close = bytes[i] == '{' ? '}' : ']';
+    qsizetype start = ++i;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        } else if (c == close || (c == ',' && depth == 0)) {
+            parts.append(bytes.mid(start, i - start));
+            if (c == close)
+                return parts;
+            start = i + 1;
+        }
+    }
+    parts.append(bytes.mid(start));
+    return parts;
+}
+
 } // namespace murmela::json

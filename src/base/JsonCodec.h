@@ -417,4 +417,10 @@ template <Record T> T decodeOrThrow(const QJsonObject &object)
 std::optional<QJsonObject> parseObject(const QByteArray &bytes, QString *error = nullptr);
 std::optional<QJsonArray> parseArray(const QByteArray &bytes, QString *error = nullptr);
 
+// The top-level parts of a JSON object's or array's text (an object's "key": value members, an
+// array's elements), as far as its structure can be followed: a file cut short or overwritten in
+// one place still gives every part before the damage, and those after it when the damage leaves
+// strings and brackets balanced. Empty when the text does not begin with `{` or `[`.
+QList<QByteArray> topLevelParts(const QByteArray &bytes);
+
 } // namespace murmela::json

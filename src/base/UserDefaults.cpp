@@ -23,6 +23,7 @@
 #include <QSettings>
 
 #include "base/AtomicFile.h"
+#include "base/JsonCodec.h"
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
 #include "base/SettingsFiles.h"
@@ -236,47 +237,6 @@ std::optional<Entry> decodeEntry(const QJsonValue &json)
     return std::nullopt;
 }
 
-// The top-level members of a JSON object's text ("key": value), as far as its structure can be
-// followed: a file cut short or overwritten in one place still gives every member before the
-// damage, and those after it when the damage leaves strings and brackets balanced.
-QList<QByteArray> topLevelMembers(const QByteArray &bytes)
-{
-    QList<QByteArray> members;
-    qsizetype i = 0;
-    while (i < bytes.size() && QChar::isSpace(uchar(bytes[i])))
-        ++i;
-    if (i == bytes.size() || bytes[i] != '{')
-        return members;
-    qsizetype start = ++i;
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            ++depth;
-        } else if ((c == '}' || c == ']') && depth > 0) {
-            --depth;
-        } else if (c == '}' || (c == ',' && depth == 0)) {
-            members.append(bytes.mid(start, i - start));
-            if (c == '}')
-                return members;
-            start = i + 1;
-        }
-    }
-    members.append(bytes.mid(start));
-    return members;
-}
-
 // What a defaults file holds. Members that are JSON of a kind this version cannot decode (a newer
 // version's type) are carried in `opaque` and written back as they were.
 struct FileContents
@@ -309,7 +269,7 @@ FileContents decodeContents(const QByteArray &bytes)
         return contents;
     }
     contents.damaged = true;
-    for (const QByteArray &member : topLevelMembers(bytes)) {
+    for (const QByteArray &member : json::topLevelParts(bytes)) {
         const QJsonDocument one = QJsonDocument::fromJson('{' + member + '}');
         if (one.isObject() && one.object().size() == 1)
             addMember(contents, one.object().begin().key(), one.object().begin().value());

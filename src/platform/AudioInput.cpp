@@ -20,6 +20,14 @@ int AudioBufferFormat::bytesPerSample() const
 
 AudioInputDevices::~AudioInputDevices() = default;
 AudioCaptureStream::~AudioCaptureStream() = default;
+
+void AudioCaptureStream::setEventHandler(EventHandler) { }
+
+std::optional<qint64> AudioCaptureStream::bufferAgeUs() const
+{
+    return std::nullopt;
+}
+
 AudioCapture::~AudioCapture() = default;
 SoundSettings::~SoundSettings() = default;
 

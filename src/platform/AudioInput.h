@@ -76,6 +76,18 @@ public:
     virtual std::optional<Error> start(BufferHandler handler) = 0;
     /// Stops capture; when it returns no handler call is running or will follow. Idle: nothing.
     virtual void stop() = 0;
+
+    // What became of the input of a running stream.
+    enum class InputEvent {
+        lost, // the source or the sound server went away: no more buffers come
+    };
+    // Told on the capture thread, at most once for `lost`; stop() ends the calls as it ends buffers.
+    using EventHandler = std::function<void(InputEvent event)>;
+    /// Set before start(). A stream that cannot tell (the default) never calls it.
+    virtual void setEventHandler(EventHandler handler);
+    /// Asked from within the handler: how long ago (microseconds) the first sample of the buffer
+    /// being handed over was captured; none when the stream cannot tell (the default).
+    virtual std::optional<qint64> bufferAgeUs() const;
 };
 
 // Makes capture streams; safe to call from any thread.

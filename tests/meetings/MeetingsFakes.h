@@ -26,6 +26,8 @@ public:
         const qint64 *now = nullptr; // null: the input hears nothing
         float level = 0.5f;
         std::optional<qint64> roomMs; // the disk fills up after this much audio
+        std::optional<qint64> inputLostAtMs; // the input goes away here, and none follows
+        QList<qint64> inputChangesMs; // the input goes away here, and the default follows
     };
 
     explicit ScriptedSource(Log *log)
@@ -77,7 +79,9 @@ public:
     {
         if (m_file.isEmpty())
             return 0;
-        const qint64 ms = m_log->roomMs ? std::min(heardMs(), *m_log->roomMs) : heardMs();
+        qint64 ms = m_log->roomMs ? std::min(heardMs(), *m_log->roomMs) : heardMs();
+        if (m_log->inputLostAtMs)
+            ms = std::min(ms, *m_log->inputLostAtMs);
         if (ms > m_onDisk) {
             writeAt(44 + m_onDisk * 32, QByteArray((ms - m_onDisk) * 32, 's'));
             m_onDisk = ms;
@@ -89,6 +93,22 @@ public:
         if (m_file.isEmpty() || !m_log->roomMs || heardMs() <= *m_log->roomMs)
             return std::nullopt;
         return QStringLiteral("No space left on device");
+    }
+
+    QList<qint64> inputChangesMs() const override
+    {
+        QList<qint64> reached;
+        for (const qint64 at : m_log->inputChangesMs) {
+            if (!m_file.isEmpty() && heardMs() >= at)
+                reached.append(at);
+        }
+        return reached;
+    }
+    std::optional<qint64> inputLostAtMs() const override
+    {
+        if (m_file.isEmpty() || !m_log->inputLostAtMs || heardMs() < *m_log->inputLostAtMs)
+            return std::nullopt;
+        return m_log->inputLostAtMs;
     }
 
 private:

@@ -269,6 +269,87 @@ private Q_SLOTS:
         QCOMPARE(desktop->requests.first().body, error);
     }
 
+    // The input goes away two seconds in. When none follows it the recording ends there as saved,
+    // and the line (and the desktop) says where; when the desktop's new default follows, the
+    // recording goes on and a marker keeps where the input changed.
+    void aLostInputEndsOrGoesOnWithItsNotice_data()
+    {
+        QTest::addColumn<bool>("followed");
+        QTest::addColumn<bool>("paused"); // the input goes while the recording is paused
+        QTest::newRow("no input follows") << false << false;
+        QTest::newRow("no input follows a pause") << false << true;
+        QTest::newRow("the new default follows") << true << false;
+    }
+    void aLostInputEndsOrGoesOnWithItsNotice()
+    {
+        QFETCH(bool, followed);
+        QFETCH(bool, paused);
+        struct Shown final : public UserNotificationCenter
+        {
+            QList<UserNotificationRequest> requests;
+            void add(const UserNotificationRequest &request) override { requests.append(request); }
+        };
+        const auto desktop = std::make_shared<Shown>();
+        MurmelaNotifier::setCenter(desktop);
+        if (followed)
+            m_log.inputChangesMs = {2000};
+        else
+            m_log.inputLostAtMs = 2000;
+        m_recorder->start();
+        advanceTo(1);
+        if (paused) {
+            m_now = 2000;
+            m_recorder->pauseRecording();
+        }
+        advanceTo(5);
+        const AppLanguageStore &language = AppLanguageStore::shared();
+        if (followed) {
+            QCOMPARE(m_recorder->phase(), Phase::recording);
+            const QString line = *m_recorder->statusMessage();
+            QCOMPARE(line,
+                AppLanguageStore::fillPlaceholders(language.t(u"meetings.inputChanged"), {QStringLiteral("0:02")}));
+            QCOMPARE(m_recorder->liveMarkers().size(), 1);
+            // Noted once, however many ticks follow.
+            advanceTo(6);
+            QCOMPARE(m_recorder->liveMarkers().size(), 1);
+            QVERIFY(test::runTask(m_recorder->stopAndSave()));
+        } else {
+            QTRY_COMPARE(m_recorder->phase(), Phase::idle);
+            QCOMPARE(*m_recorder->lastError(),
+                QStringLiteral("The microphone went away at 0:02; what came before is kept."));
+            QCOMPARE(*m_recorder->statusMessage(), language.t(u"meetings.savedLocal"));
+        }
+        MurmelaNotifier::setCenter(nullptr);
+        QCOMPARE(desktop->requests.size(), 1);
+        const QList<LocalMeetingSession> sessions = MeetingSessionIndex::load();
+        QCOMPARE(sessions.size(), 1);
+        QCOMPARE(sessions.first().durationMS, followed ? 6000 : 2000);
+        if (followed) {
+            QCOMPARE(sessions.first().markers.size(), 1);
+            QCOMPARE(sessions.first().markers.first().atMS, 2000);
+            QCOMPARE(sessions.first().markers.first().note, language.t(u"meetings.inputChangedMarker"));
+        } else {
+            QCOMPARE(desktop->requests.first().body, *m_recorder->lastError());
+        }
+    }
+
+    // The title typed for one meeting is that meeting's: the next one, after a save or a discard,
+    // starts with none.
+    void theTitleIsNotCarriedToTheNextMeeting()
+    {
+        for (const bool save : {true, false}) {
+            m_recorder->setTitle(QStringLiteral("Budget review"));
+            m_recorder->start();
+            advanceTo(double(m_now) / 1000 + 2);
+            if (save)
+                QVERIFY(test::runTask(m_recorder->stopAndSave()));
+            else
+                m_recorder->cancel();
+            QCOMPARE(m_recorder->title(), QString());
+        }
+        QCOMPARE(MeetingSessionIndex::load().first().title, QStringLiteral("Budget review"));
+    }
+
     // Killed mid-recording (a child process ends itself at the step): the title and markers are on
     // the disk, the next start joins the segment whose header still says 0 bytes, lists it as
     // recovered with the audio's length, and clears the folder; a second start adds nothing.

@@ -155,6 +155,70 @@ private Q_SLOTS:
         QCOMPARE(MeetingOutbox::load().size(), 1);
     }
 
+    // An index cut inside its third entry hides nothing: the whole entries are read, every WAV no
+    // entry names is listed again as recovered (with its length and its markers), the damaged
+    // file is kept aside, and the repair is there to be told.
+    void aDamagedIndexKeepsEveryRecording()
+    {
+        const QDir folder(MeetingAudioStore::directory());
+        QList<LocalMeetingSession> sessions;
+        for (int i = 0; i < 5; ++i) {
+            LocalMeetingSession s
+                = session(QStringLiteral("m%1").arg(i), QStringLiteral("2026-01-0%1T09:00:00Z").arg(5 - i));
+            s.title = QStringLiteral("Meeting \"%1\" {draft}").arg(i);
+            s.durationMS = 250 * (i + 1);
+            writeWav(folder.filePath(s.relpath), QByteArray(int(s.durationMS) * 32, 's'));
+            sessions.append(s);
+        }
+        const QList<MeetingHighlightMarker> markers {
+            {QStringLiteral("k"), 100, QStringLiteral("budget"), QStringLiteral("2026-01-01T09:00:00Z")}};
+        QVERIFY(MeetingSessionIndex::writeMarkersSidecar(QStringLiteral("m3"), markers));
+        QVERIFY(MeetingSessionIndex::save(sessions));
+        const QByteArray whole = readAll(MeetingSessionIndex::path());
+        const qsizetype third = whole.indexOf(R"({"createdAt")", whole.indexOf(R"("id":"m1")"));
+        QVERIFY(third > 0);
+        const QByteArray damaged = whole.left(third + 30);
+        QVERIFY(SettingsFiles::writePrivate(MeetingSessionIndex::path(), damaged));
+
+        const QList<LocalMeetingSession> loaded = MeetingSessionIndex::load();
+        QCOMPARE(loaded.size(), 5);
+        for (const LocalMeetingSession &s : loaded) {
+            const int i = s.id.mid(1).toInt();
+            QCOMPARE(s.relpath, sessions.at(i).relpath);
+            QCOMPARE(s.durationMS, sessions.at(i).durationMS);
+            if (i < 2) {
+                QCOMPARE(s, sessions.at(i));
+            } else {
+                QCOMPARE(s.recovered, std::optional(true));
+                QCOMPARE(s.markers, i == 3 ? markers : QList<MeetingHighlightMarker> {});
+            }
+        }
+        QCOMPARE(readAll(MeetingSessionIndex::path() + QStringLiteral(".unreadable")), damaged);
+        const std::optional<MeetingSessionIndex::Repair> repair = MeetingSessionIndex::takeRepair();
+        QVERIFY(repair);
+        QCOMPARE(repair->kept, 2);
+        QCOMPARE(repair->found, 3);
+        QCOMPARE(repair->keptAs, MeetingSessionIndex::path() + QStringLiteral(".unreadable"));
+        // Written again whole: the next read finds nothing to repair and the same list.
+        QCOMPARE(MeetingSessionIndex::load(), loaded);
+        QVERIFY(!MeetingSessionIndex::takeRepair());
+    }
+
+    // A damaged outbox keeps its whole entries, so a retry still goes on with their meetings.
+    void aDamagedOutboxKeepsItsWholeEntries()
+    {
+        QVERIFY(!MeetingOutbox::enqueue(QStringLiteral("/a.wav"), QStringLiteral("m1"), {}, QStringLiteral("audio"))
+                     .isEmpty());
+        QVERIFY(!MeetingOutbox::enqueue(QStringLiteral("/b.wav"), QStringLiteral("m2"), {}).isEmpty());
+        const QByteArray whole = readAll(MeetingOutbox::path());
+        QVERIFY(SettingsFiles::writePrivate(MeetingOutbox::path(), whole.left(whole.lastIndexOf("localPath"))));
+        QCOMPARE(MeetingOutbox::meetingFor(QStringLiteral("/a.wav")), std::optional<QString>(QStringLiteral("m1")));
+        QVERIFY(!MeetingOutbox::enqueue(QStringLiteral("/c.wav"), {}, {}).isEmpty());
+        QCOMPARE(MeetingOutbox::load().size(), 2);
+        QCOMPARE(
+            MeetingOutbox::entryFor(QStringLiteral("/a.wav"))->stage, std::optional<QString>(QStringLiteral("audio")));
+    }
+
     void markersFileOnlyWithMarkers()
     {
         const QString path = QDir(MeetingAudioStore::directory()).filePath(QStringLiteral("s.markers.json"));

@@ -267,13 +267,7 @@ private Q_SLOTS:
             m_host.base = m_service->baseUrl(QStringLiteral("/v1")).toString();
             m_service->addRoute("POST", QStringLiteral("/v1/meetings"),
                 FakeResponse::json(200, QJsonObject {{QStringLiteral("id"), QStringLiteral("m1")}}));
-            m_service->addRoute("POST", QStringLiteral("/v1/meetings/m1/audio"),
-                FakeResponse::json(200,
-                    QJsonObject {
-                        {QStringLiteral("upload_url"), m_service->baseUrl(QStringLiteral("/store/m1")).toString()}}));
-            m_service->addRoute("PUT", QStringLiteral("/store/m1"), FakeResponse::raw(200, {}));
-            m_service->addRoute("POST", QStringLiteral("/v1/meetings/m1/audio/complete"), FakeResponse::json(200, {}));
-            m_service->addRoute("GET", QStringLiteral("/v1/meetings/usage"), FakeResponse::json(200, {}));
+            routeStepsAfterTheCreate();
         };
         serve();
         m_service->holdResponsesTo(method, path);
@@ -286,12 +280,7 @@ private Q_SLOTS:
         QCOMPARE(entry->stage, std::optional(stage));
         QCOMPARE(MeetingSessionIndex::load().first().serverMeetingId, std::optional<QString>(QStringLiteral("m1")));
 
-        m_model.reset();
-        m_service = std::make_unique<FakeService>();
-        QVERIFY(m_service->start());
-        serve();
-        m_model = std::make_unique<MeetingsWindowModel>(MeetingsWindowModel::Services {});
-        test::runTask(m_model->upload(MeetingSessionIndex::load().first()));
+        QVERIFY(uploadAgainAfterAKill(serve));
         QCOMPARE(MeetingSessionIndex::load().first().uploadStatus, QStringLiteral("uploaded"));
         QCOMPARE(m_service->count("POST", QStringLiteral("/v1/meetings")), 0);
         QCOMPARE(m_service->count("PUT", QStringLiteral("/store/m1")), puts);
@@ -299,7 +288,82 @@ private Q_SLOTS:
         QCOMPARE(MeetingOutbox::load().size(), 0);
     }
 
+    // The process ends while the create is on its way (the service made the meeting, its answer
+    // held back, then the model gone, as with a kill): the intent and its key are on the disk
+    // before the create went, and the retry sends that key again, so the service answers with the
+    // meeting it made: one recording is one meeting.
+    void aKillDuringTheCreateMakesOneMeeting()
+    {
+        const LocalMeetingSession session = savedSession(false);
+        MeetingSessionIndex::upsert(session);
+        const QString wavPath = QDir(MeetingAudioStore::directory()).filePath(session.relpath);
+        QFile wav(wavPath);
+        QVERIFY(wav.open(QIODevice::WriteOnly));
+        wav.write(AudioRecorder::wavHeader(3200) + QByteArray(3200, 'p'));
+        wav.close();
+        // A service that keeps the key of each create and answers a repeat with its first meeting;
+        // its state outlives the connection, as the real one's does.
+        auto made = std::make_shared<QMap<QString, QString>>();
+        const auto serve = [this, made] {
+            m_host.base = m_service->baseUrl(QStringLiteral("/v1")).toString();
+            m_service->setHandler("POST", QStringLiteral("/v1/meetings"), [made](const test::RecordedRequest &request) {
+                const QString key = QString::fromUtf8(request.header(MeetingsClient::kRequestKeyHeader));
+                QString id = key.isEmpty() ? QString() : made->value(key);
+                if (id.isEmpty()) {
+                    id = QStringLiteral("m%1").arg(made->size() + 1);
+                    made->insert(key.isEmpty() ? id : key, id);
+                }
+                return FakeResponse::json(200, QJsonObject {{QStringLiteral("id"), id}});
+            });
+            routeStepsAfterTheCreate();
+        };
+        serve();
+        m_service->holdResponsesTo("POST", QStringLiteral("/v1/meetings"));
+        detach(m_model->upload(session), QStringLiteral("upload cut short"));
+        QTRY_COMPARE(m_service->heldCount(), 1);
+        const std::optional<MeetingOutboxEntry> entry = MeetingOutbox::entryFor(wavPath);
+        QVERIFY(entry);
+        QCOMPARE(entry->stage, std::optional<QString>(QStringLiteral("creating")));
+        QVERIFY(entry->createKey && !entry->createKey->isEmpty());
+        QCOMPARE(QString::fromUtf8(m_service->heldRequests().first().header(MeetingsClient::kRequestKeyHeader)),
+            *entry->createKey);
+
+        QVERIFY(uploadAgainAfterAKill(serve));
+        QCOMPARE(m_service->count("POST", QStringLiteral("/v1/meetings")), 1);
+        QCOMPARE(made->size(), 1);
+        const LocalMeetingSession uploaded = MeetingSessionIndex::load().first();
+        QCOMPARE(uploaded.uploadStatus, QStringLiteral("uploaded"));
+        QCOMPARE(uploaded.serverMeetingId, std::optional<QString>(QStringLiteral("m1")));
+        QCOMPARE(MeetingOutbox::load().size(), 0);
+    }
+
 private:
+    // The model and the connection gone as with a kill, then the next start's upload of the
+    // listed recording against a service that `serve` routes; false when no service starts.
+    bool uploadAgainAfterAKill(const std::function<void()> &serve)
+    {
+        m_model.reset();
+        m_service = std::make_unique<FakeService>();
+        if (!m_service->start())
+            return false;
+        serve();
+        m_model = std::make_unique<MeetingsWindowModel>(MeetingsWindowModel::Services {});
+        test::runTask(m_model->upload(MeetingSessionIndex::load().first()));
+        return true;
+    }
+
+    // The steps of meeting m1 after its create, each answered at once.
+    void routeStepsAfterTheCreate()
+    {
+        m_service->addRoute("POST", QStringLiteral("/v1/meetings/m1/audio"),
+            FakeResponse::json(200,
+                QJsonObject {
+                    {QStringLiteral("upload_url"), m_service->baseUrl(QStringLiteral("/store/m1")).toString()}}));
+        m_service->addRoute("PUT", QStringLiteral("/store/m1"), FakeResponse::raw(200, {}));
+        m_service->addRoute("POST", QStringLiteral("/v1/meetings/m1/audio/complete"), FakeResponse::json(200, {}));
+        m_service->addRoute("GET", QStringLiteral("/v1/meetings/usage"), FakeResponse::json(200, {}));
+    }
+
     std::unique_ptr<test::TempHome> m_home;
     std::unique_ptr<FakeService> m_service;
     test::TestMindHost m_host;

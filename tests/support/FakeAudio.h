@@ -48,6 +48,7 @@ public:
     QByteArray feedOnStart; // delivered in chunks of feedChunkBytes after each start
     qsizetype feedChunkBytes = 4096 * 8;
     bool holdStarts = false; // start() waits for releaseStarts()
+    std::optional<qint64> bufferAgeUs; // what streams say of each buffer's age; set before a push
 
     std::atomic<int> streamsCreated = 0;
     std::atomic<int> startsAttempted = 0;
@@ -80,6 +81,7 @@ public:
     AudioBufferFormat format() const override { return m_capture.format; }
     std::optional<Error> start(BufferHandler handler) override;
     void stop() override;
+    std::optional<qint64> bufferAgeUs() const override { return m_capture.bufferAgeUs; }
 
     // Delivers `bytes` on the capture thread and returns once the handler has taken them.
     void push(const QByteArray &bytes);

@@ -181,6 +181,16 @@ void PulseAudioServer::play(std::function<bool(std::vector<qint16> &block, qint6
     });
 }
 
+void PulseAudioServer::kill()
+{
+    stopTone();
+    m_server.kill();
+    m_server.waitForFinished(5000);
+    // What it left would read as a server up before the next one is.
+    QFile::remove(m_dir.path() + QStringLiteral("/native"));
+    QFile::remove(m_dir.path() + QStringLiteral("/mic.fifo"));
+}
+
 void PulseAudioServer::stopTone()
 {
     m_playing = false;

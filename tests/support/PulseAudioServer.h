@@ -45,6 +45,9 @@ public:
     // Whether the last sample of playSamples() has gone into the source.
     bool playedOut() const { return m_playedOut; }
     void stopTone();
+    // Ends the server at once, as a crash would (the tone stops first: a pipe nobody reads would
+    // end the test with SIGPIPE); start() brings a new one up on the same socket.
+    void kill();
 
 private:
     static void configureClient(const QString &folder, const QString &socket);

@@ -4,7 +4,9 @@
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
+#include "meetings/recorder/MeetingRecorderController.h"
 #include "meetings/recorder/MeetingRecovery.h"
+#include "meetings/store/MeetingSessionIndex.h"
 #include "meetings/ui/MeetingsView.h"
 #include "meetings/window/MeetingsWindowModel.h"
 #include "platform/ApplicationWorkspace.h"
@@ -42,9 +44,13 @@ void recoverInterruptedMeetings()
         []() -> QCoro::Task<void> {
             auto recovering = MeetingRecovery::recoverInterrupted();
             const QList<LocalMeetingSession> recovered = co_await recovering;
+            const AppLanguageStore &language = AppLanguageStore::shared();
+            // A damaged index was repaired as it was read: said now, and again in the window.
+            if (const std::optional<MeetingSessionIndex::Repair> repair = MeetingSessionIndex::pendingRepair())
+                MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"meetings.indexRepairedTitle"),
+                    MeetingRecorderController::repairNotice(*repair));
             if (recovered.isEmpty())
                 co_return;
-            const AppLanguageStore &language = AppLanguageStore::shared();
             MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"notify.meetingsRecovered.title"),
                 AppLanguageStore::fillPlaceholders(
                     language.t(u"notify.meetingsRecovered.body"), {QString::number(recovered.size())}));

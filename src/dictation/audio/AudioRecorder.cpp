@@ -1,6 +1,8 @@
 #include "dictation/audio/AudioRecorder.h"
 
 #include <algorithm>
+#include <chrono>
+#include <limits>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -46,6 +48,12 @@ bool writeAll(int handle, const char *data, size_t size)
     return true;
 }
 
+qint64 steadyNowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 QString errorText(const std::optional<Error> &error)
 {
     return error ? error->message() : QStringLiteral("nil");
@@ -55,7 +63,11 @@ QString errorText(const std::optional<Error> &error)
 
 AudioRecorder::AudioRecorder(QObject *parent)
     : QObject(parent)
+    , m_reopen(new QTimer(this))
 {
+    m_reopen->setSingleShot(true);
+    m_reopen->setInterval(250);
+    connect(m_reopen, &QTimer::timeout, this, &AudioRecorder::reopenInput);
 }
 
 AudioRecorder::~AudioRecorder()
@@ -117,6 +129,16 @@ void AudioRecorder::setOutputURL(std::optional<QString> path)
 
 void AudioRecorder::setHeld(bool held)
 {
+    {
+        const std::lock_guard lock(m_holdMutex);
+        const qint64 now = steadyNowUs();
+        if (held && !m_held.load())
+            m_holds.emplace_back(now, std::numeric_limits<qint64>::max());
+        else if (!held && m_held.load() && !m_holds.empty())
+            m_holds.back().second = now;
+        // A hold ended long before anything still on its way is done with.
+        std::erase_if(m_holds, [now](const auto &span) { return span.second < now - 10'000'000; });
+    }
     m_held = held;
     if (held)
         m_level = 0.0f;
@@ -133,6 +155,10 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
     stop(true);
     m_held = false;
     {
+        const std::lock_guard lock(m_holdMutex);
+        m_holds.clear();
+    }
+    {
         const std::lock_guard lock(m_pathMutex);
         m_failureReason.reset();
     }
@@ -141,6 +167,8 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
     m_peakSample = 0;
     m_writeFailed = false;
     m_limitLogged = false;
+    m_inputChangesMs.clear();
+    m_inputLostAtMs.reset();
     const quint64 session = ++m_session;
 
     // An unusable TMPDIR reads as empty, which would put the file in the working folder.
@@ -174,6 +202,8 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
         throw AudioError(AudioError::Kind::soundServerUnreachable);
     }
     MicrophoneInputRouter::apply(deviceID, stream.get());
+    if (stream)
+        stream->setEventHandler(eventHandler(session));
 
     const AudioBufferFormat inputFormat = stream ? stream->format() : AudioBufferFormat {};
     if (inputFormat.sampleRate <= 0) {
@@ -185,11 +215,7 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
         throw AudioError(AudioError::Kind::formatUnavailable);
 
     // stop() ends the stream before the recorder goes, so the handler never outlives it.
-    const AudioCaptureStream::BufferHandler handler
-        = [this, session](const char *data, qsizetype size, const AudioBufferFormat &format) {
-              if (m_session.load() == session)
-                  processInputBuffer(data, size, format);
-          };
+    const AudioCaptureStream::BufferHandler handler = bufferHandler(session, stream.get());
     std::optional<Error> guardedError;
     if (MicAudioProbeStartEngine(stream.get(), handler, &guardedError)) {
         m_stream = std::move(stream);
@@ -208,9 +234,93 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
     throw guardedError ? *guardedError : *directError;
 }
 
-void AudioRecorder::processInputBuffer(const char *data, qsizetype size, const AudioBufferFormat &format)
+AudioCaptureStream::BufferHandler AudioRecorder::bufferHandler(quint64 session, const AudioCaptureStream *stream)
 {
-    if (!m_converter || m_writeFailed.load() || m_held.load())
+    return [this, session, stream](const char *data, qsizetype size, const AudioBufferFormat &format) {
+        if (m_session.load() != session)
+            return;
+        const std::optional<qint64> age = stream->bufferAgeUs();
+        processInputBuffer(data, size, format, age ? std::optional(steadyNowUs() - *age) : std::nullopt);
+    };
+}
+
+AudioCaptureStream::EventHandler AudioRecorder::eventHandler(quint64 session)
+{
+    // Told on the capture thread, which cannot end its own stream: the owner's thread does.
+    return [this, session](AudioCaptureStream::InputEvent event) {
+        // Where the input changed is read here, before the owner's thread sees it.
+        const qint64 at = recordedMs();
+        QMetaObject::invokeMethod(
+            this, [this, session, event, at] { onInputEvent(session, event, at); }, Qt::QueuedConnection);
+    };
+}
+
+void AudioRecorder::onInputEvent(quint64 session, AudioCaptureStream::InputEvent event, qint64 at)
+{
+    if (m_session.load() != session || m_fileHandle < 0 || m_inputLostAtMs
+        || event != AudioCaptureStream::InputEvent::lost || !m_stream)
+        return;
+    MurmelaLog::error(QStringLiteral("Recording input went away; looking for the desktop's default input"));
+    m_stream->stop();
+    m_stream.reset();
+    m_level = 0.0f;
+    m_lostAtMs = at;
+    m_lostFor.start();
+    reopenInput();
+}
+
+void AudioRecorder::reopenInput()
+{
+    if (m_stream || m_fileHandle < 0 || m_inputLostAtMs || !m_converter)
+        return;
+    const quint64 session = m_session.load();
+    const auto capture = AudioPlatform::capture();
+    std::unique_ptr<AudioCaptureStream> stream = capture ? capture->createStream() : nullptr;
+    if (stream) {
+        stream->setEventHandler(eventHandler(session));
+        if (const std::optional<Error> failed = stream->start(bufferHandler(session, stream.get())); !failed) {
+            MurmelaLog::info(QStringLiteral("Recording goes on from the desktop's default input"));
+            m_stream = std::move(stream);
+            m_inputChangesMs.append(m_lostAtMs);
+            Q_EMIT inputChanged(m_lostAtMs);
+            return;
+        }
+    }
+    if (m_lostFor.elapsed() < m_inputGraceMs) {
+        m_reopen->start();
+        return;
+    }
+    MurmelaLog::error(QStringLiteral("Recording input is gone; what came before is kept"));
+    m_inputLostAtMs = m_lostAtMs;
+    Q_EMIT inputLost(m_lostAtMs);
+}
+
+void AudioRecorder::dropHeldSamples(std::vector<qint16> &samples, qint64 firstUs)
+{
+    const std::lock_guard lock(m_holdMutex);
+    const auto at = [firstUs](size_t k) { return firstUs + qint64(k) * 1'000'000 / 16000; };
+    const qint64 lastUs = at(samples.size());
+    const bool touched = std::any_of(m_holds.cbegin(), m_holds.cend(),
+        [&](const auto &span) { return span.first < lastUs && firstUs < span.second; });
+    if (!touched)
+        return;
+    std::vector<qint16> kept;
+    kept.reserve(samples.size());
+    for (size_t k = 0; k < samples.size(); ++k) {
+        const qint64 t = at(k);
+        const bool held = std::any_of(
+            m_holds.cbegin(), m_holds.cend(), [t](const auto &span) { return span.first <= t && t < span.second; });
+        if (!held)
+            kept.push_back(samples[k]);
+    }
+    samples.swap(kept);
+}
+
+void AudioRecorder::processInputBuffer(
+    const char *data, qsizetype size, const AudioBufferFormat &format, std::optional<qint64> firstCapturedUs)
+{
+    // Without the buffer's capture time, its arrival decides.
+    if (!m_converter || m_writeFailed.load() || (!firstCapturedUs && m_held.load()))
         return;
     if (!(format == m_converter->inputFormat())) {
         auto converter = AudioConverter::create(format);
@@ -220,11 +330,14 @@ void AudioRecorder::processInputBuffer(const char *data, qsizetype size, const A
     }
     m_scratch.clear();
     m_converter->convert(data, size, m_scratch);
+    if (firstCapturedUs)
+        dropHeldSamples(m_scratch, *firstCapturedUs);
     if (m_scratch.empty())
         return;
     if (!appendPcm(m_scratch, m_session.load()))
         return;
-    m_level.store(levelOf(m_scratch.data(), qsizetype(m_scratch.size())), std::memory_order_relaxed);
+    if (!m_held.load())
+        m_level.store(levelOf(m_scratch.data(), qsizetype(m_scratch.size())), std::memory_order_relaxed);
 }
 
 bool AudioRecorder::appendPcm(const std::vector<qint16> &samples, quint64 session)
@@ -293,6 +406,7 @@ bool AudioRecorder::finalizeWAV(int handle)
 
 std::optional<QString> AudioRecorder::stop(bool deleteFile)
 {
+    m_reopen->stop();
     if (m_stream) {
         m_stream->stop();
         m_stream.reset();

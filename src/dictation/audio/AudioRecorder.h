@@ -7,8 +7,11 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "platform/AudioInput.h"
 
@@ -42,8 +45,10 @@ public:
     // recording did not fully reach the file. Never throws.
     std::optional<QString> stop(bool deleteFile = false);
 
-    // While held, arriving samples are dropped and the input stays open, so the next sample after
-    // the hold is written at once (a restarted input would lose its first second).
+    // While held, samples captured are dropped and the input stays open, so the next sample after
+    // the hold is written at once (a restarted input would lose its first second). Where the
+    // stream tells when its buffers were captured, the hold's edges fall at those times, not at
+    // the buffers' arrival (which lags by the input's latency).
     void setHeld(bool held);
     bool isHeld() const { return m_held.load(); }
     // With `keep`, a write failure (a full disk) ends the file at its last whole sample instead of
@@ -51,6 +56,14 @@ public:
     void setKeepsWrittenAudioOnFailure(bool keep) { m_keepOnFailure = keep; }
     // Why the file could not be written, once it could not; cleared by start().
     std::optional<QString> writeFailure() const;
+    // Where (milliseconds of audio) the recording went on from the desktop's new default input
+    // because the one it recorded from went away; cleared by start(). Owner's thread.
+    QList<qint64> inputChangesMs() const { return m_inputChangesMs; }
+    // Where the input went away with none to follow within the grace: nothing after it is
+    // recorded, and stop() hands over what came before. Cleared by start(). Owner's thread.
+    std::optional<qint64> inputLostAtMs() const { return m_inputLostAtMs; }
+    // How long a lost input is looked for again before it counts as gone.
+    void setInputGraceMs(int ms) { m_inputGraceMs = ms; }
 
     float currentLevel() const { return m_level.load(std::memory_order_relaxed); }
     std::optional<QString> outputURL() const;
@@ -64,13 +77,19 @@ public:
     // The meter's level (0…1) of a block of samples.
     static float levelOf(const qint16 *samples, qsizetype count);
 
-    // One captured buffer (capture thread): converted, appended, metered.
-    void processInputBuffer(const char *data, qsizetype size, const AudioBufferFormat &format);
+    // One captured buffer (capture thread): converted, appended, metered. `firstCapturedUs`: when
+    // (steady clock) its first sample was captured; none: the buffer counts as captured on arrival.
+    void processInputBuffer(const char *data, qsizetype size, const AudioBufferFormat &format,
+        std::optional<qint64> firstCapturedUs = std::nullopt);
 
 Q_SIGNALS:
     // The file could not be written; the recording was ended and its file removed (with
     // setKeepsWrittenAudioOnFailure: the capture stopped writing, and stop() hands the file over).
     void recordingFailed();
+    // The input went away after `atMs` of audio and the recording goes on from the new default.
+    void inputChanged(qint64 atMs);
+    // The input went away after `atMs` of audio and none came within the grace.
+    void inputLost(qint64 atMs);
 
 private:
     void noteWriteFailure(const QString &reason, quint64 session);
@@ -78,8 +97,22 @@ private:
     bool appendPcm(const std::vector<qint16> &samples, quint64 session);
     bool finalizeWAV(int handle);
     void setOutputURL(std::optional<QString> path);
+    AudioCaptureStream::EventHandler eventHandler(quint64 session);
+    AudioCaptureStream::BufferHandler bufferHandler(quint64 session, const AudioCaptureStream *stream);
+    // Drops the samples captured while held (16 kHz, the first at `firstUs`).
+    void dropHeldSamples(std::vector<qint16> &samples, qint64 firstUs);
+    void onInputEvent(quint64 session, AudioCaptureStream::InputEvent event, qint64 atMs);
+    // Opens the desktop's default input again for the running recording, until the grace ends.
+    void reopenInput();
+    qint64 recordedMs() const { return m_pcmByteCount.load() / 32; }
 
     std::unique_ptr<AudioCaptureStream> m_stream; // set only after a successful start
+    QTimer *m_reopen = nullptr;
+    QElapsedTimer m_lostFor;
+    qint64 m_lostAtMs = 0;
+    int m_inputGraceMs = 5000;
+    QList<qint64> m_inputChangesMs;
+    std::optional<qint64> m_inputLostAtMs;
     std::unique_ptr<AudioConverter> m_converter;
     std::vector<qint16> m_scratch;
     int m_fileHandle = -1;
@@ -90,6 +123,8 @@ private:
     std::atomic<float> m_level = 0.0f;
     std::atomic<bool> m_writeFailed = false;
     std::atomic<bool> m_held = false;
+    std::mutex m_holdMutex;
+    std::vector<std::pair<qint64, qint64>> m_holds; // [from, to) in steady µs, under m_holdMutex
     bool m_keepOnFailure = false;
     std::optional<QString> m_failureReason; // under m_pathMutex
     std::atomic<quint64> m_session = 0;

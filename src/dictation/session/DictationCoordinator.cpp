@@ -64,6 +64,16 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
             AppLanguageStore::fillPlaceholders(
                 t(u"notify.shortcutsUnbound.body"), {descriptions.join(QStringLiteral(", "))}));
     });
+    // The microphone went away and no input came to follow it: what was said before it goes on
+    // to be transcribed, and the user is told where the recording ends.
+    connect(&m_recorder, &AudioRecorder::inputLost, this, [this](qint64 atMs) {
+        if (!isRecording)
+            return;
+        const QString at = QString::asprintf("%lld:%02lld", atMs / 60000, (atMs / 1000) % 60);
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.inputLost.title"),
+            AppLanguageStore::fillPlaceholders(t(u"notify.inputLost.body"), {at}));
+        finishRecording();
+    });
     // With the offer of a desktop shortcut of its own, where the desktop can make one (GNOME).
     connect(&m_hotkey, &HotkeyMonitor::shortcutsUnavailable, this, [] {
         MurmelaNotifier::post(

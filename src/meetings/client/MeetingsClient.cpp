@@ -57,9 +57,9 @@ template <json::Record T> T readReply(const AccountHttp::Reply &reply)
     return AccountHttp::decodeBody<T>(reply.body);
 }
 
-QCoro::Task<AccountHttp::Reply> send(AccountHttp::Request r)
+QCoro::Task<AccountHttp::Reply> send(AccountHttp::Request r, AccountHttp::Extras extras = {})
 {
-    auto exchanging = AccountHttp::exchange(std::move(r));
+    auto exchanging = AccountHttp::exchange(std::move(r), std::move(extras));
     AccountHttp::Reply reply = co_await exchanging;
     check(reply);
     co_return reply;
@@ -73,11 +73,14 @@ template <json::Record T> QCoro::Task<T> get(QString baseURL, QString token, QSt
 }
 
 template <json::Record T, json::Record Body>
-QCoro::Task<T> withBody(const char *method, QString baseURL, QString token, QString path, Body body)
+QCoro::Task<T> withBody(const char *method, QString baseURL, QString token, QString path, Body body,
+    QList<QPair<QByteArray, QByteArray>> headers = {})
 {
     AccountHttp::Request r = request(method, baseURL, token, path);
     r.jsonBody = bodyBytes(body);
-    auto sending = send(std::move(r));
+    AccountHttp::Extras extras;
+    extras.headers = std::move(headers);
+    auto sending = send(std::move(r), std::move(extras));
     const AccountHttp::Reply reply = co_await sending;
     co_return readReply<T>(reply);
 }
@@ -123,10 +126,13 @@ QCoro::Task<Usage> usage(QString baseURL, QString token)
     co_return co_await task;
 }
 
-QCoro::Task<Meeting> createMeeting(QString baseURL, QString token, CreateBody body)
+QCoro::Task<Meeting> createMeeting(QString baseURL, QString token, CreateBody body, QString requestKey)
 {
-    auto task
-        = withBody<Meeting>("POST", std::move(baseURL), std::move(token), QStringLiteral("/meetings"), std::move(body));
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (!requestKey.isEmpty())
+        headers.append({kRequestKeyHeader, requestKey.toUtf8()});
+    auto task = withBody<Meeting>(
+        "POST", std::move(baseURL), std::move(token), QStringLiteral("/meetings"), std::move(body), std::move(headers));
     co_return co_await task;
 }
 

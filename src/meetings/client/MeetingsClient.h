@@ -19,13 +19,16 @@ namespace murmela::MeetingsClient {
 
 inline constexpr const char *kDomain = "MeetingsClient";
 inline constexpr int kTimeoutMs = 60000;
+inline constexpr const char *kRequestKeyHeader = "X-Murmela-Idempotency-Key";
 
 // Returns for a 2xx reply; otherwise throws the service's "error", "message" or "code" text
 // (first present) when the body is a JSON object of texts only, else a bad server response.
 void check(const AccountHttp::Reply &reply);
 
 QCoro::Task<Usage> usage(QString baseURL, QString token);
-QCoro::Task<Meeting> createMeeting(QString baseURL, QString token, CreateBody body);
+// With a `requestKey`, sent as kRequestKeyHeader: the service answers a create that comes again
+// with the same key with the meeting the first one made.
+QCoro::Task<Meeting> createMeeting(QString baseURL, QString token, CreateBody body, QString requestKey = {});
 QCoro::Task<AudioPresignResponse> presignAudio(
     QString baseURL, QString token, QString meetingID, AudioPresignBody body);
 // PUTs the file at `filePath` to the presigned `uploadURL`, streamed from the disk, with no

@@ -50,4 +50,14 @@ std::optional<QString> DefaultInputAudioSource::writeFailure() const
     return m_recorder->writeFailure();
 }
 
+QList<qint64> DefaultInputAudioSource::inputChangesMs() const
+{
+    return m_recorder->inputChangesMs();
+}
+
+std::optional<qint64> DefaultInputAudioSource::inputLostAtMs() const
+{
+    return m_recorder->inputLostAtMs();
+}
+
 } // namespace murmela

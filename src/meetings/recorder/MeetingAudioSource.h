@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include <QList>
 #include <QString>
 
 namespace murmela {
@@ -31,6 +32,12 @@ public:
     /// Why the segment could not be written on (a full disk), once it could not; what was
     /// written before stays, and stop() hands it over.
     virtual std::optional<QString> writeFailure() const = 0;
+    /// Where (milliseconds of the running segment) the input went away and the segment went on
+    /// from the desktop's new default input.
+    virtual QList<qint64> inputChangesMs() const { return {}; }
+    /// Where (milliseconds of the running segment) the input went away with none to follow it:
+    /// nothing more is recorded, and stop() hands over what came before.
+    virtual std::optional<qint64> inputLostAtMs() const { return std::nullopt; }
 };
 
 // The dictation's recorder, on the default input.
@@ -47,6 +54,8 @@ public:
     float currentLevel() const override;
     qint64 recordedMs() const override;
     std::optional<QString> writeFailure() const override;
+    QList<qint64> inputChangesMs() const override;
+    std::optional<qint64> inputLostAtMs() const override;
 
 private:
     std::unique_ptr<AudioRecorder> m_recorder;

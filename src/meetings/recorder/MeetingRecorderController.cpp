@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
@@ -129,10 +130,18 @@ QString MeetingRecorderController::minutesSeconds(qint64 ms)
     return QString::asprintf("%lld:%02lld", minutes, (ms / 1000) % 60);
 }
 
+QString MeetingRecorderController::repairNotice(const MeetingSessionIndex::Repair &repair)
+{
+    return AppLanguageStore::fillPlaceholders(t(u"meetings.indexRepaired"),
+        {QString::number(repair.kept), QString::number(repair.found), QFileInfo(repair.keptAs).fileName()});
+}
+
 void MeetingRecorderController::reloadSessions()
 {
     m_sessions = MeetingSessionIndex::load();
     m_outboxPending = int(MeetingOutbox::load().size());
+    if (const std::optional<MeetingSessionIndex::Repair> repair = MeetingSessionIndex::takeRepair())
+        m_lastError = repairNotice(*repair);
     Q_EMIT changed();
 }
 
@@ -191,6 +200,7 @@ void MeetingRecorderController::start()
     m_sessionID = id;
     m_accumulatedMs = 0;
     m_segmentOpen = true;
+    m_inputChangesSeen = 0;
     m_elapsedSeconds = 0;
     m_startedAt = nowIso();
     saveDraft();
@@ -202,11 +212,24 @@ void MeetingRecorderController::start()
 
 void MeetingRecorderController::onTick()
 {
-    if (m_phase != Phase::recording || m_saving)
+    if (m_saving)
+        return;
+    if (m_phase == Phase::paused) {
+        // A pause keeps the input open: one that went away for good ends the recording here too.
+        if (const std::optional<qint64> lost = m_segmentOpen ? m_source->inputLostAtMs() : std::nullopt)
+            endAfterInputLoss(m_accumulatedMs + *lost);
+        return;
+    }
+    if (m_phase != Phase::recording)
         return;
     m_elapsedSeconds = double(recordedMs()) / 1000.0;
     if (const std::optional<QString> failure = m_source->writeFailure()) {
         endAfterWriteFailure(*failure);
+        return;
+    }
+    noteInputChanges();
+    if (const std::optional<qint64> lost = m_source->inputLostAtMs()) {
+        endAfterInputLoss(m_accumulatedMs + *lost);
         return;
     }
     m_level = m_source->currentLevel();
@@ -244,6 +267,35 @@ void MeetingRecorderController::endAfterWriteFailure(const QString &reason)
     saveInBackground(QStringLiteral("meeting save after a write failure"));
 }
 
+void MeetingRecorderController::endAfterInputLoss(qint64 atMs)
+{
+    stopTimer();
+    m_level = 0;
+    m_lastError = AppLanguageStore::fillPlaceholders(t(u"meetings.stoppedInputLost"), {minutesSeconds(atMs)});
+    MurmelaNotifier::post(MurmelaNotificationCategory::Critical, t(u"meetings.stoppedTitle"), *m_lastError);
+    Q_EMIT changed();
+    saveInBackground(QStringLiteral("meeting save after the input went away"));
+}
+
+void MeetingRecorderController::noteInputChanges()
+{
+    const QList<qint64> changes = m_segmentOpen ? m_source->inputChangesMs() : QList<qint64> {};
+    while (m_inputChangesSeen < changes.size()) {
+        const qint64 atMs = m_accumulatedMs + changes.at(m_inputChangesSeen++);
+        // A marker keeps where the input changed in the saved meeting; the line says it now.
+        MeetingHighlightMarker marker;
+        marker.id = newID();
+        marker.atMS = atMs;
+        marker.note = t(u"meetings.inputChangedMarker");
+        marker.createdAt = nowIso();
+        m_markers.append(marker);
+        saveDraft();
+        m_statusMessage = AppLanguageStore::fillPlaceholders(t(u"meetings.inputChanged"), {minutesSeconds(atMs)});
+        MurmelaNotifier::post(
+            MurmelaNotificationCategory::Critical, t(u"meetings.inputChangedTitle"), *m_statusMessage);
+    }
+}
+
 void MeetingRecorderController::pauseRecording()
 {
     if (m_phase != Phase::recording || m_saving)
@@ -252,7 +304,7 @@ void MeetingRecorderController::pauseRecording()
     m_source->hold();
     m_elapsedSeconds = double(recordedMs()) / 1000.0;
     setPhase(Phase::paused);
-    stopTimer();
+    // The tick goes on, to see an input that goes away during the pause.
     m_level = 0;
     m_statusMessage = t(u"meetings.paused");
     Q_EMIT changed();
@@ -274,6 +326,7 @@ void MeetingRecorderController::resume()
             return;
         }
         m_segmentOpen = true;
+        m_inputChangesSeen = 0;
     }
     setPhase(Phase::recording);
     startTimer();
@@ -373,6 +426,8 @@ QCoro::Task<std::optional<LocalMeetingSession>> MeetingRecorderController::stopA
     m_elapsedSeconds = 0;
     m_accumulatedMs = 0;
     m_markers.clear();
+    // The title was this meeting's: the next one starts with none.
+    m_title.clear();
     setPhase(Phase::idle);
     reloadSessions();
     m_statusMessage = t(u"meetings.savedLocal");
@@ -450,6 +505,7 @@ void MeetingRecorderController::cancel()
     m_accumulatedMs = 0;
     m_sessionID.reset();
     m_level = 0;
+    m_title.clear();
     m_statusMessage = t(u"meetings.cancelled");
     Q_EMIT changed();
 }

@@ -13,6 +13,7 @@
 
 #include "meetings/store/LocalMeetingSession.h"
 #include "meetings/store/MeetingAudioStore.h"
+#include "meetings/store/MeetingSessionIndex.h"
 
 namespace murmela {
 
@@ -65,8 +66,10 @@ public:
     // "%d:%02d" of whole minutes (not wrapped at 60) and seconds.
     static QString minutesSeconds(qint64 ms);
 
-    // Re-reads the index and the outbox's count.
+    // Re-reads the index and the outbox's count; a repair of a damaged index shows in the error line.
     void reloadSessions();
+    // The line that says what was made of a damaged index.
+    static QString repairNotice(const MeetingSessionIndex::Repair &repair);
     void start();
     void pauseRecording();
     void resume();
@@ -74,7 +77,8 @@ public:
     // The saved session; none when idle, when nothing was recorded or when the save failed.
     QCoro::Task<std::optional<LocalMeetingSession>> stopAndSave();
     void cancel();
-    // The tick's work (the timer's, every kTickMs while recording): recorded time, level, limits.
+    // The tick's work (the timer's, every kTickMs while recording or paused): recorded time, level,
+    // limits; while paused only whether the input went away for good.
     void onTick();
 
 Q_SIGNALS:
@@ -89,6 +93,11 @@ private:
     // The segment could not be written on (a full disk): ends and saves the recording with what
     // its file holds, and tells how much that is and why.
     void endAfterWriteFailure(const QString &reason);
+    // The input went away with none to follow it: ends and saves the recording with what came
+    // before, and tells where.
+    void endAfterInputLoss(qint64 atMs);
+    // Marks where the running segment went on from a new input, once for each change.
+    void noteInputChanges();
     // Keeps the running recording's title, source and markers beside its segments.
     void saveDraft();
     // Ends the open segment (if any) and adds it to the recording's segments.
@@ -128,6 +137,7 @@ private:
     QString m_startedAt;
     qint64 m_accumulatedMs = 0; // of the segments already closed
     QStringList m_segments;
+    qsizetype m_inputChangesSeen = 0; // of the running segment
 };
 
 } // namespace murmela

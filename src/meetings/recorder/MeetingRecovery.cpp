@@ -70,11 +70,10 @@ bool writeDraft(const LocalMeetingSession &draft)
 
 std::optional<LocalMeetingSession> readDraft(const QString &sessionID)
 {
-    const std::optional<QList<LocalMeetingSession>> drafts
-        = MeetingsJsonFile::read<LocalMeetingSession>(draftPath(sessionID));
-    if (!drafts || drafts->isEmpty())
+    const QList<LocalMeetingSession> drafts = MeetingsJsonFile::load<LocalMeetingSession>(draftPath(sessionID));
+    if (drafts.isEmpty())
         return std::nullopt;
-    return drafts->first();
+    return drafts.first();
 }
 
 QCoro::Task<QList<LocalMeetingSession>> recoverInterrupted()

@@ -69,8 +69,11 @@ struct MeetingOutboxEntry
     qint64 nextAtMs = 0;
     std::optional<QString> lastError;
     // The last step the service confirmed: "created", "audio" (the file is stored) or "completed";
-    // a retry goes on after it.
+    // a retry goes on after it. "creating": a create was sent and no answer kept.
     std::optional<QString> stage;
+    // The key of the create, kept before it is sent ("creating"): a retry sends it again, so the
+    // service answers with the meeting the first create may have made instead of another.
+    std::optional<QString> createKey;
 
     bool operator==(const MeetingOutboxEntry &) const = default;
     static auto jsonFields()
@@ -80,7 +83,7 @@ struct MeetingOutboxEntry
         return std::tuple {field("id", &E::id), field("kind", &E::kind), field("meetingId", &E::meetingId),
             field("localPath", &E::localPath), field("sha256", &E::sha256), field("createdAt", &E::createdAt),
             field("attempts", &E::attempts), field("nextAtMs", &E::nextAtMs), field("lastError", &E::lastError),
-            field("stage", &E::stage)};
+            field("stage", &E::stage), field("createKey", &E::createKey)};
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QString>
 
@@ -14,10 +16,24 @@ class MeetingSessionIndex final
 public:
     MeetingSessionIndex() = delete;
 
+    // What was made of an index that did not decode: the entries still read from it, the
+    // recordings of the folder it no longer named (listed again as recovered), and the name the
+    // damaged file was kept under.
+    struct Repair
+    {
+        int kept = 0;
+        int found = 0;
+        QString keptAs;
+    };
+
     static QString path();
     // The sessions sorted by createdAt, newest first (equal ones in file order); empty when the
-    // file is missing or does not decode.
+    // file is missing. An index that does not decode is repaired first: kept aside, then written
+    // again with every entry that still decodes and every WAV of the folder that none names.
     static QList<LocalMeetingSession> load();
+    // The last repair, until takeRepair() (a window that said so) takes it.
+    static std::optional<Repair> pendingRepair();
+    static std::optional<Repair> takeRepair();
     // Writes the list; false when it could not be written.
     static bool save(const QList<LocalMeetingSession> &sessions);
     // Replaces the session with the same id in place, or puts a new one first; false when the
@@ -38,7 +54,7 @@ public:
     static constexpr int kLimit = 32;
 
     static QString path();
-    // The entries, oldest first; empty when missing or undecodable.
+    // The entries, oldest first; empty when missing; of an undecodable file, those that still decode.
     static QList<MeetingOutboxEntry> load();
     // The id of the entry that stands for this WAV (same path, or same hash when one is given),
     // adding one when there is none; "" for a blank path, a full outbox or an entry that could not
@@ -46,6 +62,10 @@ public:
     // with that meeting, and so is a `stage` given.
     static QString enqueue(const QString &localPath, const std::optional<QString> &meetingId,
         const std::optional<QString> &sha256, const std::optional<QString> &stage = std::nullopt);
+    // Keeps, before a create is sent for this WAV, that it is being created and the key it is sent
+    // with (the one kept already, when an earlier create went unanswered); the key, or "" when it
+    // could not be kept (nothing may be sent then).
+    static QString noteCreating(const QString &localPath, const std::optional<QString> &sha256);
     // The meeting a retry of this WAV goes on with, if an entry holds one.
     static std::optional<QString> meetingFor(const QString &localPath);
     // The entry of this WAV, if there is one.

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
@@ -80,7 +81,7 @@ MeetingsView::MeetingsView(MeetingsWindowModel *model, QWidget *parent)
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setChildrenCollapsible(false);
     // The recorder's pane scrolls instead of squeezing its clock when the window is short.
-    auto *left = new QScrollArea(this);
+    auto *left = m_leftScroll = new QScrollArea(this);
     left->setObjectName(QStringLiteral("meetings-left-scroll"));
     left->setWidget(buildLeftPane());
     left->setWidgetResizable(true);
@@ -393,6 +394,16 @@ void MeetingsView::refresh()
         markers > 0 ? std::optional(filled(u"meetings.markersLive", {QString::number(markers)})) : std::nullopt);
     setLine(m_status, recorder.statusMessage());
     setLine(m_error, recorder.lastError());
+    // A new outcome (saved, stopped, failed) is scrolled into view, so a loss cannot sit unseen
+    // below the fold of a short window.
+    const QString lines
+        = recorder.statusMessage().value_or(QString()) + QChar(u'\n') + recorder.lastError().value_or(QString());
+    if (lines != m_linesShown) {
+        m_linesShown = lines;
+        QLabel *shown = recorder.lastError() ? m_error : m_status;
+        if (recorder.lastError() || recorder.statusMessage())
+            QTimer::singleShot(0, this, [this, shown] { m_leftScroll->ensureWidgetVisible(shown, 0, 12); });
+    }
     setLine(m_outbox,
         recorder.outboxPending() > 0
             ? std::optional(filled(u"meetings.outboxPending", {QString::number(recorder.outboxPending())}))

@@ -96,6 +96,8 @@ private:
     QLabel *m_outbox = nullptr;
     QStackedWidget *m_sessionsStack = nullptr;
     QScrollArea *m_sessions = nullptr;
+    QScrollArea *m_leftScroll = nullptr;
+    QString m_linesShown; // the status and error lines last brought into view
     QVBoxLayout *m_rows = nullptr;
     QList<QWidget *> m_rowWidgets;
     QProgressBar *m_progress = nullptr;

@@ -351,7 +351,14 @@ QCoro::Task<void> MeetingsWindowModel::upload(LocalMeetingSession session)
                 body.language = m_sttLanguage;
             auto sessionTask = requireSession();
             const MindHostSession host = co_await sessionTask;
-            auto creating = MeetingsClient::createMeeting(host.baseURL, host.token, body);
+            if (!self)
+                co_return;
+            // The intent is on the disk before the create goes, with the key a retry sends again:
+            // a create cut short by a kill is answered with its meeting, not made twice.
+            const QString createKey = MeetingOutbox::noteCreating(wav, session.sha256);
+            if (createKey.isEmpty())
+                throw Error(QStringLiteral("Meetings"), 507, t(u"meetings.errUploadNotKept"));
+            auto creating = MeetingsClient::createMeeting(host.baseURL, host.token, body, createKey);
             const MeetingsClient::Meeting created = co_await creating;
             // On the disk before anything else, so that no retry creates a second meeting.
             meetingID = created.id;

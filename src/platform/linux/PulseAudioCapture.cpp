@@ -1,5 +1,6 @@
 #include "platform/linux/PulseAudioCapture.h"
 
+#include <utility>
 #include <vector>
 
 #include <pulse/pulseaudio.h>
@@ -83,14 +84,30 @@ AudioBufferFormat PulseAudioCaptureStream::format() const
     return recorderFormat();
 }
 
-void PulseAudioCaptureStream::onContextState(pa_context *, void *self)
+void PulseAudioCaptureStream::reportLost()
 {
-    pa_threaded_mainloop_signal(static_cast<PulseAudioCaptureStream *>(self)->m_loop, 0);
+    if (!m_running || std::exchange(m_lostReported, true))
+        return;
+    if (m_events)
+        m_events(InputEvent::lost);
 }
 
-void PulseAudioCaptureStream::onStreamState(pa_stream *, void *self)
+void PulseAudioCaptureStream::onContextState(pa_context *context, void *data)
 {
-    pa_threaded_mainloop_signal(static_cast<PulseAudioCaptureStream *>(self)->m_loop, 0);
+    auto *self = static_cast<PulseAudioCaptureStream *>(data);
+    // A server that went away ends the stream with it.
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+        self->reportLost();
+    pa_threaded_mainloop_signal(self->m_loop, 0);
+}
+
+void PulseAudioCaptureStream::onStreamState(pa_stream *stream, void *data)
+{
+    auto *self = static_cast<PulseAudioCaptureStream *>(data);
+    // The server ends a stream it could not move when its source went away.
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        self->reportLost();
+    pa_threaded_mainloop_signal(self->m_loop, 0);
 }
 
 void PulseAudioCaptureStream::onRead(pa_stream *stream, size_t, void *data)
@@ -98,6 +115,12 @@ void PulseAudioCaptureStream::onRead(pa_stream *stream, size_t, void *data)
     auto *self = static_cast<PulseAudioCaptureStream *>(data);
     const AudioBufferFormat format = recorderFormat();
     while (pa_stream_readable_size(stream) > 0) {
+        // Before the peek: the latency of a record stream is the age of the next sample to read.
+        pa_usec_t latency = 0;
+        int negative = 0;
+        self->m_bufferAgeUs = pa_stream_get_latency(stream, &latency, &negative) == 0
+            ? std::optional<qint64>(negative ? 0 : qint64(latency))
+            : std::nullopt;
         const void *bytes = nullptr;
         size_t size = 0;
         if (pa_stream_peek(stream, &bytes, &size) < 0 || size == 0)
@@ -161,16 +184,22 @@ std::optional<Error> PulseAudioCaptureStream::start(BufferHandler handler)
             attributes.minreq = uint32_t(-1);
             attributes.fragsize = uint32_t(pa_usec_to_bytes(40000, &spec));
             const QByteArray source = m_source.toUtf8();
-            // Bound to this source: a later change of the default is the next recording's.
-            const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+            // Bound to this source: a later change of the default is the next recording's. When
+            // the source goes away the server ends the stream, and the recorder follows the new
+            // default. Timing kept up to date, so each buffer's age is known.
+            const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE
+                | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
             if (pa_stream_connect_record(m_stream, source.constData(), &attributes, flags) < 0) {
                 failed
                     = pulseFailure(pa_context_errno(m_context), QStringLiteral("The sound input could not be opened"));
             } else {
                 for (;;) {
                     const pa_stream_state_t state = pa_stream_get_state(m_stream);
-                    if (state == PA_STREAM_READY)
+                    if (state == PA_STREAM_READY) {
+                        m_running = true;
+                        m_lostReported = false;
                         break;
+                    }
                     if (!PA_STREAM_IS_GOOD(state)) {
                         failed = pulseFailure(pa_context_errno(m_context),
                             QStringLiteral("The sound input \"") + m_source + QStringLiteral("\" could not be opened"));
@@ -192,6 +221,7 @@ void PulseAudioCaptureStream::stop()
     if (!m_loop)
         return;
     pa_threaded_mainloop_lock(m_loop);
+    m_running = false;
     if (m_stream) {
         pa_stream_set_read_callback(m_stream, nullptr, nullptr);
         pa_stream_set_state_callback(m_stream, nullptr, nullptr);

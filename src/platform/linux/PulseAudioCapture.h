@@ -14,7 +14,8 @@ namespace murmela {
 
 // Capture through PulseAudio's own API (PipeWire's PulseAudio server too) from the source the
 // desktop names as its default input when the stream is made, monitors of outputs included (Qt's
-// device list leaves them out). A change of the default is followed by the next stream.
+// device list leaves them out). A change of the default is followed by the next stream; a stream
+// whose source or server goes away says so, and its owner may follow the new default.
 class PulseAudioCapture final : public AudioCapture
 {
 public:
@@ -38,6 +39,8 @@ public:
     AudioBufferFormat format() const override;
     std::optional<Error> start(BufferHandler handler) override;
     void stop() override;
+    void setEventHandler(EventHandler handler) override { m_events = std::move(handler); }
+    std::optional<qint64> bufferAgeUs() const override { return m_bufferAgeUs; }
 
     QString sourceName() const { return m_source; }
 
@@ -45,9 +48,15 @@ private:
     static void onContextState(pa_context *context, void *self);
     static void onStreamState(pa_stream *stream, void *self);
     static void onRead(pa_stream *stream, size_t bytes, void *self);
+    // The running stream cannot go on: told once.
+    void reportLost();
 
     QString m_source;
     BufferHandler m_handler;
+    EventHandler m_events;
+    bool m_running = false; // from READY until stop(), on the loop's lock
+    bool m_lostReported = false;
+    std::optional<qint64> m_bufferAgeUs; // of the buffer being handed over, on the loop's thread
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;

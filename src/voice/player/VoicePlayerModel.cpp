@@ -19,9 +19,11 @@ VoicePlayerModel::~VoicePlayerModel() = default;
 
 void VoicePlayerModel::load(const std::optional<QString> &path)
 {
+    m_missing = false;
     stop();
     m_error.reset();
-    if (!path || path->isEmpty() || !QFileInfo(*path).isFile()) {
+    m_missing = path && !path->isEmpty() && !QFileInfo(*path).isFile();
+    if (!path || path->isEmpty() || m_missing) {
         Q_EMIT changed();
         return;
     }
@@ -42,8 +44,18 @@ void VoicePlayerModel::load(const std::optional<QString> &path)
 
 void VoicePlayerModel::toggle()
 {
-    if (!m_player)
+    if (!m_player) {
+        // Said again: a press on an item whose audio is gone shows why nothing plays.
+        if (m_missing)
+            Q_EMIT changed();
         return;
+    }
+    if (!m_playing && !QFileInfo(m_path).isFile()) {
+        stop();
+        m_missing = true;
+        Q_EMIT changed();
+        return;
+    }
     if (m_playing) {
         m_player->pause();
         m_playing = false;
@@ -123,6 +135,7 @@ void VoicePlayerModel::onFailed()
     m_currentTime = 0;
     m_duration = 0;
     m_error = error;
+    m_missing = !QFileInfo(m_path).isFile();
     Q_EMIT changed();
 }
 

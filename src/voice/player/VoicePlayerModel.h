@@ -30,14 +30,17 @@ public:
     double duration() const { return m_duration; }
     double rate() const { return m_rate; }
     std::optional<QString> errorMessage() const { return m_error; }
+    // The file asked for is not there: found at the load, or when playing it failed or was asked for.
+    bool isAudioMissing() const { return m_missing; }
     bool isLoaded() const { return m_player != nullptr; }
     // The loaded file; empty when none is.
     QString loadedPath() const { return m_player ? m_path : QString(); }
 
-    /// Stops what plays and loads `path` when given and present; the length comes from the audio
-    /// store at once. Playback does not start.
+    /// Stops what plays and loads `path` when given and present (a given path that is not a file
+    /// counts as missing); the length comes from the audio store at once. Playback does not start.
     void load(const std::optional<QString> &path);
-    /// Plays or pauses; nothing without a loaded file.
+    /// Plays or pauses; nothing without a loaded file. A loaded file that is gone stops the player
+    /// and counts as missing.
     void toggle();
     /// Moves the position by `delta` seconds, kept within the file; nothing without one.
     void seekBy(double delta);
@@ -64,6 +67,7 @@ private:
     double m_rate = 1.0;
     std::optional<QString> m_error;
     QString m_path;
+    bool m_missing = false;
 };
 
 } // namespace murmela

@@ -30,11 +30,6 @@ using voiceui::t;
 
 namespace {
 
-bool hasAudio(const VoiceItem &item)
-{
-    return !item.audioMissing && !item.audioRelpath.isEmpty();
-}
-
 // A box of selectable text on a faint fill with rounded corners.
 QWidget *textBox(QWidget *parent, double opacity, QLabel **text, QLabel **caption = nullptr)
 {
@@ -258,7 +253,6 @@ void VoiceItemDetailPane::buildTranslateMenu()
 void VoiceItemDetailPane::retranslate()
 {
     m_placeholder->setText(t(u"voice.selectItem"));
-    m_audioMissing->setText(t(u"voice.audioMissing"));
     m_polishedTab->setText(t(u"voice.polished"));
     m_rawTab->setText(t(u"voice.raw"));
     m_actionsTitle->setText(t(u"voice.actions"));
@@ -296,8 +290,12 @@ void VoiceItemDetailPane::refresh()
     const double progress = player.duration() > 0 ? player.currentTime() / player.duration() : 0;
     m_waveform->setPeaksJSON(item->waveformJSON);
     m_waveform->setProgress(progress);
-    const bool audio = hasAudio(*item);
+    const bool audio = !m_vm.isAudioMissing(*item);
+    // A waveform of audio that is gone would promise what cannot play.
+    m_waveform->setVisible(audio);
     m_audioMissing->setVisible(!audio);
+    m_audioMissing->setText(
+        m_vm.isAudioFileGone(*item) && !item->audioMissing ? t(u"voice.audioFileGone") : t(u"voice.audioMissing"));
     m_controls->setVisible(audio);
     m_play->setIcon(QIcon::fromTheme(
         player.isPlaying() ? QStringLiteral("media-playback-pause") : QStringLiteral("media-playback-start")));

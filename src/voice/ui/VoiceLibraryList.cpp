@@ -90,11 +90,15 @@ QStringList VoiceLibraryRowDelegate::metaParts(const VoiceItem &item) const
     QString format = QLocale().timeFormat(QLocale::ShortFormat);
     format.remove(QStringLiteral(":ss"));
     parts.append(QLocale().toString(item.createdAt.toLocalTime().time(), format));
-    if (const QString duration = VoiceLibraryView::durationText(item.durationMS); !duration.isEmpty())
+    // A length of audio whose file is gone would promise what cannot play.
+    const bool fileGone = m_vm.isAudioFileGone(item) && !item.audioMissing && !item.audioRelpath.isEmpty();
+    if (const QString duration = VoiceLibraryView::durationText(item.durationMS); !duration.isEmpty() && !fileGone)
         parts.append(duration);
     if (item.pinned)
         parts.append(language.t(u"voice.pinnedMark"));
-    if (item.audioMissing || item.audioRelpath.isEmpty())
+    if (fileGone)
+        parts.append(language.t(u"voice.audioGoneMark"));
+    else if (m_vm.isAudioMissing(item))
         parts.append(language.t(u"voice.textOnly"));
     if (m_vm.processingIDs().contains(item.id))
         parts.append(language.t(u"voice.processing"));
@@ -160,8 +164,10 @@ void VoiceLibraryRowDelegate::paint(
     const QRectF wave(area.left(), area.top() + 2, 48, 28);
     painter->save();
     painter->setClipRect(wave);
-    VoiceWaveformView::paintBars(*painter, wave, VoiceWaveformView::peaksFrom(item->waveformJSON), 0,
-        palette.color(QPalette::Highlight), unplayed);
+    // Audio whose file is gone draws as text only does.
+    const QString peaks = m_vm.isAudioFileGone(*item) ? QString() : item->waveformJSON;
+    VoiceWaveformView::paintBars(
+        *painter, wave, VoiceWaveformView::peaksFrom(peaks), 0, palette.color(QPalette::Highlight), unplayed);
     painter->restore();
     area.setLeft(area.left() + 48 + 8);
     const QFontMetrics metrics(option.font);

@@ -88,8 +88,13 @@ QString errorText(const std::exception &error)
 // A new transcription's failure as a sentence: a service that did not answer in time is said so.
 QString retranscribeFailureText(const std::exception &error)
 {
-    if (CloudError::codeOf(error) == CloudError::Code::timeout)
+    const std::optional<CloudError::Code> code = CloudError::codeOf(error);
+    if (code == CloudError::Code::timeout)
         return AppLanguageStore::shared().t(u"voice.retranscribeTimedOut");
+    // A refusal carries the service's body as it came (a page, a stack trace, "oops"): our own
+    // sentence stands for it.
+    if (code == CloudError::Code::server || code == CloudError::Code::badResponse)
+        return AppLanguageStore::shared().t(u"voice.retranscribeRefused");
     return CloudError::describe(error);
 }
 
@@ -155,7 +160,7 @@ void VoiceLibraryViewModel::createReminder(const VoiceItem &item)
 
 QCoro::Task<void> VoiceLibraryViewModel::retranscribe(VoiceItem item)
 {
-    if (item.audioMissing || item.audioRelpath.isEmpty()) {
+    if (isAudioMissing(item)) {
         setMessage(t("voice.noAudio"));
         co_return;
     }

@@ -24,7 +24,11 @@ VoiceLibraryViewModel::VoiceLibraryViewModel(Services services, QObject *parent)
     : VoiceLibraryDraftModel(parent)
     , m_services(std::move(services))
 {
-    connect(&m_player, &VoicePlayerModel::changed, this, &VoiceLibraryViewModel::changed);
+    connect(&m_player, &VoicePlayerModel::changed, this, [this] {
+        if (m_player.isAudioMissing() && m_selectedID)
+            m_audioGoneIDs.insert(*m_selectedID);
+        Q_EMIT changed();
+    });
 }
 
 VoiceLibraryViewModel::~VoiceLibraryViewModel() = default;
@@ -221,6 +225,11 @@ QCoro::Task<void> VoiceLibraryViewModel::reloadTask(quint64 number)
     Q_EMIT reloaded();
 }
 
+bool VoiceLibraryViewModel::isAudioMissing(const VoiceItem &item) const
+{
+    return item.audioMissing || item.audioRelpath.isEmpty() || m_audioGoneIDs.contains(item.id);
+}
+
 void VoiceLibraryViewModel::loadPlayerForSelection()
 {
     const std::optional<VoiceItem> item = selected();
@@ -236,6 +245,8 @@ void VoiceLibraryViewModel::loadPlayerForSelection()
     // A reload that keeps the selection (another item changed) lets the recording play on.
     if (m_player.isLoaded() && m_player.loadedPath() == path)
         return;
+    // Looked at again at each open: a file that came back plays.
+    m_audioGoneIDs.remove(item->id);
     m_player.load(path);
 }
 

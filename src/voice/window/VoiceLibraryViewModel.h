@@ -96,6 +96,10 @@ public:
     bool mindBusy() const { return m_mindBusy; }
     const QSet<QString> &processingIDs() const { return m_processingIDs; }
     VoicePlayerModel &player() { return m_player; }
+    // Whether `item` has no audio to play: none stored, or its file found gone by the player.
+    bool isAudioMissing(const VoiceItem &item) const;
+    // Whether `item` names an audio file that the player found gone.
+    bool isAudioFileGone(const VoiceItem &item) const { return m_audioGoneIDs.contains(item.id); }
 
     // The selected item: the listed one, else the stored row of a restored id until the next reload.
     std::optional<VoiceItem> selected() const;
@@ -172,6 +176,7 @@ private:
     bool m_mindBusy = false;
     QSet<QString> m_processingIDs;
     VoicePlayerModel m_player;
+    QSet<QString> m_audioGoneIDs; // items whose file the player found gone
     quint64 m_reloadNumber = 0;
     // The newest read's number, for the gate's queue to skip the superseded ones.
     std::shared_ptr<std::atomic<quint64>> m_latestReload = std::make_shared<std::atomic<quint64>>(0);

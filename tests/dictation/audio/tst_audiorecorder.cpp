@@ -288,6 +288,34 @@ private Q_SLOTS:
         QCOMPARE(error->message(), QStringLiteral("capture start raised"));
     }
 
+    // A hold's edges fall where the samples were captured, not where their buffers arrive: a buffer
+    // captured before Pause but handed over after it is kept, and one captured during the hold but
+    // handed over after Resume is dropped. The input here is a second late.
+    void aHoldsEdgesFollowTheCaptureTime()
+    {
+        m_capture->format = {16000, 1, AudioBufferFormat::SampleType::int16};
+        m_capture->bufferAgeUs = 1'000'000;
+        AudioRecorder recorder;
+        recorder.start();
+        const QByteArray tenth(3200, '\x11'); // 0.1 s
+        m_capture->lastStream->push(tenth);
+        recorder.setHeld(true);
+        QElapsedTimer held;
+        held.start();
+        m_capture->lastStream->push(tenth); // captured 1 s before the hold
+        QCOMPARE(recorder.pcmByteCount(), 2 * 3200);
+        // The hold lasts well over the age, so what was captured in it arrives after Resume.
+        QTRY_VERIFY_WITH_TIMEOUT(held.elapsed() >= 600, 5000);
+        recorder.setHeld(false);
+        m_capture->bufferAgeUs = 300'000;
+        m_capture->lastStream->push(tenth); // captured during the hold
+        QCOMPARE(recorder.pcmByteCount(), 2 * 3200);
+        m_capture->bufferAgeUs = 0;
+        m_capture->lastStream->push(tenth); // captured now
+        QCOMPARE(recorder.pcmByteCount(), 3 * 3200);
+        QVERIFY(recorder.stop(false));
+    }
+
     // A recording that cannot reach the file is never handed on as if it were whole.
     void writeFailureEndsTheRecording()
     {

@@ -86,6 +86,54 @@ private Q_SLOTS:
         QCOMPARE(*answer, true);
         QVERIFY(murmela::MicrophonePermission::isAuthorized());
     }
+    // The source recorded from goes away mid-stream (its module unloaded): the server ends the
+    // stream, the recorder opens the server's new default at once and the recording goes on in the
+    // same file, and where the input changed is kept.
+    void followsTheNewDefaultWhenTheSourceGoesAway()
+    {
+        using murmela::test::PulseAudioServer;
+        const QString spare
+            = loadModule({QStringLiteral("module-null-sink"), QStringLiteral("sink_name=murmela_spare")});
+        QVERIFY(!spare.isEmpty());
+        const QString sine = loadModule(
+            {QStringLiteral("module-sine"), QStringLiteral("sink=murmela_spare"), QStringLiteral("frequency=880")});
+        QVERIFY(!sine.isEmpty());
+        // The sine goes on to the other sink when its own goes: it must not be the next rows' sound.
+        const auto unloadSine = qScopeGuard([&] {
+            PulseAudioServer::pactl({QStringLiteral("unload-module"), sine});
+            PulseAudioServer::pactl({QStringLiteral("set-default-source"), PulseAudioServer::sourceName});
+        });
+        QVERIFY(
+            PulseAudioServer::pactl({QStringLiteral("set-default-source"), QStringLiteral("murmela_spare.monitor")}));
+
+        AudioRecorder recorder;
+        QSignalSpy changed(&recorder, &AudioRecorder::inputChanged);
+        recorder.start();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.pcmByteCount() >= 48000, 15000);
+        QVERIFY(PulseAudioServer::pactl({QStringLiteral("unload-module"), spare}));
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 10000);
+        const qint64 at = changed.first().first().toLongLong();
+        QCOMPARE(recorder.inputChangesMs(), QList<qint64> {at});
+        QVERIFY(at >= 1500);
+        // It goes on: another 1.5 s reach the file, from the microphone that became the default.
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.pcmByteCount() >= (at + 1500) * 32, 15000);
+        QVERIFY(!recorder.inputLostAtMs());
+        const std::vector<qint16> samples = stopAndRead(recorder);
+        QVERIFY(!samples.empty());
+        // Before, the spare output's sine; after, the microphone's tone.
+        const size_t beforeFrom = 4000, beforeCount = size_t(at * 16) - 3200 - beforeFrom;
+        const size_t afterFrom = size_t(at * 16) + 8000, afterCount = samples.size() - afterFrom;
+        const auto amplitude = [&](double frequency, size_t from, size_t count) {
+            return murmela::test::amplitudeAt(samples, 16000, frequency, from, count);
+        };
+        const double spareBefore = amplitude(880, beforeFrom, beforeCount);
+        QVERIFY2(spareBefore > 0.02 && amplitude(440, beforeFrom, beforeCount) < spareBefore / 10,
+            qPrintable(QString::number(spareBefore)));
+        const double micAfter = amplitude(440, afterFrom, afterCount);
+        QVERIFY2(micAfter > 0.3 && amplitude(880, afterFrom, afterCount) < micAfter / 10,
+            qPrintable(QString::number(micAfter)));
+    }
+
     // The desktop's default source is what is recorded, a monitor of an output too (module-sine
     // plays into the null sink), and a change of it holds from the next recording on. Last: its
     // final row takes the microphone away, leaving only the monitor, which then also counts as
@@ -121,12 +169,8 @@ private Q_SLOTS:
         AudioRecorder recorder;
         recorder.start();
         QTRY_VERIFY_WITH_TIMEOUT(recorder.pcmByteCount() >= 48000, 15000);
-        const auto path = recorder.stop(false);
-        QVERIFY(path);
-        QFile file(*path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const auto samples = murmela::test::samplesOf(file.readAll().mid(44));
-        QFile::remove(*path);
+        const std::vector<qint16> samples = stopAndRead(recorder);
+        QVERIFY(!samples.empty());
         const double heard = murmela::test::zeroCrossingFrequency(samples, 16000, 4000);
         QVERIFY2(std::abs(heard - frequency) < 5.0, qPrintable(QString::number(heard)));
         QVERIFY(murmela::test::rmsOf(samples, 4000) > 0.05);
@@ -136,7 +180,75 @@ private Q_SLOTS:
         }
     }
 
+    // The sound server goes away mid-stream and a new one comes up within the grace: the recording
+    // goes on from its default input, and where the input changed is kept.
+    void goesOnWhenTheSoundServerComesBack()
+    {
+        AudioRecorder recorder;
+        recorder.setInputGraceMs(30000);
+        QSignalSpy changed(&recorder, &AudioRecorder::inputChanged);
+        recorder.start();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.pcmByteCount() >= 32000, 15000);
+        m_server.kill();
+        const QString failure = m_server.start();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        m_server.playTone(440.0);
+        QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 20000);
+        const qint64 at = changed.first().first().toLongLong();
+        QVERIFY(at >= 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.pcmByteCount() >= (at + 1500) * 32, 15000);
+        QVERIFY(!recorder.inputLostAtMs());
+        const std::vector<qint16> samples = stopAndRead(recorder);
+        QVERIFY(!samples.empty());
+        const size_t from = size_t(at * 16) + 8000;
+        const double tone = murmela::test::amplitudeAt(samples, 16000, 440.0, from, samples.size() - from);
+        QVERIFY2(tone > 0.3, qPrintable(QString::number(tone)));
+    }
+
+    // Last, as it ends the server: the sound server goes away mid-stream and no input comes back
+    // within the grace. Nothing more is recorded, and what came before is handed over whole.
+    void endsTheRecordingWhenNoInputComesBack()
+    {
+        AudioRecorder recorder;
+        recorder.setInputGraceMs(300);
+        QSignalSpy lost(&recorder, &AudioRecorder::inputLost);
+        recorder.start();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.pcmByteCount() >= 32000, 15000);
+        m_server.kill();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 10000);
+        const qint64 bytes = recorder.pcmByteCount();
+        QCOMPARE(recorder.inputLostAtMs(), std::optional<qint64>(bytes / 32));
+        QCOMPARE(lost.first().first().toLongLong(), bytes / 32);
+        QVERIFY(recorder.inputChangesMs().isEmpty());
+        const auto path = recorder.stop(false);
+        QVERIFY(path);
+        QCOMPARE(QFileInfo(*path).size(), 44 + bytes);
+        QFile::remove(*path);
+    }
+
 private:
+    // Ends the recording and reads its samples, removing the file; none when there is no file.
+    static std::vector<qint16> stopAndRead(AudioRecorder &recorder)
+    {
+        const std::optional<QString> path = recorder.stop(false);
+        QFile file(path.value_or(QString()));
+        if (!path || !file.open(QIODevice::ReadOnly))
+            return {};
+        const std::vector<qint16> samples = murmela::test::samplesOf(file.readAll().mid(44));
+        QFile::remove(*path);
+        return samples;
+    }
+
+    // Loads a module; its index, empty when it did not load.
+    static QString loadModule(const QStringList &arguments)
+    {
+        QProcess process;
+        process.start(QStringLiteral("pactl"), QStringList {QStringLiteral("load-module")} + arguments);
+        if (!process.waitForFinished(10000) || process.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+
     bool m_sine = false;
 };
 

@@ -395,6 +395,26 @@ private Q_SLOTS:
         QCOMPARE(rig.steps->prepared, QList<quint64> {1});
     }
 
+    // The microphone goes away and no input follows: the user is told where, and what was said
+    // before goes on to be transcribed, as a release would send it.
+    void aLostMicrophoneEndsTheRecordingWithANotice()
+    {
+        Rig rig;
+        rig.steps->startAtOnce = true;
+        rig.coordinator->start();
+        rig.pressKey();
+        QCOMPARE(rig.coordinator->phase(), DictationPhase::Recording);
+        const qsizetype before = rig.notifications->titles.size();
+        Q_EMIT rig.coordinator->recorder().inputLost(2000);
+        QCOMPARE(rig.steps->finished, QList<quint64> {1});
+        QCOMPARE(rig.coordinator->phase(), DictationPhase::Transcribing);
+        QCOMPARE(rig.notifications->titles.size(), before + 1);
+        QCOMPARE(rig.notifications->bodies.last(), u"The microphone went away at 0:02; what came before is kept."_qs);
+        // Told once: a loss after the recording ended says nothing more.
+        Q_EMIT rig.coordinator->recorder().inputLost(2000);
+        QCOMPARE(rig.notifications->titles.size(), before + 1);
+    }
+
     // The default hands-free chord (fn+Space) made while fn holds a recording turns it into a
     // lasting hands-free one: letting fn go does not end it, the next press of fn does. Space may
     // come before or after the recorder has started.

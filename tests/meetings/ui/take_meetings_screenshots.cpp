@@ -12,6 +12,7 @@
 #include <QTabWidget>
 
 #include "base/Coro.h"
+#include "base/SettingsFiles.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "meetings/client/MeetingsClient.h"
@@ -190,6 +191,51 @@ int main(int argc, char *argv[])
     view.resize(980, 720);
     model->recorder().setLastError(std::nullopt);
     model->recorder().cancel();
+
+    // The input went away two seconds in and the desktop's new default followed: the recording
+    // goes on, and a marker keeps where.
+    now = 0;
+    audio.inputChangesMs = {2000};
+    model->recorder().setTitle(QStringLiteral("Vendor call"));
+    model->requestStart();
+    now = 5000;
+    model->recorder().onTick();
+    ok &= test::saveScreenshot(view, folder, QStringLiteral("meetings-input-changed"));
+    model->recorder().cancel();
+    audio.inputChangesMs.clear();
+
+    // The input went away and none followed: the recording ended as saved, and at the window's
+    // opening size the line that says so is in view.
+    now = 0;
+    audio.inputLostAtMs = 2000;
+    model->recorder().setTitle(QStringLiteral("Vendor call"));
+    model->requestStart();
+    now = 5000;
+    model->recorder().onTick();
+    serveUntil([&] { return !model->recorder().isActive() && !model->recorder().isSaving(); });
+    audio.inputLostAtMs.reset();
+    view.resize(900, 576);
+    QCoreApplication::processEvents();
+    ok &= test::saveScreenshot(view, folder, QStringLiteral("meetings-stopped-input-lost"));
+    view.resize(980, 720);
+
+    // A damaged list of recordings, cut inside an entry: what it and the folder hold is listed
+    // again, and the line says so.
+    {
+        QFile index(MeetingSessionIndex::path());
+        index.open(QIODevice::ReadOnly);
+        const QByteArray whole = index.readAll();
+        index.close();
+        SettingsFiles::writePrivate(MeetingSessionIndex::path(), whole.left(whole.lastIndexOf("relpath")));
+        model->recorder().setStatusMessage(std::nullopt);
+        model->recorder().reloadSessions();
+        QCoreApplication::processEvents();
+        ok &= test::saveScreenshot(view, folder, QStringLiteral("meetings-index-repaired"));
+        // The details below open the uploaded meeting as it was listed.
+        SettingsFiles::writePrivate(MeetingSessionIndex::path(), whole);
+        model->recorder().reloadSessions();
+        model->recorder().setLastError(std::nullopt);
+    }
 
     // A meeting's details, on each tab.
     service.addRoute("GET", QStringLiteral("/v1/meetings/m1"),

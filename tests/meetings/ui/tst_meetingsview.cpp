@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "dictation/audio/AudioRecorder.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -147,6 +149,28 @@ private Q_SLOTS:
         QCOMPARE(model.recorder().phase(), Phase::recording);
         ask->findChild<QPushButton *>(answer)->click();
         QCOMPARE(model.recorder().phase(), discarded ? Phase::idle : Phase::recording);
+    }
+
+    // A new outcome or error line is scrolled into view, however short the window, so a loss
+    // cannot sit unseen below the fold.
+    void theOutcomeIsScrolledIntoView()
+    {
+        MeetingsWindowModel &model = *m_view->model();
+        m_view->setFixedSize(900, 320);
+        MeetingRecordingConsent::grant(MeetingCaptureMode::mic);
+        control("meetings-start")->click();
+        QTRY_COMPARE(model.recorder().phase(), Phase::recording);
+        auto *pane = m_view->findChild<QScrollArea *>(QStringLiteral("meetings-left-scroll"));
+        QVERIFY(pane);
+        pane->verticalScrollBar()->setValue(0);
+        model.recorder().setLastError(QStringLiteral("The microphone went away at 0:02; what came before is kept."));
+        auto *error = m_view->findChild<QLabel *>(QStringLiteral("meetings-error"));
+        QVERIFY(error);
+        const auto inView = [&] {
+            const QRect shown(error->mapTo(pane->viewport(), QPoint(0, 0)), error->size());
+            return pane->viewport()->rect().contains(shown);
+        };
+        QTRY_VERIFY(inView());
     }
 
     // In a short window (the shell's content area at its opening size of about 900x580), with

@@ -154,6 +154,14 @@ int main(int argc, char *argv[])
     auto sending = vm->sendToMind(u"n1"_qs);
     QApplication::processEvents();
     ok &= test::saveScreenshot(*view.mindPicker(), folder, QStringLiteral("voice-mind-picker-busy"));
+    vm->closeMindPicker();
+
+    // An item whose audio file is gone: no waveform, no length, no Play, and the line says why.
+    QFile::remove(VoiceAudioStore::filePath(u"b.wav"_qs));
+    vm->setSelectedID(u"b"_qs);
+    vm->loadPlayerForSelection();
+    vm->setMessage(std::nullopt);
+    ok &= test::saveScreenshot(view, folder, QStringLiteral("voice-library-audio-gone"));
     MindHost::install(nullptr);
     return ok ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 #include "voice/ui/VoiceItemDetailPane.h"
 #include "voice/ui/VoiceLibraryList.h"
 #include "voice/ui/VoiceLibraryView.h"
+#include "voice/ui/VoiceWaveformView.h"
 #include "voice/window/VoiceLibraryViewModel.h"
 #include "../FakeVoiceAudioPlayer.h"
 #include "../VoiceTestSupport.h"
@@ -207,6 +208,42 @@ private Q_SLOTS:
         QVERIFY(VoiceLibraryView::handleKey(view->viewModel(), Qt::Key_Space));
         QVERIFY(!VoiceLibraryView::handleKey(view->viewModel(), Qt::Key_A));
         QVERIFY(!view->viewModel().player().isPlaying());
+    }
+
+    // An item whose audio file is gone says so instead of offering a waveform, a length and a Play
+    // that do nothing: found when the item opens, and when a press finds the file gone since.
+    void anItemWhoseAudioFileIsGoneSaysSo_data()
+    {
+        QTest::addColumn<bool>("goneBeforeOpening");
+        QTest::newRow("gone when it opens") << true;
+        QTest::newRow("gone before Play") << false;
+    }
+    void anItemWhoseAudioFileIsGoneSaysSo()
+    {
+        QFETCH(bool, goneBeforeOpening);
+        VoiceItem gone = item(u"g"_qs, 1, u"lost words"_qs, 61500, true);
+        gone.waveformJSON = u"[0.2,0.8,0.5]"_qs;
+        QVERIFY(VoiceLibraryDatabase::shared().insert(gone));
+        if (goneBeforeOpening)
+            QVERIFY(QFile::remove(VoiceAudioStore::filePath(gone.audioRelpath)));
+        auto view = openView();
+        QVERIFY(view);
+        VoiceItemDetailPane *pane = view->detailPane();
+        if (!goneBeforeOpening) {
+            QVERIFY(pane->showsPlayerControls());
+            QVERIFY(QFile::remove(VoiceAudioStore::filePath(gone.audioRelpath)));
+            QVERIFY(VoiceLibraryView::handleKey(view->viewModel(), Qt::Key_Space));
+        }
+        QVERIFY(!view->viewModel().player().isPlaying());
+        QVERIFY(!pane->showsPlayerControls());
+        QVERIFY(pane->waveform()->isHidden());
+        QVERIFY(!pane->actionButton(u"voice.retranscribe"_qs)->isEnabled());
+        const QList<QLabel *> labels = pane->findChildren<QLabel *>();
+        QVERIFY(std::any_of(labels.cbegin(), labels.cend(),
+            [](const QLabel *label) { return label->isVisible() && label->text() == t(u"voice.audioFileGone"); }));
+        auto *delegate = qobject_cast<VoiceLibraryRowDelegate *>(view->list()->itemDelegate());
+        QCOMPARE(delegate->metaParts(*VoiceLibraryDatabase::shared().item(u"g"_qs)).mid(1),
+            QStringList {t(u"voice.audioGoneMark")});
     }
 
     // Right after a row is picked with the mouse, the keys drive the player whichever of the

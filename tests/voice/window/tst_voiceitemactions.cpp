@@ -173,7 +173,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("refuseVersions");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("uploads");
-        QTest::addColumn<QStringList>("reply"); // none: the service does not answer
+        // none: the service does not answer; "!<status>" and a body: it refuses with that body
+        QTest::addColumn<QStringList>("reply");
         QTest::addColumn<QString>("relpath");
         const QStringList other {u"other"_qs, u"Other."_qs};
         const QByteArray speech = CloudEngineClient::sttBuildWAV(test::recorderPCM(0.2));
@@ -195,6 +196,9 @@ private Q_SLOTS:
                                                << QStringList {u"  "_qs, u" … ."_qs} << file;
         QTest::newRow("no answer in time")
             << speech << true << false << t("voice.retranscribeTimedOut") << 1 << QStringList() << file;
+        // The body as it came is no sentence for the user.
+        QTest::newRow("a refusal with a raw body") << speech << true << false << t("voice.retranscribeRefused") << 1
+                                                   << QStringList {u"!500"_qs, u"oops"_qs} << file;
     }
 
     void failuresLeaveTheItemReady()
@@ -221,8 +225,12 @@ private Q_SLOTS:
             m_limits.preferredREST = std::chrono::milliseconds(300);
             m_limits.request = std::chrono::milliseconds(300);
         }
-        m_fake->addRoute("POST", u"/v1/dictation/transcribe"_qs,
-            transcript(reply.value(0, u"other"_qs), reply.value(1, u"Other."_qs)));
+        if (reply.value(0).startsWith(u'!'))
+            m_fake->addRoute("POST", u"/v1/dictation/transcribe"_qs,
+                test::FakeResponse::raw(reply.value(0).mid(1).toInt(), reply.value(1).toUtf8()));
+        else
+            m_fake->addRoute("POST", u"/v1/dictation/transcribe"_qs,
+                transcript(reply.value(0, u"other"_qs), reply.value(1, u"Other."_qs)));
         auto vm = model();
         runTask(vm->retranscribe(row(u"f"_qs)));
         m_fake->releaseHeld();
