@@ -285,6 +285,24 @@ private Q_SLOTS:
         QVERIFY(m_service->requests().isEmpty());
     }
 
+    // In the graph window at its own size the whole canvas is in sight: no node is cut off below.
+    void theCanvasFitsTheWindow()
+    {
+        m_service->addRoute("GET", u"/self/graph"_s, answer(kGraph));
+        GraphDraftController draft(m_registry);
+        GraphView view(draft, environment());
+        view.resize(960, 640);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(!view.loading());
+        QTRY_VERIFY(view.graphView() && view.graphView()->canvas());
+        const SelfGraphCanvas *canvas = view.graphView()->canvas();
+        QTRY_VERIFY(canvas->isVisible());
+        const QRect shown(canvas->mapTo(&view, QPoint()), canvas->size());
+        QVERIFY2(view.rect().contains(shown),
+            qPrintable(u"%1,%2 %3x%4"_s.arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+    }
+
     // Adding empties the name and keeps the kind; the graph is read again.
     void addKeepsTheKind()
     {
