@@ -779,7 +779,8 @@ private Q_SLOTS:
         const std::optional<Element> input = chatInput();
         QVERIFY2(input, "no chat field");
         QVERIFY(focus(*input));
-        QVERIFY(typeInto(*input, kAskedOnReopen));
+        // The draft of the step before goes first.
+        QVERIFY(replaceText(*input, kAskedOnReopen));
         QVERIFY(pressNamed(QStringLiteral("Send")));
         QTRY_COMPARE_WITH_TIMEOUT(m_self->asked().count(kAskedOnReopen), 1, kTreeMs);
         QVERIFY(openFromTray(QStringLiteral("Mind")));
@@ -805,7 +806,7 @@ private Q_SLOTS:
         const std::optional<Element> input = chatInput();
         QVERIFY(input);
         QVERIFY(focus(*input));
-        QVERIFY(typeInto(*input, kCutQuestion));
+        QVERIFY(replaceText(*input, kCutQuestion));
         QVERIFY(pressNamed(QStringLiteral("Send")));
         QVERIFY2(waitForNamed(QStringLiteral("Compost needs air")), "the reply did not begin");
         const QString again = m_rig.relaunch();
@@ -845,7 +846,9 @@ private Q_SLOTS:
             qPrintable(entry.value(QStringLiteral("lastError")).toString()));
         m_self->setDropping(false);
         QVERIFY(pressNamed(QStringLiteral("Retry")));
-        QVERIFY(waitUntilGone(banner));
+        QVERIFY2(waitUntilGone(banner),
+            qPrintable(m_self->asked().join(u'\n') + u'\n' + QString::fromUtf8(QJsonDocument(outbox()).toJson())
+                + m_rig.log().right(4000)));
         QTRY_COMPARE_WITH_TIMEOUT(outbox().size(), 0, kTreeMs);
         QCOMPARE(m_self->asked().count(kAskedDropped), 2);
     }
