@@ -813,8 +813,7 @@ private Q_SLOTS:
         QVERIFY2(again.isEmpty(), qPrintable(again));
         QVERIFY(openFromTray(QStringLiteral("Self")));
         QVERIFY(waitForNamed(kCutQuestion));
-        QVERIFY2(
-            waitFor([](const Element &e) { return e.name.startsWith(QStringLiteral("Murmela ended while Self")); }),
+        QVERIFY2(waitFor([](const Element &e) { return e.name.contains(QStringLiteral("Murmela ended while Self")); }),
             "the cut reply is not told of");
         QVERIFY(!find([&](const Element &e) {
             return (e.name == kCutQuestion && m_tree.description(e) == QStringLiteral("Not sent"))

@@ -233,6 +233,27 @@ private Q_SLOTS:
         }
     }
 
+    // A failed send's sentence is about that send: the next one starts without it.
+    void aFailureSentenceGoesAtTheNextSend()
+    {
+        SelfWindowFixture rig;
+        rig.service.addRoute("POST", u"/self/chat"_s, SelfWindowFixture::failure(502, "gateway"));
+        rig.service.addRoute(
+            "POST", u"/self/chat"_s, FakeResponse::events({"data: " + SelfWindowFixture::reply(u"Yes"_s)}));
+        auto model = rig.model();
+        model->setChatInput(u"Hi there"_s);
+        runTask(model->sendChat());
+        QVERIFY(model->sectionNotes());
+        rig.service.holdResponsesTo("POST", u"/self/chat"_s);
+        detach(model->sendChat(), u"send"_s);
+        QTRY_COMPARE(rig.service.heldCount(), 1);
+        QVERIFY(model->busy());
+        QCOMPARE(model->sectionNotes(), std::nullopt);
+        rig.service.releaseHeld();
+        QTRY_VERIFY(!model->busy());
+        QCOMPARE(model->messages().last().content, u"Yes"_s);
+    }
+
     // A send outlives its window: closed and opened again while the service holds the answer,
     // the new window shows the message as on its way, never as not sent, and the answer lands in
     // it once; the message went once. Or the answer comes while no window is open, and the next
