@@ -111,18 +111,23 @@ QCoro::Task<void> SelfWindowModel::sendChat()
     request.silenceMs = m_replyLimits.silenceMs;
     request.totalMs = m_replyLimits.totalMs;
     // The sender puts the text on disk as pending before anything else: a quit or a kill while the
-    // service holds its answer finds it at the next start, and the field's draft is free for what
-    // is typed next. It shows the message here through its start.
+    // service holds its answer finds it at the next start. It shows the message here through its
+    // start.
+    m_startingSend = true;
     auto sending = m_hooks.sender->send(std::move(request));
-    m_chatInput.clear();
-    SelfCompanionDraftStore::clear();
-    Q_EMIT chatInputChanged(m_chatInput);
-    Q_EMIT changed();
+    m_startingSend = false;
     co_await sending;
 }
 
 void SelfWindowModel::onSendStarted(const SelfClient::ChatMessage &mine)
 {
+    // This window's send: pending on disk now, so the field's draft is free. A send that ends at
+    // once puts its text back after this.
+    if (m_startingSend) {
+        m_chatInput.clear();
+        SelfCompanionDraftStore::clear();
+        Q_EMIT chatInputChanged(m_chatInput);
+    }
     m_followUps.clear();
     // Sent again: the copy a restart showed as not sent goes.
     m_messages.removeIf([this](const SelfClient::ChatMessage &message) { return isNotSent(message.id); });

@@ -206,6 +206,8 @@ private:
     std::optional<QString> m_actionResult;
     int m_outboxCount = 0;
     bool m_historyKnown = false;
+    // This model is starting the sender's send.
+    bool m_startingSend = false;
     ReplyLimits m_replyLimits;
 
     QTimer m_streamRedraw;
