@@ -147,6 +147,23 @@ QCoro::Task<Reply> exchange(Request request, Extras extras)
 {
     if (!request.url.isValid())
         throw UrlError(UrlError::Code::badURL, QStringLiteral("unsupported URL"));
+    if (isPost(request.method)) {
+        // Written once, on a connection of its own: Qt's resend on a dropped connection would
+        // hand the service a POST it may have taken already.
+        Transfer once;
+        once.method = request.method;
+        once.url = request.url;
+        once.bearerToken = request.bearerToken;
+        once.body = request.jsonBody;
+        once.bodyDevice = extras.bodyDevice;
+        once.contentType = request.contentType;
+        once.headers = extras.headers;
+        once.idleMs = request.timeoutMs;
+        once.totalMs = request.timeoutMs;
+        once.stop = extras.stop;
+        auto sending = transfer(std::move(once));
+        co_return co_await sending;
+    }
     QNetworkRequest networkRequest(request.url);
     if (request.jsonBody || extras.bodyDevice)
         networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);

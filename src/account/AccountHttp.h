@@ -123,10 +123,12 @@ QString pathSegment(const QString &identifier);
 // True for "." and "..", which an address resolves instead of sending.
 bool isDotSegment(const QString &identifier);
 
-// Sends `request` on this thread's network manager. A reply with an HTTP status is returned
-// whatever the status; no HTTP answer throws UrlError (timedOut when the time limit fired), and
-// so does an answer of more than kMaxBodyBytes (dataLengthExceedsMaximum), which is dropped as
-// soon as it is known to be one.
+// Whether `method` is a POST, which every exchange and transfer writes at most once.
+bool isPost(const QByteArray &method);
+
+// Sends `request` on this thread's network manager (a POST as a send-once transfer). A reply with an HTTP status is
+// returned whatever the status; no HTTP answer throws UrlError (timedOut when the time limit fired), and so does an
+// answer of more than kMaxBodyBytes (dataLengthExceedsMaximum), which is dropped as soon as it is known to be one.
 QCoro::Task<Reply> exchange(Request request, Extras extras = {});
 
 // An exchange whose time limit counts silence, for answers read as they arrive (event streams)
@@ -154,8 +156,8 @@ struct Transfer
     // The request is written at most once, on a connection of its own: Qt writes a request again
     // by itself when its connection closes before an answer (a kept-alive one the service let go,
     // or one the service dropped after reading the request), and a POST the service took would be
-    // taken twice. A drop before the answer then throws UrlError networkConnectionLost. Only for
-    // a `body` in memory.
+    // taken twice. A drop before the answer then throws UrlError networkConnectionLost. Always so
+    // for a POST, whatever this says; a `bodyDevice` is then read once and never rewound.
     bool sendOnce = false;
 };
 

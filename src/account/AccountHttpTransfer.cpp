@@ -30,7 +30,8 @@ constexpr qint64 kReadBufferBytes = 4 * kTakeBytes;
 enum class Cut : int { None, Idle, Total, Stop, ReaderDone, ReaderFailed, TooLarge };
 
 // A request body that can be read once and never rewound: Qt's resend of a request on a new
-// connection needs a rewind, and fails (ContentReSendError) instead of sending it twice.
+// connection needs a rewind, and fails (ContentReSendError) instead of sending it twice. The bytes
+// come from memory or from a device of the caller's (open, not owned), read through.
 class OneShotBody final : public QIODevice
 {
 public:
@@ -39,16 +40,35 @@ public:
     {
         open(QIODevice::ReadOnly);
     }
+    explicit OneShotBody(QIODevice *source)
+        : m_source(source)
+    {
+        connect(source, &QIODevice::readyRead, this, &QIODevice::readyRead);
+        open(QIODevice::ReadOnly);
+    }
+
+    // The bytes still to come, for the request's length.
+    qint64 remaining() const { return m_source ? m_source->size() - m_source->pos() : m_bytes.size(); }
 
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_bytes.size() - m_at + QIODevice::bytesAvailable(); }
-    bool atEnd() const override { return m_at >= m_bytes.size() && QIODevice::bytesAvailable() == 0; }
+    qint64 bytesAvailable() const override
+    {
+        const qint64 own = m_source ? m_source->bytesAvailable() : m_bytes.size() - m_at;
+        return own + QIODevice::bytesAvailable();
+    }
+    bool atEnd() const override
+    {
+        const bool drained = m_source ? m_source->atEnd() : m_at >= m_bytes.size();
+        return drained && QIODevice::bytesAvailable() == 0;
+    }
     bool reset() override { return false; }
     bool seek(qint64) override { return false; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
+        if (m_source)
+            return m_source->atEnd() ? -1 : m_source->read(data, maxSize);
         const qint64 piece = std::min<qint64>(maxSize, m_bytes.size() - m_at);
         if (piece <= 0)
             return -1;
@@ -59,6 +79,7 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
+    QPointer<QIODevice> m_source;
     QByteArray m_bytes;
     qint64 m_at = 0;
 };
@@ -91,6 +112,11 @@ void cutShort(const std::shared_ptr<TransferState> &state, Cut reason)
 
 } // namespace
 
+bool isPost(const QByteArray &method)
+{
+    return method.compare("POST", Qt::CaseInsensitive) == 0;
+}
+
 QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
 {
     if (!x.url.isValid())
@@ -110,17 +136,17 @@ QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
     std::unique_ptr<QNetworkAccessManager, DeleteLater> ownNetwork;
     std::unique_ptr<OneShotBody> oneShot;
     QIODevice *bodyDevice = x.bodyDevice;
-    if (x.sendOnce && !bodyDevice) {
+    if (x.sendOnce || isPost(x.method)) {
         // A fresh manager has no kept-alive connection that the service may have closed: there the
-        // one write could fail although the service never saw the request.
-        if (!x.network) {
-            ownNetwork.reset(new QNetworkAccessManager);
-            x.network = ownNetwork.get();
-        }
-        const QByteArray bytes = x.body.value_or(QByteArray());
-        request.setHeader(QNetworkRequest::ContentLengthHeader, bytes.size());
+        // one write could fail although the service never saw the request. It stands for one
+        // handed in too (an upload's, which keeps no cookies: a fresh one has none to send).
+        ownNetwork.reset(new QNetworkAccessManager);
+        x.network = ownNetwork.get();
+        oneShot = bodyDevice ? std::make_unique<OneShotBody>(bodyDevice)
+                             : std::make_unique<OneShotBody>(x.body.value_or(QByteArray()));
+        if (!request.header(QNetworkRequest::ContentLengthHeader).isValid())
+            request.setHeader(QNetworkRequest::ContentLengthHeader, oneShot->remaining());
         request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        oneShot = std::make_unique<OneShotBody>(bytes);
         bodyDevice = oneShot.get();
     }
     QNetworkAccessManager &manager = x.network ? *x.network : network();
@@ -239,7 +265,7 @@ QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() && reply->error() == QNetworkReply::ContentReSendError) {
         throw UrlError(UrlError::Code::networkConnectionLost,
-            QStringLiteral("The connection closed before an answer; the request was not sent again."));
+            QStringLiteral("The connection closed before an answer; the service may have the request."));
     }
     if (!status.isValid())
         throw UrlError(UrlError::codeFor(reply->error(), false), reply->errorString());

@@ -118,18 +118,32 @@ QByteArray message(const QString &name, const QStringList &urls = {}, const QStr
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-// What a request over the limit is sent as: the length of its links' text and about how much of
-// such text fits, from what one character of it takes in the request.
+// What a request over the limit is sent as: the length of the text its links carry (their query
+// values; a link without a query is text whole) and about how much of such text fits, from what
+// one character of it takes in the request. The rest of a link ("murmela://self/ask?text=") is
+// no text of the user's.
 QByteArray tooLongMessage(const QByteArray &request, const QStringList &links)
 {
     qint64 characters = 0;
-    qint64 linkBytes = 0;
+    qint64 textBytes = 0;
     for (const QString &link : links) {
-        characters += QUrl::fromPercentEncoding(link.toUtf8()).size();
-        linkBytes += link.toUtf8().size();
+        const QByteArray encoded = link.toUtf8();
+        const qsizetype query = encoded.indexOf('?');
+        QByteArrayList values;
+        if (query < 0) {
+            values.append(encoded);
+        } else {
+            const QByteArray items = encoded.mid(query + 1).split('#').constFirst();
+            for (const QByteArray &item : items.split('&'))
+                values.append(item.mid(item.indexOf('=') + 1));
+        }
+        for (QByteArray value : values) {
+            textBytes += value.size();
+            characters += QUrl::fromPercentEncoding(value.replace('+', ' ')).size();
+        }
     }
-    const qint64 room = std::max<qint64>(0, SingleInstance::kMaxMessageBytes - (request.size() - linkBytes));
-    const qint64 fitting = linkBytes > 0 ? characters * room / linkBytes : 0;
+    const qint64 room = std::max<qint64>(0, SingleInstance::kMaxMessageBytes - (request.size() - textBytes));
+    const qint64 fitting = textBytes > 0 ? characters * room / textBytes : 0;
     QJsonObject object {{QStringLiteral("name"), SingleInstance::tooLongName},
         {QStringLiteral("characters"), characters}, {QStringLiteral("fitting"), fitting}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';

@@ -128,9 +128,14 @@ private Q_SLOTS:
         QVERIFY(primary.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(primaryListens(), 30000);
         QVERIFY(askSelf());
-        // Signed in, the chat busy: tried once, then kept.
-        QTRY_COMPARE_WITH_TIMEOUT(outbox(home).size(), 1, 20000);
-        QCOMPARE(sent(), QStringList {words});
+        // Signed in, the chat busy: queued before it is tried, tried once, then kept with its failure.
+        QTRY_COMPARE_WITH_TIMEOUT(sent(), QStringList {words}, 20000);
+        const auto failedOnce = [&home] {
+            const QJsonArray entries = outbox(home);
+            return entries.size() == 1 && entries.first().toObject().value(QStringLiteral("lastError")).isString()
+                && entries.first().toObject().value(QStringLiteral("attempts")).toInt() == 1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(failedOnce(), 20000);
         primary.terminate();
         QVERIFY(primary.waitForFinished(30000));
 

@@ -58,8 +58,14 @@ const QString kPersonaQuestion = QStringLiteral("what grows in March");
 const QString kEventTitle = QStringLiteral("Dentist with Ana");
 const QString kDraft = QStringLiteral("remind me about the compost");
 const QString kUnansweredAtQuit = QStringLiteral("should the leeks go in now");
-const QString kUnansweredAtKill = QStringLiteral("how deep do garlic cloves go");
+// An older message's text, as a repeated question is: pending at the kill, it is kept all the same.
+const QString kUnansweredAtKill = kEarlierQuestion;
 const QString kBioEdit = QStringLiteral(" I keep bees too.");
+const QString kAskedOnReopen = QStringLiteral("should I thin the carrots");
+const QString kReopenAnswer = QStringLiteral("Thin them a finger apart once they have their true leaves.");
+const QString kCutQuestion = QStringLiteral("tell me everything about compost");
+const QString kAskedDropped = QStringLiteral("Which onions keep longest?");
+const QString kSetByReader = QStringLiteral("what do bees like in April");
 // One folder a run, so that runs side by side keep to their own files.
 const QString kFolder = QStringLiteral("/tmp/murmela-selfday-%1").arg(QCoreApplication::applicationPid());
 
@@ -185,6 +191,11 @@ public:
         else
             m_service.releaseHeld();
     }
+    // The chat's answers kept back by the service until it releases them, their questions and
+    // answers in the history at once, as a service that records a message on its arrival.
+    void holdAnswers() { m_service.holdResponsesTo("POST", QStringLiteral("/v1/self/chat")); }
+    // The chat's connection closed once its request is read, nothing recorded, while `dropping`.
+    void setDropping(bool dropping) { m_dropping = dropping; }
     // The link's chat: refused as a busy service while `refusing`.
     void setRefusing(bool refusing) { m_refusing = refusing; }
     // Pushes of the persona list: refused as a busy service while `refusing`.
@@ -249,11 +260,22 @@ private:
             return FakeResponse::raw(503, "busy", "application/json");
         if (m_holding)
             return FakeResponse::json(200, QJsonObject());
+        if (m_dropping)
+            return FakeResponse::hungUp();
         const QString text = request.jsonBody().value(QStringLiteral("message")).toString();
+        if (text == kCutQuestion) {
+            // Its reply trickles on until murmela ends.
+            m_history.append(message(QStringLiteral("cut-q"), QStringLiteral("user"), text));
+            QList<QByteArray> trickle {eventLine({{QStringLiteral("delta"), QStringLiteral("Compost needs air")}})};
+            for (int i = 0; i < 600; ++i)
+                trickle.append(": still there\n");
+            return FakeResponse::events(trickle, 50);
+        }
         const QString id = QStringLiteral("m%1").arg(++m_answers);
         m_history.append(message(id + QStringLiteral("q"), QStringLiteral("user"), text));
         const QString answer = text == kQuestion ? kAnswer
             : text == kFollowUp                  ? kFollowUpAnswer
+            : text == kAskedOnReopen             ? kReopenAnswer
                                                  : QStringLiteral("Noted.");
         m_history.append(message(id, QStringLiteral("assistant"), answer));
         QJsonObject whole {{QStringLiteral("answer"), answer}, {QStringLiteral("mode"), QStringLiteral("reflect")},
@@ -286,6 +308,7 @@ private:
     bool m_refusing = false;
     bool m_holding = false;
     bool m_refusingPushes = false;
+    bool m_dropping = false;
     int m_answers = 0;
 };
 
@@ -745,6 +768,128 @@ private Q_SLOTS:
         // The bio edit was never saved: no push carried it.
         for (const RecordedRequest &request : m_service.requests("PUT", QStringLiteral("/v1/self/persona")))
             QVERIFY(!request.body.contains(kBioEdit.toUtf8()));
+    }
+
+    // A send outlives its window: the window opened again while the service holds the answer
+    // shows the question on its way, never as not sent, and the answer lands there once.
+    void aSendOutlivesItsWindow()
+    {
+        m_self->holdAnswers();
+        QVERIFY(openFromTray(QStringLiteral("Self")));
+        const std::optional<Element> input = chatInput();
+        QVERIFY2(input, "no chat field");
+        QVERIFY(focus(*input));
+        // The draft of the step before goes first.
+        QVERIFY(replaceText(*input, kAskedOnReopen));
+        QVERIFY(pressNamed(QStringLiteral("Send")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_self->asked().count(kAskedOnReopen), 1, kTreeMs);
+        QVERIFY(openFromTray(QStringLiteral("Mind")));
+        QVERIFY(openFromTray(QStringLiteral("Self")));
+        QVERIFY2(waitForNamed(kAskedOnReopen), "the question on its way is not in the window opened again");
+        QVERIFY(waitForNamed(QStringLiteral("Stop")));
+        QVERIFY(!find([&](const Element &e) {
+            return e.name == kAskedOnReopen && m_tree.description(e) == QStringLiteral("Not sent");
+        }));
+        m_service.releaseHeld();
+        QVERIFY2(waitForNamed(kReopenAnswer), "the answer did not reach the window opened again");
+        QVERIFY(waitForNamed(QStringLiteral("Send")));
+        QCOMPARE(countNamed(kReopenAnswer), 1);
+        QCOMPARE(countNamed(kAskedOnReopen), 1);
+        QCOMPARE(m_self->asked().count(kAskedOnReopen), 1);
+    }
+
+    // murmela ended while a reply streams: the service had the question, so the next start shows
+    // it neither in the field nor as not sent, and says the reply was cut.
+    void aQuitWhileAReplyStreamsIsNoUnsentMessage()
+    {
+        QVERIFY(openFromTray(QStringLiteral("Self")));
+        const std::optional<Element> input = chatInput();
+        QVERIFY(input);
+        QVERIFY(focus(*input));
+        QVERIFY(replaceText(*input, kCutQuestion));
+        QVERIFY(pressNamed(QStringLiteral("Send")));
+        QVERIFY2(waitForNamed(QStringLiteral("Compost needs air")), "the reply did not begin");
+        const QString again = m_rig.relaunch();
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+        QVERIFY(openFromTray(QStringLiteral("Self")));
+        QVERIFY(waitForNamed(kCutQuestion));
+        QVERIFY2(waitFor([](const Element &e) { return e.name.contains(QStringLiteral("Murmela ended while Self")); }),
+            "the cut reply is not told of");
+        QVERIFY(!find([&](const Element &e) {
+            return (e.name == kCutQuestion && m_tree.description(e) == QStringLiteral("Not sent"))
+                || (e.editable && !e.multiLine && e.text == kCutQuestion);
+        }));
+        QCOMPARE(m_self->asked().count(kCutQuestion), 1);
+    }
+
+    // A question from a link whose connection drops once the service has read it: each opening of
+    // the window after leaves it waiting (sent once, one attempt counted, no text that says it was
+    // not sent again); the retry sends it once more.
+    void anAskWhoseConnectionDropsIsSentOnce()
+    {
+        m_self->setDropping(true);
+        QCOMPARE(m_rig.runBeside({askLink(kAskedDropped)}), 0);
+        QVERIFY(pressNamed(QStringLiteral("Allow")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_self->asked().count(kAskedDropped), 1, kTreeMs);
+        QTRY_COMPARE_WITH_TIMEOUT(outbox().size(), 1, kTreeMs);
+        const QString banner = QStringLiteral("1 capture waiting to be sent");
+        for (int opening = 0; opening < 5; ++opening) {
+            QVERIFY(openFromTray(QStringLiteral("Mind")));
+            QVERIFY(openFromTray(QStringLiteral("Self")));
+            QVERIFY(waitForNamed(banner));
+        }
+        QCOMPARE(m_self->asked().count(kAskedDropped), 1);
+        const QJsonObject entry = outbox().first().toObject();
+        QCOMPARE(entry.value(QStringLiteral("attempts")).toInt(), 1);
+        QVERIFY2(!entry.value(QStringLiteral("lastError")).toString().contains(QStringLiteral("not sent again")),
+            qPrintable(entry.value(QStringLiteral("lastError")).toString()));
+        m_self->setDropping(false);
+        QVERIFY(pressNamed(QStringLiteral("Retry")));
+        QVERIFY2(waitUntilGone(banner),
+            qPrintable(m_self->asked().join(u'\n') + u'\n' + QString::fromUtf8(QJsonDocument(outbox()).toJson())
+                + m_rig.log().right(4000)));
+        QTRY_COMPARE_WITH_TIMEOUT(outbox().size(), 0, kTreeMs);
+        QCOMPARE(m_self->asked().count(kAskedDropped), 2);
+    }
+
+    // A damaged pending send of 10 MB: the window opens and takes typing, the text kept aside
+    // whole in a file the window names.
+    void aHugePendingSendIsKeptAside()
+    {
+        m_rig.quit();
+        QFile defaults(m_rig.homePath(QStringLiteral(".config/Murmela/defaults.json")));
+        QVERIFY(defaults.open(QIODevice::ReadOnly));
+        QJsonObject values = QJsonDocument::fromJson(defaults.readAll()).object();
+        defaults.close();
+        const QString huge(10 * 1024 * 1024, u'z');
+        values.insert(QStringLiteral("self.companion.pending"), QJsonObject {{QStringLiteral("string"), huge}});
+        QVERIFY(defaults.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        defaults.write(QJsonDocument(values).toJson(QJsonDocument::Compact));
+        defaults.close();
+        const QString again = m_rig.relaunch();
+        QVERIFY2(again.isEmpty(), qPrintable(again));
+        QVERIFY(openFromTray(QStringLiteral("Self")));
+        const QString kept = m_rig.homePath(QStringLiteral(".murmela/self-unsent-message.txt"));
+        QVERIFY2(waitFor([&](const Element &e) { return e.name.contains(kept); }), "the kept file is not named");
+        QCOMPARE(QFileInfo(kept).size(), huge.size());
+        const std::optional<Element> input = chatInput();
+        QVERIFY(input);
+        QVERIFY(focus(*input));
+        QVERIFY(typeInto(*input, QStringLiteral("still here")));
+        QVERIFY(m_rig.tapChord({XK_Control_L, XK_a}));
+        QVERIFY(m_rig.tapChord({XK_BackSpace}));
+        QVERIFY(QTest::qWaitFor([&] { return m_tree.text(*input).isEmpty(); }, kTreeMs));
+    }
+
+    // Text placed in the chat field through accessibility is what Send sends.
+    void textSetThroughAccessibilityIsSent()
+    {
+        QVERIFY(openFromTray(QStringLiteral("Self")));
+        const std::optional<Element> input = chatInput();
+        QVERIFY(input);
+        QVERIFY(m_tree.setText(*input, kSetByReader));
+        QVERIFY(pressNamed(QStringLiteral("Send")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_self->asked().count(kSetByReader), 1, kTreeMs);
     }
 
 private:

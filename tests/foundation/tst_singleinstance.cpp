@@ -192,11 +192,12 @@ private Q_SLOTS:
         QVERIFY(readLog().contains(QStringLiteral("the request is too long to hand over")));
         QTRY_VERIFY(!told.isEmpty());
         QVERIFY(handed.isEmpty());
-        QCOMPARE(told.value(QStringLiteral("characters")).toLongLong(), link.size());
+        // The text's characters, not the link's address before it.
+        QCOMPARE(told.value(QStringLiteral("characters")).toLongLong(), link.size() - prefix.size());
         const qint64 fitting = told.value(QStringLiteral("fitting")).toLongLong();
-        QVERIFY2(fitting > SingleInstance::kMaxMessageBytes / 2 && fitting < link.size(),
+        QVERIFY2(fitting > SingleInstance::kMaxMessageBytes / 2 && fitting < link.size() - prefix.size(),
             qPrintable(QString::number(fitting)));
-        const QString fits = link.left(fitting);
+        const QString fits = prefix + link.mid(prefix.size()).left(fitting);
         QCOMPARE(runCopy({fits}), kChildHandedOver);
         QTRY_COMPARE(handed, QStringList {fits});
 

@@ -91,7 +91,8 @@ int main(int argc, char *argv[])
         environment.localeCode = [] { return u"en"_s; };
         environment.reduceMotion = reduceMotion;
         GraphView view(draft, environment);
-        view.resize(1100, 860);
+        // The graph window's own size.
+        view.resize(960, 640);
         view.show();
         test::serveUntil([&] { return !view.loading(); });
         if (SelfGraphView *graph = view.graphView()) {

@@ -174,11 +174,11 @@ private Q_SLOTS:
             << O(u"q"_qs) << O() << true << 500 << queued << u"reflect"_qs << u"reflect"_qs;
         QTest::newRow("no text") << O() << O() << true << 200 << skipped << QString() << QString();
         QTest::newRow("empty text") << O(u""_qs) << O() << true << 200 << skipped << QString() << QString();
-        // Blanks are not skipped before the send; the outbox that drops them says nothing was queued.
+        // A blank goes nowhere: the outbox, which takes each ask before it is sent, drops it.
         QTest::newRow("blank, signed out: skipped")
             << O(u" \n "_qs) << O() << false << 200 << skipped << QString() << QString();
-        QTest::newRow("blank, signed in: sent as is")
-            << O(u" \n "_qs) << O() << true << 200 << sent << u"reflect"_qs << QString();
+        QTest::newRow("blank, signed in: skipped")
+            << O(u" \n "_qs) << O() << true << 200 << skipped << QString() << QString();
     }
 
     void ingestDecides()
@@ -299,22 +299,26 @@ private Q_SLOTS:
         QCOMPARE(m_center->requests.first().body, u"on the clipboard"_qs);
     }
 
+    // Each send counts as an attempt; only refusals count against the entry, and a send the
+    // service may have read (the connection closed unanswered) stays in doubt.
     void drainKeepsTheFailedEntryInPlace_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("hangUp");
-        QTest::addColumn<int>("attempts");
-        QTest::newRow("refused") << 400 << false << 1;
-        QTest::newRow("service broken") << 500 << false << 0;
-        QTest::newRow("busy") << 429 << false << 0;
-        QTest::newRow("no answer") << 0 << true << 0;
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<bool>("inDoubt");
+        QTest::newRow("refused") << 400 << false << 1 << false;
+        QTest::newRow("service broken") << 500 << false << 0 << false;
+        QTest::newRow("busy") << 429 << false << 0 << false;
+        QTest::newRow("no answer") << 0 << true << 0 << true;
     }
 
     void drainKeepsTheFailedEntryInPlace()
     {
         QFETCH(int, status);
         QFETCH(bool, hangUp);
-        QFETCH(int, attempts);
+        QFETCH(int, refusals);
+        QFETCH(bool, inDoubt);
         queue({u"one"_qs, u"two"_qs, u"three"_qs});
         m_fake->setHandler("POST", QStringLiteral("/v1/self/chat"), [&](const RecordedRequest &request) {
             if (request.jsonBody().value(QStringLiteral("message")).toString() != QLatin1String("two"))
@@ -322,18 +326,88 @@ private Q_SLOTS:
             return hangUp ? FakeResponse::hungUp() : FakeResponse::raw(status, "no");
         });
         QCOMPARE(runTask(SelfCaptureIngest::drainOutbox()), 2);
-        QStringList sent = sentMessages();
-        // The network layer itself sends a request once more on a connection closed unanswered.
-        if (hangUp)
-            sent.removeDuplicates();
-        QCOMPARE(sent, (QStringList {u"one"_qs, u"two"_qs, u"three"_qs}));
+        QCOMPARE(sentMessages(), (QStringList {u"one"_qs, u"two"_qs, u"three"_qs}));
         const QList<SelfOutboxEntry> kept = onDisk();
         QCOMPARE(kept.size(), 1);
         QCOMPARE(kept.first().text, u"two"_qs);
-        QCOMPARE(kept.first().attempts, attempts);
+        QCOMPARE(kept.first().attempts, 1);
+        QCOMPARE(kept.first().refusalCount(), refusals);
+        QCOMPARE(kept.first().inDoubtSince.has_value(), inDoubt);
         QVERIFY(kept.first().lastError.has_value());
         QCOMPARE(m_chatSent, 1);
-        QCOMPARE(noticeTitles(), QStringList {t(u"self.messageSent")});
+        QStringList notices {t(u"self.messageSent")};
+        if (inDoubt)
+            notices.prepend(t(u"self.askUncertain"));
+        QCOMPARE(noticeTitles(), notices);
+    }
+
+    // A capture whose request may have arrived (the service reads it and drops the connection) is
+    // not sent again by the drains of launches and window openings: the history says whether the
+    // service has it; when it does not, the user is told once, and only the retry sends it. Every
+    // send is counted, and no text claims what did not happen.
+    void aCaptureThatMayHaveArrivedIsNotResentBlindly_data()
+    {
+        QTest::addColumn<bool>("inHistory");
+        QTest::newRow("the history has it") << true;
+        QTest::newRow("the history lacks it") << false;
+    }
+    void aCaptureThatMayHaveArrivedIsNotResentBlindly()
+    {
+        QFETCH(bool, inHistory);
+        bool dropping = true;
+        m_fake->setHandler("POST", QStringLiteral("/v1/self/chat"), [&](const RecordedRequest &) {
+            return dropping ? FakeResponse::hungUp() : FakeResponse::raw(200, kQueuedChatAnswer, "application/json");
+        });
+        const QString text = u"Which seeds did I order?"_qs;
+        QCOMPARE(runTask(SelfCaptureIngest::ingest(ask(text))), AskResult::queued);
+        QCOMPARE(noticeTitles(), QStringList {t(u"self.askUncertain")});
+        QCOMPARE(m_center->requests.first().body,
+            AppLanguageStore::fillPlaceholders(t(u"self.askUncertainBody"), {t(u"self.captureOutboxRetry")}));
+        QJsonArray items;
+        if (inHistory) {
+            items.append(QJsonObject {{u"id"_qs, u"h1"_qs}, {u"role"_qs, u"user"_qs}, {u"content"_qs, text},
+                {u"created_at"_qs, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)}});
+        }
+        m_fake->addRoute("GET", QStringLiteral("/v1/self/chat/history"),
+            FakeResponse::json(200, QJsonObject {{u"items"_qs, items}}));
+        for (int activation = 0; activation < 5; ++activation)
+            runTask(SelfCaptureIngest::drainOutbox());
+        QCOMPARE(sentMessages(), QStringList {text});
+        const QList<SelfOutboxEntry> kept = onDisk();
+        QCOMPARE(kept.size(), inHistory ? 0 : 1);
+        if (inHistory) {
+            QCOMPARE(noticeTitles(), (QStringList {t(u"self.askUncertain"), t(u"self.messageSent")}));
+            return;
+        }
+        // Told once, at the send.
+        QCOMPARE(noticeTitles(), QStringList {t(u"self.askUncertain")});
+        QCOMPARE(kept.first().attempts, 1);
+        QVERIFY(!kept.first().lastError.value_or(QString()).contains(u"not sent again"_qs));
+        // The user's retry sends it, once.
+        dropping = false;
+        QCOMPARE(runTask(SelfCaptureIngest::drainOutbox(DrainKind::retry)), 1);
+        QCOMPARE(sentMessages(), (QStringList {text, text}));
+        QVERIFY(onDisk().isEmpty());
+    }
+
+    // A send killed midway leaves its entry in doubt on disk: the next start does not send it
+    // blindly.
+    void aSendCutByAKillStaysInDoubt()
+    {
+        queue({u"one"_qs});
+        const QString id = m_outbox->load().first().id;
+        QFuture<bool> marked = m_outbox->beginAttempt(id);
+        m_writer->flush();
+        QVERIFY(marked.result());
+        const QList<SelfOutboxEntry> kept = onDisk();
+        QCOMPARE(kept.first().attempts, 1);
+        QVERIFY(kept.first().inDoubtSince);
+        m_outbox->forget();
+        m_fake->addRoute("GET", QStringLiteral("/v1/self/chat/history"),
+            FakeResponse::json(200, QJsonObject {{u"items"_qs, QJsonArray()}}));
+        QCOMPARE(runTask(SelfCaptureIngest::drainOutbox()), 0);
+        QVERIFY(sentMessages().isEmpty());
+        QCOMPARE(noticeTitles(), QStringList {t(u"self.askUncertain")});
     }
 
     void anEntryRefusedTooOftenWaitsForTheRetry()
@@ -348,7 +422,7 @@ private Q_SLOTS:
         m_chatStatus = 422;
         QCOMPARE(runTask(SelfCaptureIngest::drainOutbox()), 0);
         QCOMPARE(onDisk().size(), 1);
-        QCOMPARE(onDisk().first().attempts, SelfOutbox::kMaxAttempts);
+        QCOMPARE(onDisk().first().refusalCount(), SelfOutbox::kMaxAttempts);
         // The eighth refusal keeps it: automatic drains leave it, the retry sends it.
         QCOMPARE(runTask(SelfCaptureIngest::drainOutbox()), 0);
         QCOMPARE(sentMessages().size(), 1);

@@ -2,6 +2,8 @@
 
 #include <stop_token>
 
+#include <QBuffer>
+
 #include "account/ClientFetchRetry.h"
 #include "account/UrlError.h"
 #include "self/client/SelfClient.h"
@@ -144,6 +146,48 @@ private Q_SLOTS:
         QCOMPARE(request.body, body);
         QCOMPARE(request.header("Content-Type"), body.isEmpty() ? QByteArray() : QByteArray("application/json"));
         QCOMPARE(request.header("Authorization"), QByteArray("Bearer t"));
+    }
+
+    // A POST whose connection closes after the service read it, before any answer, reached the
+    // service once: Qt's own resend on a new connection is never let through, whichever client
+    // sends it (the assistant's helpers, a plain exchange, a body streamed from a device).
+    void aDroppedPostIsWrittenOnce_data()
+    {
+        QTest::addColumn<QString>("via");
+        QTest::newRow("context ingest") << QStringLiteral("ingest");
+        QTest::newRow("episode") << QStringLiteral("episode");
+        QTest::newRow("exchange from memory") << QStringLiteral("memory");
+        QTest::newRow("exchange from a device") << QStringLiteral("device");
+    }
+    void aDroppedPostIsWrittenOnce()
+    {
+        QFETCH(QString, via);
+        m_service->addRoute("POST", QStringLiteral("/self/*"), FakeResponse::hungUp());
+        QBuffer device;
+        device.setData(R"({"x":1})");
+        QVERIFY(device.open(QIODevice::ReadOnly));
+        QString outcome;
+        if (via == u"ingest") {
+            outcome
+                = outcomeOf(SelfClient::ingestContext(base(), QStringLiteral("t"), SelfClient::ContextIngestRequest()));
+        } else if (via == u"episode") {
+            outcome = outcomeOf(SelfClient::createEpisode(base(), QStringLiteral("t"), QStringLiteral("app_focus"),
+                QStringLiteral("Editor"), QStringLiteral("20 min"), std::nullopt, std::nullopt, std::nullopt));
+        } else {
+            AccountHttp::Request request;
+            request.method = "POST";
+            request.url = SelfClient::address(base(), QStringLiteral("/self/x"));
+            AccountHttp::Extras extras;
+            if (via == u"memory")
+                request.jsonBody = QByteArray(R"({"x":1})");
+            else
+                extras.bodyDevice = &device;
+            outcome = outcomeOf(AccountHttp::exchange(std::move(request), std::move(extras)));
+        }
+        QCOMPARE(outcome, QStringLiteral("URLError %1").arg(int(UrlError::Code::networkConnectionLost)));
+        QCOMPARE(m_service->requests().size(), 1);
+        if (via == u"memory" || via == u"device")
+            QCOMPARE(m_service->requests().first().body, QByteArray(R"({"x":1})"));
     }
 
     // A stop during the wait ends the read as a cancel and sends nothing more, with the injected

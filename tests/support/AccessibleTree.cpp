@@ -172,6 +172,14 @@ bool AccessibleTree::focus(const Element &element)
         && reply.arguments().first().toBool();
 }
 
+bool AccessibleTree::setText(const Element &element, const QString &text)
+{
+    const QDBusMessage reply = call(element.service, element.path, QStringLiteral("org.a11y.atspi.EditableText"),
+        QStringLiteral("SetTextContents"), {text});
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+        && reply.arguments().first().toBool();
+}
+
 QDBusMessage AccessibleTree::call(const QString &service, const QString &path, const QString &interface,
     const QString &method, const QVariantList &arguments)
 {

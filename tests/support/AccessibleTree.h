@@ -62,6 +62,8 @@ public:
     bool press(const Element &element);
     // Moves the keyboard focus to the element, as a screen reader's focus command does.
     bool focus(const Element &element);
+    // Replaces an editable element's whole text, as a screen reader or a dictation tool does.
+    bool setText(const Element &element, const QString &text);
 
 private:
     QDBusMessage call(const QString &service, const QString &path, const QString &interface, const QString &method,

@@ -53,9 +53,10 @@ SelfWindowHooks accountHooks(AppDelegate &app)
     hooks.microphoneDeviceID
         = [self] { return self ? self->configStore().config().microphoneDeviceID : std::optional<QString>(); };
     hooks.outboxPendingCount = [] { return SelfOutbox::shared().count() + MindOutbox::shared().count(); };
-    // The banner's retry: what was refused too often goes again too.
-    hooks.drainOutboxes = []() -> QCoro::Task<void> {
-        auto selfDraining = SelfCaptureIngest::drainOutbox(SelfCaptureIngest::DrainKind::retry);
+    // The banner's retry: what was refused too often, or may have arrived, goes again too.
+    hooks.drainOutboxes = [](bool retry) -> QCoro::Task<void> {
+        auto selfDraining = SelfCaptureIngest::drainOutbox(
+            retry ? SelfCaptureIngest::DrainKind::retry : SelfCaptureIngest::DrainKind::automatic);
         co_await selfDraining;
         auto mindDraining = MindCaptureIngest::drainOutbox();
         co_await mindDraining;

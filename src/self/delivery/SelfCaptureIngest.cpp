@@ -17,9 +17,11 @@
 #include "mind/MindHost.h"
 #include "platform/Clock.h"
 #include "platform/UserNotificationCenter.h"
+#include "self/client/SelfChatHistoryMatch.h"
 #include "self/client/SelfClient.h"
 #include "self/delivery/SelfOutbox.h"
 #include "self/delivery/SelfStoreFile.h"
+#include "self/errors/SelfApiErrors.h"
 
 namespace murmela::SelfCaptureIngest {
 
@@ -79,25 +81,61 @@ QCoro::Task<SelfClient::ChatResponse> send(QString baseURL, QString token, QStri
     co_return co_await sending;
 }
 
-// The outbox's answer decides what the user is told: queued only once the entry is on disk.
-QCoro::Task<AskResult> queue(QString text, QString mode)
+// How one send of an outbox entry ended.
+enum class Attempt { delivered, notTaken, inDoubt };
+
+// One send of the queued entry `id`: counted and marked in doubt on disk before the request goes,
+// removed on the answer, its failure noted.
+QCoro::Task<Attempt> attempt(QString id, QString baseURL, QString token, QString text, QString mode)
 {
-    SelfOutbox::Enqueued enqueued = outbox().enqueue(text, mode);
-    if (enqueued.id.isEmpty())
-        co_return AskResult::skipped;
-    QFuture<bool> written = enqueued.written;
-    const bool onDisk = co_await written;
-    if (onDisk) {
-        notify(MurmelaNotificationCategory::Tips, t(u"self.askQueued"), t(u"self.askQueuedBody"));
-        co_return AskResult::queued;
+    QFuture<bool> marked = outbox().beginAttempt(id);
+    co_await marked;
+    try {
+        auto sending = send(std::move(baseURL), std::move(token), std::move(text), std::move(mode));
+        co_await sending;
+    } catch (const std::exception &error) {
+        const bool doubt = SelfApiErrors::mayHaveArrived(error);
+        outbox().recordFailure(id, describe(error), isRefusal(error), doubt);
+        co_return doubt ? Attempt::inDoubt : Attempt::notTaken;
     }
+    outbox().remove(id);
+    co_return Attempt::delivered;
+}
+
+// The notice of a question that waits: why it waits and what becomes of it.
+void notifyWaiting(bool signedOut, bool inDoubt)
+{
+    if (inDoubt) {
+        notify(MurmelaNotificationCategory::Tips, t(u"self.askUncertain"),
+            AppLanguageStore::fillPlaceholders(t(u"self.askUncertainBody"), {t(u"self.captureOutboxRetry")}));
+        return;
+    }
+    notify(MurmelaNotificationCategory::Tips, t(u"self.askQueued"),
+        signedOut ? t(u"self.askQueuedBody") : t(u"self.askQueuedUnreachedBody"));
+}
+
+// What the user is told when the outbox could not keep the text: where it is instead.
+AskResult notQueued(const QString &text)
+{
     // It stays in memory, still sent by a drain of this run, but a quit would lose it.
     MurmelaLog::error(QStringLiteral("Self capture could not be written to the outbox"));
     const QString where = environment().keepUnqueued ? environment().keepUnqueued(text) : QString();
     // Text the user picked is about to be lost: this notice is not held back.
     notify(MurmelaNotificationCategory::Critical, t(u"self.askNotQueued"),
         where.isEmpty() ? t(u"self.askNotQueuedBody") : where);
-    co_return AskResult::notQueued;
+    return AskResult::notQueued;
+}
+
+// The service's history, for the entries whose send may have reached it; none when unread.
+QCoro::Task<std::optional<QList<SelfClient::ChatMessage>>> historyOf(QString baseURL, QString token)
+{
+    try {
+        auto fetching = SelfClient::chatHistory(std::move(baseURL), std::move(token));
+        const SelfClient::ChatHistory history = co_await fetching;
+        co_return history.items.value_or(QList<SelfClient::ChatMessage>());
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
 }
 
 SelfStoreFile::JoinedRuns &drainRuns()
@@ -130,20 +168,44 @@ QCoro::Task<int> drainOnce(QSet<QString> &tried, bool retry)
         co_return 0;
     }
     int delivered = 0;
+    std::optional<std::optional<QList<SelfClient::ChatMessage>>> history;
     const QList<SelfOutboxEntry> snapshot = outbox().load();
     for (const SelfOutboxEntry &entry : snapshot) {
-        if (tried.contains(entry.id) || (!retry && SelfOutbox::hasFailed(entry)))
+        if (tried.contains(entry.id))
+            continue;
+        if (entry.inDoubtSince) {
+            // A send that may have reached the service: its history says whether it did.
+            if (!history) {
+                auto fetching = historyOf(baseURL, token);
+                history = co_await fetching;
+            }
+            const QDateTime since = QDateTime::fromString(*entry.inDoubtSince, Qt::ISODateWithMs);
+            if (*history && selfSendArrived(**history, entry.text.trimmed(), std::nullopt, since)) {
+                tried.insert(entry.id);
+                outbox().remove(entry.id);
+                ++delivered;
+                continue;
+            }
+            // Not known to have arrived: sent again only when the user asks, told once.
+            if (!retry) {
+                if (entry.doubtTold != true) {
+                    notifyWaiting(false, true);
+                    outbox().markDoubtTold(entry.id);
+                }
+                continue;
+            }
+        }
+        if (!retry && SelfOutbox::hasFailed(entry))
             continue;
         tried.insert(entry.id);
-        try {
-            auto sending = send(baseURL, token, entry.text, entry.mode);
-            co_await sending;
-        } catch (const std::exception &error) {
-            outbox().recordFailure(entry.id, describe(error), isRefusal(error));
-            continue;
+        auto sending = attempt(entry.id, baseURL, token, entry.text, entry.mode);
+        const Attempt outcome = co_await sending;
+        if (outcome == Attempt::delivered) {
+            ++delivered;
+        } else if (outcome == Attempt::inDoubt) {
+            notifyWaiting(false, true);
+            outbox().markDoubtTold(entry.id);
         }
-        outbox().remove(entry.id);
-        ++delivered;
     }
     co_return delivered;
 }
@@ -190,23 +252,34 @@ QCoro::Task<AskResult> ingest(SelfCaptureRequest request)
     MindHost *host = environment().host;
     if (!host)
         co_return AskResult::skipped;
+    // On disk before the request goes: a quit or a kill during the send leaves it queued.
+    SelfOutbox::Enqueued enqueued = outbox().enqueue(text, mode);
+    if (enqueued.id.isEmpty())
+        co_return AskResult::skipped;
+    QFuture<bool> written = enqueued.written;
+    const bool onDisk = co_await written;
     if (!signedIn()) {
-        auto queuing = queue(text, mode);
-        co_return co_await queuing;
+        if (!onDisk)
+            co_return notQueued(text);
+        notifyWaiting(true, false);
+        co_return AskResult::queued;
     }
     const QString baseURL = host->apiBaseURL();
-    bool delivered = false;
+    Attempt outcome = Attempt::notTaken;
     try {
         auto pendingToken = host->validAccessToken(baseURL);
         const QString token = co_await pendingToken;
-        auto sending = send(baseURL, token, text, mode);
-        co_await sending;
-        delivered = true;
+        auto sending = attempt(enqueued.id, baseURL, token, text, mode);
+        outcome = co_await sending;
     } catch (const std::exception &) {
     }
-    if (!delivered) {
-        auto queuing = queue(text, mode);
-        co_return co_await queuing;
+    if (outcome != Attempt::delivered) {
+        if (!onDisk)
+            co_return notQueued(text);
+        if (outcome == Attempt::inDoubt)
+            outbox().markDoubtTold(enqueued.id);
+        notifyWaiting(false, outcome == Attempt::inDoubt);
+        co_return AskResult::queued;
     }
     NotificationCenter::shared().post(QLatin1String(kChatSent));
     notifySent();

@@ -78,17 +78,48 @@ void SelfOutbox::remove(const QString &id)
         save();
 }
 
-void SelfOutbox::recordFailure(const QString &id, const QString &error, bool counted)
+QFuture<bool> SelfOutbox::beginAttempt(const QString &id)
 {
     ensureLoaded();
     for (SelfOutboxEntry &entry : m_entries) {
         if (entry.id != id)
             continue;
+        entry.refusals = entry.refusalCount();
+        ++entry.attempts;
+        entry.inDoubtSince = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        entry.doubtTold.reset();
+        return save();
+    }
+    return QtFuture::makeReadyFuture(false);
+}
+
+void SelfOutbox::recordFailure(const QString &id, const QString &error, bool counted, bool mayHaveArrived)
+{
+    ensureLoaded();
+    for (SelfOutboxEntry &entry : m_entries) {
+        if (entry.id != id)
+            continue;
+        entry.refusals = entry.refusalCount();
         if (counted)
-            entry.attempts = std::min<qint64>(entry.attempts + 1, kMaxAttempts);
+            entry.refusals = std::min<qint64>(*entry.refusals + 1, kMaxAttempts);
         entry.lastError = error;
+        if (!mayHaveArrived) {
+            entry.inDoubtSince.reset();
+            entry.doubtTold.reset();
+        }
         save();
         return;
+    }
+}
+
+void SelfOutbox::markDoubtTold(const QString &id)
+{
+    ensureLoaded();
+    for (SelfOutboxEntry &entry : m_entries) {
+        if (entry.id == id && entry.doubtTold != true) {
+            entry.doubtTold = true;
+            save();
+        }
     }
 }
 

@@ -20,17 +20,28 @@ struct SelfOutboxEntry
     QString text;
     QString mode;
     QString createdAt;
+    // Every send begun; the service's refusals among them (an entry written before they were
+    // counted apart has only `attempts`, which counted refusals).
     qint64 attempts = 0;
+    std::optional<qint64> refusals;
     std::optional<QString> lastError;
+    // Set as a send begins and cleared when its failure shows the service never had it: the time
+    // of a send that may have reached the service, which is not sent again blindly.
+    std::optional<QString> inDoubtSince;
+    // Whether the user was told of that doubt.
+    std::optional<bool> doubtTold;
 
     bool operator==(const SelfOutboxEntry &) const = default;
+    qint64 refusalCount() const { return refusals.value_or(attempts); }
 
     static auto jsonFields()
     {
         using namespace json;
         using E = SelfOutboxEntry;
         return std::tuple {field("id", &E::id), field("text", &E::text), field("mode", &E::mode),
-            field("createdAt", &E::createdAt), field("attempts", &E::attempts), field("lastError", &E::lastError)};
+            field("createdAt", &E::createdAt), field("attempts", &E::attempts), field("refusals", &E::refusals),
+            field("lastError", &E::lastError), field("inDoubtSince", &E::inDoubtSince),
+            field("doubtTold", &E::doubtTold)};
     }
 };
 
@@ -65,10 +76,16 @@ public:
     // Appends the text trimmed, in `mode`.
     Enqueued enqueue(const QString &text, const QString &mode);
     void remove(const QString &id);
-    // Notes `error` on the entry; a refusal (`counted`) also adds one attempt, while a service
-    // that could not be reached or was busy costs nothing.
-    void recordFailure(const QString &id, const QString &error, bool counted = true);
-    static bool hasFailed(const SelfOutboxEntry &entry) { return entry.attempts >= kMaxAttempts; }
+    // A send of the entry begins: one attempt more, and in doubt from now until its outcome is
+    // known. On disk when the future says so, before the request may go.
+    QFuture<bool> beginAttempt(const QString &id);
+    // Notes `error` on the entry; a refusal (`counted`) adds one to its refusals, while a service
+    // that could not be reached or was busy costs nothing. Unless the service may have read the
+    // request (`mayHaveArrived`), the entry is no longer in doubt.
+    void recordFailure(const QString &id, const QString &error, bool counted = true, bool mayHaveArrived = false);
+    // The user was told that the entry may have reached the service.
+    void markDoubtTold(const QString &id);
+    static bool hasFailed(const SelfOutboxEntry &entry) { return entry.refusalCount() >= kMaxAttempts; }
 
     // Where a damaged file was moved to in this run, if anywhere.
     QString setAsideCopy() const { return m_setAside; }

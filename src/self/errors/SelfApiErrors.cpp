@@ -125,4 +125,21 @@ std::optional<SelfErrorKind> merge(std::optional<SelfErrorKind> block, SelfError
     return incoming;
 }
 
+bool mayHaveArrived(const std::exception &error)
+{
+    const std::optional<UrlError::Code> code = UrlError::codeOf(error);
+    if (!code)
+        return false;
+    switch (*code) {
+    case UrlError::Code::cannotConnectToHost:
+    case UrlError::Code::cannotFindHost:
+    case UrlError::Code::dnsLookupFailed:
+    case UrlError::Code::notConnectedToInternet:
+    case UrlError::Code::badURL:
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace murmela::SelfApiErrors

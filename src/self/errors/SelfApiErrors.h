@@ -35,6 +35,10 @@ QString plainFailureText(const std::exception &error);
 QString logText(const std::exception &error);
 // The kind to show after a new failure, given the one shown (or none): a sticky kind that comes
 // always wins and one shown stays; a generic failure never raises a banner by itself.
+// Whether the service may have read a request that failed with `error`: any transport failure
+// but one before the connection was made (an HTTP answer says what became of it).
+bool mayHaveArrived(const std::exception &error);
+
 std::optional<SelfErrorKind> merge(std::optional<SelfErrorKind> block, SelfErrorKind incoming);
 
 } // namespace SelfApiErrors

@@ -1,10 +1,8 @@
 #include "self/window/SelfChatHistoryMerge.h"
 
 #include <charconv>
-#include <set>
-#include <utility>
 
-#include <QSet>
+#include <QHash>
 
 namespace murmela {
 
@@ -24,19 +22,31 @@ QList<SelfClient::ChatMessage> mergeSelfChatHistory(
 {
     if (server.isEmpty())
         return local;
-    QSet<QString> ids;
-    std::set<std::pair<QString, QString>> texts;
-    for (const SelfClient::ChatMessage &message : server) {
-        ids.insert(message.id);
-        texts.emplace(message.role, message.content);
-    }
+    QHash<QString, qsizetype> positions;
+    for (qsizetype i = 0; i < server.size(); ++i)
+        positions.insert(server.at(i).id, i);
     QList<SelfClient::ChatMessage> merged = server;
+    QList<bool> claimed(server.size(), false);
     const QString prefix = QString::fromLatin1(kSelfLocalMessagePrefix);
+    // Where in the server's list the local message's predecessors end.
+    qsizetype from = 0;
     for (const SelfClient::ChatMessage &message : local) {
-        if (ids.contains(message.id))
+        if (const auto known = positions.constFind(message.id); known != positions.cend()) {
+            from = *known + 1;
             continue;
-        if (message.id.startsWith(prefix) && texts.count({message.role, message.content}))
-            continue;
+        }
+        if (message.id.startsWith(prefix)) {
+            qsizetype match = -1;
+            for (qsizetype i = from; i < server.size() && match < 0; ++i) {
+                if (!claimed.at(i) && server.at(i).role == message.role && server.at(i).content == message.content)
+                    match = i;
+            }
+            if (match >= 0) {
+                claimed[match] = true;
+                from = match + 1;
+                continue;
+            }
+        }
         merged.append(message);
     }
     return merged;

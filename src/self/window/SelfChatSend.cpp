@@ -6,10 +6,9 @@
 #include <QPointer>
 
 #include "account/OrchestrationClient.h"
-#include "account/UrlError.h"
 #include "base/Coro.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
-#include "self/errors/SelfTelemetry.h"
 #include "self/window/SelfChatHistoryMerge.h"
 #include "self/window/SelfCompanionDraftStore.h"
 #include "self/window/SelfWindowModel.h"
@@ -30,25 +29,6 @@ QString nowText()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
-// Whether the service may have read a request that failed with `error`: any failure but one
-// before the connection was made (and an answer, which says it was read).
-bool mayHaveArrived(const std::exception &error)
-{
-    const std::optional<UrlError::Code> code = UrlError::codeOf(error);
-    if (!code)
-        return false;
-    switch (*code) {
-    case UrlError::Code::cannotConnectToHost:
-    case UrlError::Code::cannotFindHost:
-    case UrlError::Code::dnsLookupFailed:
-    case UrlError::Code::notConnectedToInternet:
-    case UrlError::Code::badURL:
-        return false;
-    default:
-        return true;
-    }
-}
-
 } // namespace
 
 void SelfWindowModel::setStreaming(std::optional<QString> text)
@@ -60,9 +40,9 @@ void SelfWindowModel::setStreaming(std::optional<QString> text)
     Q_EMIT streamingChanged();
 }
 
-void SelfWindowModel::appendDelta(const QString &delta)
+void SelfWindowModel::onStreamed()
 {
-    m_streaming = m_streaming.value_or(QString()) + delta;
+    m_streaming = m_hooks.sender->streaming();
     // The state follows every delta; the views are told at most every kStreamRedrawMs.
     m_streamDirty = true;
     if (!m_streamRedraw.isActive()) {
@@ -91,7 +71,7 @@ QCoro::Task<void> SelfWindowModel::sendChat()
         setSectionNotes(SelfApiErrors::body(*m_blockKind));
         co_return;
     }
-    if (m_busy)
+    if (busy())
         co_return;
     const QString text = m_chatInput.trimmed();
     if (text.isEmpty())
@@ -104,7 +84,7 @@ QCoro::Task<void> SelfWindowModel::sendChat()
         } else {
             auto running = runAction(*command);
             co_await running;
-            if (!guard)
+            if (!guard || busy())
                 co_return;
         }
     }
@@ -119,110 +99,79 @@ QCoro::Task<void> SelfWindowModel::sendChat()
         }(*session, payload),
         QStringLiteral("Self phrase event"));
 
-    // On disk before the request may go: a quit or a kill while the service holds its answer
-    // finds the text at the next start, and the field's draft is free for what is typed next.
-    SelfCompanionDraftStore::setPending(text);
-    m_busy = true;
-    m_chatInput.clear();
-    SelfCompanionDraftStore::clear();
-    Q_EMIT chatInputChanged(m_chatInput);
+    // What the last send said is not about this one.
+    m_sectionNotes.reset();
+    SelfChatSender::Request request;
+    request.session = *session;
+    request.text = text;
+    request.mode = m_mode;
+    request.after = historyAnchor();
+    request.prepare = [hooks = m_hooks, s = *session] { return refreshContextIfNeeded(hooks, s); };
+    request.personaPrompt = m_hooks.personaPrompt;
+    request.silenceMs = m_replyLimits.silenceMs;
+    request.totalMs = m_replyLimits.totalMs;
+    // The sender puts the text on disk as pending before anything else: a quit or a kill while the
+    // service holds its answer finds it at the next start. It shows the message here through its
+    // start.
+    m_startingSend = true;
+    auto sending = m_hooks.sender->send(std::move(request));
+    m_startingSend = false;
+    co_await sending;
+}
+
+void SelfWindowModel::onSendStarted(const SelfClient::ChatMessage &mine)
+{
+    // This window's send: pending on disk now, so the field's draft is free. A send that ends at
+    // once puts its text back after this.
+    if (m_startingSend) {
+        m_chatInput.clear();
+        SelfCompanionDraftStore::clear();
+        Q_EMIT chatInputChanged(m_chatInput);
+    }
     m_followUps.clear();
-    setStreaming(QString());
     // Sent again: the copy a restart showed as not sent goes.
     m_messages.removeIf([this](const SelfClient::ChatMessage &message) { return isNotSent(message.id); });
-    SelfClient::ChatMessage mine;
-    mine.id = selfLocalMessageID(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
-    mine.role = QStringLiteral("user");
-    mine.mode = m_mode;
-    mine.content = text;
-    mine.created_at = nowText();
-    const QString mineID = mine.id;
     m_messages.append(mine);
-    m_chatStop = std::stop_source();
-    const std::stop_token stop = m_chatStop.get_token();
+    setStreaming(QString());
     Q_EMIT messagesChanged();
     Q_EMIT changed();
+}
 
-    auto refreshing = refreshContextIfNeeded(*session);
-    co_await refreshing;
-    if (!guard)
-        co_return;
-
-    const QString persona = m_hooks.personaPrompt();
-    bool answerBegan = false;
-    std::optional<SelfClient::ChatResponse> reply;
-    std::optional<UrlError::Code> transport;
-    // The failure in a plain sentence; the service's text is never shown.
-    QString failure;
-    try {
-        SelfClient::CallOptions options;
-        options.stop = stop;
-        options.timeoutMs = m_replyLimits.silenceMs;
-        options.totalMs = m_replyLimits.totalMs;
-        options.onResponseHead = [&answerBegan](int status) { answerBegan = status >= 200 && status <= 299; };
-        QPointer<SelfWindowModel> target(this);
-        auto streaming = SelfClient::streamChat(
-            session->baseURL, session->token, text, m_mode, persona.isEmpty() ? std::nullopt : std::optional(persona),
-            std::nullopt,
-            [target](const QString &delta) {
-                if (target)
-                    target->appendDelta(delta);
-            },
-            std::move(options));
-        reply = co_await streaming;
-    } catch (const std::exception &error) {
-        transport = UrlError::codeOf(error);
-        // A stop is the user's: nothing went wrong. No plain request follows a failure: the
-        // service may have read this one.
-        if (!stop.stop_requested()) {
-            failure = SelfApiErrors::failureText(error);
-            if (mayHaveArrived(error))
-                failure += QLatin1Char(' ') + uitext::t(u"self.error.mayHaveArrived");
-            if (guard) {
-                SelfTelemetry::reportApiFailure(
-                    error, QStringLiteral("companion"), QStringLiteral("/self/chat"), session->baseURL, session->token);
-            }
-        }
+void SelfWindowModel::onSendFinished(const SelfChatSender::Outcome &outcome)
+{
+    if (outcome.reply) {
+        applyReply(*outcome.reply);
+        return;
     }
-    // Answered, or begun: the service has the message, whatever becomes of this window.
-    if (reply || answerBegan)
-        SelfCompanionDraftStore::clearPending(text);
-    if (!guard)
-        co_return;
-    if (reply) {
-        applyReply(*reply);
-        co_return;
-    }
-
-    // Stopped, or cut by a time limit, while it streamed: what came stays beside the message.
-    const QString partial = m_streaming.value_or(QString()).trimmed();
-    const bool cut = stop.stop_requested() || transport == UrlError::Code::timedOut;
-    if (answerBegan && cut && !partial.isEmpty()) {
-        SelfClient::ChatMessage theirs;
-        theirs.id = QStringLiteral("local-a-") + mineID.mid(int(qstrlen(kSelfLocalMessagePrefix)));
-        theirs.role = QStringLiteral("assistant");
-        theirs.mode = m_mode;
-        theirs.content = partial;
-        theirs.created_at = nowText();
-        m_messages.append(theirs);
-        m_sectionNotes = stop.stop_requested() ? std::nullopt : std::optional(uitext::t(u"self.error.replyCut"));
+    if (outcome.partial) {
+        m_messages.append(*outcome.partial);
     } else {
-        // Nothing was answered: the message is withdrawn and its text goes back to the input.
-        m_sectionNotes = failure.isEmpty() ? std::nullopt : std::optional(failure);
-        restoreInput(text);
-        SelfCompanionDraftStore::clearPending(text);
-        m_messages.removeIf([&mineID](const SelfClient::ChatMessage &message) { return message.id == mineID; });
+        m_messages.removeIf(
+            [&outcome](const SelfClient::ChatMessage &message) { return message.id == outcome.mine.id; });
+        // The sender put the text back in the draft, before what was typed since.
+        m_chatInput = SelfCompanionDraftStore::memoryDraft();
+        Q_EMIT chatInputChanged(m_chatInput);
     }
-    m_busy = false;
+    m_sectionNotes = outcome.notice;
     Q_EMIT messagesChanged();
     setStreaming(std::nullopt);
     Q_EMIT changed();
 }
 
+std::optional<QString> SelfWindowModel::historyAnchor() const
+{
+    if (!m_historyKnown)
+        return std::nullopt;
+    for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it) {
+        if (!it->id.startsWith(QLatin1String("local-")))
+            return it->id;
+    }
+    return QString();
+}
+
 void SelfWindowModel::stopChat()
 {
-    if (m_busy)
-        m_chatStop.request_stop();
+    m_hooks.sender->stop();
 }
 
 void SelfWindowModel::restoreInput(const QString &text)
@@ -234,23 +183,61 @@ void SelfWindowModel::restoreInput(const QString &text)
     Q_EMIT chatInputChanged(m_chatInput);
 }
 
-void SelfWindowModel::restoreUnsent(const std::optional<QList<SelfClient::ChatMessage>> &history)
+void SelfWindowModel::restoreDraft(QStringList &notes)
 {
-    const std::optional<QString> pending = SelfCompanionDraftStore::pending();
-    // A send of this window's own still runs: the pending message is its.
-    if (!pending || m_busy)
+    if (!m_chatInput.trimmed().isEmpty())
         return;
-    const QString text = pending->trimmed();
-    if (history && std::any_of(history->cbegin(), history->cend(), [&text](const SelfClient::ChatMessage &message) {
-            return message.role == u"user" && message.content.trimmed() == text;
-        })) {
-        SelfCompanionDraftStore::clearPending(*pending);
+    const QString draft = SelfCompanionDraftStore::load();
+    if (draft.isEmpty())
+        return;
+    QString keptAt;
+    const std::optional<QString> fits = SelfCompanionDraftStore::fitForField(draft, &keptAt);
+    if (!fits) {
+        notes.append(keptAt.isEmpty()
+                ? uitext::t(u"self.error.tooLongNotKept")
+                : AppLanguageStore::fillPlaceholders(uitext::t(u"self.error.tooLongKeptAside"), {keptAt}));
+        // Kept on disk as it was when no copy could be written.
+        if (!keptAt.isEmpty())
+            SelfCompanionDraftStore::clear();
+        return;
+    }
+    m_chatInput = draft;
+    SelfCompanionDraftStore::setMemoryDraft(draft);
+    Q_EMIT chatInputChanged(draft);
+}
+
+void SelfWindowModel::restoreUnsent(const std::optional<QList<SelfClient::ChatMessage>> &history, QStringList &notes)
+{
+    // A send still runs: the pending message and the streaming reply are its.
+    if (m_hooks.sender->busy())
+        return;
+    if (const std::optional<QString> replying = SelfCompanionDraftStore::replying()) {
+        if (!history || !selfSendAnswered(*history, replying->trimmed()))
+            notes.append(uitext::t(u"self.error.replyCutAtQuit"));
+        SelfCompanionDraftStore::clearReplying();
+    }
+    const std::optional<SelfCompanionDraftStore::PendingSend> pending = SelfCompanionDraftStore::pendingSend();
+    if (!pending)
+        return;
+    const QString text = pending->text.trimmed();
+    if (history && selfSendArrived(*history, text, pending->after, pending->sentAt)) {
+        SelfCompanionDraftStore::clearPending(pending->text);
+        return;
+    }
+    QString keptAt;
+    if (!SelfCompanionDraftStore::fitForField(text, &keptAt)) {
+        notes.append(keptAt.isEmpty()
+                ? uitext::t(u"self.error.tooLongNotKept")
+                : AppLanguageStore::fillPlaceholders(uitext::t(u"self.error.tooLongKeptAside"), {keptAt}));
+        // Kept on disk as it was when no copy could be written.
+        if (!keptAt.isEmpty())
+            SelfCompanionDraftStore::clearPending(pending->text);
         return;
     }
     if (!m_chatInput.contains(text))
         restoreInput(text);
     // In the draft now, which keeps it from here on.
-    SelfCompanionDraftStore::clearPending(*pending);
+    SelfCompanionDraftStore::clearPending(pending->text);
     m_messages.removeIf([this](const SelfClient::ChatMessage &message) { return isNotSent(message.id); });
     SelfClient::ChatMessage unsent;
     unsent.id = QString::fromLatin1(kNotSentMessageID);
@@ -271,7 +258,13 @@ void SelfWindowModel::applyReply(const SelfClient::ChatResponse &reply)
     theirs.content = reply.answer;
     theirs.created_at = nowText();
     theirs.citations = reply.citations;
-    m_messages.append(theirs);
+    // A history read while it streamed may list the answer already, after the question.
+    const auto question = std::find_if(m_messages.crbegin(), m_messages.crend(),
+        [](const SelfClient::ChatMessage &message) { return message.role == u"user"; });
+    if (std::none_of(m_messages.crbegin(), question,
+            [&theirs](const SelfClient::ChatMessage &message) { return message.id == theirs.id; })) {
+        m_messages.append(theirs);
+    }
     if (reply.suggested_actions && !reply.suggested_actions->isEmpty())
         m_messageActions.insert(reply.message_id, *reply.suggested_actions);
     m_followUps = reply.suggested_questions.value_or(QStringList());
@@ -289,7 +282,6 @@ void SelfWindowModel::applyReply(const SelfClient::ChatResponse &reply)
     m_contextFlags = labels.isEmpty() ? std::nullopt : std::optional(labels.join(QStringLiteral(" \u00B7 ")));
     m_blockKind.reset();
     m_sectionNotes.reset();
-    m_busy = false;
     Q_EMIT messagesChanged();
     setStreaming(std::nullopt);
     Q_EMIT changed();

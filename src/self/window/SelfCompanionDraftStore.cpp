@@ -1,5 +1,7 @@
 #include "self/window/SelfCompanionDraftStore.h"
 
+#include "base/Paths.h"
+#include "base/SettingsFiles.h"
 #include "base/UserDefaults.h"
 #include "foundation/navigation/DraftDefaults.h"
 
@@ -57,9 +59,22 @@ std::optional<QString> SelfCompanionDraftStore::pending()
     return text;
 }
 
-void SelfCompanionDraftStore::setPending(const QString &text)
+std::optional<SelfCompanionDraftStore::PendingSend> SelfCompanionDraftStore::pendingSend()
+{
+    const std::optional<QString> text = pending();
+    if (!text)
+        return std::nullopt;
+    const std::optional<QString> at = draftDefaults::text(QString::fromLatin1(kPendingAtKey));
+    return PendingSend {*text, draftDefaults::text(QString::fromLatin1(kPendingAfterKey)),
+        at ? QDateTime::fromString(*at, Qt::ISODateWithMs) : QDateTime()};
+}
+
+void SelfCompanionDraftStore::setPending(const QString &text, const std::optional<QString> &after)
 {
     draftDefaults::setOrRemove(QString::fromLatin1(kPendingKey), text);
+    draftDefaults::setOrRemove(QString::fromLatin1(kPendingAfterKey), after);
+    draftDefaults::setOrRemove(
+        QString::fromLatin1(kPendingAtKey), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
     // A kill right after must find it: the defaults otherwise reach the disk a turn later.
     UserDefaults::shared().sync();
 }
@@ -68,8 +83,41 @@ void SelfCompanionDraftStore::clearPending(const QString &text)
 {
     if (pending() != text)
         return;
-    draftDefaults::setOrRemove(QString::fromLatin1(kPendingKey), std::nullopt);
+    for (const char *name : {kPendingKey, kPendingAfterKey, kPendingAtKey})
+        draftDefaults::setOrRemove(QString::fromLatin1(name), std::nullopt);
     UserDefaults::shared().sync();
+}
+
+std::optional<QString> SelfCompanionDraftStore::replying()
+{
+    return draftDefaults::text(QString::fromLatin1(kReplyingKey));
+}
+
+void SelfCompanionDraftStore::setReplying(const QString &text)
+{
+    draftDefaults::setOrRemove(QString::fromLatin1(kReplyingKey), text);
+    UserDefaults::shared().sync();
+}
+
+void SelfCompanionDraftStore::clearReplying()
+{
+    if (!replying())
+        return;
+    draftDefaults::setOrRemove(QString::fromLatin1(kReplyingKey), std::nullopt);
+    UserDefaults::shared().sync();
+}
+
+std::optional<QString> SelfCompanionDraftStore::fitForField(const QString &text, QString *keptAt)
+{
+    if (text.size() <= kFieldMaxChars)
+        return text;
+    // Laid out whole, a text of megabytes holds the window for minutes; cut, it would lose words.
+    Paths::ensureDir(Paths::dataDir());
+    const QString kept = SettingsFiles::keepCopy(
+        Paths::dataDir() + QStringLiteral("/self-unsent-message"), QStringLiteral(".txt"), text.toUtf8());
+    if (keptAt)
+        *keptAt = kept;
+    return std::nullopt;
 }
 
 } // namespace murmela

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QDateTime>
 #include <QString>
 
 namespace murmela {
@@ -26,12 +27,37 @@ public:
 
     // The message whose send the service has not answered yet, under "self.companion.pending":
     // on disk before its request goes, so that a quit or a kill during the send leaves it there.
+    // Beside it, what tells this send's copy in the history from an older message of the same
+    // text: the id of the last message known before it went ("" when the history was empty;
+    // absent when it was not known) and the time it went.
     static constexpr const char *kPendingKey = "self.companion.pending";
+    static constexpr const char *kPendingAfterKey = "self.companion.pendingAfter";
+    static constexpr const char *kPendingAtKey = "self.companion.pendingAt";
     static std::optional<QString> pending();
+    struct PendingSend
+    {
+        QString text;
+        std::optional<QString> after;
+        QDateTime sentAt;
+    };
+    static std::optional<PendingSend> pendingSend();
     // Stored and written to disk at once.
-    static void setPending(const QString &text);
+    static void setPending(const QString &text, const std::optional<QString> &after = std::nullopt);
     // Removes the pending message when it is `text` (a later send's stays), written to disk at once.
     static void clearPending(const QString &text);
+
+    // The message whose reply was streaming, under "self.companion.replying": the service had
+    // taken it (its answer had begun); a start that finds it says the reply was cut.
+    static constexpr const char *kReplyingKey = "self.companion.replying";
+    static std::optional<QString> replying();
+    static void setReplying(const QString &text);
+    static void clearReplying();
+
+    // The most characters the chat field holds, as for a typed text.
+    static constexpr int kFieldMaxChars = 32767;
+    // A text restored into the field: itself when it fits; a longer one is kept aside in a private
+    // file whose path `keptAt` gets (empty when it could not be written), and none comes back.
+    static std::optional<QString> fitForField(const QString &text, QString *keptAt);
 };
 
 } // namespace murmela

@@ -10,7 +10,7 @@ namespace murmela {
 
 QCoro::Task<void> SelfWindowModel::toggleVoiceInput()
 {
-    if (m_busy || !m_voice)
+    if (busy() || !m_voice)
         co_return;
     setBusy(true);
     QPointer guard(this);

@@ -1,10 +1,14 @@
 #include "self/window/SelfWindowHooks.h"
 
+#include "self/window/SelfChatSender.h"
+
 namespace murmela {
 
 SelfWindowHooks SelfWindowHooks::completed() const
 {
     SelfWindowHooks hooks = *this;
+    if (!hooks.sender)
+        hooks.sender = &SelfChatSender::shared();
     if (!hooks.session)
         hooks.session = []() -> QCoro::Task<std::optional<SelfSession>> { co_return std::nullopt; };
     if (!hooks.signedIn)
@@ -34,7 +38,7 @@ SelfWindowHooks SelfWindowHooks::completed() const
     if (!hooks.outboxPendingCount)
         hooks.outboxPendingCount = [] { return 0; };
     if (!hooks.drainOutboxes)
-        hooks.drainOutboxes = []() -> QCoro::Task<void> { co_return; };
+        hooks.drainOutboxes = [](bool) -> QCoro::Task<void> { co_return; };
     if (!hooks.publishOutboxCount)
         hooks.publishOutboxCount = [](int) {};
     return hooks;

@@ -12,6 +12,8 @@
 
 namespace murmela {
 
+class SelfChatSender;
+
 // The API base and an access token for one request to the assistant.
 struct SelfSession
 {
@@ -53,11 +55,15 @@ struct SelfWindowHooks
     std::function<int()> pendingChanges;
     std::function<std::optional<QDateTime>()> lastSyncedAt;
 
-    // Queued captures in the Self and Mind outboxes, and sending them.
+    // Queued captures in the Self and Mind outboxes, and sending them; `retry` is the user's, which
+    // sends what waits for the user (refused too often, or perhaps delivered already) as well.
     std::function<int()> outboxPendingCount;
-    std::function<QCoro::Task<void>()> drainOutboxes;
+    std::function<QCoro::Task<void>(bool retry)> drainOutboxes;
     // The queued-capture badge of the section shell.
     std::function<void(int count)> publishOutboxCount;
+
+    // Who sends the chat's messages: the process's one when none, so that a send outlives its window.
+    SelfChatSender *sender = nullptr;
 
     // The hooks with every missing member given its stand-in.
     SelfWindowHooks completed() const;

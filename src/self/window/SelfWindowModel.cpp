@@ -60,6 +60,14 @@ SelfWindowModel::SelfWindowModel(SelfWindowHooks hooks, MindChatVoiceCapture *vo
     center.observe(
         QString::fromLatin1(kMindOutboxChanged), this, [this](const QVariantMap &) { refreshOutboxCount(); });
     center.observe(QString::fromLatin1(kChatSent), this, [this](const QVariantMap &) { onChatSent(); });
+    // A send of an earlier window goes on here: its message and what came of its reply show, and
+    // its outcome lands in this transcript.
+    SelfChatSender *sender = m_hooks.sender;
+    connect(sender, &SelfChatSender::started, this, &SelfWindowModel::onSendStarted);
+    connect(sender, &SelfChatSender::streamed, this, &SelfWindowModel::onStreamed);
+    connect(sender, &SelfChatSender::finished, this, &SelfWindowModel::onSendFinished);
+    m_messages = sender->transcript();
+    m_streaming = sender->streaming();
     if (m_bioDrafts) {
         m_bioDrafts->setCompanionDraftSaver(
             [] { SelfCompanionDraftStore::save(SelfCompanionDraftStore::memoryDraft()); });
@@ -168,7 +176,7 @@ void SelfWindowModel::setCloudSync(bool enabled)
 void SelfWindowModel::askInChat(const QString &question)
 {
     setChatInput(question);
-    if (!m_busy && !m_streaming)
+    if (!busy() && !m_streaming)
         detach(sendChat(), QStringLiteral("Self chat send"));
 }
 
@@ -183,7 +191,7 @@ void SelfWindowModel::refreshOutboxCount()
 
 void SelfWindowModel::onChatSent()
 {
-    if (m_busy || m_streaming)
+    if (busy() || m_streaming)
         return;
     detach(reload(), QStringLiteral("Self reload"));
 }
@@ -194,7 +202,8 @@ QCoro::Task<void> SelfWindowModel::start()
     m_outboxCount = m_hooks.outboxPendingCount();
     Q_EMIT changed();
     if (m_outboxCount > 0) {
-        auto draining = m_hooks.drainOutboxes();
+        // Opening the window is no retry: what waits for the user keeps waiting.
+        auto draining = m_hooks.drainOutboxes(false);
         co_await draining;
         if (!guard)
             co_return;
@@ -209,7 +218,7 @@ QCoro::Task<void> SelfWindowModel::start()
 QCoro::Task<void> SelfWindowModel::retryOutbox()
 {
     QPointer guard(this);
-    auto draining = m_hooks.drainOutboxes();
+    auto draining = m_hooks.drainOutboxes(true);
     co_await draining;
     if (!guard)
         co_return;
@@ -264,12 +273,21 @@ QCoro::Task<void> SelfWindowModel::reload()
         if (!guard)
             co_return;
         fetchedHistory = history.items.value_or(QList<SelfClient::ChatMessage>());
-        // A reply being sent owns the transcript: this history is already old.
-        if (!m_busy && !m_streaming) {
-            m_messages = mergeSelfChatHistory(m_messages, history.items.value_or(QList<SelfClient::ChatMessage>()));
+        m_historyKnown = true;
+        // The message being sent stays last until the history holds it: the service may list it
+        // (and its answer) before the answer reaches this process.
+        const std::optional<SelfClient::ChatMessage> outgoing = m_hooks.sender->outgoing();
+        QList<SelfClient::ChatMessage> local = m_messages;
+        if (outgoing)
+            local.removeIf([&outgoing](const SelfClient::ChatMessage &message) { return message.id == outgoing->id; });
+        m_messages = mergeSelfChatHistory(local, *fetchedHistory);
+        if (!outgoing) {
             m_messageActions.clear();
-            Q_EMIT messagesChanged();
+        } else if (!selfSendArrived(*fetchedHistory, outgoing->content.trimmed(), m_hooks.sender->outgoingAfter(),
+                       QDateTime::fromString(outgoing->created_at, Qt::ISODate))) {
+            m_messages.append(*outgoing);
         }
+        Q_EMIT messagesChanged();
     } catch (const std::exception &error) {
         if (!guard)
             co_return;
@@ -322,17 +340,11 @@ QCoro::Task<void> SelfWindowModel::reload()
         co_return;
 
     m_blockKind = block;
+    const bool loadFailed = block || !notes.isEmpty();
+    restoreDraft(notes);
+    restoreUnsent(fetchedHistory, notes);
     m_sectionNotes = notes.isEmpty() ? std::nullopt : std::optional(notes.join(QLatin1Char('\n')));
-    if (m_chatInput.trimmed().isEmpty()) {
-        const QString draft = SelfCompanionDraftStore::load();
-        if (!draft.isEmpty()) {
-            m_chatInput = draft;
-            SelfCompanionDraftStore::setMemoryDraft(draft);
-            Q_EMIT chatInputChanged(draft);
-        }
-    }
-    restoreUnsent(fetchedHistory);
-    if (!block && notes.isEmpty())
+    if (!loadFailed)
         bindBioDrafts(m_bioInput);
     // A bio an earlier view or run could not save is offered again over the service's one.
     if (fetchedBio) {
@@ -359,7 +371,7 @@ void SelfWindowModel::applyContextPrefs(const UserPreferencesClient::Preferences
     }
 }
 
-QCoro::Task<void> SelfWindowModel::refreshContextIfNeeded(SelfSession session)
+QCoro::Task<void> SelfWindowModel::refreshContextIfNeeded(SelfWindowHooks hooks, SelfSession session)
 {
     UserDefaults &defaults = UserDefaults::shared();
     const char *keys[] = {kCalendarKey, kMailKey, kSlackKey, kGitHubKey};
@@ -368,7 +380,7 @@ QCoro::Task<void> SelfWindowModel::refreshContextIfNeeded(SelfSession session)
     if (!any)
         co_return;
     try {
-        auto refreshing = m_hooks.refreshContext(std::move(session));
+        auto refreshing = hooks.refreshContext(std::move(session));
         co_await refreshing;
     } catch (const std::exception &) {
         // The message goes without fresh context.

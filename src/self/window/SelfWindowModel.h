@@ -19,6 +19,7 @@
 #include "self/client/SelfClient.h"
 #include "self/errors/SelfApiErrors.h"
 #include "self/records/SelfAction.h"
+#include "self/window/SelfChatSender.h"
 #include "self/window/SelfWindowHooks.h"
 
 namespace murmela {
@@ -39,7 +40,7 @@ public:
     // The fewest milliseconds between two redraws of a streaming reply: at most 20 a second.
     static constexpr int kStreamRedrawMs = 50;
     // The longest a reply may stream, however steadily its bytes come.
-    static constexpr int kReplyMaxMs = 5 * 60 * 1000;
+    static constexpr int kReplyMaxMs = SelfChatSender::kReplyMaxMs;
     // The id of the message a restart found unanswered, shown as not sent.
     static constexpr const char *kNotSentMessageID = "local-not-sent";
     static constexpr const char *kChatSent = "murmela.selfChatSent";
@@ -73,7 +74,8 @@ public:
     bool chatBlocked() const;
     std::optional<QString> sectionNotes() const { return m_sectionNotes; }
     bool loading() const { return m_briefLoading || m_chatLoading || m_personaLoading; }
-    bool busy() const { return m_busy; }
+    // A message on its way (whichever window sent it), or the bio being saved.
+    bool busy() const { return m_busy || m_hooks.sender->busy(); }
     std::optional<QString> contextFlags() const { return m_contextFlags; }
     QStringList followUpQuestions() const { return m_followUps; }
     std::optional<QString> streamingContent() const { return m_streaming; }
@@ -109,7 +111,7 @@ public:
     // Operations the views start.
     QCoro::Task<void> sendChat();
     // Ends the reply being sent: what came of it stays; with nothing come, the text goes back to
-    // the input.
+    // the input, told that it may have reached the service.
     void stopChat();
     QCoro::Task<void> toggleVoiceInput();
     QCoro::Task<void> toggleLive();
@@ -149,17 +151,26 @@ private:
     void setBusy(bool busy);
     void setSectionNotes(std::optional<QString> notes);
     void setStreaming(std::optional<QString> text);
-    void appendDelta(const QString &delta);
+    void onSendStarted(const SelfClient::ChatMessage &mine);
+    void onStreamed();
+    void onSendFinished(const SelfChatSender::Outcome &outcome);
     void flushStreaming();
     void applyReply(const SelfClient::ChatResponse &reply);
+    // The id of the last message of the service's history on screen, as a send keeps it; none when
+    // the history was not read.
+    std::optional<QString> historyAnchor() const;
     // The text of an unanswered send back in the input, before what was typed since.
     void restoreInput(const QString &text);
     // A message a send left unanswered at the last quit: taken by the service when its history
-    // holds it, else back in the input and shown as not sent.
-    void restoreUnsent(const std::optional<QList<SelfClient::ChatMessage>> &history);
+    // holds this send's copy, else back in the input and shown as not sent (a text too long for
+    // the field is kept aside in a file the notice names). A reply that was streaming at the quit
+    // is told of when the history has no answer to it. What to say goes to `notes`.
+    void restoreUnsent(const std::optional<QList<SelfClient::ChatMessage>> &history, QStringList &notes);
+    // The stored draft in the field, unless it is too long for it (kept aside then, and told).
+    void restoreDraft(QStringList &notes);
     void applyContextPrefs(const UserPreferencesClient::Preferences &prefs);
     void bindBioDrafts(const QString &baseline);
-    QCoro::Task<void> refreshContextIfNeeded(SelfSession session);
+    static QCoro::Task<void> refreshContextIfNeeded(SelfWindowHooks hooks, SelfSession session);
     // The bio saved; the failure's text when it was not.
     QCoro::Task<std::optional<QString>> saveBio(QString bio);
     void onChatSent();
@@ -194,9 +205,10 @@ private:
     std::optional<SelfAction> m_pendingAction;
     std::optional<QString> m_actionResult;
     int m_outboxCount = 0;
-    bool m_restoringInput = false;
+    bool m_historyKnown = false;
+    // This model is starting the sender's send.
+    bool m_startingSend = false;
     ReplyLimits m_replyLimits;
-    std::stop_source m_chatStop;
 
     QTimer m_streamRedraw;
     QElapsedTimer m_sinceRedraw;

@@ -43,6 +43,7 @@
 #include "self/ui/window/SelfView.h"
 #include "self/voice/SelfLiveMode.h"
 #include "self/window/SelfChatTTSPlayer.h"
+#include "self/window/SelfChatSender.h"
 #include "self/window/SelfCompanionDraftStore.h"
 #include "self/window/SelfWindowModel.h"
 #include "support/FakeCalendarEventSource.h"
@@ -91,6 +92,8 @@ struct Shot
     }
 
     FakeService &service;
+    // Each picture's sends of its own.
+    SelfChatSender sender;
     bool signedIn = true;
     int outbox = 0;
     MindChatVoiceCapture *voice = nullptr;
@@ -101,6 +104,7 @@ struct Shot
     SelfView *make()
     {
         SelfWindowHooks hooks;
+        hooks.sender = &sender;
         const QString base = service.baseUrl().toString();
         const bool in = signedIn;
         hooks.session = [base, in]() -> QCoro::Task<std::optional<SelfSession>> {
@@ -473,6 +477,45 @@ int main(int argc, char *argv[])
         serveUntil([&] { return !view->model()->busy(); });
         ok &= saveScreenshot(*view, folder, u"self-stopped"_s);
     }
+    {
+        // Stopped before any of the reply came: back in the field, told it may have reached the service.
+        TempHome home;
+        FakeService service;
+        service.start();
+        answerReload(service, {}, sampleBrief());
+        service.addRoute("POST", u"/self/chat"_s, FakeResponse::events({R"(data: {"delta":"Later"})"}));
+        service.holdResponsesTo("POST", u"/self/chat"_s);
+        Shot shot(service);
+        std::unique_ptr<SelfView> view(shot.make());
+        view->show();
+        serveUntil([&] { return !view->model()->loading() && view->model()->knownSession().has_value(); });
+        view->model()->setChatInput(u"Plan my Friday"_s);
+        detach(view->model()->sendChat(), u"screenshot send"_s);
+        serveUntil([&] { return service.heldCount() == 1; });
+        view->model()->stopChat();
+        serveUntil([&] { return !view->model()->busy(); });
+        ok &= saveScreenshot(*view, folder, u"self-stopped-before-reply"_s);
+        SelfCompanionDraftStore::setMemoryDraft(QString());
+        SelfCompanionDraftStore::clear();
+    }
+    // A start that finds what the last run left on disk, and says so in the notice line.
+    const auto shootRestart = [&](const QString &name, const QJsonArray &history, const std::function<void()> &left) {
+        TempHome home;
+        FakeService service;
+        service.start();
+        answerReload(service, history, sampleBrief());
+        SelfCompanionDraftStore::setMemoryDraft(QString());
+        left();
+        Shot shot(service);
+        return shoot(shot, folder, name, [](SelfView &view) { return view.model()->sectionNotes().has_value(); });
+    };
+    // The last run ended while a reply streamed: the message is in the history, its reply cut.
+    const QString cut = u"Move the design review to Monday"_s;
+    ok &= shootRestart(u"self-reply-cut-at-quit"_s, {message(u"u1"_s, u"user"_s, cut)},
+        [&] { SelfCompanionDraftStore::setReplying(cut); });
+    // A damaged pending send far longer than the field: kept aside in a file the window names.
+    ok &= shootRestart(
+        u"self-unsent-kept-aside"_s, {}, [] { SelfCompanionDraftStore::setPending(QString(40000, u'x'), QString()); });
     {
         // A send the service held when the last run ended: shown again as not sent, back in the field.
         TempHome home;

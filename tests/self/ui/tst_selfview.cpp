@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QMessageBox>
 #include <QLineEdit>
@@ -188,9 +189,35 @@ private Q_SLOTS:
         QCOMPARE(chat->sendButton()->text(), u"Send"_s);
         QCOMPARE(chat->list()->model()->rowCount(), 0);
         QCOMPARE(rig.service.count("POST", u"/self/chat"_s), 1);
+        // The service has it: the line says so before it is sent again.
+        QCOMPARE(model->sectionNotes(), std::optional(uitext::t(u"self.error.mayHaveArrived")));
     }
 
-    // The mode under a reply reads at 4.5:1 or more on the reply's bubble in every palette.
+    // Text placed in the field through accessibility, as a screen reader or dictation sets it,
+    // is what Send sends; so is text set over a draft.
+    void textSetThroughAccessibilityIsSent()
+    {
+        SelfWindowFixture rig;
+        rig.service.addRoute(
+            "POST", u"/self/chat"_s, FakeResponse::events({"data: " + SelfWindowFixture::reply(u"Hello"_s)}));
+        auto *model = rig.model().release();
+        SelfView view(model, nullptr, {});
+        SelfChatColumn *chat = view.chatColumn();
+        QTest::keyClicks(chat->input(), u"typed first"_s);
+        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(chat->input());
+        QVERIFY(field);
+        field->setText(QAccessible::Value, u"Set by a screen reader"_s);
+        QCOMPARE(model->chatInput(), u"Set by a screen reader"_s);
+        QVERIFY(chat->sendButton()->isEnabled());
+        chat->sendButton()->click();
+        QTRY_COMPARE(rig.service.count("POST", u"/self/chat"_s), 1);
+        QCOMPARE(rig.service.requests("POST", u"/self/chat"_s).first().jsonBody().value(u"message"_s).toString(),
+            u"Set by a screen reader"_s);
+        QTRY_VERIFY(!model->busy());
+    }
+
+    // The captions of a bubble (who speaks, the mode under a reply) read at 4.5:1 or more on
+    // either bubble in every palette.
     void theModeTagReadsOnItsBubble_data()
     {
         QTest::addColumn<int>("theme");
@@ -207,9 +234,18 @@ private Q_SLOTS:
         QFETCH(int, theme);
         QFETCH(bool, dark);
         const AppearancePalette palette = AppearancePalette::resolve(UiTheme(theme), dark);
-        const double ratio = MindColorContrast::contrastRatio(
-            SelfChatMessageView::modeTagInk(palette), SelfChatMessageView::bubbleFill(palette, false));
-        QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+        // A bubble's fill may be a tint: what shows is it over the page.
+        const auto shown = [&palette](const QColor &fill) {
+            const double a = fill.alphaF();
+            const QColor page = palette.page;
+            return QColor::fromRgbF(float(fill.redF() * a + page.redF() * (1 - a)),
+                float(fill.greenF() * a + page.greenF() * (1 - a)), float(fill.blueF() * a + page.blueF() * (1 - a)));
+        };
+        for (const bool user : {false, true}) {
+            const double ratio = MindColorContrast::contrastRatio(
+                SelfChatMessageView::captionInk(palette), shown(SelfChatMessageView::bubbleFill(palette, user)));
+            QVERIFY2(ratio >= 4.5, qPrintable(u"%1 on the %2 bubble"_s.arg(ratio).arg(user ? u"user"_s : u"reply"_s)));
+        }
     }
 
     void chipsOpenOneExcerptAndRunTheirActions()

@@ -23,6 +23,8 @@ struct SelfWindowFixture
     FakeService service;
     DirtyStateRegistry registry;
     SelfBioDraftController bio {registry};
+    // The process's sender for this test alone: a window made later finds the sends of one before.
+    SelfChatSender sender;
     bool signedIn = true;
     int sessionsAsked = 0;
     SelfWindowHooks extra;
@@ -32,6 +34,7 @@ struct SelfWindowFixture
     SelfWindowHooks hooks()
     {
         SelfWindowHooks hooks = extra;
+        hooks.sender = &sender;
         hooks.session = [this]() -> QCoro::Task<std::optional<SelfSession>> {
             ++sessionsAsked;
             if (!signedIn)

@@ -1,5 +1,10 @@
 #include <QtTest>
 
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+
+#include "base/Coro.h"
 #include "foundation/L10n/UiText.h"
 #include "self/window/SelfCompanionDraftStore.h"
 #include "support/TestCoro.h"
@@ -36,7 +41,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<FakeResponse>("answer");
         QTest::addColumn<QString>("service"); // "up", "down" (refuses connections), "holding" (never answers)
-        QTest::addColumn<bool>("stopAtFirstDelta"); // the user presses stop once the first piece shows
+        // When the user presses stop: "delta" once the first piece shows, "request" once the
+        // service has the request; empty: never.
+        QTest::addColumn<QString>("stopAt");
         QTest::addColumn<int>("posts");
         QTest::addColumn<QString>("reply"); // in the transcript; empty: the text is back in the field
         QTest::addColumn<bool>("whole"); // the reply is the service's whole answer, not what came of it
@@ -50,42 +57,49 @@ private Q_SLOTS:
             trickle.append(": still there");
         QTest::newRow("deltas then the answer")
             << FakeResponse::events({"data: {\"delta\":\"Hel\"}", "data: {\"delta\":\"lo\"}", ": keep-alive", answer})
-            << u"up"_s << false << 1 << u"Hello"_s << true << QStringList();
+            << u"up"_s << QString() << 1 << u"Hello"_s << true << QStringList();
         QTest::newRow("an answer that is no stream")
             << FakeResponse::raw(200, SelfWindowFixture::reply(u"Plain hello"_s), "application/json") << u"up"_s
-            << false << 1 << u"Plain hello"_s << true << QStringList();
+            << QString() << 1 << u"Plain hello"_s << true << QStringList();
         // The service took the message: sending it again would show it twice.
+        // Its answer had begun: the service has the message, which the notice says.
         QTest::newRow("an error event") << FakeResponse::events(
             {"data: {\"delta\":\"Hel\"}", "data: {\"error\":\"overloaded\"}"})
-                                        << u"up"_s << false << 1 << QString() << false
-                                        << QStringList {u"compose.error.failed"_s};
+                                        << u"up"_s << QString() << 1 << QString() << false
+                                        << QStringList {u"compose.error.failed"_s, mayHaveArrived};
         QTest::newRow("401 in the stream")
             << FakeResponse::events({"data: {\"delta\":\"Hel\"}", "data: {\"error\":\"401 unauthorized RAWBODY\"}"})
-            << u"up"_s << false << 1 << QString() << false << QStringList {u"self.error.unauthorized"_s};
+            << u"up"_s << QString() << 1 << QString() << false
+            << QStringList {u"self.error.unauthorized"_s, mayHaveArrived};
         QTest::newRow("a stream cut after deltas")
-            << FakeResponse::events({"data: {\"delta\":\"Hel\"}"}) << u"up"_s << false << 1 << QString() << false
+            << FakeResponse::events({"data: {\"delta\":\"Hel\"}"}) << u"up"_s << QString() << 1 << QString() << false
             << QStringList {u"compose.error.unreadable"_s, mayHaveArrived};
-        QTest::newRow("refused") << FakeResponse() << u"down"_s << false << 0 << QString() << false
+        QTest::newRow("refused") << FakeResponse() << u"down"_s << QString() << 0 << QString() << false
                                  << QStringList {u"compose.error.offline"_s};
-        QTest::newRow("dropped after the request") << FakeResponse::hungUp() << u"up"_s << false << 1 << QString()
+        QTest::newRow("dropped after the request") << FakeResponse::hungUp() << u"up"_s << QString() << 1 << QString()
                                                    << false << QStringList {u"compose.error.offline"_s, mayHaveArrived};
-        QTest::newRow("hung") << FakeResponse() << u"holding"_s << false << 1 << QString() << false
+        QTest::newRow("hung") << FakeResponse() << u"holding"_s << QString() << 1 << QString() << false
                               << QStringList {u"compose.error.timedOut"_s, mayHaveArrived};
+        // Stopped before any of the reply came: back in the field, and the service may have it.
+        QTest::newRow("stopped before the reply")
+            << FakeResponse::events({": wait", "data: {\"delta\":\"Hel\"}"}, 3000) << u"up"_s << u"request"_s << 1
+            << QString() << false << QStringList {mayHaveArrived};
         QTest::newRow("trickling, stopped")
-            << FakeResponse::events(trickle, 20) << u"up"_s << true << 1 << u"Hel"_s << false << QStringList();
-        QTest::newRow("trickling past the total limit") << FakeResponse::events(trickle, 20) << u"up"_s << false << 1
-                                                        << u"Hel"_s << false << QStringList {u"self.error.replyCut"_s};
-        QTest::newRow("a 5xx is not sent again") << SelfWindowFixture::failure(502, "gateway") << u"up"_s << false << 1
-                                                 << QString() << false << QStringList {u"compose.error.failed"_s};
+            << FakeResponse::events(trickle, 20) << u"up"_s << u"delta"_s << 1 << u"Hel"_s << false << QStringList();
+        QTest::newRow("trickling past the total limit")
+            << FakeResponse::events(trickle, 20) << u"up"_s << QString() << 1 << u"Hel"_s << false
+            << QStringList {u"self.error.replyCut"_s};
+        QTest::newRow("a 5xx is not sent again") << SelfWindowFixture::failure(502, "gateway") << u"up"_s << QString()
+                                                 << 1 << QString() << false << QStringList {u"compose.error.failed"_s};
         QTest::newRow("a refusal is not sent again")
-            << SelfWindowFixture::failure(400, "message too long") << u"up"_s << false << 1 << QString() << false
+            << SelfWindowFixture::failure(400, "message too long") << u"up"_s << QString() << 1 << QString() << false
             << QStringList {u"compose.error.failed"_s};
     }
     void sends()
     {
         QFETCH(FakeResponse, answer);
         QFETCH(QString, service);
-        QFETCH(bool, stopAtFirstDelta);
+        QFETCH(QString, stopAt);
         QFETCH(int, posts);
         QFETCH(QString, reply);
         QFETCH(bool, whole);
@@ -102,7 +116,11 @@ private Q_SLOTS:
         model->setChatInput(u"  Hi there\n"_s);
         QSignalSpy streamedSignals(model.get(), &SelfWindowModel::streamingChanged);
         connect(model.get(), &SelfWindowModel::streamingChanged, model.get(), [&] {
-            if (stopAtFirstDelta && model->streamingContent().value_or(QString()).contains(u"Hel"_s))
+            if (stopAt == u"delta" && model->streamingContent().value_or(QString()).contains(u"Hel"_s))
+                model->stopChat();
+        });
+        connect(&rig.service, &FakeService::requestReceived, model.get(), [&](const RecordedRequest &request) {
+            if (stopAt == u"request" && request.path == u"/self/chat")
                 model->stopChat();
         });
         runTask(model->sendChat());
@@ -143,28 +161,51 @@ private Q_SLOTS:
 
     // A send the service held when the last run ended (pending on disk, as a quit or a kill
     // leaves it): shown again as not sent with its text in the field, unless the service's history
-    // holds it.
+    // holds this send's copy: after the message last known before it went, or, that unknown, sent
+    // since it went. An older message of the same text is not it.
     void anUnansweredSendIsShownAgain_data()
     {
-        QTest::addColumn<bool>("inHistory");
+        QTest::addColumn<QStringList>("history"); // "u:" or "a:" and the text; "*" first: sent just now
+        QTest::addColumn<QString>("after"); // the id kept with the pending text; "-": none kept
         QTest::addColumn<QString>("draft"); // typed before the last run ended
-        QTest::newRow("not in the history") << false << QString();
-        QTest::newRow("not in the history, a draft beside it") << false << u"and the roses"_s;
-        QTest::newRow("in the history") << true << QString();
+        QTest::addColumn<bool>("inHistory");
+        const QString text = u"u:Water the beans?"_s;
+        QTest::newRow("not in the history") << QStringList {u"a:Good morning"_s} << u"h1"_s << QString() << false;
+        QTest::newRow("not in the history, a draft beside it")
+            << QStringList {u"a:Good morning"_s} << u"h1"_s << u"and the roses"_s << false;
+        QTest::newRow("in the history") << QStringList {u"a:Good morning"_s, text} << u"h1"_s << QString() << true;
+        QTest::newRow("the first message, in the history") << QStringList {text} << QString() << QString() << true;
+        QTest::newRow("an older message of the same text")
+            << QStringList {text, u"a:Yes"_s} << u"h2"_s << QString() << false;
+        QTest::newRow("the same text once more, in the history")
+            << QStringList {text, u"a:Yes"_s, text} << u"h2"_s << QString() << true;
+        QTest::newRow("nothing kept, an older one") << QStringList {text, u"a:Yes"_s} << u"-"_s << QString() << false;
+        QTest::newRow("nothing kept, one sent since")
+            << QStringList {text, u"a:Yes"_s, u"*"_s + text} << u"-"_s << QString() << true;
     }
     void anUnansweredSendIsShownAgain()
     {
-        QFETCH(bool, inHistory);
+        QFETCH(QStringList, history);
+        QFETCH(QString, after);
         QFETCH(QString, draft);
+        QFETCH(bool, inHistory);
         SelfWindowFixture rig;
         const QString text = u"Water the beans?"_s;
-        QJsonArray items {SelfWindowFixture::message(u"h1"_s, u"assistant"_s, u"Good morning"_s)};
-        if (inHistory)
-            items.append(SelfWindowFixture::message(u"h2"_s, u"user"_s, text));
+        QJsonArray items;
+        for (QString entry : history) {
+            const bool now = entry.startsWith(u'*');
+            if (now)
+                entry.remove(0, 1);
+            QJsonObject message = SelfWindowFixture::message(
+                u"h%1"_s.arg(items.size() + 1), entry.startsWith(u"u:"_s) ? u"user"_s : u"assistant"_s, entry.mid(2));
+            if (now)
+                message.insert(u"created_at"_s, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+            items.append(message);
+        }
         rig.answerReload(SelfWindowFixture::brief(), SelfWindowFixture::history(items), SelfWindowFixture::persona());
         // As a new start finds them: on disk only.
         SelfCompanionDraftStore::setMemoryDraft(QString());
-        SelfCompanionDraftStore::setPending(text);
+        SelfCompanionDraftStore::setPending(text, after == u"-" ? std::nullopt : std::optional(after));
         SelfCompanionDraftStore::save(draft);
         auto model = rig.model();
         runTask(model->reload());
@@ -175,7 +216,8 @@ private Q_SLOTS:
         QCOMPARE(SelfCompanionDraftStore::load(), field);
         const SelfClient::ChatMessage &last = model->messages().last();
         QCOMPARE(model->isNotSent(last.id), !inHistory);
-        QCOMPARE(last.content, text);
+        if (!inHistory)
+            QCOMPARE(last.content, text);
         QCOMPARE(chatRequests(rig.service).size(), 0);
 
         if (!inHistory) {
@@ -189,6 +231,162 @@ private Q_SLOTS:
             QCOMPARE(notSent, 0);
             QCOMPARE(model->messages().last().content, u"Yes"_s);
         }
+    }
+
+    // A failed send's sentence is about that send: the next one starts without it.
+    void aFailureSentenceGoesAtTheNextSend()
+    {
+        SelfWindowFixture rig;
+        rig.service.addRoute("POST", u"/self/chat"_s, SelfWindowFixture::failure(502, "gateway"));
+        rig.service.addRoute(
+            "POST", u"/self/chat"_s, FakeResponse::events({"data: " + SelfWindowFixture::reply(u"Yes"_s)}));
+        auto model = rig.model();
+        model->setChatInput(u"Hi there"_s);
+        runTask(model->sendChat());
+        QVERIFY(model->sectionNotes());
+        rig.service.holdResponsesTo("POST", u"/self/chat"_s);
+        detach(model->sendChat(), u"send"_s);
+        QTRY_COMPARE(rig.service.heldCount(), 1);
+        QVERIFY(model->busy());
+        QCOMPARE(model->sectionNotes(), std::nullopt);
+        rig.service.releaseHeld();
+        QTRY_VERIFY(!model->busy());
+        QCOMPARE(model->messages().last().content, u"Yes"_s);
+    }
+
+    // A send outlives its window: closed and opened again while the service holds the answer,
+    // the new window shows the message as on its way, never as not sent, and the answer lands in
+    // it once; the message went once. Or the answer comes while no window is open, and the next
+    // one finds it.
+    void aSendOutlivesItsWindow_data()
+    {
+        QTest::addColumn<bool>("reopenBeforeAnswer");
+        QTest::newRow("reopened, then answered") << true;
+        QTest::newRow("answered while closed") << false;
+    }
+    void aSendOutlivesItsWindow()
+    {
+        QFETCH(bool, reopenBeforeAnswer);
+        SelfWindowFixture rig;
+        rig.answerReload(SelfWindowFixture::brief(),
+            SelfWindowFixture::history({SelfWindowFixture::message(u"h1"_s, u"assistant"_s, u"Good morning"_s)}),
+            SelfWindowFixture::persona());
+        rig.service.addRoute(
+            "POST", u"/self/chat"_s, FakeResponse::events({"data: " + SelfWindowFixture::reply(u"Yes, now"_s)}));
+        rig.service.holdResponsesTo("POST", u"/self/chat"_s);
+        auto first = rig.model();
+        runTask(first->reload());
+        first->setChatInput(u"Water the beans?"_s);
+        detach(first->sendChat(), u"send"_s);
+        QTRY_COMPARE(rig.service.heldCount(), 1);
+        first.reset();
+
+        std::unique_ptr<SelfWindowModel> second;
+        if (reopenBeforeAnswer) {
+            second = rig.model();
+            runTask(second->reload());
+            QVERIFY(second->busy());
+            QCOMPARE(second->messages().last().content, u"Water the beans?"_s);
+            QVERIFY(!second->isNotSent(second->messages().last().id));
+            QCOMPARE(second->chatInput(), QString());
+        }
+        rig.service.releaseHeld();
+        QTRY_VERIFY(!rig.sender.busy());
+        if (!second) {
+            second = rig.model();
+            runTask(second->reload());
+        }
+        QStringList contents;
+        for (const SelfClient::ChatMessage &message : second->messages()) {
+            QVERIFY(!second->isNotSent(message.id));
+            contents.append(message.content);
+        }
+        QCOMPARE(contents, (QStringList {u"Good morning"_s, u"Water the beans?"_s, u"Yes, now"_s}));
+        QCOMPARE(chatRequests(rig.service).size(), 1);
+        QVERIFY(!SelfCompanionDraftStore::pending());
+        QCOMPARE(second->chatInput(), QString());
+    }
+
+    // The run ends while the reply streams: the service has the message once its answer began,
+    // so the next start never shows it as not sent; when the history has no answer to it, that
+    // start says the reply was cut.
+    void aQuitWhileTheReplyStreams_data()
+    {
+        QTest::addColumn<bool>("answeredInHistory");
+        QTest::newRow("answer in the history") << true;
+        QTest::newRow("no answer in the history") << false;
+    }
+    void aQuitWhileTheReplyStreams()
+    {
+        QFETCH(bool, answeredInHistory);
+        SelfWindowFixture rig;
+        const QString text = u"Water the beans?"_s;
+        FakeResponse stream
+            = FakeResponse::events({"data: {\"delta\":\"Hel\"}", "data: " + SelfWindowFixture::reply(u"Hello"_s)});
+        stream.eventPauseAfter = 1;
+        rig.service.addRoute("POST", u"/self/chat"_s, stream);
+        {
+            auto model = rig.model();
+            model->setChatInput(text);
+            detach(model->sendChat(), u"send"_s);
+            QTRY_COMPARE(model->streamingContent().value_or(QString()), u"Hel"_s);
+            // What a kill here leaves on disk.
+            QVERIFY(!SelfCompanionDraftStore::pending());
+            QCOMPARE(SelfCompanionDraftStore::replying(), text);
+        }
+        // The next run: a sender of its own, the disk as the last one left it.
+        SelfChatSender nextRun;
+        QJsonArray items {SelfWindowFixture::message(u"h1"_s, u"user"_s, text)};
+        if (answeredInHistory)
+            items.append(SelfWindowFixture::message(u"h2"_s, u"assistant"_s, u"Hello"_s));
+        rig.answerReload(SelfWindowFixture::brief(), SelfWindowFixture::history(items), SelfWindowFixture::persona());
+        SelfWindowHooks hooks = rig.hooks();
+        hooks.sender = &nextRun;
+        SelfWindowModel model(hooks, nullptr, nullptr, &rig.bio);
+        runTask(model.reload());
+        for (const SelfClient::ChatMessage &message : model.messages())
+            QVERIFY(!model.isNotSent(message.id));
+        QCOMPARE(model.chatInput(), QString());
+        QCOMPARE(model.sectionNotes(),
+            answeredInHistory ? std::nullopt : std::optional(uitext::t(u"self.error.replyCutAtQuit")));
+        QVERIFY(!SelfCompanionDraftStore::replying());
+        rig.service.resumeEvents();
+        QTRY_VERIFY(!rig.sender.busy());
+    }
+
+    // A damaged pending send far longer than the field: kept aside whole in a private file the
+    // notice names, never laid out in the window; nothing is sent. A draft as long goes the same way.
+    void aRestoredTextTooLongForTheField_data()
+    {
+        QTest::addColumn<bool>("pending");
+        QTest::newRow("pending send") << true;
+        QTest::newRow("draft") << false;
+    }
+    void aRestoredTextTooLongForTheField()
+    {
+        QFETCH(bool, pending);
+        SelfWindowFixture rig;
+        rig.answerReload(SelfWindowFixture::brief(), SelfWindowFixture::history(), SelfWindowFixture::persona());
+        const QString text = QString(10 * 1024 * 1024, u'x');
+        SelfCompanionDraftStore::setMemoryDraft(QString());
+        if (pending)
+            SelfCompanionDraftStore::setPending(text, QString());
+        else
+            SelfCompanionDraftStore::save(text);
+        auto model = rig.model();
+        runTask(model->reload());
+        QCOMPARE(model->chatInput(), QString());
+        QVERIFY(model->messages().isEmpty());
+        const QString notes = model->sectionNotes().value_or(QString());
+        const QString path = rig.home.filePath(u".murmela/self-unsent-message.txt"_s);
+        QVERIFY2(notes.contains(path), qPrintable(notes.left(300)));
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.size(), text.size());
+        QCOMPARE(kept.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        QVERIFY(!SelfCompanionDraftStore::pending());
+        QCOMPARE(SelfCompanionDraftStore::load(), QString());
+        QVERIFY(chatRequests(rig.service).isEmpty());
     }
 
     void nothingIsSent_data()

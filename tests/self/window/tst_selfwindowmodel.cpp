@@ -79,7 +79,9 @@ private Q_SLOTS:
         QVERIFY(!model->knownSession());
     }
 
-    void aHistoryArrivingWhileAReplyStreamsIsDropped()
+    // A history read while a reply streams (a window opened during the send) shows, with the
+    // message being sent kept last and its reply after it.
+    void aHistoryArrivingWhileAReplyStreamsKeepsTheMessageLast()
     {
         SelfWindowFixture rig;
         rig.answerReload(SelfWindowFixture::brief(),
@@ -95,12 +97,17 @@ private Q_SLOTS:
         QVERIFY(model->busy());
 
         runTask(model->reload());
-        QCOMPARE(model->messages().size(), 1);
-        QCOMPARE(model->messages().first().content, u"Hi there"_s);
+        const auto contents = [&] {
+            QStringList texts;
+            for (const SelfClient::ChatMessage &message : model->messages())
+                texts.append(message.content);
+            return texts;
+        };
+        QCOMPARE(contents(), (QStringList {u"from another device"_s, u"Hi there"_s}));
 
         rig.service.releaseHeld();
         QTRY_VERIFY(!model->busy());
-        QCOMPARE(model->messages().size(), 2);
+        QCOMPARE(contents(), (QStringList {u"from another device"_s, u"Hi there"_s, u"Hello"_s}));
     }
 
     void aBioIsCleanOnlyOnceTheServiceStoredIt()

@@ -15,6 +15,7 @@
 #include "self/ui/chat/SelfChatListModel.h"
 #include "self/ui/window/SelfBanners.h"
 #include "self/window/SelfChatTTSPlayer.h"
+#include "self/window/SelfCompanionDraftStore.h"
 #include "self/window/SelfWindowModel.h"
 
 namespace murmela {
@@ -144,8 +145,16 @@ SelfChatColumn::SelfChatColumn(SelfWindowModel *model, SelfChatTTSPlayer *player
         else
             detach(m_model->sendChat(), QStringLiteral("Self chat send"));
     });
-    // Typing saves the draft; the field has no submit: only the button sends.
-    connect(m_input, &QLineEdit::textEdited, m_model, &SelfWindowModel::setChatInput);
+    // Every change saves the draft, typed or set through accessibility; the field has no submit:
+    // only the button sends.
+    m_input->setMaxLength(SelfCompanionDraftStore::kFieldMaxChars);
+    connect(m_input, &QLineEdit::textChanged, m_model, [this](const QString &text) {
+        // The field's cap cut a longer text the model holds: that is no edit.
+        const QString held = m_model->chatInput();
+        if (held.size() > m_input->maxLength() && held.startsWith(text))
+            return;
+        m_model->setChatInput(text);
+    });
     connect(m_model, &SelfWindowModel::chatInputChanged, this, [this](const QString &text) {
         if (m_input->text() != text)
             m_input->setText(text);

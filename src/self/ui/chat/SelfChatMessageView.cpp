@@ -141,9 +141,9 @@ QColor SelfChatMessageView::bubbleFill(const AppearancePalette &palette, bool us
     return user ? palette.insetFill : palette.accentSoft;
 }
 
-QColor SelfChatMessageView::modeTagInk(const AppearancePalette &palette)
+QColor SelfChatMessageView::captionInk(const AppearancePalette &palette)
 {
-    // The muted ink reads below 4.5:1 on the reply's tinted bubble in its small size.
+    // The muted ink reads below 4.5:1 on both bubbles in their small captions.
     return palette.bodyText;
 }
 
@@ -271,7 +271,7 @@ void SelfChatMessageView::paint(QPainter *painter, const QStyleOptionViewItem &o
     painter->fillPath(path, bubbleFill(palette, role == u"user"));
 
     painter->setFont(captionFont(option.font, true));
-    painter->setPen(palette.mutedText);
+    painter->setPen(captionInk(palette));
     QString speaker = role == u"user" ? uitext::t(u"self.chatYou") : uitext::t(u"self.chatCompanion");
     if (index.data(SelfChatListModel::NotSentRole).toBool())
         speaker += QStringLiteral(" \u00B7 ") + uitext::t(u"self.chatNotSent");
@@ -303,7 +303,7 @@ void SelfChatMessageView::paint(QPainter *painter, const QStyleOptionViewItem &o
     }
     if (!l.modeText.isEmpty()) {
         painter->setFont(captionFont(option.font, false));
-        painter->setPen(modeTagInk(palette));
+        painter->setPen(captionInk(palette));
         painter->drawText(l.mode, Qt::AlignLeft | Qt::AlignVCenter, l.modeText);
     }
     for (const Layout::ActionChip &chip : l.actions) {

@@ -56,7 +56,7 @@ public:
     // A message's bubble: the user's, or a reply's.
     static QColor bubbleFill(const AppearancePalette &palette, bool user);
     // The ink of the mode a reply was given in, under its text.
-    static QColor modeTagInk(const AppearancePalette &palette);
+    static QColor captionInk(const AppearancePalette &palette);
 
 private:
     struct Layout;

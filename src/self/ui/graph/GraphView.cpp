@@ -141,6 +141,7 @@ GraphView::GraphView(GraphDraftController &draft, Environment environment, QWidg
     for (const QString &kind : GraphClient::entityKinds())
         m_kind->addItem(kindLabel(kind), kind);
     m_name = new QLineEdit(addBox);
+    m_name->setObjectName(QStringLiteral("graph-name"));
     m_name->setPlaceholderText(windowText(u"graph.entityName"));
     m_add = new QPushButton(windowText(u"common.add"), addBox);
     m_add->setObjectName(QStringLiteral("graph-add"));
@@ -152,8 +153,11 @@ GraphView::GraphView(GraphDraftController &draft, Environment environment, QWidg
         if (index >= 0)
             editDraft([&](GraphDraft &d) { d.newEntityKind = m_kind->itemData(index).toString(); });
     });
-    connect(m_name, &QLineEdit::textEdited, this,
-        [this](const QString &name) { editDraft([&](GraphDraft &d) { d.newEntityName = name; }); });
+    // Every change, typed or set through accessibility.
+    connect(m_name, &QLineEdit::textChanged, this, [this](const QString &name) {
+        if (!m_syncing)
+            editDraft([&](GraphDraft &d) { d.newEntityName = name; });
+    });
     connect(m_add, &QPushButton::clicked, this, [this] { detach(addEntity(), QStringLiteral("graph add")); });
 
     auto *extractBox = new QGroupBox(windowText(u"graph.extract"), sidebar);

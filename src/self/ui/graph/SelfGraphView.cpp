@@ -155,7 +155,8 @@ SelfGraphCanvas::SelfGraphCanvas(
     , m_layout(layout)
     , m_filter(filter)
 {
-    setMinimumHeight(360);
+    // The rest of the column takes about 430 px: the window's smallest height leaves the canvas this.
+    setMinimumHeight(180);
     setMouseTracking(false);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     setObjectName(QStringLiteral("self-graph-svg"));

@@ -15,6 +15,7 @@
 #include "foundation/L10n/UiCountText.h"
 #include "foundation/ui/PickedButton.h"
 #include "mind/ui/citations/MindCitationCardsView.h"
+#include "self/ui/sections/SelfSectionSupport.h"
 #include "self/ui/window/SelfBanners.h"
 #include "self/window/SelfSyncStatus.h"
 #include "self/window/SelfWindowModel.h"
@@ -64,7 +65,6 @@ SelfSetupColumn::SelfSetupColumn(SelfWindowModel *model, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(12);
     layout->addWidget(m_banner);
-    m_notes->setStyleSheet(QStringLiteral("color: #C25E00;"));
     layout->addWidget(m_notes);
     m_signIn->setText(uitext::t(u"self.signInRequired"));
     layout->addWidget(m_signIn);
@@ -228,6 +228,11 @@ void SelfSetupColumn::refresh()
     if (m_model->chatBlocked()) {
         m_banner->present(*kind, m_openPrivacy, [this] { m_model->setCloudSync(true); });
     }
+    // Set as shown: the scheme may have changed since.
+    const QString warning
+        = QStringLiteral("color: %1;").arg(SelfSections::tint(this, SelfSections::Tint::warning).name());
+    if (m_notes->styleSheet() != warning)
+        m_notes->setStyleSheet(warning);
     m_notes->setVisible(m_model->sectionNotes().has_value());
     m_notes->setText(m_model->sectionNotes().value_or(QString()));
     const bool signedIn = m_model->signedIn();
@@ -283,7 +288,8 @@ void SelfSetupColumn::refresh()
     const std::optional<QString> line = SelfSyncStatus::statusLine(backlog, m_model->lastSyncedAt());
     m_syncLine->setVisible(line.has_value());
     m_syncLine->setText(line.value_or(QString()));
-    m_syncLine->setStyleSheet(backlog >= 1 ? QStringLiteral("color: #C25E00;") : QString());
+    if (const QString style = backlog >= 1 ? warning : QString(); m_syncLine->styleSheet() != style)
+        m_syncLine->setStyleSheet(style);
     for (QAbstractButton *button : m_modes->buttons())
         button->setChecked(button->property("mode").toString() == m_model->mode());
 }

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QAccessible>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -283,6 +285,38 @@ private Q_SLOTS:
         for (const char16_t *name : {u"graph-add", u"graph-extract"})
             QVERIFY(!view.findChild<QPushButton *>(QString::fromUtf16(name))->isEnabled());
         QVERIFY(m_service->requests().isEmpty());
+    }
+
+    // In the graph window at its own size the whole canvas is in sight: no node is cut off below.
+    void theCanvasFitsTheWindow()
+    {
+        m_service->addRoute("GET", u"/self/graph"_s, answer(kGraph));
+        GraphDraftController draft(m_registry);
+        GraphView view(draft, environment());
+        view.resize(960, 640);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(!view.loading());
+        QTRY_VERIFY(view.graphView() && view.graphView()->canvas());
+        const SelfGraphCanvas *canvas = view.graphView()->canvas();
+        QTRY_VERIFY(canvas->isVisible());
+        const QRect shown(canvas->mapTo(&view, QPoint()), canvas->size());
+        QVERIFY2(view.rect().contains(shown),
+            qPrintable(u"%1,%2 %3x%4"_s.arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+    }
+
+    // A name set through accessibility, as a screen reader sets it, is the draft's and enables Add.
+    void aNameSetThroughAccessibilityIsKept()
+    {
+        m_service->addRoute("GET", u"/self/graph"_s, answer(kGraph));
+        GraphDraftController draft(m_registry);
+        GraphView view(draft, environment());
+        QTRY_VERIFY(!view.loading());
+        auto *name = view.findChild<QLineEdit *>(u"graph-name"_s);
+        QVERIFY(name);
+        QAccessible::queryAccessibleInterface(name)->setText(QAccessible::Value, u"Harbour allotment"_s);
+        QCOMPARE(draft.draft().newEntityName, u"Harbour allotment"_s);
+        QVERIFY(view.findChild<QPushButton *>(u"graph-add"_s)->isEnabled());
     }
 
     // Adding empties the name and keeps the kind; the graph is read again.
