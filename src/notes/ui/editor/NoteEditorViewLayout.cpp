@@ -69,6 +69,9 @@ void NoteEditorView::build()
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
+    // Set while empty: a scroll area sizes a widget it takes to its size hint, which for the
+    // filled editor lays out every wrapped label and the body once more.
+    scroll->setWidget(content);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 8);
     layout->setSpacing(12);
@@ -86,7 +89,6 @@ void NoteEditorView::build()
     m_checklist->setSpacing(4);
     layout->addWidget(m_checklistBox);
     buildSections(layout);
-    scroll->setWidget(content);
     editorColumn->addWidget(scroll, 1);
     auto *footer = new QVBoxLayout;
     footer->setContentsMargins(16, 8, 16, 12);
@@ -211,6 +213,7 @@ void NoteEditorView::buildBody(QVBoxLayout *layout)
     previewScroll->setObjectName(QStringLiteral("notes.editor.preview"));
     previewScroll->setWidgetResizable(true);
     auto *previewContent = new QWidget(previewScroll);
+    previewScroll->setWidget(previewContent);
     auto *previewLayout = new QVBoxLayout(previewContent);
     previewLayout->setContentsMargins(8, 8, 8, 8);
     previewLayout->setSpacing(10);
@@ -223,7 +226,6 @@ void NoteEditorView::buildBody(QVBoxLayout *layout)
     previewLayout->addLayout(m_previewImages);
     previewLayout->addWidget(m_canvasPreview);
     previewLayout->addStretch(1);
-    previewScroll->setWidget(previewContent);
     m_bodyStack->addWidget(previewScroll);
 
     m_canvas = new NotesCanvasView(m_canvasItems, this);
@@ -427,6 +429,10 @@ void NoteEditorView::refreshChecklist()
 
 void NoteEditorView::refreshPreview()
 {
+    // Laid out only on show: a body's preview costs the layout of all its text, and the preview
+    // is drawn afresh whenever it is picked.
+    if (m_mode != NoteBodyEditorMode::preview)
+        return;
     const bool hasText = !m_note.body.trimmed().isEmpty();
     m_preview->setVisible(hasText);
     if (hasText)

@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -555,7 +556,7 @@ SelfGraphView::SelfGraphView(
         button->setAutoRaise(true);
         button->setText(label);
         if (!icon.isEmpty()) {
-            button->setIcon(QIcon::fromTheme(icon));
+            button->setIcon(themedIcon(icon));
             if (!button->icon().isNull())
                 button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         }
