@@ -69,9 +69,6 @@ void NoteEditorView::build()
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
-    // Set while empty: a scroll area sizes a widget it takes to its size hint, which for the
-    // filled editor lays out every wrapped label and the body once more.
-    scroll->setWidget(content);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(16, 16, 16, 8);
     layout->setSpacing(12);
@@ -89,6 +86,7 @@ void NoteEditorView::build()
     m_checklist->setSpacing(4);
     layout->addWidget(m_checklistBox);
     buildSections(layout);
+    scroll->setWidget(content);
     editorColumn->addWidget(scroll, 1);
     auto *footer = new QVBoxLayout;
     footer->setContentsMargins(16, 8, 16, 12);
