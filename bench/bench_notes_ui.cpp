@@ -1,9 +1,12 @@
-// The notes window on 100,000 notes, offscreen: opening it, switching folder, scrolling the list
-// 1,000 rows and typing a three-letter search. Prints the wall time of each step (until the window
-// shows its answer), the main thread's share of it, and the memory the window added. Then the
-// command palette on the same notes, a query typed key by key at a fast and at a steady pace: the
-// main thread's time per keystroke and per answer, and how many searches ran for each query the
-// typing settled on. Asserts nothing. MURMELA_BENCH_NOTES sets another number of notes.
+// The notes window on 100,000 notes of a few hundred words, with tags and folders, offscreen.
+// First what a user does, each step timed by its longest stretch of the main thread (from one turn
+// of the event loop to the next, and the thread's CPU time in it): opening the window, moving the
+// selection down the list (each step opens the note), Page Down and Page Up, and "Load more".
+// Then opening it, switching folder, scrolling the list 1,000 rows and typing a three-letter search. Prints the wall
+// time of each step (until the window shows its answer), the main thread's share of it, and the memory the window
+// added. Then the command palette on the same notes, a query typed key by key at a fast and at a steady pace: the main
+// thread's time per keystroke and per answer, and how many searches ran for each query the typing settled on. Asserts
+// nothing. MURMELA_BENCH_NOTES sets another number of notes.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +38,9 @@
 #include "notes/ui/window/NotesView.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "support/TestCoro.h"
+
+#include "StretchTrace.h"
+#include "StretchWatch.h"
 
 using namespace murmela;
 
@@ -93,46 +100,196 @@ void measure(Step &step, const std::function<void()> &action, const std::functio
     step.add(wall, (threadSeconds() - cpu) * 1000);
 }
 
-void generate(const QString &path, int count, const QString &workID)
+// Words of everyday notes, so that bodies wrap and paint as a user's would.
+const char *const kWords[] = {"meeting", "project", "call", "follow", "up", "with", "the", "team", "about", "budget",
+    "review", "draft", "ideas", "for", "next", "week", "client", "asked", "whether", "we", "could", "move", "launch",
+    "date", "and", "notes", "from", "today", "remember", "to", "send", "invoice", "groceries", "milk", "bread",
+    "reading", "list", "book", "chapter", "quote", "thought", "plan", "travel", "train", "tickets", "hotel", "booked",
+    "summary", "decision", "open", "question", "design", "feedback", "release", "bug", "fix", "test", "deploy",
+    "morning", "evening", "after", "lunch", "spoke", "sarah", "david", "office", "home", "garden", "recipe", "soup",
+    "is", "a", "of", "in", "on", "it", "that", "this", "should", "would", "maybe", "later", "again", "first", "last"};
+
+// `count` notes of about 290 words in paragraphs, in six folders (30 % in the Inbox), each with
+// up to three of twenty tags.
+void generate(const QString &path, int count, const QStringList &folderIDs)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
+    const QString stampNow = NotesDatabase::timestampText(QDateTime::currentDateTimeUtc());
+    for (int tag = 0; tag < 20; ++tag) {
+        const QByteArray sql = QStringLiteral(
+            "INSERT INTO note_tags (id, slug, display_name, updated_at) VALUES ('tag-%1', '%2', '%2', '%3');")
+                                   .arg(tag)
+                                   .arg(QString::fromLatin1(kWords[tag * 3]) + QString::number(tag))
+                                   .arg(stampNow)
+                                   .toUtf8();
+        sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    }
     sqlite3_stmt *insert = nullptr;
     sqlite3_prepare_v2(db,
         "INSERT INTO notes (id, folder_id, title, body, pinned, created_at, updated_at, checklist_json) "
         "VALUES (?, ?, ?, ?, 0, ?, ?, '[]')",
         -1, &insert, nullptr);
+    sqlite3_stmt *link = nullptr;
+    sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO note_tag_links (note_id, tag_id) VALUES (?, ?)", -1, &link, nullptr);
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> letter(0, 25);
+    std::uniform_int_distribution<int> word(0, int(std::size(kWords)) - 1);
+    std::uniform_int_distribution<int> length(250, 330);
+    std::uniform_int_distribution<int> tagOf(0, 19);
     std::uniform_int_distribution<qint64> age(0, 2LL * 365 * 24 * 3600);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString inbox = QString::fromLatin1(NotesDatabase::kInboxID);
     for (int i = 0; i < count; ++i) {
+        QString title;
+        for (int w = 0; w < 4; ++w)
+            title += QLatin1String(kWords[word(random)]) + (w < 3 ? QStringLiteral(" ") : QString());
         QString body;
-        for (int word = 0; word < 40; ++word) {
-            for (int c = 0; c < 5; ++c)
-                body += QLatin1Char(char('a' + letter(random)));
-            body += QLatin1Char(' ');
+        const int words = length(random);
+        for (int w = 0; w < words; ++w) {
+            body += QLatin1String(kWords[word(random)]);
+            body
+                += w % 60 == 59 ? QStringLiteral(".\n\n") : (w % 12 == 11 ? QStringLiteral(". ") : QStringLiteral(" "));
         }
         const QString stamp = NotesDatabase::timestampText(now.addSecs(-age(random)));
         const QByteArray id = QStringLiteral("bench-%1").arg(i, 7, 10, QLatin1Char('0')).toUtf8();
-        const QByteArray folder = (i % 10 < 3 ? inbox : workID).toUtf8();
-        const QByteArray title = body.left(24).toUtf8();
+        const QByteArray folder = (i % 10 < 3 ? inbox : folderIDs.at(i % folderIDs.size())).toUtf8();
+        const QByteArray titleText = title.toUtf8();
         const QByteArray text = body.toUtf8();
         const QByteArray time = stamp.toUtf8();
         sqlite3_bind_text(insert, 1, id.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, folder.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, title.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, titleText.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 4, text.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 5, time.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 6, time.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_step(insert);
         sqlite3_reset(insert);
+        for (int t = 0, tags = i % 4; t < tags; ++t) {
+            const QByteArray tagID = QStringLiteral("tag-%1").arg(tagOf(random)).toUtf8();
+            sqlite3_bind_text(link, 1, id.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(link, 2, tagID.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(link);
+            sqlite3_reset(link);
+        }
     }
     sqlite3_finalize(insert);
+    sqlite3_finalize(link);
     sqlite3_exec(db, "COMMIT; ANALYZE;", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
+}
+
+// The longest stretches of one kind of step: each step's longest, wall and CPU.
+struct Stretches
+{
+    QList<double> wall;
+    QList<double> cpu;
+    void add(const bench::StretchWatch &watch)
+    {
+        wall.append(watch.longestMs());
+        cpu.append(watch.longestCpuMs());
+    }
+};
+
+// Runs the event loop, without waiting on the gate from the main thread, until `done` and then
+// `settleMs` more: what the step sets off (a read, a repaint, a deferred build) lands in it.
+void serve(const std::function<bool()> &done, int settleMs)
+{
+    for (int round = 0; round < 2000 && !done(); ++round)
+        QTest::qWait(2);
+    QTest::qWait(settleMs);
+}
+
+void timeStep(
+    Stretches &into, const std::function<void()> &action, const std::function<bool()> &done, int settleMs = 40)
+{
+    QTest::qWait(5);
+    bench::StretchWatch watch;
+    QTest::qWait(2);
+    watch.restart();
+    action();
+    serve(done, settleMs);
+    into.add(watch);
+}
+
+void printStretches(const char *name, const Stretches &step)
+{
+    const auto largest = [](const QList<double> &values) {
+        return values.isEmpty() ? 0.0 : *std::max_element(values.begin(), values.end());
+    };
+    const auto over = [](const QList<double> &values, double aim) {
+        return int(std::count_if(values.begin(), values.end(), [aim](double v) { return v > aim; }));
+    };
+    std::printf("%-30s %5lld %8.1f %8.1f %8.1f %8.1f %6d %6d\n", name, qint64(step.wall.size()),
+        Step::median(step.wall), largest(step.wall), Step::median(step.cpu), largest(step.cpu), over(step.wall, 16),
+        over(step.cpu, 16));
+}
+
+NotesView::Environment benchEnvironment(
+    NotesDatabase *db, NotesDraftController *drafts, TeamNotesDraftController *teamDrafts)
+{
+    NotesView::Environment env;
+    env.db = db;
+    env.drafts = drafts;
+    env.teamDrafts = teamDrafts;
+    env.storeServices.tagSmartFolders = [] { return QList<NotesTagSmartFolder>(); };
+    env.storeServices.refreshSyncStatus = [] {};
+    env.storeServices.postNotesChanged = [](const std::optional<QString> &) {};
+    return env;
+}
+
+// What a user does in the window: opens it, walks the list with the keyboard, pages, loads more.
+void userSteps(NotesDatabase *db, NotesDraftController &drafts, TeamNotesDraftController &teamDrafts)
+{
+    Stretches open;
+    Stretches down;
+    Stretches pageDown;
+    Stretches pageUp;
+    Stretches loadMore;
+    for (int run = 0; run < 3; ++run) {
+        std::unique_ptr<NotesView> view;
+        timeStep(
+            open,
+            [&] {
+                view = std::make_unique<NotesView>(benchEnvironment(db, &drafts, &teamDrafts));
+                view->resize(1280, 800);
+                view->show();
+            },
+            [&] { return !view->store().notes().isEmpty(); }, 150);
+        NotesStore &store = view->store();
+        NotesNoteListView *list = view->listColumn()->plainList()->listView();
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        serve([] { return true; }, 50);
+        for (int step = 0; step < 40; ++step) {
+            const std::optional<QString> before = store.selectedNoteID();
+            timeStep(
+                down, [&] { QTest::keyClick(list, Qt::Key_Down); }, [&] { return store.selectedNoteID() != before; });
+        }
+        for (int step = 0; step < 8; ++step)
+            timeStep(
+                pageDown, [&] { QTest::keyClick(list, Qt::Key_PageDown); }, [] { return true; });
+        for (int step = 0; step < 8; ++step)
+            timeStep(
+                pageUp, [&] { QTest::keyClick(list, Qt::Key_PageUp); }, [] { return true; });
+        QPushButton *more = view->listColumn()->plainList()->loadMoreButton();
+        for (int page = 0; page < 8 && store.notesHasMore(); ++page) {
+            const qsizetype loaded = store.notes().size();
+            timeStep(
+                loadMore, [&] { more->click(); }, [&] { return store.notes().size() > loaded; }, 80);
+        }
+        view.reset();
+        serve([] { return true; }, 50);
+    }
+    std::printf("what a user does: each step's longest main-thread stretch, ms (over: steps past 16 ms)\n");
+    std::printf("%-30s %5s %8s %8s %8s %8s %6s %6s\n", "step", "steps", "median", "longest", "cpu med", "cpu max",
+        "over", "cpu>16");
+    printStretches("open the window", open);
+    printStretches("Down (opens the note)", down);
+    printStretches("Page Down", pageDown);
+    printStretches("Page Up", pageUp);
+    printStretches("Load more", loadMore);
+    std::printf("\n");
 }
 
 void print(const char *name, const Step &step)
@@ -227,23 +384,27 @@ int main(int argc, char **argv)
     qputenv("HOME", home.path().toUtf8());
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"})
         qputenv(name, (home.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8());
-    QApplication application(argc, argv);
+    bench::TracingApplication application(argc, argv);
     const int count = qEnvironmentVariableIsEmpty("MURMELA_BENCH_NOTES")
         ? 100000
         : qEnvironmentVariableIntValue("MURMELA_BENCH_NOTES");
 
     auto db = std::make_unique<NotesDatabase>();
-    const QString workID = db->createFolder(QStringLiteral("Work"), std::nullopt)->id;
+    QStringList folderIDs;
+    for (const char *name : {"Work", "Personal", "Reading", "Travel", "Recipes"})
+        folderIDs.append(db->createFolder(QString::fromLatin1(name), std::nullopt)->id);
+    const QString workID = folderIDs.first();
     const QString path = db->databasePath();
     db.reset();
-    generate(path, count, workID);
+    generate(path, count, folderIDs);
     // Opened again: the notes came in behind its back, so its indexes are brought up to date now.
     db = std::make_unique<NotesDatabase>();
-    std::printf("%d notes on %s\n\n%-34s %10s %10s\n", count, qPrintable(base), "step (median)", "wall ms", "main ms");
-
     DirtyStateRegistry registry;
     NotesDraftController drafts(NotesDraftController::kAutosaveDelay, registry);
     TeamNotesDraftController teamDrafts(TeamNotesDraftController::kAutosaveDelay, registry);
+    std::printf("%d notes on %s\n\n", count, qPrintable(base));
+    userSteps(db.get(), drafts, teamDrafts);
+    std::printf("%-34s %10s %10s\n", "step (median)", "wall ms", "main ms");
     Step open;
     Step folderSwitch;
     Step scroll;
@@ -255,14 +416,7 @@ int main(int argc, char **argv)
         measure(
             open,
             [&] {
-                NotesView::Environment env;
-                env.db = db.get();
-                env.drafts = &drafts;
-                env.teamDrafts = &teamDrafts;
-                env.storeServices.tagSmartFolders = [] { return QList<NotesTagSmartFolder>(); };
-                env.storeServices.refreshSyncStatus = [] {};
-                env.storeServices.postNotesChanged = [](const std::optional<QString> &) {};
-                view = std::make_unique<NotesView>(std::move(env));
+                view = std::make_unique<NotesView>(benchEnvironment(db.get(), &drafts, &teamDrafts));
                 view->resize(1280, 800);
                 view->show();
             },

@@ -2,7 +2,8 @@
 // (the dashboard stands in for the tray), in a fresh home or for a later start of one, and
 // measures the time until its tray item registers and first answers a panel's question
 // (without a panel: its launch up to the event loop's first wait), the longest stretch its main
-// thread holds the event loop in its first 10 s, then its resident memory, CPU and wake-ups while
+// thread holds the event loop in its first 10 s (and in its first 2 s: the wait of a queued call
+// sent then, as a hotkey press is), then its resident memory, CPU and wake-ups while
 // idle over a minute, with the wake-ups of each kind of thread. Run it under the suite's X server:
 // xvfb-run -a build/bench/bench_shell
 // MURMELA_BENCH_EXECUTABLE names another build of murmela to compare with; the stretches are the
@@ -130,18 +131,32 @@ double total(const std::map<std::string, double> &byName)
     return sum;
 }
 
-// The figures murmela's main-thread watch wrote, by name ("longest_ms", …).
+// The figures murmela's main-thread watch wrote, by name ("longest_ms", …). Its list of waits
+// over 16 ms ("over_16ms_at=at:ms,…") gives "first_2s_longest_ms": the longest wait of a queued
+// call (as a hotkey press reaches the main thread) posted in the first two seconds after the
+// launch's own first turn, 0 when none waited past 16 ms.
 std::map<std::string, double> mainThreadReport(const QString &path)
 {
     std::map<std::string, double> figures;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return figures;
+    QByteArray overList;
     for (const QByteArray &pair : file.readAll().trimmed().split(' ')) {
         const qsizetype equals = pair.indexOf('=');
-        if (equals > 0)
+        if (equals > 0 && pair.left(equals) == "over_16ms_at")
+            overList = pair.mid(equals + 1);
+        else if (equals > 0)
             figures[pair.left(equals).toStdString()] = pair.mid(equals + 1).toDouble();
     }
+    const double launch = std::max(0.0, figures["launch_ms"]);
+    double first2s = 0;
+    for (const QByteArray &entry : overList.split(',')) {
+        const QList<QByteArray> atAndWait = entry.split(':');
+        if (atAndWait.size() == 2 && atAndWait.at(0).toDouble() < launch + 2000)
+            first2s = std::max(first2s, atAndWait.at(1).toDouble());
+    }
+    figures["first_2s_longest_ms"] = first2s;
     return figures;
 }
 
@@ -182,6 +197,7 @@ void StartAndIdle(benchmark::State &state)
     std::map<std::string, double> stretches;
     std::vector<double> longest;
     std::vector<double> over16;
+    std::vector<double> first2s;
     std::vector<double> answers;
     const std::chrono::seconds rest = idleWindow();
     for (auto _ : state) {
@@ -246,8 +262,10 @@ void StartAndIdle(benchmark::State &state)
         // A build without the watch (to compare with) writes none: its figures read -1.
         stretches = mainThreadReport(reportPath);
         if (stretches.empty())
-            stretches = {{"launch_ms", -1}, {"longest_ms", -1}, {"longest_at_ms", -1}, {"over_16ms", -1}};
+            stretches = {{"launch_ms", -1}, {"longest_ms", -1}, {"longest_at_ms", -1}, {"over_16ms", -1},
+                {"first_2s_longest_ms", -1}};
         longest.push_back(stretches["longest_ms"]);
+        first2s.push_back(stretches["first_2s_longest_ms"]);
         over16.push_back(stretches["over_16ms"]);
         const double ticksBefore = cpuTicks(pid);
         const std::map<QString, ThreadSwitches> switchesBefore = contextSwitches(pid);
@@ -277,6 +295,9 @@ void StartAndIdle(benchmark::State &state)
     state.counters["longest_stretch_ms"] = median(longest);
     state.counters["longest_stretch_max_ms"] = longest.empty() ? -1 : *std::max_element(longest.begin(), longest.end());
     state.counters["longest_at_ms"] = stretches["longest_at_ms"];
+    // The longest a queued call sent in the first two seconds waited (median and longest over the starts).
+    state.counters["first_2s_wait_ms"] = median(first2s);
+    state.counters["first_2s_wait_max_ms"] = first2s.empty() ? -1 : *std::max_element(first2s.begin(), first2s.end());
     state.counters["stretches_over_16ms"] = median(over16);
 }
 

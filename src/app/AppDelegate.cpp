@@ -76,6 +76,7 @@
 #include "platform/SystemCalendar.h"
 #include "storage/LocalDatabase.h"
 #include "storage/MurmelaSQLiteBackup.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -233,7 +234,7 @@ void AppDelegate::buildLaunchTables()
     });
     m_afterLaunch.add(QStringLiteral("application icon"), [] {
         QApplication::setWindowIcon(
-            QIcon::fromTheme(QStringLiteral("murmela"), QIcon(QStringLiteral(":/icons/murmela-tray.svg"))));
+            themedIcon(QStringLiteral("murmela"), QIcon(QStringLiteral(":/icons/murmela-tray.svg"))));
     });
     m_afterLaunch.add(QStringLiteral("notification authorisation"), [] {
         // Desktop notifications need no authorisation: the status is settled from the start.

@@ -51,6 +51,7 @@
 #include "platform/linux/X11Workspace.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
 #include "startup/ui/StartupMigrationAlert.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -208,7 +209,7 @@ int main(int argc, char *argv[])
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     // The icon the desktop entry names, for the windows' title bars and the task switcher.
     QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("murmela"), QIcon(QStringLiteral(":/icons/murmela.svg"))));
+        murmela::themedIcon(QStringLiteral("murmela"), QIcon(QStringLiteral(":/icons/murmela.svg"))));
     QGuiApplication::setDesktopFileName(QStringLiteral("murmela"));
     // Before any window: every one of them takes the desktop's light or dark scheme from here on.
     // The start-up's alerts come before the delegate installs its own reader of the scheme.

@@ -5,10 +5,13 @@
 #include <QStringList>
 
 #include "foundation/appearance/InkedIcon.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
-QIcon clipboardSymbol(const QString &name, const QColor &ink)
+namespace {
+
+QIcon drawnSymbol(const QString &name, const QColor &ink)
 {
     // Desktop themes differ in what they ship: the first name the theme knows wins.
     static const QHash<QString, QStringList> themed {
@@ -43,12 +46,21 @@ QIcon clipboardSymbol(const QString &name, const QColor &ink)
     if (names == themed.constEnd())
         return {};
     for (const QString &themeName : *names) {
-        const QIcon found = QIcon::fromTheme(themeName);
+        const QIcon found = themedIcon(themeName);
         if (!found.isNull())
             return themeName.endsWith(QLatin1String("-symbolic")) ? inkedIcon(found, ink) : found;
     }
     const QString bundled = QStringLiteral(":/icons/clipboard/%1.svg").arg(name);
     return QFile::exists(bundled) ? inkedIcon(QIcon(bundled), ink) : QIcon();
+}
+
+} // namespace
+
+QIcon clipboardSymbol(const QString &name, const QColor &ink)
+{
+    // Inked anew, a symbol renders four pixmaps: rows and cards ask for theirs at every build.
+    return keptIcon(QStringLiteral("clipboard-symbol:%1:%2").arg(name).arg(ink.rgba()),
+        [&name, &ink] { return drawnSymbol(name, ink); });
 }
 
 } // namespace murmela

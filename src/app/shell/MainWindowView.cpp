@@ -41,6 +41,7 @@
 #include "foundation/appearance/ReadableInk.h"
 #include "foundation/config/ConfigStore.h"
 #include "foundation/ui/PlainLabel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -162,9 +163,7 @@ QLabel *symbol(const QString &iconName, const QColor &color, qreal scale = 1.4)
     const qreal ratio = result->devicePixelRatioF();
     result->setPixmap(inkedPixmap(
         QStringLiteral("status/") + iconName,
-        [&iconName] {
-            return QIcon::fromTheme(iconName, QIcon(QStringLiteral(":/icons/status/%1.svg").arg(iconName)));
-        },
+        [&iconName] { return themedIcon(iconName, QIcon(QStringLiteral(":/icons/status/%1.svg").arg(iconName))); },
         side, color, ratio));
     result->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     result->setMinimumWidth(side + 4);

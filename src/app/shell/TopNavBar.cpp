@@ -21,6 +21,7 @@
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/TextContrast.h"
 #include "foundation/ui/PlainLabel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -83,7 +84,7 @@ QIcon navigationIcon(const QString &systemImage)
     };
     const QIcon bundled(QStringLiteral(":/icons/nav/%1.svg").arg(systemImage));
     const QString name = themed.value(systemImage);
-    return name.isEmpty() ? bundled : QIcon::fromTheme(name, bundled);
+    return name.isEmpty() ? bundled : themedIcon(name, bundled);
 }
 
 TopNavTab::TopNavTab(QWidget *parent)

@@ -16,6 +16,7 @@
 #include "clipboard/popover/ClipboardTranslateSheets.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/PlainLabel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -100,7 +101,7 @@ ClipboardPopoverView::ClipboardPopoverView(
     searchRow->setContentsMargins(6, 6, 6, 6);
     searchRow->setSpacing(6);
     auto *glass = plainLabel(searchPlate);
-    const QIcon glassIcon = QIcon::fromTheme(u"edit-find"_qs);
+    const QIcon glassIcon = themedIcon(u"edit-find"_qs);
     if (!glassIcon.isNull())
         glass->setPixmap(glassIcon.pixmap(12, 12));
     searchRow->addWidget(glass);

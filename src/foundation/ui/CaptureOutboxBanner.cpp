@@ -13,6 +13,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiCountText.h"
 #include "foundation/ui/PlainLabel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -45,7 +46,7 @@ OutboxTexts textsOf(CaptureOutboxKind kind)
 // The kind's symbol from the theme, else the bundled tray outline in the text colour.
 QPixmap traySymbol(const QWidget &widget, CaptureOutboxKind kind)
 {
-    const QIcon themed = QIcon::fromTheme(QLatin1String(textsOf(kind).themeIcon));
+    const QIcon themed = themedIcon(QLatin1String(textsOf(kind).themeIcon));
     const qreal ratio = widget.devicePixelRatioF();
     if (!themed.isNull())
         return themed.pixmap(QSize(16, 16), ratio);

@@ -13,6 +13,7 @@
 #include "foundation/ui/ScreenStyle.h"
 #include "foundation/ui/TransformEditorSheet.h"
 #include "foundation/ui/PlainLabel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -69,7 +70,7 @@ CustomTransformsSettingsSection::CustomTransformsSettingsSection(CustomTransform
     layout->addWidget(m_list, 1);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListDeleteKey::install(m_list, [this](QList<int> positions) { m_model->remove(positions); });
-    m_add->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    m_add->setIcon(themedIcon(QStringLiteral("list-add")));
     m_add->setFlat(true);
     layout->addWidget(m_add, 0, Qt::AlignLeft);
     m_footer->setWordWrap(true);

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela::RowDeleteButton {
 
@@ -51,7 +52,7 @@ private:
 
 QIcon icon()
 {
-    return QIcon::fromTheme(QStringLiteral("edit-delete"), QIcon(QStringLiteral(":/icons/edit-delete.svg")));
+    return themedIcon(QStringLiteral("edit-delete"), QIcon(QStringLiteral(":/icons/edit-delete.svg")));
 }
 
 QWidget *attach(QWidget *row, std::function<void()> onDelete)

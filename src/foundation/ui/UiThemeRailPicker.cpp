@@ -14,6 +14,7 @@
 #include "foundation/appearance/ThemeChoice.h"
 #include "foundation/navigation/UiText.h"
 #include "foundation/ui/PlainLabel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -24,7 +25,7 @@ const char *const kThemeProperty = "murmelaTheme";
 // The desktop's theme icon, else our own palette drawn in `tint` (when valid).
 QIcon paletteIcon(const QColor &tint)
 {
-    const QIcon themed = QIcon::fromTheme(QStringLiteral("preferences-desktop-theme"));
+    const QIcon themed = themedIcon(QStringLiteral("preferences-desktop-theme"));
     if (!themed.isNull())
         return themed;
     QPixmap pixmap = QIcon(QStringLiteral(":/icons/paintpalette.svg")).pixmap(12, 12);

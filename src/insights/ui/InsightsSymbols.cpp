@@ -5,10 +5,13 @@
 #include <QStringList>
 
 #include "foundation/appearance/InkedIcon.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
-QIcon insightsSymbol(const QString &name, const QColor &ink)
+namespace {
+
+QIcon drawnSymbol(const QString &name, const QColor &ink)
 {
     // The freedesktop names that draw the same thing; the first one the theme has wins.
     static const QHash<QString, QStringList> themed {
@@ -33,12 +36,21 @@ QIcon insightsSymbol(const QString &name, const QColor &ink)
         {QStringLiteral("square.and.arrow.up"), {QStringLiteral("send-to-symbolic")}},
     };
     for (const QString &themeName : themed.value(name)) {
-        const QIcon found = QIcon::fromTheme(themeName);
+        const QIcon found = themedIcon(themeName);
         if (!found.isNull())
             return inkedIcon(found, ink);
     }
     const QString bundled = QStringLiteral(":/icons/insights/%1.svg").arg(name);
     return QFile::exists(bundled) ? inkedIcon(QIcon(bundled), ink) : QIcon();
+}
+
+} // namespace
+
+QIcon insightsSymbol(const QString &name, const QColor &ink)
+{
+    // Inked anew, a symbol renders four pixmaps: rows and cards ask for theirs at every build.
+    return keptIcon(QStringLiteral("insights-symbol:%1:%2").arg(name).arg(ink.rgba()),
+        [&name, &ink] { return drawnSymbol(name, ink); });
 }
 
 } // namespace murmela

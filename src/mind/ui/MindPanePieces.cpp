@@ -29,6 +29,7 @@
 #include "foundation/ui/TextContrast.h"
 #include "mind/style/MindReadingStyleStore.h"
 #include "foundation/ui/PlainLabel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -42,7 +43,7 @@ QIcon mindIcon(const QString &name, int fallback)
     // A negative fallback means none: a missing themed icon then draws nothing rather than a stand-in.
     const QIcon bundled
         = qApp && fallback >= 0 ? qApp->style()->standardIcon(QStyle::StandardPixmap(fallback)) : QIcon();
-    return QIcon::fromTheme(name, bundled);
+    return themedIcon(name, bundled);
 }
 
 MindSourceHealth mindSourceHealth(const QString &status)
@@ -570,7 +571,7 @@ QWidget *mindPaneTitle(const QString &text, const QString &iconName, int fallbac
 
 void setMenuGlyph(QToolButton *button)
 {
-    const QIcon themed = QIcon::fromTheme(QStringLiteral("view-more-symbolic"));
+    const QIcon themed = themedIcon(QStringLiteral("view-more-symbolic"));
     if (themed.isNull())
         button->setText(QStringLiteral("⋯"));
     else

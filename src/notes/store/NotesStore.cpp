@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QPointer>
+#include <QSet>
 
 #include <QCoro/QCoroTimer>
 
@@ -332,9 +333,16 @@ void NotesStore::loadMoreNotes()
     NotesDatabase::NotesListFetchResult page
         = m_db.fetchNotesListSync(listQuery(NotesDatabase::PageCursor::after(m_notes.last())));
     QList<NoteItem> notes = m_notes;
+    // By id: each page is checked against every loaded note, and those grow with each page.
+    QSet<QString> loaded;
+    loaded.reserve(notes.size());
+    for (const NoteItem &note : std::as_const(notes))
+        loaded.insert(note.id);
     for (const NoteItem &note : std::as_const(page.notes))
-        if (std::none_of(notes.begin(), notes.end(), [&](const NoteItem &loaded) { return loaded.id == note.id; }))
+        if (!loaded.contains(note.id)) {
+            loaded.insert(note.id);
             notes.append(note);
+        }
     setNotes(notes);
     setNotesHasMore(page.hasMore);
 }

@@ -9,6 +9,7 @@
 #include "foundation/ui/ScreenStyle.h"
 #include "notes/ui/NotesUiText.h"
 #include "foundation/ui/PlainLabel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -25,7 +26,7 @@ ErrorRetryView::ErrorRetryView(const QString &message, std::function<void()> ret
     row->setSpacing(8);
     auto *symbol = plainLabel(this);
     const QIcon warning
-        = QIcon::fromTheme(QStringLiteral("dialog-warning"), style()->standardIcon(QStyle::SP_MessageBoxWarning));
+        = themedIcon(QStringLiteral("dialog-warning"), style()->standardIcon(QStyle::SP_MessageBoxWarning));
     symbol->setPixmap(warning.pixmap(14, 14));
     row->addWidget(symbol, 0, Qt::AlignTop);
     m_message = ScreenStyle::label(this, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary);

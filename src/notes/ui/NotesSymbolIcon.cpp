@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "foundation/appearance/InkedIcon.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -43,27 +44,32 @@ QIcon NotesSymbolIcon::icon(const QString &symbol)
     };
     if (symbol.isEmpty())
         return {};
-    QStringList names = themed.value(symbol, {symbol});
-    if (symbol.startsWith(QLatin1String("folder")) || symbol == QLatin1String("tray")
-        || symbol == QLatin1String("archivebox") || symbol == QLatin1String("person")
-        || symbol == QLatin1String("briefcase"))
-        names.append(QStringLiteral("folder"));
-    for (const QString &name : std::as_const(names)) {
-        QIcon found = NotesSymbolIcon::themed(name);
-        if (!found.isNull())
-            return found;
-    }
-    return {};
+    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+    return keptIcon(QStringLiteral("notes-symbol:%1:%2").arg(symbol).arg(ink.rgba()), [&symbol] {
+        QStringList names = themed.value(symbol, {symbol});
+        if (symbol.startsWith(QLatin1String("folder")) || symbol == QLatin1String("tray")
+            || symbol == QLatin1String("archivebox") || symbol == QLatin1String("person")
+            || symbol == QLatin1String("briefcase"))
+            names.append(QStringLiteral("folder"));
+        for (const QString &name : std::as_const(names)) {
+            QIcon found = NotesSymbolIcon::themed(name);
+            if (!found.isNull())
+                return found;
+        }
+        return QIcon();
+    });
 }
 
 QIcon NotesSymbolIcon::themed(const QString &name)
 {
-    const QIcon found = QIcon::fromTheme(name);
+    const QIcon found = themedIcon(name);
+    if (found.isNull() || !name.endsWith(QLatin1String("-symbolic")))
+        return found;
     // Symbolic icons are drawn in one dark colour; they take the text colour, so that they read
     // in the dark scheme too.
-    return !found.isNull() && name.endsWith(QLatin1String("-symbolic"))
-        ? inkedIcon(found, QGuiApplication::palette().color(QPalette::WindowText))
-        : found;
+    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+    return keptIcon(QStringLiteral("notes-inked:%1:%2").arg(name).arg(ink.rgba()),
+        [&found, &ink] { return inkedIcon(found, ink); });
 }
 
 } // namespace murmela

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include "foundation/appearance/ThemedIcon.h"
+
 namespace murmela {
 
 QIcon notesSymbol(const QString &name)
@@ -27,7 +29,7 @@ QIcon notesSymbol(const QString &name)
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("window-close")},
         {QStringLiteral("ellipsis.circle"), QStringLiteral("view-more")},
     };
-    return QIcon::fromTheme(kThemeNames.value(name, name));
+    return themedIcon(kThemeNames.value(name, name));
 }
 
 } // namespace murmela

@@ -14,6 +14,7 @@
 #include "foundation/L10n/UiText.h"
 #include "onboarding/ui/OnboardingModel.h"
 #include "onboarding/ui/OnboardingWidgets.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -47,7 +48,7 @@ FirstDictationTutorialView::FirstDictationTutorialView(OnboardingModel &model, Q
     m_openEditor = OnboardingWidgets::button(
         t(u"onboarding.tutorial.openTextEdit"), QStringLiteral("tutorialOpenEditor"),
         [&model] { model.openTextEditor(); }, true);
-    m_openEditor->setIcon(QIcon::fromTheme(QStringLiteral("accessories-text-editor")));
+    m_openEditor->setIcon(themedIcon(QStringLiteral("accessories-text-editor")));
     auto *openRow = new QHBoxLayout;
     openRow->addWidget(m_openEditor);
     openRow->addStretch();

@@ -27,6 +27,7 @@
 #include "onboarding/ui/FirstDictationTutorialView.h"
 #include "onboarding/ui/OnboardingModel.h"
 #include "onboarding/ui/OnboardingWizardView.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -406,11 +407,11 @@ QWidget *OnboardingView::finishStep()
     column->addWidget(body(t(u"onboarding.step.finish.notesHint"), true));
     QPushButton *settings = button(t(u"onboarding.step.finish.openSettings"), QStringLiteral("finishOpenSettings"),
         [this] { finishThen(m_model->actions().onOpenSettings); });
-    settings->setIcon(QIcon::fromTheme(QStringLiteral("preferences-system")));
+    settings->setIcon(themedIcon(QStringLiteral("preferences-system")));
     column->addLayout(leading(settings));
     QPushButton *dashboard = button(t(u"onboarding.step.finish.openDashboard"), QStringLiteral("finishOpenDashboard"),
         [this] { finishThen(m_model->actions().onOpenDashboard); });
-    dashboard->setIcon(QIcon::fromTheme(QStringLiteral("window-new")));
+    dashboard->setIcon(themedIcon(QStringLiteral("window-new")));
     column->addLayout(leading(dashboard));
     column->addStretch();
     return step;

@@ -6,6 +6,7 @@
 
 #include "foundation/ui/ScreenStyle.h"
 #include "foundation/ui/PlainLabel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -33,7 +34,7 @@ QWidget *DictionaryView::makeRow(int position)
     auto *word = ScreenStyle::label(row, ScreenStyle::TextRole::Body, ScreenStyle::Tone::Secondary);
     word->setText(entry.word);
     auto *arrow = plainLabel(row);
-    const QIcon icon = QIcon::fromTheme(QStringLiteral("go-next"));
+    const QIcon icon = themedIcon(QStringLiteral("go-next"));
     if (icon.isNull())
         arrow->setText(QStringLiteral("\u2192"));
     else

@@ -24,6 +24,7 @@
 #include "settings/ui/SettingsPrivacyTab.h"
 #include "settings/ui/SettingsShortcutsTab.h"
 #include "settings/ui/SettingsStyleTab.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -227,7 +228,7 @@ void SettingsWindowView::inkIcons()
     const int side = m_sidebar->iconSize().width();
     for (int row = 0; row < m_sidebar->count() && row < int(std::size(kTabs)); ++row) {
         const TabInfo &each = kTabs[row];
-        const QIcon shape = QIcon::fromTheme(
+        const QIcon shape = themedIcon(
             QString::fromLatin1(each.icon) + QStringLiteral("-symbolic"), QIcon(QString::fromLatin1(each.fallback)));
         QIcon icon;
         icon.addPixmap(inkedIcon(shape, palette.color(QPalette::Text)).pixmap(side), QIcon::Normal);

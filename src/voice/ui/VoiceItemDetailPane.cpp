@@ -23,6 +23,7 @@
 #include "voice/ui/VoiceLibraryView.h"
 #include "voice/ui/VoiceWaveformView.h"
 #include "voice/window/VoiceLibraryViewModel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -297,7 +298,7 @@ void VoiceItemDetailPane::refresh()
     m_audioMissing->setText(
         m_vm.isAudioFileGone(*item) && !item->audioMissing ? t(u"voice.audioFileGone") : t(u"voice.audioMissing"));
     m_controls->setVisible(audio);
-    m_play->setIcon(QIcon::fromTheme(
+    m_play->setIcon(themedIcon(
         player.isPlaying() ? QStringLiteral("media-playback-pause") : QStringLiteral("media-playback-start")));
     m_play->setText(player.isPlaying() ? QStringLiteral("❚❚") : QStringLiteral("▶"));
     m_play->setToolButtonStyle(m_play->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);

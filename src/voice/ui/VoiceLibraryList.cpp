@@ -1,5 +1,7 @@
 #include "voice/ui/VoiceLibraryList.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLocale>
 #include <QPainter>
@@ -175,9 +177,18 @@ void VoiceLibraryRowDelegate::paint(
     painter->setPen(palette.color(QPalette::Text));
     const QRect textRect(area.left(), area.top(), area.width(), 2 * metrics.height());
     // Two lines at most: the text is cut to what two lines hold, then wrapped.
-    const QString text = item->displayText().simplified();
-    painter->drawText(textRect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-        metrics.elidedText(text, Qt::ElideRight, textRect.width() * 2 - metrics.averageCharWidth() * 4));
+    const int room = textRect.width() * 2 - metrics.averageCharWidth() * 4;
+    QString text = item->displayText().simplified();
+    // Eliding lays out all of the text, and a transcript may run to pages: a beginning that is
+    // already wider than the room elides the same.
+    const qsizetype enough = room / std::max(1, metrics.horizontalAdvance(QLatin1Char('i'))) + 8;
+    if (text.size() > enough) {
+        QString beginning = text.left(enough);
+        if (metrics.horizontalAdvance(beginning) > room)
+            text = std::move(beginning);
+    }
+    painter->drawText(
+        textRect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, metrics.elidedText(text, Qt::ElideRight, room));
     QFont caption = option.font;
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     painter->setFont(caption);

@@ -25,6 +25,7 @@
 #include "voice/ui/VoiceLibraryList.h"
 #include "voice/ui/VoiceMindPicker.h"
 #include "voice/window/VoiceLibraryViewModel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -195,7 +196,7 @@ void VoiceLibraryView::buildListPane(QWidget *pane)
     emptyColumn->addStretch(1);
     auto *icon = new QLabel(empty);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(QIcon::fromTheme(QStringLiteral("audio-input-microphone")).pixmap(40, 40));
+    icon->setPixmap(themedIcon(QStringLiteral("audio-input-microphone")).pixmap(40, 40));
     m_emptyTitle = ScreenStyle::label(empty, ScreenStyle::TextRole::Headline, ScreenStyle::Tone::Primary, true);
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     m_emptyBody = ScreenStyle::label(empty, ScreenStyle::TextRole::Body, ScreenStyle::Tone::Secondary);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "dictation/hud/HUDTexts.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -96,7 +97,7 @@ QIcon hudMenuIcon(const QString &symbol)
     };
     const QIcon bundled(bundledPath(symbol));
     const QString name = themed.value(symbol);
-    return name.isEmpty() ? bundled : QIcon::fromTheme(name, bundled);
+    return name.isEmpty() ? bundled : themedIcon(name, bundled);
 }
 
 void paintHudSymbol(QPainter &painter, const QString &symbol, const QRectF &rect, double size, const QColor &color)

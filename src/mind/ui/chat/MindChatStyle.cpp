@@ -20,6 +20,7 @@
 #include "foundation/appearance/MindColorContrast.h"
 #include "mind/style/MindTheme.h"
 #include "foundation/ui/MindBandedPainting.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -209,7 +210,7 @@ QToolButton *iconButton(const QString &icon, const QString &glyph, const QString
     auto *button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    const QIcon themed = QIcon::fromTheme(icon);
+    const QIcon themed = themedIcon(icon);
     if (themed.isNull())
         button->setText(glyph);
     else

@@ -18,6 +18,7 @@
 #include "mind/MindHost.h"
 #include "mind/highlights/MindHighlights.h"
 #include "mind/ui/highlights/MindHighlightSheets.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -52,7 +53,7 @@ QToolButton *iconButton(const QString &icon, const QString &fallback, const QStr
     auto *button = new QToolButton;
     button->setObjectName(id);
     button->setAutoRaise(true);
-    const QIcon themed = QIcon::fromTheme(icon);
+    const QIcon themed = themedIcon(icon);
     if (themed.isNull())
         button->setText(fallback);
     else

@@ -12,6 +12,7 @@
 #include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/ingest/MindRSSMonitor.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -96,7 +97,7 @@ void MindRSSSubscribeView::rebuildRows()
         layout->addLayout(names, 1);
         auto *remove = new QPushButton;
         remove->setObjectName(QStringLiteral("mindRSSRemove"));
-        remove->setIcon(QIcon::fromTheme(QStringLiteral("user-trash"), style()->standardIcon(QStyle::SP_TrashIcon)));
+        remove->setIcon(themedIcon(QStringLiteral("user-trash"), style()->standardIcon(QStyle::SP_TrashIcon)));
         remove->setFlat(true);
         remove->setToolTip(integrationText(u"mind.rss.remove"));
         remove->setAccessibleName(integrationText(u"mind.rss.remove"));

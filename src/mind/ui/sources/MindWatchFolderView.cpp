@@ -20,6 +20,7 @@
 #include "foundation/ui/TextContrast.h"
 #include "foundation/ui/PlainLabel.h"
 #include "mind/ui/MindPanePieces.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -124,7 +125,7 @@ MindWatchFolderView::MindWatchFolderView(QString notebookID, MindIntegrationBind
     title()->setText(integrationText(u"mind.watchFolder.title"));
     body()->addWidget(integrationCaption(integrationText(u"mind.watchFolder.subtitle")));
     m_register->setObjectName(QStringLiteral("mindWatchRegister"));
-    m_register->setIcon(QIcon::fromTheme(QStringLiteral("folder-new")));
+    m_register->setIcon(themedIcon(QStringLiteral("folder-new")));
     m_register->setDefault(true);
     body()->addWidget(m_register, 0, Qt::AlignLeft);
     m_empty->setObjectName(QStringLiteral("mindWatchEmpty"));

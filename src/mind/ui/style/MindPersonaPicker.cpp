@@ -15,6 +15,7 @@
 #include "foundation/appearance/MindColorContrast.h"
 #include "mind/style/MindTheme.h"
 #include "foundation/ui/PlainLabel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -88,7 +89,7 @@ QIcon MindPersonaPicker::avatarIcon(const QString &symbol)
     };
     for (const QString &name : names.value(symbol))
         if (QIcon::hasThemeIcon(name))
-            return QIcon::fromTheme(name);
+            return themedIcon(name);
     return {};
 }
 

@@ -20,6 +20,7 @@
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/workspace/MindSourceActionsButtons.h"
 #include "foundation/ui/PlainLabel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -69,7 +70,7 @@ const QIcon &menuGlyph()
     static QIcon glyph;
     if (theme != QIcon::themeName() || glyph.isNull()) {
         theme = QIcon::themeName();
-        glyph = QIcon::fromTheme(QStringLiteral("view-more-symbolic"));
+        glyph = themedIcon(QStringLiteral("view-more-symbolic"));
     }
     return glyph;
 }

@@ -30,6 +30,7 @@
 #include "notes/ui/editor/NotesRetryRow.h"
 #include "notes/ui/NotesSession.h"
 #include "foundation/ui/PlainLabel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -77,7 +78,7 @@ public:
         remove->setObjectName(QStringLiteral("notes.attachments.delete"));
         remove->setAutoRaise(true);
         remove->setIcon(
-            QIcon::fromTheme(QStringLiteral("window-close"), style()->standardIcon(QStyle::SP_DialogCloseButton)));
+            themedIcon(QStringLiteral("window-close"), style()->standardIcon(QStyle::SP_DialogCloseButton)));
         remove->setToolTip(notesUiText(u"notes.attachments.delete"));
         remove->setGeometry(kAttachmentTileSide - 12, 0, 20, 20);
         connect(remove, &QToolButton::clicked, this, std::move(onDelete));

@@ -211,6 +211,7 @@ void NoteEditorView::buildBody(QVBoxLayout *layout)
     previewScroll->setObjectName(QStringLiteral("notes.editor.preview"));
     previewScroll->setWidgetResizable(true);
     auto *previewContent = new QWidget(previewScroll);
+    previewScroll->setWidget(previewContent);
     auto *previewLayout = new QVBoxLayout(previewContent);
     previewLayout->setContentsMargins(8, 8, 8, 8);
     previewLayout->setSpacing(10);
@@ -223,7 +224,6 @@ void NoteEditorView::buildBody(QVBoxLayout *layout)
     previewLayout->addLayout(m_previewImages);
     previewLayout->addWidget(m_canvasPreview);
     previewLayout->addStretch(1);
-    previewScroll->setWidget(previewContent);
     m_bodyStack->addWidget(previewScroll);
 
     m_canvas = new NotesCanvasView(m_canvasItems, this);
@@ -427,6 +427,10 @@ void NoteEditorView::refreshChecklist()
 
 void NoteEditorView::refreshPreview()
 {
+    // Laid out only on show: a body's preview costs the layout of all its text, and the preview
+    // is drawn afresh whenever it is picked.
+    if (m_mode != NoteBodyEditorMode::preview)
+        return;
     const bool hasText = !m_note.body.trimmed().isEmpty();
     m_preview->setVisible(hasText);
     if (hasText)

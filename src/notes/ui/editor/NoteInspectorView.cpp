@@ -102,6 +102,8 @@ QSize NoteInspectorView::sizeHint() const
 void NoteInspectorView::build()
 {
     auto *content = new QWidget(this);
+    // Set while empty: the scroll area would lay the filled column out once more for its size hint.
+    setWidget(content);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(16);
@@ -132,7 +134,6 @@ void NoteInspectorView::build()
             rebuildCalendarLinks();
     });
     column->addStretch(1);
-    setWidget(content);
 }
 
 QVBoxLayout *NoteInspectorView::addSection(QVBoxLayout *column, QStringView key, const QString &symbol)

@@ -30,6 +30,7 @@
 #include "notes/ui/NotesSymbolIcon.h"
 #include "notes/ui/editor/ReminderRecurrenceView.h"
 #include "foundation/ui/PlainLabel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -379,7 +380,7 @@ QWidget *NoteRemindersSection::makeRow(const NoteReminderRow &row)
     auto *remove = new QToolButton(box);
     remove->setObjectName(QStringLiteral("notes.reminders.delete"));
     remove->setAutoRaise(true);
-    remove->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete"), style()->standardIcon(QStyle::SP_TrashIcon)));
+    remove->setIcon(themedIcon(QStringLiteral("edit-delete"), style()->standardIcon(QStyle::SP_TrashIcon)));
     remove->setToolTip(notesUiText(u"notes.reminders.delete"));
     connect(remove, &QToolButton::clicked, this, [this, row] { deleteReminder(row); });
     // In the trash the rows are shown as they are, with nothing to press.

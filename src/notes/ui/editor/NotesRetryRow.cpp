@@ -9,6 +9,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ui/NotesUiText.h"
 #include "foundation/ui/PlainLabel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -19,9 +20,8 @@ NotesRetryRow::NotesRetryRow(QWidget *parent)
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(8);
     auto *icon = plainLabel(this);
-    icon->setPixmap(
-        QIcon::fromTheme(QStringLiteral("dialog-warning"), style()->standardIcon(QStyle::SP_MessageBoxWarning))
-            .pixmap(16, 16));
+    icon->setPixmap(themedIcon(QStringLiteral("dialog-warning"), style()->standardIcon(QStyle::SP_MessageBoxWarning))
+                        .pixmap(16, 16));
     m_message = plainLabel(this);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setObjectName(QStringLiteral("notes.retryRow.message"));

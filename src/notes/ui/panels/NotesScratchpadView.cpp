@@ -21,6 +21,7 @@
 #include "notes/database/NotesDatabase.h"
 #include "notes/ui/editor/NotesMarkdownPreview.h"
 #include "foundation/ui/PlainLabel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -132,8 +133,7 @@ void NotesScratchpadView::build()
     auto *open = new QToolButton(this);
     open->setObjectName(QStringLiteral("notes.scratchpad.openNotes"));
     open->setAutoRaise(true);
-    open->setIcon(
-        QIcon::fromTheme(QStringLiteral("view-fullscreen"), style()->standardIcon(QStyle::SP_TitleBarMaxButton)));
+    open->setIcon(themedIcon(QStringLiteral("view-fullscreen"), style()->standardIcon(QStyle::SP_TitleBarMaxButton)));
     open->setToolTip(notesUiText(u"notes.openNotes"));
     connect(open, &QToolButton::clicked, this, [this] {
         if (m_app.openNotesWindow)
@@ -152,7 +152,7 @@ void NotesScratchpadView::build()
             {ScratchpadTab::recent, u"notes.scratchpadTabRecent", "document-open-recent"},
             {ScratchpadTab::preview, u"notes.scratchpadTabPreview", "document-preview"}};
     for (const auto &[tab, key, icon] : tabs) {
-        auto *button = new QPushButton(QIcon::fromTheme(QLatin1String(icon)), notesUiText(key), this);
+        auto *button = new QPushButton(themedIcon(QLatin1String(icon)), notesUiText(key), this);
         button->setObjectName(QStringLiteral("notes.scratchpad.tab.") + toRaw(tab));
         button->setCheckable(true);
         button->setAutoDefault(false);
@@ -182,8 +182,7 @@ QWidget *NotesScratchpadView::buildCapture()
     auto *hint = plainLabel(notesUiText(u"notes.scratchpadCaptureHint"), page);
     hint->setWordWrap(true);
     hint->setForegroundRole(QPalette::PlaceholderText);
-    auto *record
-        = new QPushButton(QIcon::fromTheme(QStringLiteral("media-record")), notesUiText(u"menu.recordNote"), page);
+    auto *record = new QPushButton(themedIcon(QStringLiteral("media-record")), notesUiText(u"menu.recordNote"), page);
     record->setObjectName(QStringLiteral("notes.scratchpad.record"));
     record->setMinimumHeight(40);
     record->setDefault(true);

@@ -17,6 +17,7 @@
 #include "self/window/SelfChatTTSPlayer.h"
 #include "self/window/SelfCompanionDraftStore.h"
 #include "self/window/SelfWindowModel.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -196,12 +197,11 @@ void SelfChatColumn::refresh()
     m_speak->setVisible(m_model->lastAssistantReply().has_value() && m_player && m_player->available());
     m_speak->setText(speaking ? uitext::t(u"self.speakStop") : uitext::t(u"self.speakReply"));
     m_speak->setIcon(
-        QIcon::fromTheme(speaking ? QStringLiteral("media-playback-stop") : QStringLiteral("audio-volume-high")));
+        themedIcon(speaking ? QStringLiteral("media-playback-stop") : QStringLiteral("audio-volume-high")));
     m_speak->setEnabled(!busy && signedIn);
 
     const bool recording = m_model->isRecordingVoice();
-    m_voice->setIcon(
-        QIcon::fromTheme(recording ? QStringLiteral("media-record") : QStringLiteral("audio-input-microphone")));
+    m_voice->setIcon(themedIcon(recording ? QStringLiteral("media-record") : QStringLiteral("audio-input-microphone")));
     m_voice->setText(recording ? QStringLiteral("\u25CF") : QStringLiteral("\U0001F3A4"));
     m_voice->setToolTip(recording ? uitext::t(u"mind.chat.voiceStop") : uitext::t(u"mind.chat.voice"));
     // Its text is a symbol: a screen reader names the button by what it does.

@@ -25,6 +25,7 @@
 #include "base/AtomicFile.h"
 #include "base/MurmelaLog.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -557,7 +558,7 @@ SelfGraphView::SelfGraphView(
         button->setAutoRaise(true);
         button->setText(label);
         if (!icon.isEmpty()) {
-            button->setIcon(QIcon::fromTheme(icon));
+            button->setIcon(themedIcon(icon));
             if (!button->icon().isNull())
                 button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         }

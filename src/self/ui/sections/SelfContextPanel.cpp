@@ -12,6 +12,7 @@
 #include "base/UserDefaults.h"
 #include "foundation/L10n/UiText.h"
 #include "self/errors/SelfApiErrors.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -42,7 +43,7 @@ QWidget *header(const QString &title, const QString &icon, std::optional<qsizety
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(4);
-    const QIcon symbol = QIcon::fromTheme(icon);
+    const QIcon symbol = themedIcon(icon);
     if (!symbol.isNull()) {
         auto *image = new QLabel(row);
         image->setPixmap(symbol.pixmap(14, 14));
@@ -86,7 +87,7 @@ QWidget *slotRow(const SelfCalendarService::BusySlot &slot, QWidget *parent)
         slot.isAllDay ? QStringLiteral("self-context-slot-all-day") : QStringLiteral("self-context-slot-timed"));
     // Named for screen readers and tests even where the theme has no such symbol.
     const QIcon icon
-        = QIcon::fromTheme(slot.isAllDay ? QStringLiteral("dialog-warning") : QStringLiteral("appointment-soon"));
+        = themedIcon(slot.isAllDay ? QStringLiteral("dialog-warning") : QStringLiteral("appointment-soon"));
     symbol->setPixmap(icon.pixmap(12, 12));
     symbol->setVisible(!icon.isNull());
     layout->addWidget(symbol);

@@ -8,6 +8,7 @@
 #include "foundation/L10n/UiCountText.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/ui/HelpArticleButton.h"
+#include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
 
@@ -81,7 +82,7 @@ SelfCaptureOutboxBanner::SelfCaptureOutboxBanner(std::function<void()> onRetry, 
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(10);
     auto *icon = new QLabel(this);
-    icon->setPixmap(QIcon::fromTheme(QStringLiteral("mail-send")).pixmap(16, 16));
+    icon->setPixmap(themedIcon(QStringLiteral("mail-send")).pixmap(16, 16));
     layout->addWidget(icon);
     layout->addWidget(m_message);
     layout->addStretch(1);
