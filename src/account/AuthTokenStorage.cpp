@@ -23,6 +23,7 @@
 
 #include "base/Coro.h"
 #include "base/JsonCodec.h"
+#include "base/AtomicFile.h"
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
 
@@ -71,21 +72,6 @@ bool secretServiceAnswers()
     return bus.interface()->activatableServiceNames().value().contains(kSecretsName);
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += written;
-    }
-    return true;
-}
-
 // The folder of the token file, 0700 whether it was just made or already there.
 bool preparePrivateFolder(const QString &folder)
 {
@@ -121,7 +107,7 @@ void AuthTokenStorage::setBeforeWriteHook(std::function<void(const QString &path
     g_beforeWrite = std::move(hook);
 }
 
-void AuthTokenStorage::saveToFile(const StoredAuthTokens &tokens)
+bool AuthTokenStorage::saveToFile(const StoredAuthTokens &tokens)
 {
     const QByteArray bytes = QJsonDocument(json::encode(tokens)).toJson(QJsonDocument::Compact);
     const QString target = filePath();
@@ -129,36 +115,27 @@ void AuthTokenStorage::saveToFile(const StoredAuthTokens &tokens)
     if (!preparePrivateFolder(QFileInfo(target).absolutePath())) {
         failure = QString::fromLocal8Bit(std::strerror(errno));
     } else {
-        // mkstemp creates the twin 0600 before anything is written, whatever the umask; it then
+        // The temporary file is 0600 from its creation, whatever the umask; the rename then
         // replaces the file in one step, so no reader ever sees a partial or open file.
-        QByteArray twin
-            = QFile::encodeName(QFileInfo(target).absolutePath() + QStringLiteral("/.auth-tokens.json.XXXXXX"));
-        const int fd = ::mkstemp(twin.data());
-        if (fd < 0) {
-            failure = QString::fromLocal8Bit(std::strerror(errno));
-        } else {
-            bool ok = ::fchmod(fd, 0600) == 0;
+        AtomicFile file(target, 0600);
+        bool ok = file.open();
+        if (ok) {
+            std::function<void(const QString &)> hook;
             {
-                std::function<void(const QString &)> hook;
-                {
-                    std::lock_guard guard(g_hookLock);
-                    hook = g_beforeWrite;
-                }
-                if (hook)
-                    hook(QFile::decodeName(twin));
+                std::lock_guard guard(g_hookLock);
+                hook = g_beforeWrite;
             }
-            ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
-            const int savedErrno = errno;
-            ok = (::close(fd) == 0) && ok;
-            ok = ok && ::rename(twin.constData(), QFile::encodeName(target).constData()) == 0;
-            if (!ok) {
-                failure = QString::fromLocal8Bit(std::strerror(savedErrno ? savedErrno : errno));
-                ::unlink(twin.constData());
-            }
+            if (hook)
+                hook(file.temporaryName());
+            ok = file.write(bytes) && file.commit();
         }
+        if (!ok)
+            failure = file.errorString();
     }
-    if (!failure.isEmpty())
-        MurmelaLog::info(QStringLiteral("Auth file save failed: ") + failure);
+    if (failure.isEmpty())
+        return true;
+    MurmelaLog::info(QStringLiteral("Auth file save failed: ") + failure);
+    return false;
 }
 
 void AuthTokenStorage::deleteFile()

@@ -56,7 +56,8 @@ public:
 
     // ~/.murmela/auth-tokens.json
     static QString filePath();
-    static void saveToFile(const StoredAuthTokens &tokens);
+    // False when the file could not be written; it then holds what it held.
+    static bool saveToFile(const StoredAuthTokens &tokens);
     static void deleteFile();
     // The file's record when it decodes and has a non-empty access token.
     static std::optional<StoredAuthTokens> readFile();

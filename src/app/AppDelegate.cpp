@@ -59,6 +59,7 @@
 #include "foundation/L10n/UiText.h"
 #include "foundation/ui/HelpArticleButton.h"
 #include "foundation/DatabaseRestoreNotice.h"
+#include "foundation/SettingsWriteNotice.h"
 #include "foundation/HubLinks.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/LaunchAtLogin.h"
@@ -366,6 +367,8 @@ bool AppDelegate::claimSingleInstance()
         LaunchAtLogin::setService(m_services.loginItem);
     if (m_services.notificationCenter)
         MurmelaNotifier::setCenter(m_services.notificationCenter);
+    // Settings changes a full disk keeps from their file are told, not only logged.
+    SettingsWriteNotice::install(this);
     // Started here so the first reachability report is in before any feature asks.
     NetworkMonitor::shared();
     m_configStore.emplace();

@@ -159,6 +159,11 @@ void AtomicFile::cancel()
     }
 }
 
+QString AtomicFile::temporaryName() const
+{
+    return QFile::decodeName(m_temporary);
+}
+
 bool AtomicFile::replace(const QString &path, const QByteArray &bytes, std::optional<int> mode, QString *error)
 {
     AtomicFile file(path, mode);

@@ -33,6 +33,8 @@ public:
 
     QString errorString() const { return m_error; }
     QString fileName() const { return m_path; }
+    /// The temporary file between open() and commit(); empty outside them.
+    QString temporaryName() const;
 
     /// Writes `bytes` as the whole of `path` through a temporary file; false when it failed.
     static bool replace(

@@ -26,6 +26,7 @@
 #include "base/JsonCodec.h"
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
+#include "base/SettingsWriteWatch.h"
 #include "base/SettingsFiles.h"
 
 namespace murmela {
@@ -443,6 +444,7 @@ struct UserDefaults::Store
         if (!writable) {
             MurmelaLog::error(QStringLiteral("UserDefaults: changes not written over the unread ") + file);
             changed.clear();
+            SettingsWriteWatch::record(file, false);
             return false;
         }
 
@@ -454,8 +456,10 @@ struct UserDefaults::Store
         if (!AtomicFile::replace(file, bytes, 0600, &error)) {
             // Kept as changed, so that the next write tries again.
             MurmelaLog::error(QStringLiteral("UserDefaults: could not write ") + file + QStringLiteral(": ") + error);
+            SettingsWriteWatch::record(file, false);
             return false;
         }
+        SettingsWriteWatch::record(file, true);
         changed.clear();
         stamp = FileStamp::of(file);
         return true;

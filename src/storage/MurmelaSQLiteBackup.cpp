@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include "base/FaultPoints.h"
 #include "base/Paths.h"
 #include "base/PrivateFiles.h"
 #include "base/UserDefaults.h"
@@ -264,14 +265,30 @@ QString kernelSnapshot(const QString &source, const QString &target, bool &fallB
     return finish(error ? QStringLiteral("kernel copy: ") + reasonOf(error) : QString());
 }
 
-// rename(2) replaces `to` in one step; QFile::rename would refuse to. A log or journal left
+// fsync(2) of a file or a folder; 0 or the error.
+int syncedOrError(const QString &path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    const int error = fd < 0 || ::fsync(fd) != 0 ? errno : 0;
+    if (fd >= 0)
+        ::close(fd);
+    return error;
+}
+
+// rename(2) replaces `to` in one step; QFile::rename would refuse to. The copy is on the disk
+// before it takes the name, and the rename once its folder is synced. A log or journal left
 // beside the old file would be replayed into the new one.
 QString replace(const QString &from, const QString &to)
 {
+    if (FaultPoints::writeFails(to))
+        return reasonOf(ENOSPC);
+    if (const int error = syncedOrError(from, false))
+        return reasonOf(error);
     for (const char *suffix : {"-journal", "-wal", "-shm"})
         QFile::remove(to + QLatin1String(suffix));
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         return reasonOf(errno);
+    syncedOrError(QFileInfo(to).absolutePath(), true);
     return {};
 }
 

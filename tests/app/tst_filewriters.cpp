@@ -5,12 +5,18 @@
 #include <QDir>
 #include <QImage>
 
+#include <sqlite3.h>
+
+#include "account/AuthTokenStorage.h"
 #include "base/AtomicFile.h"
 #include "base/Paths.h"
 #include "base/SettingsFiles.h"
 #include "base/UserDefaults.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "clipboard/ClipboardExportFile.h"
 #include "dictation/audio/AudioRecorder.h"
+#include "foundation/MurmelaNotifier.h"
+#include "foundation/SettingsWriteNotice.h"
 #include "foundation/config/ConfigStore.h"
 #include "meetings/store/MeetingAudioStore.h"
 #include "meetings/store/MeetingSessionIndex.h"
@@ -22,7 +28,9 @@
 #include "notes/store/NotesDraftFile.h"
 #include "notes/ui/editor/NotesThumbnailCache.h"
 #include "platform/NotificationScheduler.h"
+#include "platform/UserNotificationCenter.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "storage/MurmelaSQLiteBackup.h"
 #include "support/FakeClock.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -74,6 +82,13 @@ QString dataFile(const QString &name)
     Paths::ensureDir(Paths::dataDir());
     return QDir(Paths::dataDir()).filePath(name);
 }
+
+class NoticeCenter final : public UserNotificationCenter
+{
+public:
+    QList<UserNotificationRequest> requests;
+    void add(const UserNotificationRequest &request) override { requests.append(request); }
+};
 
 } // namespace
 
@@ -181,6 +196,24 @@ private Q_SLOTS:
                 return succeeds(
                     [&] { XdgAutostartLoginItem(QStringLiteral("/usr/bin/murmela-%1").arg(n)).registerApp(); });
             }};
+        QTest::newRow("sign-in token file") << Writer {[] { return AuthTokenStorage::filePath(); },
+            [](int n) {
+                return AuthTokenStorage::saveToFile(
+                    {QStringLiteral("access-%1").arg(n), QStringLiteral("refresh"), {}});
+            }};
+        // The backup is made anew for each version; only a copy that took its name counts.
+        QTest::newRow("database backup") << Writer {[] { return MurmelaSQLiteBackup::backupPath(); },
+            [](int n) {
+                sqlite3 *db = nullptr;
+                sqlite3_open(QFile::encodeName(dataFile(QStringLiteral("murmela.sqlite"))).constData(), &db);
+                const QByteArray rows = "CREATE TABLE IF NOT EXISTS t(x); INSERT INTO t VALUES(zeroblob(4096));";
+                for (int i = 0; i < n; ++i)
+                    sqlite3_exec(db, rows.constData(), nullptr, nullptr, nullptr);
+                sqlite3_close(db);
+                const QString version = QString::number(n);
+                MurmelaSQLiteBackup::backupIfNeeded(Paths::dataDir(), version);
+                return UserDefaults::shared().stringValue(QLatin1String(MurmelaSQLiteBackup::kVersionKey)) == version;
+            }};
         QTest::newRow("streamed atomic file") << Writer {[] { return dataFile(QStringLiteral("stream.bin")); },
             [](int n) {
                 AtomicFile file(dataFile(QStringLiteral("stream.bin")));
@@ -207,6 +240,50 @@ private Q_SLOTS:
         qunsetenv("MURMELA_WRITE_FAILS");
         QVERIFY(writer.write(3));
         QVERIFY(bytesOf(path) != before);
+    }
+
+    // A settings change the disk refuses is told once per file until one of its writes succeeds.
+    void aSettingsWriteThatFailsIsToldOnce()
+    {
+        test::TempHome home;
+        const auto center = std::make_shared<NoticeCenter>();
+        MurmelaNotifier::setCenter(center);
+        QObject context;
+        SettingsWriteNotice::install(&context);
+        ConfigStore store;
+        UserDefaults defaults;
+        const auto change = [&](int n) {
+            store.config().microphoneDeviceID = QStringLiteral("mic-%1").arg(n);
+            defaults.setValue(QStringLiteral("murmela.test.version"), n);
+            const bool config = store.persist();
+            const bool kept = defaults.sync();
+            return config && kept;
+        };
+        QVERIFY(change(1));
+
+        qputenv("MURMELA_WRITE_FAILS", "json");
+        QVERIFY(!store.persist());
+        QVERIFY(!change(2));
+        QVERIFY(!change(3));
+        QTRY_COMPARE(center->requests.size(), 2);
+        QCoreApplication::processEvents();
+        QCOMPARE(center->requests.size(), 2);
+        const QString title = AppLanguageStore::shared().t(u"notify.settingsNotSaved.title");
+        QStringList bodies;
+        for (const UserNotificationRequest &request : std::as_const(center->requests)) {
+            QCOMPARE(request.title, title);
+            bodies << request.body;
+        }
+        QVERIFY(bodies.filter(QStringLiteral("config.json")).size() == 1);
+        QVERIFY(bodies.filter(QFileInfo(Paths::userDefaultsFile()).fileName()).size() == 1);
+
+        // A write that succeeds ends the run; the next failure is told again.
+        qunsetenv("MURMELA_WRITE_FAILS");
+        QVERIFY(change(4));
+        qputenv("MURMELA_WRITE_FAILS", "config.json");
+        QVERIFY(!store.persist());
+        QTRY_COMPARE(center->requests.size(), 3);
+        MurmelaNotifier::setCenter(nullptr);
     }
 };
 

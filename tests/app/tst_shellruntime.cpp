@@ -912,18 +912,27 @@ private Q_SLOTS:
         auto previous = NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
         NotesOutbox outbox(NotesDatabase::shared());
         QVERIFY(outbox.enqueue(NotesOutboxKind::saveText, QStringLiteral("waiting"), kInbox));
+        // One a repair kept outside the database counts and is stored as well.
+        QVERIFY(NotesPendingCaptures::keep({QStringLiteral("p1"), toRaw(NotesOutboxKind::saveText),
+            QStringLiteral("kept aside"), kInbox, NotesDatabase::nowText()}));
         ShellRuntimeState runtime;
         installNotesWindowStore(runtime, *rig.app);
         rig.app->windows().open(WindowSlot::Notes);
         auto *view = rig.app->windows().window(WindowSlot::Notes)->findChild<NotesView *>();
         QVERIFY(view);
-        QCOMPARE(view->outboxPendingCount(), 1);
+        QCOMPARE(view->outboxPendingCount(), 2);
         QVERIFY(view->outboxBanner()->isVisible());
 
         view->outboxBanner()->retryButton()->click();
         QCOMPARE(outbox.pendingCount(), 0);
+        QVERIFY(NotesPendingCaptures::list().isEmpty());
+        QCOMPARE(view->outboxPendingCount(), 0);
         QVERIFY(!view->outboxBanner()->isVisible());
-        QCOMPARE(NotesDatabase::shared().notes(NotesDatabase::ListFilter()).value(0).body, QStringLiteral("waiting"));
+        QStringList bodies;
+        for (const NoteItem &note : NotesDatabase::shared().notes(NotesDatabase::ListFilter()))
+            bodies << note.body;
+        bodies.sort();
+        QCOMPARE(bodies, (QStringList {QStringLiteral("kept aside"), QStringLiteral("waiting")}));
         delete rig.app->windows().window(WindowSlot::Notes);
         runtime.notesStore.reset();
         NotesDatabase::replaceShared(std::move(previous));

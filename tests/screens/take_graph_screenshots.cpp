@@ -78,7 +78,8 @@ int main(int argc, char *argv[])
     DirtyStateRegistry registry;
     GraphDraftController draft(registry);
     bool ok = true;
-    auto shoot = [&](const QString &name, bool signedIn, bool reduceMotion, std::optional<QString> selected) {
+    auto shoot = [&](const QString &name, bool signedIn, bool reduceMotion, std::optional<QString> selected,
+                     bool failedExport = false) {
         draft.setDraft({{}, {}, u"person"_s, selected});
         draft.persistToDefaults();
         GraphView::Environment environment;
@@ -90,6 +91,11 @@ int main(int argc, char *argv[])
         };
         environment.localeCode = [] { return u"en"_s; };
         environment.reduceMotion = reduceMotion;
+        // An export into a folder that is gone: the view says it was not written.
+        environment.askSaveLocation
+            = [](QWidget *, const QString &, const QString &, std::function<void(const QString &)> done) {
+                  done(u"/nonexistent/Exports/murmela-self-graph.json"_s);
+              };
         GraphView view(draft, environment);
         // The graph window's own size.
         view.resize(960, 640);
@@ -108,11 +114,14 @@ int main(int argc, char *argv[])
                 });
             }
         }
+        if (SelfGraphView *graph = view.graphView(); graph && failedExport)
+            graph->exportJSON();
         ok &= test::saveScreenshot(view, folder, name);
     };
     shoot(u"graph-window"_s, true, false, u"p2"_s);
     shoot(u"graph-reduced-motion"_s, true, true, std::nullopt);
     shoot(u"graph-signed-out"_s, false, false, std::nullopt);
+    shoot(u"graph-export-failed"_s, true, false, u"p2"_s, true);
     const FakeResponse large = FakeResponse::raw(200, largeGraph(20000), "application/json");
     service.setHandler("GET", u"/v1/self/graph"_s, [large](const test::RecordedRequest &) { return large; });
     shoot(u"graph-window-20000"_s, true, false, std::nullopt);

@@ -24,6 +24,7 @@
 #include "notes/database/NotesDatabaseStartup.h"
 #include "notes/store/NotesDraftController.h"
 #include "notes/capture/NotesOutbox.h"
+#include "notes/capture/NotesPendingCaptures.h"
 #include "notes/store/NotesStore.h"
 #include "notes/database/NotesVersionHistory.h"
 #include "notes/reminders/ReminderEnvironment.h"
@@ -162,7 +163,10 @@ void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app)
         env.openHelpArticle = [&app](const QString &category, const QString &slug) {
             HubLinkActions::openHelpArticle(app.configStore(), category, slug);
         };
-        env.outboxPendingCount = [] { return int(NotesOutbox(NotesDatabase::shared()).pendingCount()); };
+        // Captures a repair kept outside the database wait as well.
+        env.outboxPendingCount = [] {
+            return int(NotesOutbox(NotesDatabase::shared()).pendingCount() + NotesPendingCaptures::list().size());
+        };
         env.failedOutboxEntries = [] {
             QList<CaptureOutboxFailedEntry> entries;
             for (const NotesOutboxEntry &entry : NotesOutbox(NotesDatabase::shared()).failedEntries())

@@ -10,6 +10,7 @@
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
 #include "base/SettingsFiles.h"
+#include "base/SettingsWriteWatch.h"
 #include "base/MurmelaLog.h"
 #include "foundation/config/ConfigMigration.h"
 
@@ -31,18 +32,23 @@ bool ConfigStore::persist()
 
     // An undecodable primary must not replace a good backup: with both broken, nothing loads.
     // It is kept aside instead, since it may hold settings a newer version wrote.
-    const SettingsFiles::ReadResult previous = SettingsFiles::read(folder.filePath(ConfigMigration::kConfigFileName));
+    const QString path = folder.filePath(ConfigMigration::kConfigFileName);
+    const SettingsFiles::ReadResult previous = SettingsFiles::read(path);
     if (previous.status == SettingsFiles::ReadStatus::ok
         && ConfigMigration::keepAsideBeforeReplacing(m_configDirectory, previous.bytes))
         ConfigMigration::writeFile(folder.filePath(ConfigMigration::kBackupFileName), previous.bytes);
     // One too large to read is kept as it is, or not written over at all.
     if (previous.status == SettingsFiles::ReadStatus::tooLarge
-        && ConfigMigration::keepAsideUnread(m_configDirectory).isEmpty())
-        return false;
-    if (!ConfigMigration::writeFile(folder.filePath(ConfigMigration::kConfigFileName), encoded)) {
-        MurmelaLog::error(QStringLiteral("Config: config.json not written; it keeps the earlier settings"));
+        && ConfigMigration::keepAsideUnread(m_configDirectory).isEmpty()) {
+        SettingsWriteWatch::record(path, false);
         return false;
     }
+    if (!ConfigMigration::writeFile(path, encoded)) {
+        MurmelaLog::error(QStringLiteral("Config: config.json not written; it keeps the earlier settings"));
+        SettingsWriteWatch::record(path, false);
+        return false;
+    }
+    SettingsWriteWatch::record(path, true);
     return true;
 }
 

@@ -25,6 +25,9 @@ constexpr const char *kWikiIndex = "note_wiki_refs";
 // While an import's full-text index is being built: the highest note rowid the build has passed.
 // An older version does not know the row; it finds the index short by its counts and rebuilds it.
 constexpr const char *kFullTextBuild = "notes_fts_build";
+// The same for the wiki references, built after the full-text index; the index's stamp is set
+// when the build ends, so that an older version rebuilds a part-built one.
+constexpr const char *kWikiBuild = "note_wiki_refs_build";
 // FTS5's hash size during the build (one segment a step) and its default; the build holds the
 // merges until its end.
 constexpr const char *kBuildHashSize = "INSERT INTO notes_fts(notes_fts, rank) VALUES('hashsize', 33554432);";
@@ -287,11 +290,22 @@ bool NotesDatabase::deferFullText()
             {QLatin1String(kFullTextBuild), nowText()});
 }
 
+bool NotesDatabase::deferWikiLinks()
+{
+    return m_db.exec("DELETE FROM note_wiki_refs;")
+        && m_db.run("UPDATE notes_index_state SET version = 0 WHERE name = ?;", {QLatin1String(kWikiIndex)})
+        && m_db.run("INSERT INTO notes_index_state (name, version, built_at) VALUES (?, 0, ?) "
+                    "ON CONFLICT(name) DO UPDATE SET version = 0, built_at = excluded.built_at;",
+            {QLatin1String(kWikiBuild), nowText()});
+}
+
 void NotesDatabase::resumeFullTextBuild()
 {
-    if (!indexStamp(kFullTextBuild))
+    const bool fullText = indexStamp(kFullTextBuild).has_value();
+    if (!fullText && !indexStamp(kWikiBuild))
         return;
-    m_ftsBuilding = true;
+    if (fullText)
+        m_ftsBuilding = true;
     std::lock_guard lock(m_ftsBuilderMutex);
     if (m_ftsBuilderRunning)
         return;
@@ -304,7 +318,7 @@ void NotesDatabase::resumeFullTextBuild()
         while (!m_ftsStopBuild) {
             // Marked as ended on the gate: a build asked for after this step starts a new builder.
             const bool more = onGate([this] {
-                const bool stepped = buildFullTextStep();
+                const bool stepped = buildFullTextStep() || buildWikiLinksStep();
                 if (!stepped)
                     m_ftsBuilderRunning = false;
                 return stepped;
@@ -363,6 +377,37 @@ bool NotesDatabase::buildFullTextStep()
     return more;
 }
 
+bool NotesDatabase::buildWikiLinksStep()
+{
+    if (!m_db.isOpen() || m_db.isReadOnly() || m_ftsStopBuild)
+        return false;
+    const std::optional<qint64> passed = indexStamp(kWikiBuild);
+    if (!passed)
+        return false;
+    bool more = false;
+    const bool stepped = m_db.transaction([&] {
+        qint64 end = 0;
+        // Each note is indexed while the query steps on: no copy of a step's bodies at once.
+        m_db.query("SELECT rowid, id, body, deleted_at IS NULL FROM notes WHERE rowid > ? ORDER BY rowid LIMIT ?;",
+            {*passed, m_ftsBuildStep}, [&](const SQLiteRow &row) {
+                end = row.int64(0);
+                if (row.int64(3))
+                    indexWikiLinksOnGate(row.text(1), row.text(2));
+            });
+        if (end == 0) {
+            setIndexStamp(kWikiIndex, m_hooks.wikiIndexVersion);
+            return m_db.run("DELETE FROM notes_index_state WHERE name = ?;", {QLatin1String(kWikiBuild)});
+        }
+        more = true;
+        return m_db.run("UPDATE notes_index_state SET version = ? WHERE name = ?;", {end, QLatin1String(kWikiBuild)});
+    });
+    if (!stepped) {
+        m_db.reportOnce(QStringLiteral("wiki references not built further; the next open goes on"));
+        return false;
+    }
+    return more;
+}
+
 void NotesDatabase::stopFullTextBuild()
 {
     m_ftsStopBuild = true;
@@ -388,14 +433,17 @@ void NotesDatabase::maintainOnGate()
     const bool building
         = indexStamp(kFullTextBuild) && indexStamp(kFullTextIndex) == NotesDatabaseSchema::kFullTextVersion;
     const bool fullTextStale = !building && !fullTextUpToDate();
+    // Made again by the build, a step per turn of the gate: one transaction over every note
+    // held the gate, and whoever waited on it, for seconds. A complete open rebuilds before it
+    // returns, as does a store of one step's notes.
+    const auto stepped = [this] {
+        return m_mode == OpenMode::startup
+            && m_db.queryText("SELECT count(*) FROM notes WHERE deleted_at IS NULL").value_or(QString()).toLongLong()
+            > m_ftsBuildStep;
+    };
     if (fullTextStale) {
-        // Made again by the build, a step per turn of the gate: one transaction over every note
-        // held the gate, and whoever waited on it, for seconds. Searches scan the text meanwhile.
-        // A complete open rebuilds before it returns, as does a store of one step's notes.
-        const qint64 live
-            = m_db.queryText("SELECT count(*) FROM notes WHERE deleted_at IS NULL").value_or(QString()).toLongLong();
-        if (m_mode == OpenMode::startup && live > m_ftsBuildStep
-            && m_db.transaction([this] { return deferFullText(); })) {
+        // Searches scan the text meanwhile.
+        if (stepped() && m_db.transaction([this] { return deferFullText(); })) {
             setIndexStamp(kFullTextIndex, NotesDatabaseSchema::kFullTextVersion);
             m_ftsUnindexed.clear();
             m_ftsReady = true;
@@ -419,12 +467,22 @@ void NotesDatabase::maintainOnGate()
     }
     // The wiki references follow the notes they are read from: whatever left the full-text index
     // behind left them behind too.
-    if (m_hooks.rebuildAllWikiLinks && (fullTextStale || indexStamp(kWikiIndex) != m_hooks.wikiIndexVersion)) {
-        m_db.transaction([this] {
-            m_hooks.rebuildAllWikiLinks(*this);
-            return true;
-        });
-        setIndexStamp(kWikiIndex, m_hooks.wikiIndexVersion);
+    // A build a quit interrupted goes on at a start open; backlinks are partial meanwhile.
+    const bool wikiBuilding = m_hooks.rebuildAllWikiLinks && indexStamp(kWikiBuild);
+    if (m_hooks.rebuildAllWikiLinks
+        && (fullTextStale || (wikiBuilding && m_mode != OpenMode::startup)
+            || (!wikiBuilding && indexStamp(kWikiIndex) != m_hooks.wikiIndexVersion))) {
+        if (stepped() && m_db.transaction([this] { return deferWikiLinks(); })) {
+            resumeFullTextBuild();
+        } else {
+            m_db.transaction([this] {
+                m_hooks.rebuildAllWikiLinks(*this);
+                return m_db.run("DELETE FROM notes_index_state WHERE name = ?;", {QLatin1String(kWikiBuild)});
+            });
+            setIndexStamp(kWikiIndex, m_hooks.wikiIndexVersion);
+        }
+    } else if (wikiBuilding) {
+        resumeFullTextBuild();
     }
     purgeExpiredDeletedNotes();
     purgeSentReminderTombstones();

@@ -365,6 +365,10 @@ private:
     // One step of the build, on the gate, in its own transaction; false when nothing is left or
     // the step could not run.
     bool buildFullTextStep();
+    // The wiki references in the same way: emptied and marked at the open, then one step of notes
+    // a turn of the gate on the build's thread, after the full-text index.
+    bool deferWikiLinks();
+    bool buildWikiLinksStep();
     void stopFullTextBuild();
     std::optional<qint64> indexStamp(const char *name);
     // Whether the next open finds nothing to rebuild.

@@ -728,6 +728,12 @@ int main(int argc, char *argv[])
         ok &= saveScreenshot(graph, folder, u"mind-source-graph"_s);
         // The picture its export saves, as it is written.
         ok &= graph.renderExportImage().save(screenshotPath(folder, u"mind-source-graph-export"_s), "PNG");
+        // An export into a folder that is gone says so above the graph.
+        graph.setSaveChooser([](QWidget *, const QString &, std::function<void(QString)> done) {
+            done(u"/nonexistent/Exports/mind-graph-n7.png"_s);
+        });
+        graph.exportPNG();
+        ok &= saveScreenshot(graph, folder, u"mind-source-graph-export-failed"_s);
 
         MindClient::Source article;
         article.id = u"a1"_s;

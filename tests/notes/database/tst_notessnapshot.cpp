@@ -15,6 +15,7 @@
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
+using test::HeldBuild;
 using test::NotesFixture;
 
 namespace {
@@ -72,38 +73,6 @@ struct RichStore : NotesFixture
     NoteFolder projects, quarter;
     NoteTag urgent;
     NoteItem plan, trashed;
-};
-
-// The full-text build of `db` in steps of ten notes, held after its first step until resume();
-// also after a failed check, the build goes on and ends before its latches go.
-struct HeldBuild
-{
-    explicit HeldBuild(NotesDatabase &db)
-        : db(db)
-    {
-        NotesDatabaseTestAccess::setFullTextBuild(db, 10, 20);
-        NotesDatabaseTestAccess::afterFullTextStep(db) = [this](qint64) {
-            if (++steps == 1) {
-                paused.count_down();
-                resumed.wait();
-            }
-            return true;
-        };
-    }
-    ~HeldBuild() { resume(); }
-    void resume()
-    {
-        if (!std::exchange(released, true))
-            resumed.count_down();
-        db.waitForFullTextBuild();
-        NotesDatabaseTestAccess::afterFullTextStep(db) = nullptr;
-    }
-
-    NotesDatabase &db;
-    std::latch paused {1};
-    std::latch resumed {1};
-    int steps = 0;
-    bool released = false;
 };
 
 QStringList titles(const QList<NoteItem> &notes)

@@ -193,6 +193,29 @@ private Q_SLOTS:
         QCOMPARE(fixture.db->backlinkNoteIDs(target), QStringList {live.id});
     }
 
+    // A start open with the references out of date builds them a step of notes at a time on the
+    // build's thread: the gate is free between steps, and the backlinks are whole at its end.
+    void aStaleLinkIndexIsRebuiltWithTheGateFree()
+    {
+        murmela::test::NotesFixture fixture(wikiHooks(1));
+        const NoteItem target = fixture.note(QStringLiteral("Plan"));
+        QStringList linking;
+        for (int i = 0; i < 30; ++i)
+            linking.append(fixture.note(QStringLiteral("Note %1").arg(i), QStringLiteral("[[Plan]]")).id);
+
+        fixture.reopen(wikiHooks(2), NotesDatabase::OpenMode::startup);
+        murmela::test::HeldBuild held(*fixture.db);
+        fixture.db->runOpenMaintenance();
+        QVERIFY(!murmela::NotesDatabaseTestAccess::indexesUpToDate(*fixture.db));
+        held.paused.wait();
+        // Held after its first step: a call on the gate answers, from the notes built so far.
+        QCOMPARE(fixture.db->backlinkNoteIDs(target).size(), 9);
+
+        held.resume();
+        QCOMPARE(asSet(fixture.db->backlinkNoteIDs(target)), asSet(linking));
+        QVERIFY(murmela::NotesDatabaseTestAccess::indexesUpToDate(*fixture.db));
+    }
+
     // An import writes the full-text and wiki rows of what it lands, also before the open's
     // maintenance ran: nothing is left for the next open to rebuild.
     void anImportLeavesTheIndexesCompleteForTheNextOpen()

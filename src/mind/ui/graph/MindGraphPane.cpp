@@ -25,6 +25,7 @@
 #include "mind/ui/chat/MindChatStyle.h"
 #include "mind/ui/graph/MindGraphCanvas.h"
 #include "mind/window/MindCallOutcome.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
@@ -375,8 +376,9 @@ void MindGraphPane::updateView()
 {
     m_export->setEnabled(!m_sources.isEmpty() && m_hasToken);
     m_progress->setVisible(m_loading);
-    m_error->setVisible(!m_loading && m_errorText.has_value());
-    m_error->setText(m_errorText.value_or(QString()));
+    const std::optional<QString> shownError = m_errorText ? m_errorText : m_exportFailure;
+    m_error->setVisible(!m_loading && shownError.has_value());
+    m_error->setText(shownError.value_or(QString()));
     const bool graph = !m_loading && !m_errorText && !m_sources.isEmpty();
     m_canvas->setVisible(graph);
     m_empty->setVisible(!m_loading && !m_errorText && m_sources.isEmpty());
@@ -426,16 +428,20 @@ void MindGraphPane::exportPNG()
     const QImage image = renderExportImage();
     if (image.isNull())
         return;
-    m_chooseSave(this, exportFileName(m_notebookID), [image](const QString &path) {
-        if (path.isEmpty())
+    m_chooseSave(this, exportFileName(m_notebookID), [self = QPointer(this), image](const QString &path) {
+        if (path.isEmpty() || !self)
             return;
-        // Written whole or not at all: a failed save leaves whatever stood there.
+        // Written whole or not at all: a failed save leaves whatever stood there, and says so here.
         QByteArray png;
         QBuffer buffer(&png);
         QString error;
+        self->m_exportFailure.reset();
         if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")
-            || !AtomicFile::replace(path, png, std::nullopt, &error))
+            || !AtomicFile::replace(path, png, std::nullopt, &error)) {
             MurmelaLog::error(QStringLiteral("Mind graph export not written: ") + error);
+            self->m_exportFailure = AppLanguageStore::fillPlaceholders(mindText(u"mind.graph.exportFailed"), {path});
+        }
+        self->updateView();
     });
 }
 

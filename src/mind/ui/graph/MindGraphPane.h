@@ -109,6 +109,7 @@ private:
     QList<MindClient::SourceEdge> m_edges;
     bool m_loading = true;
     std::optional<QString> m_errorText;
+    std::optional<QString> m_exportFailure; // why the last export was not written
     QSet<QString> m_kindFilter;
     QHash<QString, QPointF> m_positions;
     // Whether the last token fetch gave one; the token itself is not kept.

@@ -104,12 +104,15 @@ void askWithDialog(
     dialog->open();
 }
 
-// Writes the whole file or nothing; a failure leaves the earlier file and is logged.
-void writeFile(const QString &path, const QByteArray &bytes)
+// Writes the whole file or nothing; a failure leaves the earlier file and is shown under the toolbar.
+void writeFile(QLabel *failed, const QString &path, const QByteArray &bytes)
 {
     QString error;
-    if (!AtomicFile::replace(path, bytes, std::nullopt, &error))
+    const bool written = !bytes.isEmpty() && AtomicFile::replace(path, bytes, std::nullopt, &error);
+    if (!written)
         MurmelaLog::error(QStringLiteral("Self graph export not written: ") + error);
+    failed->setText(AppLanguageStore::fillPlaceholders(canvasText(u"graph.exportFailed"), {path}));
+    failed->setVisible(!written);
 }
 
 } // namespace
@@ -580,6 +583,11 @@ SelfGraphView::SelfGraphView(
     connect(m_pngButton, &QToolButton::clicked, this, &SelfGraphView::exportPNG);
     connect(jsonButton, &QToolButton::clicked, this, &SelfGraphView::exportJSON);
     column->addLayout(toolbar);
+    m_exportFailed = caption(QString(), this, 0);
+    m_exportFailed->setObjectName(QStringLiteral("self-graph-export-failed"));
+    m_exportFailed->setForegroundRole(QPalette::WindowText);
+    m_exportFailed->hide();
+    column->addWidget(m_exportFailed);
 
     auto *legend = new QWidget(this);
     legend->setObjectName(QStringLiteral("self-graph-legend"));
@@ -876,11 +884,12 @@ void SelfGraphView::exportPNG()
         QStringLiteral("PNG (*.png)"), [self, image](const QString &path) {
             if (!self)
                 return;
-            if (!path.isEmpty() && !image.isNull()) {
+            if (!path.isEmpty()) {
                 QByteArray bytes;
                 QBuffer buffer(&bytes);
-                if (buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG"))
-                    writeFile(path, bytes);
+                if (!image.isNull() && buffer.open(QIODevice::WriteOnly))
+                    image.save(&buffer, "PNG");
+                writeFile(self->m_exportFailed, path, bytes);
             }
             self->m_exportBusy = false;
             self->m_pngButton->setEnabled(true);
@@ -891,9 +900,9 @@ void SelfGraphView::exportJSON()
 {
     const QByteArray bytes = SelfGraph::exportJSON(m_graph, m_options.now());
     m_options.askSaveLocation(this, SelfGraph::exportFilename(QStringLiteral("json"), m_options.now()),
-        QStringLiteral("JSON (*.json)"), [bytes](const QString &path) {
-            if (!path.isEmpty())
-                writeFile(path, bytes);
+        QStringLiteral("JSON (*.json)"), [self = QPointer(this), bytes](const QString &path) {
+            if (self && !path.isEmpty())
+                writeFile(self->m_exportFailed, path, bytes);
         });
 }
 

@@ -274,6 +274,7 @@ private:
     QListView *m_nodeList = nullptr;
     SelfGraphNodeRows *m_nodeRows = nullptr;
     QLabel *m_noMatch = nullptr;
+    QLabel *m_exportFailed = nullptr; // why the last export was not written
     QLabel *m_neighborhoodHint = nullptr;
     SelfGraphCanvas *m_canvas = nullptr;
     QWidget *m_edgeList = nullptr;

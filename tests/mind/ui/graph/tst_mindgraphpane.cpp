@@ -326,6 +326,18 @@ private Q_SLOTS:
             pane.setKindShown(MindGraphKinds::raw(i), false);
         QVERIFY(pane.renderExportImage() != all);
 
+        // A file that cannot be written is said so in the pane, which keeps its graph.
+        auto *error = pane.findChild<QLabel *>(u"mind-source-graph-error"_s);
+        QVERIFY(error->isHidden());
+        answer = folder.filePath(u"gone/graph.png"_s);
+        pane.exportButton()->click();
+        QVERIFY(!error->isHidden());
+        QVERIFY2(error->text().contains(answer), qPrintable(error->text()));
+        QVERIFY(pane.canvas()->isVisible());
+        answer = folder.filePath(u"graph.png"_s);
+        pane.exportButton()->click();
+        QVERIFY(error->isHidden());
+
         // Cancelling writes nothing.
         answer = folder.filePath(u"cancelled.png"_s);
         pane.setSaveChooser([](QWidget *, const QString &, std::function<void(QString)> done) { done({}); });

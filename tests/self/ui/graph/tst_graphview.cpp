@@ -150,6 +150,19 @@ private Q_SLOTS:
         const QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
         QCOMPARE(document.value(u"entities"_s).toArray().size(), 2);
         QCOMPARE(document.value(u"edges"_s).toArray().size(), 2);
+
+        // An export that cannot be written says so in the view, until one is written.
+        auto *failed = view.findChild<QLabel *>(u"self-graph-export-failed"_s);
+        QVERIFY(failed->isHidden());
+        for (const QString &name : {u"gone/g.json"_s, u"gone/g.png"_s}) {
+            panel.answer = dir.filePath(name);
+            name.endsWith(u".png"_s) ? view.exportPNG() : view.exportJSON();
+            QVERIFY(!failed->isHidden());
+            QVERIFY2(failed->text().contains(panel.answer), qPrintable(failed->text()));
+        }
+        panel.answer = dir.filePath(u"g.json"_s);
+        view.exportJSON();
+        QVERIFY(failed->isHidden());
     }
 
     // With reduced motion the edges are a list: an unknown end shows 8 characters of its id, the
