@@ -133,14 +133,19 @@ private Q_SLOTS:
         QWidget *first = windows.open(WindowSlot::Mind);
         QCOMPARE(created.count(), 1);
         QVERIFY(first->isVisible());
-        QCOMPARE(first->size(), QSize(1200, 720));
+        // Its usual size where the screen has room for it, else what the screen has room for
+        // (this screen is 800 wide), frame and title bar included.
+        const QSize room = first->screen()->availableGeometry().size() - QSize(16, 48);
+        const QSize usual = QSize(1200, 720).boundedTo(room);
+        QCOMPARE(first->size(), usual);
+        QVERIFY(first->minimumWidth() <= room.width() && first->minimumHeight() <= room.height());
         QWidget *firstRoot = windows.rootView(WindowSlot::Mind);
 
         // Opened again: the same window, back to its default size, with a new root view.
         first->resize(1300, 800);
         QCOMPARE(windows.open(WindowSlot::Mind), first);
         QCOMPARE(created.count(), 1);
-        QCOMPARE(first->size(), QSize(1200, 720));
+        QCOMPARE(first->size(), usual);
         QVERIFY(windows.rootView(WindowSlot::Mind) != firstRoot);
 
         QPointer<QWidget> closed(first);
