@@ -64,10 +64,8 @@ bool KeyEventSource::deliveryPaused()
 void KeyEventSource::deliver(const KeyEvent &event)
 {
     track(event);
-    if (deliveryPaused()) {
-        m_draining = true;
+    if (deliveryPaused())
         return;
-    }
     if (m_draining) {
         m_draining = holdsKeys();
         if (!m_draining)

@@ -131,7 +131,7 @@ private:
     // What this source reported held: keys down and the modifiers of its last modifier change.
     QSet<quint16> m_down;
     quint64 m_flags = 0;
-    // Set during a pause; cleared by the event that lets go of the last key held.
+    // Set as a pause ends while keys are held; cleared by the event that lets go of the last one.
     bool m_draining = false;
 };
 
