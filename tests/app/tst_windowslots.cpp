@@ -156,6 +156,26 @@ private Q_SLOTS:
         QCOMPARE(created.count(), 2);
     }
 
+    // Run again on a 1024 x 600 screen (app_tst_windowslots_smallscreen): every window opens
+    // within the screen, frame and title bar included, and can be made no larger than it.
+    void everyWindowFitsItsScreen()
+    {
+        murmela::test::TempHome home;
+        WindowSlots windows;
+        for (const WindowSlot slot : {WindowSlot::Settings, WindowSlot::Main, WindowSlot::Mind, WindowSlot::Compose,
+                 WindowSlot::Notes, WindowSlot::Insights, WindowSlot::Self, WindowSlot::VoiceLibrary,
+                 WindowSlot::Clipboard, WindowSlot::Graph, WindowSlot::Meetings}) {
+            QWidget *window = windows.open(slot);
+            const QRect area = window->screen()->availableGeometry();
+            const QSize room = area.size() - QSize(16, 48);
+            const QString what = window->objectName();
+            QVERIFY2(window->width() <= room.width() && window->height() <= room.height(), qPrintable(what));
+            QVERIFY2(
+                window->minimumWidth() <= room.width() && window->minimumHeight() <= room.height(), qPrintable(what));
+            window->close();
+        }
+    }
+
     void dashboardAndSettingsStayInTheirSlots()
     {
         murmela::test::TempHome home;

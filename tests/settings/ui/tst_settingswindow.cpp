@@ -89,6 +89,22 @@ private Q_SLOTS:
         QVERIFY(!fromRaw<SettingsTab>(u"General"));
     }
 
+    // Every page fits a window on a 1024 x 600 screen: its least height leaves room for the
+    // window's title, menu and section bars (the pages scroll).
+    void everyPageFitsASmallScreen()
+    {
+        test::SettingsRig rig;
+        for (const SettingsTab tab : SettingsWindowView::allTabs()) {
+            SettingsWindowView view(rig.context(), tab);
+            view.show();
+            QCoreApplication::processEvents();
+            const QSize least = view.minimumSize().expandedTo(view.layout()->totalMinimumSize());
+            // 600 less the desktop's panel, the window's title and the menu and section bars.
+            QVERIFY2(least.height() <= 440 && least.width() <= 1000,
+                qPrintable(toRaw(tab) + QStringLiteral(": %1 x %2").arg(least.width()).arg(least.height())));
+        }
+    }
+
     // A screen reader's select action on a sidebar row shows that page, as a click does.
     void theSidebarsAccessibleSelectShowsThePage()
     {
