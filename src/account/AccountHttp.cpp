@@ -116,14 +116,26 @@ QUrl address(const QString &text)
 {
     QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()
+        || !url.userInfo().isEmpty())
         return {};
     return url;
 }
 
+bool isPlainBase(const QString &base)
+{
+    const QUrl url(base.trimmed(), QUrl::StrictMode);
+    return url.isValid() && url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment();
+}
+
 QUrl joined(const QString &base, const QString &path)
 {
-    return address(Urls::trimmedSlashes(base) + path);
+    return isPlainBase(base) ? address(Urls::trimmedSlashes(base) + path) : QUrl();
+}
+
+QUrl appended(const QString &base, const QString &path)
+{
+    return isPlainBase(base) ? address(base + path) : QUrl();
 }
 
 QUrl withQueryItem(QUrl url, const QString &name, const QString &value)

@@ -105,12 +105,21 @@ using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
 // answer cut at the cap left the process about 100 MB larger).
 void releaseMemoryWhenGone(QNetworkReply *reply);
 
-// `text` as an address; invalid when it is not an absolute http(s) address with a host.
+// `text` as an address; invalid when it is not an absolute http(s) address with a host, or when
+// it carries a user name or password (never sent, nor kept).
 QUrl address(const QString &text);
 
+// Whether `base` can stand before a path: an address with no user info, query or fragment (a
+// path joined after "?" or "#" is no path: the request would go to the base's own address).
+bool isPlainBase(const QString &base);
+
 // `base` with every "/" trimmed from both ends followed by `path`, as an address; invalid when
-// the text is not an absolute http(s) address with a host.
+// the text is not an absolute http(s) address with a host, or `base` is not plain.
 QUrl joined(const QString &base, const QString &path);
+
+// `base` followed by `path` as typed (no "/" added or removed), as an address; invalid as
+// joined() is.
+QUrl appended(const QString &base, const QString &path);
 
 // `url` with its query replaced by the one item name=value, the value percent-encoded whole
 // (so "&", "+" and spaces arrive as typed).

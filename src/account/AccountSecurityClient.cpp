@@ -21,7 +21,7 @@ struct DevicesReply
 template <typename T> QCoro::Task<T> AccountSecurityClient::get(QString baseURL, QString path, QString token)
 {
     // Joined as given: exactly one "/" added, none removed.
-    const QUrl url = AccountHttp::address(baseURL + u'/' + path);
+    const QUrl url = AccountHttp::appended(baseURL, u'/' + path);
     if (!url.isValid())
         throw AuthError(AuthError::Kind::invalidURL);
     AccountHttp::Request request;

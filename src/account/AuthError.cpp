@@ -16,7 +16,7 @@ QString AuthError::describe(Kind kind, const QString &message)
     case Kind::server:
         return message;
     case Kind::invalidURL:
-        return QStringLiteral("Invalid API URL");
+        return AppLanguageStore::shared().t(u"login.invalidAddress");
     case Kind::notLoggedIn:
         return QStringLiteral("Not signed in");
     case Kind::noRefreshToken:

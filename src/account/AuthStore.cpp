@@ -59,15 +59,6 @@ QByteArray jsonBody(const QMap<QString, QString> &members)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QString> utf8Text(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
 // The service's own refusal: a JSON object with a text member "error".
 std::optional<QString> serviceErrorText(const QByteArray &body)
 {
@@ -190,7 +181,7 @@ bool AuthStore::canUseCloud() const
 bool AuthStore::isAcceptedService(const QString &address)
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
+    if (!url.isValid() || url.host().isEmpty() || !AccountHttp::isPlainBase(address))
         return false;
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))
@@ -199,6 +190,14 @@ bool AuthStore::isAcceptedService(const QString &address)
         return false;
     const QString host = url.host().toLower();
     return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+}
+
+void AuthStore::checkService(const QString &address)
+{
+    if (!AccountHttp::isPlainBase(address) || !AccountHttp::address(address.trimmed()).isValid())
+        throw AuthError(AuthError::Kind::invalidURL);
+    if (!isAcceptedService(address))
+        throw AuthError(AuthError::Kind::insecureService);
 }
 
 QString AuthStore::service() const
@@ -344,20 +343,17 @@ QCoro::Task<void> AuthStore::loginFlow(QString baseURL, QString path, QMap<QStri
     auto pendingRestored = restored();
     co_await std::move(pendingRestored);
     ensureAlive(self);
+    checkService(baseURL);
     const QUrl url = AccountHttp::joined(baseURL, QLatin1Char('/') + path);
     if (!url.isValid())
         throw AuthError(AuthError::Kind::invalidURL);
-    if (!isAcceptedService(baseURL))
-        throw AuthError(AuthError::Kind::insecureService);
     // Named, not a braced temporary: g++ 12 mishandles those inside co_await.
     const AccountHttp::Request request {"POST", url, jsonBody(body), std::nullopt};
     auto pendingExchange = AccountHttp::exchange(request);
     const AccountHttp::Reply reply = co_await std::move(pendingExchange);
     ensureAlive(self);
-    if (!reply.isSuccess()) {
-        const QString text = utf8Text(reply.body).value_or(QStringLiteral("Auth failed"));
-        throw parseAuthFailure(reply.body, text);
-    }
+    if (!reply.isSuccess())
+        throw parseAuthFailure(reply.status, reply.body);
     const auto tokens = AccountHttp::decodeBody<TokenResponse>(reply.body);
     auto pendingCompleteSignIn
         = completeSignIn(baseURL, tokens.accessToken, tokens.refreshToken, email, QStringLiteral("cloud login"));
@@ -368,8 +364,7 @@ QCoro::Task<void> AuthStore::loginViaBrowser(
     QString baseURL, DeviceLoginService::OnStarted onStarted, std::stop_token stop)
 {
     const QPointer<AuthStore> self(this);
-    if (!isAcceptedService(baseURL))
-        throw AuthError(AuthError::Kind::insecureService);
+    checkService(baseURL);
     auto pendingLoginViaBrowser = DeviceLoginService::loginViaBrowser(baseURL, std::move(onStarted), stop);
     const DeviceLoginTokens tokens = co_await std::move(pendingLoginViaBrowser);
     ensureAlive(self);
@@ -475,7 +470,7 @@ QCoro::Task<void> AuthStore::performRefreshRequest(QString baseURL)
     // error (a mistyped API base, a proxy) must not sign out and delete local data.
     if (isRefusal(status) && serviceErrorText(reply.body)) {
         logout();
-        throw parseAuthFailure(reply.body, QStringLiteral("Auth failed"));
+        throw parseAuthFailure(status, reply.body);
     }
     MurmelaLog::error(QStringLiteral("Auth: refresh answered HTTP %1 without a refusal; session kept").arg(status));
     throw AuthError::server(QStringLiteral("Unexpected answer from the service (HTTP %1)").arg(status));
@@ -579,18 +574,34 @@ void AuthStore::notifyAuthChanged()
         Qt::QueuedConnection);
 }
 
-AuthError AuthStore::parseAuthFailure(const QByteArray &body, const QString &fallback)
+AuthError AuthStore::parseAuthFailure(int status, const QByteArray &body)
 {
-    if (const std::optional<QString> error = serviceErrorText(body)) {
-        const QString lower = error->toLower();
-        if (lower.contains(QLatin1String("invalid refresh"))
-            || (lower.contains(QLatin1String("refresh")) && lower.contains(QLatin1String("invalid"))))
-            return AuthError(AuthError::Kind::sessionExpired);
-        return AuthError::server(friendlyMessage(*error));
-    }
-    if (fallback.toLower().contains(QLatin1String("invalid refresh")))
+    const QString lower = serviceErrorText(body).value_or(QString()).toLower();
+    if (lower.contains(QLatin1String("refresh")) && lower.contains(QLatin1String("invalid")))
         return AuthError(AuthError::Kind::sessionExpired);
-    return AuthError::server(friendlyMessage(fallback));
+    // The status alone: the service's words may echo what was sent.
+    MurmelaLog::error(QStringLiteral("Auth: the service refused the sign-in (HTTP %1)").arg(status));
+    return AuthError::server(failureSentence(status, lower));
+}
+
+QString AuthStore::failureSentence(int status, const QString &serviceText)
+{
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    if (serviceText.contains(QLatin1String("invalid credentials"), Qt::CaseInsensitive) || status == 401)
+        return language.t(u"login.invalidCredentials");
+    if (status == 403)
+        return language.t(u"login.error.forbidden");
+    if (status == 409)
+        return language.t(u"login.error.accountExists");
+    if (status == 404 || status == 405 || status == 501)
+        return language.t(u"login.error.noService");
+    if (status == 400 || status == 422)
+        return language.t(u"login.error.refused");
+    if (status == 429)
+        return language.t(u"login.error.tooMany");
+    if (status == 408 || status >= 500)
+        return language.t(u"login.error.unavailable");
+    return language.t(u"login.error.failed");
 }
 
 QString AuthStore::friendlyMessage(const QString &text)

@@ -57,6 +57,9 @@ public:
     // Whether `address` may be a service that signs in and receives tokens: https, or http on a
     // loopback host (a service on this computer).
     static bool isAcceptedService(const QString &address);
+    // Throws AuthError invalidURL for what is no plain service address (a user name or password,
+    // a query or a fragment in it), insecureService for one isAcceptedService() refuses.
+    static void checkService(const QString &address);
     // The address of the service that issued the tokens held: the one signed in to, or for a
     // restored session the one given to setRestoredService(). Empty when none is known.
     QString service() const;
@@ -108,9 +111,13 @@ public:
     // Posts "murmela.mainWindow.refresh" then "murmela.authChanged" on the event loop.
     void notifyAuthChanged();
 
-    // The error for a refused reply: sessionExpired for an invalid refresh token, else
-    // server(friendlyMessage(...)) of the body's "error" or of `fallback`.
-    static AuthError parseAuthFailure(const QByteArray &body, const QString &fallback);
+    // The error for a refused reply: sessionExpired for an invalid refresh token, else server()
+    // with a sentence of our own for its `status`; the service's words are never shown.
+    static AuthError parseAuthFailure(int status, const QByteArray &body);
+    // A sign-in failure's sentence for a reply of `status` whose "error" reads `serviceText`.
+    static QString failureSentence(int status, const QString &serviceText);
+    // Our sentence for a known phrase of the service (invalid credentials, invalid refresh
+    // token); anything else as given.
     static QString friendlyMessage(const QString &text);
 
 Q_SIGNALS:

@@ -19,6 +19,7 @@
 #include "base/JsonCodec.h"
 #include "base/Latch.h"
 #include "base/Urls.h"
+#include "foundation/L10n/AppLanguageStore.h"
 
 namespace murmela {
 
@@ -28,7 +29,7 @@ QString describe(DeviceLoginError::Kind kind)
 {
     switch (kind) {
     case DeviceLoginError::Kind::invalidURL:
-        return QStringLiteral("Invalid API URL");
+        return AppLanguageStore::shared().t(u"login.invalidAddress");
     case DeviceLoginError::Kind::startFailed:
         return QStringLiteral("Device login start failed");
     case DeviceLoginError::Kind::timedOut:

@@ -7,6 +7,8 @@
 #include "account/AccountHttp.h"
 #include "account/AuthStore.h"
 #include "account/BrowserOpener.h"
+#include "account/UrlError.h"
+#include "base/MurmelaLog.h"
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigMigration.h"
@@ -45,7 +47,10 @@ QString LoginViewModel::apiHost() const
 {
     const QString url = apiURL();
     const QUrl parsed(url, QUrl::StrictMode);
-    return parsed.isValid() && !parsed.host().isEmpty() ? parsed.host() : url;
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return url;
+    // A service on this computer is told apart by its port; a user name or password is never shown.
+    return parsed.port() == -1 ? parsed.host() : parsed.host() + u':' + QString::number(parsed.port());
 }
 
 std::optional<qint64> LoginViewModel::secondsLeft(const QDateTime &now) const
@@ -186,8 +191,7 @@ QCoro::Task<void> LoginViewModel::startSSO(QString providerID)
     setLoading(true);
     std::optional<QString> failure;
     try {
-        if (!AuthStore::isAcceptedService(apiURL()))
-            throw AuthError(AuthError::Kind::insecureService);
+        AuthStore::checkService(apiURL());
         auto pendingStart = SsoClient::start(apiURL(), providerID);
         const QUrl address = co_await std::move(pendingStart);
         BrowserOpener::open(address);
@@ -197,7 +201,7 @@ QCoro::Task<void> LoginViewModel::startSSO(QString providerID)
         const QString text = AccountHttp::describe(error);
         failure = text.contains(QLatin1String(SsoClient::kRegionDenied))
             ? AppLanguageStore::shared().t(u"login.ssoRegionDenied")
-            : text;
+            : friendlyAuthError(error);
     }
     if (!self)
         co_return;
@@ -207,12 +211,22 @@ QCoro::Task<void> LoginViewModel::startSSO(QString providerID)
 
 QString LoginViewModel::friendlyAuthError(const std::exception &error)
 {
-    if (const auto *auth = dynamic_cast<const AuthError *>(&error)) {
-        if (auth->kind() == AuthError::Kind::server)
-            return AuthStore::friendlyMessage(auth->message());
+    // Our own sentences only: the service's words and the TLS library's are for the log.
+    if (const auto *auth = dynamic_cast<const AuthError *>(&error))
         return auth->message();
-    }
-    return AuthStore::friendlyMessage(AccountHttp::describe(error));
+    if (dynamic_cast<const DeviceLoginError *>(&error))
+        return AccountHttp::describe(error);
+    const std::optional<UrlError::Code> code = UrlError::codeOf(error);
+    MurmelaLog::error(code ? QStringLiteral("Login: request failed with transport code %1").arg(int(*code))
+                           : QStringLiteral("Login: request failed"));
+    if (code == UrlError::Code::secureConnectionFailed)
+        return AppLanguageStore::shared().t(u"login.error.secure");
+    // A status the service answered with (its own words dropped).
+    if (code == UrlError::Code::badServerResponse)
+        return AppLanguageStore::shared().t(u"login.error.unavailable");
+    if (code || dynamic_cast<const Error *>(&error))
+        return requestFailureText(error);
+    return AppLanguageStore::shared().t(u"login.error.failed");
 }
 
 } // namespace murmela

@@ -38,6 +38,7 @@
 #include "platform/linux/GnomeCustomShortcuts.h"
 #include "platform/linux/InsertionPlatform.h"
 #include "platform/linux/KeyEventSources.h"
+#include "platform/linux/PulseAudioInputDevices.h"
 #include "platform/linux/PortalMotionPreference.h"
 #include "platform/linux/PortalSystemAppearance.h"
 #include "platform/linux/X11WindowThemeVariant.h"
@@ -92,8 +93,8 @@ AppServices linuxServices()
     };
     services.makeSystemAppearance = [] { return std::make_unique<PortalSystemAppearance>(); };
     services.installAudioPlatform = [] {
-        // Recording goes through PulseAudio's own API: Qt's list leaves monitor sources out.
-        AudioPlatform::install(std::make_shared<QtAudioInputDevices>(), std::make_shared<PulseAudioCapture>(),
+        // Listing and recording go through PulseAudio's own API: Qt's list leaves monitor sources out.
+        AudioPlatform::install(std::make_shared<PulseAudioInputDevices>(), std::make_shared<PulseAudioCapture>(),
             std::make_shared<DesktopSoundSettings>());
     };
     services.makeSpeechBackend = [] { return FallbackSpeechBackend::makeDefault(); };

@@ -17,4 +17,18 @@ QStringList splitAtLineBreaks(const QString &text)
     return lines;
 }
 
+QString withoutHiddenCharacters(QStringView text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (c == u'\t' || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029)
+            shown.append(QLatin1Char(' '));
+        else if (const QChar::Category category = QChar::category(c);
+                 category != QChar::Other_Control && category != QChar::Other_Format)
+            shown.append(QStringView(QChar::fromUcs4(c)));
+    }
+    return shown;
+}
+
 } // namespace murmela

@@ -10,4 +10,10 @@ namespace murmela {
 // a CR LF pair leaves an empty line between them).
 QStringList splitAtLineBreaks(const QString &text);
 
+// The text as one line of what it shows: a line break or tab reads as a space; other control
+// characters and every format character (bidirectional embeddings, overrides and isolates,
+// zero-width spaces and joiners, byte-order marks, soft hyphens) are dropped, so that nothing
+// hidden reorders, splits or pads what the user reads.
+QString withoutHiddenCharacters(QStringView text);
+
 } // namespace murmela

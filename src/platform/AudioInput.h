@@ -47,6 +47,8 @@ public:
     virtual QList<AudioInputDeviceInfo> inputs() const = 0;
     /// The id of the server's default input; empty when there is none.
     virtual QString defaultInputId() const = 0;
+    /// Whether the sound server answered the last inputs() (false: no devices could be asked for).
+    virtual bool serverReachable() const { return true; }
 
 Q_SIGNALS:
     /// A device came or went, or the default changed; inputs() already answers the new list.

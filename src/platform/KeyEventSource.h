@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include "platform/KeyEvent.h"
@@ -55,6 +56,13 @@ public:
     /// Listens again after capture was lost, for the users that still hold the source.
     bool reopen();
 
+    /// While any owner holds delivery paused (a shortcut recorder listening), no key event of any
+    /// source reaches the application; keys held when the last owner resumes stay unheard until
+    /// they are let go, so that the chord just recorded never acts.
+    static void pauseDelivery(const void *owner);
+    static void resumeDelivery(const void *owner);
+    static bool deliveryPaused();
+
     /// A short name for log lines.
     virtual QString name() const = 0;
     /// Whether key events arrive now.
@@ -104,7 +112,10 @@ Q_SIGNALS:
     void approvalChanged();
 
 protected:
-    using QObject::QObject;
+    explicit KeyEventSource(QObject *parent = nullptr);
+
+    /// Emits keyEvent() unless delivery is paused or the keys held through a pause are not let go yet.
+    void deliver(const murmela::KeyEvent &event);
 
     /// Starts listening; false when the keyboard cannot be reached.
     virtual bool open() = 0;
@@ -112,7 +123,16 @@ protected:
     virtual void close() = 0;
 
 private:
+    void track(const KeyEvent &event);
+    bool holdsKeys() const;
+    void forgetHeld();
+
     int m_users = 0;
+    // What this source reported held: keys down and the modifiers of its last modifier change.
+    QSet<quint16> m_down;
+    quint64 m_flags = 0;
+    // Set as a pause ends while keys are held; cleared by the event that lets go of the last one.
+    bool m_draining = false;
 };
 
 } // namespace murmela

@@ -19,6 +19,16 @@ struct DictionaryEntry
 
     bool operator==(const DictionaryEntry &) const = default;
 
+    // The longest word and replacement kept, in characters.
+    static constexpr qsizetype kMaxWordLength = 100;
+    static constexpr qsizetype kMaxReplacementLength = 500;
+
+    /// `text` as the dictionary keeps it: without control, format or zero-width characters
+    /// (bidirectional overrides included), line breaks read as spaces, trimmed.
+    static QString cleaned(const QString &text);
+    /// Whether a word and its replacement, cleaned, fit the dictionary: neither empty nor too long.
+    static bool fits(const QString &word, const QString &replacement);
+
     static auto jsonFields()
     {
         using namespace json;

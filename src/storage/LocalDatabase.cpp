@@ -580,7 +580,10 @@ QStringList LocalDatabase::dictionaryWords()
 
 bool LocalDatabase::addDictionary(const QString &word, const QString &replacement)
 {
-    return addTextRule(dictionaryTable(), word, replacement);
+    // What the speech engine and the polish library match must be what the user sees.
+    if (!DictionaryEntry::fits(word, replacement))
+        return false;
+    return addTextRule(dictionaryTable(), DictionaryEntry::cleaned(word), DictionaryEntry::cleaned(replacement));
 }
 
 bool LocalDatabase::deleteDictionaryEntry(qint64 id)

@@ -22,7 +22,7 @@ QCoro::Task<std::optional<QByteArray>> send(AccountHttp::Request request)
 QUrl address(const QString &baseURL, const QString &path)
 {
     // No slash is added or removed: the base address is the configured one, as typed.
-    return AccountHttp::address(baseURL + path);
+    return AccountHttp::appended(baseURL, path);
 }
 
 QCoro::Task<std::optional<QByteArray>> get(QUrl url, QString token)

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QJsonDocument>
+#include <QJsonObject>
 
 #include "account/AuthStore.h"
 #include "account/JWTHelper.h"
@@ -145,13 +146,22 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");
 
+        // Our own sentences, whatever the service says: its words may be anything.
+        const QString hostile = QStringLiteral("\u202Egnorw\a\x1b[2J\n").repeated(10000);
         QTest::newRow("invalid credentials")
             << 401 << QByteArray(R"({"error":"Invalid credentials"})") << t(u"login.invalidCredentials");
         QTest::newRow("email taken") << 409 << QByteArray(R"({"error":"Email taken"})")
-                                     << QStringLiteral("Email taken");
-        QTest::newRow("plain text") << 401 << QByteArray("nope, not today") << QStringLiteral("nope, not today");
-        QTest::newRow("empty body") << 401 << QByteArray() << QString();
-        QTest::newRow("not UTF-8") << 500 << QByteArray("\xff\xfe bad") << QStringLiteral("Auth failed");
+                                     << t(u"login.error.accountExists");
+        QTest::newRow("plain text") << 401 << QByteArray("nope, not today") << t(u"login.invalidCredentials");
+        QTest::newRow("100 KB with overrides and controls")
+            << 401 << QJsonDocument(QJsonObject {{QStringLiteral("error"), hostile}}).toJson()
+            << t(u"login.invalidCredentials");
+        QTest::newRow("empty body") << 401 << QByteArray() << t(u"login.invalidCredentials");
+        QTest::newRow("not found") << 404 << QByteArray(R"({"error":"not found"})") << t(u"login.error.noService");
+        QTest::newRow("refused input") << 422 << QByteArray(R"({"error":"bad email"})") << t(u"login.error.refused");
+        QTest::newRow("too many") << 429 << QByteArray(R"({"error":"slow down"})") << t(u"login.error.tooMany");
+        QTest::newRow("not UTF-8") << 500 << QByteArray("\xff\xfe bad") << t(u"login.error.unavailable");
+        QTest::newRow("teapot") << 418 << QByteArray("I'm a teapot") << t(u"login.error.failed");
     }
 
     void signInFailures()
@@ -198,6 +208,9 @@ private Q_SLOTS:
         QTest::newRow("http private network") << QStringLiteral("http://192.168.1.4/v1") << false;
         QTest::newRow("no scheme") << QStringLiteral("api.example.org/v1") << false;
         QTest::newRow("other scheme") << QStringLiteral("ftp://127.0.0.1/v1") << false;
+        QTest::newRow("user info") << QStringLiteral("https://user:password@api.example.org/v1") << false;
+        QTest::newRow("query") << QStringLiteral("https://api.example.org/v1?x=1") << false;
+        QTest::newRow("fragment") << QStringLiteral("https://api.example.org/v1#frag") << false;
     }
 
     void acceptedServices()
@@ -205,6 +218,35 @@ private Q_SLOTS:
         QFETCH(QString, address);
         QFETCH(bool, accepted);
         QCOMPARE(AuthStore::isAcceptedService(address), accepted);
+    }
+
+    // An address with a query, a fragment or user info sends nothing (the password would go to
+    // the query's address), and the window says what to enter.
+    void anAddressWithExtrasSendsNothing_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("query and fragment") << QStringLiteral("/sub/path?x=1#frag");
+        QTest::newRow("fragment") << QStringLiteral("#frag");
+        QTest::newRow("user info") << QString();
+    }
+
+    void anAddressWithExtrasSendsNothing()
+    {
+        QFETCH(QString, suffix);
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/login"), tokens(token(3600), QStringLiteral("r1")));
+        const QString base = suffix.isEmpty()
+            ? QString(m_base).replace(QStringLiteral("http://"), QStringLiteral("http://user:secret@"))
+            : m_base + suffix;
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        try {
+            runTask(store.login(base, QStringLiteral("a@x.org"), QStringLiteral("pw")));
+            QFAIL("signed in");
+        } catch (const AuthError &error) {
+            QCOMPARE(error.kind(), AuthError::Kind::invalidURL);
+            QCOMPARE(error.message(), t(u"login.invalidAddress"));
+        }
+        QCOMPARE(m_service->requests().size(), 0);
+        QVERIFY(!store.isLoggedIn());
     }
 
     void insecureAddressSendsNothing()
@@ -336,7 +378,7 @@ private Q_SLOTS:
         QTest::newRow("401 invalid credentials") << 401 << QByteArray(R"({"error":"invalid credentials"})") << true
                                                  << int(AuthError::Kind::server) << t(u"login.invalidCredentials");
         QTest::newRow("403 service refusal") << 403 << QByteArray(R"({"error":"account disabled"})") << true
-                                             << int(AuthError::Kind::server) << QStringLiteral("account disabled");
+                                             << int(AuthError::Kind::server) << t(u"login.error.forbidden");
         QTest::newRow("404 of a mistyped base")
             << 404 << QByteArray(R"({"error":"no route"})") << false << int(AuthError::Kind::server) << QString();
         QTest::newRow("401 proxy page") << 401 << QByteArray("<html>Proxy login</html>") << false

@@ -451,6 +451,10 @@ int main(int argc, char *argv[])
     report.keptCopy = QStringLiteral("config.json.unreadable");
     ok &= murmela::test::saveScreenshot(
         *murmela::makeStartupNotice(report), folder, QStringLiteral("startup-notice-reset-fields"));
+    murmela::ConfigMigration::LoadReport unreadable;
+    unreadable.restoredFromBackup = true;
+    ok &= murmela::test::saveScreenshot(
+        *murmela::makeStartupNotice(unreadable), folder, QStringLiteral("startup-notice-from-backup"));
     using Failure = murmela::StartupMigration::Failure;
     ok &= murmela::test::saveScreenshot(*murmela::makeStartupMigrationAlert(Failure::sqliteInUse), folder,
         QStringLiteral("startup-alert-database-in-use"));

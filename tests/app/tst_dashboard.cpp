@@ -205,21 +205,24 @@ private Q_SLOTS:
         QCOMPARE(state.apiStatus(), t(u"main.checking"));
 
         runTask(state.checkAPI());
-        QCOMPARE(state.apiStatus(), QStringLiteral("127.0.0.1") + suffix);
+        // The port tells one service on this computer from another.
+        QCOMPARE(state.apiStatus(), QStringLiteral("127.0.0.1:%1").arg(service.port()) + suffix);
         // No doubled slash, whatever the configured base ends with.
         QVERIFY(service.count("GET", QStringLiteral("/v1/health")) >= 1);
         QCOMPARE(service.requests().size(), service.count("GET", QStringLiteral("/v1/health")));
         // A later reset keeps the result.
         state.resetLocalizedDefaults();
-        QCOMPARE(state.apiStatus(), QStringLiteral("127.0.0.1") + suffix);
+        // The port tells one service on this computer from another.
+        QCOMPARE(state.apiStatus(), QStringLiteral("127.0.0.1:%1").arg(service.port()) + suffix);
     }
 
     void hostLabel_data()
     {
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("label");
-        QTest::newRow("address") << QStringLiteral("https://api.murmela.app:8443/v1")
-                                 << QStringLiteral("api.murmela.app");
+        QTest::newRow("address") << QStringLiteral("https://api.murmela.app/v1") << QStringLiteral("api.murmela.app");
+        QTest::newRow("with its port") << QStringLiteral("http://127.0.0.1:8080/v1")
+                                       << QStringLiteral("127.0.0.1:8080");
         QTest::newRow("no address") << QStringLiteral("not an address") << QStringLiteral("not an address");
         QTest::newRow("no host") << QStringLiteral("file:///v1") << QStringLiteral("file:///v1");
     }
@@ -284,7 +287,7 @@ private Q_SLOTS:
         if (status == QLatin1String("MOCK"))
             QCOMPARE(state.testStatus(),
                 murmela::AppLanguageStore::fillPlaceholders(
-                    t(u"main.testMockBackend"), {QStringLiteral("api.example.org")}));
+                    t(u"main.testMockBackend"), {QStringLiteral("api.example.org:9443")}));
         else
             QCOMPARE(state.testStatus(), status);
     }
@@ -395,7 +398,8 @@ private Q_SLOTS:
             view.resize(600, 720);
             view.show();
             QCOMPARE(runtimeRefreshes, 1);
-            QTRY_COMPARE(labelNamed(view, QStringLiteral("apiStatus"))->text(), QStringLiteral("127.0.0.1 · v9.1"));
+            QTRY_COMPARE(labelNamed(view, QStringLiteral("apiStatus"))->text(),
+                QStringLiteral("127.0.0.1:%1 · v9.1").arg(service.port()));
             QCOMPARE(labelNamed(view, QStringLiteral("statusMessage"))->text(), t(u"main.axOnly"));
             QVERIFY(view.findChild<QWidget *>(QStringLiteral("accessibilityGuide")));
             // Symbols are drawn as icons, not as characters a desktop's fonts may lack.
@@ -531,7 +535,7 @@ private Q_SLOTS:
             calls.clear();
             murmela::NotificationCenter::shared().post(QStringLiteral("murmela.mainWindow.refresh"));
             QTRY_COMPARE_WITH_TIMEOUT(
-                calls, QStringList {QStringLiteral("updates 127.0.0.1 · ") + t(u"main.offline")}, 15000);
+                calls, QStringList {QStringLiteral("updates 127.0.0.1:1 · ") + t(u"main.offline")}, 15000);
         }
     }
 };

@@ -132,7 +132,11 @@ public:
     int pushesDone = 0;
     QCoro::Task<void> syncDictionary(QString, QString) override { co_await call("dictionary"); }
     QCoro::Task<void> syncSnippets(QString, QString) override { co_await call("snippets"); }
-    QCoro::Task<void> syncPreferences(QString, QString, ConfigStore &) override { co_await call("preferences"); }
+    QCoro::Task<void> syncPreferences(QString, QString token, ConfigStore &) override
+    {
+        passTokens.append(token);
+        co_await call("preferences");
+    }
     QCoro::Task<void> syncHistory(QString, QString) override { co_await call("history"); }
     QCoro::Task<void> syncVoice(QString, QString) override { co_await call("voice"); }
     QCoro::Task<void> syncNotes(QString, QString) override { co_await call("notes"); }
@@ -142,6 +146,8 @@ public:
     QCoro::Task<void> checkLeaderboard(QString, QString) override { co_await call("leaderboard"); }
 
     QStringList calls;
+    // The token each sync pass carried.
+    QStringList passTokens;
     QString failing;
     QList<std::pair<QString, AppConfig>> pushes;
 
@@ -357,9 +363,18 @@ private Q_SLOTS:
         QVERIFY(!rig.sync->pushes.first().first.isEmpty());
     }
 
-    // A stored token that has run out is refreshed before the push, which then carries the new one.
-    void aPreferencePushRefreshesAnExpiredToken()
+    // A stored token that has run out is refreshed before it is used: the preference push and
+    // every domain of a sync pass carry the new one, and the old one is never sent.
+    void anExpiredTokenIsRefreshedBeforeUse_data()
     {
+        QTest::addColumn<bool>("syncPass");
+        QTest::newRow("preference push") << false;
+        QTest::newRow("sync pass") << true;
+    }
+
+    void anExpiredTokenIsRefreshedBeforeUse()
+    {
+        QFETCH(bool, syncPass);
         TempHome home;
         AuthTokenStorage::saveToFile(
             {fakeAccessToken(-60), QStringLiteral("refresh"), QStringLiteral("a@example.com")});
@@ -372,9 +387,14 @@ private Q_SLOTS:
         ShellRig rig;
         waitSignedIn(*rig.app);
         rig.app->configStore().config().apiBaseURL = service.baseUrl(QStringLiteral("/v1")).toString();
-        rig.app->setPrivacyMode(PrivacyMode::Private);
-        QTRY_COMPARE(rig.sync->pushes.size(), 1);
-        QCOMPARE(rig.sync->pushes.first().first, fresh);
+        if (syncPass) {
+            runTask(rig.app->syncIfLoggedIn());
+            QCOMPARE(rig.sync->passTokens, QStringList {fresh});
+        } else {
+            rig.app->setPrivacyMode(PrivacyMode::Private);
+            QTRY_COMPARE(rig.sync->pushes.size(), 1);
+            QCOMPARE(rig.sync->pushes.first().first, fresh);
+        }
         QCOMPARE(service.count("POST", QStringLiteral("/v1/auth/refresh")), 1);
     }
 

@@ -133,14 +133,19 @@ private Q_SLOTS:
         QWidget *first = windows.open(WindowSlot::Mind);
         QCOMPARE(created.count(), 1);
         QVERIFY(first->isVisible());
-        QCOMPARE(first->size(), QSize(1200, 720));
+        // Its usual size where the screen has room for it, else what the screen has room for
+        // (this screen is 800 wide), frame and title bar included.
+        const QSize room = first->screen()->availableGeometry().size() - QSize(16, 48);
+        const QSize usual = QSize(1200, 720).boundedTo(room);
+        QCOMPARE(first->size(), usual);
+        QVERIFY(first->minimumWidth() <= room.width() && first->minimumHeight() <= room.height());
         QWidget *firstRoot = windows.rootView(WindowSlot::Mind);
 
         // Opened again: the same window, back to its default size, with a new root view.
         first->resize(1300, 800);
         QCOMPARE(windows.open(WindowSlot::Mind), first);
         QCOMPARE(created.count(), 1);
-        QCOMPARE(first->size(), QSize(1200, 720));
+        QCOMPARE(first->size(), usual);
         QVERIFY(windows.rootView(WindowSlot::Mind) != firstRoot);
 
         QPointer<QWidget> closed(first);
@@ -149,6 +154,26 @@ private Q_SLOTS:
         QTRY_VERIFY(!closed);
         QVERIFY(windows.open(WindowSlot::Mind));
         QCOMPARE(created.count(), 2);
+    }
+
+    // Run again on a 1024 x 600 screen (app_tst_windowslots_smallscreen): every window opens
+    // within the screen, frame and title bar included, and can be made no larger than it.
+    void everyWindowFitsItsScreen()
+    {
+        murmela::test::TempHome home;
+        WindowSlots windows;
+        for (const WindowSlot slot : {WindowSlot::Settings, WindowSlot::Main, WindowSlot::Mind, WindowSlot::Compose,
+                 WindowSlot::Notes, WindowSlot::Insights, WindowSlot::Self, WindowSlot::VoiceLibrary,
+                 WindowSlot::Clipboard, WindowSlot::Graph, WindowSlot::Meetings}) {
+            QWidget *window = windows.open(slot);
+            const QRect area = window->screen()->availableGeometry();
+            const QSize room = area.size() - QSize(16, 48);
+            const QString what = window->objectName();
+            QVERIFY2(window->width() <= room.width() && window->height() <= room.height(), qPrintable(what));
+            QVERIFY2(
+                window->minimumWidth() <= room.width() && window->minimumHeight() <= room.height(), qPrintable(what));
+            window->close();
+        }
     }
 
     void dashboardAndSettingsStayInTheirSlots()

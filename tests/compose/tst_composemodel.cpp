@@ -214,7 +214,7 @@ private Q_SLOTS:
         QTest::newRow("500 with 200 KB of controls and overrides")
             << 500 << refusal(hostile) << u"compose.error.failed"_s;
         QTest::newRow("401 in the service's words")
-            << 401 << refusal(u"token expired"_s) << u"self.error.unauthorized"_s;
+            << 401 << refusal(u"token expired"_s) << u"compose.error.unauthorized"_s;
         QTest::newRow("403 with a message")
             << 403 << QByteArray(R"({"message":"Forbidden for you"})") << u"compose.error.failed"_s;
         QTest::newRow("404") << 404 << refusal(u"no such route"_s) << u"self.error.notOffered"_s;

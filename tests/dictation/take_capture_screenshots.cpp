@@ -107,6 +107,12 @@ int main(int argc, char **argv)
         MicrophoneSettingsSection section(QString(), {}, true);
         ok &= shoot(section, folder, QStringLiteral("capture-microphone-no-device"), {480, 200});
     }
+    devices->setServerReachable(false);
+    {
+        MicrophoneSettingsSection section(QString(), {}, true);
+        ok &= shoot(section, folder, QStringLiteral("capture-microphone-no-sound-server"), {480, 200});
+    }
+    devices->setServerReachable(true);
 
     {
         QWidget strip;

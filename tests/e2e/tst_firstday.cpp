@@ -570,19 +570,40 @@ private:
     bool theHotkeyStepRefusesPasteLastsChord()
     {
         const QString key = QStringLiteral("Right Ctrl");
-        if (!pressNamed(key))
-            return false;
-        if (!waitForNamed(QStringLiteral("Press keys…"))) {
-            sayWhatShows(QStringLiteral("the recorder does not record"));
-            return false;
+        const qint64 before = m_rig.logSize();
+        // Paste-last's chord, then the voice note's: both refused, and neither acts.
+        for (const QList<unsigned long> &chord : {QList<unsigned long> {XK_Control_L, XK_Super_L, XK_v},
+                 QList<unsigned long> {XK_Control_L, XK_Alt_L, XK_n}}) {
+            if (!pressNamed(key))
+                return false;
+            if (!waitForNamed(QStringLiteral("Press keys…"))) {
+                sayWhatShows(QStringLiteral("the recorder does not record"));
+                return false;
+            }
+            const qint64 tried = m_rig.logSize();
+            if (!m_rig.tapChord(chord))
+                return false;
+            const bool refused = bool(waitFor([](const Element &e) {
+                return e.name.endsWith(QLatin1String(" is already used by another shortcut."));
+            }));
+            if (!refused || !waitForNamed(key) || !waitUntilGone(QStringLiteral("Press keys…"))) {
+                sayWhatShows(QStringLiteral("a taken chord was not refused with the reason"));
+                return false;
+            }
+            // The shortcuts listen again once the chord is let go; what it did shows before that.
+            if (!QTest::qWaitFor(
+                    [&] { return m_rig.log(tried).contains(QLatin1String("Global shortcuts act again")); }, kTreeMs)) {
+                qWarning() << "the global shortcuts did not listen again after the recorder";
+                return false;
+            }
         }
-        if (!m_rig.tapChord({XK_Control_L, XK_Super_L, XK_v}))
-            return false;
-        const bool refused = bool(waitFor(
-            [](const Element &e) { return e.name.endsWith(QLatin1String(" is already used by another shortcut.")); }));
-        if (!refused || !waitForNamed(key) || !waitUntilGone(QStringLiteral("Press keys…"))) {
-            sayWhatShows(QStringLiteral("paste-last's chord was not refused with the reason"));
-            return false;
+        const QString heard = m_rig.log(before);
+        for (const QLatin1String acted : {QLatin1String("Paste last"), QLatin1String("Voice note capture started"),
+                 QLatin1String("Recording started")}) {
+            if (heard.contains(acted)) {
+                qWarning() << "a chord tried in the recorder acted:" << acted;
+                return false;
+            }
         }
         QFile file(m_rig.homePath(QStringLiteral(".murmela/config.json")));
         if (file.open(QIODevice::ReadOnly)) {

@@ -214,6 +214,9 @@ private Q_SLOTS:
         QTest::newRow("line breaks read as spaces") << u"Ana\nLima\tSilva"_qs << QString() << u"Ana Lima Silva"_qs;
         QTest::newRow("controls dropped") << u"\aAna\x1b[0m\x7f"_qs << QString() << u"Ana[0m"_qs;
         QTest::newRow("overrides dropped") << u"\u202Eevil\u202C \u2066x\u2069"_qs << QString() << u"evil x"_qs;
+        QTest::newRow("zero-width characters dropped") << u"\uFEFFA\u200Bn\u200Da\u2060"_qs << QString() << u"Ana"_qs;
+        QTest::newRow("padded with zero-width spaces")
+            << QString(1000, QChar(0x200B)) + u"Kate"_qs << QString() << u"Kate"_qs;
         QTest::newRow("in the address too") << QString() << u"\u202Eevil\n@x"_qs << u"evil "_qs;
         QTest::newRow("a megabyte") << QString(1 << 20, u'a') << QString()
                                     << QString(InsightsLeaderboardModel::kNameCharacters, u'a') + QChar(0x2026);

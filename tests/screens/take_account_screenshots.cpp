@@ -1,5 +1,5 @@
-// Renders the sign-in window, idle, waiting for a browser approval and asked for again with a
-// draft typed in it, and saves it as PNG:
+// Renders the sign-in window, idle, waiting for a browser approval, asked for again with a
+// draft typed in it and refused by the service, and saves it as PNG:
 //   QT_QPA_PLATFORM=offscreen murmela_account_screenshots <folder>
 #include <QApplication>
 #include <QDir>
@@ -95,5 +95,15 @@ int main(int argc, char *argv[])
     QCoreApplication::processEvents();
     drafting.resize(380, std::max(400, drafting.sizeHint().height()));
     ok &= test::saveScreenshot(drafting, folder, QStringLiteral("sign-in-draft-kept"));
+
+    // A refusal of 100 KB with an override and control characters: our own sentence, the
+    // window at its size.
+    service.addRoute("POST", QStringLiteral("/v1/auth/login"),
+        FakeResponse::json(
+            401, QJsonObject {{QStringLiteral("error"), QStringLiteral("\u202Egnorw\a\x1b[2J\n").repeated(10000)}}));
+    detach(drafting.view()->model()->submit(), QStringLiteral("screenshot refused sign-in"));
+    serveUntil([&] { return drafting.view()->model()->errorText().has_value(); });
+    QCoreApplication::processEvents();
+    ok &= test::saveScreenshot(drafting, folder, QStringLiteral("sign-in-refused"));
     return ok ? 0 : 1;
 }

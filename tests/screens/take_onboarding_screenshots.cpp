@@ -114,6 +114,15 @@ int main(int argc, char *argv[])
             [&devices] {
                 devices->setInputs({{u"usb-mic"_s, u"USB Microphone"_s}});
             }},
+        {"onboarding-setup-microphone-no-sound-server",
+            [&devices] {
+                devices->setInputs({});
+                devices->setServerReachable(false);
+            },
+            [&devices] {
+                devices->setServerReachable(true);
+                devices->setInputs({{u"usb-mic"_s, u"USB Microphone"_s}});
+            }},
         {"onboarding-setup-microphone-in-use",
             [&capture] {
                 capture->failingStarts = 1;

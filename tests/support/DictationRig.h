@@ -191,6 +191,8 @@ public:
     // The log of this home from byte `fromOffset` on, and from the last press of the key on.
     QString log(qint64 fromOffset = 0) const;
     QString logSinceLastPress() const;
+    // How far the log of this home reaches now, as an offset for log().
+    qint64 logSize() const;
     // The history table, newest first, read without writing to the file.
     QList<HistoryEntry> history() const;
     // WAV files murmela left in its temporary folder and the recordings folders there.
@@ -216,7 +218,6 @@ private:
     QString waitForStartWindow();
     QString startWaylandTerminal(const QString &shell);
     QString startWindow(QProcess &process, const QString &program, const QStringList &arguments, const QString &appId);
-    qint64 logSize() const;
     bool pressKey(bool down);
     QString waitForRecordingThenPlay(const QByteArray &pcm);
     QString play(const QByteArray &pcm);

@@ -20,6 +20,7 @@ class FakeAudioInputDevices final : public AudioInputDevices
 public:
     QList<AudioInputDeviceInfo> inputs() const override { return m_inputs; }
     QString defaultInputId() const override { return m_inputs.isEmpty() ? QString() : m_inputs.first().id; }
+    bool serverReachable() const override { return m_reachable; }
 
     void setInputs(QList<AudioInputDeviceInfo> inputs)
     {
@@ -27,8 +28,16 @@ public:
         Q_EMIT inputsChanged();
     }
 
+    // No sound server answers: nothing is listed, and that is why.
+    void setServerReachable(bool reachable)
+    {
+        m_reachable = reachable;
+        Q_EMIT inputsChanged();
+    }
+
 private:
     QList<AudioInputDeviceInfo> m_inputs;
+    bool m_reachable = true;
 };
 
 class FakeAudioCaptureStream;

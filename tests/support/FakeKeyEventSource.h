@@ -82,7 +82,7 @@ public:
     void send(KeyEvent::Type type, quint16 keyCode, quint64 flags, bool isRepeat = false)
     {
         if (m_listening)
-            Q_EMIT keyEvent(KeyEvent {type, keyCode, flags, isRepeat});
+            deliver(KeyEvent {type, keyCode, flags, isRepeat});
     }
     // Stops listening unasked, as when the display connection breaks.
     void loseCapture(const QString &reason)

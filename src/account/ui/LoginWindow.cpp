@@ -1,7 +1,9 @@
 #include "account/ui/LoginWindow.h"
 
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "account/AccountCompanionService.h"
@@ -21,6 +23,10 @@ LoginWindow::LoginWindow(
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     resize(380, 400);
+    // Escape closes it as its close button does, whatever field has the focus.
+    auto *cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancel->setContext(Qt::WindowShortcut);
+    connect(cancel, &QShortcut::activated, this, &QWidget::close);
 }
 
 LoginWindow::~LoginWindow() = default;

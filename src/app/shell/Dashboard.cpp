@@ -110,7 +110,8 @@ QString MainWindowState::hostLabel(const QString &apiBase)
     const QUrl url(apiBase, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return apiBase;
-    return url.host();
+    // A service on this computer is told apart by its port.
+    return url.port() == -1 ? url.host() : url.host() + u':' + QString::number(url.port());
 }
 
 void MainWindowState::persistFallback(const QString &alternateBase)

@@ -37,6 +37,18 @@ const std::map<WindowSlot, WindowSpec> &specs()
     return table;
 }
 
+// What a window frame and title bar take beyond the content, so that a window sized to the
+// room left still shows its edges and title on the screen.
+constexpr QSize kFrameAllowance(16, 48);
+
+// The most content a window can have on `screen`; none when there is no screen.
+std::optional<QSize> roomOn(const QScreen *screen)
+{
+    if (!screen)
+        return std::nullopt;
+    return (screen->availableGeometry().size() - kFrameAllowance).expandedTo(QSize(320, 240));
+}
+
 QString title(WindowSlot slot)
 {
     return AppLanguageStore::shared().t(QString::fromLatin1(windowSpec(slot).titleKey));
@@ -149,16 +161,19 @@ QWidget *WindowSlots::create(WindowSlot slot)
     // A window of one fixed size is a dialog: a title and a close button, nothing to maximise.
     if (!spec.resizable)
         window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A small screen (1024 x 600) gets a window that fits it, whatever the usual size.
+    const std::optional<QSize> room = roomOn(QGuiApplication::primaryScreen());
+    const QSize contentSize = room ? spec.contentSize.boundedTo(*room) : spec.contentSize;
     if (!spec.minimumSize.isEmpty())
-        window->setMinimumSize(spec.minimumSize);
+        window->setMinimumSize(room ? spec.minimumSize.boundedTo(*room) : spec.minimumSize);
     if (spec.frameKey) {
         const QString key = QString::fromLatin1(spec.frameKey);
-        WindowFrameStore::restore(window, key, spec.contentSize);
+        WindowFrameStore::restore(window, key, contentSize);
         window->installEventFilter(new WindowFrameDelegate(key, window));
     } else {
-        window->resize(spec.contentSize);
+        window->resize(contentSize);
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect frame(QPoint(), spec.contentSize);
+            QRect frame(QPoint(), contentSize);
             frame.moveCenter(screen->availableGeometry().center());
             window->move(frame.topLeft());
         }
@@ -192,8 +207,8 @@ void WindowSlots::setRoot(WindowSlot slot, QWidget *window)
     const WindowSpec &spec = windowSpec(slot);
     if (!spec.minimumSize.isEmpty() && window->layout()) {
         QSize least = spec.minimumSize.expandedTo(window->layout()->totalMinimumSize());
-        if (const QScreen *screen = window->screen())
-            least = least.boundedTo(screen->availableGeometry().size()).expandedTo(spec.minimumSize);
+        if (const std::optional<QSize> room = roomOn(window->screen()))
+            least = least.boundedTo(*room);
         window->setMinimumSize(least);
     }
 }
@@ -212,8 +227,10 @@ QWidget *WindowSlots::open(WindowSlot slot)
             setRoot(slot, current);
     } else {
         // An open window opened again returns to its default size and keeps its place.
-        if (!created)
-            current->resize(spec.contentSize);
+        if (!created) {
+            const std::optional<QSize> room = roomOn(current->screen());
+            current->resize(room ? spec.contentSize.boundedTo(*room) : spec.contentSize);
+        }
         setRoot(slot, current);
     }
     raise(slot);

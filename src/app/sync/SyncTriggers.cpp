@@ -60,13 +60,22 @@ QCoro::Task<void> AppDelegate::syncIfLoggedIn()
     // Read once, at the start of the pass.
     const AppConfig &config = configStore().config();
     const QString base = config.apiBaseURL;
-    const std::optional<QString> stored = authStore().accessTokenFor(base);
-    if (!stored || stored->isEmpty())
+    if (!authStore().accessTokenFor(base))
         co_return;
-    const QString token = *stored;
     const bool cloudSync = config.cloudSyncEnabled;
     const bool historySync = config.cloudHistorySync;
     const bool notesInCloud = config.notesStorage == NotesStorage::CloudSync;
+    // Refreshed first when it has expired: an expired token is never sent to find that out.
+    QString token;
+    try {
+        auto pendingValidAccessToken = authStore().validAccessToken(base);
+        token = co_await std::move(pendingValidAccessToken);
+    } catch (const std::exception &error) {
+        MurmelaLog::error(QStringLiteral("Sync: no valid access token: %1").arg(describe(error)));
+        co_return;
+    }
+    if (!self || token.isEmpty())
+        co_return;
     syncService();
     const std::shared_ptr<SyncServiceClient> service = m_runtime->syncService;
     ConfigStore *store = &configStore();

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QToolButton>
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -153,16 +152,18 @@ QWidget *ComposeView::buildEditorColumn()
     m_intents = new QButtonGroup(this);
     m_intents->setExclusive(false);
     for (const QString &intent : ComposeModel::intents()) {
-        auto *segment = new QToolButton(column);
+        // A push button: a screen reader hears an exclusive one as a radio button (a tool
+        // button is always a check box to it).
+        auto *segment = new QPushButton(ComposeModel::intentLabel(intent), column);
         segment->setObjectName(QStringLiteral("compose-intent-") + intent);
-        segment->setText(ComposeModel::intentLabel(intent));
         segment->setCheckable(true);
-        segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        // One of them is chosen: a screen reader hears radio buttons, not check boxes.
+        segment->setAutoExclusive(true);
         segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_intents->addButton(segment);
         segments->addWidget(segment);
         // Toggled, not clicked: an assistive technology's toggle action clicks nothing.
-        connect(segment, &QToolButton::toggled, this, [this, intent](bool checked) {
+        connect(segment, &QPushButton::toggled, this, [this, intent](bool checked) {
             if (m_syncing)
                 return;
             if (!checked) {

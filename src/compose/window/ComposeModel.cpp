@@ -362,7 +362,7 @@ QString ComposeModel::historyPreview(const ComposeClient::HistoryEntry &entry)
 
 QString composeErrorText(const std::exception &error)
 {
-    return SelfApiErrors::plainFailureText(error);
+    return SelfApiErrors::plainFailureText(error, u"compose.error.unauthorized");
 }
 
 } // namespace murmela

@@ -82,11 +82,17 @@ std::optional<float> MicLevelMonitor::channelZeroRms(const char *data, qsizetype
 void MicLevelMonitor::start(const std::optional<QString> &deviceID)
 {
     stop();
+    // No sound server to list a device is the reason before any permission: none can be given.
+    const bool noDevice = MicrophoneDevices::list().isEmpty();
+    if (noDevice && !MicrophoneDevices::serverReachable()) {
+        setError(MicMonitorError {MicMonitorError::Kind::noDevice, {}});
+        return;
+    }
     if (!MicrophonePermission::isAuthorized()) {
         setError(MicMonitorError {MicMonitorError::Kind::denied, {}});
         return;
     }
-    if (MicrophoneDevices::list().isEmpty()) {
+    if (noDevice) {
         setError(MicMonitorError {MicMonitorError::Kind::noDevice, {}});
         return;
     }

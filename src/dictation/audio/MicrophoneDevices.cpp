@@ -15,6 +15,19 @@ QList<MicrophoneDevice> MicrophoneDevices::list()
     return devices;
 }
 
+bool MicrophoneDevices::serverReachable()
+{
+    // Without an installed sound platform there is no server to speak of.
+    const auto source = AudioPlatform::devices();
+    return !source || source->serverReachable();
+}
+
+QString MicrophoneDevices::noDeviceText()
+{
+    return AppLanguageStore::shared().t(
+        serverReachable() ? u"onboarding.error.noMic.body" : u"onboarding.error.noSoundServer.body");
+}
+
 QString MicrophoneDevices::displayName(const std::optional<QString> &deviceUID)
 {
     if (!deviceUID || deviceUID->isEmpty())

@@ -24,6 +24,10 @@ QString open(const QStringList &candidates)
     std::lock_guard lock(g_mutex);
     if (!g_version.isEmpty())
         return g_version;
+    // Its telemetry (a device identifier in the home folder and uploads to its maker, the host
+    // looked up every few seconds) starts with the environment whatever DisableTelemetryEvents()
+    // says afterwards; this switch, read as the environment is made, keeps it from starting.
+    qputenv("ORT_DISABLE_TELEMETRY", "1");
     QStringList tried;
     for (const QString &candidate : candidates) {
         void *handle = dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
@@ -42,9 +46,9 @@ QString open(const QStringList &candidates)
             continue;
         }
         Ort::InitApi(api);
-        // Its telemetry keeps a session file in the temporary folder, made as the environment
-        // is: in a folder of our own instead of the one every user shares. Qt's readers of the
-        // variable take the same lock as qputenv.
+        // Should its telemetry start all the same, its session file goes to a folder of our own
+        // instead of the temporary folder every user shares. Qt's readers of the variable take
+        // the same lock as qputenv.
         const QByteArray sharedTemporary = qgetenv("TMPDIR");
         const bool hadTemporary = qEnvironmentVariableIsSet("TMPDIR");
         const QString own = Paths::cacheDir() + QStringLiteral("/onnxruntime");

@@ -109,7 +109,7 @@ QCoro::Task<void> maybeAutoLearnDictionary(AuthStore &authStore, QString raw, QS
     }
     const QList<DictionaryLearnPairs::Pair> pairs = DictionaryLearnPairs::extract(raw, polished);
     for (const DictionaryLearnPairs::Pair &pair : pairs) {
-        const QUrl url = AccountHttp::address(config.apiBaseURL + QStringLiteral("/sync/dictionary/learn"));
+        const QUrl url = AccountHttp::appended(config.apiBaseURL, QStringLiteral("/sync/dictionary/learn"));
         if (!url.isValid())
             continue;
         AccountHttp::Request request;

@@ -169,6 +169,15 @@ AppConfig load(const QString &directory, LoadReport *report)
     Paths::ensureDir(directory);
     const QString primary = QDir(directory).filePath(kConfigFileName);
     const QString backup = QDir(directory).filePath(kBackupFileName);
+    // A primary that cannot be read at all: the backup or the defaults, and the user is told.
+    const auto fromBackup = [&] {
+        if (std::optional<AppConfig> saved = readConfig(backup)) {
+            found.restoredFromBackup = true;
+            return *saved;
+        }
+        found.unreadableOnDefaults = true;
+        return AppConfig::defaults();
+    };
     const auto startOnDefaults = [&] {
         AppConfig config = AppConfig::defaults();
         config.configSchemaVersion = AppConfig::kCurrentSchemaVersion;
@@ -190,12 +199,13 @@ AppConfig load(const QString &directory, LoadReport *report)
     if (file.status != SettingsFiles::ReadStatus::ok) {
         MurmelaLog::info(
             QStringLiteral("Config: config.json unreadable (%1) — trying config.json.bak").arg(file.reason));
-        return readConfig(backup).value_or(AppConfig::defaults());
+        return fromBackup();
     }
     if (file.bytes.trimmed().isEmpty()) {
         // Left empty by a write that did not complete, or by hand.
         if (auto saved = readConfig(backup)) {
             MurmelaLog::info(QStringLiteral("Config: config.json empty — using config.json.bak"));
+            found.restoredFromBackup = true;
             return *saved;
         }
         MurmelaLog::info(QStringLiteral("Config: config.json empty and no backup — started on the defaults"));
@@ -208,12 +218,18 @@ AppConfig load(const QString &directory, LoadReport *report)
         // Valid JSON may still be refused by the reader (a number of 400 digits, deep nesting).
         MurmelaLog::info(QStringLiteral("Config: config.json unreadable (%1)").arg(decoded.error));
         MurmelaLog::info(QStringLiteral("Config decode failed — trying config.json.bak"));
-        return readConfig(backup).value_or(AppConfig::defaults());
+        return fromBackup();
     }
     AppConfig config = *decoded.config;
     logHudMissing(decoded.hudMissing);
 
     bool rewrite = false;
+    // A password in the address leaves both files at once.
+    const bool droppedExtras = dropAPIBaseExtras(config);
+    if (droppedExtras && decoded.unreadable.isEmpty()) {
+        file.bytes = encode(config);
+        rewrite = true;
+    }
     if (!decoded.unreadable.isEmpty()) {
         // The rest of the file stands; the bad values are replaced once, with the file kept.
         found.resetFields = decoded.unreadable;
@@ -254,6 +270,19 @@ bool normalizeProdAPIBaseURL(AppConfig &config)
     MurmelaLog::info(QStringLiteral("Config: API base ") + trimmed + QStringLiteral(" → ") + rebuilt
         + QStringLiteral(" (drop :8443)"));
     config.apiBaseURL = rebuilt;
+    return true;
+}
+
+bool dropAPIBaseExtras(AppConfig &config)
+{
+    QUrl url(config.apiBaseURL.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || (url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment()))
+        return false;
+    url.setUserInfo({});
+    url.setQuery(QString());
+    url.setFragment(QString());
+    config.apiBaseURL = url.toString();
+    MurmelaLog::info(QStringLiteral("Config: API base kept without user info, query or fragment"));
     return true;
 }
 

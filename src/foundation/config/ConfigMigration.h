@@ -28,8 +28,15 @@ struct LoadReport
     bool startedOnDefaults = false;
     // Where the file as it was is kept; empty when nothing was kept.
     QString keptCopy;
+    // config.json could not be read at all: the backup's settings stand in for it.
+    bool restoredFromBackup = false;
+    // config.json could not be read at all and neither could the backup: the defaults stand in.
+    bool unreadableOnDefaults = false;
 
-    bool isEmpty() const { return resetFields.isEmpty() && !startedOnDefaults; }
+    bool isEmpty() const
+    {
+        return resetFields.isEmpty() && !startedOnDefaults && !restoredFromBackup && !unreadableOnDefaults;
+    }
 };
 
 // The record from `directory`: config.json, else config.json.bak, else the defaults. Creates the
@@ -43,6 +50,10 @@ AppConfig load(const QString &directory, LoadReport *report = nullptr);
 
 // Drops the former port 8443 from a production API base; true when `config` changed.
 bool normalizeProdAPIBaseURL(AppConfig &config);
+
+// Drops a user name and password, a query and a fragment from the API base (no password is kept,
+// and a path joined after it stays a path); true when `config` changed.
+bool dropAPIBaseExtras(AppConfig &config);
 
 // True when config.json exists and neither it nor its backup can be read and decoded.
 bool isCriticallyCorrupt(const QString &directory);

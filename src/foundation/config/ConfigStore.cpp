@@ -26,6 +26,7 @@ bool ConfigStore::persist()
 {
     // A newer version's schema number stays: its reader must not take this file for an old one.
     m_config.configSchemaVersion = std::max(m_config.configSchemaVersion, AppConfig::kCurrentSchemaVersion);
+    ConfigMigration::dropAPIBaseExtras(m_config);
     const QByteArray encoded = ConfigMigration::encode(m_config);
     const QDir folder(m_configDirectory);
     Paths::ensureDir(m_configDirectory);

@@ -11,6 +11,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
+#include "platform/KeyEventSource.h"
 #include "platform/VirtualKeyCodes.h"
 
 namespace murmela {
@@ -109,7 +110,10 @@ HotkeyRecorderView::HotkeyRecorderView(
     refresh();
 }
 
-HotkeyRecorderView::~HotkeyRecorderView() = default;
+HotkeyRecorderView::~HotkeyRecorderView()
+{
+    KeyEventSource::resumeDelivery(this);
+}
 
 void HotkeyRecorderView::setBinding(const HotkeyBinding &binding)
 {
@@ -243,6 +247,8 @@ void HotkeyRecorderView::startRecording()
     m_recording = true;
     resetCapture();
     m_heldModifiers.clear();
+    // The keys pressed to try a chord are the recording's: no global shortcut acts on them.
+    KeyEventSource::pauseDelivery(this);
     setFocus(Qt::OtherFocusReason);
     grabKeyboard();
     refresh();
@@ -258,6 +264,7 @@ void HotkeyRecorderView::stopRecording()
     m_heldModifiers.clear();
     if (was)
         releaseKeyboard();
+    KeyEventSource::resumeDelivery(this);
     refresh();
 }
 

@@ -22,6 +22,7 @@ namespace murmela {
 // key. Esc without modifiers cancels; the reset button offers the default while the binding
 // differs from it. A candidate the validator refuses ends the recording at the binding held
 // before, with the refusal shown. One recorder records at a time: starting one stops any other.
+// While it records, no global shortcut of the application acts (KeyEventSource::pauseDelivery).
 class HotkeyRecorderView final : public QWidget
 {
     Q_OBJECT

@@ -11,7 +11,7 @@ namespace murmela::InsightsTeamService {
 QCoro::Task<InsightsLeaderboardResponse> fetchLeaderboard(QString baseURL, QString token, QString range, QString sort)
 {
     AccountHttp::Request request;
-    request.url = AccountHttp::address(baseURL + QStringLiteral("/team/insights/leaderboard"));
+    request.url = AccountHttp::appended(baseURL, QStringLiteral("/team/insights/leaderboard"));
     if (!request.url.isValid())
         throw UrlError(UrlError::Code::badURL, QStringLiteral("The service address is not valid."));
     QUrlQuery query;

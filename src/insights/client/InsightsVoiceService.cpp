@@ -15,7 +15,7 @@ namespace {
 AccountHttp::Request request(const QString &baseURL, const QString &path, QString token)
 {
     AccountHttp::Request request;
-    request.url = AccountHttp::address(baseURL + path);
+    request.url = AccountHttp::appended(baseURL, path);
     if (!request.url.isValid())
         throw UrlError(UrlError::Code::badURL, QStringLiteral("The service address is not valid."));
     request.bearerToken = std::move(token);

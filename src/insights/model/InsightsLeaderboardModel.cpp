@@ -4,6 +4,7 @@
 
 #include "base/Coro.h"
 #include "base/Graphemes.h"
+#include "base/TextLines.h"
 #include "insights/InsightsTexts.h"
 
 namespace murmela {
@@ -88,33 +89,11 @@ QCoro::Task<void> InsightsLeaderboardModel::load(quint64 number)
     finish(number);
 }
 
-namespace {
-
-bool breaksLine(char32_t c)
-{
-    return c == u'\t' || (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-bool steersDirection(char32_t c)
-{
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
-} // namespace
-
 QString InsightsLeaderboardModel::shortName(const InsightsLeaderboardEntry &entry)
 {
     const QString &raw = entry.name.isEmpty() ? entry.email.section(QLatin1Char('@'), 0, 0) : entry.name;
     // Cut first: a name of a megabyte is not walked whole.
-    const QString head = leadingGraphemes(raw.left(32 * kNameCharacters), kNameCharacters + 1);
-    QString name;
-    name.reserve(head.size());
-    for (const char32_t c : QStringView(head).toUcs4()) {
-        if (breaksLine(c))
-            name.append(QLatin1Char(' '));
-        else if (!steersDirection(c) && QChar::category(c) != QChar::Other_Control)
-            name.append(QStringView(QChar::fromUcs4(c)));
-    }
+    QString name = withoutHiddenCharacters(QStringView(raw).left(32 * kNameCharacters));
     if (graphemeCount(name) > kNameCharacters)
         name = leadingGraphemes(name, kNameCharacters) + QChar(0x2026);
     return name;

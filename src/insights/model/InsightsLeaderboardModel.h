@@ -51,8 +51,9 @@ public:
 
     /// The name, or the e-mail address's part before the first "@" when the name is empty, as
     /// one line of plain text: a line break or tab reads as a space, other control characters and
-    /// the bidirectional embeddings, overrides and isolates are dropped (the service's text must
-    /// not reorder or split the screen), and at most kNameCharacters are kept.
+    /// every format character (bidirectional controls, zero-width spaces and joiners, byte-order
+    /// marks) are dropped (the service's text must not reorder, split or pad the screen), and at
+    /// most kNameCharacters are kept.
     static QString shortName(const InsightsLeaderboardEntry &entry);
 
 Q_SIGNALS:

@@ -220,6 +220,8 @@ QWidget *InsightsDashboardView::periodPicker()
         auto *button = new QPushButton(t(key), host);
         button->setObjectName(QStringLiteral("insights-period-") + toRaw(period));
         button->setCheckable(true);
+        // One period is shown: a screen reader hears radio buttons, not check boxes.
+        button->setAutoExclusive(true);
         button->setChecked(period == m_model->period());
         group->addButton(button, int(period));
         rowLayout(host)->addWidget(button);

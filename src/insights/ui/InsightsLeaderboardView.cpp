@@ -11,6 +11,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/PickedButton.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "insights/InsightsTexts.h"
@@ -42,6 +43,10 @@ public:
         auto *name = new InsightsNameLabel(
             InsightsLeaderboardModel::shortName(entry), TextRole::Body, Tone::Primary, m_own, this);
         name->setObjectName(QStringLiteral("name"));
+        // The tint that marks the user's own row is no word for a screen reader: the name says it.
+        if (m_own)
+            name->setAccessibleName(AppLanguageStore::fillPlaceholders(
+                t(u"insights.leaderboard.ownRow"), {InsightsLeaderboardModel::shortName(entry)}));
         // The name takes what the figures leave, however long it is.
         layout->addWidget(name, 1);
         layout->addWidget(insightsText(this,
@@ -171,6 +176,8 @@ void InsightsLeaderboardView::rebuild()
             const auto &[key, value] = ranges[id];
             auto *button = new QPushButton(t(key), segments);
             button->setCheckable(true);
+            // One range is shown: a screen reader hears radio buttons, not check boxes.
+            button->setAutoExclusive(true);
             button->setChecked(m_model->range() == QLatin1String(value));
             button->setObjectName(QStringLiteral("range-") + QLatin1String(value));
             group->addButton(button, id);

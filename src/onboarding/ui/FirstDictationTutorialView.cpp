@@ -106,11 +106,12 @@ FirstDictationTutorialView::FirstDictationTutorialView(OnboardingModel &model, Q
         [unavailable, &health] { unavailable->setVisible(health.shortcutsUnavailable()); });
     column->addWidget(unavailable);
 
-    m_result = OnboardingWidgets::resultBox(QStringLiteral("tutorialResult"));
-    column->addWidget(m_result);
+    // The status introduces the transcript ("This is what Murmela heard:"): it stands above it.
     m_status = OnboardingWidgets::caption({});
     m_status->setObjectName(QStringLiteral("tutorialStatus"));
     column->addWidget(m_status);
+    m_result = OnboardingWidgets::resultBox(QStringLiteral("tutorialResult"));
+    column->addWidget(m_result);
     m_test = OnboardingWidgets::button({}, QStringLiteral("tutorialTest"), [&model] { model.toggleTutorialTest(); });
     auto *testRow = new QHBoxLayout;
     testRow->addWidget(m_test);

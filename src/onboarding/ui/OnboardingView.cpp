@@ -16,6 +16,7 @@
 #include "account/AuthStore.h"
 #include "account/LoginViewModel.h"
 #include "account/ui/LoginView.h"
+#include "dictation/audio/MicrophoneDevices.h"
 #include "dictation/audio/ui/MicLevelVisualizerView.h"
 #include "dictation/session/ui/DictationLanguagesSettingsSection.h"
 #include "foundation/config/ConfigStore.h"
@@ -210,8 +211,8 @@ QWidget *OnboardingView::microphoneStep()
             model.permissions().openMicrophoneSettings();
     };
     QFrame *panels[] = {
-        errorPanel(t(u"onboarding.error.noMic.title"), t(u"onboarding.error.noMic.body"), t(u"common.dismiss"),
-            QStringLiteral("micErrorNoDevice"), {}),
+        errorPanel(t(u"onboarding.error.noMic.title"), MicrophoneDevices::noDeviceText(), t(u"onboarding.error.retry"),
+            QStringLiteral("micErrorNoDevice"), retry),
         errorPanel(t(u"onboarding.error.micDenied.title"), t(u"onboarding.error.micDenied.body"),
             t(u"onboarding.error.openSettings"), QStringLiteral("micErrorDenied"), openSettings),
         errorPanel(t(u"onboarding.error.micInUse.title"), t(u"onboarding.error.micInUse.body"),
@@ -232,6 +233,12 @@ QWidget *OnboardingView::microphoneStep()
             MicMonitorError::Kind::inUse, MicMonitorError::Kind::failed};
         for (int i = 0; i < 4; ++i)
             panels[i]->setVisible(error && error->kind == kinds[i]);
+        if (error && error->kind == MicMonitorError::Kind::noDevice) {
+            // No device, or no sound server to ask: said as the last listing found it.
+            const QList<QLabel *> labels = panels[0]->findChildren<QLabel *>();
+            if (labels.size() > 1)
+                labels.at(1)->setText(MicrophoneDevices::noDeviceText());
+        }
         if (error && error->kind == MicMonitorError::Kind::failed) {
             // The platform's own description, shown unchanged.
             const QList<QLabel *> labels = panels[3]->findChildren<QLabel *>();
@@ -334,8 +341,11 @@ QWidget *OnboardingView::privacyStep()
     column->addLayout(links);
     column->addStretch();
     m_updaters.push_back([this, hint] {
-        hint->setText(t(m_model->privacyMode() == PrivacyMode::Private ? u"settings.privacy.modePrivateHint"
-                                                                       : u"settings.privacy.modeStandardHint"));
+        // The settings page's hint points down that page; here it names where the setting is.
+        hint->setText(m_model->privacyMode() == PrivacyMode::Private
+                ? t(u"settings.privacy.modePrivateHint")
+                : AppLanguageStore::fillPlaceholders(
+                    t(u"onboarding.step.privacy.standardHint"), {t(u"settings.tab.privacy")}));
     });
     return step;
 }

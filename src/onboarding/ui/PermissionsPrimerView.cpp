@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dictation/audio/MicrophoneDevices.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "onboarding/ui/OnboardingModel.h"
@@ -83,6 +84,11 @@ PermissionsPrimerView::PermissionsPrimerView(OnboardingModel &model, QWidget *pa
         titleRow->addWidget(status);
         texts->addLayout(titleRow);
         texts->addWidget(OnboardingWidgets::caption(t(text.why)));
+        QLabel *reason = OnboardingWidgets::caption({});
+        reason->setObjectName(QStringLiteral("reason"));
+        ScreenStyle::applyTone(reason, ScreenStyle::Tone::Warning);
+        reason->hide();
+        texts->addWidget(reason);
         row->addLayout(texts, 1);
         inner->addLayout(row);
         auto *buttons = new QHBoxLayout;
@@ -92,7 +98,7 @@ PermissionsPrimerView::PermissionsPrimerView(OnboardingModel &model, QWidget *pa
         buttons->addStretch();
         inner->addLayout(buttons);
         column->addWidget(card);
-        m_cards[i] = {symbol, status, open};
+        m_cards[i] = {symbol, status, open, reason};
     }
     column->addStretch();
     connect(&model, &OnboardingModel::changed, this, &PermissionsPrimerView::refresh);
@@ -118,6 +124,10 @@ void PermissionsPrimerView::refresh()
                        : palette().color(QPalette::Highlight)));
         ScreenStyle::applyTone(card.status, granted[i] ? ScreenStyle::Tone::Success : ScreenStyle::Tone::Secondary);
     }
+    // A microphone that cannot be granted because no sound server answers says so.
+    const bool noServer = !granted[0] && MicrophoneDevices::list().isEmpty() && !MicrophoneDevices::serverReachable();
+    m_cards[0].reason->setVisible(noServer);
+    m_cards[0].reason->setText(noServer ? MicrophoneDevices::noDeviceText() : QString());
 }
 
 } // namespace murmela

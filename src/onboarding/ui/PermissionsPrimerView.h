@@ -28,6 +28,8 @@ private:
         QLabel *symbol;
         QLabel *status;
         QPushButton *button;
+        // Why it is missing, where something can be said (the microphone without a sound server).
+        QLabel *reason;
     };
 
     void refresh();

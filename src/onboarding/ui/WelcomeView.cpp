@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QVideoFrame>
+#include <QVideoSink>
 #include <QVideoWidget>
 
 #include "foundation/HubLinks.h"
@@ -146,7 +148,11 @@ void WelcomeView::prepareVideo()
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         if (status == QMediaPlayer::InvalidMedia)
             fail(QStringLiteral("unplayable"), true);
-        else if (m_player && (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia))
+    });
+    // Shown from its first picture on: a stream that loads but never draws (offline, a codec
+    // missing) would leave an empty box where the tiles stood.
+    connect(video->videoSink(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
+        if (m_player && !m_videoFailed && frame.isValid())
             m_hero->setCurrentWidget(m_videoSlot);
     });
     m_player->setSource(*address);

@@ -518,7 +518,7 @@ void PortalGlobalShortcutsSource::onActivated(
         return;
     }
     m_active.insert(id);
-    Q_EMIT keyEvent(shortcut->press);
+    deliver(shortcut->press);
 }
 
 void PortalGlobalShortcutsSource::pressPending()
@@ -526,7 +526,7 @@ void PortalGlobalShortcutsSource::pressPending()
     const QString id = std::exchange(m_pending, {});
     if (const auto shortcut = declared(id); shortcut && !id.isEmpty()) {
         m_active.insert(id);
-        Q_EMIT keyEvent(shortcut->press);
+        deliver(shortcut->press);
     }
 }
 
@@ -567,7 +567,7 @@ void PortalGlobalShortcutsSource::onDeactivated(
     if (!m_active.remove(id))
         return;
     if (const auto shortcut = declared(id))
-        Q_EMIT keyEvent(shortcut->release);
+        deliver(shortcut->release);
     if (m_active.isEmpty() && std::exchange(m_rebindAfterRelease, false))
         m_rebind.start();
 }
@@ -686,7 +686,7 @@ void PortalGlobalShortcutsSource::releaseActive()
     const QSet<QString> active = std::exchange(m_active, {});
     for (const QString &id : active)
         if (const auto shortcut = declared(id))
-            Q_EMIT keyEvent(shortcut->release);
+            deliver(shortcut->release);
 }
 
 void PortalGlobalShortcutsSource::lose(const QString &reason)

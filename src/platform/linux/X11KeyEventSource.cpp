@@ -130,7 +130,7 @@ struct Recorder
     void deliver(KeyEvent event)
     {
         QMetaObject::invokeMethod(
-            source, [target = source, event] { Q_EMIT target->keyEvent(event); }, Qt::QueuedConnection);
+            source, [target = source, event] { target->deliverRecorded(event); }, Qt::QueuedConnection);
     }
 
     void keyChanged(int keycode, bool pressed, bool isRepeat)

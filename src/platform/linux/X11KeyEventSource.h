@@ -25,6 +25,8 @@ public:
     bool isListening() const override;
     HeldKeys heldKeys() const override;
     void setConsumedChords(const void *owner, const QList<ConsumedChord> &chords) override;
+    /// Hands an event the recorder thread heard to the application (main thread).
+    void deliverRecorded(const KeyEvent &event) { deliver(event); }
 
 protected:
     bool open() override;

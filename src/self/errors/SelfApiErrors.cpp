@@ -87,7 +87,7 @@ QString failureText(const std::exception &error)
     return plainFailureText(error);
 }
 
-QString plainFailureText(const std::exception &error)
+QString plainFailureText(const std::exception &error, QStringView unauthorizedKey)
 {
     if (UrlError::codeOf(error))
         return requestFailureText(error);
@@ -99,7 +99,7 @@ QString plainFailureText(const std::exception &error)
         return requestFailureText(error);
     const int status = own ? own->code() : 0;
     if (status == 401 || kind == SelfErrorKind::unauthorized)
-        return body(SelfErrorKind::unauthorized, std::nullopt);
+        return AppLanguageStore::shared().t(unauthorizedKey);
     if (status == 404 || status == 405 || status == 501)
         return AppLanguageStore::shared().t(u"self.error.notOffered");
     return requestFailureText(error);

@@ -28,8 +28,9 @@ QString body(SelfErrorKind kind, const std::optional<QString> &detail = std::nul
 // body, which may echo what was sent; the status alone is logged. Beyond the assistant's own
 // refusals (turned off, opted out, signed out, not offered) it reads as requestFailureText. Main thread.
 QString failureText(const std::exception &error);
-// The same sentence without the log line, for a caller that logs the failure in its own words.
-QString plainFailureText(const std::exception &error);
+// The same sentence without the log line, for a caller that logs the failure in its own words;
+// `unauthorizedKey` names the feature a refused sign-in is needed for.
+QString plainFailureText(const std::exception &error, QStringView unauthorizedKey = u"self.error.unauthorized");
 // What a log line may say of a failed request: where it came from and its status or transport
 // code, never the service's body, which may echo what was sent.
 QString logText(const std::exception &error);

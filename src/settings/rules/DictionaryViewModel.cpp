@@ -1,5 +1,7 @@
 #include "settings/rules/DictionaryViewModel.h"
 
+#include "foundation/L10n/AppLanguageStore.h"
+
 namespace murmela {
 
 namespace {
@@ -14,6 +16,12 @@ const RuleListBinding<DictionaryEntry, SyncService::RemoteItem> kDictionary {&Lo
 DictionaryViewModel::DictionaryViewModel(LocalDatabase &database, QObject *parent)
     : BoundRuleListViewModel(database, kDictionary, parent)
 {
+}
+
+QString DictionaryViewModel::refusedErrorText() const
+{
+    return AppLanguageStore::fillPlaceholders(AppLanguageStore::shared().t(u"dict.error.tooLong"),
+        {QString::number(DictionaryEntry::kMaxWordLength), QString::number(DictionaryEntry::kMaxReplacementLength)});
 }
 
 DictionaryViewModel::DictionaryViewModel(QObject *parent)

@@ -17,6 +17,9 @@ public:
 
     const QString &newWord() const { return newFirst(); }
     const QString &newReplacement() const { return newSecond(); }
+
+protected:
+    QString refusedErrorText() const override;
 };
 
 } // namespace murmela

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/NotificationCenter.h"
+#include "base/TextLines.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "storage/SyncConflictStore.h"
 
@@ -53,8 +54,15 @@ void RuleListViewModel::add()
         reload();
         return;
     }
-    m_errorText = AppLanguageStore::shared().t(emptyErrorKey());
+    const bool bothFilled = !withoutHiddenCharacters(m_newFirst).trimmed().isEmpty()
+        && !withoutHiddenCharacters(m_newSecond).trimmed().isEmpty();
+    m_errorText = bothFilled ? refusedErrorText() : AppLanguageStore::shared().t(emptyErrorKey());
     Q_EMIT errorTextChanged();
+}
+
+QString RuleListViewModel::refusedErrorText() const
+{
+    return AppLanguageStore::shared().t(emptyErrorKey());
 }
 
 void RuleListViewModel::deleteAt(QList<int> positions)

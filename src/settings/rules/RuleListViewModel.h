@@ -60,6 +60,8 @@ protected:
     virtual void erase(int position) = 0;
     virtual void clearStoredConflicts() = 0;
     virtual QString emptyErrorKey() const = 0;
+    // The error line for a pair with text in both fields that was refused all the same.
+    virtual QString refusedErrorText() const;
 
 private:
     QString m_newFirst;

@@ -140,7 +140,8 @@ SettingsWindowView::SettingsWindowView(SettingsContext context, SettingsTab init
     , m_stack(new QStackedWidget(this))
     , m_helpRow(new QWidget(this))
 {
-    setMinimumSize(720, 520);
+    // Its pages scroll: low enough for a window on a 1024 x 600 screen.
+    setMinimumSize(720, 400);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -188,6 +189,13 @@ SettingsWindowView::SettingsWindowView(SettingsContext context, SettingsTab init
         if (row >= 0 && row < allTabs().size())
             select(allTabs().at(row));
     });
+    // A screen reader's select action selects the row without making it current: it switches
+    // the page all the same.
+    connect(m_sidebar->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndexList selected = m_sidebar->selectionModel()->selectedRows();
+        if (selected.size() == 1 && selected.first().row() < allTabs().size())
+            select(allTabs().at(selected.first().row()));
+    });
     select(initialTab);
 }
 
@@ -224,7 +232,8 @@ void SettingsWindowView::inkIcons()
 {
     // Line symbols in the text's colour, white on the selection: a theme's full-colour icons are
     // dark drawings that vanish in the dark scheme.
-    const QPalette &palette = m_sidebar->palette();
+    // The window's palette: the sidebar's own, under its style sheet, lags a live change.
+    const QPalette &palette = this->palette();
     const int side = m_sidebar->iconSize().width();
     for (int row = 0; row < m_sidebar->count() && row < int(std::size(kTabs)); ++row) {
         const TabInfo &each = kTabs[row];
@@ -240,8 +249,10 @@ void SettingsWindowView::inkIcons()
 void SettingsWindowView::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
+    // Inked once the palette has reached the sidebar too: a live change of the scheme reaches
+    // the window before its children.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
-        inkIcons();
+        QMetaObject::invokeMethod(this, &SettingsWindowView::inkIcons, Qt::QueuedConnection);
 }
 
 void SettingsWindowView::keyPressEvent(QKeyEvent *event)

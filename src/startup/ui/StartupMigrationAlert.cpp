@@ -78,6 +78,10 @@ std::unique_ptr<QMessageBox> makeStartupNotice(const ConfigMigration::LoadReport
     }
     if (report.startedOnDefaults)
         parts.append(texts.t(u"startup.notice.emptyBody"));
+    if (report.restoredFromBackup)
+        parts.append(texts.t(u"startup.notice.backupBody"));
+    if (report.unreadableOnDefaults)
+        parts.append(texts.t(u"startup.notice.defaultsBody"));
     box->setInformativeText(parts.join(QStringLiteral("\n\n")));
     box->setStandardButtons(QMessageBox::Ok);
     return box;

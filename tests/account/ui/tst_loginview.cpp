@@ -205,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(field->isVisible());
         QCOMPARE(field->text(), configured);
         QCOMPARE(view.findChild<QLabel *>(QStringLiteral("login-api-caption"))->text(),
-            t(u"login.apiUrl") + QStringLiteral(": localhost"));
+            t(u"login.apiUrl") + QStringLiteral(": localhost:%1").arg(m_service->port()));
 
         LoginViewModel &model = *view.model();
         field->clear();
@@ -256,7 +256,7 @@ private Q_SLOTS:
                                        << QString();
         QTest::newRow("service message") << FakeResponse::json(
             500, QJsonObject {{QStringLiteral("message"), QStringLiteral("Try later")}})
-                                         << QStringLiteral("Try later") << QString();
+                                         << t(u"login.error.unavailable") << QString();
         QTest::newRow("not http") << FakeResponse::json(
             200, QJsonObject {{QStringLiteral("authorize_url"), QStringLiteral("file:///etc/passwd")}})
                                   << QString() << QString();
@@ -306,6 +306,30 @@ private Q_SLOTS:
         auto *hint = view.findChild<QLabel *>(QStringLiteral("login-sso-hint"));
         QTRY_VERIFY(hint->isVisible());
         QVERIFY(view.findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^login-sso-"))).isEmpty());
+    }
+
+    // A refusal of 100 KB with an override and control characters shows as our own sentence:
+    // the window keeps its size and place, and Escape closes it.
+    void aHostileRefusalKeepsTheWindow()
+    {
+        const QString hostile = QStringLiteral("\u202Egnorw\a\x1b[2J\n").repeated(10000);
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/login"),
+            FakeResponse::json(401, QJsonObject {{QStringLiteral("error"), hostile}}));
+        LoginWindow window(*m_auth, *m_config, nullptr);
+        window.showLogin();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QRect frame = window.geometry();
+        QTest::keyClicks(
+            window.view()->findChild<QLineEdit *>(QStringLiteral("login-email")), QStringLiteral("a@x.org"));
+        QTest::keyClicks(window.view()->findChild<QLineEdit *>(QStringLiteral("login-password")), QStringLiteral("pw"));
+        window.view()->findChild<QPushButton *>(QStringLiteral("login-submit"))->click();
+        auto *error = window.view()->findChild<QLabel *>(QStringLiteral("login-error"));
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->text(), t(u"login.invalidCredentials"));
+        QCoreApplication::processEvents();
+        QCOMPARE(window.geometry(), frame);
+        QTest::keyClick(window.view()->findChild<QLineEdit *>(QStringLiteral("login-password")), Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
     }
 
     void windowHostsAFreshViewEachTime()

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -8,6 +9,7 @@
 #include <QtTest>
 
 #include "compose/ui/ComposeView.h"
+#include "compose/window/ComposeModel.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "compose/window/ComposeDraftController.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
@@ -71,6 +73,13 @@ private Q_SLOTS:
                 shown.append(name);
         }
         QCOMPARE(shown.join(u' '), visible);
+        // One intent is chosen: a screen reader hears radio buttons.
+        for (const QString &each : ComposeModel::intents()) {
+            QAccessibleInterface *segment
+                = QAccessible::queryAccessibleInterface(view.findChild<QWidget *>(u"compose-intent-"_s + each));
+            QVERIFY(segment);
+            QCOMPARE(segment->role(), QAccessible::RadioButton);
+        }
         // Every field that is filled makes the form complete; an unknown intent never is.
         QCOMPARE(view.findChild<QPushButton *>(u"compose-generate"_s)->isEnabled(), !visible.isEmpty());
     }

@@ -4,13 +4,14 @@
 #include "dictation/audio/AudioError.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/AudioRecorder.h"
+#include "dictation/audio/MicLevelMonitor.h"
 #include "dictation/audio/MicAudioProbe.h"
 #include "dictation/audio/MicrophoneDevices.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "platform/linux/DesktopSoundSettings.h"
 #include "platform/linux/PulseAudioCapture.h"
-#include "platform/linux/QtAudioInput.h"
+#include "platform/linux/PulseAudioInputDevices.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -27,7 +28,7 @@ private Q_SLOTS:
     {
         murmela::test::PulseAudioServer::pointClientsNowhere(m_home.path());
         qputenv("TMPDIR", QFile::encodeName(m_home.path()));
-        murmela::AudioPlatform::install(std::make_shared<murmela::QtAudioInputDevices>(),
+        murmela::AudioPlatform::install(std::make_shared<murmela::PulseAudioInputDevices>(),
             std::make_shared<murmela::PulseAudioCapture>(), std::make_shared<murmela::DesktopSoundSettings>());
     }
 
@@ -42,6 +43,20 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
         QCOMPARE(*answer, false);
         QVERIFY(!murmela::MicrophonePermission::isAuthorized());
+    }
+
+    // The meter of Setup 1 and of Settings → General says why nothing is listed: no server,
+    // not "No microphone found" and not a refused permission.
+    void theMeterSaysTheServerCannotBeReached()
+    {
+        murmela::AppLanguageStore::shared().setLanguage(murmela::AppLanguage::En, false);
+        murmela::MicLevelMonitor monitor;
+        monitor.start(std::nullopt);
+        QVERIFY(monitor.error());
+        QCOMPARE(monitor.error()->kind, murmela::MicMonitorError::Kind::noDevice);
+        QVERIFY(!murmela::MicrophoneDevices::serverReachable());
+        QCOMPARE(murmela::MicrophoneDevices::noDeviceText(),
+            murmela::AppLanguageStore::shared().t(u"onboarding.error.noSoundServer.body"));
     }
 
     // Dictation and Self's live mode record through this: they say the server is not there,

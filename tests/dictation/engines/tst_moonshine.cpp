@@ -1,6 +1,9 @@
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
+
+#include <netdb.h>
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +40,28 @@ using murmela::SpeechRecognizer;
 using murmela::SpeechRecognizerBackend;
 using murmela::WhisperDecodingOptions;
 using murmela::test::runTask;
+
+namespace {
+
+std::mutex g_resolvedMutex;
+QStringList g_resolved;
+
+QStringList hostsResolved()
+{
+    std::lock_guard lock(g_resolvedMutex);
+    return g_resolved;
+}
+
+} // namespace
+
+// The program's resolver (exported to the libraries it opens): every host a library looks up is
+// kept for the test and found nowhere, so that nothing here reaches a network.
+extern "C" int getaddrinfo(const char *node, const char *, const struct addrinfo *, struct addrinfo **)
+{
+    std::lock_guard lock(g_resolvedMutex);
+    g_resolved.append(QString::fromUtf8(node ? node : "(none)"));
+    return EAI_FAIL;
+}
 
 namespace {
 
@@ -150,6 +175,8 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        // Nor at any time of the whole run, its decodes and the runtime's timers included.
+        QCOMPARE(hostsResolved(), QStringList());
         m_recognizer.reset();
         m_home.reset();
         qputenv("TMPDIR", m_savedTemporary);
@@ -163,6 +190,18 @@ private Q_SLOTS:
         QCOMPARE(
             QDir(m_temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         QVERIFY(QFileInfo(murmela::Paths::cacheDir() + QStringLiteral("/onnxruntime")).isDir());
+    }
+
+    // A decode calls no one: the runtime's telemetry never starts, so it keeps no device
+    // identifier in the home folder and looks up no host.
+    void aDecodeCallsNoOne()
+    {
+        QVERIFY(!transcribe(pcmOf(kData + QStringLiteral("goforward.raw"))).isEmpty());
+        QVERIFY2(!QDir::home().exists(QStringLiteral(".cache/Microsoft")), "the runtime keeps a device identifier");
+        QCOMPARE(QDir(murmela::Paths::cacheDir() + QStringLiteral("/onnxruntime"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+        QCOMPARE(hostsResolved(), QStringList());
     }
 
     void transcribesReadSpeechWithCapitalsAndPunctuation()

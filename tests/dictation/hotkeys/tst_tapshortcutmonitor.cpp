@@ -67,6 +67,61 @@ private Q_SLOTS:
         QCOMPARE(calls, fired);
     }
 
+    // While a shortcut recorder listens no shortcut acts, and the keys held when it stops stay
+    // unheard until they are let go, however their events come (the portal's release keeps the
+    // modifiers; RECORD's press may arrive after the recorder stopped).
+    void nothingActsThroughARecordersPause_data()
+    {
+        QTest::addColumn<QList<KeyEvent>>("during");
+        QTest::addColumn<quint64>("heldFlags"); // what the keyboard holds as the pause ends
+        QTest::addColumn<QList<KeyEvent>>("after");
+        QTest::addColumn<QStringList>("fired");
+        const quint64 chord = kControlKey | kCommandKey;
+        const KeyEvent press {E::KeyDown, 9, chord};
+        QTest::newRow("pressed during the pause")
+            << QList<KeyEvent> {press} << quint64(0) << QList<KeyEvent>() << QStringList();
+        QTest::newRow("released in the portal's way, then pressed again")
+            << QList<KeyEvent> {press} << quint64(0) << QList<KeyEvent> {{E::KeyUp, 9, chord}, press}
+            << QStringList {QStringLiteral("paste")};
+        QTest::newRow("modifiers let go one by one, then pressed again")
+            << QList<KeyEvent> {{E::FlagsChanged, 59, kControlKey}, {E::FlagsChanged, 55, chord}, press} << quint64(0)
+            << QList<KeyEvent> {{E::KeyUp, 9, chord}, {E::FlagsChanged, 55, kControlKey}, {E::FlagsChanged, 59, 0},
+                   {E::FlagsChanged, 59, kControlKey}, {E::FlagsChanged, 55, chord}, press}
+            << QStringList {QStringLiteral("paste")};
+        QTest::newRow("the press comes late, the keyboard still holds it")
+            << QList<KeyEvent>() << chord
+            << QList<KeyEvent> {press, {E::KeyUp, 9, chord}, {E::FlagsChanged, 55, kControlKey},
+                   {E::FlagsChanged, 59, 0}}
+            << QStringList();
+        QTest::newRow("nothing held: the next press acts")
+            << QList<KeyEvent>() << quint64(0) << QList<KeyEvent> {press} << QStringList {QStringLiteral("paste")};
+    }
+
+    void nothingActsThroughARecordersPause()
+    {
+        QFETCH(QList<KeyEvent>, during);
+        QFETCH(quint64, heldFlags);
+        QFETCH(QList<KeyEvent>, after);
+        QFETCH(QStringList, fired);
+        test::FakeKeyEventSource source;
+        TapShortcutMonitor monitor(&source);
+        monitor.setOwnTextInputCheck([] { return false; });
+        QStringList calls;
+        monitor.start({{QStringLiteral("paste"), kPasteLast, [&calls] { calls.append(QStringLiteral("paste")); }}});
+        const int recorder = 0;
+        KeyEventSource::pauseDelivery(&recorder);
+        for (const KeyEvent &event : std::as_const(during))
+            source.send(event.type, event.keyCode, event.flags, event.isRepeat);
+        source.setHeld({heldFlags, heldFlags ? QList<quint16> {9} : QList<quint16>()});
+        KeyEventSource::resumeDelivery(&recorder);
+        source.setHeld({});
+        for (const KeyEvent &event : std::as_const(after))
+            source.send(event.type, event.keyCode, event.flags, event.isRepeat);
+        QCoreApplication::processEvents();
+        QCOMPARE(calls, fired);
+        monitor.stop();
+    }
+
     void silentWhileOwnTextFieldHasFocus()
     {
         test::FakeKeyEventSource source;

@@ -123,8 +123,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("repaired"); // empty: left alone
         QTest::newRow("production 8443") << " https://api.murmela.app:8443/v1 "
                                          << "https://api.murmela.app/v1";
-        QTest::newRow("production with query") << "https://api.murmela.app:8443/v1?x=1"
-                                               << "https://api.murmela.app/v1?x=1";
+        QTest::newRow("production with a longer path") << "https://api.murmela.app:8443/v1/eu"
+                                                       << "https://api.murmela.app/v1/eu";
         QTest::newRow("production other port") << "https://api.murmela.app:9443/v1"
                                                << "";
         QTest::newRow("local 8443") << "https://localhost:8443/v1"
@@ -155,6 +155,41 @@ private Q_SLOTS:
                 1);
         }
         QCOMPARE(read(kBackup), std::optional(before));
+    }
+
+    // A user name and password, a query or a fragment in the address are dropped as the file is
+    // read: neither the file nor its backup keeps them, then or after a save.
+    void addressExtrasLeaveBothFiles_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("user info") << u"https://user:secret@api.example.org/v1"_s << u"https://api.example.org/v1"_s;
+        QTest::newRow("query and fragment")
+            << u"https://api.example.org/v1/sub/path?secret=1#secret"_s << u"https://api.example.org/v1/sub/path"_s;
+        QTest::newRow("all three") << u"http://me:secret@127.0.0.1:8080/v1?secret#secret"_s
+                                   << u"http://127.0.0.1:8080/v1"_s;
+    }
+
+    void addressExtrasLeaveBothFiles()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, kept);
+        test::TempHome home;
+        AppConfig config = AppConfig::defaults();
+        config.apiBaseURL = base;
+        write(kPrimary, ConfigMigration::encode(config));
+        write(kBackup, ConfigMigration::encode(config));
+        ConfigStore store;
+        QCOMPARE(store.config().apiBaseURL, kept);
+        for (const QString &name : {kPrimary, kBackup}) {
+            QVERIFY2(!read(name)->contains("secret"), qPrintable(name));
+            QCOMPARE(ConfigMigration::decode(*read(name))->apiBaseURL, kept);
+        }
+        store.config().apiBaseURL = base;
+        store.persist();
+        for (const QString &name : {kPrimary, kBackup})
+            QVERIFY2(!read(name)->contains("secret"), qPrintable(name));
+        QVERIFY(!logText().contains(u"secret"_s));
     }
 
     // What a broken primary file loads as, with a good, broken or missing backup.
@@ -191,6 +226,10 @@ private Q_SLOTS:
         if (!fromBackup)
             QCOMPARE(store.config(), AppConfig::defaults());
         QVERIFY(logText().contains(told));
+        // The user hears of it, not only the log.
+        QCOMPARE(store.loadReport().restoredFromBackup, fromBackup);
+        QCOMPARE(store.loadReport().unreadableOnDefaults, !fromBackup);
+        QVERIFY(!store.loadReport().isEmpty());
         QCOMPARE(ConfigMigration::isCriticallyCorrupt(store.configDirectory()), !fromBackup);
         // Loading touched neither file.
         QCOMPARE(read(kPrimary), std::optional(primary));

@@ -327,6 +327,8 @@ private Q_SLOTS:
         QAccessibleInterface *access
             = QAccessible::queryAccessibleInterface(dashboard.find<QPushButton>(u"insights-period-"_qs + period));
         QVERIFY(access && access->actionInterface());
+        // One of them is chosen: a screen reader hears a radio button.
+        QCOMPARE(access->role(), QAccessible::RadioButton);
         QVERIFY(access->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
         access->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QTRY_COMPARE(dashboard.view->model()->period(), picked);

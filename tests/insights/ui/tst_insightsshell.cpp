@@ -358,6 +358,13 @@ private Q_SLOTS:
             auto *name = own->findChild<QLabel *>(u"name"_qs);
             QCOMPARE(name->text(), u"person2"_qs);
             QVERIFY(name->font().bold());
+            // The tint is no word for a screen reader: the name says whose row it is.
+            QCOMPARE(QAccessible::queryAccessibleInterface(name)->text(QAccessible::Name),
+                AppLanguageStore::fillPlaceholders(
+                    AppLanguageStore::shared().t(u"insights.leaderboard.ownRow"), {u"person2"_qs}));
+            QCOMPARE(QAccessible::queryAccessibleInterface(view.tableRows().at(0)->findChild<QLabel *>(u"name"_qs))
+                         ->text(QAccessible::Name),
+                view.tableRows().at(0)->findChild<QLabel *>(u"name"_qs)->text());
             QVERIFY(labelTexts(view.podiumCards().at(1)).contains(u"person2"_qs));
             QVERIFY(!view.tableRows().at(0)->property("own").toBool());
             QVERIFY(!view.tableRows().at(0)->findChild<QLabel *>(u"name"_qs)->font().bold());
@@ -449,6 +456,7 @@ private Q_SLOTS:
         QAccessibleInterface *access
             = QAccessible::queryAccessibleInterface(view.controls()->findChild<QPushButton *>(u"range-all"_qs));
         QVERIFY(access && access->actionInterface());
+        QCOMPARE(access->role(), QAccessible::RadioButton);
         access->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QTRY_COMPARE(ranges, (QStringList {u"week"_qs, u"all"_qs}));
         QTRY_COMPARE(view.tableRows().constFirst()->findChild<QLabel *>(u"name"_qs)->text(), u"all"_qs);

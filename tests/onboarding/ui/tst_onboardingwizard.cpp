@@ -1,6 +1,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMediaPlayer>
 #include <QProgressBar>
 #include <QTcpServer>
 #include <QtTest>
@@ -10,6 +11,7 @@
 #include "onboarding/OnboardingAnalytics.h"
 #include "onboarding/ui/OnboardingWizardView.h"
 #include "onboarding/ui/WelcomeView.h"
+#include "support/FakeService.h"
 #include "support/OptionalTextMetaType.h"
 #include "support/TestMain.h"
 
@@ -277,6 +279,43 @@ private Q_SLOTS:
         auto *welcome = qobject_cast<WelcomeView *>(rig.view->wizard()->content());
         QVERIFY(welcome);
         QTRY_VERIFY(silent.hasPendingConnections() || silent.waitForNewConnection(0));
+        QVERIFY(!welcome->videoFailed());
+        QVERIFY(rig.view->findChild<QWidget *>(u"welcomeIcons"_s)->isVisible());
+        QVERIFY(!rig.view->findChild<QWidget *>(u"welcomeVideo"_s)->isVisible());
+    }
+
+    // A stream that loads but has no picture (offline caches, a codec missing): the tiles stay,
+    // never an empty box where they stood.
+    void aStreamWithoutPicturesLeavesTheTiles()
+    {
+        // One second of silence as a WAV file: it loads and plays, and draws nothing.
+        QByteArray wav("RIFF");
+        const quint32 samples = 16000;
+        const auto le = [&wav](quint32 value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                wav.append(char((value >> (8 * i)) & 0xFF));
+        };
+        le(36 + samples * 2, 4);
+        wav.append("WAVEfmt ");
+        le(16, 4), le(1, 2), le(1, 2), le(16000, 4), le(32000, 4), le(2, 2), le(16, 2);
+        wav.append("data");
+        le(samples * 2, 4);
+        wav.append(QByteArray(int(samples * 2), '\0'));
+        test::FakeService hub;
+        QVERIFY(hub.start());
+        hub.addRoute("GET", u"/downloads/help/first-dictation.webm"_s, test::FakeResponse::raw(200, wav, "audio/wav"));
+        OnboardingRig rig(OnboardingVariant::videoWelcome);
+        rig.config->config().hubURL = hub.baseUrl(QString()).toString();
+        rig.open();
+        auto *welcome = qobject_cast<WelcomeView *>(rig.view->wizard()->content());
+        QVERIFY(welcome);
+        QMediaPlayer *player = nullptr;
+        QTRY_VERIFY((player = welcome->findChild<QMediaPlayer *>()));
+        QTRY_VERIFY_WITH_TIMEOUT(player->playbackState() == QMediaPlayer::PlayingState
+                && (player->mediaStatus() == QMediaPlayer::LoadedMedia
+                    || player->mediaStatus() == QMediaPlayer::BufferedMedia),
+            20000);
+        QCoreApplication::processEvents();
         QVERIFY(!welcome->videoFailed());
         QVERIFY(rig.view->findChild<QWidget *>(u"welcomeIcons"_s)->isVisible());
         QVERIFY(!rig.view->findChild<QWidget *>(u"welcomeVideo"_s)->isVisible());

@@ -9,6 +9,8 @@
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace murmela;
 using namespace murmela::test;
 
@@ -77,6 +79,49 @@ private Q_SLOTS:
         QVERIFY(!vm.errorText());
         QCOMPARE(vm.entries().size(), 1);
         QCOMPARE(vm.entries().first().expansion, QStringLiteral("text"));
+    }
+
+    // Hostile text: what would reorder, hide or pad a word is dropped before it is kept, and a
+    // word too long to be one is refused with the limits, the fields kept as typed.
+    void theDictionaryKeepsOnlyWhatShows_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("replacement");
+        QTest::addColumn<QString>("kept"); // empty: refused
+        QTest::newRow("override") << u"\u202Eevil\u202C"_s << u"good"_s << u"evil"_s;
+        QTest::newRow("isolates and marks") << u"\u2066a\u2069\u200Fb"_s << u"ab"_s << u"ab"_s;
+        QTest::newRow("zero-width") << u"\u200Bte\u200Dam\uFEFF"_s << u"team"_s << u"team"_s;
+        QTest::newRow("controls") << u"\abe\x1b[0mll"_s << u"bell"_s << u"be[0mll"_s;
+        QTest::newRow("line break") << u"new\nline"_s << u"newline"_s << u"new line"_s;
+        QTest::newRow("only hidden") << u"\u200B\u202E"_s << u"x"_s << QString();
+        QTest::newRow("10,000 characters") << QString(10000, u'w') << u"w"_s << QString();
+        QTest::newRow("longest word") << QString(DictionaryEntry::kMaxWordLength, u'w') << u"w"_s
+                                      << QString(DictionaryEntry::kMaxWordLength, u'w');
+        QTest::newRow("replacement too long")
+            << u"w"_s << QString(DictionaryEntry::kMaxReplacementLength + 1, u'r') << QString();
+    }
+
+    void theDictionaryKeepsOnlyWhatShows()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, replacement);
+        QFETCH(QString, kept);
+        DictionaryViewModel vm(*m_db);
+        vm.setNewFirst(word);
+        vm.setNewSecond(replacement);
+        vm.add();
+        if (kept.isEmpty()) {
+            QVERIFY(vm.entries().isEmpty());
+            QVERIFY(vm.errorText());
+            QCOMPARE(vm.newWord(), word);
+            if (word.size() > DictionaryEntry::kMaxWordLength || replacement.size() > 1)
+                QVERIFY(vm.errorText()->contains(QString::number(DictionaryEntry::kMaxWordLength)));
+            return;
+        }
+        QVERIFY(!vm.errorText());
+        QCOMPARE(vm.entries().size(), 1);
+        QCOMPARE(vm.entries().first().word, kept);
+        QVERIFY(!vm.entries().first().replacement.contains(QChar(0x202E)));
     }
 
     void deletingSeveralRowsReloadsOnce()

@@ -1,4 +1,6 @@
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
@@ -85,6 +87,71 @@ private Q_SLOTS:
         view.select(SettingsTab::General);
         QVERIFY(view.currentTab() && view.currentTab() != general);
         QVERIFY(!fromRaw<SettingsTab>(u"General"));
+    }
+
+    // Every page fits a window on a 1024 x 600 screen: its least height leaves room for the
+    // window's title, menu and section bars (the pages scroll).
+    void everyPageFitsASmallScreen()
+    {
+        test::SettingsRig rig;
+        for (const SettingsTab tab : SettingsWindowView::allTabs()) {
+            SettingsWindowView view(rig.context(), tab);
+            view.show();
+            QCoreApplication::processEvents();
+            const QSize least = view.minimumSize().expandedTo(view.layout()->totalMinimumSize());
+            // 600 less the desktop's panel, the window's title and the menu and section bars.
+            QVERIFY2(least.height() <= 440 && least.width() <= 1000,
+                qPrintable(toRaw(tab) + QStringLiteral(": %1 x %2").arg(least.width()).arg(least.height())));
+        }
+    }
+
+    // A screen reader's select action on a sidebar row shows that page, as a click does.
+    void theSidebarsAccessibleSelectShowsThePage()
+    {
+        test::SettingsRig rig;
+        SettingsWindowView view(rig.context(), SettingsTab::General);
+        view.show();
+        const int row = int(SettingsWindowView::allTabs().indexOf(SettingsTab::Advanced));
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view.sidebar());
+        QVERIFY(list && list->tableInterface());
+        QAccessibleInterface *cell = list->tableInterface()->cellAt(row, 0);
+        QVERIFY(cell && cell->actionInterface());
+        QVERIFY(cell->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(view.selection(), SettingsTab::Advanced);
+        QCOMPARE(view.currentTab()->objectName(), QStringLiteral("settingsTab-") + toRaw(SettingsTab::Advanced));
+    }
+
+    // The sidebar's symbols are inked anew when the scheme changes while the window is open.
+    void theSidebarIconsFollowALiveSchemeChange()
+    {
+        test::SettingsRig rig;
+        SettingsWindowView view(rig.context(), SettingsTab::General);
+        view.show();
+        const QPalette before = QApplication::palette();
+        QPalette dark = before;
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            dark.setColor(group, QPalette::Text, QColor(240, 240, 240));
+            dark.setColor(group, QPalette::Base, QColor(20, 20, 20));
+            dark.setColor(group, QPalette::Window, QColor(30, 30, 30));
+        }
+        // The ink of the most opaque pixel of an unselected row's symbol (Shortcuts, bundled).
+        const auto ink = [&view] {
+            const QImage image = view.sidebar()->item(2)->icon().pixmap(16).toImage();
+            QColor best(Qt::transparent);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).alpha() > best.alpha())
+                        best = image.pixelColor(x, y);
+            return best;
+        };
+        QVERIFY(ink().alpha() > 0);
+        QVERIFY(ink().lightness() < 128);
+        QApplication::setPalette(dark);
+
+        QTRY_VERIFY2(ink().lightness() > 200, qPrintable(ink().name()));
+        QApplication::setPalette(before);
+        QTRY_VERIFY(ink().lightness() < 128);
     }
 
     // The Microphone & HUD tab hands each of its calls to the settings action of that name.

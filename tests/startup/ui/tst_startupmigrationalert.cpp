@@ -58,6 +58,26 @@ private Q_SLOTS:
             QVERIFY2(box->informativeText().contains(QLatin1String(named)), named);
     }
 
+    // A file that could not be read at all is told too: the backup or the defaults stand in.
+    void noticeTellsAnUnreadableFile_data()
+    {
+        QTest::addColumn<bool>("fromBackup");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("backup") << true << QStringLiteral("config.json.bak");
+        QTest::newRow("defaults") << false << QStringLiteral("default settings");
+    }
+
+    void noticeTellsAnUnreadableFile()
+    {
+        QFETCH(bool, fromBackup);
+        QFETCH(QString, said);
+        murmela::ConfigMigration::LoadReport report;
+        (fromBackup ? report.restoredFromBackup : report.unreadableOnDefaults) = true;
+        const auto box = murmela::makeStartupNotice(report);
+        QVERIFY(box);
+        QVERIFY2(box->informativeText().contains(said), qPrintable(box->informativeText()));
+    }
+
     void openFolderOpensTheDataFolderAndQuitDoesNot_data()
     {
         QTest::addColumn<QString>("button");

@@ -167,8 +167,11 @@ void MicrophoneSettingsSection::refreshState()
 {
     const bool authorized = MicrophonePermission::isAuthorized();
     const bool noDevices = m_devices.isEmpty();
-    m_permissionRow->setVisible(!authorized);
-    m_noMic->setVisible(authorized && noDevices);
+    // Without a sound server nothing can be listed or granted: that is the reason given.
+    const bool noServer = noDevices && !MicrophoneDevices::serverReachable();
+    m_permissionRow->setVisible(!authorized && !noServer);
+    m_noMic->setVisible((authorized || noServer) && noDevices);
+    m_noMic->setText(MicrophoneDevices::noDeviceText());
     const bool meter = authorized && !noDevices && m_showLevelMeter;
     m_meterRow->setVisible(meter);
     m_hearing->setVisible(m_monitor->level() > kHearingLevel);
@@ -195,7 +198,7 @@ QString MicrophoneSettingsSection::micErrorText(const MicMonitorError &error)
 {
     switch (error.kind) {
     case MicMonitorError::Kind::noDevice:
-        return t(u"onboarding.error.noMic.body");
+        return MicrophoneDevices::noDeviceText();
     case MicMonitorError::Kind::denied:
         return t(u"notify.micRequired.body");
     case MicMonitorError::Kind::inUse:

@@ -230,6 +230,8 @@ QWidget *HudSettingsView::makePreviewSection()
     for (const auto &[state, key] : states) {
         auto *segment = new QPushButton(t(key), segments);
         segment->setCheckable(true);
+        // One of them is shown: a screen reader hears radio buttons, not check boxes.
+        segment->setAutoExclusive(true);
         segment->setChecked(state == HudPreviewState::Idle);
         segment->setObjectName(QStringLiteral("previewState.") + toRaw(state));
         m_previewStates->addButton(segment, int(state));

@@ -7,6 +7,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/HotkeyBinding.h"
 #include "foundation/ui/HotkeyRecorderView.h"
+#include "platform/linux/X11KeyEventSource.h"
 #include "support/TestMain.h"
 #include "support/XTestKeyboard.h"
 
@@ -44,6 +45,7 @@ Steps tapKeys(std::initializer_list<unsigned long> held, unsigned long key)
 } // namespace
 
 Q_DECLARE_METATYPE(Steps)
+Q_DECLARE_METATYPE(murmela::KeyEvent)
 Q_DECLARE_METATYPE(HotkeyBinding)
 Q_DECLARE_METATYPE(std::optional<HotkeyBinding>)
 
@@ -211,6 +213,43 @@ private Q_SLOTS:
         QTRY_COMPARE(changed.count(), 1);
         QCOMPARE(checks, 2);
         QCOMPARE(recorder->binding().keyCode, quint16(38));
+    }
+
+    // The keyboard's listener hears nothing of a chord tried in the recorder, refused or taken,
+    // not even its release after the recording ended: the first key it hears is the next one.
+    void globalShortcutsHearNothingWhileRecording_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("refused") << true;
+        QTest::newRow("taken") << false;
+    }
+
+    void globalShortcutsHearNothingWhileRecording()
+    {
+        QFETCH(bool, refused);
+        qRegisterMetaType<KeyEvent>();
+        X11KeyEventSource source;
+        QVERIFY(source.acquire());
+        QSignalSpy heard(&source, &KeyEventSource::keyEvent);
+        int checks = 0;
+        auto recorder = recording(HotkeyTrigger::Tap, [&](const HotkeyBinding &) -> std::optional<QString> {
+            ++checks;
+            return refused ? std::optional<QString>(QStringLiteral("taken")) : std::nullopt;
+        });
+        QVERIFY(recorder);
+        // Held down past the end of the recording, as a person lets go after the chip changed.
+        key(XK_Control_L, true);
+        key(XK_k, true);
+        QTRY_COMPARE(checks, 1);
+        QTRY_VERIFY(!recorder->isRecording());
+        key(XK_k, false);
+        key(XK_Control_L, false);
+        play(tapKeys({}, XK_j));
+        QTRY_VERIFY(!heard.isEmpty());
+        const auto first = heard.first().first().value<KeyEvent>();
+        QCOMPARE(first.type, KeyEvent::Type::KeyDown);
+        QCOMPARE(first.keyCode, quint16(38));
+        source.relinquish();
     }
 
     // Starting a second recorder ends the first: the next chord is the second one's only.

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -259,6 +260,11 @@ private Q_SLOTS:
     {
         QCOMPARE(m_view->preview()->state(), HudPreviewState::Idle);
         QCOMPARE(m_view->preview()->pulseLevel(), 0.55);
+        // One state is shown: a screen reader hears radio buttons.
+        QCOMPARE(QAccessible::queryAccessibleInterface(
+                     m_view->findChild<QAbstractButton *>(QStringLiteral("previewState.listening")))
+                     ->role(),
+            QAccessible::RadioButton);
         m_view->findChild<QAbstractButton *>(QStringLiteral("previewState.listening"))->click();
         QCOMPARE(m_view->preview()->state(), HudPreviewState::Listening);
         QVERIFY(m_view->preview()->isPulsing());
