@@ -20,7 +20,9 @@ DesktopShortcutOffer::DesktopShortcutOffer(HotkeyHealthStore *health, QObject *p
     : QObject(parent)
     , m_health(health)
 {
-    connect(&this->health(), &HotkeyHealthStore::shortcutsUnavailableChanged, this, &DesktopShortcutOffer::changed);
+    for (const auto signal : {&HotkeyHealthStore::shortcutsUnavailableChanged, &HotkeyHealthStore::dictationKeyChanged,
+             &HotkeyHealthStore::desktopTriggerChanged, &HotkeyHealthStore::captureAnsweredChanged})
+        connect(&this->health(), signal, this, &DesktopShortcutOffer::changed);
 }
 
 HotkeyHealthStore &DesktopShortcutOffer::health() const
@@ -123,19 +125,106 @@ QString DesktopShortcutOffer::unavailableBody() const
     return uitext::t(u"shortcuts.unavailable.gnomeBody");
 }
 
-QString DesktopShortcutOffer::howToDictate(const QString &hotkey, const QString &holdText) const
+DesktopShortcutOffer::DictationKey DesktopShortcutOffer::dictationKey(const QString &configured) const
 {
-    if (health().shortcutsUnavailable())
-        return unavailableBody();
-    if (health().unapprovedShortcuts().contains(hotkey))
-        return AppLanguageStore::fillPlaceholders(uitext::t(u"notify.dictationKeyUnbound.body"), {hotkey});
-    return AppLanguageStore::fillPlaceholders(holdText, {hotkey});
+    using Way = DictationKey::Way;
+    const HotkeyHealthStore &store = health();
+    if (store.shortcutsUnavailable())
+        return m_canAdd && !m_boundKey.isEmpty() ? DictationKey {Way::desktopShortcut, m_boundKey}
+                                                 : DictationKey {Way::none, {}};
+    const QString key = store.dictationHotkeyName(configured);
+    if (store.captureInterrupted())
+        return {Way::interrupted, key};
+    if (!store.captureAnswered() || !store.dictationKeyAnswered())
+        return {Way::pending, key};
+    if (store.dictationKeyUnbound())
+        return {Way::unbound, key};
+    return {Way::held, key};
+}
+
+QString DesktopShortcutOffer::commandLineNote(const QString &configured) const
+{
+    using Way = DictationKey::Way;
+    const DictationKey key = dictationKey(configured);
+    switch (key.way) {
+    case Way::held:
+        return {};
+    case Way::pending:
+        return QStringLiteral("shortcuts=unknown key=%1: the desktop did not say whether it binds this key; its "
+                              "shortcut settings show it")
+            .arg(key.key);
+    case Way::unbound:
+        return QStringLiteral("shortcuts=unbound key=%1: the desktop did not bind this key for dictation (another "
+                              "application may hold it); assign it in the desktop's shortcut settings, or click the "
+                              "Murmela HUD to dictate")
+            .arg(key.key);
+    case Way::interrupted:
+        return QStringLiteral("shortcuts=interrupted key=%1: the desktop's shortcut service is gone; Murmela binds "
+                              "the key again when it is back")
+            .arg(key.key);
+    case Way::desktopShortcut:
+        return QStringLiteral("shortcuts=desktop key=%1: this desktop binds no global shortcuts; its own shortcut at "
+                              "%1 runs \"murmela --toggle-dictation\"")
+            .arg(key.key);
+    case Way::none:
+        break;
+    }
+    return QStringLiteral("shortcuts=none: this desktop binds no global shortcuts; in its keyboard settings, give "
+                          "\"murmela --toggle-dictation\" a custom shortcut");
+}
+
+QString DesktopShortcutOffer::trayLine(const QString &configured, const QString &engine) const
+{
+    using Way = DictationKey::Way;
+    const DictationKey key = dictationKey(configured);
+    switch (key.way) {
+    case Way::pending:
+    case Way::held:
+        return AppLanguageStore::fillPlaceholders(uitext::t(u"menu.holdHotkey"), {key.key, engine});
+    case Way::unbound:
+        return AppLanguageStore::fillPlaceholders(uitext::t(u"menu.dictationKeyUnbound"), {key.key, engine});
+    case Way::interrupted:
+        return AppLanguageStore::fillPlaceholders(uitext::t(u"menu.dictationKeyInterrupted"), {key.key, engine});
+    case Way::desktopShortcut:
+        return AppLanguageStore::fillPlaceholders(uitext::t(u"menu.pressDesktopShortcut"), {key.key, engine});
+    case Way::none:
+        break;
+    }
+    return AppLanguageStore::fillPlaceholders(uitext::t(u"menu.toggleDictation"), {engine});
+}
+
+QString DesktopShortcutOffer::howToDictate(const QString &configured, const QString &holdText) const
+{
+    using Way = DictationKey::Way;
+    const DictationKey key = dictationKey(configured);
+    switch (key.way) {
+    case Way::pending:
+    case Way::held:
+        return AppLanguageStore::fillPlaceholders(holdText, {key.key});
+    case Way::unbound:
+        return AppLanguageStore::fillPlaceholders(uitext::t(u"notify.dictationKeyUnbound.body"), {key.key});
+    case Way::interrupted:
+        return AppLanguageStore::fillPlaceholders(uitext::t(u"notify.dictationKeyInterrupted.body"), {key.key});
+    case Way::desktopShortcut:
+    case Way::none:
+        break;
+    }
+    return unavailableBody();
+}
+
+QString DesktopShortcutOffer::tipText(const QString &configured, const QString &holdText) const
+{
+    return health().shortcutsUnavailable() ? QString() : howToDictate(configured, holdText);
 }
 
 QString DesktopShortcutOffer::keyNote(const QString &key) const
 {
-    if (health().shortcutsUnavailable())
+    if (health().shortcutsUnavailable()) {
+        // The desktop's own shortcut at this key is what starts a dictation here.
+        if (m_canAdd && !m_boundKey.isEmpty() && m_boundKey == key)
+            return AppLanguageStore::fillPlaceholders(uitext::t(u"settings.shortcuts.desktopShortcutHere"), {key});
         return uitext::t(u"settings.shortcuts.unboundHere");
+    }
     if (health().unapprovedShortcuts().contains(key))
         return AppLanguageStore::fillPlaceholders(uitext::t(u"settings.shortcuts.unboundByDesktop"), {key});
     return {};

@@ -158,6 +158,28 @@ private Q_SLOTS:
         QCOMPARE(defaults.stringValue(PortalRemoteDesktopKeyboard::restoreTokenKey()), u"token-1"_s);
     }
 
+    // Cancel in the desktop's dialog is the user's answer for that delivery: the calls after it
+    // (the paste, then typing) fail at once and show no second dialog; the next delivery asks.
+    void aRefusalIsNotAskedAgainInTheSameDelivery()
+    {
+        PortalRig rig(KeyboardPortal::UserChoice::Decline);
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        UserDefaults defaults;
+        auto keyboard = rig.keyboard(defaults);
+        keyboard->beginDelivery();
+        QVERIFY(!offMainThread([&] { return keyboard->releaseModifiers(); }));
+        QVERIFY(keyboard->refusedByUser());
+        QVERIFY(!offMainThread([&] { return keyboard->paste(Chord::ControlShiftV); }));
+        QVERIFY(!offMainThread([&] { return keyboard->typeText(u"x"_s); }));
+        QCOMPARE(rig.portal.startCalls(), 1);
+
+        keyboard->beginDelivery();
+        QVERIFY(!keyboard->refusedByUser());
+        QVERIFY(!offMainThread([&] { return keyboard->paste(Chord::ControlV); }));
+        QCOMPARE(rig.portal.startCalls(), 2);
+        QVERIFY(rig.portal.keys().isEmpty());
+    }
+
     void declinedSessionFails()
     {
         PortalRig rig(KeyboardPortal::UserChoice::Decline);
