@@ -239,8 +239,9 @@ void AppDelegate::postWelcomeNotificationIfNeeded()
     if (key.way == DesktopShortcutOffer::DictationKey::Way::pending) {
         if (!m_welcomeWaits) {
             m_welcomeWaits = true;
-            connect(&DesktopShortcutOffer::shared(), &DesktopShortcutOffer::changed, this,
-                &AppDelegate::postWelcomeNotificationIfNeeded);
+            for (const auto signal :
+                {&HotkeyHealthStore::captureAnsweredChanged, &HotkeyHealthStore::dictationKeyChanged})
+                connect(&health, signal, this, &AppDelegate::postWelcomeNotificationIfNeeded);
         }
         return;
     }

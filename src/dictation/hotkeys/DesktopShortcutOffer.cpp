@@ -1,5 +1,7 @@
 #include "dictation/hotkeys/DesktopShortcutOffer.h"
 
+#include <array>
+
 #include <QPointer>
 #include <QUuid>
 
@@ -173,43 +175,38 @@ QString DesktopShortcutOffer::commandLineNote(const QString &configured) const
                           "\"murmela --toggle-dictation\" a custom shortcut");
 }
 
+namespace {
+
+// The text of `texts` for the way `key` goes (held, unbound, interrupted, the desktop's shortcut,
+// none; a desktop yet to answer as held), filled with the key and then `more`; where no key
+// starts a dictation, with `more` alone.
+QString filledFor(
+    const DesktopShortcutOffer::DictationKey &key, const std::array<QString, 5> &texts, const QStringList &more)
+{
+    using Way = DesktopShortcutOffer::DictationKey::Way;
+    const std::size_t index = key.way == Way::pending ? 0 : std::size_t(key.way) - 1;
+    return AppLanguageStore::fillPlaceholders(
+        texts.at(index), key.way == Way::none ? more : QStringList {key.key} + more);
+}
+
+} // namespace
+
 QString DesktopShortcutOffer::trayLine(const QString &configured, const QString &engine) const
 {
-    using Way = DictationKey::Way;
-    const DictationKey key = dictationKey(configured);
-    switch (key.way) {
-    case Way::pending:
-    case Way::held:
-        return AppLanguageStore::fillPlaceholders(uitext::t(u"menu.holdHotkey"), {key.key, engine});
-    case Way::unbound:
-        return AppLanguageStore::fillPlaceholders(uitext::t(u"menu.dictationKeyUnbound"), {key.key, engine});
-    case Way::interrupted:
-        return AppLanguageStore::fillPlaceholders(uitext::t(u"menu.dictationKeyInterrupted"), {key.key, engine});
-    case Way::desktopShortcut:
-        return AppLanguageStore::fillPlaceholders(uitext::t(u"menu.pressDesktopShortcut"), {key.key, engine});
-    case Way::none:
-        break;
-    }
-    return AppLanguageStore::fillPlaceholders(uitext::t(u"menu.toggleDictation"), {engine});
+    return filledFor(dictationKey(configured),
+        {uitext::t(u"menu.holdHotkey"), uitext::t(u"menu.dictationKeyUnbound"),
+            uitext::t(u"menu.dictationKeyInterrupted"), uitext::t(u"menu.pressDesktopShortcut"),
+            uitext::t(u"menu.toggleDictation")},
+        {engine});
 }
 
 QString DesktopShortcutOffer::howToDictate(const QString &configured, const QString &holdText) const
 {
-    using Way = DictationKey::Way;
-    const DictationKey key = dictationKey(configured);
-    switch (key.way) {
-    case Way::pending:
-    case Way::held:
-        return AppLanguageStore::fillPlaceholders(holdText, {key.key});
-    case Way::unbound:
-        return AppLanguageStore::fillPlaceholders(uitext::t(u"notify.dictationKeyUnbound.body"), {key.key});
-    case Way::interrupted:
-        return AppLanguageStore::fillPlaceholders(uitext::t(u"notify.dictationKeyInterrupted.body"), {key.key});
-    case Way::desktopShortcut:
-    case Way::none:
-        break;
-    }
-    return unavailableBody();
+    const QString unavailable = unavailableBody();
+    return filledFor(dictationKey(configured),
+        {holdText, uitext::t(u"notify.dictationKeyUnbound.body"), uitext::t(u"notify.dictationKeyInterrupted.body"),
+            unavailable, unavailable},
+        {});
 }
 
 QString DesktopShortcutOffer::tipText(const QString &configured, const QString &holdText) const

@@ -55,6 +55,7 @@ public:
     /// What starts a dictation here.
     struct DictationKey
     {
+        // The texts are chosen by this order.
         enum class Way {
             /// The desktop has not answered yet: the configured key, as the desktop may bind it.
             pending,

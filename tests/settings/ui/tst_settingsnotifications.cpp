@@ -195,9 +195,11 @@ private Q_SLOTS:
         test::FakeNotificationService first;
         QVERIFY(first.registerOn(bus.connect(QStringLiteral("daemon"))));
         FreedesktopNotificationAuthorization authorization(bus.connect(QStringLiteral("murmela")));
+        int asked = 0;
         int answers = 0;
         int authorized = 0;
         const auto ask = [&] {
+            ++asked;
             authorization.requestStatus([&](NotificationAuthorization::Status status) {
                 ++answers;
                 authorized += status == NotificationAuthorization::Status::authorized ? 1 : 0;
@@ -217,10 +219,10 @@ private Q_SLOTS:
         test::FakeNotificationService second;
         QVERIFY(second.registerOn(bus.connect(QStringLiteral("daemon2"))));
         QTRY_VERIFY((ask(), second.serverInformationCalls() == 1));
-        const int before = answers;
+        QTRY_COMPARE(answers, asked);
         for (int turn = 0; turn < 5; ++turn)
             ask();
-        QTRY_COMPARE(answers, before + 5);
+        QTRY_COMPARE(answers, asked);
         QCOMPARE(second.serverInformationCalls(), 1);
         QCOMPARE(first.serverInformationCalls(), 1);
     }
