@@ -9,6 +9,7 @@
 #include "platform/linux/PortalRemoteDesktopKeyboard.h"
 #include "support/DBusSession.h"
 #include "support/FakeRemoteDesktopPortal.h"
+#include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -178,6 +179,23 @@ private Q_SLOTS:
         QVERIFY(!offMainThread([&] { return keyboard->paste(Chord::ControlV); }));
         QCOMPARE(rig.portal.startCalls(), 2);
         QVERIFY(rig.portal.keys().isEmpty());
+    }
+
+    // A session the desktop closes (the user revoked it) is heard: the next keys start a new one
+    // instead of going to a session that is gone.
+    void aSessionTheDesktopClosesIsStartedAgain()
+    {
+        PortalRig rig;
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        UserDefaults defaults;
+        auto keyboard = rig.keyboard(defaults);
+        QVERIFY(offMainThread([&] { return keyboard->paste(Chord::ControlV); }));
+        QCOMPARE(rig.portal.sessionsStarted(), 1);
+        rig.portal.closeSession();
+        QTRY_VERIFY(test::loggedText().contains(u"Remote desktop session closed by the desktop"_s));
+        QVERIFY(offMainThread([&] { return keyboard->paste(Chord::ControlV); }));
+        QCOMPARE(rig.portal.sessionsCreated(), 2);
+        QCOMPARE(rig.portal.keys().size(), 8);
     }
 
     void declinedSessionFails()
