@@ -345,8 +345,9 @@ void PortalGlobalShortcutsSource::onPortalOwnerChanged(const QString &service, c
     m_failures = 0;
     m_interfaceMissing = false;
     m_interfaceConfirmed = false;
-    // Sessions live in the process that served them: whatever it held is gone with it.
-    closeSession(false);
+    // Whatever the session held is gone with the process that served it; the portal that stays
+    // (its backend restarted) is told, so that the session's name is free for the next one.
+    closeSession(!frontendGone);
     const bool wasListening = std::exchange(m_listening, false);
     if (frontendGone) {
         MurmelaLog::error(QStringLiteral("Key events: the desktop portal went away; global shortcuts wait for it"));
