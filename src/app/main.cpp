@@ -1,11 +1,13 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QIcon>
 
 #include "app/AppDelegate.h"
 #include "app/dictation/CoordinatorDictation.h"
 #include "app/links/DesktopRegistration.h"
+#include "app/menus/MenuBarDynamicMenus.h"
 #include "app/selftests/PermissionCheck.h"
 #include "app/runtime/MainThreadWatch.h"
 #include "app/runtime/TerminationSignals.h"
@@ -15,6 +17,8 @@
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/engines/FallbackSpeechBackend.h"
 #include "dictation/hotkeys/DesktopShortcutOffer.h"
+#include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "dictation/hotkeys/HotkeyMonitor.h"
 #include "dictation/hud/ui/RecordingHUDFactory.h"
 #include "dictation/session/DictationNotify.h"
 #include "dictation/session/RecordingHUD.h"
@@ -23,6 +27,7 @@
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/config/AppConfig.h"
+#include "foundation/config/ConfigStore.h"
 #include "foundation/ui/ApplicationTheme.h"
 #include "foundation/ui/ScrollWheelGuard.h"
 #include "foundation/ui/MessageBoxNavigationAlerts.h"
@@ -39,6 +44,7 @@
 #include "platform/linux/InsertionPlatform.h"
 #include "platform/linux/KeyEventSources.h"
 #include "platform/linux/PulseAudioInputDevices.h"
+#include "platform/linux/PortalGlobalShortcutsSource.h"
 #include "platform/linux/PortalMotionPreference.h"
 #include "platform/linux/PortalSystemAppearance.h"
 #include "platform/linux/X11WindowThemeVariant.h"
@@ -127,6 +133,19 @@ void nameApplication()
     setUncaughtHandler([](const QString &message) { MurmelaLog::error(message); });
 }
 
+// GNOME's custom shortcuts, where one of them runs our toggle command.
+std::shared_ptr<GnomeCustomShortcuts> gnomeShortcuts()
+{
+    return std::make_shared<GnomeCustomShortcuts>(
+        GnomeCustomShortcuts::toggleCommand(QCoreApplication::applicationFilePath()),
+        QStringLiteral("Murmela dictation"));
+}
+
+bool waylandSession()
+{
+    return qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 // "--check-perms" reads and prints without a window, so it runs where no display is (a
 // terminal over ssh, a service): a GUI application object would abort there.
 int checkPermissions(int argc, char *argv[])
@@ -136,12 +155,26 @@ int checkPermissions(int argc, char *argv[])
     const AppServices services = linuxServices();
     const int status = PermissionCheck::report(
         services.installAudioPlatform, services.accessibilityTrusted, services.makeSpeechBackend);
-    // A second line only where no key can start a dictation, with what works there.
-    if (sessionBindsNoShortcuts()) {
-        std::fputs("shortcuts=none: this desktop binds no global shortcuts; in its keyboard settings, give "
-                   "\"murmela --toggle-dictation\" a custom shortcut\n",
-            stdout);
-        std::fflush(stdout);
+    // A second line only where holding the dictation key does not simply work, with what works
+    // there: told by the one place every text takes the key from, over what the desktop says now.
+    if (waylandSession()) {
+        HotkeyHealthStore health;
+        DesktopShortcutOffer offer(&health);
+        const bool none = sessionBindsNoShortcuts();
+        const std::optional<bool> held = none ? std::nullopt
+                                              : PortalGlobalShortcutsSource::keyStoreHolds(
+                                                  QDBusConnection::sessionBus(), HotkeyMonitor::dictationShortcutId());
+        health.setShortcutsUnavailable(none);
+        health.setCaptureAnswered(true);
+        // Without a key store nothing here can tell; the running application's own log can.
+        health.setDictationKey(none || held.has_value(), held == false, false);
+        if (none)
+            offer.setShortcuts(gnomeShortcuts());
+        const QString note = offer.commandLineNote(effectiveDictationHotkey(ConfigStore().config()).displayName());
+        if (!note.isEmpty()) {
+            std::fputs(qPrintable(note + QLatin1Char('\n')), stdout);
+            std::fflush(stdout);
+        }
     }
     return status;
 }
@@ -182,8 +215,7 @@ int main(int argc, char *argv[])
         qputenv("TMPDIR", "/tmp");
 
     // Before any configuration is read: a file that names no dictation key takes the desktop's.
-    const bool waylandSession
-        = qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const bool waylandSession = murmela::waylandSession();
     murmela::AppConfig::useWaylandDefaults(waylandSession);
 
     // In a Wayland session our windows go through XWayland, where the recording panel can place
@@ -227,9 +259,7 @@ int main(int argc, char *argv[])
     // A notice that the text is on the clipboard names Ctrl+V only where every application reads it.
     murmela::setClipboardReach(&murmela::WaylandClipboard::reachesWaylandApplications);
     // Where the desktop binds no shortcuts for us, GNOME can run the toggle at a key of its own.
-    murmela::DesktopShortcutOffer::shared().setShortcuts(std::make_shared<murmela::GnomeCustomShortcuts>(
-        murmela::GnomeCustomShortcuts::toggleCommand(QCoreApplication::applicationFilePath()),
-        QStringLiteral("Murmela dictation")));
+    murmela::DesktopShortcutOffer::shared().setShortcuts(murmela::gnomeShortcuts());
 
     const QStringList arguments = QApplication::arguments();
     if (arguments.contains(QLatin1String("--crash-for-test")))

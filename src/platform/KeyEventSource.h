@@ -102,6 +102,19 @@ public:
     /// Whether the desktop ends a held shortcut at the press of any other key, so that no key,
     /// the cancel key included, acts during a hold: only the pointer cancels one there.
     virtual bool endsHoldAtOtherKeys() const { return false; }
+    /// Whether the desktop's service that delivers the keys has gone away and is waited for: its
+    /// return is told by approvalChanged(), and asking before that is in vain.
+    virtual bool awaitsDesktop() const { return false; }
+    /// Whether the desktop has answered whether it binds the declared shortcut `id` (bound or
+    /// not); sources that bind nothing answer at once.
+    virtual bool hasAnswered(const QString &id) const
+    {
+        Q_UNUSED(id);
+        return true;
+    }
+    /// Makes what the desktop holds for this source anew (the user asked for a repair): a source
+    /// whose desktop keeps sessions opens a new one and binds again. Others do nothing.
+    virtual void renew() { }
 
 Q_SIGNALS:
     /// A key event of any application.

@@ -23,6 +23,12 @@ public:
     /// Types `text` key by key, also characters the keyboard layout lacks; false as soon as one
     /// cannot be sent (those before stay typed).
     virtual bool typeText(const QString &text) = 0;
+    /// A new delivery of text begins: a keyboard the user must consent to may ask again (a
+    /// refusal holds for the rest of the delivery it came in, so that no second dialog follows).
+    virtual void beginDelivery() { }
+    /// Whether the user refused this keyboard in the current delivery (the desktop's consent
+    /// dialog answered Cancel). Any thread.
+    virtual bool refusedByUser() const { return false; }
 
     /// Whether this process sent synthetic keys now or in the last moments: a desktop may report
     /// them as presses of a global shortcut (a synthetic Ctrl on a Ctrl binding), which are ours,

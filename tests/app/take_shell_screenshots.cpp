@@ -35,6 +35,7 @@
 #include "app/shell/TopNavBar.h"
 #include "base/UserDefaults.h"
 #include "dictation/hotkeys/DesktopShortcutOffer.h"
+#include "app/menus/MenuBarDynamicMenus.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -274,6 +275,23 @@ int main(int argc, char *argv[])
                 }
             }
             murmela::DesktopShortcutOffer::shared().setShortcuts(nullptr);
+            murmela::HotkeyHealthStore::replaceShared(nullptr);
+
+            // The dictation key taken by another client (Plasma binds it to nobody): the tray and
+            // the Shortcuts tab say it is unbound, and no line asks to hold it.
+            murmela::HotkeyHealthStore taken;
+            murmela::HotkeyHealthStore::replaceShared(&taken);
+            const QString key = murmela::effectiveDictationHotkey(delegate.configStore().config()).displayName();
+            taken.setCaptureAnswered(true);
+            taken.setUnapprovedShortcuts({key});
+            taken.setDictationKey(true, true, false);
+            view->select(murmela::SettingsTab::General);
+            view->select(murmela::SettingsTab::Shortcuts);
+            for (const QDeadlineTimer settled(200); !settled.hasExpired();)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            ok &= murmela::test::saveScreenshot(*settings, folder, QStringLiteral("settings-shortcuts-key-unbound"));
+            const auto takenMenu = murmela::StatusMenuBuilder::build(delegate);
+            ok &= saveMenu(takenMenu.get(), folder, QStringLiteral("tray-menu-key-unbound"));
             murmela::HotkeyHealthStore::replaceShared(nullptr);
         }
         // A load the service refuses: the account's failure line.

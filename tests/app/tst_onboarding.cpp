@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "app/menus/MenuBarDynamicMenus.h"
 #include "app/AppDelegate.h"
 #include "app/runtime/SettingsHelpDialog.h"
 #include "base/NotificationCenter.h"
@@ -384,10 +385,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("answeredLater");
         QTest::addColumn<bool>("noShortcuts");
         QTest::addColumn<int>("posted");
-        QTest::newRow("tips allowed") << false << false << false << 1;
-        QTest::newRow("quiet pressure: tried once, never shown") << true << false << false << 0;
-        QTest::newRow("the desktop answers after the call") << false << true << false << 1;
-        QTest::newRow("a desktop without shortcuts") << false << true << true << 0;
+        QTest::addColumn<bool>("keyTaken");
+        QTest::newRow("tips allowed") << false << false << false << 1 << false;
+        QTest::newRow("quiet pressure: tried once, never shown") << true << false << false << 0 << false;
+        QTest::newRow("the desktop answers after the call") << false << true << false << 1 << false;
+        QTest::newRow("a desktop without shortcuts") << false << true << true << 0 << false;
+        // Another client holds the key: the welcome says so instead of asking to hold it.
+        QTest::newRow("the key taken by another client") << false << true << false << 1 << true;
     }
 
     void welcomeIsPostedOnce()
@@ -396,12 +400,15 @@ private Q_SLOTS:
         QFETCH(bool, answeredLater);
         QFETCH(bool, noShortcuts);
         QFETCH(int, posted);
+        QFETCH(bool, keyTaken);
         if (quiet)
             NotifySettingsStore::setPressure(NotifyPressure::Quiet);
         HotkeyHealthStore health;
         HotkeyHealthStore::replaceShared(&health);
         const auto restore = qScopeGuard([] { HotkeyHealthStore::replaceShared(nullptr); });
         health.setCaptureAnswered(!answeredLater);
+        health.setDictationKey(!answeredLater, false, false);
+        QString key;
         {
             AppDelegate first({});
             first.postWelcomeNotificationIfNeeded();
@@ -411,6 +418,12 @@ private Q_SLOTS:
                 QVERIFY(!UserDefaults::shared().boolValue(QStringLiteral("murmela.welcomeNotificationShown")));
                 health.setShortcutsUnavailable(noShortcuts);
                 health.setCaptureAnswered(true);
+                // The dictation key's own answer comes after the portal's.
+                QCOMPARE(m_center->requests.size(), 0);
+                key = effectiveDictationHotkey(first.configStore().config()).displayName();
+                if (keyTaken)
+                    health.setUnapprovedShortcuts({key});
+                health.setDictationKey(true, keyTaken, false);
             }
         }
         AppDelegate later({});
@@ -419,6 +432,12 @@ private Q_SLOTS:
         QVERIFY(UserDefaults::shared().boolValue(QStringLiteral("murmela.welcomeNotificationShown")));
         if (posted)
             QCOMPARE(m_center->requests.first().title, AppLanguageStore::shared().t(u"notify.welcome.title"));
+        if (keyTaken)
+            QCOMPARE(m_center->requests.first().body,
+                AppLanguageStore::fillPlaceholders(
+                    AppLanguageStore::shared().t(u"notify.dictationKeyUnbound.body"), {key}));
+        else if (posted)
+            QCOMPARE(m_center->requests.first().body, AppLanguageStore::shared().t(u"notify.welcome.body"));
     }
 
     // The tutorial's text file starts empty once; opened again it keeps what the user wrote.

@@ -158,12 +158,15 @@ public:
     // What the target does with a paste chord; unset: the chord cannot be sent.
     std::function<void()> onPaste;
     bool canType = false;
+    // The user answers the desktop's keyboard dialog with Cancel: each delivery asks once.
+    bool refuses = false;
+    int dialogs = 0;
 
     QString name() const override { return QStringLiteral("fake"); }
-    bool releaseModifiers() override { return true; }
+    bool releaseModifiers() override { return consented(); }
     bool paste(PasteChord chord) override
     {
-        if (!onPaste)
+        if (!consented() || !onPaste)
             return false;
         pastes.append(chord);
         onPaste();
@@ -171,11 +174,27 @@ public:
     }
     bool typeText(const QString &text) override
     {
-        if (!canType)
+        if (!consented() || !canType)
             return false;
         typed.append(text);
         return true;
     }
+    void beginDelivery() override { m_refused = false; }
+    bool refusedByUser() const override { return m_refused; }
+
+private:
+    bool consented()
+    {
+        if (!refuses)
+            return true;
+        if (!m_refused) {
+            ++dialogs;
+            m_refused = true;
+        }
+        return false;
+    }
+
+    bool m_refused = false;
 };
 
 } // namespace murmela::test

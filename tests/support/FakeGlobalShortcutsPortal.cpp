@@ -187,6 +187,15 @@ void FakeGlobalShortcutsPortal::deactivate(const QString &id)
     sendShortcutSignal(QStringLiteral("Deactivated"), id);
 }
 
+void FakeGlobalShortcutsPortal::changeTrigger(const QString &id, const QString &trigger)
+{
+    m_descriptions.insert(id, trigger);
+    QDBusMessage signal
+        = QDBusMessage::createSignal(kShortcutsPath, kShortcutsInterface, QStringLiteral("ShortcutsChanged"));
+    signal << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(approvedList());
+    m_connection.send(signal);
+}
+
 void FakeGlobalShortcutsPortal::closeSession()
 {
     QDBusMessage signal = QDBusMessage::createSignal(m_session, kShortcutsSessionInterface, QStringLiteral("Closed"));

@@ -62,6 +62,9 @@ public:
     void deactivate(const QString &id);
     // The desktop ends the session (the user revoked it, the portal restarted).
     void closeSession();
+    // The user gives `id` the key `trigger` in the desktop's shortcut settings: ShortcutsChanged
+    // for the session, with every shortcut it holds.
+    void changeTrigger(const QString &id, const QString &trigger);
 
     QString introspect(const QString &path) const override;
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;

@@ -38,6 +38,7 @@ void FakeNotificationService::press(qsizetype index, const QString &key)
 
 QString FakeNotificationService::GetServerInformation(QString &vendor, QString &version, QString &specVersion)
 {
+    ++m_serverInformationCalls;
     vendor = QStringLiteral("Murmela tests");
     version = QStringLiteral("1");
     specVersion = QStringLiteral("1.2");

@@ -34,6 +34,8 @@ public:
     bool registerOn(QDBusConnection connection);
 
     const QList<Notification> &received() const { return m_received; }
+    // Times a client asked for the server's details.
+    int serverInformationCalls() const { return m_serverInformationCalls; }
     // The user presses the button `key` of the notification at `index` of received().
     void press(qsizetype index, const QString &key);
 
@@ -51,6 +53,7 @@ public Q_SLOTS:
 private:
     QStringList m_capabilities;
     QList<Notification> m_received;
+    int m_serverInformationCalls = 0;
 };
 
 } // namespace murmela::test

@@ -137,6 +137,15 @@ void FakeRemoteDesktopPortal::start(const QDBusMessage &message)
             {QStringLiteral("restore_token"), QStringLiteral("token-%1").arg(m_sessionsStarted)}});
 }
 
+void FakeRemoteDesktopPortal::closeSession()
+{
+    QDBusMessage closed = QDBusMessage::createSignal(m_session, kRemoteSessionInterface, QStringLiteral("Closed"));
+    closed << QVariantMap();
+    m_connection.send(closed);
+    m_session.clear();
+    m_started = false;
+}
+
 void FakeRemoteDesktopPortal::answerHeldStart()
 {
     m_holdsStart = false;

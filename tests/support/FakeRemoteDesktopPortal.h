@@ -47,6 +47,8 @@ public:
     // Start's dialog goes unanswered until answerHeldStart(), which agrees.
     void setHoldsStart(bool holds) { m_holdsStart = holds; }
     void answerHeldStart();
+    // The desktop ends the open session (the user revoked it): Closed on its path.
+    void closeSession();
 
     QString introspect(const QString &path) const override;
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;

@@ -2,6 +2,9 @@
 
 #include <QtTest>
 
+#include <cstdio>
+
+#include "base/BusSignalFailures.h"
 #include "support/TestClassRegistry.h"
 
 namespace murmela::test {
@@ -13,6 +16,16 @@ namespace murmela::test {
 inline void settleTestEnvironment()
 {
     qputenv("QT_QTESTLIB_RUNNING", "1");
+}
+
+// A D-Bus signal that did not connect is never heard: the program fails, whatever its cases said.
+inline int withBusSignalsChecked(int status)
+{
+    if (const int failures = BusSignalFailures::count()) {
+        std::fprintf(stderr, "FAIL: %d D-Bus signal connect(s) did not connect (see the warnings above)\n", failures);
+        return status == 0 ? 1 : status;
+    }
+    return status;
 }
 
 } // namespace murmela::test
@@ -38,7 +51,7 @@ inline void settleTestEnvironment()
         murmela::test::settleTestEnvironment();                                                                        \
         TestObject tc;                                                                                                 \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
-        return QTest::qExec(&tc, argc, argv);                                                                          \
+        return murmela::test::withBusSignalsChecked(QTest::qExec(&tc, argc, argv));                                    \
     }                                                                                                                  \
     const murmela::test::TestClassRegistration testClassRegistration(__FILE__, &runTestClass);                         \
     }                                                                                                                  \

@@ -129,6 +129,11 @@ void CoordinatorDictation::restartHotkey()
     m_coordinator->restartHotkey();
 }
 
+void CoordinatorDictation::repairHotkey()
+{
+    m_coordinator->repairHotkey();
+}
+
 DictationCoordinator *CoordinatorDictation::sessionOf(DictationService &service)
 {
     auto *dictation = dynamic_cast<CoordinatorDictation *>(&service);

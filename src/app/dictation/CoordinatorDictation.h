@@ -44,6 +44,7 @@ public:
     void setOnDictationActiveChange(std::function<void(bool active)> callback) override;
     void startDictationFromHUD() override;
     void restartHotkey() override;
+    void repairHotkey() override;
     void restartActionShortcuts() override;
     void pasteLastTranscript() override;
     void applyWorkflow(const QString &id) override;

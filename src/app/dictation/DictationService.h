@@ -31,6 +31,8 @@ public:
     virtual void startDictationFromHUD() = 0;
     // Applies a changed dictation binding (deferred while a recording runs).
     virtual void restartHotkey() = 0;
+    // The user's repair: what the desktop holds for the hotkeys is made anew, then restarted.
+    virtual void repairHotkey() { restartHotkey(); }
     // Rebuilds the tap shortcuts after a shortcut, the HUD switch or a custom transform changed.
     virtual void restartActionShortcuts() { }
     // Inserts the last delivered transcript again where the user works.

@@ -14,7 +14,7 @@
 #include "app/menus/MenuBarIA.h"
 #include "app/menus/SectionShortcutMap.h"
 #include "app/self/SelfSectionsInstall.h"
-#include "dictation/hotkeys/HotkeyHealthStore.h"
+#include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 
@@ -90,13 +90,10 @@ void StatusMenuBuilder::populate(QMenu &menu, AppDelegate &app)
         menu.addSeparator();
     }
     const AppConfig &config = app.configStore().config();
-    // Where the desktop binds no shortcut for us, no key is held: its own shortcut runs the command.
+    // The key the desktop bound, or what it left and what works instead.
     MenuBarIA::disabledItem(menu,
-        HotkeyHealthStore::shared().shortcutsUnavailable()
-            ? AppLanguageStore::fillPlaceholders(t(u"menu.toggleDictation"), {engineLabel(config.engineMode)})
-            : AppLanguageStore::fillPlaceholders(t(u"menu.holdHotkey"),
-                {HotkeyHealthStore::shared().dictationHotkeyName(effectiveDictationHotkey(config).displayName()),
-                    engineLabel(config.engineMode)}));
+        DesktopShortcutOffer::shared().trayLine(
+            effectiveDictationHotkey(config).displayName(), engineLabel(config.engineMode)));
     // The Self glances; without a cached summary they add nothing.
     appendSelfGlanceItems(menu, app);
     MenuBarCompactLayout::appendAccountRoot(menu, app);

@@ -54,11 +54,11 @@ QCoro::Task<void> prefetchModel(QPointer<AppDelegate> app)
         MurmelaLog::info(QStringLiteral("Offline STT model ready"));
         if (!app)
             co_return;
-        const HotkeyHealthStore &health = HotkeyHealthStore::shared();
-        const QString hotkey
-            = health.dictationHotkeyName(effectiveDictationHotkey(app->configStore().config()).displayName());
+        const QString hotkey = effectiveDictationHotkey(app->configStore().config()).displayName();
+        // Where the desktop binds no shortcuts its notice has said how to dictate: not again here.
+        const QString howTo = DesktopShortcutOffer::shared().tipText(hotkey, t(u"notify.offlineModelReadyHint.body"));
         MurmelaNotifier::post(MurmelaNotificationCategory::Tips, t(u"offline.ready"),
-            DesktopShortcutOffer::shared().howToDictate(hotkey, t(u"notify.offlineModelReadyHint.body")));
+            howTo.isEmpty() ? t(u"notify.offlineModelReady.body") : howTo);
         co_return;
     }
     const QString reason = models.lastError().value_or(t(u"offline.failed"));
@@ -232,14 +232,16 @@ void AppDelegate::postWelcomeNotificationIfNeeded()
     if (UserDefaults::shared().boolValue(kWelcomeShownKey))
         return;
     HotkeyHealthStore &health = HotkeyHealthStore::shared();
-    // Its text depends on what the desktop binds: chosen once the desktop has said.
-    if (!health.captureAnswered()) {
+    // Its text depends on what the desktop binds: chosen once the desktop has said, also of the
+    // dictation key itself.
+    const QString configured = effectiveDictationHotkey(configStore().config()).displayName();
+    const DesktopShortcutOffer::DictationKey key = DesktopShortcutOffer::shared().dictationKey(configured);
+    if (key.way == DesktopShortcutOffer::DictationKey::Way::pending) {
         if (!m_welcomeWaits) {
             m_welcomeWaits = true;
-            connect(&health, &HotkeyHealthStore::captureAnsweredChanged, this, [this] {
-                if (HotkeyHealthStore::shared().captureAnswered())
-                    postWelcomeNotificationIfNeeded();
-            });
+            for (const auto signal :
+                {&HotkeyHealthStore::captureAnsweredChanged, &HotkeyHealthStore::dictationKeyChanged})
+                connect(&health, signal, this, &AppDelegate::postWelcomeNotificationIfNeeded);
         }
         return;
     }
@@ -249,10 +251,8 @@ void AppDelegate::postWelcomeNotificationIfNeeded()
     // offered) is the first one: said once.
     if (health.shortcutsUnavailable())
         return;
-    const QString hotkey = health.dictationHotkeyName(effectiveDictationHotkey(configStore().config()).displayName());
     MurmelaNotifier::post(MurmelaNotificationCategory::Tips, t(u"notify.welcome.title"),
-        health.unapprovedShortcuts().contains(hotkey) ? DesktopShortcutOffer::shared().howToDictate(hotkey, QString())
-                                                      : t(u"notify.welcome.body"));
+        key.holds() ? t(u"notify.welcome.body") : DesktopShortcutOffer::shared().howToDictate(configured, QString()));
 }
 
 void AppDelegate::prefetchOfflineModelIfNeeded()

@@ -1,6 +1,7 @@
 #include "app/runtime/PermissionEvents.h"
 
 #include "platform/AudioInput.h"
+#include "platform/linux/DBusSignals.h"
 
 namespace murmela {
 
@@ -21,7 +22,7 @@ PermissionEvents::PermissionEvents(const QDBusConnection &sessionBus, QObject *p
     connect(&m_owner, &QDBusServiceWatcher::serviceOwnerChanged, this, &PermissionEvents::mayHaveChanged);
     // A match rule on the bus: nothing wakes us until the switch is thrown.
     m_listening = m_bus.isConnected()
-        && m_bus.connect(kAccessibilityBus, kAccessibilityPath, kProperties, kPropertiesChanged, this,
+        && DBusSignals::connect(m_bus, kAccessibilityBus, kAccessibilityPath, kProperties, kPropertiesChanged, this,
             SLOT(accessibilityPropertiesChanged()));
 }
 

@@ -154,9 +154,7 @@ void AppDelegate::runReapplyPass()
 
     if (nowAX && !wasAX)
         MurmelaNotifier::post(MurmelaNotificationCategory::Tips, language.t(u"notify.axEnabled.title"),
-            DesktopShortcutOffer::shared().howToDictate(
-                HotkeyHealthStore::shared().dictationHotkeyName(hotkey.displayName()),
-                language.t(u"notify.axEnabled.body")));
+            DesktopShortcutOffer::shared().tipText(hotkey.displayName(), language.t(u"notify.axEnabled.body")));
     if (nowMic && !wasMic)
         MurmelaNotifier::post(MurmelaNotificationCategory::Tips, language.t(u"notify.micEnabled.title"),
             language.t(u"notify.micEnabled.body"));

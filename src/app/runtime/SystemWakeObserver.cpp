@@ -1,6 +1,7 @@
 #include "app/runtime/SystemWakeObserver.h"
 
 #include "base/MurmelaLog.h"
+#include "platform/linux/DBusSignals.h"
 
 namespace murmela {
 
@@ -26,8 +27,8 @@ SystemWakeObserver::SystemWakeObserver(const QString &busAddress, QObject *paren
 {
     // The sender is logind's well-known name: on the system bus only logind may own it.
     m_listening = m_bus.isConnected()
-        && m_bus.connect(kLogindService, kLogindPath, kLogindManager, QStringLiteral("PrepareForSleep"), this,
-            SLOT(prepareForSleep(bool)));
+        && DBusSignals::connect(m_bus, kLogindService, kLogindPath, kLogindManager, QStringLiteral("PrepareForSleep"),
+            this, SLOT(prepareForSleep(bool)));
     if (!m_listening)
         MurmelaLog::info(QStringLiteral("Wake observer: logind is not reachable; no hotkey restart after sleep"));
 }

@@ -84,6 +84,7 @@ SettingsActions AppDelegate::makeSettingsActions()
         = onSelf([](AppDelegate &app, const std::optional<QString> &device) { app.setMicrophoneDeviceID(device); });
     effects.syncNow = onSelf([](AppDelegate &app) { app.syncNow(); });
     effects.restartHotkey = onSelf([](AppDelegate &app) { app.coordinator().restartHotkey(); });
+    effects.repairHotkey = onSelf([](AppDelegate &app) { app.coordinator().repairHotkey(); });
     effects.showLogin = onSelf([](AppDelegate &app) { app.showLogin(); });
     // The sign-in window offers the browser sign-in and reports its failures.
     effects.signInBrowser = effects.showLogin;

@@ -208,7 +208,7 @@ SettingsActions SettingsCallbacks::make(ConfigStore &store, SettingsEffects give
         call(fx->nudgeHud, dx, dy);
     };
     actions.onPasteMethodChange = write(&AppConfig::pasteMethod, nothing);
-    actions.onRepairHotkeyCapture = fx->restartHotkey;
+    actions.onRepairHotkeyCapture = fx->repairHotkey;
     actions.onShowLogin = fx->showLogin;
     actions.onSignInBrowser = fx->signInBrowser;
     actions.onSignOut = fx->signOut;

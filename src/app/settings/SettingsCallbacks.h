@@ -42,6 +42,7 @@ struct SettingsEffects
 
     // The buttons that leave the settings.
     std::function<void()> restartHotkey;
+    std::function<void()> repairHotkey;
     std::function<void()> showLogin;
     std::function<void()> signInBrowser;
     std::function<void()> signOut;

@@ -647,7 +647,9 @@ void MainWindowView::build(QVBoxLayout &column)
     {
         const HotkeyHealthStore &health = HotkeyHealthStore::shared();
         const bool unbound = health.shortcutsUnavailable();
-        const QString hotkey = health.dictationHotkeyName(effectiveDictationHotkey(config).displayName());
+        const QString configured = effectiveDictationHotkey(config).displayName();
+        const DesktopShortcutOffer::DictationKey key = DesktopShortcutOffer::shared().dictationKey(configured);
+        const QString hotkey = key.key;
         QVBoxLayout *inner = nullptr;
         addRow(column, box(u"main.howToDictate", inner), "dictate");
         auto *hotkeyRow = new QHBoxLayout;
@@ -661,13 +663,15 @@ void MainWindowView::build(QVBoxLayout &column)
         hotkeyRow->addWidget(hotkeyLabel, 1);
         inner->addLayout(hotkeyRow);
         // With GNOME's shortcut made, the offer below names its key; the hint names the rest.
-        QLabel *hint = markdown(!unbound ? fill(u"main.hotkeyHint", {hotkey})
-                : desktopKey.isEmpty()   ? t(u"main.toggleHint")
-                                         : t(u"shortcuts.unavailable.hudBody"));
+        // A key the desktop left unbound (or whose service is gone) is said so, not held.
+        QLabel *hint
+            = markdown(!unbound ? DesktopShortcutOffer::shared().howToDictate(configured, t(u"main.hotkeyHint"))
+                    : desktopKey.isEmpty() ? t(u"main.toggleHint")
+                                           : t(u"shortcuts.unavailable.hudBody"));
         hint->setObjectName(QStringLiteral("hotkeyHint"));
         inner->addWidget(hint);
         inner->addWidget(new DesktopShortcutOfferView);
-        if (!unbound)
+        if (key.holds())
             inner->addWidget(markdown(fill(u"main.commandModeHint", {hotkey}), Caption | Secondary));
         QLabel *engine = label(fill(u"main.engine", {engineLabel(config.engineMode)}), Secondary);
         engine->setObjectName(QStringLiteral("engineLine"));

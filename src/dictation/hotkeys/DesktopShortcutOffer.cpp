@@ -1,5 +1,7 @@
 #include "dictation/hotkeys/DesktopShortcutOffer.h"
 
+#include <array>
+
 #include <QPointer>
 #include <QUuid>
 
@@ -20,7 +22,9 @@ DesktopShortcutOffer::DesktopShortcutOffer(HotkeyHealthStore *health, QObject *p
     : QObject(parent)
     , m_health(health)
 {
-    connect(&this->health(), &HotkeyHealthStore::shortcutsUnavailableChanged, this, &DesktopShortcutOffer::changed);
+    for (const auto signal : {&HotkeyHealthStore::shortcutsUnavailableChanged, &HotkeyHealthStore::dictationKeyChanged,
+             &HotkeyHealthStore::desktopTriggerChanged, &HotkeyHealthStore::captureAnsweredChanged})
+        connect(&this->health(), signal, this, &DesktopShortcutOffer::changed);
 }
 
 HotkeyHealthStore &DesktopShortcutOffer::health() const
@@ -123,19 +127,101 @@ QString DesktopShortcutOffer::unavailableBody() const
     return uitext::t(u"shortcuts.unavailable.gnomeBody");
 }
 
-QString DesktopShortcutOffer::howToDictate(const QString &hotkey, const QString &holdText) const
+DesktopShortcutOffer::DictationKey DesktopShortcutOffer::dictationKey(const QString &configured) const
 {
-    if (health().shortcutsUnavailable())
-        return unavailableBody();
-    if (health().unapprovedShortcuts().contains(hotkey))
-        return AppLanguageStore::fillPlaceholders(uitext::t(u"notify.dictationKeyUnbound.body"), {hotkey});
-    return AppLanguageStore::fillPlaceholders(holdText, {hotkey});
+    using Way = DictationKey::Way;
+    const HotkeyHealthStore &store = health();
+    if (store.shortcutsUnavailable())
+        return m_canAdd && !m_boundKey.isEmpty() ? DictationKey {Way::desktopShortcut, m_boundKey}
+                                                 : DictationKey {Way::none, {}};
+    const QString key = store.dictationHotkeyName(configured);
+    if (store.captureInterrupted())
+        return {Way::interrupted, key};
+    if (!store.captureAnswered() || !store.dictationKeyAnswered())
+        return {Way::pending, key};
+    if (store.dictationKeyUnbound())
+        return {Way::unbound, key};
+    return {Way::held, key};
+}
+
+QString DesktopShortcutOffer::commandLineNote(const QString &configured) const
+{
+    using Way = DictationKey::Way;
+    const DictationKey key = dictationKey(configured);
+    switch (key.way) {
+    case Way::held:
+        return {};
+    case Way::pending:
+        return QStringLiteral("shortcuts=unknown key=%1: the desktop did not say whether it binds this key; its "
+                              "shortcut settings show it")
+            .arg(key.key);
+    case Way::unbound:
+        return QStringLiteral("shortcuts=unbound key=%1: the desktop did not bind this key for dictation (another "
+                              "application may hold it); assign it in the desktop's shortcut settings, or click the "
+                              "Murmela HUD to dictate")
+            .arg(key.key);
+    case Way::interrupted:
+        return QStringLiteral("shortcuts=interrupted key=%1: the desktop's shortcut service is gone; Murmela binds "
+                              "the key again when it is back")
+            .arg(key.key);
+    case Way::desktopShortcut:
+        return QStringLiteral("shortcuts=desktop key=%1: this desktop binds no global shortcuts; its own shortcut at "
+                              "%1 runs \"murmela --toggle-dictation\"")
+            .arg(key.key);
+    case Way::none:
+        break;
+    }
+    return QStringLiteral("shortcuts=none: this desktop binds no global shortcuts; in its keyboard settings, give "
+                          "\"murmela --toggle-dictation\" a custom shortcut");
+}
+
+namespace {
+
+// The text of `texts` for the way `key` goes (held, unbound, interrupted, the desktop's shortcut,
+// none; a desktop yet to answer as held), filled with the key and then `more`; where no key
+// starts a dictation, with `more` alone.
+QString filledFor(
+    const DesktopShortcutOffer::DictationKey &key, const std::array<QString, 5> &texts, const QStringList &more)
+{
+    using Way = DesktopShortcutOffer::DictationKey::Way;
+    const std::size_t index = key.way == Way::pending ? 0 : std::size_t(key.way) - 1;
+    return AppLanguageStore::fillPlaceholders(
+        texts.at(index), key.way == Way::none ? more : QStringList {key.key} + more);
+}
+
+} // namespace
+
+QString DesktopShortcutOffer::trayLine(const QString &configured, const QString &engine) const
+{
+    return filledFor(dictationKey(configured),
+        {uitext::t(u"menu.holdHotkey"), uitext::t(u"menu.dictationKeyUnbound"),
+            uitext::t(u"menu.dictationKeyInterrupted"), uitext::t(u"menu.pressDesktopShortcut"),
+            uitext::t(u"menu.toggleDictation")},
+        {engine});
+}
+
+QString DesktopShortcutOffer::howToDictate(const QString &configured, const QString &holdText) const
+{
+    const QString unavailable = unavailableBody();
+    return filledFor(dictationKey(configured),
+        {holdText, uitext::t(u"notify.dictationKeyUnbound.body"), uitext::t(u"notify.dictationKeyInterrupted.body"),
+            unavailable, unavailable},
+        {});
+}
+
+QString DesktopShortcutOffer::tipText(const QString &configured, const QString &holdText) const
+{
+    return health().shortcutsUnavailable() ? QString() : howToDictate(configured, holdText);
 }
 
 QString DesktopShortcutOffer::keyNote(const QString &key) const
 {
-    if (health().shortcutsUnavailable())
+    if (health().shortcutsUnavailable()) {
+        // The desktop's own shortcut at this key is what starts a dictation here.
+        if (m_canAdd && !m_boundKey.isEmpty() && m_boundKey == key)
+            return AppLanguageStore::fillPlaceholders(uitext::t(u"settings.shortcuts.desktopShortcutHere"), {key});
         return uitext::t(u"settings.shortcuts.unboundHere");
+    }
     if (health().unapprovedShortcuts().contains(key))
         return AppLanguageStore::fillPlaceholders(uitext::t(u"settings.shortcuts.unboundByDesktop"), {key});
     return {};

@@ -50,16 +50,53 @@ public:
 
     // What starts a dictation, as the texts tell it: the key held where the desktop binds it;
     // where it binds none, GNOME's shortcut made for the toggle command (its key), the HUD and
-    // the command, each named once.
+    // the command, each named once. Every text that names the dictation key reads it from here.
+
+    /// What starts a dictation here.
+    struct DictationKey
+    {
+        // The texts are chosen by this order.
+        enum class Way {
+            /// The desktop has not answered yet: the configured key, as the desktop may bind it.
+            pending,
+            /// Held: `key` is the key as the desktop bound it.
+            held,
+            /// The desktop did not bind `key` (another client holds it, say).
+            unbound,
+            /// The desktop's service behind the key went away; `key` does nothing until it is back.
+            interrupted,
+            /// The desktop binds no shortcuts; its own shortcut at `key` runs the toggle command.
+            desktopShortcut,
+            /// The desktop binds no shortcuts and none of its own runs the command.
+            none,
+        };
+        Way way = Way::pending;
+        QString key;
+
+        /// Whether holding `key` starts a dictation as far as anyone knows.
+        bool holds() const { return way == Way::pending || way == Way::held; }
+    };
+    /// What starts a dictation, `configured` being the dictation key the settings hold.
+    DictationKey dictationKey(const QString &configured) const;
+    /// The line "--check-perms" adds where holding the dictation key does not simply work:
+    /// "shortcuts=<state> [key=<key>]: what the desktop left and what works"; empty where it holds.
+    QString commandLineNote(const QString &configured) const;
+    /// The tray's line on how to dictate, with `engine` named.
+    QString trayLine(const QString &configured, const QString &engine) const;
 
     /// The notice that the desktop binds no shortcuts: what works instead, with the button where
     /// GNOME's shortcut can be made and is not yet.
     UserNotificationRequest unavailableNotice();
     /// The body of that notice.
     QString unavailableBody() const;
-    /// How to dictate, in a notice: `holdText` filled with `hotkey` where the desktop holds it;
-    /// else what the desktop left (the key unbound, or no shortcuts at all) and what works.
-    QString howToDictate(const QString &hotkey, const QString &holdText) const;
+    /// How to dictate, in a notice: `holdText` filled with the dictation key (`configured` as the
+    /// desktop bound it) where the desktop holds it; else what the desktop left (the key unbound,
+    /// its service gone, or no shortcuts at all) and what works.
+    QString howToDictate(const QString &configured, const QString &holdText) const;
+    /// How to dictate, in a tip that comes with news of its own (accessibility on, a model
+    /// ready): as howToDictate(), but empty where the desktop binds no shortcuts, which its own
+    /// notice has said already.
+    QString tipText(const QString &configured, const QString &holdText) const;
     /// What the key `key` of ours does not do here, for its settings; empty where it is bound.
     QString keyNote(const QString &key) const;
 

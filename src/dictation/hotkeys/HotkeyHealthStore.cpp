@@ -122,6 +122,16 @@ void HotkeyHealthStore::setDesktopTrigger(const QString &trigger)
     assign(this, m_desktopTrigger, trigger, &HotkeyHealthStore::desktopTriggerChanged);
 }
 
+void HotkeyHealthStore::setDictationKey(bool answered, bool unbound, bool interrupted)
+{
+    if (answered == m_dictationKeyAnswered && unbound == m_dictationKeyUnbound && interrupted == m_captureInterrupted)
+        return;
+    m_dictationKeyAnswered = answered;
+    m_dictationKeyUnbound = unbound;
+    m_captureInterrupted = interrupted;
+    Q_EMIT dictationKeyChanged();
+}
+
 void HotkeyHealthStore::setCancelKeyUnbound(bool unbound)
 {
     assign(this, m_cancelKeyUnbound, unbound, &HotkeyHealthStore::cancelKeyUnboundChanged);

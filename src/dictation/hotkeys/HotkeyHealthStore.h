@@ -73,6 +73,14 @@ public:
     {
         return m_desktopTrigger.isEmpty() ? configured : m_desktopTrigger;
     }
+    /// The desktop has answered whether it binds the dictation key (or that it binds no shortcuts).
+    bool dictationKeyAnswered() const { return m_dictationKeyAnswered; }
+    /// The desktop answered that it does not bind the dictation key (another client holds it, the
+    /// user declined it): holding it does nothing.
+    bool dictationKeyUnbound() const { return m_dictationKeyUnbound; }
+    /// Capture was listening and the desktop's service behind it went away (its portal restarting,
+    /// a session it closed and does not open again): no key works until it is back.
+    bool captureInterrupted() const { return m_captureInterrupted; }
     /// The desktop binds the cancel key only as a shortcut, and it is a key other applications
     /// need alone (Escape): it is not bound, so it cancels nothing during a hold.
     bool cancelKeyUnbound() const { return m_cancelKeyUnbound; }
@@ -94,6 +102,8 @@ public:
     void setCaptureAnswered(bool answered);
     void setDesktopTrigger(const QString &trigger);
     void setCancelKeyUnbound(bool unbound);
+    /// Sets the three readings of the dictation key at once; dictationKeyChanged() when any changed.
+    void setDictationKey(bool answered, bool unbound, bool interrupted);
     void setHoldEndsAtOtherKeys(bool ends);
 
     /// Re-reads both permissions.
@@ -119,6 +129,7 @@ Q_SIGNALS:
     void captureAnsweredChanged();
     void desktopTriggerChanged();
     void cancelKeyUnboundChanged();
+    void dictationKeyChanged();
     void holdEndsAtOtherKeysChanged();
 
 private:
@@ -138,6 +149,9 @@ private:
     bool m_captureAnswered = false;
     QString m_desktopTrigger;
     bool m_cancelKeyUnbound = false;
+    bool m_dictationKeyAnswered = false;
+    bool m_dictationKeyUnbound = false;
+    bool m_captureInterrupted = false;
     bool m_holdEndsAtOtherKeys = false;
     Probe m_accessibilityProbe;
     Probe m_microphoneProbe;

@@ -146,10 +146,12 @@ bool HotkeyMonitor::tapListening() const
 
 bool HotkeyMonitor::waitsForDesktop()
 {
-    if (!m_source || !m_source->offersNoShortcuts())
+    if (!m_source || !(m_source->offersNoShortcuts() || m_source->awaitsDesktop()))
         return false;
     if (!std::exchange(m_waitingForDesktop, true))
-        MurmelaLog::info(QStringLiteral("Hotkey capture waits: the desktop binds no shortcuts for ")
+        MurmelaLog::info(QStringLiteral("Hotkey capture waits: ")
+            + (m_source->awaitsDesktop() ? QStringLiteral("the desktop's portal is gone, so nothing binds ")
+                                         : QStringLiteral("the desktop binds no shortcuts for "))
             + m_binding.displayName() + QStringLiteral(" (asked again when its portal changes)"));
     return true;
 }
@@ -456,6 +458,9 @@ void HotkeyMonitor::publishHealth()
     store.setShortcutsUnavailable(unavailable);
     store.setCaptureAnswered(!m_source || m_source->knowsWhetherShortcutsAreOffered());
     store.setDesktopTrigger(m_source ? m_source->desktopTrigger(m_shortcutId) : QString());
+    // Held by us but deaf: the desktop's service went away or closed what it held for us.
+    const bool interrupted = m_isCaptureActive && m_tapInstalled && !listening && !unavailable;
+    store.setDictationKey(!m_source || unavailable || m_source->hasAnswered(m_shortcutId), !ownApproved, interrupted);
     if (newlyUnbound)
         Q_EMIT shortcutsUnbound(unapproved);
     if (newlyUnavailable)

@@ -36,7 +36,10 @@ public:
     };
 
     // `shortcutId` names the binding where the desktop binds shortcuts by name (the portal).
-    HotkeyMonitor(KeyEventSource *source, bool reportsHealth, QString shortcutId = QStringLiteral("dictation_hotkey"),
+    /// The id the dictation hotkey is declared under.
+    static QString dictationShortcutId() { return QStringLiteral("dictation_hotkey"); }
+
+    HotkeyMonitor(KeyEventSource *source, bool reportsHealth, QString shortcutId = dictationShortcutId(),
         QObject *parent = nullptr);
     ~HotkeyMonitor() override;
 

@@ -78,12 +78,6 @@ bool closesOrPunctuates(char32_t c)
     return c < 0x10000 && QStringView(u".,;:!?)]}»›”’…%").contains(QChar(char16_t(c)));
 }
 
-QString chordName(SyntheticKeyboard::PasteChord chord)
-{
-    return chord == SyntheticKeyboard::PasteChord::ControlShiftV ? QStringLiteral("Ctrl+Shift+V")
-                                                                 : QStringLiteral("Ctrl+V");
-}
-
 bool opens(char32_t c)
 {
     return c < 0x10000 && QStringView(u"([{«‹“‘„‚¿¡").contains(QChar(char16_t(c)));
@@ -331,6 +325,24 @@ InsertionResult TextInsertionService::replaceSelectedText(const QString &text) c
     return verifyAtCaret(*field, spaced).verified ? InsertionResult::Verified : InsertionResult::Unverified;
 }
 
+QString TextInsertionService::chordName(SyntheticKeyboard::PasteChord chord)
+{
+    return chord == SyntheticKeyboard::PasteChord::ControlShiftV ? QStringLiteral("Ctrl+Shift+V")
+                                                                 : QStringLiteral("Ctrl+V");
+}
+
+void TextInsertionService::beginDelivery() const
+{
+    m_pasteChord = SyntheticKeyboard::PasteChord::ControlV;
+    if (m_keyboard)
+        m_keyboard->beginDelivery();
+}
+
+bool TextInsertionService::keyboardRefused() const
+{
+    return m_keyboard && m_keyboard->refusedByUser();
+}
+
 void TextInsertionService::putOnClipboard(const QString &text) const
 {
     m_clipboardMonitor.ignoreNextChange = true;
@@ -346,15 +358,15 @@ void TextInsertionService::restoreClipboard(const PasteboardContents &saved) con
 std::optional<SyntheticKeyboard::PasteChord> TextInsertionService::sendPaste(
     const std::optional<QString> &target, const std::optional<FocusedText> &field) const
 {
-    if (!m_keyboard)
-        return std::nullopt;
     const auto front = m_tracker.workspace().frontmost();
     // A terminal the table does not name is still one by its accessible role.
     const bool terminal = isTerminal(field) || (target && ApplicationTable::isTerminal(*target))
         || (front && ApplicationTable::isTerminal(front->appId));
     const auto chord
         = terminal ? SyntheticKeyboard::PasteChord::ControlShiftV : SyntheticKeyboard::PasteChord::ControlV;
-    if (!m_keyboard->paste(chord))
+    // Named by the notice when the text stays on the clipboard, sent or not.
+    m_pasteChord = chord;
+    if (!m_keyboard || !m_keyboard->paste(chord))
         return std::nullopt;
     return chord;
 }

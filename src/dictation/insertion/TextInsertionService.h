@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -70,6 +71,16 @@ public:
     /// Writes `text` over the focused element's selection through the accessibility interface;
     /// verified when the field reads back with `text` in place of the selection.
     InsertionResult replaceSelectedText(const QString &text) const;
+    /// A dictation's delivery begins: the keyboard may ask the user for consent again, and the
+    /// paste keys are those of the next target.
+    void beginDelivery() const;
+    /// Whether the user refused the synthetic keyboard in this delivery (its consent dialog).
+    bool keyboardRefused() const;
+    /// The paste keys of the target the last paste of this delivery went to (Ctrl+Shift+V in a
+    /// terminal), which a notice names for the text left on the clipboard.
+    SyntheticKeyboard::PasteChord pasteChord() const { return m_pasteChord; }
+    /// The paste keys as Linux applications name them ("Ctrl+V", "Ctrl+Shift+V").
+    static QString chordName(SyntheticKeyboard::PasteChord chord);
     /// Puts `text` on the clipboard without the clipboard history taking it as a copy.
     void putOnClipboard(const QString &text) const;
 
@@ -116,6 +127,7 @@ private:
     Pasteboard &m_pasteboard;
     ClipboardMonitor &m_clipboardMonitor;
     SyntheticKeyboard *m_keyboard;
+    mutable std::atomic<SyntheticKeyboard::PasteChord> m_pasteChord {SyntheticKeyboard::PasteChord::ControlV};
 };
 
 } // namespace murmela

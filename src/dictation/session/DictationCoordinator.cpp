@@ -59,11 +59,12 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
     connect(&m_hotkey, &HotkeyMonitor::pressed, this, &DictationCoordinator::onHotkeyPressed);
     connect(&m_hotkey, &HotkeyMonitor::released, this, &DictationCoordinator::onHotkeyReleased);
     connect(&m_hotkey, &HotkeyMonitor::accessibilityRequired, this, &DictationCoordinator::warnAccessibilityIfNeeded);
-    connect(&m_hotkey, &HotkeyMonitor::shortcutsUnbound, this, [](const QStringList &descriptions) {
-        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.shortcutsUnbound.title"),
-            AppLanguageStore::fillPlaceholders(
-                t(u"notify.shortcutsUnbound.body"), {descriptions.join(QStringLiteral(", "))}));
-    });
+    // The desktop answers for the shortcuts one session after another at a start: what it left
+    // unbound is told once, when its answers have settled, and a key already told is not again.
+    m_unboundNotice.setSingleShot(true);
+    m_unboundNotice.setInterval(kUnboundNoticeSettleMs);
+    connect(&m_hotkey, &HotkeyMonitor::shortcutsUnbound, this, [this] { m_unboundNotice.start(); });
+    connect(&m_unboundNotice, &QTimer::timeout, this, &DictationCoordinator::noticeUnboundShortcuts);
     // The microphone went away and no input came to follow it: what was said before it goes on
     // to be transcribed, and the user is told where the recording ends.
     connect(&m_recorder, &AudioRecorder::inputLost, this, [this](qint64 atMs) {
@@ -75,7 +76,10 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
         finishRecording();
     });
     // With the offer of a desktop shortcut of its own, where the desktop can make one (GNOME).
-    connect(&m_hotkey, &HotkeyMonitor::shortcutsUnavailable, this, [] {
+    // Once a run: the desktop's answer does not change while it runs, whatever restarts the hotkey.
+    connect(&m_hotkey, &HotkeyMonitor::shortcutsUnavailable, this, [this] {
+        if (std::exchange(m_toldUnavailable, true))
+            return;
         MurmelaNotifier::post(
             MurmelaNotificationCategory::DictationIssues, DesktopShortcutOffer::shared().unavailableNotice());
     });
@@ -84,6 +88,26 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
 DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &authStore, KeyEventSource *keySource)
     : DictationCoordinator(configStore, authStore, keySource, Collaborators())
 {
+}
+
+void DictationCoordinator::setUnboundNoticeSettleMs(int ms)
+{
+    m_unboundNotice.setInterval(ms);
+}
+
+void DictationCoordinator::noticeUnboundShortcuts()
+{
+    QStringList untold;
+    for (const QString &description : HotkeyHealthStore::shared().unapprovedShortcuts())
+        if (!m_toldUnbound.contains(description))
+            untold.append(description);
+    if (untold.isEmpty())
+        return;
+    m_toldUnbound.unite(QSet<QString>(untold.cbegin(), untold.cend()));
+    notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.shortcutsUnbound.title"),
+        AppLanguageStore::fillPlaceholders(
+            t(untold.size() == 1 ? u"notify.shortcutsUnbound.bodyOne" : u"notify.shortcutsUnbound.body"),
+            {untold.join(QStringLiteral(", "))}));
 }
 
 DictationCoordinator::~DictationCoordinator() = default;
@@ -221,6 +245,13 @@ void DictationCoordinator::restartHotkey()
     }
     pendingHotkeyRestart = false;
     performHotkeyRestart();
+}
+
+void DictationCoordinator::repairHotkey()
+{
+    if (m_keySource && !sessionActive())
+        m_keySource->renew();
+    restartHotkey();
 }
 
 void DictationCoordinator::performHotkeyRestart()

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QSet>
 #include <QTimer>
 
 #include "dictation/audio/AudioRecorder.h"
@@ -79,6 +80,12 @@ public:
     void stop();
     /// Restarts capture with a fresh configuration, or defers that while a session is active.
     void restartHotkey();
+    /// How long the desktop's answers on unbound shortcuts settle before they are told.
+    static constexpr int kUnboundNoticeSettleMs = 1500;
+    void setUnboundNoticeSettleMs(int ms);
+    /// The user asked for a repair: the key source makes anew what the desktop holds for it (a
+    /// new portal session), then the hotkey restarts.
+    void repairHotkey();
     /// Rebuilds the tap shortcuts from the configuration on disk.
     void restartActionShortcuts();
     /// The tap shortcuts besides the dictation hotkey, in the order they are tried.
@@ -239,6 +246,7 @@ public:
     void bindHUDPolishHandlers();
 
 private:
+    void noticeUnboundShortcuts();
     void onHotkeyPressed();
     void onHotkeyReleased();
     void reloadConfig();
@@ -288,6 +296,10 @@ private:
     QList<RecordingAhead> m_recordingsAhead;
     // The pending-prep cancel: a release during the preparation abandons it unless pressed again.
     QTimer m_prepCancelTimer;
+    QTimer m_unboundNotice;
+    // The unbound shortcuts told in a notice already.
+    QSet<QString> m_toldUnbound;
+    bool m_toldUnavailable = false;
     // Capture is being torn down or rebuilt: edges it produces meanwhile belong to no session.
     bool m_captureChanging = false;
     std::function<bool()> m_accessibilityTrusted;

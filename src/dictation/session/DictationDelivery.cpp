@@ -232,6 +232,7 @@ QCoro::Task<InsertionResult> DictationDelivery::pasteTextOffMain(
 {
     QFuture<InsertionResult> done = QtConcurrent::run(&m_workers, [this, text, method, target, window, preDelayMs] {
         pause(preDelayMs);
+        m_insertion.beginDelivery();
         return m_insertion.insertText(text, method, target, window);
     });
     co_return co_await done;
@@ -244,6 +245,7 @@ QCoro::Task<InsertionResult> DictationDelivery::replaceSelectionOffMain(QString 
     const bool settle = !m_targets.isPasteTargetFrontmost();
     QFuture<InsertionResult> done
         = QtConcurrent::run(&m_workers, [this, text, method, target, window, selection, settle] {
+              m_insertion.beginDelivery();
               return replaceSelectionNow(text, method, target, window, selection, settle);
           });
     co_return co_await done;
@@ -305,7 +307,8 @@ void DictationDelivery::finishPasteDelivery(DictationCoordinator &c, InsertionRe
         MurmelaLog::info(QStringLiteral("Text pasted to %1 (%2 chars), not verified — left on the clipboard")
                              .arg(targetName)
                              .arg(polished.size()));
-        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.pasteUnverified.title"), copiedFallbackBody());
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.pasteUnverified.title"),
+            copiedFallbackBody(m_insertion.pasteChord()));
         outcome = QStringLiteral("paste_unverified");
         break;
     case InsertionResult::Failed: {
@@ -314,8 +317,16 @@ void DictationDelivery::finishPasteDelivery(DictationCoordinator &c, InsertionRe
         const bool trusted = m_insertion.isTrusted();
         outcome = trusted ? QStringLiteral("paste_clipboard_fallback") : QStringLiteral("paste_failed");
         diagnostic(outcome, targetName);
-        if (trusted) {
-            notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.insertFailed.title"), copiedFallbackBody());
+        if (m_insertion.keyboardRefused()) {
+            // The user said no to the desktop's keyboard dialog: said as such, with the keys
+            // that paste where the text was going.
+            MurmelaLog::info(QStringLiteral("Insert refused: the user declined keyboard access"));
+            notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.keyboardRefused.title"),
+                AppLanguageStore::fillPlaceholders(
+                    t(u"notify.keyboardRefused.body"), {TextInsertionService::chordName(m_insertion.pasteChord())}));
+        } else if (trusted) {
+            notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.insertFailed.title"),
+                copiedFallbackBody(m_insertion.pasteChord()));
         } else {
             c.warnAccessibilityIfNeeded();
             // "Again" only to someone who had it on before.
@@ -323,7 +334,8 @@ void DictationDelivery::finishPasteDelivery(DictationCoordinator &c, InsertionRe
                 && UserDefaults::shared().boolValue(PermissionsStore::axEverGrantedKey))
                 notify(MurmelaNotificationCategory::Tips, t(u"notify.axRetoggle.title"), t(u"notify.axRetoggle.body"));
             else
-                notify(MurmelaNotificationCategory::Tips, t(u"notify.axRequired.title"), copiedFallbackBody());
+                notify(MurmelaNotificationCategory::Tips, t(u"notify.axRequired.title"),
+                    copiedFallbackBody(m_insertion.pasteChord()));
         }
         MurmelaLog::info(QStringLiteral("Insert failed — text on clipboard (%1 chars), ax=%2")
                              .arg(polished.size())

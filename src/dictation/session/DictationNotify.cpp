@@ -1,8 +1,8 @@
 #include "dictation/session/DictationNotify.h"
 
+#include "dictation/insertion/TextInsertionService.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
-#include "foundation/config/HotkeyBinding.h"
 
 namespace murmela {
 
@@ -26,13 +26,12 @@ void setClipboardReach(std::function<bool()> reachesEveryApplication)
     clipboardReach() = std::move(reachesEveryApplication);
 }
 
-QString copiedFallbackBody()
+QString copiedFallbackBody(SyntheticKeyboard::PasteChord chord)
 {
-    const HotkeyBinding paste {HotkeyHoldKind::Chord, 9, HotkeyModifier::Control, HotkeyTrigger::Tap};
     const bool everywhere = !clipboardReach() || clipboardReach()();
     return AppLanguageStore::fillPlaceholders(
         AppLanguageStore::shared().t(everywhere ? u"notify.copiedFallback.body" : u"notify.copiedFallbackX11.body"),
-        {paste.displayName()});
+        {TextInsertionService::chordName(chord)});
 }
 
 } // namespace murmela

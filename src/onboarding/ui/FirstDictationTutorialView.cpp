@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
@@ -31,7 +32,12 @@ QString filled(QStringView key, const QString &argument)
 
 QString FirstDictationTutorialView::hotkeyLabel(const OnboardingModel &model)
 {
-    return HotkeyHealthStore::shared().dictationHotkeyName(model.hotkeyBinding().displayName());
+    return DesktopShortcutOffer::shared().dictationKey(model.hotkeyBinding().displayName()).key;
+}
+
+QString FirstDictationTutorialView::howToDictate(const OnboardingModel &model, QStringView holdKey)
+{
+    return DesktopShortcutOffer::shared().howToDictate(model.hotkeyBinding().displayName(), t(holdKey));
 }
 
 FirstDictationTutorialView::FirstDictationTutorialView(OnboardingModel &model, QWidget *parent)
@@ -96,15 +102,14 @@ FirstDictationTutorialView::FirstDictationTutorialView(OnboardingModel &model, Q
     hintRow->addLayout(hintTexts, 1);
     column->addWidget(m_hint);
 
-    // Where the desktop binds no shortcuts, the way to dictate there, from the first run on.
-    QLabel *unavailable = OnboardingWidgets::caption(t(u"shortcuts.unavailable.body"));
-    unavailable->setObjectName(QStringLiteral("shortcutsUnavailable"));
-    unavailable->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    HotkeyHealthStore &health = HotkeyHealthStore::shared();
-    unavailable->setVisible(health.shortcutsUnavailable());
-    connect(&health, &HotkeyHealthStore::shortcutsUnavailableChanged, unavailable,
-        [unavailable, &health] { unavailable->setVisible(health.shortcutsUnavailable()); });
-    column->addWidget(unavailable);
+    // Where the desktop binds no shortcuts, the way to dictate there (GNOME's shortcut where one
+    // is made), from the first run on.
+    m_unavailable = OnboardingWidgets::caption({});
+    m_unavailable->setObjectName(QStringLiteral("shortcutsUnavailable"));
+    m_unavailable->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    connect(
+        &DesktopShortcutOffer::shared(), &DesktopShortcutOffer::changed, this, &FirstDictationTutorialView::refresh);
+    column->addWidget(m_unavailable);
 
     // The status introduces the transcript ("This is what Murmela heard:"): it stands above it.
     m_status = OnboardingWidgets::caption({});
@@ -135,9 +140,16 @@ void FirstDictationTutorialView::refresh()
     const bool opened = m_model.textEditorOpened();
     m_openEditor->setHidden(opened);
     m_hint->setHidden(!opened);
-    const QString hotkey = hotkeyLabel(m_model);
-    m_holdHotkey->setText(filled(u"onboarding.tutorial.holdHotkey", hotkey));
-    m_hintBody->setText(filled(u"onboarding.step.demo.subtitle", hotkey));
+    const DesktopShortcutOffer &offer = DesktopShortcutOffer::shared();
+    const bool unavailable = HotkeyHealthStore::shared().shortcutsUnavailable();
+    m_unavailable->setVisible(unavailable);
+    m_unavailable->setText(offer.unavailableBody());
+    // A key the desktop left unbound is said so, not held; without shortcuts the caption says it.
+    const bool holds = offer.dictationKey(m_model.hotkeyBinding().displayName()).holds();
+    m_holdHotkey->setHidden(unavailable);
+    m_holdHotkey->setText(howToDictate(m_model, u"onboarding.tutorial.holdHotkey"));
+    m_hintBody->setHidden(!holds);
+    m_hintBody->setText(filled(u"onboarding.step.demo.subtitle", hotkeyLabel(m_model)));
     OnboardingWidgets::showResult(m_result, run.result);
     m_status->setHidden(run.status.isEmpty());
     m_status->setText(run.status);

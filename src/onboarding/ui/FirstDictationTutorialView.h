@@ -21,6 +21,9 @@ public:
 
     // The name of the dictation key as the hint and the demo step show it.
     static QString hotkeyLabel(const OnboardingModel &model);
+    /// The text `holdKey` filled with the dictation key where the desktop holds it; else what the
+    /// desktop left and what works instead.
+    static QString howToDictate(const OnboardingModel &model, QStringView holdKey);
 
 private:
     void refresh();
@@ -30,6 +33,7 @@ private:
     QFrame *m_hint;
     QLabel *m_holdHotkey;
     QLabel *m_hintBody;
+    QLabel *m_unavailable;
     QFrame *m_result;
     QLabel *m_status;
     QPushButton *m_test;

@@ -394,8 +394,7 @@ QWidget *OnboardingView::demoStep()
     column->addLayout(leading(test));
     column->addStretch();
     m_updaters.push_back([this, subtitle, status, result, test] {
-        subtitle->setText(AppLanguageStore::fillPlaceholders(
-            t(u"onboarding.step.demo.subtitle"), {FirstDictationTutorialView::hotkeyLabel(*m_model)}));
+        subtitle->setText(FirstDictationTutorialView::howToDictate(*m_model, u"onboarding.step.demo.subtitle"));
         const OnboardingTestRun &run = m_model->demo();
         status->setText(run.status);
         showResult(result, run.result);

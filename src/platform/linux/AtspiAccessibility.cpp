@@ -20,6 +20,7 @@
 
 #include "platform/CharacterOffsets.h"
 #include "platform/linux/X11Workspace.h"
+#include "platform/linux/DBusSignals.h"
 
 namespace murmela {
 
@@ -413,17 +414,17 @@ private:
         const QString focusEvents = QStringLiteral("org.a11y.atspi.Event.Focus");
         const QString objectEvents = QStringLiteral("org.a11y.atspi.Event.Object");
         const QString windowEvents = QStringLiteral("org.a11y.atspi.Event.Window");
-        connection.connect(
-            QString(), QString(), focusEvents, QStringLiteral("Focus"), this, SLOT(onFocus(QDBusMessage)));
-        connection.connect(QString(), QString(), objectEvents, QStringLiteral("StateChanged"), this,
+        DBusSignals::connect(
+            connection, QString(), QString(), focusEvents, QStringLiteral("Focus"), this, SLOT(onFocus(QDBusMessage)));
+        DBusSignals::connect(connection, QString(), QString(), objectEvents, QStringLiteral("StateChanged"), this,
             SLOT(onStateChanged(QDBusMessage)));
-        connection.connect(QString(), QString(), windowEvents, QStringLiteral("Activate"), this,
+        DBusSignals::connect(connection, QString(), QString(), windowEvents, QStringLiteral("Activate"), this,
             SLOT(onWindowActivated(QDBusMessage)));
-        connection.connect(QString(), QString(), windowEvents, QStringLiteral("Deactivate"), this,
+        DBusSignals::connect(connection, QString(), QString(), windowEvents, QStringLiteral("Deactivate"), this,
             SLOT(onWindowDeactivated(QDBusMessage)));
         // The registry announces each application it takes in, unasked.
-        connection.connect(registryService, rootPath, objectEvents, QStringLiteral("ChildrenChanged"), this,
-            SLOT(onApplicationAdded(QDBusMessage)));
+        DBusSignals::connect(connection, registryService, rootPath, objectEvents, QStringLiteral("ChildrenChanged"),
+            this, SLOT(onApplicationAdded(QDBusMessage)));
         for (const QString &event : {QStringLiteral("focus:"), QStringLiteral("object:state-changed:focused"),
                  QStringLiteral("window:activate"), QStringLiteral("window:deactivate")}) {
             QDBusMessage call
@@ -950,7 +951,7 @@ AtspiAccessibility::AtspiAccessibility(const QDBusConnection &sessionBus, const 
     // The launcher announces IsEnabled turned on or off; a launcher that comes or goes may say
     // something else than the last one did.
     QDBusConnection bus(sessionBus);
-    bus.connect(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), propertiesInterface,
+    DBusSignals::connect(bus, QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), propertiesInterface,
         QStringLiteral("PropertiesChanged"), this, SLOT(forgetTrust()));
     auto *launcher
         = new QDBusServiceWatcher(QStringLiteral("org.a11y.Bus"), bus, QDBusServiceWatcher::WatchForOwnerChange, this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QDBusConnection>
 #include <QStringList>
 
@@ -8,7 +10,9 @@
 namespace murmela {
 
 // Authorised while org.freedesktop.Notifications answers GetServerInformation on the session bus,
-// denied when nothing answers. The settings are GNOME's or Plasma's notifications page.
+// denied when nothing answers. The server is asked once, and again only when its name changes
+// hands: windows that look often (the welcome window) cost it nothing. The settings are GNOME's
+// or Plasma's notifications page.
 class FreedesktopNotificationAuthorization final : public NotificationAuthorization
 {
 public:
@@ -17,6 +21,7 @@ public:
 
     explicit FreedesktopNotificationAuthorization(
         QDBusConnection connection = QDBusConnection::sessionBus(), Launcher launch = {});
+    ~FreedesktopNotificationAuthorization() override;
 
     void requestStatus(std::function<void(Status)> done) override;
     bool openSettings() override;
@@ -25,8 +30,12 @@ public:
     static QList<QStringList> settingsCommands();
 
 private:
+    struct Reading;
+
     QDBusConnection m_connection;
     Launcher m_launch;
+    // Shared with the answers on their way, which may outlive this object.
+    std::shared_ptr<Reading> m_reading;
 };
 
 } // namespace murmela

@@ -5,6 +5,7 @@
 #include <QDBusPendingReply>
 
 #include "base/MurmelaLog.h"
+#include "platform/linux/DBusSignals.h"
 
 namespace murmela {
 
@@ -27,10 +28,10 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection con
     , m_connection(std::move(connection))
 {
     // From whichever connection owns the name now: a server started later is heard too.
-    m_connection.connect(
-        QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
-    m_connection.connect(
-        QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint)));
+    DBusSignals::connect(m_connection, QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+        SLOT(onActionInvoked(uint, QString)));
+    DBusSignals::connect(
+        m_connection, QString(), kPath, kInterface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint)));
 }
 
 void FreedesktopNotificationCenter::add(const UserNotificationRequest &request)

@@ -1,4 +1,5 @@
 #include "platform/linux/GeoClueLocationSource.h"
+#include "platform/linux/DBusSignals.h"
 
 #include <memory>
 
@@ -69,8 +70,8 @@ void GeoClueLocationSource::start()
             return;
         }
         m_clientPath = reply.value().path();
-        m_connection.connect(kGeoClueService, m_clientPath, kGeoClueClient, QStringLiteral("LocationUpdated"), this,
-            SLOT(onLocationUpdated(QDBusObjectPath, QDBusObjectPath)));
+        DBusSignals::connect(m_connection, kGeoClueService, m_clientPath, kGeoClueClient,
+            QStringLiteral("LocationUpdated"), this, SLOT(onLocationUpdated(QDBusObjectPath, QDBusObjectPath)));
         if (m_wanted)
             configureAndStart();
     });

@@ -14,6 +14,7 @@
 #include "platform/linux/DesktopPortal.h"
 #include "platform/SyntheticKeyboard.h"
 #include "platform/VirtualKeyCodes.h"
+#include "platform/linux/DBusSignals.h"
 
 namespace murmela {
 
@@ -24,6 +25,12 @@ const QString kShortcutsPath = DesktopPortal::objectPath();
 const QString kShortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString kShortcutsRequestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString kShortcutsSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+// The desktops' backends that bind global shortcuts for the portal (Qt 6.4's watcher takes no
+// wildcard).
+const QStringList kPortalBackends {QStringLiteral("org.freedesktop.impl.portal.desktop.kde"),
+    QStringLiteral("org.freedesktop.impl.portal.desktop.gnome"),
+    QStringLiteral("org.freedesktop.impl.portal.desktop.hyprland"),
+    QStringLiteral("org.freedesktop.impl.portal.desktop.cosmic")};
 // The same at every start: Plasma keeps the keys the user assigned under a component named after
 // the session's token, so a new token would lose them.
 const QString kSessionToken = QStringLiteral("murmela_shortcuts");
@@ -91,6 +98,16 @@ std::optional<bool> namesAKey(const QVariant &answer)
     return named;
 }
 
+// The session and shortcut id an Activated or Deactivated signal (o, s, t, a{sv}) names; empty
+// where it is not one.
+std::pair<QString, QString> shortcutOf(const QDBusMessage &message)
+{
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2)
+        return {};
+    return {DesktopPortal::objectPathText(arguments.at(0)), arguments.at(1).toString()};
+}
+
 // Ctrl (either side or the function bit), Alt, Shift and Super in a key event's flags.
 constexpr quint64 kModifierFlags = 0x40000 | 0x800000 | 0x80000 | 0x20000 | 0x100000;
 
@@ -124,13 +141,44 @@ PortalGlobalShortcutsSource::PortalGlobalShortcutsSource(QDBusConnection connect
     m_portalOwner.setConnection(m_connection);
     m_portalOwner.setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
     m_portalOwner.addWatchedService(kShortcutsService);
+    // The desktop's own backend behind the portal (Plasma's, GNOME's) serves the sessions; one
+    // that restarts knows none of them.
+    for (const QString &backend : kPortalBackends)
+        m_portalOwner.addWatchedService(backend);
     connect(&m_portalOwner, &QDBusServiceWatcher::serviceOwnerChanged, this,
         &PortalGlobalShortcutsSource::onPortalOwnerChanged);
+    // Once for every session to come (a second connect of the same slot is refused): each names
+    // its session, and only the current one's are taken. Qt follows the portal's name to
+    // whichever process owns it.
+    if (m_connection.isConnected()) {
+        DBusSignals::connect(m_connection, kShortcutsService, kShortcutsPath, kShortcutsInterface,
+            QStringLiteral("Activated"), this, SLOT(onActivated(QDBusMessage)));
+        DBusSignals::connect(m_connection, kShortcutsService, kShortcutsPath, kShortcutsInterface,
+            QStringLiteral("Deactivated"), this, SLOT(onDeactivated(QDBusMessage)));
+        DBusSignals::connect(m_connection, kShortcutsService, kShortcutsPath, kShortcutsInterface,
+            QStringLiteral("ShortcutsChanged"), this, SLOT(onShortcutsChanged(QDBusMessage)));
+    }
 }
 
 PortalGlobalShortcutsSource::~PortalGlobalShortcutsSource()
 {
     close();
+}
+
+std::optional<bool> PortalGlobalShortcutsSource::keyStoreHolds(const QDBusConnection &bus, const QString &id)
+{
+    for (const QString &method : {QStringLiteral("shortcut"), QStringLiteral("shortcutKeys")}) {
+        QDBusMessage call = QDBusMessage::createMethodCall(kKeyStoreService, kKeyStorePath, kKeyStoreInterface, method);
+        call.setAutoStartService(false);
+        call << QStringList {kSessionToken, id, QString(), QString()};
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return namesAKey(reply.arguments().value(0));
+        // Plasma 6's store answers with key sequences only.
+        if (reply.errorName() != QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 QString PortalGlobalShortcutsSource::preferredTrigger(const KeyEvent &press)
@@ -245,6 +293,9 @@ bool PortalGlobalShortcutsSource::open()
         return false;
     if (!m_connection.isConnected() || !m_connection.interface()
         || !m_connection.interface()->isServiceRegistered(kShortcutsService).value()) {
+        // A portal that was there and went away is waited for: its return is heard.
+        if (m_portalGone)
+            return false;
         MurmelaLog::error(QStringLiteral("Key events: no desktop portal for global shortcuts"));
         m_interfaceMissing = true;
         Q_EMIT approvalChanged();
@@ -284,16 +335,46 @@ bool PortalGlobalShortcutsSource::open()
     return true;
 }
 
-void PortalGlobalShortcutsSource::onPortalOwnerChanged(const QString &, const QString &, const QString &newOwner)
+void PortalGlobalShortcutsSource::onPortalOwnerChanged(const QString &service, const QString &, const QString &newOwner)
 {
-    if (!m_interfaceMissing || newOwner.isEmpty())
+    const bool frontendGone = service == kShortcutsService && newOwner.isEmpty();
+    // One that never served us leaves nothing behind: the desktop's answer so far stands.
+    if (frontendGone && !m_interfaceConfirmed && !m_listening)
         return;
-    MurmelaLog::info(QStringLiteral("Key events: the desktop portal changed hands; asking it for global shortcuts"));
+    m_retry.stop();
+    m_failures = 0;
     m_interfaceMissing = false;
     m_interfaceConfirmed = false;
-    m_failures = 0;
-    m_retry.stop();
+    // Whatever the session held is gone with the process that served it; the portal that stays
+    // (its backend restarted) is told, so that the session's name is free for the next one.
+    closeSession(!frontendGone);
+    const bool wasListening = std::exchange(m_listening, false);
+    if (frontendGone) {
+        MurmelaLog::error(QStringLiteral("Key events: the desktop portal went away; global shortcuts wait for it"));
+        m_portalGone = true;
+        if (wasListening)
+            Q_EMIT captureLost(QStringLiteral("desktop portal went away"));
+        Q_EMIT approvalChanged();
+        return;
+    }
+    m_portalGone = false;
+    MurmelaLog::info(
+        QStringLiteral("Key events: the desktop portal changed hands (%1); binding the shortcuts again").arg(service));
     // Open for those who hold the source before they hear of it, so that they find it listening.
+    reopen();
+    Q_EMIT approvalChanged();
+}
+
+void PortalGlobalShortcutsSource::renew()
+{
+    MurmelaLog::info(QStringLiteral("Key events: making the global shortcuts session again"));
+    m_retry.stop();
+    m_failures = 0;
+    m_interfaceMissing = false;
+    m_interfaceConfirmed = false;
+    m_portalGone = false;
+    closeSession();
+    m_listening = false;
     reopen();
     Q_EMIT approvalChanged();
 }
@@ -332,8 +413,8 @@ void PortalGlobalShortcutsSource::createSession()
     m_creating = true;
     // Subscribed before the call, so that an answer sent at once is not missed.
     m_sessionRequest = requestPath(token);
-    m_connection.connect(kShortcutsService, m_sessionRequest, kShortcutsRequestInterface, QStringLiteral("Response"),
-        this, SLOT(onSessionResponse(uint, QVariantMap)));
+    DBusSignals::connect(m_connection, kShortcutsService, m_sessionRequest, kShortcutsRequestInterface,
+        QStringLiteral("Response"), this, SLOT(onSessionResponse(uint, QVariantMap)));
     // Some portals (Plasma 5.27) bind only what CreateSession hands them, and open their shortcut
     // settings at every BindShortcuts; the newer ones read BindShortcuts. Both get the same list,
     // and BindShortcuts is sent only when ListShortcuts shows the desktop does not hold them all.
@@ -367,14 +448,8 @@ void PortalGlobalShortcutsSource::onSessionResponse(uint response, const QVarian
     }
     m_failures = 0;
     m_session = DesktopPortal::objectPathText(results.value(QStringLiteral("session_handle")));
-    m_connection.connect(kShortcutsService, m_session, kShortcutsSessionInterface, QStringLiteral("Closed"), this,
-        SLOT(onSessionClosed(QVariantMap)));
-    m_connection.connect(kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("Activated"), this,
-        SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    m_connection.connect(kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("Deactivated"), this,
-        SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    m_connection.connect(kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("ShortcutsChanged"),
-        this, SLOT(onShortcutsChanged(QDBusObjectPath, QDBusArgument)));
+    DBusSignals::connect(m_connection, kShortcutsService, m_session, kShortcutsSessionInterface,
+        QStringLiteral("Closed"), this, SLOT(onSessionClosed(QVariantMap)));
     list();
     // Declared while the session was on its way: bound by a session of its own.
     if (wantedBound() != m_sessionShortcuts)
@@ -387,8 +462,8 @@ void PortalGlobalShortcutsSource::list()
         return;
     const QString token = newToken();
     m_listRequest = requestPath(token);
-    m_connection.connect(kShortcutsService, m_listRequest, kShortcutsRequestInterface, QStringLiteral("Response"), this,
-        SLOT(onListResponse(uint, QVariantMap)));
+    DBusSignals::connect(m_connection, kShortcutsService, m_listRequest, kShortcutsRequestInterface,
+        QStringLiteral("Response"), this, SLOT(onListResponse(uint, QVariantMap)));
     QDBusMessage call = QDBusMessage::createMethodCall(
         kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("ListShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap {{QStringLiteral("handle_token"), token}};
@@ -431,8 +506,8 @@ void PortalGlobalShortcutsSource::bind()
     const ShortcutList list = portalList(m_sessionShortcuts);
     const QString token = newToken();
     m_bindRequest = requestPath(token);
-    m_connection.connect(kShortcutsService, m_bindRequest, kShortcutsRequestInterface, QStringLiteral("Response"), this,
-        SLOT(onBindResponse(uint, QVariantMap)));
+    DBusSignals::connect(m_connection, kShortcutsService, m_bindRequest, kShortcutsRequestInterface,
+        QStringLiteral("Response"), this, SLOT(onBindResponse(uint, QVariantMap)));
     QDBusMessage call = QDBusMessage::createMethodCall(
         kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("BindShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(list) << QString()
@@ -490,10 +565,10 @@ void PortalGlobalShortcutsSource::rebind()
     createSession();
 }
 
-void PortalGlobalShortcutsSource::onActivated(
-    const QDBusObjectPath &session, const QString &id, qulonglong, const QVariantMap &)
+void PortalGlobalShortcutsSource::onActivated(const QDBusMessage &message)
 {
-    if (session.path() != m_session || m_active.contains(id))
+    const auto [session, id] = shortcutOf(message);
+    if (session.isEmpty() || session != m_session || m_active.contains(id))
         return;
     // Our own paste chord on a Ctrl binding (the portal's triggers have no side): not the user's
     // press; its release is dropped with it.
@@ -536,6 +611,10 @@ QString PortalGlobalShortcutsSource::desktopTrigger(const QString &id) const
     const auto shortcut = declared(id);
     if (described.isEmpty() || !shortcut || shortcut->press.type != KeyEvent::Type::FlagsChanged)
         return described;
+    // A readable name is the desktop's own (a key the user assigned since, say): named as it is.
+    if (std::all_of(
+            described.cbegin(), described.cend(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; }))
+        return described;
     // Plasma binds a modifier alone without its side and describes it with a stray character:
     // named here as the desktop holds it.
     static const QList<std::pair<QLatin1String, QString>> names {{QLatin1String("Control"), QStringLiteral("Ctrl")},
@@ -550,10 +629,10 @@ QString PortalGlobalShortcutsSource::desktopTrigger(const QString &id) const
     return described;
 }
 
-void PortalGlobalShortcutsSource::onDeactivated(
-    const QDBusObjectPath &session, const QString &id, qulonglong, const QVariantMap &)
+void PortalGlobalShortcutsSource::onDeactivated(const QDBusMessage &message)
 {
-    if (session.path() != m_session)
+    const auto [session, id] = shortcutOf(message);
+    if (session.isEmpty() || session != m_session)
         return;
     if (id == m_pending && m_chordWindow.isActive()) {
         m_chordWindow.stop();
@@ -572,10 +651,26 @@ void PortalGlobalShortcutsSource::onDeactivated(
         m_rebind.start();
 }
 
-void PortalGlobalShortcutsSource::onShortcutsChanged(const QDBusObjectPath &session, const QDBusArgument &shortcuts)
+void PortalGlobalShortcutsSource::onShortcutsChanged(const QDBusMessage &message)
 {
-    if (session.path() == m_session)
-        confirm(shortcutTriggers(shortcuts));
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2 || DesktopPortal::objectPathText(arguments.at(0)) != m_session || m_session.isEmpty())
+        return;
+    const QHash<QString, QString> changed = shortcutTriggers(arguments.at(1).value<QDBusArgument>());
+    QStringList named;
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+        named.append(QStringLiteral("%1 (%2)").arg(it.key(), it.value()));
+    named.sort();
+    MurmelaLog::info(QStringLiteral("Global shortcuts changed by the desktop: ") + named.join(QStringLiteral(", ")));
+    // The signal may carry only the shortcuts that changed. What the user assigned in the
+    // desktop's settings is confirmed afresh: a key taken away leaves its shortcut unbound, a new
+    // one names the key that works now.
+    QHash<QString, QString> listed = m_listed;
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        listed.insert(it.key(), it.value());
+        m_heard.remove(it.key());
+    }
+    confirm(listed);
 }
 
 void PortalGlobalShortcutsSource::confirm(const QHash<QString, QString> &listed)
@@ -655,18 +750,20 @@ void PortalGlobalShortcutsSource::settleConfirmation(quint64 round)
 
 void PortalGlobalShortcutsSource::onSessionClosed(const QVariantMap &)
 {
-    m_session.clear();
+    // Closed already: nothing to tell the portal, and the next session's path is the same.
+    closeSession(false);
     lose(QStringLiteral("portal session closed"));
 }
 
-void PortalGlobalShortcutsSource::closeSession()
+void PortalGlobalShortcutsSource::closeSession(bool tellPortal)
 {
     releaseActive();
     if (!m_session.isEmpty()) {
         m_connection.disconnect(kShortcutsService, m_session, kShortcutsSessionInterface, QStringLiteral("Closed"),
             this, SLOT(onSessionClosed(QVariantMap)));
-        m_connection.send(QDBusMessage::createMethodCall(
-            kShortcutsService, m_session, kShortcutsSessionInterface, QStringLiteral("Close")));
+        if (tellPortal)
+            m_connection.send(QDBusMessage::createMethodCall(
+                kShortcutsService, m_session, kShortcutsSessionInterface, QStringLiteral("Close")));
     }
     m_session.clear();
     m_sessionShortcuts.clear();

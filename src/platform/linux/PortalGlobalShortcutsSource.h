@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
@@ -50,9 +51,16 @@ public:
     // Plasma 5.27 sends Deactivated for a held shortcut at the press of any other key (Escape, a
     // letter, a bound F9 alike) and at the release of any of its keys.
     bool endsHoldAtOtherKeys() const override { return true; }
+    bool awaitsDesktop() const override { return m_portalGone; }
+    bool hasAnswered(const QString &id) const override { return m_answered.contains(id); }
+    void renew() override;
     /// Whether a retry after a failure is waiting its turn.
     bool isRetryPending() const { return m_retry.isActive(); }
 
+    /// Asks the desktop's key store (Plasma's) once, blocking, whether it holds a key for our
+    /// shortcut `id`; none where there is no store or it cannot tell. For a check from the command
+    /// line, which makes no session.
+    static std::optional<bool> keyStoreHolds(const QDBusConnection &bus, const QString &id);
     /// The trigger proposed to the desktop for a shortcut, in the XDG shortcuts notation.
     static QString preferredTrigger(const KeyEvent &press);
     /// How long a modifier bound alone must be held before its press counts.
@@ -67,11 +75,12 @@ private Q_SLOTS:
     void onSessionResponse(uint response, const QVariantMap &results);
     void onListResponse(uint response, const QVariantMap &results);
     void onBindResponse(uint response, const QVariantMap &results);
-    void onActivated(
-        const QDBusObjectPath &session, const QString &id, qulonglong timestamp, const QVariantMap &options);
-    void onDeactivated(
-        const QDBusObjectPath &session, const QString &id, qulonglong timestamp, const QVariantMap &options);
-    void onShortcutsChanged(const QDBusObjectPath &session, const QDBusArgument &shortcuts);
+    // The portal's signals are taken as messages: on Qt 6.4 a slot of their typed arguments does
+    // not connect (ShortcutsChanged's QDBusArgument never, the others before the bus has
+    // marshalled anything).
+    void onActivated(const QDBusMessage &message);
+    void onDeactivated(const QDBusMessage &message);
+    void onShortcutsChanged(const QDBusMessage &message);
     void onSessionClosed(const QVariantMap &details);
     void onPortalOwnerChanged(const QString &service, const QString &oldOwner, const QString &newOwner);
 
@@ -87,7 +96,8 @@ private:
     void bind();
     void logBound() const;
     void rebind();
-    void closeSession();
+    // Ends the session; `tellPortal` false where the process that served it is gone.
+    void closeSession(bool tellPortal = true);
     void lose(const QString &reason);
     void setApproved(const QHash<QString, QString> &triggers);
     void releaseActive();
@@ -127,12 +137,15 @@ private:
     bool m_rebindAfterRelease = false;
     bool m_interfaceConfirmed = false;
     bool m_interfaceMissing = false;
+    // The portal's name lost its owner: nothing is asked until it has one again.
+    bool m_portalGone = false;
     int m_failures = 0;
     QString m_lastLoss;
     QTimer m_retry;
     int m_tokens = 0;
     QTimer m_rebind;
-    // A desktop that answered it binds no shortcuts is asked again only when its portal changes hands.
+    // The portal and the desktop's backends behind it: a new owner knows none of our sessions, and a
+    // desktop that answered it binds no shortcuts is asked again only then.
     QDBusServiceWatcher m_portalOwner;
 };
 

@@ -6,6 +6,7 @@
 #include <QDBusServiceWatcher>
 
 #include "platform/linux/DesktopPortal.h"
+#include "platform/linux/DBusSignals.h"
 
 namespace murmela {
 
@@ -23,7 +24,7 @@ PortalMotionPreference::PortalMotionPreference(QDBusConnection connection, QObje
 {
     if (!m_connection.isConnected())
         return;
-    m_connection.connect(DesktopPortal::service(), DesktopPortal::objectPath(), kSettings,
+    DBusSignals::connect(m_connection, DesktopPortal::service(), DesktopPortal::objectPath(), kSettings,
         QStringLiteral("SettingChanged"), this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     m_watcher = new QDBusServiceWatcher(
         DesktopPortal::service(), m_connection, QDBusServiceWatcher::WatchForRegistration, this);

@@ -11,6 +11,7 @@
 #include "base/MurmelaLog.h"
 #include "platform/VirtualKeyCodes.h"
 #include "platform/linux/DesktopPortal.h"
+#include "platform/linux/DBusSignals.h"
 
 namespace murmela {
 
@@ -63,6 +64,12 @@ bool PortalRemoteDesktopKeyboard::isAvailable() const
         && m_connection.interface()->isServiceRegistered(kRemoteService).value();
 }
 
+void PortalRemoteDesktopKeyboard::beginDelivery()
+{
+    std::lock_guard use(m_use);
+    m_refused = false;
+}
+
 bool PortalRemoteDesktopKeyboard::releaseModifiers()
 {
     std::lock_guard use(m_use);
@@ -106,21 +113,25 @@ bool PortalRemoteDesktopKeyboard::ensureSession()
         MurmelaLog::error(QStringLiteral("Remote desktop keyboard called on its own thread"));
         return false;
     }
-    // The desktop closed the session whose consent was awaited: a new one is asked for.
-    if (!m_pendingStart.isEmpty() && session().isEmpty())
-        drop(std::exchange(m_pendingStart, {}));
+    if (m_refused) {
+        MurmelaLog::info(QStringLiteral("Remote desktop: the user refused the keyboard in this delivery; not asked "
+                                        "again before the next one"));
+        return false;
+    }
     if (!m_pendingStart.isEmpty()) {
         // A consent asked for by an earlier call: taken if it came meanwhile, never waited for.
         const auto late = answer(QStringLiteral("Start"), m_pendingStart, 0ms);
-        if (!late) {
+        const bool closed = session().isEmpty();
+        if (!late && !closed) {
             MurmelaLog::info(
                 QStringLiteral("Remote desktop: the desktop still waits for the user's consent; no keys sent"));
             return false;
         }
         drop(std::exchange(m_pendingStart, {}));
-        if (session().isEmpty())
-            return false;
-        return finishStart(*late);
+        // A refusal counts even where the desktop closed the session with it; a session it
+        // closed without an answer is asked for anew.
+        if (late && (!*late || !closed))
+            return finishStart(*late);
     }
     if (!session().isEmpty())
         return true;
@@ -138,7 +149,7 @@ bool PortalRemoteDesktopKeyboard::ensureSession()
         std::lock_guard state(m_state);
         m_session = handle;
     }
-    m_connection.connect(kRemoteService, handle, kRemoteSessionInterface, QStringLiteral("Closed"), this,
+    DBusSignals::connect(m_connection, kRemoteService, handle, kRemoteSessionInterface, QStringLiteral("Closed"), this,
         SLOT(onSessionClosed(QVariantMap, QDBusMessage)));
 
     QVariantMap devices {
@@ -178,10 +189,13 @@ bool PortalRemoteDesktopKeyboard::isConsentPending()
 bool PortalRemoteDesktopKeyboard::finishStart(const std::optional<QVariantMap> &started)
 {
     if (!started) {
+        // The user's answer: asking again at once would only show the dialog a second time.
+        m_refused = true;
         forgetSession(QStringLiteral("declined or failed to start"));
         return false;
     }
     if (!(started->value(QStringLiteral("devices")).toUInt() & kKeyboardDevice)) {
+        m_refused = true;
         forgetSession(QStringLiteral("the keyboard was not granted"));
         return false;
     }
@@ -216,8 +230,8 @@ QString PortalRemoteDesktopKeyboard::ask(const QString &method, const QString &s
     options.insert(QStringLiteral("handle_token"), token);
     const QString requestPath = DesktopPortal::handlePath(QStringLiteral("request"), m_connection.baseService(), token);
     // Subscribed before the call, so that an answer sent at once is not missed.
-    m_connection.connect(kRemoteService, requestPath, kRemoteRequestInterface, QStringLiteral("Response"), this,
-        SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
+    DBusSignals::connect(m_connection, kRemoteService, requestPath, kRemoteRequestInterface, QStringLiteral("Response"),
+        this, SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
 
     QDBusMessage call = QDBusMessage::createMethodCall(kRemoteService, kRemotePath, kRemoteInterface, method);
     if (!session.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -24,7 +25,8 @@ namespace murmela {
 // on whose event loop the answers arrive. The user's consent to a new session is waited for a few
 // seconds (consentWait) and then left to come: until it does, every call fails at once, so that a
 // dictation keeps its text on the clipboard instead of waiting, and the next one never waits on
-// the last one's dialog.
+// the last one's dialog. A refusal (Cancel in the dialog) ends the asking for the delivery it came
+// in: the calls after it fail at once until beginDelivery().
 class PortalRemoteDesktopKeyboard final : public QObject, public SyntheticKeyboard
 {
     Q_OBJECT
@@ -45,6 +47,8 @@ public:
     bool releaseModifiers() override;
     bool paste(PasteChord chord) override;
     bool typeText(const QString &text) override;
+    void beginDelivery() override;
+    bool refusedByUser() const override { return m_refused; }
 
     /// How long a call waits for the user to answer the desktop's consent dialog.
     static constexpr std::chrono::milliseconds consentWait {4000};
@@ -87,6 +91,8 @@ private:
     QString m_session;
     // The Start whose consent is still awaited.
     QString m_pendingStart;
+    // The user refused the keyboard in this delivery: not asked again before the next one.
+    std::atomic<bool> m_refused {false};
     std::chrono::milliseconds m_consentWait = consentWait;
     int m_tokens = 0;
 };

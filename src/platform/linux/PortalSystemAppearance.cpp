@@ -8,6 +8,7 @@
 
 #include "base/MurmelaLog.h"
 #include "platform/linux/DesktopPortal.h"
+#include "platform/linux/DBusSignals.h"
 
 namespace murmela {
 
@@ -47,8 +48,8 @@ PortalSystemAppearance::PortalSystemAppearance(QDBusConnection connection, QObje
 {
     if (!m_connection.isConnected())
         return;
-    m_connection.connect(kAppearanceService, kAppearancePath, kAppearanceInterface, QStringLiteral("SettingChanged"),
-        this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    DBusSignals::connect(m_connection, kAppearanceService, kAppearancePath, kAppearanceInterface,
+        QStringLiteral("SettingChanged"), this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
     // A portal that starts after us (or restarts) is read again.
     m_watcher
         = new QDBusServiceWatcher(kAppearanceService, m_connection, QDBusServiceWatcher::WatchForRegistration, this);

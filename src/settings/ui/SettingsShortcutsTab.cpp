@@ -149,6 +149,14 @@ SettingsShortcutsTab::SettingsShortcutsTab(const SettingsContext &context, QWidg
         const QString unbound = DesktopShortcutOffer::shared().keyNote(m_bindings.at(index).displayName());
         QGroupBox *section = SettingsPage::section(column, t(row.header), unbound.isEmpty() ? t(row.footer) : unbound);
         section->setObjectName(QStringLiteral("hotkey-%1").arg(index));
+        // What the desktop binds changes while the tab is open (a key assigned in its settings).
+        if (auto *footer = section->parentWidget()->findChild<QLabel *>(QStringLiteral("settingsFooter"))) {
+            connect(&DesktopShortcutOffer::shared(), &DesktopShortcutOffer::changed, footer,
+                [this, footer, index, text = t(row.footer)] {
+                    const QString note = DesktopShortcutOffer::shared().keyNote(m_bindings.at(index).displayName());
+                    footer->setText(note.isEmpty() ? text : note);
+                });
+        }
         if (row.hotkey == SettingsHotkey::HandsFree) {
             SettingsPage::toggle(
                 section, t(u"settings.shortcuts.handsFreeEnabled"), m_handsFreeEnabled, [this, actions](bool on) {
@@ -211,12 +219,18 @@ SettingsShortcutsTab::SettingsShortcutsTab(const SettingsContext &context, QWidg
         hotkey->setObjectName(QStringLiteral("hotkeyHint"));
         hotkey->setWordWrap(true);
         SettingsPage::rows(hints)->addWidget(hotkey);
+        // Command mode is a hold of the same key: said only where the desktop holds it.
+        const DesktopShortcutOffer::DictationKey key = DesktopShortcutOffer::shared().dictationKey(name);
+        if (!key.holds())
+            return;
         auto *command = AccessibleChoice::markdownLabel(
-            AppLanguageStore::fillPlaceholders(t(u"main.commandModeHint"), {name}), hints);
+            AppLanguageStore::fillPlaceholders(t(u"main.commandModeHint"), {key.key}), hints);
+        command->setObjectName(QStringLiteral("commandModeHint"));
         command->setWordWrap(true);
         command->setForegroundRole(QPalette::PlaceholderText);
         SettingsPage::rows(hints)->addWidget(command);
     });
+    connect(&DesktopShortcutOffer::shared(), &DesktopShortcutOffer::changed, this, &SettingsShortcutsTab::redraw);
     column->addWidget(new HotkeyHealthSection(actions.onRepairHotkeyCapture));
     column->addStretch(1);
 }

@@ -168,6 +168,8 @@ private Q_SLOTS:
         const QString hotkey = QStringLiteral("Ctrl+Alt+Space");
         HotkeyHealthStore health;
         health.setShortcutsUnavailable(!portal);
+        health.setCaptureAnswered(true);
+        health.setDictationKey(true, dictationKeyUnbound, false);
         if (dictationKeyUnbound)
             health.setUnapprovedShortcuts({hotkey});
         auto shortcuts = std::make_shared<FakeDesktopShortcuts>();
@@ -199,6 +201,96 @@ private Q_SLOTS:
         QCOMPARE(note.isEmpty(), portal && !dictationKeyUnbound);
         if (dictationKeyUnbound)
             QVERIFY2(note.contains(hotkey), qPrintable(note));
+    }
+
+    // The tray, the command line, Settings' key row and hints and the notices all read the
+    // dictation key from the offer: the key the desktop bound, or what it left and what works.
+    void everyTextReadsTheKeyFromOnePlace_data()
+    {
+        using Way = DesktopShortcutOffer::DictationKey::Way;
+        QTest::addColumn<bool>("portal");
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<bool>("unbound");
+        QTest::addColumn<bool>("interrupted");
+        QTest::addColumn<QString>("desktopTrigger");
+        QTest::addColumn<QString>("gnomeKey");
+        QTest::addColumn<int>("way");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("tray");
+        QTest::addColumn<QString>("commandLine"); // its start; empty: no line
+        QTest::addColumn<QString>("keyNote");
+        const QString hotkey = QStringLiteral("Ctrl+Alt+Space");
+        const auto fill = [](QStringView key, const QStringList &arguments) {
+            return AppLanguageStore::fillPlaceholders(t(key), arguments);
+        };
+        const QString engine = QStringLiteral("Local");
+        QTest::newRow("not answered yet") << true << false << false << false << QString() << QString()
+                                          << int(Way::pending) << hotkey << fill(u"menu.holdHotkey", {hotkey, engine})
+                                          << QStringLiteral("shortcuts=unknown key=Ctrl+Alt+Space") << QString();
+        QTest::newRow("bound, as the desktop names it")
+            << true << true << false << false << QStringLiteral("Meta+D") << QString() << int(Way::held)
+            << QStringLiteral("Meta+D") << fill(u"menu.holdHotkey", {QStringLiteral("Meta+D"), engine}) << QString()
+            << QString();
+        QTest::newRow("taken by another client")
+            << true << true << true << false << QString() << QString() << int(Way::unbound) << hotkey
+            << fill(u"menu.dictationKeyUnbound", {hotkey, engine})
+            << QStringLiteral("shortcuts=unbound key=Ctrl+Alt+Space")
+            << fill(u"settings.shortcuts.unboundByDesktop", {hotkey});
+        QTest::newRow("the portal gone") << true << true << false << true << QStringLiteral("Ctrl") << QString()
+                                         << int(Way::interrupted) << QStringLiteral("Ctrl")
+                                         << fill(u"menu.dictationKeyInterrupted", {QStringLiteral("Ctrl"), engine})
+                                         << QStringLiteral("shortcuts=interrupted key=Ctrl") << QString();
+        QTest::newRow("GNOME, its shortcut at the same key")
+            << false << true << false << false << QString() << hotkey << int(Way::desktopShortcut) << hotkey
+            << fill(u"menu.pressDesktopShortcut", {hotkey, engine})
+            << QStringLiteral("shortcuts=desktop key=Ctrl+Alt+Space")
+            << fill(u"settings.shortcuts.desktopShortcutHere", {hotkey});
+        QTest::newRow("GNOME, its shortcut at another key")
+            << false << true << false << false << QString() << QStringLiteral("Super+D") << int(Way::desktopShortcut)
+            << QStringLiteral("Super+D") << fill(u"menu.pressDesktopShortcut", {QStringLiteral("Super+D"), engine})
+            << QStringLiteral("shortcuts=desktop key=Super+D") << t(u"settings.shortcuts.unboundHere");
+        QTest::newRow("GNOME, no shortcut") << false << true << false << false << QString() << QString()
+                                            << int(Way::none) << QString() << fill(u"menu.toggleDictation", {engine})
+                                            << QStringLiteral("shortcuts=none") << t(u"settings.shortcuts.unboundHere");
+    }
+
+    void everyTextReadsTheKeyFromOnePlace()
+    {
+        QFETCH(bool, portal);
+        QFETCH(bool, answered);
+        QFETCH(bool, unbound);
+        QFETCH(bool, interrupted);
+        QFETCH(QString, desktopTrigger);
+        QFETCH(QString, gnomeKey);
+        QFETCH(int, way);
+        QFETCH(QString, key);
+        QFETCH(QString, tray);
+        QFETCH(QString, commandLine);
+        QFETCH(QString, keyNote);
+        const QString hotkey = QStringLiteral("Ctrl+Alt+Space");
+        HotkeyHealthStore health;
+        health.setShortcutsUnavailable(!portal);
+        health.setCaptureAnswered(true);
+        health.setDictationKey(answered, unbound, interrupted);
+        health.setDesktopTrigger(desktopTrigger);
+        if (unbound)
+            health.setUnapprovedShortcuts({hotkey});
+        DesktopShortcutOffer offer(&health);
+        auto shortcuts = std::make_shared<FakeDesktopShortcuts>();
+        shortcuts->key = gnomeKey;
+        offer.setShortcuts(shortcuts);
+        QCOMPARE(int(offer.dictationKey(hotkey).way), way);
+        QCOMPARE(offer.dictationKey(hotkey).key, key);
+        QCOMPARE(offer.trayLine(hotkey, QStringLiteral("Local")), tray);
+        const QString line = offer.commandLineNote(hotkey);
+        QVERIFY2(commandLine.isEmpty() ? line.isEmpty() : line.startsWith(commandLine), qPrintable(line));
+        QCOMPARE(offer.keyNote(hotkey), keyNote);
+        // What a notice says: the hold where the desktop holds the key, and never "hold" elsewhere.
+        const QString notice = offer.howToDictate(hotkey, t(u"main.hotkeyHint"));
+        // A tip with news of its own says it only where the desktop's own notice has not.
+        QCOMPARE(offer.tipText(hotkey, t(u"main.hotkeyHint")), portal ? notice : QString());
+        QCOMPARE(
+            notice.contains(QStringLiteral("hold ") + key, Qt::CaseInsensitive), offer.dictationKey(hotkey).holds());
     }
 
     void theNoticesButtonAddsAndTells_data()

@@ -313,31 +313,52 @@ private Q_SLOTS:
         QCOMPARE(rig.hud->cancelKeyName, named);
     }
 
-    // A shortcut the desktop did not bind is told once, not assumed bound.
+    // A shortcut the desktop did not bind is told once, not assumed bound: the desktop's answers
+    // at a start come one session after another, and one notice names what they left, in the
+    // grammar of how many.
     void anUnboundShortcutIsNoticed()
     {
         Rig rig;
+        rig.coordinator->setUnboundNoticeSettleMs(50);
         rig.coordinator->start();
         const qsizetype before = rig.notifications->titles.size();
         DeclaredShortcut dictation;
         dictation.id = u"dictation_hotkey"_qs;
         dictation.description = u"Right Ctrl"_qs;
+        DeclaredShortcut paste;
+        paste.id = u"paste_last_hotkey"_qs;
+        paste.description = u"Ctrl+Super+V"_qs;
         rig.source.setUnapproved({dictation});
-        QCOMPARE(rig.notifications->titles.size(), before + 1);
-        QVERIFY(rig.notifications->bodies.last().contains(u"Right Ctrl"_qs));
-        QCOMPARE(rig.health.unapprovedShortcuts(), QStringList {u"Right Ctrl"_qs});
-        // The same answer again is no news.
+        rig.source.setUnapproved({dictation, paste});
+        QTRY_COMPARE(rig.notifications->titles.size(), before + 1);
+        QCOMPARE(rig.notifications->bodies.last(),
+            AppLanguageStore::fillPlaceholders(
+                AppLanguageStore::shared().t(u"notify.shortcutsUnbound.body"), {u"Right Ctrl, Ctrl+Super+V"_qs}));
+        QCOMPARE(rig.health.unapprovedShortcuts(), (QStringList {u"Right Ctrl"_qs, u"Ctrl+Super+V"_qs}));
+        // The same answer again is no news, nor a key told already: the next notice names only
+        // the key that is new.
         rig.source.setUnapproved({dictation});
-        QCOMPARE(rig.notifications->titles.size(), before + 1);
+        rig.source.setUnapproved({dictation, paste});
+        DeclaredShortcut cancel;
+        cancel.id = u"cancel"_qs;
+        cancel.description = u"Ctrl+Escape"_qs;
+        rig.source.setUnapproved({dictation, paste, cancel});
+        QTRY_COMPARE(rig.notifications->titles.size(), before + 2);
+        QCOMPARE(rig.notifications->bodies.last(),
+            AppLanguageStore::fillPlaceholders(
+                AppLanguageStore::shared().t(u"notify.shortcutsUnbound.bodyOne"), {u"Ctrl+Escape"_qs}));
 
         // A desktop that binds nothing at all is told once, with what works there instead.
         rig.source.setOffersNoShortcuts(true);
-        QCOMPARE(rig.notifications->titles.size(), before + 2);
+        QCOMPARE(rig.notifications->titles.size(), before + 3);
         QVERIFY(rig.notifications->bodies.last().contains(u"murmela --toggle-dictation"_qs));
         QVERIFY(rig.health.shortcutsUnavailable());
         QVERIFY(rig.health.unapprovedShortcuts().isEmpty());
         rig.source.setUnapproved({dictation});
-        QCOMPARE(rig.notifications->titles.size(), before + 2);
+        // Nor again when the hotkey restarts over it.
+        rig.source.setOffersNoShortcuts(false);
+        rig.source.setOffersNoShortcuts(true);
+        QCOMPARE(rig.notifications->titles.size(), before + 3);
     }
 
     // "Paste it with Ctrl+V" only where every application reads the clipboard we wrote.

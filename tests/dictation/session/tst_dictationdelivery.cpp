@@ -237,6 +237,42 @@ private Q_SLOTS:
         QVERIFY(test::loggedText().contains(QStringLiteral("Insert failed — text on clipboard (11 chars), ax=true")));
     }
 
+    // Cancel in the desktop's keyboard dialog ends the delivery: the text is on the clipboard, one
+    // dialog was shown, and the notice says access was refused and names the keys that paste
+    // there (Ctrl+Shift+V in a terminal). The next dictation asks again.
+    void aRefusedKeyboardEndsTheDeliveryWithATrueNotice_data()
+    {
+        QTest::addColumn<QString>("front");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("an editor") << QStringLiteral("org.example.Editor") << QStringLiteral("Ctrl+V");
+        QTest::newRow("a terminal") << QStringLiteral("org.gnome.Terminal") << QStringLiteral("Ctrl+Shift+V");
+    }
+    void aRefusedKeyboardEndsTheDeliveryWithATrueNotice()
+    {
+        QFETCH(QString, front);
+        QFETCH(QString, keys);
+        DeliveryRig rig;
+        rig.editor.appId = front;
+        rig.workspace.running = {rig.editor};
+        rig.workspace.front = rig.editor;
+        rig.targets.captureDictationTargetFromFrontmost();
+        rig.keyboard.refuses = true;
+        rig.keyboard.canType = true;
+        rig.keyboard.onPaste = [] {};
+        rig.coordinator->dictationSessionID = 1;
+        rig.deliver(QStringLiteral("Kept words."), 1);
+        QCOMPARE(rig.keyboard.dialogs, 1);
+        QVERIFY(rig.keyboard.pastes.isEmpty() && rig.keyboard.typed.isEmpty());
+        QCOMPARE(rig.pasteboard.text(), QStringLiteral("Kept words."));
+        QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.keyboardRefused.title")});
+        QCOMPARE(rig.notifications->bodies,
+            QStringList {AppLanguageStore::fillPlaceholders(t(u"notify.keyboardRefused.body"), {keys})});
+
+        rig.coordinator->dictationSessionID = 2;
+        rig.deliver(QStringLiteral("More words."), 2);
+        QCOMPARE(rig.keyboard.dialogs, 2);
+    }
+
     // What the field reads after a delivery: a selection made after the press is replaced, not
     // typed after; words the field already holds go in again (they were said again).
     void fieldAfterDelivery_data()

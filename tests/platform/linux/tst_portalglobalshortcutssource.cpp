@@ -5,10 +5,13 @@
 #include <QThread>
 #include <QTest>
 
+#include "base/BusSignalFailures.h"
 #include "dictation/hotkeys/DeclaredShortcuts.h"
+#include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/hotkeys/HotkeyMonitor.h"
 #include "dictation/hotkeys/TapShortcutMonitor.h"
+#include "platform/linux/DBusSignals.h"
 #include "platform/linux/DesktopPortal.h"
 #include "platform/linux/KeyEventSources.h"
 #include "platform/SyntheticKeyboard.h"
@@ -16,6 +19,8 @@
 #include "support/DBusSession.h"
 #include "support/FakeGlobalShortcutsPortal.h"
 #include "support/TestMain.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/L10n/UiText.h"
 
 using namespace murmela;
 using namespace Qt::StringLiterals;
@@ -25,6 +30,27 @@ using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(Portal::Flavour)
 
 namespace {
+
+using Way = DesktopShortcutOffer::DictationKey::Way;
+
+// The dictation key the rig's settings hold (fn, from Right Ctrl).
+const QString kConfigured = HotkeyBinding::fromLegacy(HotkeyMode::Fn).displayName();
+
+QString filled(QStringView key, const QStringList &arguments)
+{
+    return AppLanguageStore::fillPlaceholders(uitext::t(key), arguments);
+}
+
+// Asked from a thread of its own: the fakes here answer on this one.
+template <typename Call> auto askedAside(Call call)
+{
+    decltype(call()) answer {};
+    std::unique_ptr<QThread> asker(QThread::create([&] { answer = call(); }));
+    asker->start();
+    if (!QTest::qWaitFor([&asker] { return asker->isFinished(); }, 10000))
+        qFatal("a blocking question was not answered");
+    return answer;
+}
 
 const HotkeyBinding kPasteLast {
     HotkeyHoldKind::Chord, 9, HotkeyModifier::Control | HotkeyModifier::Command, HotkeyTrigger::Tap};
@@ -276,12 +302,130 @@ private Q_SLOTS:
         QVERIFY(!rig.source.desktopTrigger(u"paste_last_hotkey"_s).isEmpty());
         QVERIFY(!rig.store.globalCaptureActive());
         QCOMPARE(rig.store.desktopTrigger(), QString());
+        // Every text that names the key says it is unbound: the tray, Settings' row and hint,
+        // and the command line, which asks the key store itself.
+        const DesktopShortcutOffer offer(&rig.store);
+        QCOMPARE(offer.dictationKey(kConfigured).way, Way::unbound);
+        QCOMPARE(
+            offer.trayLine(kConfigured, u"Local"_s), filled(u"menu.dictationKeyUnbound", {kConfigured, u"Local"_s}));
+        QCOMPARE(offer.keyNote(kConfigured), filled(u"settings.shortcuts.unboundByDesktop", {kConfigured}));
+        QCOMPARE(offer.howToDictate(kConfigured, uitext::t(u"main.hotkeyHint")),
+            filled(u"notify.dictationKeyUnbound.body", {kConfigured}));
+        QVERIFY2(offer.commandLineNote(kConfigured).startsWith(u"shortcuts=unbound key="_s + kConfigured),
+            qPrintable(offer.commandLineNote(kConfigured)));
+        const QDBusConnection checker = rig.session.connect(u"checker"_s);
+        const auto held = askedAside(
+            [&checker] { return PortalGlobalShortcutsSource::keyStoreHolds(checker, u"dictation_hotkey"_s); });
+        QCOMPARE(held, std::optional<bool>(false));
+        QCOMPARE(askedAside([&checker] {
+            return PortalGlobalShortcutsSource::keyStoreHolds(checker, u"paste_last_hotkey"_s);
+        }),
+            std::optional<bool>(true));
 
         rig.portal.activate(u"dictation_hotkey"_s);
         QTRY_COMPARE(rig.pressed.count(), 1);
         QTRY_COMPARE(rig.store.unapprovedShortcuts(), QStringList());
         QVERIFY(rig.store.globalCaptureActive());
         QVERIFY(!rig.source.desktopTrigger(u"dictation_hotkey"_s).isEmpty());
+    }
+
+    // The portal, or the desktop's backend behind it, restarts under a running source (Plasma's
+    // portal killed and started again), or the user presses Repair: a new session binds the
+    // shortcuts and the key works again. While the portal is gone, the health and the tray say so.
+    void aRestartedPortalIsBoundAgain_data()
+    {
+        QTest::addColumn<QString>("restart");
+        QTest::newRow("the portal") << u"portal"_s;
+        QTest::newRow("the desktop's backend") << u"backend"_s;
+        QTest::newRow("a repair") << u"repair"_s;
+    }
+    void aRestartedPortalIsBoundAgain()
+    {
+        QFETCH(QString, restart);
+        Rig rig;
+        QVERIFY2(rig.startHeld(), qPrintable(rig.session.errorString()));
+        const DesktopShortcutOffer offer(&rig.store);
+        QCOMPARE(offer.dictationKey(kConfigured).way, Way::held);
+        Portal second;
+        Portal *serving = &rig.portal;
+        if (restart == u"portal") {
+            QDBusConnection first(u"portal"_s);
+            QVERIFY(first.unregisterService(DesktopPortal::service()));
+            first.unregisterObject(DesktopPortal::objectPath(), QDBusConnection::UnregisterTree);
+            QTRY_VERIFY(rig.store.captureInterrupted());
+            // The hold ended with the process that held it.
+            QTRY_COMPARE(rig.released.count(), 1);
+            QVERIFY(!rig.store.globalCaptureActive());
+            QVERIFY(!rig.source.isListening());
+            QCOMPARE(offer.dictationKey(kConfigured).way, Way::interrupted);
+            QCOMPARE(offer.trayLine(kConfigured, u"Local"_s),
+                filled(u"menu.dictationKeyInterrupted", {u"Control_R"_s, u"Local"_s}));
+            QVERIFY(second.registerOn(rig.session.connect(u"portal2"_s)));
+            serving = &second;
+        } else if (restart == u"backend") {
+            QVERIFY(rig.session.connect(u"backend"_s).registerService(u"org.freedesktop.impl.portal.desktop.kde"_s));
+        } else {
+            rig.source.renew();
+        }
+        QTRY_COMPARE(rig.portal.sessionsCreated() + second.sessionsCreated(), 2);
+        QTRY_COMPARE(serving->bound().size(), 2);
+        // The new session's answer has reached the source, and what it sent after it the portal.
+        QVERIFY(rig.settle());
+        QVERIFY(rig.settle());
+        QTRY_VERIFY(rig.answered() && rig.store.globalCaptureActive());
+        QVERIFY(!rig.store.captureInterrupted());
+        QCOMPARE(offer.dictationKey(kConfigured).way, Way::held);
+        QTRY_COMPARE(rig.released.count(), 1);
+        serving->activate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.pressed.count(), 2);
+    }
+
+    // A key the user gives the dictation shortcut in the desktop's settings is followed: the
+    // health (and so the tray and Settings) name it and it dictates; a key taken away again
+    // leaves the shortcut unbound, named as such.
+    void aKeyChangedInTheDesktopsSettingsIsFollowed()
+    {
+        Rig rig;
+        test::FakeKeyStore keys(rig.portal);
+        QVERIFY2(rig.portalRegistered && keys.registerOn(rig.session.connect(u"keys"_s)),
+            qPrintable(rig.session.errorString()));
+        QVERIFY(rig.startBound());
+        QTRY_VERIFY(rig.store.globalCaptureActive());
+        const DesktopShortcutOffer offer(&rig.store);
+        rig.portal.changeTrigger(u"dictation_hotkey"_s, u"Meta+D"_s);
+        QTRY_COMPARE(rig.store.desktopTrigger(), u"Meta+D"_s);
+        QCOMPARE(offer.trayLine(kConfigured, u"Local"_s), filled(u"menu.holdHotkey", {u"Meta+D"_s, u"Local"_s}));
+        QCOMPARE(
+            offer.howToDictate(kConfigured, uitext::t(u"main.hotkeyHint")), filled(u"main.hotkeyHint", {u"Meta+D"_s}));
+        rig.source.setChordWindowMs(0);
+        rig.portal.activate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.pressed.count(), 1);
+        rig.portal.deactivate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.released.count(), 1);
+
+        keys.setTakenByAnother({u"dictation_hotkey"_s});
+        rig.portal.changeTrigger(u"dictation_hotkey"_s, QString());
+        QTRY_VERIFY(rig.store.dictationKeyUnbound());
+        QCOMPARE(rig.store.desktopTrigger(), QString());
+        QCOMPARE(offer.dictationKey(kConfigured).way, Way::unbound);
+        QVERIFY(!rig.store.globalCaptureActive());
+    }
+
+    // A signal whose slot Qt cannot serve never arrives: such a connect is told and counted, so
+    // that the test program that made it fails.
+    void aSignalThatDoesNotConnectIsCounted()
+    {
+        test::DBusSession session;
+        QVERIFY2(session.isValid(), qPrintable(session.errorString()));
+        QDBusConnection bus = session.connect(u"client"_s);
+        PortalGlobalShortcutsSource source(bus);
+        const int before = BusSignalFailures::count();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"D-Bus signal not connected: .*Activated"_s));
+        // The same slot twice: Qt refuses the second.
+        QVERIFY(!DBusSignals::connect(bus, DesktopPortal::service(), DesktopPortal::objectPath(),
+            u"org.freedesktop.portal.GlobalShortcuts"_s, u"Activated"_s, &source, SLOT(onActivated(QDBusMessage))));
+        QCOMPARE(BusSignalFailures::count(), before + 1);
+        BusSignalFailures::forgive(1);
     }
 
     void aClosedSessionIsOpenedAgain()

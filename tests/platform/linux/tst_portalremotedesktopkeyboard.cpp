@@ -9,6 +9,7 @@
 #include "platform/linux/PortalRemoteDesktopKeyboard.h"
 #include "support/DBusSession.h"
 #include "support/FakeRemoteDesktopPortal.h"
+#include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -156,6 +157,45 @@ private Q_SLOTS:
         QCOMPARE(rig.portal.sessionsCreated(), 1);
         QVERIFY(!keyboard->isConsentPending());
         QCOMPARE(defaults.stringValue(PortalRemoteDesktopKeyboard::restoreTokenKey()), u"token-1"_s);
+    }
+
+    // Cancel in the desktop's dialog is the user's answer for that delivery: the calls after it
+    // (the paste, then typing) fail at once and show no second dialog; the next delivery asks.
+    void aRefusalIsNotAskedAgainInTheSameDelivery()
+    {
+        PortalRig rig(KeyboardPortal::UserChoice::Decline);
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        UserDefaults defaults;
+        auto keyboard = rig.keyboard(defaults);
+        keyboard->beginDelivery();
+        QVERIFY(!offMainThread([&] { return keyboard->releaseModifiers(); }));
+        QVERIFY(keyboard->refusedByUser());
+        QVERIFY(!offMainThread([&] { return keyboard->paste(Chord::ControlShiftV); }));
+        QVERIFY(!offMainThread([&] { return keyboard->typeText(u"x"_s); }));
+        QCOMPARE(rig.portal.startCalls(), 1);
+
+        keyboard->beginDelivery();
+        QVERIFY(!keyboard->refusedByUser());
+        QVERIFY(!offMainThread([&] { return keyboard->paste(Chord::ControlV); }));
+        QCOMPARE(rig.portal.startCalls(), 2);
+        QVERIFY(rig.portal.keys().isEmpty());
+    }
+
+    // A session the desktop closes (the user revoked it) is heard: the next keys start a new one
+    // instead of going to a session that is gone.
+    void aSessionTheDesktopClosesIsStartedAgain()
+    {
+        PortalRig rig;
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        UserDefaults defaults;
+        auto keyboard = rig.keyboard(defaults);
+        QVERIFY(offMainThread([&] { return keyboard->paste(Chord::ControlV); }));
+        QCOMPARE(rig.portal.sessionsStarted(), 1);
+        rig.portal.closeSession();
+        QTRY_VERIFY(test::loggedText().contains(u"Remote desktop session closed by the desktop"_s));
+        QVERIFY(offMainThread([&] { return keyboard->paste(Chord::ControlV); }));
+        QCOMPARE(rig.portal.sessionsCreated(), 2);
+        QCOMPARE(rig.portal.keys().size(), 8);
     }
 
     void declinedSessionFails()

@@ -186,6 +186,47 @@ private Q_SLOTS:
         QCOMPARE(tab.findChild<QLabel *>(QStringLiteral("systemStatus"))->text(), text(status));
     }
 
+    // Windows that look often (the welcome window, twice a second) ask the server once; a server
+    // that takes the name afterwards is asked again, once.
+    void theServerIsAskedOnceUntilItsNameChangesHands()
+    {
+        test::DBusSession bus;
+        QVERIFY2(bus.isValid(), qPrintable(bus.errorString()));
+        test::FakeNotificationService first;
+        QVERIFY(first.registerOn(bus.connect(QStringLiteral("daemon"))));
+        FreedesktopNotificationAuthorization authorization(bus.connect(QStringLiteral("murmela")));
+        int asked = 0;
+        int answers = 0;
+        int authorized = 0;
+        const auto ask = [&] {
+            ++asked;
+            authorization.requestStatus([&](NotificationAuthorization::Status status) {
+                ++answers;
+                authorized += status == NotificationAuthorization::Status::authorized ? 1 : 0;
+            });
+        };
+        for (int turn = 0; turn < 10; ++turn)
+            ask();
+        QTRY_COMPARE(answers, 10);
+        ask();
+        QTRY_COMPARE(answers, 11);
+        QCOMPARE(authorized, 11);
+        QCOMPARE(first.serverInformationCalls(), 1);
+
+        QDBusConnection daemon(QStringLiteral("daemon"));
+        QVERIFY(daemon.unregisterService(QStringLiteral("org.freedesktop.Notifications")));
+        daemon.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+        test::FakeNotificationService second;
+        QVERIFY(second.registerOn(bus.connect(QStringLiteral("daemon2"))));
+        QTRY_VERIFY((ask(), second.serverInformationCalls() == 1));
+        QTRY_COMPARE(answers, asked);
+        for (int turn = 0; turn < 5; ++turn)
+            ask();
+        QTRY_COMPARE(answers, asked);
+        QCOMPARE(second.serverInformationCalls(), 1);
+        QCOMPARE(first.serverInformationCalls(), 1);
+    }
+
     // The settings button tries GNOME's page, then Plasma's; without either the help opens.
     void theSettingsButtonFallsBackToTheHelp()
     {
