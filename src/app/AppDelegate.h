@@ -150,7 +150,6 @@ public:
     // murmela:// links and the "--service" entries; made before the status item.
     AppLinks &links();
 
-
     // Window openers.
     void presentMainWindow(bool userInitiated);
     // Home once onboarding is completed, else onboarding (a second copy's plain start).

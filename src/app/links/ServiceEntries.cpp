@@ -18,8 +18,7 @@ constexpr std::pair<ServiceEntry, const char *> kNames[] = {
 
 void unavailable(ServiceEntry entry, const std::function<void(ServiceEntry)> &tell)
 {
-    MurmelaLog::error(
-        QStringLiteral("Service %1 has no pipeline open yet; selection dropped").arg(name(entry)));
+    MurmelaLog::error(QStringLiteral("Service %1 has no pipeline open yet; selection dropped").arg(name(entry)));
     if (tell)
         tell(entry);
 }
