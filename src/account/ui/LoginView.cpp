@@ -173,16 +173,23 @@ LoginView::LoginView(LoginViewModel *model, QWidget *parent)
     connect(m_submitButton, &QPushButton::clicked, this, &LoginView::onSubmit);
     connect(m_modeLink, &QPushButton::clicked, m_model, &LoginViewModel::toggleRegister);
     connect(m_advancedLink, &QPushButton::clicked, m_model, &LoginViewModel::toggleAdvancedAPI);
-    connect(m_emailField, &QLineEdit::textEdited, this, [this](const QString &text) {
+    // Every change of the text, typed or set through accessibility.
+    connect(m_emailField, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text == m_model->email)
+            return;
         m_model->email = text;
         refresh();
     });
-    connect(m_passwordField, &QLineEdit::textEdited, this, [this](const QString &text) {
+    connect(m_passwordField, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text == m_model->password)
+            return;
         m_model->password = text;
         refresh();
     });
-    connect(m_nameField, &QLineEdit::textEdited, this, [this](const QString &text) { m_model->name = text; });
-    connect(m_apiField, &QLineEdit::textEdited, this, [this](const QString &text) {
+    connect(m_nameField, &QLineEdit::textChanged, this, [this](const QString &text) { m_model->name = text; });
+    connect(m_apiField, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text == m_model->apiBase)
+            return;
         m_model->apiBase = text;
         refresh();
     });

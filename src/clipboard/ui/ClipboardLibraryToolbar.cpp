@@ -64,7 +64,10 @@ QWidget *ClipboardLibraryView::buildToolbar()
     m_search->setMinimumWidth(80);
     m_search->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     m_search->setText(m_store.searchQuery());
-    connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
+    // Every change of the text, typed or set through accessibility.
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text == m_store.searchQuery())
+            return;
         m_store.setSearchQuery(text);
         m_store.reloadListing();
     });

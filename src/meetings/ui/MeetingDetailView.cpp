@@ -73,7 +73,11 @@ MeetingDetailView::MeetingDetailView(
     column->addWidget(hubHint);
 
     connect(m_model, &MeetingDetailModel::changed, this, &MeetingDetailView::refresh);
-    connect(m_question, &QLineEdit::textEdited, m_model, &MeetingDetailModel::setQuestion);
+    // Every change of the text, typed or set through accessibility.
+    connect(m_question, &QLineEdit::textChanged, m_model, [this](const QString &text) {
+        if (text != m_model->question())
+            m_model->setQuestion(text);
+    });
     connect(m_ask, &QPushButton::clicked, this, [this] { detach(m_model->ask(), QStringLiteral("meeting question")); });
     connect(m_template, &QComboBox::activated, this, [this](int index) {
         detach(m_model->selectTemplate(m_template->itemData(index).toString()), QStringLiteral("meeting template"));

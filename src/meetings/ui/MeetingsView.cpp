@@ -131,7 +131,8 @@ QWidget *MeetingsView::buildLeftPane()
     m_titleField->setObjectName(QStringLiteral("meetings-title"));
     m_titleField->setPlaceholderText(t(u"meetings.titlePlaceholder"));
     form->addWidget(m_titleField);
-    connect(m_titleField, &QLineEdit::textEdited, this,
+    // Every change of the text, typed or set through accessibility.
+    connect(m_titleField, &QLineEdit::textChanged, this,
         [this](const QString &text) { m_model->recorder().setTitle(text); });
 
     auto *modeRow = new QHBoxLayout;

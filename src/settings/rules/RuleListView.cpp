@@ -63,8 +63,9 @@ RuleListView::RuleListView(RuleListViewModel *model, RuleListTexts texts, RuleLi
     else
         buildSettingsLayout();
 
-    connect(m_first, &QLineEdit::textEdited, m_model, &RuleListViewModel::setNewFirst);
-    connect(m_second, &QLineEdit::textEdited, m_model, &RuleListViewModel::setNewSecond);
+    // Every change of the text, typed or set through accessibility.
+    connect(m_first, &QLineEdit::textChanged, m_model, &RuleListViewModel::setNewFirst);
+    connect(m_second, &QLineEdit::textChanged, m_model, &RuleListViewModel::setNewSecond);
     connect(m_add, &QPushButton::clicked, m_model, &RuleListViewModel::add);
     // Enter in either field adds the pair, as the button does.
     connect(m_first, &QLineEdit::returnPressed, m_model, &RuleListViewModel::add);

@@ -211,7 +211,10 @@ void VoiceLibraryView::buildListPane(QWidget *pane)
     m_listStack->addWidget(empty);
     column->addWidget(m_listStack, 1);
 
-    connect(m_search, &QLineEdit::textEdited, this, [this](const QString &text) {
+    // Every change of the text, typed or set through accessibility.
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text == m_vm->searchText())
+            return;
         m_vm->setSearchText(text);
         onFilterChanged();
     });

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QAccessible>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 
 using namespace std::chrono_literals;
 using namespace murmela;
+using namespace Qt::StringLiterals;
 using murmela::test::FakeResponse;
 using murmela::test::FakeService;
 
@@ -189,6 +191,44 @@ private Q_SLOTS:
         QCOMPARE(m_service->requests("POST", QStringLiteral("/v1/auth/register")).value(0).jsonBody(),
             (QJsonObject {{QStringLiteral("email"), QStringLiteral("new@x.org")},
                 {QStringLiteral("password"), QStringLiteral("pw")}, {QStringLiteral("name"), QString()}}));
+    }
+
+    // Fields set through accessibility, as a screen reader sets them, are what the submit sends.
+    void fieldsSetThroughAccessibilityAreSent_data()
+    {
+        QTest::addColumn<bool>("registering");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::newRow("sign in") << false << u"/v1/auth/login"_s
+                                 << QJsonObject {{u"email"_s, u"me@x.org"_s}, {u"password"_s, u"pw"_s}};
+        QTest::newRow("register") << true << u"/v1/auth/register"_s
+                                  << QJsonObject {
+                                         {u"email"_s, u"me@x.org"_s}, {u"password"_s, u"pw"_s}, {u"name"_s, u"Ada"_s}};
+    }
+
+    void fieldsSetThroughAccessibilityAreSent()
+    {
+        QFETCH(bool, registering);
+        QFETCH(QString, path);
+        QFETCH(QJsonObject, body);
+        m_service->addRoute("POST", path, tokens());
+        LoginView view(new LoginViewModel(*m_auth, *m_config, nullptr));
+        QSignalSpy signedIn(view.model(), &LoginViewModel::signedIn);
+        view.show();
+        if (registering)
+            view.findChild<QPushButton *>(u"login-mode"_s)->click();
+        const auto setText = [&view](const QString &name, const QString &text) {
+            QAccessible::queryAccessibleInterface(view.findChild<QLineEdit *>(name))->setText(QAccessible::Value, text);
+        };
+        setText(u"login-email"_s, u"me@x.org"_s);
+        setText(u"login-password"_s, u"pw"_s);
+        if (registering)
+            setText(u"login-name"_s, u"Ada"_s);
+        auto *submit = view.findChild<QPushButton *>(u"login-submit"_s);
+        QVERIFY(submit->isEnabled());
+        submit->click();
+        QTRY_COMPARE(signedIn.size(), 1);
+        QCOMPARE(m_service->requests("POST", path).value(0).jsonBody(), body);
     }
 
     void advancedAddress()

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QAccessible>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -199,6 +201,10 @@ private Q_SLOTS:
         QTest::keyClicks(m_view->searchField(), u"zzz"_qs);
         QVERIFY(listShowsEmpty());
         QVERIFY(!m_view->detailPanel());
+        // A query set through accessibility, as a screen reader sets it, filters as typing does.
+        QAccessible::queryAccessibleInterface(m_view->searchField())->setText(QAccessible::Value, u"plain"_qs);
+        QCOMPARE(m_store->searchQuery(), u"plain"_qs);
+        QCOMPARE(m_store->entries().size(), 1);
         m_view->searchField()->clear();
         QTest::keyClicks(m_view->searchField(), u" "_qs);
 

@@ -127,6 +127,14 @@ private Q_SLOTS:
         QVERIFY(m_view->findChild<QLineEdit *>(QStringLiteral("meetings-title"))->isEnabled());
     }
 
+    // A title set through accessibility, as a screen reader sets it, is the recording's.
+    void aTitleSetThroughAccessibilityIsKept()
+    {
+        auto *title = m_view->findChild<QLineEdit *>(QStringLiteral("meetings-title"));
+        QAccessible::queryAccessibleInterface(title)->setText(QAccessible::Value, QStringLiteral("Budget review"));
+        QCOMPARE(m_view->model()->recorder().title(), QStringLiteral("Budget review"));
+    }
+
     // Discard sits beside Stop and save: it asks, and only its own answer throws the recording away.
     void discardAsksFirst_data()
     {

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QAccessible>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -308,6 +310,17 @@ private Q_SLOTS:
         // The store's announcement of its own save leaves nothing to save again.
         QVERIFY(!rig.drafts.isAutosavePending());
         QCOMPARE(rig.child<QLineEdit>(u"notes.editor.title"_qs)->text(), u"Titles"_qs);
+    }
+
+    // A title set through accessibility, as a screen reader sets it, is saved as a typed one is.
+    void aTitleSetThroughAccessibilityIsSaved()
+    {
+        EditorRig rig;
+        QVERIFY(!rig.drafts.isAutosavePending());
+        QAccessible::queryAccessibleInterface(rig.child<QLineEdit>(u"notes.editor.title"_qs))
+            ->setText(QAccessible::Value, u"Read aloud"_qs);
+        QTRY_COMPARE(rig.store.saves.size(), 1);
+        QCOMPARE(rig.stored().title, u"Read aloud"_qs);
     }
 
     void stickyTextSurvivesANoteSwitch()

@@ -1,7 +1,10 @@
 #include <QtTest>
 
+#include <QAccessible>
+
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -151,6 +154,20 @@ private Q_SLOTS:
         section->setReminderDate(tomorrowAt(rig, 20));
         section->addManualReminder();
         QCOMPARE(rig.scheduled.last().date, tomorrowAt(rig, 7));
+    }
+
+    // Words set through accessibility, as a screen reader sets them, are the reminder's.
+    void anEntrySetThroughAccessibilityIsAdded()
+    {
+        ReminderRig rig;
+        auto section = rig.section();
+        section->setReminderDate(tomorrowAt(rig, 9));
+        QAccessible::queryAccessibleInterface(section->findChild<QLineEdit *>(QStringLiteral("notes.reminders.entry")))
+            ->setText(QAccessible::Value, QStringLiteral("Call the plumber"));
+        QCOMPARE(section->newReminderText(), QStringLiteral("Call the plumber"));
+        section->findChild<QPushButton *>(QStringLiteral("notes.reminders.add"))->click();
+        QCOMPARE(rig.scheduled.size(), 1);
+        QCOMPARE(rig.scheduled.first().text, QStringLiteral("Call the plumber"));
     }
 
     void pushOnlyInTheCloudWithAToken_data()

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -98,20 +99,25 @@ private Q_SLOTS:
         QCOMPARE(list->count(), 2);
     }
 
-    // Enter in either field of the add row adds the pair.
+    // Enter in either field of the add row adds the pair, typed or set through accessibility as a
+    // screen reader sets it.
     void enterAddsTheEntry_data()
     {
         QTest::addColumn<bool>("dictionary");
         QTest::addColumn<bool>("inSecondField");
-        QTest::newRow("dictionary, first field") << true << false;
-        QTest::newRow("dictionary, second field") << true << true;
-        QTest::newRow("snippets, second field") << false << true;
+        QTest::addColumn<bool>("throughAccessibility");
+        QTest::newRow("dictionary, first field") << true << false << false;
+        QTest::newRow("dictionary, second field") << true << true << false;
+        QTest::newRow("snippets, second field") << false << true << false;
+        QTest::newRow("dictionary, set through accessibility") << true << false << true;
+        QTest::newRow("snippets, set through accessibility") << false << true << true;
     }
 
     void enterAddsTheEntry()
     {
         QFETCH(bool, dictionary);
         QFETCH(bool, inSecondField);
+        QFETCH(bool, throughAccessibility);
         std::unique_ptr<RuleListView> view;
         if (dictionary)
             view = std::make_unique<DictionaryView>(
@@ -120,8 +126,13 @@ private Q_SLOTS:
             view = std::make_unique<SnippetsView>(
                 SnippetsView::Presentation::Settings, std::function<void()>(), new SnippetsViewModel(*m_db));
         view->show();
-        QTest::keyClicks(view->firstField(), QStringLiteral("sig"));
-        QTest::keyClicks(view->secondField(), QStringLiteral("Kind regards"));
+        for (const auto &[field, text] : {std::pair {view->firstField(), QStringLiteral("sig")},
+                 std::pair {view->secondField(), QStringLiteral("Kind regards")}}) {
+            if (throughAccessibility)
+                QAccessible::queryAccessibleInterface(field)->setText(QAccessible::Value, text);
+            else
+                QTest::keyClicks(field, text);
+        }
         QTest::keyClick(inSecondField ? view->secondField() : view->firstField(), Qt::Key_Return);
         QCOMPARE(view->list()->count(), 1);
         QVERIFY(view->firstField()->text().isEmpty());

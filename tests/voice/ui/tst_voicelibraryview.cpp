@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,6 +107,18 @@ private Q_SLOTS:
         QTest::keyClicks(view->searchField(), u"zebra"_qs);
         QCOMPARE(view->viewModel().searchText(), u"zebra"_qs);
         // Each key started a read; the last one is what the list shows once it is in.
+        QTRY_VERIFY(view->showsEmptyState());
+    }
+
+    // A search set through accessibility, as a screen reader sets it, is the library's search.
+    void aSearchSetThroughAccessibilityFilters()
+    {
+        QVERIFY(VoiceLibraryDatabase::shared().insert(item(u"a"_qs, 1, u"buy milk"_qs)));
+        auto view = openView();
+        QVERIFY(view);
+        QVERIFY(!view->showsEmptyState());
+        QAccessible::queryAccessibleInterface(view->searchField())->setText(QAccessible::Value, u"zebra"_qs);
+        QCOMPARE(view->viewModel().searchText(), u"zebra"_qs);
         QTRY_VERIFY(view->showsEmptyState());
     }
 

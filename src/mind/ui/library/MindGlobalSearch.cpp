@@ -25,7 +25,11 @@ MindGlobalSearch::MindGlobalSearch(bool showsSearchField, QWidget *parent)
         m_field->setPlaceholderText(mindText(u"mind.search.placeholder"));
         m_field->setClearButtonEnabled(true);
         layout->addWidget(m_field);
-        connect(m_field, &QLineEdit::textEdited, this, [this](const QString &text) {
+        // Every change of the text, typed or set through accessibility; setQuery's own write is
+        // already the query.
+        connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
+            if (text == m_query)
+                return;
             setQuery(text);
             Q_EMIT queryEdited(text);
         });

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QToolButton>
 
@@ -78,20 +79,29 @@ MindLibraryToolbar::MindLibraryToolbar(QWidget *parent)
     }
     m_row->addWidget(m_scopeTrack);
 
-    connect(m_libraryFilter, &QLineEdit::textEdited, this, &MindLibraryToolbar::libraryQueryEdited);
+    // Every change of the text, typed or set through accessibility; the toolbar's own writes are
+    // not edits.
+    connect(m_libraryFilter, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!m_writing)
+            Q_EMIT libraryQueryEdited(text);
+    });
     // Typing into one search empties the other: one search's hits show at a time. Clearing one
     // leaves the other alone.
-    connect(m_mindSearch, &QLineEdit::textEdited, this, [this](const QString &text) {
+    connect(m_mindSearch, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (m_writing)
+            return;
         Q_EMIT mindSearchQueryEdited(text);
         if (!text.isEmpty() && !m_memorySearch->text().isEmpty()) {
-            m_memorySearch->clear();
+            write(m_memorySearch, QString());
             Q_EMIT memorySearchQueryEdited(QString());
         }
     });
-    connect(m_memorySearch, &QLineEdit::textEdited, this, [this](const QString &text) {
+    connect(m_memorySearch, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (m_writing)
+            return;
         Q_EMIT memorySearchQueryEdited(text);
         if (!text.isEmpty() && !m_mindSearch->text().isEmpty()) {
-            m_mindSearch->clear();
+            write(m_mindSearch, QString());
             Q_EMIT mindSearchQueryEdited(QString());
         }
     });
@@ -181,20 +191,25 @@ void MindLibraryToolbar::setNotebookScope(Scope scope)
 
 void MindLibraryToolbar::setMindSearchQuery(const QString &query)
 {
-    if (m_mindSearch->text() != query)
-        m_mindSearch->setText(query);
+    write(m_mindSearch, query);
 }
 
 void MindLibraryToolbar::setMemorySearchQuery(const QString &query)
 {
-    if (m_memorySearch->text() != query)
-        m_memorySearch->setText(query);
+    write(m_memorySearch, query);
+}
+
+void MindLibraryToolbar::write(QLineEdit *field, const QString &text)
+{
+    if (field->text() == text)
+        return;
+    const QScopedValueRollback writing(m_writing, true);
+    field->setText(text);
 }
 
 void MindLibraryToolbar::setLibraryQuery(const QString &query)
 {
-    if (m_libraryFilter->text() != query)
-        m_libraryFilter->setText(query);
+    write(m_libraryFilter, query);
 }
 
 void MindLibraryToolbar::setBusy(bool busy)

@@ -58,9 +58,12 @@ protected:
 private:
     void applyColors();
     void refreshEnabled();
+    // Sets a field's text without taking it as the user's edit.
+    void write(QLineEdit *field, const QString &text);
 
     Scope m_scope = Scope::Personal;
     bool m_busy = false;
+    bool m_writing = false;
     QPushButton *m_personal;
     QPushButton *m_team;
     QWidget *m_scopeTrack;

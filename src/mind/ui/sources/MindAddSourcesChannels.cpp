@@ -66,7 +66,11 @@ QWidget *MindAddSourcesSheet::websitesPane()
     m_websiteURL = new QLineEdit;
     m_websiteURL->setObjectName(QStringLiteral("mind-add-sources-website-url"));
     m_websiteURL->setPlaceholderText(mindText(u"mind.addSources.websitePlaceholder"));
-    connect(m_websiteURL, &QLineEdit::textEdited, m_model, &MindAddSourcesSheetModel::setWebsiteURL);
+    // Every change of the text, typed or set through accessibility.
+    connect(m_websiteURL, &QLineEdit::textChanged, m_model, [this](const QString &url) {
+        if (url != m_model->websiteURL())
+            m_model->setWebsiteURL(url);
+    });
     column->addWidget(m_websiteURL);
     auto *actions = new QHBoxLayout;
     actions->setSpacing(8);
@@ -171,7 +175,10 @@ QWidget *MindAddSourcesSheet::researchSection()
     m_researchQuery = new QLineEdit;
     m_researchQuery->setObjectName(QStringLiteral("mind-add-sources-research-query"));
     m_researchQuery->setPlaceholderText(mindText(u"mind.addSources.researchPlaceholder"));
-    connect(m_researchQuery, &QLineEdit::textEdited, m_model, &MindAddSourcesSheetModel::setResearchQuery);
+    connect(m_researchQuery, &QLineEdit::textChanged, m_model, [this](const QString &query) {
+        if (query != m_model->researchQuery())
+            m_model->setResearchQuery(query);
+    });
     row->addWidget(m_researchQuery, 1);
     m_researchSearch = channelButton(
         mindText(u"mind.addSources.researchSearch"), QStringLiteral("mind-add-sources-research-search"));

@@ -288,7 +288,11 @@ QWidget *MindAddSourcesSheet::buildDiscoverField()
     m_discoverSearch->setFlat(true);
     m_discoverSearch->setToolTip(mindText(u"mind.addSources.researchSearch"));
     row->addWidget(m_discoverSearch);
-    connect(m_discoverField, &QLineEdit::textEdited, m_model, &MindAddSourcesSheetModel::setResearchQuery);
+    // Every change of the text, typed or set through accessibility.
+    connect(m_discoverField, &QLineEdit::textChanged, m_model, [this](const QString &query) {
+        if (query != m_model->researchQuery())
+            m_model->setResearchQuery(query);
+    });
     // Return searches even while busy: the research applies its own checks.
     const auto discover = [this] {
         m_model->setChannel(Channel::Discover);

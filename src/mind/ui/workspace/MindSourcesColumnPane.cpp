@@ -173,7 +173,11 @@ QWidget *MindSourcesColumnPane::findBar(QLineEdit *&field, const QString &placeh
     field->setFrame(false);
     field->setStyleSheet(QStringLiteral("background: transparent;"));
     row->addWidget(field, 1);
-    connect(field, &QLineEdit::textEdited, this, &MindSourcesColumnPane::setFindQuery);
+    // Every change of the text, typed or set through accessibility.
+    connect(field, &QLineEdit::textChanged, this, [this](const QString &query) {
+        if (query != m_findQuery)
+            setFindQuery(query);
+    });
     if (chevron) {
         m_chevron
             = squareButton(QStringLiteral("go-down"), QStyle::SP_ArrowDown, QStringLiteral("mind-sources-discover"));

@@ -124,7 +124,7 @@ void NoteEditorView::buildHeader(QVBoxLayout *layout)
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
-    connect(m_title, &QLineEdit::textEdited, this, &NoteEditorView::onTitleEdited);
+    connect(m_title, &QLineEdit::textChanged, this, &NoteEditorView::onTitleEdited);
     m_pin = new QToolButton(this);
     m_pin->setObjectName(QStringLiteral("notes.editor.pin"));
     m_pin->setAutoRaise(true);

@@ -112,7 +112,11 @@ NoteRemindersSection::NoteRemindersSection(QString noteID, Services services, QW
     m_entry = new QLineEdit(m_form);
     m_entry->setObjectName(QStringLiteral("notes.reminders.entry"));
     m_entry->setPlaceholderText(notesUiText(u"notes.reminderNLPlaceholder"));
-    connect(m_entry, &QLineEdit::textEdited, this, &NoteRemindersSection::onTextEdited);
+    // Every change of the text, typed or set through accessibility.
+    connect(m_entry, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text != m_text)
+            onTextEdited(text);
+    });
     m_picker = new QDateTimeEdit(m_form);
     m_picker->setObjectName(QStringLiteral("notes.reminders.date"));
     m_picker->setAccessibleName(notesUiText(u"notes.reminderAt"));

@@ -123,7 +123,11 @@ ReminderRecurrenceView::ReminderRecurrenceView(ReminderDraft &draft, ReminderLoc
     layout->addWidget(m_locationBox);
 
     connect(m_recurrence, &QComboBox::activated, this, &ReminderRecurrenceView::onRecurrenceActivated);
-    connect(m_customCronField, &QLineEdit::textEdited, this, &ReminderRecurrenceView::onCustomCronEdited);
+    // Every change of the text, typed or set through accessibility.
+    connect(m_customCronField, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text != m_customCron)
+            onCustomCronEdited(text);
+    });
     for (const auto &[box, channel] : {std::pair {m_notification, ReminderChannel::notification},
              {m_email, ReminderChannel::email}, {m_self, ReminderChannel::selfMessage}}) {
         const ReminderChannel each = channel;

@@ -261,7 +261,11 @@ QWidget *NotesListColumn::buildSearchBar()
     m_search->setClearButtonEnabled(true);
     // The field keeps room for its word on a narrow column.
     m_search->setMinimumWidth(qMin(180, m_search->fontMetrics().horizontalAdvance(m_search->placeholderText()) + 48));
-    connect(m_search, &QLineEdit::textEdited, this, [&store](const QString &text) { store.setSearchText(text); });
+    // Every change of the text, typed or set through accessibility.
+    connect(m_search, &QLineEdit::textChanged, this, [&store](const QString &text) {
+        if (text != store.searchText())
+            store.setSearchText(text);
+    });
     row->addWidget(m_search, 1);
 
     m_saveSearch = columnToolButton(

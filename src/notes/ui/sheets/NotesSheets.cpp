@@ -137,7 +137,7 @@ NotesNewFolderSheet::NotesNewFolderSheet(NotesStore &store, QWidget *parent)
     m_name = field(QStringLiteral("notes.folderName"), this);
     content()->addWidget(m_name);
     connect(addButtons(QStringLiteral("common.add")), &QPushButton::clicked, this, &NotesNewFolderSheet::confirm);
-    connect(m_name, &QLineEdit::textEdited, this, &NotesNewFolderSheet::clearError);
+    connect(m_name, &QLineEdit::textChanged, this, &NotesNewFolderSheet::clearError);
 }
 
 void NotesNewFolderSheet::confirm()
@@ -171,7 +171,7 @@ NotesNewTagSheet::NotesNewTagSheet(NotesStore &store, QWidget *parent)
     content()->addWidget(m_slug);
     content()->addWidget(secondaryCaption(notesUiText(u"notes.tagHint"), this));
     connect(addButtons(QStringLiteral("common.add")), &QPushButton::clicked, this, &NotesNewTagSheet::confirm);
-    connect(m_slug, &QLineEdit::textEdited, this, &NotesNewTagSheet::clearError);
+    connect(m_slug, &QLineEdit::textChanged, this, &NotesNewTagSheet::clearError);
 }
 
 void NotesNewTagSheet::confirm()
@@ -206,7 +206,7 @@ NotesSaveSearchSheet::NotesSaveSearchSheet(
     query->setTextFormat(Qt::PlainText);
     content()->addWidget(query);
     connect(addButtons(QStringLiteral("common.add")), &QPushButton::clicked, this, &NotesSaveSearchSheet::confirm);
-    connect(m_name, &QLineEdit::textEdited, this, &NotesSaveSearchSheet::clearError);
+    connect(m_name, &QLineEdit::textChanged, this, &NotesSaveSearchSheet::clearError);
     connect(this, &QDialog::finished, this, [this] { Q_EMIT nameKept(m_name->text()); });
 }
 
@@ -269,7 +269,7 @@ NotesBulkTagSheet::NotesBulkTagSheet(NotesStore &store, QWidget *parent)
     content()->addWidget(m_slug);
     content()->addWidget(secondaryCaption(notesUiText(u"notes.tagHint"), this));
     connect(addButtons(QStringLiteral("common.add")), &QPushButton::clicked, this, &NotesBulkTagSheet::confirm);
-    connect(m_slug, &QLineEdit::textEdited, this, &NotesBulkTagSheet::clearError);
+    connect(m_slug, &QLineEdit::textChanged, this, &NotesBulkTagSheet::clearError);
 }
 
 void NotesBulkTagSheet::confirm()

@@ -169,7 +169,7 @@ void NotesVoiceDestinationsView::rebuildRows()
         auto *field = new QLineEdit(destination.label, row);
         field->setObjectName(QStringLiteral("notes.voiceDestinations.label"));
         field->setPlaceholderText(language.t(u"notes.destinationLabel"));
-        connect(field, &QLineEdit::textEdited, this, [this, slot](const QString &text) { setLabel(slot, text); });
+        connect(field, &QLineEdit::textChanged, this, [this, slot](const QString &text) { setLabel(slot, text); });
         first->addWidget(field, 1);
         column->addLayout(first);
         auto *picker = new QComboBox(row);

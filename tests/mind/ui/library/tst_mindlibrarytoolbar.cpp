@@ -1,4 +1,5 @@
 #include <QtTest>
+#include <QAccessible>
 
 #include <QDragEnterEvent>
 #include <QLineEdit>
@@ -178,6 +179,45 @@ private Q_SLOTS:
         QCOMPARE(view.model()->selectedID(), std::optional<QString>(u"A"_s));
         QCOMPARE(bar->memorySearchField()->text(), QString());
         QCOMPARE(echo->queries.constLast(), QString());
+    }
+
+    // A search set through accessibility, as a screen reader sets it, is handed on as a typed one
+    // is, and empties the other search; the toolbar's own writes hand nothing on.
+    void aSearchSetThroughAccessibilityIsHandedOn_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("library filter") << u"mind-library-filter"_s << QString();
+        QTest::newRow("mind search") << u"mind-library-search"_s << u"mind-library-memory-search"_s;
+        QTest::newRow("memory search") << u"mind-library-memory-search"_s << u"mind-library-search"_s;
+    }
+
+    void aSearchSetThroughAccessibilityIsHandedOn()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, other);
+        MindLibraryToolbar bar;
+        QSignalSpy library(&bar, &MindLibraryToolbar::libraryQueryEdited);
+        QSignalSpy mind(&bar, &MindLibraryToolbar::mindSearchQueryEdited);
+        QSignalSpy memory(&bar, &MindLibraryToolbar::memorySearchQueryEdited);
+        bar.setLibraryQuery(u"old"_s);
+        bar.setMindSearchQuery(u"old"_s);
+        bar.setMemorySearchQuery(u"old"_s);
+        QCOMPARE(library.size() + mind.size() + memory.size(), 0);
+
+        QAccessible::queryAccessibleInterface(bar.findChild<QLineEdit *>(field))
+            ->setText(QAccessible::Value, u"tide"_s);
+        QSignalSpy &handed = field == u"mind-library-filter"_s ? library
+            : field == u"mind-library-search"_s                ? mind
+                                                               : memory;
+        QCOMPARE(handed.size(), 1);
+        QCOMPARE(handed.constFirst().constFirst().toString(), u"tide"_s);
+        if (!other.isEmpty()) {
+            QCOMPARE(bar.findChild<QLineEdit *>(other)->text(), QString());
+            QSignalSpy &emptied = &handed == &mind ? memory : mind;
+            QCOMPARE(emptied.size(), 1);
+            QCOMPARE(emptied.constFirst().constFirst().toString(), QString());
+        }
     }
 
     // At twenty folders the chips were cut, at a few hundred the strip was blank: it scrolls

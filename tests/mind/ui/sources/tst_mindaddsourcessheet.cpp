@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -602,6 +603,44 @@ private Q_SLOTS:
         QVERIFY(s.model->researchHits().isEmpty());
         QCOMPARE(s.model->researchQuery(), u"  heat pumps "_s);
         QCOMPARE(s.presenter.completed, 2);
+    }
+
+    // A field set through accessibility, as a screen reader sets it, is the model's and enables
+    // its action.
+    void aFieldSetThroughAccessibilityIsTheModels_data()
+    {
+        QTest::addColumn<Channel>("channel");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("website");
+        QTest::newRow("website address") << Channel::Websites << u"mind-add-sources-website-url"_s
+                                         << u"mind-add-sources-site-analyze"_s << true;
+        QTest::newRow("research query") << Channel::Websites << u"mind-add-sources-research-query"_s
+                                        << u"mind-add-sources-research-search"_s << false;
+        QTest::newRow("discover query") << Channel::Files << u"mind-add-sources-discover-input"_s
+                                        << u"mind-add-sources-discover-search"_s << false;
+    }
+
+    void aFieldSetThroughAccessibilityIsTheModels()
+    {
+        QFETCH(Channel, channel);
+        QFETCH(QString, field);
+        QFETCH(QString, action);
+        QFETCH(bool, website);
+        MindWindowRig rig;
+        QVERIFY(rig.start());
+        Presenter presenter;
+        MindAddSourcesSheet sheet(
+            {u"A"_s, u"Notebook A"_s, {}, std::optional(channel), {}, {}, false}, presenter.bindings());
+        sheet.model()->setNetworkCheck([] { return true; });
+        sheet.show();
+        auto *edit = sheet.findChild<QLineEdit *>(field);
+        QVERIFY(edit);
+        QAccessible::queryAccessibleInterface(edit)->setText(QAccessible::Value, u"heat pumps"_s);
+        QCOMPARE(website ? sheet.model()->websiteURL() : sheet.model()->researchQuery(), u"heat pumps"_s);
+        auto *button = sheet.findChild<QAbstractButton *>(action);
+        QVERIFY(button);
+        QVERIFY(button->isEnabled());
     }
 
     void aNewLanguageRedrawsTheSheetAndKeepsWhatWasTyped()
