@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QtTest>
 
 #include <QJsonArray>
@@ -163,11 +165,16 @@ private Q_SLOTS:
         ReminderService::schedule(m_noteID, QStringLiteral("marker"), marker);
         QTRY_COMPARE(m_service->count("POST", kMirrorPath), sent ? 2 : 1);
 
-        const test::RecordedRequest request = m_service->requests("POST", kMirrorPath).constFirst();
+        // Each POST goes on a connection of its own, so the two may arrive in either order.
+        const QList<test::RecordedRequest> requests = m_service->requests("POST", kMirrorPath);
+        const auto first = std::find_if(requests.cbegin(), requests.cend(),
+            [](const test::RecordedRequest &each) { return each.jsonBody().value(u"id"_qs).toString() == u"r1"_qs; });
         if (!sent) {
-            QCOMPARE(request.jsonBody().value(u"id"_qs).toString(), QStringLiteral("marker"));
+            QCOMPARE(first, requests.cend());
             return;
         }
+        QVERIFY(first != requests.cend());
+        const test::RecordedRequest request = *first;
         QCOMPARE(request.header("authorization"), QByteArray("Bearer token-1"));
         const QJsonObject body = request.jsonBody();
         QCOMPARE(body.value(u"id"_qs).toString(), QStringLiteral("r1"));
