@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
@@ -155,8 +156,21 @@ bool NoteEditorView::showNote(const NoteItem &note, Inputs inputs, Callbacks cal
     renewNoteSections();
     m_updating = true;
     m_title->setText(m_note.title);
-    // Set whole: the undo history is the note's own.
-    m_body->setPlainText(m_note.body);
+    // A document of its own, with the note's own undo history. Filled before it is shown, it is
+    // laid out only as far as it is drawn; text set into the shown one is laid out whole at once.
+    QTextDocument *shown = m_body->document();
+    auto *document = new QTextDocument(m_body);
+    auto *documentLayout = new QPlainTextDocumentLayout(document);
+    document->setDocumentLayout(documentLayout);
+    document->setDefaultFont(shown->defaultFont());
+    document->setDefaultTextOption(shown->defaultTextOption());
+    document->setDocumentMargin(shown->documentMargin());
+    document->setPlainText(m_note.body);
+    // The first one goes with the editor (or the text control); the ones made here go now.
+    const bool madeHere = shown->parent() == m_body;
+    m_body->setDocument(document);
+    if (madeHere)
+        delete shown;
     m_updating = false;
     m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
     m_canvas->setAvailableAttachmentIDs({});
