@@ -534,6 +534,41 @@ private Q_SLOTS:
         QVERIFY(m_rig->drafts.dirtyState().isClean());
     }
 
+    // Walking the list fills the one editor with each note as a new editor would show it: what was
+    // typed into the note left is stored, and nothing of its state (undo, find text, mode, its
+    // sections) comes along.
+    void walkingTheListFillsOneEditorPerNote()
+    {
+        const QList<NoteItem> notes = m_rig->make(2);
+        QVERIFY(m_rig->typeInto(notes[0].id, QStringLiteral(" typed")));
+        QPointer<NoteEditorView> editor = m_rig->view->editor();
+        QPointer<NoteRemindersSection> reminders = editor->remindersSection();
+        editor->setFindQuery(QStringLiteral("typed"));
+        editor->setBodyMode(NoteBodyEditorMode::preview);
+
+        QVERIFY(m_rig->view->applyNoteSelection(notes[1].id));
+        QCOMPARE(m_rig->view->editor(), editor.data());
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+        QCOMPARE(editor->note().id, notes[1].id);
+        QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("notes.editor.title"))->text(), notes[1].title);
+        QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body"));
+        QVERIFY(!m_rig->body()->document()->isUndoAvailable());
+        QCOMPARE(editor->bodyMode(), NoteBodyEditorMode::edit);
+        QVERIFY(editor->findQuery().isEmpty());
+        QVERIFY(reminders.isNull());
+        QVERIFY(m_rig->drafts.isBoundTo(editor));
+        QVERIFY(m_rig->drafts.dirtyState().isClean());
+
+        QVERIFY(m_rig->typeInto(notes[1].id, QStringLiteral(" more")));
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        QCOMPARE(m_rig->view->editor(), editor.data());
+        QCOMPARE(m_rig->f.db->note(notes[1].id)->body, QStringLiteral("body more"));
+        QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body typed"));
+        m_rig->view->close();
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+        QCOMPARE(m_rig->f.db->note(notes[1].id)->body, QStringLiteral("body more"));
+    }
+
     // Hidden and shown again, the window binds the open note's draft anew, starting from the note
     // as stored now.
     void aWindowShownAgainBindsTheDraftAnew()

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
@@ -77,6 +78,11 @@ NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks ca
     m_sheets = new NoteEditorSheets(std::move(sheets), this);
     m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
     build();
+    openWorkingCopy();
+}
+
+void NoteEditorView::openWorkingCopy()
+{
     bindDraft();
     // A save that failed after the last editor let go comes back as the text to show.
     if (m_bound && m_drafts.draft() && !sameContent(*m_drafts.draft(), m_note)) {
@@ -126,6 +132,53 @@ void NoteEditorView::leave()
         m_drafts.unbind();
     }
     m_bound = false;
+    m_left = true;
+}
+
+bool NoteEditorView::showNote(const NoteItem &note, Inputs inputs, Callbacks callbacks)
+{
+    if (!m_left || m_summary->running() || showVersionHistory() || showEventCreate()
+        || m_mode == NoteBodyEditorMode::canvas)
+        return false;
+    m_left = false;
+    m_note = note;
+    m_inputs = std::move(inputs);
+    m_callbacks = std::move(callbacks);
+    m_deleted = false;
+    m_attachmentImages.clear();
+    // What a new editor would show: the text mode, the inspector, no find sheet, nothing typed.
+    setBodyMode(NoteBodyEditorMode::edit);
+    setShowInspector(true);
+    m_findSheet->hide();
+    m_findSheet->setFindText(QString());
+    m_findSheet->setReplacementText(QString());
+    m_newTag->clear();
+    renewNoteSections();
+    m_updating = true;
+    m_title->setText(m_note.title);
+    // A document of its own, with the note's own undo history. Filled before it is shown, it is
+    // laid out only as far as it is drawn; text set into the shown one is laid out whole at once.
+    QTextDocument *shown = m_body->document();
+    auto *document = new QTextDocument(m_body);
+    auto *documentLayout = new QPlainTextDocumentLayout(document);
+    document->setDocumentLayout(documentLayout);
+    document->setDefaultFont(shown->defaultFont());
+    document->setDefaultTextOption(shown->defaultTextOption());
+    document->setDocumentMargin(shown->documentMargin());
+    document->setPlainText(m_note.body);
+    // The first one goes with the editor (or the text control); the ones made here go now.
+    const bool madeHere = shown->parent() == m_body;
+    m_body->setDocument(document);
+    if (madeHere)
+        delete shown;
+    m_updating = false;
+    m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
+    m_canvas->setAvailableAttachmentIDs({});
+    m_canvas->setAttachmentImages({});
+    m_inspector->setAllNotes(m_inputs.allNotes);
+    m_scroll->ensureVisible(0, 0);
+    openWorkingCopy();
+    return true;
 }
 
 void NoteEditorView::setInputs(Inputs inputs)
@@ -164,16 +217,17 @@ void NoteEditorView::bindDraft()
 
 void NoteEditorView::rebaseDraft()
 {
+    // The save of the note it was bound for, even once the editor shows another.
     m_drafts.bind(
-        m_note, [this](const NoteItem &note) { return guardedSave(note); }, this);
+        m_note, [this, onSave = m_callbacks.onSave](const NoteItem &note) { return guardedSave(onSave, note); }, this);
 }
 
-bool NoteEditorView::guardedSave(const NoteItem &note)
+bool NoteEditorView::guardedSave(const std::function<bool(const NoteItem &)> &onSave, const NoteItem &note)
 {
     // The store writes a whole row: a save into a trashed note would bring it back.
-    if (!m_callbacks.onSave || !m_services.loadNote(note.id))
+    if (!onSave || !m_services.loadNote(note.id))
         return false;
-    return m_callbacks.onSave(note);
+    return onSave(note);
 }
 
 void NoteEditorView::recordDraft()
@@ -187,7 +241,7 @@ void NoteEditorView::recordDraft()
 void NoteEditorView::saveNow()
 {
     recordDraft();
-    if (!m_bound || !guardedSave(m_note))
+    if (!m_bound || !guardedSave(m_callbacks.onSave, m_note))
         return;
     // The working copy holds every pending edit: saved, it is the new baseline, and the autosave
     // has nothing left to write. A failed save leaves the draft dirty for the autosave to retry.

@@ -34,6 +34,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -78,7 +79,7 @@ struct NoteEditorServices
 // draft controller (saved 400 ms after the last one and when the editor leaves), a few discrete
 // actions save at once, and moves, tags and pins go through the window's callbacks. A note in the
 // trash is shown read-only with Restore; a note deleted under the editor takes no more saves.
-// Created by the window for each selected note. Main thread.
+// The window keeps one and shows each selected note in it (showNote). Main thread.
 class NoteEditorView final : public QWidget
 {
     Q_OBJECT
@@ -118,6 +119,10 @@ public:
     // The window closes, hides or drops the editor: what was typed is saved (the canvas's
     // structure too), the draft is let go, and the editor and its sections hear no more news.
     void leave();
+    // After leave(): shows another note as a new editor would, its per-note sections made anew.
+    // False, with nothing changed, while work under way holds the note on show (a summary, a
+    // sheet, the canvas): the window makes a new editor then.
+    bool showNote(const NoteItem &note, Inputs inputs, Callbacks callbacks);
     // Takes the note as stored now, what was typed and not saved kept on top (as on the store's
     // news of it).
     void reloadStored();
@@ -193,6 +198,12 @@ private:
     void buildFooter(QVBoxLayout *layout);
     void buildBanners(QVBoxLayout *layout);
     void buildSections(QVBoxLayout *layout);
+    // The banners and sections that hold one note's state, not yet in the layout.
+    void makeBanners();
+    void makeSections();
+    void renewNoteSections();
+    // The working copy as it opens: its draft bound, the store's news heard, the widgets filled.
+    void openWorkingCopy();
     // The stored note after a suggestion was applied becomes the working copy, saved at once.
     void takeStoredNote(const NoteItem &stored);
     // Puts the image blocks into the working copy and saves it.
@@ -215,7 +226,7 @@ private:
     void bindDraft();
     // The working copy becomes the draft's baseline: nothing left to save.
     void rebaseDraft();
-    bool guardedSave(const NoteItem &note);
+    bool guardedSave(const std::function<bool(const NoteItem &)> &onSave, const NoteItem &note);
     // Records the working copy as the draft, its blocks in the form the store writes.
     void recordDraft();
     // The working copy through onSave at once.
@@ -253,9 +264,12 @@ private:
     bool m_showInspector = true;
     bool m_bound = false;
     bool m_deleted = false;
+    bool m_left = false;
     // A change made by the editor itself, not by the user.
     bool m_updating = false;
 
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_content = nullptr;
     QLabel *m_trashNotice = nullptr;
     NoteEditorCommands *m_commands = nullptr;
     NoteEditorSummary *m_summary = nullptr;

@@ -64,12 +64,14 @@ void NoteEditorView::build()
     // Everything but the buttons scrolls: on a small window the sections stay reachable, the body
     // keeps its room and Save, Restore and Delete Forever stay in sight.
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("notes.editor.scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget(scroll);
     auto *layout = new QVBoxLayout(content);
+    m_content = layout;
     layout->setContentsMargins(16, 16, 16, 8);
     layout->setSpacing(12);
     buildBanners(layout);
@@ -271,32 +273,42 @@ void NoteEditorView::buildFooter(QVBoxLayout *layout)
 
 void NoteEditorView::buildBanners(QVBoxLayout *layout)
 {
+    makeBanners();
+    layout->addWidget(m_classifyBanner);
+    layout->addWidget(m_routingBanner);
+}
+
+void NoteEditorView::makeBanners()
+{
     NoteClassifyBanner::Host classify;
     classify.noteID = m_note.id;
     classify.folders = [this] { return m_inputs.folders; };
     classify.tags = [this] { return m_inputs.tags; };
     classify.takeNote = [this](const NoteItem &stored) { takeStoredNote(stored); };
     m_classifyBanner = new NoteClassifyBanner(std::move(classify), this);
-    layout->addWidget(m_classifyBanner);
     MindRoutingBanner::Host routing;
     routing.noteID = m_note.id;
     routing.body = [this] { return m_note.body; };
     routing.routing = m_services.routing;
     m_routingBanner = new MindRoutingBanner(std::move(routing), this);
-    layout->addWidget(m_routingBanner);
 }
 
 void NoteEditorView::buildSections(QVBoxLayout *layout)
 {
-    m_reminders = new NoteRemindersSection(m_note.id, m_services.reminders, this);
+    makeSections();
     layout->addWidget(m_reminders);
+    layout->addWidget(m_attachments);
+}
+
+void NoteEditorView::makeSections()
+{
+    m_reminders = new NoteRemindersSection(m_note.id, m_services.reminders, this);
     NoteAttachmentsSection::Host host;
     host.blocksJSON = [this] { return m_note.blocksJSON; };
     host.saveBlocks = [this](const QString &blocksJSON) { saveBlocks(blocksJSON); };
     m_attachments = new NoteAttachmentsSection(m_note.id, std::move(host), m_services.attachments, this);
     m_attachments->setTrash(m_inputs.isTrash);
     connect(m_attachments, &NoteAttachmentsSection::imagesChanged, this, &NoteEditorView::onAttachmentImagesChanged);
-    layout->addWidget(m_attachments);
     QPointer<NoteAttachmentsSection> section(m_attachments);
     m_body->setAttachmentTaker({[](const QMimeData &data) { return NoteAttachmentsSection::acceptsMimeData(data); },
         [section](const QMimeData &data) { return section && section->takeMimeData(data); }});
@@ -305,6 +317,23 @@ void NoteEditorView::buildSections(QVBoxLayout *layout)
         if (section)
             detach(section->loadAttachmentThumbnails(), QStringLiteral("note attachment thumbnails"));
     });
+}
+
+void NoteEditorView::renewNoteSections()
+{
+    QWidget *const old[] = {m_classifyBanner, m_routingBanner, m_reminders, m_attachments};
+    makeBanners();
+    makeSections();
+    QWidget *const fresh[] = {m_classifyBanner, m_routingBanner, m_reminders, m_attachments};
+    for (size_t i = 0; i < std::size(old); ++i) {
+        QWidget *gone = old[i];
+        // As at the editor's end: nothing of the old note's sections calls back on the way out.
+        for (QObject *child : gone->findChildren<QObject *>())
+            QObject::disconnect(child, nullptr, this, nullptr);
+        QObject::disconnect(gone, nullptr, this, nullptr);
+        delete m_content->replaceWidget(gone, fresh[i]);
+        delete gone;
+    }
 }
 
 void NoteEditorView::buildInspector(QHBoxLayout *columns)

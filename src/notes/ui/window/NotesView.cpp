@@ -765,15 +765,20 @@ void NotesView::refreshDetail()
     const std::optional<NoteItem> note = selectedNote();
     if (!note && !m_editor && !selected)
         return;
+    // One editor walks the list: filling it costs a fraction of making a new one.
+    if (m_editor && note) {
+        m_editor->leave();
+        if (m_editor->showNote(*note, editorInputs(trash), editorCallbacks(*note))) {
+            m_editor->setProperty("trash", trash);
+            return;
+        }
+    }
     dropEditor();
     if (!note) {
         m_emptyDetail->show();
         return;
     }
-    NoteEditorView::Inputs inputs {m_store->folders(), m_store->tags(), m_store->notes(), trash};
     NotesDatabase *db = m_env.db;
-    NoteEditorView::Callbacks callbacks = NotesEditorActions::callbacks(
-        std::make_shared<const NotesEditorActions>(*this, *m_store, *db, *m_env.drafts, *note));
     NoteEditorView::Services services;
     services.loadNote = [db](const QString &id) { return db->note(id); };
     services.inspector.database = db;
@@ -782,7 +787,7 @@ void NotesView::refreshDetail()
     services.versionHistory.restore
         = [db](const QString &revisionID) { return NotesVersionHistory::restore(*db, revisionID); };
     auto *editor
-        = new NoteEditorView(*note, std::move(inputs), std::move(callbacks), *m_env.drafts, services, m_detail);
+        = new NoteEditorView(*note, editorInputs(trash), editorCallbacks(*note), *m_env.drafts, services, m_detail);
     editor->setProperty("trash", trash);
     m_editor = editor;
     m_emptyDetail->hide();
@@ -790,11 +795,22 @@ void NotesView::refreshDetail()
     editor->show();
 }
 
+NoteEditorView::Callbacks NotesView::editorCallbacks(const NoteItem &note)
+{
+    return NotesEditorActions::callbacks(
+        std::make_shared<const NotesEditorActions>(*this, *m_store, *m_env.db, *m_env.drafts, note));
+}
+
 void NotesView::refreshEditorInputs()
 {
     if (!m_editor)
         return;
-    m_editor->setInputs({m_store->folders(), m_store->tags(), m_store->notes(), m_editor->property("trash").toBool()});
+    m_editor->setInputs(editorInputs(m_editor->property("trash").toBool()));
+}
+
+NoteEditorView::Inputs NotesView::editorInputs(bool trash) const
+{
+    return {m_store->folders(), m_store->tags(), m_store->notes(), trash};
 }
 
 void NotesView::refreshTeamDetail()

@@ -205,6 +205,8 @@ private:
     // The editor for the selected note, or the empty state.
     void refreshDetail();
     void refreshEditorInputs();
+    NoteEditorView::Inputs editorInputs(bool trash) const;
+    NoteEditorView::Callbacks editorCallbacks(const NoteItem &note);
     void refreshTeamDetail();
     void refreshColumns();
     // A note id left for the window while it was open: opened through the guard.
