@@ -36,6 +36,7 @@ struct LocalPartDecoder::Ahead
     bool overtaken = false; // speech went on after the pause
     bool decoded = false; // and `heard` is what it said
     LocalTranscription heard;
+    std::shared_ptr<Latch> ended = std::make_shared<Latch>(); // fired when its decode has ended
 };
 
 // How a part's decode ended: `failed` for an error, a cancel or a stop.
@@ -72,6 +73,10 @@ struct LocalPartDecoder::State
     // The open part decoded ahead to a pause that speech went on after: a recording that ends in
     // speech is split there, so that only what follows is left to decode at the release.
     std::shared_ptr<Ahead> kept;
+    // The speech since `kept`, decoded up to the pause the open part is being decoded ahead to,
+    // before that longer decode: a release in this pause joins the two at once instead of waiting
+    // for it.
+    std::shared_ptr<Ahead> tail;
     std::shared_ptr<Latch> draining; // fired when the running drain has ended; none when idle
     QStringList files; // part files that exist now
 };
@@ -150,6 +155,9 @@ void LocalPartDecoder::readNewSamples(State &state)
         closeAt(state, cut);
         ++state.cuts;
     }
+    // A tail is only wanted while the pause it was decoded to goes on.
+    if (state.tail && state.tail->end != state.segmenter.cutIfEndedNow())
+        state.tail.reset();
     // Still the open part only while the pause it ends in goes on, or once it grew into a cut;
     // when speech goes on, it is kept as a split for a release in speech.
     if (const std::shared_ptr<Ahead> ahead = state.ahead;
@@ -209,12 +217,26 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
         const std::optional<std::size_t> end = aheadWanted(*state);
         if (!end)
             break;
+        if (const std::shared_ptr<Ahead> kept = state->kept; kept && kept->begin == state->pendingStart
+            && kept->end < *end && !(state->tail && state->tail->end == *end)) {
+            const auto tail = std::make_shared<Ahead>();
+            tail->begin = kept->end;
+            tail->end = *end;
+            state->tail = tail;
+            auto pendingTail = decodeRange(state, tail->begin, tail->end, tail->stop.get_token());
+            Heard heard = co_await std::move(pendingTail);
+            tail->decoded = !heard.failed;
+            tail->heard = std::move(heard.transcription);
+            tail->ended->fire();
+            continue;
+        }
         const auto ahead = std::make_shared<Ahead>();
         ahead->begin = state->pendingStart;
         ahead->end = *end;
         state->ahead = ahead;
         auto pendingAhead = decodeRange(state, ahead->begin, ahead->end, ahead->stop.get_token());
         Heard heard = co_await std::move(pendingAhead);
+        ahead->ended->fire();
         // A decode ahead that failed is simply not used: the part is decoded again when it closes.
         if (state->ahead == ahead && !heard.failed) {
             ahead->decoded = true;
@@ -277,6 +299,7 @@ void LocalPartDecoder::closePart(State &state, std::size_t end, LocalTranscripti
     state.pending.erase(state.pending.begin(), state.pending.begin() + std::ptrdiff_t(count));
     state.pendingStart = end;
     state.kept.reset();
+    state.tail.reset();
     if (!heard.text.isEmpty())
         state.parts.push_back({begin, std::move(heard)});
 }
@@ -306,12 +329,29 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     const bool split = state->kept || (state->ahead && state->ahead->overtaken);
     if (state->failed || (state->cuts == 0 && !endsWhereDecodedAhead && !split))
         co_return std::nullopt;
+    const std::optional<std::size_t> closing = state->segmenter.cutIfEndedNow();
+    if (const std::shared_ptr<Ahead> tail = state->tail; closing && tail && tail->end == *closing && state->kept
+        && state->kept->begin == state->pendingStart && state->closedUpTo == state->pendingStart
+        && !(state->ahead && state->ahead->decoded)) {
+        // It ends in the pause the open part is still being decoded ahead to: the decode of the
+        // speech since the pause before is joined to that pause's decode, as a release in speech
+        // would be, rather than waiting for the longer decode (it ends unused).
+        auto pendingTail = tail->ended->wait();
+        co_await std::move(pendingTail);
+        if (state->failed || !tail->decoded)
+            co_return std::nullopt;
+        const std::shared_ptr<Ahead> kept = state->kept;
+        closePart(*state, kept->end, std::move(kept->heard));
+        closePart(*state, tail->end, std::move(tail->heard));
+        state->closedUpTo = state->pendingStart;
+        co_return joinedParts(*state);
+    }
     // The parts closed before are decoded first, one at a time as ever.
     auto pendingDrained = drained(state);
     co_await std::move(pendingDrained);
     if (state->failed)
         co_return std::nullopt;
-    if (const std::optional<std::size_t> closing = state->segmenter.cutIfEndedNow()) {
+    if (closing) {
         // The recording ends in a pause: its last part closes where a cut in that pause lies, as
         // a part decoded ahead was (the quiet after it holds nothing to decode).
         closeAt(*state, *closing);
@@ -334,10 +374,15 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     }
     auto pendingLast = drained(state);
     co_await std::move(pendingLast);
-    if (state->failed || state->parts.empty())
-        co_return std::nullopt;
+    co_return joinedParts(*state);
+}
+
+std::optional<LocalTranscription> LocalPartDecoder::joinedParts(const State &state)
+{
+    if (state.failed || state.parts.empty())
+        return std::nullopt;
     LocalTranscription joined;
-    for (const State::Part &part : state->parts) {
+    for (const State::Part &part : state.parts) {
         joined.text = joinAtSeam(joined.text, part.transcription.text);
         const qint64 offset = qint64(part.begin) / kSamplesPerMs;
         for (LocalPauseSegment segment : part.transcription.pauseSegments) {
@@ -346,8 +391,8 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
             joined.pauseSegments.append(std::move(segment));
         }
     }
-    MurmelaLog::info(QStringLiteral("LocalSTT joined %1 part(s) of the recording").arg(state->parts.size()));
-    co_return joined;
+    MurmelaLog::info(QStringLiteral("LocalSTT joined %1 part(s) of the recording").arg(state.parts.size()));
+    return joined;
 }
 
 } // namespace murmela

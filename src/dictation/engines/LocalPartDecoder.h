@@ -39,7 +39,8 @@ public:
     struct Settings
     {
         PauseSegmenter::Settings cuts;
-        std::chrono::milliseconds pollInterval {100};
+        // Often enough that a pause is seen soon after it reaches where its decode ahead starts.
+        std::chrono::milliseconds pollInterval {50};
     };
 
     LocalPartDecoder(LocalEngine &engine, QString wavPath, std::optional<QString> language, QObject *parent = nullptr);
@@ -82,6 +83,8 @@ private:
         std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop);
     // The pending samples up to `end` are decoded: their text joins the parts.
     static void closePart(State &state, std::size_t end, LocalTranscription heard);
+    // The parts' texts joined in order; none when a part failed or they heard nothing.
+    static std::optional<LocalTranscription> joinedParts(const State &state);
 
     std::shared_ptr<State> m_state;
     QTimer m_poll;

@@ -282,6 +282,39 @@ private Q_SLOTS:
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
+    // A pause after a pause that speech went on after: the speech between the two is decoded
+    // first, so a release in the second pause joins it to the first pause's decode at once
+    // instead of waiting for the open part's longer decode.
+    void aReleaseInALaterPauseTakesTheSpeechSinceThePauseBefore()
+    {
+        Rig rig;
+        rig.backend->addDecode(saying(QStringLiteral("one")));
+        rig.backend->addDecode(saying(QStringLiteral("two")));
+        rig.backend->addDecode(saying(QStringLiteral("three")));
+        rig.backend->addDecode(saying(QStringLiteral("two three"), true));
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPolling());
+        recording.append(3.5);
+        recording.append(-0.8);
+        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 1);
+        recording.append(1.0);
+        recording.append(-0.35);
+        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 2);
+        recording.append(1.0);
+        recording.append(-0.35);
+        // The speech since the first pause, then the open part to the second, which still runs.
+        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 3);
+        QTRY_COMPARE(rig.backend->decodeCount(), 4);
+
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QVERIFY(heard);
+        QCOMPARE(heard->text, QStringLiteral("one two three"));
+        QCOMPARE(heard->pauseSegments.size(), 3);
+        QCOMPARE(heard->pauseSegments.at(2).startMS, 5610);
+        decoder.reset();
+        rig.backend->release();
+    }
+
     // Too short to be cut, it is still decoded in its last pause: at the release only the text is left.
     void aRecordingNeverCutIsDecodedAheadInItsLastPause()
     {
