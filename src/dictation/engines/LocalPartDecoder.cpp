@@ -23,6 +23,9 @@ namespace {
 constexpr qint64 kSamplesPerMs = 16;
 // The quiet kept before the first sound of the part decoded at release.
 constexpr std::size_t kLeadSamples = 16000 / 10;
+// The quiet after a word from which the speech since the last split is decoded, in case the
+// recording ends there: longer than most gaps inside a word, well short of a pause.
+constexpr std::size_t kTailQuietSamples = 16000 * 12 / 100;
 
 } // namespace
 
@@ -31,6 +34,7 @@ struct LocalPartDecoder::Ahead
 {
     std::size_t begin = 0;
     std::size_t end = 0;
+    std::size_t soundEnd = 0; // where the quiet it was decoded into began
     std::stop_source stop;
     bool cut = false; // the part closed at `end`
     bool overtaken = false; // speech went on after the pause
@@ -73,9 +77,9 @@ struct LocalPartDecoder::State
     // The open part decoded ahead to a pause that speech went on after: a recording that ends in
     // speech is split there, so that only what follows is left to decode at the release.
     std::shared_ptr<Ahead> kept;
-    // The speech since `kept`, decoded up to the pause the open part is being decoded ahead to,
-    // before that longer decode: a release in this pause joins the two at once instead of waiting
-    // for it.
+    // The speech since `kept`, decoded as soon as a little quiet follows it, before the open part
+    // is decoded ahead to that quiet's pause: a release in this quiet joins the two at once
+    // instead of waiting for the longer decode.
     std::shared_ptr<Ahead> tail;
     std::shared_ptr<Latch> draining; // fired when the running drain has ended; none when idle
     QStringList files; // part files that exist now
@@ -155,8 +159,8 @@ void LocalPartDecoder::readNewSamples(State &state)
         closeAt(state, cut);
         ++state.cuts;
     }
-    // A tail is only wanted while the pause it was decoded to goes on.
-    if (state.tail && state.tail->end != state.segmenter.cutIfEndedNow())
+    // A tail is only wanted while the quiet it was decoded into goes on.
+    if (state.tail && state.tail->soundEnd != state.segmenter.quietSinceSound())
         state.tail.reset();
     // Still the open part only while the pause it ends in goes on, or once it grew into a cut;
     // when speech goes on, it is kept as a split for a release in speech.
@@ -185,9 +189,21 @@ std::optional<std::size_t> LocalPartDecoder::aheadWanted(const State &state)
     return state.segmenter.cutIfEndedNow();
 }
 
+std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)
+{
+    const std::shared_ptr<Ahead> &kept = state.kept;
+    const std::optional<std::size_t> quiet = state.segmenter.quietSinceSound();
+    if (state.ended || state.failed || !kept || kept->begin != state.pendingStart
+        || state.closedUpTo != state.pendingStart || !quiet || *quiet <= kept->end
+        || state.segmenter.position() - *quiet < kTailQuietSamples || (state.tail && state.tail->soundEnd == *quiet))
+        return std::nullopt;
+    return quiet;
+}
+
 void LocalPartDecoder::startDraining(const std::shared_ptr<State> &state)
 {
-    if (state->draining || state->failed || (state->closedUpTo <= state->pendingStart && !aheadWanted(*state)))
+    if (state->draining || state->failed
+        || (state->closedUpTo <= state->pendingStart && !aheadWanted(*state) && !tailWanted(*state)))
         return;
     state->draining = std::make_shared<Latch>();
     detach(drain(state), QStringLiteral("On-device decode of a recording's part"));
@@ -214,14 +230,11 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
                 closePart(*state, end, std::move(heard.transcription));
             continue;
         }
-        const std::optional<std::size_t> end = aheadWanted(*state);
-        if (!end)
-            break;
-        if (const std::shared_ptr<Ahead> kept = state->kept; kept && kept->begin == state->pendingStart
-            && kept->end < *end && !(state->tail && state->tail->end == *end)) {
+        if (const std::optional<std::size_t> soundEnd = tailWanted(*state)) {
             const auto tail = std::make_shared<Ahead>();
-            tail->begin = kept->end;
-            tail->end = *end;
+            tail->begin = state->kept->end;
+            tail->end = state->segmenter.position();
+            tail->soundEnd = *soundEnd;
             state->tail = tail;
             auto pendingTail = decodeRange(state, tail->begin, tail->end, tail->stop.get_token());
             Heard heard = co_await std::move(pendingTail);
@@ -230,6 +243,9 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             tail->ended->fire();
             continue;
         }
+        const std::optional<std::size_t> end = aheadWanted(*state);
+        if (!end)
+            break;
         const auto ahead = std::make_shared<Ahead>();
         ahead->begin = state->pendingStart;
         ahead->end = *end;
@@ -330,21 +346,22 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     if (state->failed || (state->cuts == 0 && !endsWhereDecodedAhead && !split))
         co_return std::nullopt;
     const std::optional<std::size_t> closing = state->segmenter.cutIfEndedNow();
-    if (const std::shared_ptr<Ahead> tail = state->tail; closing && tail && tail->end == *closing && state->kept
-        && state->kept->begin == state->pendingStart && state->closedUpTo == state->pendingStart
-        && !(state->ahead && state->ahead->decoded)) {
-        // It ends in the pause the open part is still being decoded ahead to: the decode of the
-        // speech since the pause before is joined to that pause's decode, as a release in speech
-        // would be, rather than waiting for the longer decode (it ends unused).
+    // Ending in the quiet the speech since the last split was decoded into, that decode is joined
+    // to the split's, as a release in speech would be, rather than waiting for the open part's
+    // longer decode ahead (which ends unused). A tail that failed leaves it to the ways below.
+    if (const std::shared_ptr<Ahead> tail = state->tail; tail && tail->soundEnd == state->segmenter.quietSinceSound()
+        && state->kept && state->kept->begin == state->pendingStart && state->closedUpTo == state->pendingStart
+        && !(closing && state->ahead && state->ahead->decoded && state->ahead->end == *closing)) {
         auto pendingTail = tail->ended->wait();
         co_await std::move(pendingTail);
-        if (state->failed || !tail->decoded)
-            co_return std::nullopt;
-        const std::shared_ptr<Ahead> kept = state->kept;
-        closePart(*state, kept->end, std::move(kept->heard));
-        closePart(*state, tail->end, std::move(tail->heard));
-        state->closedUpTo = state->pendingStart;
-        co_return joinedParts(*state);
+        if (const std::shared_ptr<Ahead> kept = state->kept;
+            tail->decoded && !state->failed && kept && kept->begin == state->pendingStart) {
+            closePart(*state, kept->end, std::move(kept->heard));
+            // What follows the tail is quiet.
+            closePart(*state, closing.value_or(state->pendingStart + state->pending.size()), std::move(tail->heard));
+            state->closedUpTo = state->pendingStart;
+            co_return joinedParts(*state);
+        }
     }
     // The parts closed before are decoded first, one at a time as ever.
     auto pendingDrained = drained(state);

@@ -74,6 +74,9 @@ private:
     static void closeAt(State &state, std::size_t cut);
     // Where the part still open is to be decoded ahead up to, now; none when it is not.
     static std::optional<std::size_t> aheadWanted(const State &state);
+    // Where the quiet began that the speech since the last split is to be decoded into, now; none
+    // when it is not.
+    static std::optional<std::size_t> tailWanted(const State &state);
     static void startDraining(const std::shared_ptr<State> &state);
     static QCoro::Task<void> drain(std::shared_ptr<State> state);
     // Starts the drain of what is closed and waits until nothing is left to decode.
