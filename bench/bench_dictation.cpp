@@ -8,7 +8,10 @@
 // engine" is the time from release to text outside the decode itself (aims: at most 50 ms through
 // AT-SPI, 120 ms through a paste). Run: build/bench/bench_dictation [--show-log] (the log of each
 // path's last dictation, to see where the time goes). On the AT-SPI path it also dictates about 10 s
-// and 30 s of continuous read sentences (not with --short-only).
+// and 30 s of continuous read sentences (not with --short-only), and speech no model was trained
+// on: espeak-ng's sentences of 2-4 s with pauses of 0.35-1 s for 10, 30 and 60 s, the key let go
+// 0.1, 0.25, 0.5 and 1 s after the last word (--unseen-only: those alone; --repeat N: N dictations
+// of each instead of ten).
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -21,16 +24,19 @@
 #include "base/Dates.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
+#include "support/SpokenSpeech.h"
 
 using namespace murmela;
 using namespace murmela::test;
 
 namespace {
 
-constexpr int kDictations = 10;
+int g_dictations = 10;
 constexpr int kTimelineMs = 10000;
 constexpr int kAttempts = 3; // dictations that may fail before a path gives up
 bool showLog = false;
+// The median release to text of each recording measured, in order.
+QList<std::pair<QString, double>> g_summary;
 
 struct Figures
 {
@@ -171,10 +177,10 @@ int measurePath(DictationRig &rig, FakeService &service, const QList<std::pair<Q
     }
     for (const auto &[name, samples] : recordings) {
         Figures figures;
-        std::printf("\n%s: %d dictations of %s (%.1f s of speech), release to text:\n", title, kDictations,
+        std::printf("\n%s: %d dictations of %s (%.1f s of speech), release to text:\n", title, g_dictations,
             qPrintable(name), double(samples.size()) / (DictationRig::kRate * 2));
         int failed = 0;
-        for (int measured = 0; measured < kDictations;) {
+        for (int measured = 0; measured < g_dictations;) {
             if (dictateOnce(rig, samples, &figures))
                 ++measured;
             else if (++failed >= kAttempts)
@@ -182,7 +188,8 @@ int measurePath(DictationRig &rig, FakeService &service, const QList<std::pair<Q
         }
         if (failed > 0)
             std::printf("  %d dictation(s) did not come through and were not counted\n", failed);
-        std::printf("medians of %d (%s, %s):\n", kDictations, title, qPrintable(name));
+        std::printf("medians of %d (%s, %s):\n", g_dictations, title, qPrintable(name));
+        g_summary.append({name, median(figures.values[QStringLiteral("release to text in the field")])});
         for (const auto &[figure, values] : figures.values)
             std::printf("  %-48s %7.1f %s (%lld values)\n", qPrintable(figure), median(values),
                 figure.endsWith(QLatin1String("(count)")) ? "  " : "ms", qlonglong(values.size()));
@@ -217,6 +224,27 @@ QByteArray longSpeech(double seconds)
     return pcm + last;
 }
 
+// espeak-ng's dictations of 10, 30 and 60 s, each let go at every release point after its last
+// word (a room's quiet up to there); empty when espeak-ng cannot speak.
+QList<std::pair<QString, QByteArray>> unseenSpeech()
+{
+    QList<std::pair<QString, QByteArray>> recordings;
+    for (const int seconds : {10, 30, 60}) {
+        const test::SpokenDictation spoken = test::spokenDictation(QStringLiteral("en-us"), 165, seconds);
+        if (spoken.pcm.isEmpty())
+            return {};
+        for (const double release : {0.1, 0.25, 0.5, 1.0}) {
+            QByteArray pcm = spoken.pcm + test::quietPcm(release);
+            test::addRoomHiss(pcm);
+            recordings.append({QStringLiteral("unseen %1 s, let go %2 s after the last word")
+                                   .arg(double(spoken.pcm.size()) / (DictationRig::kRate * 2), 0, 'f', 1)
+                                   .arg(release),
+                pcm});
+        }
+    }
+    return recordings;
+}
+
 // Everything after the rig's start; the rig lets go of its Qt parts afterwards, while the
 // application object still exists.
 int measure(DictationRig &rig)
@@ -234,8 +262,19 @@ int measure(DictationRig &rig)
     }
     service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
     const std::pair<QString, QByteArray> command {QStringLiteral("goforward.raw"), samples};
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.contains(QStringLiteral("--unseen-only"))) {
+        const QList<std::pair<QString, QByteArray>> unseen = unseenSpeech();
+        if (unseen.isEmpty()) {
+            std::fprintf(stderr, "espeak-ng did not speak: install espeak-ng\n");
+            return 1;
+        }
+        // The release point is in the speech's own quiet: the key goes up at its last sample.
+        rig.setTailMs(0);
+        return measurePath(rig, service, unseen, QStringLiteral("MurmelaTestField"), "AT-SPI path");
+    }
     QList<std::pair<QString, QByteArray>> atSpi {command};
-    if (!QCoreApplication::arguments().contains(QStringLiteral("--short-only"))) {
+    if (!arguments.contains(QStringLiteral("--short-only"))) {
         const QByteArray tenSeconds = longSpeech(10.0);
         const QByteArray thirtySeconds = longSpeech(30.0);
         if (tenSeconds.isEmpty() || thirtySeconds.isEmpty()) {
@@ -244,6 +283,12 @@ int measure(DictationRig &rig)
         }
         atSpi.append({QStringLiteral("10 s of read sentences"), tenSeconds});
         atSpi.append({QStringLiteral("30 s of read sentences"), thirtySeconds});
+        const QList<std::pair<QString, QByteArray>> unseen = unseenSpeech();
+        if (unseen.isEmpty()) {
+            std::fprintf(stderr, "espeak-ng did not speak: install espeak-ng\n");
+            return 1;
+        }
+        atSpi += unseen;
     }
     if (const int status = measurePath(rig, service, atSpi, QStringLiteral("MurmelaTestField"), "AT-SPI path"))
         return status;
@@ -265,7 +310,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the dictation rig did not start: %s\n", qPrintable(failure));
         return 1;
     }
+    const qsizetype repeat = QCoreApplication::arguments().indexOf(QStringLiteral("--repeat"));
+    if (repeat > 0 && repeat + 1 < QCoreApplication::arguments().size())
+        g_dictations = std::max(1, QCoreApplication::arguments().at(repeat + 1).toInt());
     const int status = measure(rig);
+    std::printf("\nrelease to text in the field, medians of %d:\n", g_dictations);
+    for (const auto &[name, ms] : std::as_const(g_summary))
+        std::printf("  %-52s %6.0f ms\n", qPrintable(name), ms);
     rig.shutDown();
     return status;
 }

@@ -597,19 +597,8 @@ struct Unseen
     QStringList reference;
 };
 
-const QStringList kUnseenSentences {QStringLiteral("The train to the coast leaves at nine."),
-    QStringLiteral("Bring a warm coat and some water."), QStringLiteral("We will be back before the sun goes down."),
-    QStringLiteral("Please send the report to the whole team."),
-    QStringLiteral("They need the numbers for the meeting tomorrow."),
-    QStringLiteral("Remember to lock the back window when you go out."),
-    QStringLiteral("He spent the whole afternoon fixing the kitchen drawer."),
-    QStringLiteral("The library closes early on public holidays."),
-    QStringLiteral("My brother planted three apple trees last spring."),
-    QStringLiteral("Could you move the meeting to Thursday afternoon?"),
-    QStringLiteral("The children painted a picture of the old bridge."),
-    QStringLiteral("She left her umbrella on the bus again.")};
+const QStringList &kUnseenSentences = murmela::test::everydaySentences();
 const std::pair<const char *, int> kUnseenVoices[] = {{"en-us", 165}, {"en-gb", 155}, {"en-us+f3", 175}};
-const double kUnseenPauses[] = {0.35, 0.55, 0.8, 1.0, 0.45, 0.7};
 const double kReleasePoints[] = {0.1, 0.25, 0.5, 1.0};
 
 struct UnseenFigures
@@ -660,30 +649,12 @@ std::vector<float> levelsOf(const QByteArray &pcm)
     return samples;
 }
 
-// A dictation of at least `seconds` in `voice`: the sentences in turn with the pauses in turn, and
-// every fourth a sentence with a pause inside it. Ends on its last word.
+// A dictation of at least `seconds` in `voice` (see spokenDictation). Ends on its last word.
 Unseen unseenDictation(const char *voice, int rate, int seconds)
 {
-    Unseen dictation {QString::fromLatin1(voice), murmela::test::quietPcm(0.3), {}};
-    dictation.pcm.reserve(seconds * 32000 + 320000);
-    for (int i = 0; dictation.pcm.size() < seconds * 32000; ++i) {
-        if (i > 0)
-            dictation.pcm += murmela::test::quietPcm(kUnseenPauses[i % 6]);
-        if (i % 4 == 3) {
-            dictation.pcm += murmela::test::spokenPcm(
-                                 dictation.voice, rate, QStringLiteral("If the weather holds in the morning"))
-                + murmela::test::quietPcm(0.6)
-                + murmela::test::spokenPcm(
-                    dictation.voice, rate, QStringLiteral("we should call a taxi to the hotel."));
-            dictation.reference
-                += words(QStringLiteral("if the weather holds in the morning we should call a taxi to the hotel"));
-            continue;
-        }
-        const QString &sentence = kUnseenSentences[i % kUnseenSentences.size()];
-        dictation.pcm += murmela::test::cutToSound(murmela::test::spokenPcm(dictation.voice, rate, sentence));
-        dictation.reference += words(sentence);
-    }
-    return dictation;
+    const murmela::test::SpokenDictation spoken
+        = murmela::test::spokenDictation(QString::fromLatin1(voice), rate, seconds);
+    return {QString::fromLatin1(voice), spoken.pcm, words(spoken.text)};
 }
 
 // The application's cuts; BENCH_MINPART=seconds measures another shortest part.

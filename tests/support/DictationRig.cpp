@@ -44,7 +44,6 @@ constexpr int kTrayWindowMs = 30000;
 
 // Silence around the speech, as a person pauses after pressing and before letting go.
 constexpr int kLeadInMs = 300;
-constexpr int kTailMs = 500;
 
 const QString kFieldClass = QStringLiteral("MurmelaTestField");
 
@@ -545,13 +544,13 @@ QString DictationRig::waitForRecordingThenPlay(const QByteArray &pcm)
 
 void DictationRig::startSpeaking(const QByteArray &pcm)
 {
-    m_pulse.playSamples(silence(kLeadInMs) + pcm + silence(kTailMs));
+    m_pulse.playSamples(silence(kLeadInMs) + pcm + silence(m_tailMs));
 }
 
 QString DictationRig::play(const QByteArray &pcm)
 {
-    m_pulse.playSamples(silence(kLeadInMs) + pcm + silence(kTailMs));
-    const int playMs = int(pcm.size() * 1000 / (kRate * 2)) + kLeadInMs + kTailMs;
+    m_pulse.playSamples(silence(kLeadInMs) + pcm + silence(m_tailMs));
+    const int playMs = int(pcm.size() * 1000 / (kRate * 2)) + kLeadInMs + m_tailMs;
     const bool played = QTest::qWaitFor([&] { return m_pulse.playedOut(); }, playMs + kRecordingStartMs);
     m_releaseOffset = logSize();
     m_releasedAt = QDateTime::currentDateTimeUtc();

@@ -128,6 +128,9 @@ public:
     // instant of the press; with silence around it) and releases the key after the last sample.
     // The reason when a step did not happen in time, else empty.
     QString dictate(const QByteArray &pcm, bool fromThePress = false);
+    // The quiet played after each `pcm` before the key goes up (500 ms unless set): 0 lets the key
+    // go at the last sample, for a release point the speech itself ends with.
+    void setTailMs(int ms) { m_tailMs = ms; }
     // Holds `chord` (X keysyms, pressed in order), plays `pcm` once the recording has started and
     // lets the keys go in the same order, modifiers first, as a person lets go of a chord. The
     // reason when a step did not happen in time, else empty.
@@ -245,6 +248,7 @@ private:
     QByteArray m_output;
     qint64 m_pressOffset = 0;
     qint64 m_releaseOffset = 0;
+    int m_tailMs = 500;
     QDateTime m_releasedAt;
 };
 

@@ -68,4 +68,63 @@ inline QByteArray cutToSound(const QByteArray &pcm, int floor = 64)
     return pcm.mid(first * 2, (last - first) * 2);
 }
 
+/// Short sentences of everyday speech, 2-4 s each when spoken.
+inline const QStringList &everydaySentences()
+{
+    static const QStringList sentences {QStringLiteral("The train to the coast leaves at nine."),
+        QStringLiteral("Bring a warm coat and some water."),
+        QStringLiteral("We will be back before the sun goes down."),
+        QStringLiteral("Please send the report to the whole team."),
+        QStringLiteral("They need the numbers for the meeting tomorrow."),
+        QStringLiteral("Remember to lock the back window when you go out."),
+        QStringLiteral("He spent the whole afternoon fixing the kitchen drawer."),
+        QStringLiteral("The library closes early on public holidays."),
+        QStringLiteral("My brother planted three apple trees last spring."),
+        QStringLiteral("Could you move the meeting to Thursday afternoon?"),
+        QStringLiteral("The children painted a picture of the old bridge."),
+        QStringLiteral("She left her umbrella on the bus again.")};
+    return sentences;
+}
+
+/// A dictation and the words said in it.
+struct SpokenDictation
+{
+    QByteArray pcm;
+    QString text;
+};
+
+/// A dictation of at least `seconds` in `voice`: 0.3 s of quiet, then the everyday sentences in
+/// turn with pauses of 0.35-1 s between them, every fourth a sentence with a pause inside it.
+/// Ends on its last word; empty when espeak-ng cannot speak.
+inline SpokenDictation spokenDictation(const QString &voice, int wordsPerMinute, int seconds)
+{
+    static const double pauses[] = {0.35, 0.55, 0.8, 1.0, 0.45, 0.7};
+    SpokenDictation dictation {quietPcm(0.3), {}};
+    dictation.pcm.reserve(seconds * 32000 + 320000);
+    for (int i = 0; dictation.pcm.size() < seconds * 32000; ++i) {
+        if (i > 0)
+            dictation.pcm += quietPcm(pauses[i % 6]);
+        if (i % 4 == 3) {
+            const QByteArray first
+                = spokenPcm(voice, wordsPerMinute, QStringLiteral("If the weather holds in the morning"));
+            const QByteArray second
+                = spokenPcm(voice, wordsPerMinute, QStringLiteral("we should call a taxi to the hotel."));
+            if (first.isEmpty() || second.isEmpty())
+                return {};
+            dictation.pcm += first + quietPcm(0.6) + second;
+            dictation.text
+                += QStringLiteral(" If the weather holds in the morning, we should call a taxi to the hotel.");
+            continue;
+        }
+        const QString &sentence = everydaySentences()[i % everydaySentences().size()];
+        const QByteArray spoken = cutToSound(spokenPcm(voice, wordsPerMinute, sentence));
+        if (spoken.isEmpty())
+            return {};
+        dictation.pcm += spoken;
+        dictation.text += QLatin1Char(' ') + sentence;
+    }
+    dictation.text = dictation.text.trimmed();
+    return dictation;
+}
+
 } // namespace murmela::test

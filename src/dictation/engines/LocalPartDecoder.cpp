@@ -23,6 +23,9 @@ namespace {
 constexpr qint64 kSamplesPerMs = 16;
 // The quiet kept before the first sound of the part decoded at release.
 constexpr std::size_t kLeadSamples = 16000 / 10;
+// The quiet after a word from which the speech since the last split is decoded, in case the
+// recording ends there: longer than most gaps inside a word, well short of a pause.
+constexpr std::size_t kTailQuietSamples = 16000 * 12 / 100;
 
 } // namespace
 
@@ -31,11 +34,13 @@ struct LocalPartDecoder::Ahead
 {
     std::size_t begin = 0;
     std::size_t end = 0;
+    std::size_t soundEnd = 0; // where the quiet it was decoded into began
     std::stop_source stop;
     bool cut = false; // the part closed at `end`
     bool overtaken = false; // speech went on after the pause
     bool decoded = false; // and `heard` is what it said
     LocalTranscription heard;
+    std::shared_ptr<Latch> ended = std::make_shared<Latch>(); // fired when its decode has ended
 };
 
 // How a part's decode ended: `failed` for an error, a cancel or a stop.
@@ -72,6 +77,10 @@ struct LocalPartDecoder::State
     // The open part decoded ahead to a pause that speech went on after: a recording that ends in
     // speech is split there, so that only what follows is left to decode at the release.
     std::shared_ptr<Ahead> kept;
+    // The speech since `kept`, decoded as soon as a little quiet follows it, before the open part
+    // is decoded ahead to that quiet's pause: a release in this quiet joins the two at once
+    // instead of waiting for the longer decode.
+    std::shared_ptr<Ahead> tail;
     std::shared_ptr<Latch> draining; // fired when the running drain has ended; none when idle
     QStringList files; // part files that exist now
 };
@@ -150,6 +159,9 @@ void LocalPartDecoder::readNewSamples(State &state)
         closeAt(state, cut);
         ++state.cuts;
     }
+    // A tail is only wanted while the quiet it was decoded into goes on.
+    if (state.tail && state.tail->soundEnd != state.segmenter.quietSinceSound())
+        state.tail.reset();
     // Still the open part only while the pause it ends in goes on, or once it grew into a cut;
     // when speech goes on, it is kept as a split for a release in speech.
     if (const std::shared_ptr<Ahead> ahead = state.ahead;
@@ -177,9 +189,21 @@ std::optional<std::size_t> LocalPartDecoder::aheadWanted(const State &state)
     return state.segmenter.cutIfEndedNow();
 }
 
+std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)
+{
+    const std::shared_ptr<Ahead> &kept = state.kept;
+    const std::optional<std::size_t> quiet = state.segmenter.quietSinceSound();
+    if (state.ended || state.failed || !kept || kept->begin != state.pendingStart
+        || state.closedUpTo != state.pendingStart || !quiet || *quiet <= kept->end
+        || state.segmenter.position() - *quiet < kTailQuietSamples || (state.tail && state.tail->soundEnd == *quiet))
+        return std::nullopt;
+    return quiet;
+}
+
 void LocalPartDecoder::startDraining(const std::shared_ptr<State> &state)
 {
-    if (state->draining || state->failed || (state->closedUpTo <= state->pendingStart && !aheadWanted(*state)))
+    if (state->draining || state->failed
+        || (state->closedUpTo <= state->pendingStart && !aheadWanted(*state) && !tailWanted(*state)))
         return;
     state->draining = std::make_shared<Latch>();
     detach(drain(state), QStringLiteral("On-device decode of a recording's part"));
@@ -206,6 +230,19 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
                 closePart(*state, end, std::move(heard.transcription));
             continue;
         }
+        if (const std::optional<std::size_t> soundEnd = tailWanted(*state)) {
+            const auto tail = std::make_shared<Ahead>();
+            tail->begin = state->kept->end;
+            tail->end = state->segmenter.position();
+            tail->soundEnd = *soundEnd;
+            state->tail = tail;
+            auto pendingTail = decodeRange(state, tail->begin, tail->end, tail->stop.get_token());
+            Heard heard = co_await std::move(pendingTail);
+            tail->decoded = !heard.failed;
+            tail->heard = std::move(heard.transcription);
+            tail->ended->fire();
+            continue;
+        }
         const std::optional<std::size_t> end = aheadWanted(*state);
         if (!end)
             break;
@@ -215,6 +252,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
         state->ahead = ahead;
         auto pendingAhead = decodeRange(state, ahead->begin, ahead->end, ahead->stop.get_token());
         Heard heard = co_await std::move(pendingAhead);
+        ahead->ended->fire();
         // A decode ahead that failed is simply not used: the part is decoded again when it closes.
         if (state->ahead == ahead && !heard.failed) {
             ahead->decoded = true;
@@ -277,6 +315,7 @@ void LocalPartDecoder::closePart(State &state, std::size_t end, LocalTranscripti
     state.pending.erase(state.pending.begin(), state.pending.begin() + std::ptrdiff_t(count));
     state.pendingStart = end;
     state.kept.reset();
+    state.tail.reset();
     if (!heard.text.isEmpty())
         state.parts.push_back({begin, std::move(heard)});
 }
@@ -306,12 +345,30 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     const bool split = state->kept || (state->ahead && state->ahead->overtaken);
     if (state->failed || (state->cuts == 0 && !endsWhereDecodedAhead && !split))
         co_return std::nullopt;
+    const std::optional<std::size_t> closing = state->segmenter.cutIfEndedNow();
+    // Ending in the quiet the speech since the last split was decoded into, that decode is joined
+    // to the split's, as a release in speech would be, rather than waiting for the open part's
+    // longer decode ahead (which ends unused). A tail that failed leaves it to the ways below.
+    if (const std::shared_ptr<Ahead> tail = state->tail; tail && tail->soundEnd == state->segmenter.quietSinceSound()
+        && state->kept && state->kept->begin == state->pendingStart && state->closedUpTo == state->pendingStart
+        && !(closing && state->ahead && state->ahead->decoded && state->ahead->end == *closing)) {
+        auto pendingTail = tail->ended->wait();
+        co_await std::move(pendingTail);
+        if (const std::shared_ptr<Ahead> kept = state->kept;
+            tail->decoded && !state->failed && kept && kept->begin == state->pendingStart) {
+            closePart(*state, kept->end, std::move(kept->heard));
+            // What follows the tail is quiet.
+            closePart(*state, closing.value_or(state->pendingStart + state->pending.size()), std::move(tail->heard));
+            state->closedUpTo = state->pendingStart;
+            co_return joinedParts(*state);
+        }
+    }
     // The parts closed before are decoded first, one at a time as ever.
     auto pendingDrained = drained(state);
     co_await std::move(pendingDrained);
     if (state->failed)
         co_return std::nullopt;
-    if (const std::optional<std::size_t> closing = state->segmenter.cutIfEndedNow()) {
+    if (closing) {
         // The recording ends in a pause: its last part closes where a cut in that pause lies, as
         // a part decoded ahead was (the quiet after it holds nothing to decode).
         closeAt(*state, *closing);
@@ -334,10 +391,15 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     }
     auto pendingLast = drained(state);
     co_await std::move(pendingLast);
-    if (state->failed || state->parts.empty())
-        co_return std::nullopt;
+    co_return joinedParts(*state);
+}
+
+std::optional<LocalTranscription> LocalPartDecoder::joinedParts(const State &state)
+{
+    if (state.failed || state.parts.empty())
+        return std::nullopt;
     LocalTranscription joined;
-    for (const State::Part &part : state->parts) {
+    for (const State::Part &part : state.parts) {
         joined.text = joinAtSeam(joined.text, part.transcription.text);
         const qint64 offset = qint64(part.begin) / kSamplesPerMs;
         for (LocalPauseSegment segment : part.transcription.pauseSegments) {
@@ -346,8 +408,8 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
             joined.pauseSegments.append(std::move(segment));
         }
     }
-    MurmelaLog::info(QStringLiteral("LocalSTT joined %1 part(s) of the recording").arg(state->parts.size()));
-    co_return joined;
+    MurmelaLog::info(QStringLiteral("LocalSTT joined %1 part(s) of the recording").arg(state.parts.size()));
+    return joined;
 }
 
 } // namespace murmela

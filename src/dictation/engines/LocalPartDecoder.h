@@ -39,7 +39,8 @@ public:
     struct Settings
     {
         PauseSegmenter::Settings cuts;
-        std::chrono::milliseconds pollInterval {100};
+        // Often enough that a pause is seen soon after it reaches where its decode ahead starts.
+        std::chrono::milliseconds pollInterval {50};
     };
 
     LocalPartDecoder(LocalEngine &engine, QString wavPath, std::optional<QString> language, QObject *parent = nullptr);
@@ -73,6 +74,9 @@ private:
     static void closeAt(State &state, std::size_t cut);
     // Where the part still open is to be decoded ahead up to, now; none when it is not.
     static std::optional<std::size_t> aheadWanted(const State &state);
+    // Where the quiet began that the speech since the last split is to be decoded into, now; none
+    // when it is not.
+    static std::optional<std::size_t> tailWanted(const State &state);
     static void startDraining(const std::shared_ptr<State> &state);
     static QCoro::Task<void> drain(std::shared_ptr<State> state);
     // Starts the drain of what is closed and waits until nothing is left to decode.
@@ -82,6 +86,8 @@ private:
         std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop);
     // The pending samples up to `end` are decoded: their text joins the parts.
     static void closePart(State &state, std::size_t end, LocalTranscription heard);
+    // The parts' texts joined in order; none when a part failed or they heard nothing.
+    static std::optional<LocalTranscription> joinedParts(const State &state);
 
     std::shared_ptr<State> m_state;
     QTimer m_poll;

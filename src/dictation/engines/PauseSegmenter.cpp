@@ -47,6 +47,13 @@ std::optional<std::size_t> PauseSegmenter::cutIfEndedNow() const
     return m_windows * m_settings.windowSamples - quiet + m_settings.pauseSamples / 2;
 }
 
+std::optional<std::size_t> PauseSegmenter::quietSinceSound() const
+{
+    if (!m_soundSinceCut || m_quietWindows == 0)
+        return std::nullopt;
+    return (m_windows - m_quietWindows) * m_settings.windowSamples;
+}
+
 void PauseSegmenter::takeWindow(double level, std::vector<std::size_t> &cuts)
 {
     ++m_windows;

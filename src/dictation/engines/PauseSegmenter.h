@@ -42,6 +42,9 @@ public:
     /// sound since the last cut, and the quiet has reached as far as a cut lies into a pause, that
     /// place (where a cut will be made, should the pause grow long enough). None otherwise.
     std::optional<std::size_t> cutIfEndedNow() const;
+    /// Where the quiet began when what was fed ends in quiet after sound since the last cut; none
+    /// otherwise.
+    std::optional<std::size_t> quietSinceSound() const;
 
 private:
     void takeWindow(double level, std::vector<std::size_t> &cuts);

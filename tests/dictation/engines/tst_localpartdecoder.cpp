@@ -282,6 +282,52 @@ private Q_SLOTS:
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
+    // After a pause that speech went on after, the speech since it is decoded as soon as a little
+    // quiet follows, before the open part is decoded ahead to the next pause: a release in that
+    // quiet joins it to the pause's decode at once instead of waiting for the longer decode.
+    void aReleaseAfterALaterWordTakesTheSpeechSinceThePauseBefore_data()
+    {
+        QTest::addColumn<double>("quiet"); // after the last word
+        QTest::addColumn<int>("decodesStarted"); // by the release
+
+        QTest::newRow("let go a moment after the last word") << 0.2 << 3;
+        QTest::newRow("let go in the pause while the open part is decoded ahead") << 0.35 << 4;
+    }
+
+    void aReleaseAfterALaterWordTakesTheSpeechSinceThePauseBefore()
+    {
+        QFETCH(double, quiet);
+        QFETCH(int, decodesStarted);
+        Rig rig;
+        rig.backend->addDecode(saying(QStringLiteral("one")));
+        rig.backend->addDecode(saying(QStringLiteral("two")));
+        rig.backend->addDecode(saying(QStringLiteral("three")));
+        rig.backend->addDecode(saying(QStringLiteral("two three"), true));
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPolling());
+        recording.append(3.5);
+        recording.append(-0.8);
+        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 1);
+        recording.append(1.0);
+        recording.append(-0.35);
+        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 2);
+        recording.append(1.0);
+        recording.append(-quiet);
+        // The speech since the pause is decoded before the release (and, in a pause, the open part
+        // to it, which still runs).
+        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 3);
+        QTRY_COMPARE(rig.backend->decodeCount(), decodesStarted);
+
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QVERIFY(heard);
+        QCOMPARE(heard->text, QStringLiteral("one two three"));
+        QCOMPARE(rig.backend->decodeCount(), decodesStarted);
+        QCOMPARE(heard->pauseSegments.size(), 3);
+        QCOMPARE(heard->pauseSegments.at(2).startMS, 5610);
+        decoder.reset();
+        rig.backend->release();
+    }
+
     // Too short to be cut, it is still decoded in its last pause: at the release only the text is left.
     void aRecordingNeverCutIsDecodedAheadInItsLastPause()
     {
