@@ -357,7 +357,13 @@ int main(int argc, char **argv)
     MindCache list(data + QStringLiteral("mind_cache.json"), &writer);
     MindOfflinePackStore packs(data + QStringLiteral("mind_offline_packs"), &writer);
 
+    // The window's construction is one stretch of its own, before the show.
+    QElapsedTimer constructing;
+    constructing.start();
+    const double constructCpuStart = threadCpuMs();
     MindView view(new MindWindowModel({&cache, &outbox, &list, &packs}));
+    const double constructMs = double(constructing.nsecsElapsed()) / 1e6;
+    const double constructCpuMs = threadCpuMs() - constructCpuStart;
     view.resize(1440, 900);
     const Opened library = open(
         view, [&] { view.show(); },
@@ -531,6 +537,7 @@ int main(int argc, char **argv)
         delete map;
     }
 
+    std::printf("the window's construction: %.1f ms (main-thread CPU %.1f ms)\n", constructMs, constructCpuMs);
     if (!mapOnly) {
         std::printf("library of %d notebooks: opened and painted %.0f ms (longest main-thread stretch %.1f ms), "
                     "a paint %.1f ms, a scroll step %.2f ms median (main-thread CPU %.2f ms), %.2f ms longest\n",

@@ -69,7 +69,7 @@ bool takeStyleScreenshots(MindWindowStores stores, const QString &folder)
     view.environmentPanel()->hide();
 
     // The persona editor of the active persona.
-    auto *personas = view.findChild<MindPersonaPicker *>();
+    auto *personas = view.router()->workspace()->findChild<MindPersonaPicker *>();
     personas->editButton()->click();
     if (MindPersonaEditorSheet *editor = personas->editor()) {
         QTest::qWait(100);

@@ -117,6 +117,7 @@ void MindEnvironmentBackdrop::holdForScroll()
 void MindEnvironmentBackdrop::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_plainFrameNext = !m_cache.model;
     // Activation and minimising are the window's: it is watched for them.
     if (m_watchedWindow != window()) {
         if (m_watchedWindow)

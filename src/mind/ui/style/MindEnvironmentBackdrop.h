@@ -128,6 +128,8 @@ private:
     double m_drift = 0;
     qint64 m_drawnMs = 0; // of m_running, when the last frame was asked for
     MindBackdropCache m_cache;
+    // The first paint after a show with nothing cached draws the page alone.
+    bool m_plainFrameNext = false;
 };
 
 } // namespace murmela

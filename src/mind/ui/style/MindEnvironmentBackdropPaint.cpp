@@ -11,6 +11,7 @@
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include "foundation/ui/MindBandedPainting.h"
 #include "mind/ui/style/MindTextureLayer.h"
@@ -201,9 +202,21 @@ void MindEnvironmentBackdrop::paintEvent(QPaintEvent *event)
     if (shows.isEmpty())
         return;
     QPainter painter(this);
+    const MindBackdropModel look = model();
+    if (m_plainFrameNext) {
+        m_plainFrameNext = false;
+        if (m_cache.size != size() || !m_cache.model) {
+            // Blurring the glows and laying the texture take about two frames: the window's first
+            // paint, which a key press may be waiting behind, shows the page, and the next turn
+            // the whole look.
+            for (const QRect &part : shows)
+                painter.fillRect(part, look.page);
+            QTimer::singleShot(0, this, [this] { update(); });
+            return;
+        }
+    }
     // A rectangle at a time, each drawing only its own part of the pixmaps: the whole pixmaps
     // under a clip of each rectangle were most of a frame's time.
-    const MindBackdropModel look = model();
     for (const QRect &part : shows)
         paintFrame(painter, size(), look, m_drift, m_cache, part);
 }

@@ -11,13 +11,26 @@ MindDetailPaneRouter::MindDetailPaneRouter(
     MindWindowModel *model, MindDetailPaneCallbacks callbacks, MindPaneLayoutPreferences *layout, QWidget *parent)
     : QStackedWidget(parent)
     , m_model(model)
+    , m_callbacks(callbacks)
+    , m_layout(layout)
     , m_home(new MindLibraryHomePane(model, callbacks, &m_state))
-    , m_workspace(new MindNotebookWorkspacePane(model, callbacks, &m_state, layout))
 {
     setObjectName(QStringLiteral("mind-detail-router"));
     addWidget(m_home);
+}
+
+MindNotebookWorkspacePane *MindDetailPaneRouter::workspace() const
+{
+    return m_workspace ? m_workspace : const_cast<MindDetailPaneRouter *>(this)->makeWorkspace();
+}
+
+MindNotebookWorkspacePane *MindDetailPaneRouter::makeWorkspace()
+{
+    m_workspace = new MindNotebookWorkspacePane(m_model, m_callbacks, &m_state, m_layout);
     addWidget(m_workspace);
     connect(m_workspace->sourcesColumn(), &MindSourcesColumnPane::stateChanged, this, &MindDetailPaneRouter::refresh);
+    Q_EMIT workspaceMade(m_workspace);
+    return m_workspace;
 }
 
 std::optional<qsizetype> MindDetailPaneRouter::matchingNotebook(
@@ -34,7 +47,7 @@ std::optional<qsizetype> MindDetailPaneRouter::matchingNotebook(
 
 MindDetailPaneRouter::Pane MindDetailPaneRouter::currentPane() const
 {
-    return currentWidget() == m_workspace ? Pane::Workspace : Pane::LibraryHome;
+    return m_workspace && currentWidget() == m_workspace ? Pane::Workspace : Pane::LibraryHome;
 }
 
 void MindDetailPaneRouter::refresh()
@@ -46,8 +59,9 @@ void MindDetailPaneRouter::refresh()
         setCurrentWidget(m_home);
         return;
     }
-    m_workspace->refresh(notebooks.at(*match));
-    setCurrentWidget(m_workspace);
+    MindNotebookWorkspacePane *pane = workspace();
+    pane->refresh(notebooks.at(*match));
+    setCurrentWidget(pane);
 }
 
 } // namespace murmela

@@ -35,15 +35,26 @@ public:
 
     Pane currentPane() const;
     MindLibraryHomePane *libraryHome() const { return m_home; }
-    MindNotebookWorkspacePane *workspace() const { return m_workspace; }
+    // The workspace is made on first need (a notebook opened, or asked for here): the library
+    // home a start shows does not wait for it.
+    MindNotebookWorkspacePane *workspace() const;
+    bool hasWorkspace() const { return m_workspace != nullptr; }
     MindPaneState &state() { return m_state; }
     void refresh();
 
+Q_SIGNALS:
+    // The workspace was just made, before it shows anything.
+    void workspaceMade(MindNotebookWorkspacePane *workspace);
+
 private:
+    MindNotebookWorkspacePane *makeWorkspace();
+
     MindWindowModel *m_model;
+    MindDetailPaneCallbacks m_callbacks;
+    MindPaneLayoutPreferences *m_layout;
     MindPaneState m_state;
     MindLibraryHomePane *m_home;
-    MindNotebookWorkspacePane *m_workspace;
+    MindNotebookWorkspacePane *m_workspace = nullptr;
 };
 
 } // namespace murmela

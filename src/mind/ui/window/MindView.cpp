@@ -88,7 +88,6 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
 {
     // The pieces made from here on draw on the window's dark chrome.
     MindTheme::windowOpened();
-    m_chat = new MindChatColumn;
     // Beneath everything else; it takes no clicks.
     m_backdrop->lower();
     // The window's own look, whatever the desktop's scheme: the panes inherit its palette.
@@ -111,37 +110,16 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
 
     layout->addWidget(m_router, 1);
 
-    // The chat column's header has the title and the export menu: the body shows neither again.
-    m_chat->setHeaderShown(false);
-    m_chat->setObjectName(QStringLiteral("mindChatPane"));
-    m_router->workspace()->chatColumn()->setChatBody(m_chat);
-    m_router->workspace()->chatColumn()->setPersonaRow(new MindPersonaPicker(*m_personas));
-    // The drift waits while the notebook's panes or the library's grid scroll, so that its frames
-    // do not lengthen the steps.
-    for (QWidget *panes :
-        {static_cast<QWidget *>(m_router->workspace()), static_cast<QWidget *>(m_router->libraryHome())}) {
-        for (QScrollBar *bar : panes->findChildren<QScrollBar *>())
-            connect(bar, &QScrollBar::valueChanged, m_backdrop, &MindEnvironmentBackdrop::holdForScroll);
-    }
+    // The notebook's workspace and its chat are most of the window: a start, which shows the
+    // library, makes them only when a notebook opens or they are asked for.
+    connect(m_router, &MindDetailPaneRouter::workspaceMade, this, &MindView::fitWorkspace);
+    // The drift waits while the library's grid scrolls, so that its frames do not lengthen the steps.
+    holdBackdropWhileScrolling(m_router->libraryHome());
     // Each message carries the active persona's prompt.
     m_model->setPersonaPrompt(
         [personas = QPointer(m_personas)] { return personas ? personas->activePrompt() : QString(); });
 
     connect(m_model, &MindWindowModel::changed, this, &MindView::refresh);
-    connect(m_chat, &MindChatColumn::sendRequested, this, &MindView::sendRequested);
-    connect(m_chat->composer()->sourceFilter(), &MindChatSourceFilterView::scopeEdited, m_model,
-        &MindWindowModel::setChatSourceScope);
-    connect(m_chat, &MindChatColumn::voiceToggleRequested, this, &MindView::voiceToggleRequested);
-    connect(m_chat, &MindChatColumn::deepSearchRequested, this, &MindView::deepSearchRequested);
-    connect(
-        m_chat, &MindChatColumn::exportRequested, this, [this](MindChatExportFormat format) { exportChat(format); });
-    connect(m_chat, &MindChatColumn::citationActivated, this, &MindView::openCitation);
-    connect(m_chat->composer(), &MindChatInput::textEdited, m_model, &MindWindowModel::setChatInput);
-    connect(m_chat->composer(), &MindChatInput::stopRequested, m_model, &MindWindowModel::stopChat);
-    // The composer's attachments are the model's: the send takes and empties them there.
-    connect(m_chat->composer(), &MindChatInput::attachmentsChanged, this, [this] {
-        m_model->setPendingChatAttachments(m_chat->composer()->pendingImages(), m_chat->composer()->pendingPDFs());
-    });
     // The composer's actions run the window's operations for the open notebook.
     const auto forOpenNotebook = [this](auto run, const char *what) {
         return [this, run, what] {
@@ -157,7 +135,6 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
             "Mind source search"));
     connect(this, &MindView::voiceToggleRequested, this,
         [this] { detach(mindDetailCallbacks().toggleVoiceInput(), QStringLiteral("Mind voice input")); });
-    m_chat->composer()->setDeepSearchAvailable(true);
     connect(m_outboxBanner->retryButton(), &QPushButton::clicked, this,
         [this] { detach(m_model->retryOutbox(), QStringLiteral("Mind outbox retry")); });
     m_outboxBanner->setOnDiscard([this](const QString &id) { m_model->discardOutboxEntry(id); });
@@ -172,15 +149,63 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
         m_lookButtons.append(look);
     }
     m_router->libraryHome()->addToolbarButton(m_lookButtons[0]);
-    m_router->workspace()->addChromeButton(m_lookButtons[1]);
     connect(&MindEnvironmentPreferencesStore::shared(), &MindEnvironmentPreferencesStore::remotePrefsChanged, this,
         &MindView::followLayoutModes);
     followLayoutModes();
     refresh();
 }
 
+void MindView::holdBackdropWhileScrolling(QWidget *panes)
+{
+    for (QScrollBar *bar : panes->findChildren<QScrollBar *>())
+        connect(bar, &QScrollBar::valueChanged, m_backdrop, &MindEnvironmentBackdrop::holdForScroll);
+}
+
+MindChatColumn *MindView::chatColumn() const
+{
+    // Made with the workspace it stands in.
+    m_router->workspace();
+    return m_chat;
+}
+
+void MindView::fitWorkspace(MindNotebookWorkspacePane *workspace)
+{
+    m_chat = new MindChatColumn;
+    // The chat column's header has the title and the export menu: the body shows neither again.
+    m_chat->setHeaderShown(false);
+    m_chat->setObjectName(QStringLiteral("mindChatPane"));
+    workspace->chatColumn()->setChatBody(m_chat);
+    workspace->chatColumn()->setPersonaRow(new MindPersonaPicker(*m_personas));
+    holdBackdropWhileScrolling(workspace);
+
+    connect(m_chat, &MindChatColumn::sendRequested, this, &MindView::sendRequested);
+    connect(m_chat->composer()->sourceFilter(), &MindChatSourceFilterView::scopeEdited, m_model,
+        &MindWindowModel::setChatSourceScope);
+    connect(m_chat, &MindChatColumn::voiceToggleRequested, this, &MindView::voiceToggleRequested);
+    connect(m_chat, &MindChatColumn::deepSearchRequested, this, &MindView::deepSearchRequested);
+    connect(
+        m_chat, &MindChatColumn::exportRequested, this, [this](MindChatExportFormat format) { exportChat(format); });
+    connect(m_chat, &MindChatColumn::citationActivated, this, &MindView::openCitation);
+    connect(m_chat->composer(), &MindChatInput::textEdited, m_model, &MindWindowModel::setChatInput);
+    connect(m_chat->composer(), &MindChatInput::stopRequested, m_model, &MindWindowModel::stopChat);
+    // The composer's attachments are the model's: the send takes and empties them there.
+    connect(m_chat->composer(), &MindChatInput::attachmentsChanged, this, [this] {
+        m_model->setPendingChatAttachments(m_chat->composer()->pendingImages(), m_chat->composer()->pendingPDFs());
+    });
+    m_chat->composer()->setDeepSearchAvailable(true);
+    workspace->addChromeButton(m_lookButtons[1]);
+    // Made after the window's look was adopted: it takes it now, before it is first drawn.
+    if (m_started)
+        mindAdoptPalette(workspace);
+}
+
 MindView::~MindView()
 {
+    // The workspace's look button waits unplaced until the workspace is made.
+    for (QWidget *button : m_lookButtons) {
+        if (!button->parent())
+            delete button;
+    }
     MindTheme::windowClosed();
 }
 
@@ -488,6 +513,7 @@ void MindView::presentSourceDiff()
 
 void MindView::refreshChat()
 {
+    chatColumn();
     m_chat->setNotebookID(m_model->selectedID().value_or(QString()));
     const QList<MindClient::ChatMessage> chat = m_model->chatMessages();
     // A streamed piece leaves the list as it was: only the streaming answer is drawn again.

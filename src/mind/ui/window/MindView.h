@@ -29,6 +29,7 @@ class MindPersonaStore;
 class MindWindowDarkAppearance;
 class MindDetailPaneRouter;
 class MindEnvironmentPanel;
+class MindNotebookWorkspacePane;
 class MindPaneLayoutPreferences;
 class MindWindowModel;
 
@@ -48,7 +49,8 @@ public:
     // The name of the pane on screen: "library", "locked" or "notebook".
     QString currentPane() const;
     // The message list and composer, in the body of the workspace's chat column.
-    MindChatColumn *chatColumn() const { return m_chat; }
+    // Made, with the notebook's workspace, on first need.
+    MindChatColumn *chatColumn() const;
     // The animated backdrop beneath the panes, the window's chat personas and its dark appearance.
     MindEnvironmentBackdrop *backdrop() const { return m_backdrop; }
     MindPersonaStore *personaStore() const { return m_personas; }
@@ -97,6 +99,9 @@ protected:
 
 private:
     void refresh();
+    // Puts the chat column and the look button in the workspace just made, and wires them.
+    void fitWorkspace(MindNotebookWorkspacePane *workspace);
+    void holdBackdropWhileScrolling(QWidget *panes);
     // The palette of the style in force and the environment, for the panes to draw from.
     void followLook();
     void adoptLook();

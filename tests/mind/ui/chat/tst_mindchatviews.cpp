@@ -20,6 +20,8 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
+#include "mind/ui/window/MindDetailPaneRouter.h"
+#include "mind/ui/workspace/MindNotebookWorkspacePane.h"
 #include "mind/ui/window/MindView.h"
 #include "mind/style/MindPersonaStore.h"
 #include "mind/ui/style/MindPersonaPicker.h"
@@ -570,7 +572,8 @@ private Q_SLOTS:
             notebook.fake.addRoute(
                 "POST", chat, FakeResponse::events({"data: " + QJsonDocument(answer).toJson(QJsonDocument::Compact)}));
         MindView &view = notebook.view();
-        auto *personas = view.findChild<MindPersonaPicker *>();
+        // In the workspace, made on first need.
+        auto *personas = view.router()->workspace()->findChild<MindPersonaPicker *>();
         QVERIFY(personas);
         personas->chips().at(1)->click();
         QCOMPARE(view.personaStore()->activePersona().name, u"Teacher"_s);

@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -25,6 +26,8 @@
 #include "mind/chat/MindChatVoiceCapture.h"
 #include "mind/style/MindTheme.h"
 #include "mind/ui/MindPanePieces.h"
+#include "mind/ui/chat/MindChatColumn.h"
+#include "mind/ui/chat/MindChatInput.h"
 #include "mind/ui/window/MindDetailPaneRouter.h"
 #include "mind/ui/library/MindLibraryGridView.h"
 #include "mind/ui/library/MindLibraryHomePane.h"
@@ -353,6 +356,31 @@ private Q_SLOTS:
             QTRY_VERIFY(button->isVisible());
             QVERIFY2(face(button).lightnessF() < 0.5, qPrintable(face(button).name()));
         }
+    }
+
+    // A start shows the library: the notebook's workspace and its chat are made only when a
+    // notebook opens, and then answer as if made with the window.
+    void theNotebookPanesAreMadeWhenANotebookOpens()
+    {
+        MindWindowRig rig;
+        QVERIFY(rig.start());
+        rig.library({u"A"_s});
+        MindView view(new MindWindowModel(rig.stores()));
+        view.resize(1200, 800);
+        view.show();
+        QTRY_COMPARE(view.model()->notebooks().size(), 1);
+        QVERIFY(!view.router()->hasWorkspace());
+        QVERIFY(!view.findChild<MindChatColumn *>());
+
+        view.model()->selectNotebook(u"A"_s);
+        QTRY_COMPARE(view.currentPane(), u"notebook"_s);
+        QVERIFY(view.router()->hasWorkspace());
+        MindChatColumn *chat = view.findChild<MindChatColumn *>();
+        QCOMPARE(view.chatColumn(), chat);
+        QVERIFY(view.router()->workspace()->isAncestorOf(chat));
+        QVERIFY(view.router()->workspace()->findChild<QPushButton *>(u"mind-workspace-look"_s));
+        QTest::keyClicks(chat->composer()->field(), u"hello"_s);
+        QTRY_COMPARE(view.model()->chatInput(), u"hello"_s);
     }
 
     // Offline with a cache that does not read, the library tells why it shows nothing rather than
