@@ -124,6 +124,19 @@ void report(const QString &fingerprint, const QString &message, const QString &s
         app, [request] { detach(send(request), QStringLiteral("telemetry report")); }, Qt::QueuedConnection);
 }
 
+QCoro::Task<void> reportCrashWithValidToken(AuthStore &auth, CrashReportScanner::Signature crash, QString baseURL)
+{
+    std::optional<QString> token;
+    try {
+        auto pendingToken = auth.validAccessToken(baseURL);
+        token = co_await std::move(pendingToken);
+    } catch (const std::exception &) {
+        // No valid session: the report goes without one.
+        token.reset();
+    }
+    TelemetryClient::reportCrash(crash, baseURL, token);
+}
+
 class GuardTelemetry final : public CrashTelemetry
 {
 public:
@@ -137,8 +150,20 @@ public:
     void reportCrash(const CrashReportScanner::Signature &crash, const QString &baseURL,
         const std::optional<QString> &accessToken) override
     {
-        // A token goes only to the service that issued it.
-        TelemetryClient::reportCrash(crash, baseURL, m_auth.servesAt(baseURL) ? accessToken : std::nullopt);
+        // A token goes only to the service that issued it, and never expired: it is refreshed
+        // first, on the main thread where the account store lives.
+        auto *app = QCoreApplication::instance();
+        if (!accessToken || accessToken->isEmpty() || !m_auth.servesAt(baseURL) || !app) {
+            TelemetryClient::reportCrash(crash, baseURL, std::nullopt);
+            return;
+        }
+        AuthStore *auth = &m_auth;
+        QMetaObject::invokeMethod(
+            app,
+            [auth, crash, baseURL] {
+                detach(reportCrashWithValidToken(*auth, crash, baseURL), QStringLiteral("crash report"));
+            },
+            Qt::QueuedConnection);
     }
 
 private:
@@ -203,9 +228,14 @@ void TelemetryClient::reportCrash(
         accessToken);
 }
 
+std::shared_ptr<CrashTelemetry> TelemetryClient::crashTelemetry(AuthStore &auth)
+{
+    return std::make_shared<GuardTelemetry>(auth);
+}
+
 void TelemetryClient::installAsCrashTelemetry(AuthStore &auth)
 {
-    MurmelaResilienceGuard::setCrashTelemetry(std::make_shared<GuardTelemetry>(auth));
+    MurmelaResilienceGuard::setCrashTelemetry(crashTelemetry(auth));
 }
 
 void TelemetryClient::setClock(Clock clock)

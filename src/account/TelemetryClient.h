@@ -15,6 +15,7 @@
 namespace murmela {
 
 class AuthStore;
+class CrashTelemetry;
 
 // Sends error and crash reports to the account service, at most one per fingerprint an hour
 // (the send times are kept in the user defaults, so this holds across restarts). Every entry
@@ -35,9 +36,11 @@ public:
     static void reportCrash(const CrashReportScanner::Signature &signature, const QString &baseURL,
         const std::optional<QString> &accessToken);
 
-    // Makes the resilience guard's crash processing send through this client, with the stored
-    // access token of `auth` (which must outlive the guard's use).
+    // Makes the resilience guard's crash processing send through this client, with the access
+    // token of `auth` refreshed first (`auth` must outlive the guard's use).
     static void installAsCrashTelemetry(AuthStore &auth);
+    // What installAsCrashTelemetry installs.
+    static std::shared_ptr<CrashTelemetry> crashTelemetry(AuthStore &auth);
 
     // The report address: "telemetry/errors" after a path that ends in /v1 or holds /v1/, else
     // "v1/telemetry/errors", joined with one "/". Invalid when the base does not parse.

@@ -570,10 +570,22 @@ QList<DictionaryEntry> LocalDatabase::dictionaryEntries()
     return textRules<DictionaryEntry>(dictionaryTable());
 }
 
+QList<DictionaryEntry> LocalDatabase::shownDictionaryEntries()
+{
+    QList<DictionaryEntry> shown;
+    for (DictionaryEntry entry : dictionaryEntries()) {
+        entry.word = DictionaryEntry::cleaned(entry.word);
+        entry.replacement = DictionaryEntry::cleaned(entry.replacement);
+        if (!entry.word.isEmpty() && !entry.replacement.isEmpty())
+            shown.append(std::move(entry));
+    }
+    return shown;
+}
+
 QStringList LocalDatabase::dictionaryWords()
 {
     QStringList words;
-    for (const DictionaryEntry &entry : dictionaryEntries())
+    for (const DictionaryEntry &entry : shownDictionaryEntries())
         words.append(entry.replacement);
     return words;
 }

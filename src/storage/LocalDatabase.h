@@ -111,7 +111,10 @@ public:
 
     // Dictionary and snippets, in case-insensitive order of word or trigger.
     QList<DictionaryEntry> dictionaryEntries();
-    // The replacement of every entry, in dictionaryEntries() order.
+    // The entries as shown and used: texts cleaned as added ones are (those from sync may carry
+    // hidden characters), an entry left empty skipped. Sync keeps reading dictionaryEntries().
+    QList<DictionaryEntry> shownDictionaryEntries();
+    // The replacement of every shown entry, in dictionaryEntries() order.
     QStringList dictionaryWords();
     // The shared store's, none while the start's copy is made: a dictation then goes on without.
     static QStringList dictionaryWordsIfOpen();

@@ -1,10 +1,14 @@
 #include <QtTest>
 
+#include "account/AuthStore.h"
 #include "account/TelemetryClient.h"
 #include "base/UserDefaults.h"
+#include "foundation/MurmelaResilienceGuard.h"
 #include "support/FakeService.h"
+#include "support/FakeTokens.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
+#include "support/TestCoro.h"
 #include "support/TestMain.h"
 
 using murmela::CrashReportScanner;
@@ -153,6 +157,28 @@ private Q_SLOTS:
         const QString eight = QStringLiteral("f0 | f1 | f2 | f3 | f4 | f5 | f6 | f7");
         QCOMPARE(body.value(QStringLiteral("stack")).toString(), eight);
         QCOMPARE(body.value(QStringLiteral("message")).toString(), QStringLiteral("Crash EXC_BAD_ACCESS: ") + eight);
+    }
+
+    // The guard hands over the stored token; an expired one is refreshed before the report goes.
+    void aCrashReportRefreshesAnExpiredToken()
+    {
+        const QString expired = murmela::test::fakeAccessToken(-60);
+        const QString fresh = murmela::test::fakeAccessToken(3600, "u2");
+        murmela::AuthTokenStorage::saveToFile({expired, QStringLiteral("r1"), QStringLiteral("me@x.org")});
+        m_service->addRoute("POST", QStringLiteral("/auth/refresh"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("access_token"), fresh}}));
+        murmela::AuthStore auth(murmela::AuthTokenStorage(murmela::AuthTokenStorage::Backend::File));
+        auth.setRestoredService(m_base);
+        murmela::test::runTask(auth.restored());
+        const std::shared_ptr<murmela::CrashTelemetry> telemetry = TelemetryClient::crashTelemetry(auth);
+        QCOMPARE(telemetry->storedAccessToken(), std::optional(expired));
+
+        const CrashReportScanner::Signature crash {
+            QStringLiteral("INC-9"), m_now, QStringLiteral("EXC_BAD_ACCESS"), {}};
+        telemetry->reportCrash(crash, m_base, telemetry->storedAccessToken());
+        QTRY_COMPARE(sentWith(QStringLiteral("macos_crash_INC-9")), 1);
+        QCOMPARE(m_service->count("POST", QStringLiteral("/auth/refresh")), 1);
+        QCOMPARE(requestWith(QStringLiteral("macos_crash_INC-9")).header("authorization"), "Bearer " + fresh.toUtf8());
     }
 
     void errorStatusIsLogged()

@@ -144,6 +144,8 @@ void installNotesWindowStore(ShellRuntimeState &runtime, AppDelegate &app)
     NotesStore::Services services;
     services.baseURL = [&app] { return std::optional<QString>(app.configStore().config().apiBaseURL); };
     services.accessToken = [&app](QString baseURL) { return app.authStore().validAccessToken(std::move(baseURL)); };
+    services.searchToken
+        = [&app](QString baseURL, QString) { return app.authStore().validAccessToken(std::move(baseURL)); };
     services.syncNotes = [](QString baseURL, QString token) { return SyncService::syncNotes(baseURL, token); };
     services.chooseSaveFile = [](const QString &suggestedName, const QString &filter) {
         return NotesQtFileDialogs(QApplication::activeWindow()).askSavePath(suggestedName, filter);

@@ -117,6 +117,7 @@ OnboardingPermissions AppDelegate::onboardingPermissions()
         else
             MicrophonePermission::requestAccess();
     };
+    permissions.probeMicrophone = [](std::function<void(bool)> done) { MicrophonePermission::probe(std::move(done)); };
     permissions.openMicrophoneSettings = [] { openMicrophoneSettings(); };
     permissions.openAccessibilitySettings = [self] {
         if (self)

@@ -206,6 +206,16 @@ void MicrophonePermission::reprobe(std::function<void(bool)> completion)
     complete(completion, false);
 }
 
+void MicrophonePermission::probe(std::function<void(bool)> completion)
+{
+    if (isAuthorized()) {
+        complete(completion, true);
+        return;
+    }
+    requestSystemAccess([completion = std::move(completion)](
+                            bool granted) { onMainThread([completion, granted] { complete(completion, granted); }); });
+}
+
 bool MicrophonePermission::openSystemSettings()
 {
     const auto settings = AudioPlatform::soundSettings();

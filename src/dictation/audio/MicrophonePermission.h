@@ -30,6 +30,9 @@ public:
     // reprobe leaves alone): asks the system in the background as ensureAccess does and calls
     // `completion` on the main thread with the answer. False, not calling it, when this does not apply.
     static bool askOnceIfNeverGranted(const std::function<void(bool)> &completion);
+    // Opens the default input in the background as asking does, opening no settings; calls
+    // `completion` on the main thread with the answer.
+    static void probe(std::function<void(bool)> completion);
     // Opens the desktop's sound input settings, where one is installed; false where none is.
     static bool openSystemSettings();
 

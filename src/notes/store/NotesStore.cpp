@@ -63,6 +63,7 @@ NotesStore::Services NotesStore::defaultServices()
         auto pendingSleepFor = QCoro::sleepFor(std::chrono::milliseconds(kServerSearchDelayMs));
         co_await std::move(pendingSleepFor);
     };
+    services.searchToken = [](QString, QString storedToken) -> QCoro::Task<QString> { co_return storedToken; };
     services.baseURL = [] { return std::optional<QString>(); };
     services.accessToken = [](QString) -> QCoro::Task<QString> {
         throw AuthError(AuthError::Kind::notLoggedIn);
@@ -96,6 +97,7 @@ NotesStore::NotesStore(NotesDatabase &db, Services services, QObject *parent)
     };
     fill(m_services.searchIDs, defaults.searchIDs);
     fill(m_services.searchDelay, defaults.searchDelay);
+    fill(m_services.searchToken, defaults.searchToken);
     fill(m_services.baseURL, defaults.baseURL);
     fill(m_services.accessToken, defaults.accessToken);
     fill(m_services.teamFetch, defaults.teamFetch);
@@ -485,7 +487,23 @@ QCoro::Task<void> NotesStore::runServerSearch(std::uint64_t generation, QString 
     co_await std::move(pendingSearchDelay);
     if (!live())
         co_return;
-    auto pendingSearchIDs = m_services.searchIDs(query, std::move(baseURL), std::move(token), kServerSearchLimit);
+    QString validToken;
+    try {
+        auto pendingSearchToken = m_services.searchToken(baseURL, std::move(token));
+        validToken = co_await std::move(pendingSearchToken);
+    } catch (const std::exception &) {
+        validToken.clear();
+    }
+    if (!live())
+        co_return;
+    if (validToken.isEmpty()) {
+        // No session to search with: the local matches stand.
+        setServerSearchIDs(std::nullopt);
+        setSearchError(std::nullopt);
+        refreshNotes();
+        co_return;
+    }
+    auto pendingSearchIDs = m_services.searchIDs(query, std::move(baseURL), std::move(validToken), kServerSearchLimit);
     const NotesSearchClient::Result result = co_await std::move(pendingSearchIDs);
     // An answer to a query a newer one replaced changes nothing.
     if (!live())

@@ -68,6 +68,9 @@ public:
             searchIDs;
         // The wait before a server search is sent (300 ms).
         std::function<QCoro::Task<void>()> searchDelay;
+        // The token a server search sends, asked for once the wait is over: the app refreshes an
+        // expired one first; throws when none can be had. The default sends the given one.
+        std::function<QCoro::Task<QString>(QString baseURL, QString storedToken)> searchToken;
         // The session of the team calls: the API base address, none when the application is not
         // there (the default), and a valid access token, which throws when none can be had (the
         // default always throws).

@@ -209,6 +209,20 @@ void OnboardingModel::wizardComplete()
     Q_EMIT changed();
 }
 
+void OnboardingModel::probeMicrophone()
+{
+    if (m_micOK || m_micProbing || !m_permissions.probeMicrophone)
+        return;
+    m_micProbing = true;
+    QPointer<OnboardingModel> self(this);
+    m_permissions.probeMicrophone([self](bool) {
+        if (!self)
+            return;
+        self->m_micProbing = false;
+        self->refreshPermissions();
+    });
+}
+
 void OnboardingModel::openMicrophone()
 {
     perform(m_permissions.requestMicrophone);

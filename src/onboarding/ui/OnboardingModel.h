@@ -83,6 +83,8 @@ public:
     /// The window left the screen: the poll, the level monitor and any test stop.
     void disappear();
     void refreshPermissions();
+    // A microphone not granted yet is tried once more (the card is shown), one probe at a time.
+    void probeMicrophone();
 
     // The wizard.
     void wizardForward();
@@ -150,6 +152,7 @@ private:
     // A notification question is on its way; answers of one asked before the poll stopped are
     // dropped by the epoch.
     bool m_notificationAsking = false;
+    bool m_micProbing = false;
     quint64 m_notificationEpoch = 0;
     QList<MicrophoneDevice> m_micDevices;
     QString m_selectedMicID;

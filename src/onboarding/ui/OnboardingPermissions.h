@@ -19,6 +19,9 @@ struct OnboardingPermissions
     std::function<void(std::function<void(bool shown)> done)> notifications;
     // Asks for the microphone, or opens its settings where asking would not help.
     std::function<void()> requestMicrophone;
+    // Tries the input the recorder will record without blocking, asking nothing and opening no
+    // settings; `done` runs once on the main thread.
+    std::function<void(std::function<void(bool granted)> done)> probeMicrophone;
     std::function<void()> openMicrophoneSettings;
     std::function<void()> openAccessibilitySettings;
     std::function<void()> openNotificationSettings;

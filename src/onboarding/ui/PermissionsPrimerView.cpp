@@ -109,6 +109,8 @@ void PermissionsPrimerView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_model.refreshPermissions();
+    // The start-up probe may not have reached the recorder's input (a monitor as the default).
+    m_model.probeMicrophone();
 }
 
 void PermissionsPrimerView::refresh()

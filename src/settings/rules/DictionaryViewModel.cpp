@@ -6,7 +6,7 @@ namespace murmela {
 
 namespace {
 
-const RuleListBinding<DictionaryEntry, SyncService::RemoteItem> kDictionary {&LocalDatabase::dictionaryEntries,
+const RuleListBinding<DictionaryEntry, SyncService::RemoteItem> kDictionary {&LocalDatabase::shownDictionaryEntries,
     &LocalDatabase::addDictionary, &LocalDatabase::deleteDictionaryEntry, &DictionaryEntry::word,
     &DictionaryEntry::replacement, &SyncService::RemoteItem::word, &SyncService::RemoteItem::replacement,
     SyncConflictStore::kDictionaryKey, &SyncConflictStore::clearDictionary, u"dict.error.empty"};

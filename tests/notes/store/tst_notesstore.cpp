@@ -300,6 +300,42 @@ private Q_SLOTS:
         QCOMPARE(rig.searches[0]->limit, 50);
     }
 
+    void serverSearchSendsARefreshedToken_data()
+    {
+        QTest::addColumn<bool>("refreshes");
+
+        QTest::newRow("expired token refreshed") << true;
+        QTest::newRow("no refresh: nothing sent") << false;
+    }
+
+    // The stored token may have expired: the search asks for a valid one once its wait is over.
+    void serverSearchSendsARefreshedToken()
+    {
+        QFETCH(bool, refreshes);
+        NotesStore::Services services;
+        QStringList asked;
+        services.searchToken = [&](QString baseURL, QString stored) -> QCoro::Task<QString> {
+            asked.append(baseURL + u' ' + stored);
+            if (!refreshes)
+                throw std::runtime_error("signed out");
+            co_return QStringLiteral("fresh");
+        };
+        NotesStoreRig rig(std::move(services));
+        rig.f.note(QStringLiteral("milk"));
+        rig.store->setSearchText(QStringLiteral("milk"));
+        rig.store->scheduleServerSearch(kBase, kStoreToken);
+        rig.settle();
+        QVERIFY(asked.isEmpty());
+        rig.releaseDelay();
+        QCOMPARE(asked, QStringList {kBase + u' ' + kStoreToken});
+        QCOMPARE(rig.searches.size(), refreshes ? 1 : 0);
+        if (refreshes)
+            QCOMPARE(rig.searches[0]->token, QStringLiteral("fresh"));
+        else
+            QCOMPARE(rig.titles(), QStringList {QStringLiteral("milk")});
+        QVERIFY(!rig.store->searchError());
+    }
+
     void serverAnswers_data()
     {
         QTest::addColumn<bool>("fails");

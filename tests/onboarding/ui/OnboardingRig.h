@@ -64,6 +64,9 @@ struct OnboardingRig
     int openedNotifications = 0;
     int openedAccessibility = 0;
     int requestedMicrophone = 0;
+    // What trying the input finds, and how often it was tried.
+    bool micProbeFinds = false;
+    int micProbes = 0;
     int completions = 0;
     int openedDashboard = 0;
     int openedSettings = 0;
@@ -96,6 +99,11 @@ struct OnboardingRig
                 done(notifications);
         };
         facts.requestMicrophone = [this] { ++requestedMicrophone; };
+        facts.probeMicrophone = [this](std::function<void(bool)> done) {
+            ++micProbes;
+            mic = mic || micProbeFinds;
+            done(mic);
+        };
         facts.openAccessibilitySettings = [this] { ++openedAccessibility; };
         facts.openNotificationSettings = [this] { ++openedNotifications; };
         facts.devices = [] { return QList<MicrophoneDevice>(); };

@@ -112,6 +112,39 @@ private Q_SLOTS:
         QVERIFY(rig.notificationAsks > asks);
     }
 
+    void theMicrophoneCardTriesTheInputWhenShown_data()
+    {
+        QTest::addColumn<bool>("grantedAtStart");
+        QTest::addColumn<bool>("probeFinds");
+        QTest::addColumn<int>("probes");
+        QTest::addColumn<bool>("granted");
+
+        QTest::newRow("found by the probe") << false << true << 1 << true;
+        QTest::newRow("nothing to record") << false << false << 1 << false;
+        QTest::newRow("granted already: not tried") << true << true << 0 << true;
+    }
+
+    // The start-up probe may have missed the input the recorder records (a monitor as the
+    // default): showing the card tries it again, with no press of Test.
+    void theMicrophoneCardTriesTheInputWhenShown()
+    {
+        QFETCH(bool, grantedAtStart);
+        QFETCH(bool, probeFinds);
+        QFETCH(int, probes);
+        QFETCH(bool, granted);
+        OnboardingRig rig(OnboardingVariant::permissionsFirst);
+        rig.mic = grantedAtStart;
+        rig.micProbeFinds = probeFinds;
+        rig.open();
+        QCOMPARE(rig.model().wizardStep(), OnboardingWizardStep::permissions);
+        QCOMPARE(rig.micProbes, probes);
+        QCOMPARE(rig.requestedMicrophone, 0);
+        const auto *card = rig.view->findChild<QFrame *>(u"permissionMicrophone"_s);
+        QVERIFY(card);
+        QCOMPARE(card->findChild<QLabel *>(u"status"_s)->accessibleName(), granted ? u"granted"_s : u"missing"_s);
+        QCOMPARE(rig.button("openMicrophone")->isHidden(), granted);
+    }
+
     // A notification server slower than the poll is asked once at a time, and its answer counts.
     void aSlowNotificationAnswerStillCounts()
     {

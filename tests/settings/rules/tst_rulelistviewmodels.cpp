@@ -124,6 +124,23 @@ private Q_SLOTS:
         QVERIFY(!vm.entries().first().replacement.contains(QChar(0x202E)));
     }
 
+    // Entries from sync are kept as the service sent them, but shown and handed to polishing clean.
+    void syncedEntriesShowClean()
+    {
+        QVERIFY(m_db->replaceDictionary({{0, u"\u202Eevil\u202C"_s, u"go\u200Bod"_s, {}},
+            {0, u"\u200B\u202E"_s, u"hidden"_s, {}}, {0, u"te\u200Dam"_s, u"\x1bteam\uFEFF"_s, {}}}));
+        DictionaryViewModel vm(*m_db);
+        vm.reload();
+        QCOMPARE(vm.entries().size(), 2);
+        QCOMPARE(vm.entries().at(0).word, u"team"_s);
+        QCOMPARE(vm.entries().at(0).replacement, u"team"_s);
+        QCOMPARE(vm.entries().at(1).word, u"evil"_s);
+        QCOMPARE(vm.entries().at(1).replacement, u"good"_s);
+        QCOMPARE(m_db->dictionaryWords(), (QStringList {u"team"_s, u"good"_s}));
+        // Nothing is lost on the way back to the service.
+        QCOMPARE(m_db->dictionaryEntries().size(), 3);
+    }
+
     void deletingSeveralRowsReloadsOnce()
     {
         for (const char *word : {"a", "b", "c", "d"})
