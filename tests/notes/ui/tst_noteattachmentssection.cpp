@@ -317,6 +317,31 @@ private Q_SLOTS:
         QCOMPARE(NoteAttachmentsSection::mimeTypeForFileName(QStringLiteral("a.gif")), QStringLiteral("image/gif"));
     }
 
+    // The token the store holds may have expired: the refreshed one goes with each request, and
+    // none goes when no valid one can be had.
+    void anExpiredTokenIsRefreshedBeforeTheUpload()
+    {
+        Rig rig;
+        NotesAssistEnvironment environment = NotesAssistEnvironment::current();
+        bool refreshes = true;
+        environment.validAccessToken = [&refreshes](QString) -> QCoro::Task<QString> {
+            if (!refreshes)
+                throw std::runtime_error("refused");
+            co_return QStringLiteral("tok-fresh");
+        };
+        NotesAssistEnvironment::install(environment);
+        auto section = rig.section();
+        runTask(section->uploadAttachment(rig.writeFile(QStringLiteral("a.png"), pngOf(picture(Qt::red)))));
+        QCOMPARE(rig.posts(), 1);
+        QCOMPARE(rig.service.requests("POST", kCollection).constFirst().header("authorization"),
+            QByteArray("Bearer tok-fresh"));
+        refreshes = false;
+        runTask(section->uploadAttachment(rig.writeFile(QStringLiteral("b.png"), pngOf(picture(Qt::blue)))));
+        QCOMPARE(rig.posts(), 1);
+        QCOMPARE(section->attachmentError(),
+            std::optional<QString>(AppLanguageStore::shared().t(u"notes.attachmentSignIn")));
+    }
+
     // A file above the cap is refused before it is read or sent.
     void fileAboveTheCapIsNotRead()
     {

@@ -205,12 +205,13 @@ QCoro::Task<void> MindRoutingBanner::apply()
     if (!m_suggestion)
         co_return;
     const Suggestion s = *m_suggestion;
-    const std::optional<QString> token = notesStoredToken();
-    if (!token)
+    QPointer<MindRoutingBanner> self(this);
+    auto pendingToken = notesValidToken();
+    const std::optional<QString> token = co_await std::move(pendingToken);
+    if (!token || !self)
         co_return;
     const QString baseURL = notesApiBase();
     MindRouting &routing = m_host.routing ? *m_host.routing : MindRouting::shared();
-    QPointer<MindRoutingBanner> self(this);
     std::optional<QString> failure;
     QString done;
     try {

@@ -316,7 +316,11 @@ void NoteAttachmentsSection::cancelUpload()
 
 QCoro::Task<void> NoteAttachmentsSection::uploadImageData(QByteArray data, QString filename, QString mimeType)
 {
-    const std::optional<QString> token = notesStoredToken();
+    QPointer<NoteAttachmentsSection> guard(this);
+    auto pendingToken = notesValidToken();
+    const std::optional<QString> token = co_await std::move(pendingToken);
+    if (!guard)
+        co_return;
     if (!token) {
         setError(notesUiText(u"notes.attachmentSignIn"), {});
         co_return;
@@ -370,7 +374,10 @@ QCoro::Task<void> NoteAttachmentsSection::uploadAttachment(std::optional<QString
         if (self)
             self->openImporter();
     };
-    const std::optional<QString> token = notesStoredToken();
+    auto pendingToken = notesValidToken();
+    const std::optional<QString> token = co_await std::move(pendingToken);
+    if (!self)
+        co_return;
     if (!token) {
         setError(notesUiText(u"notes.attachmentSignIn"), reopenImporter);
         co_return;
@@ -482,7 +489,10 @@ QCoro::Task<void> NoteAttachmentsSection::loadAttachmentThumbnails()
         if (self)
             self->startThumbnailLoad();
     };
-    const std::optional<QString> token = notesStoredToken();
+    auto pendingToken = notesValidToken();
+    const std::optional<QString> token = co_await std::move(pendingToken);
+    if (!self)
+        co_return;
     if (!token) {
         setError(notesUiText(u"notes.attachmentSignIn"), reload);
         co_return;
@@ -530,7 +540,10 @@ QCoro::Task<void> NoteAttachmentsSection::deleteAttachment(Attachment attachment
         if (self)
             self->startDelete(attachment);
     };
-    const std::optional<QString> token = notesStoredToken();
+    auto pendingToken = notesValidToken();
+    const std::optional<QString> token = co_await std::move(pendingToken);
+    if (!self)
+        co_return;
     if (!token) {
         setError(notesUiText(u"notes.attachmentSignIn"), again);
         co_return;

@@ -283,12 +283,13 @@ void NoteEditorView::takeStoredNote(const NoteItem &stored)
 
 QCoro::Task<void> NoteEditorView::offerRouting()
 {
-    const std::optional<QString> token = notesStoredToken();
-    if (!token)
+    QPointer<NoteEditorView> self(this);
+    auto pendingToken = notesValidToken();
+    const std::optional<QString> token = co_await std::move(pendingToken);
+    if (!token || !self)
         co_return;
     const QString baseURL = notesApiBase();
     MindRouting &routing = m_services.routing ? *m_services.routing : MindRouting::shared();
-    QPointer<NoteEditorView> self(this);
     QCoro::Task<void> offer = routing.maybeOffer(m_note, m_inputs.tags, baseURL, *token);
     co_await std::move(offer);
     if (self)

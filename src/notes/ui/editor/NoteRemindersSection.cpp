@@ -40,10 +40,15 @@ const QString kRemindersNotesDidChange = QStringLiteral("murmela.notesDidChange"
 const QString kRemindersFindReplace = QLatin1String(NotesCommandChannel::kFindReplace);
 
 // The push's outcome is the sync's own to report; a failure here only ends the task.
-QCoro::Task<void> pushNotes(std::shared_ptr<NotesSyncRunner> runner, QString baseURL, QString token)
+QCoro::Task<void> pushNotes(std::shared_ptr<NotesSyncRunner> runner, QString baseURL)
 {
+    // Refreshed first: an expired token is never sent.
+    auto pendingToken = notesValidToken();
+    const std::optional<QString> token = co_await std::move(pendingToken);
+    if (!token)
+        co_return;
     try {
-        QCoro::Task<void> pass = runner->syncNotes(std::move(baseURL), std::move(token));
+        QCoro::Task<void> pass = runner->syncNotes(std::move(baseURL), *token);
         co_await std::move(pass);
     } catch (const std::exception &) {
     }
@@ -267,11 +272,10 @@ void NoteRemindersSection::pushNotesSyncIfNeeded()
         return;
     if (!environment.isLoggedIn || !environment.isLoggedIn())
         return;
-    const std::optional<QString> token = notesStoredToken();
-    if (!token || !environment.syncRunner)
+    if (!notesStoredToken() || !environment.syncRunner)
         return;
     ++m_pushes;
-    detach(pushNotes(environment.syncRunner, notesApiBase(), *token), QStringLiteral("notes push after a reminder"));
+    detach(pushNotes(environment.syncRunner, notesApiBase()), QStringLiteral("notes push after a reminder"));
 }
 
 void NoteRemindersSection::toggleCompleted(const NoteReminderRow &row)
