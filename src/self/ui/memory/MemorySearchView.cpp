@@ -210,7 +210,10 @@ MemorySearchView::MemorySearchView(Environment environment, Options options, QWi
         // A screen reader reads the hint as the field's name: Qt gives it only as its description.
         m_field->setAccessibleName(m_field->placeholderText());
         m_field->setClearButtonEnabled(true);
-        connect(m_field, &QLineEdit::textEdited, this, [this](const QString &edited) {
+        // Every change of the text, a screen reader's too; the view's own writes are no edit.
+        connect(m_field, &QLineEdit::textChanged, this, [this](const QString &edited) {
+            if (m_writingField)
+                return;
             setQuery(edited);
             Q_EMIT queryEdited(edited);
         });
@@ -295,8 +298,11 @@ MemorySearchView::~MemorySearchView()
 
 void MemorySearchView::setQuery(const QString &query)
 {
-    if (m_field && m_field->text() != query)
+    if (m_field && m_field->text() != query) {
+        m_writingField = true;
         m_field->setText(query);
+        m_writingField = false;
+    }
     if (query == m_query)
         return;
     m_query = query;

@@ -139,6 +139,8 @@ private:
     bool m_busy = false;
     bool m_searched = false;
     bool m_appeared = false;
+    // True while the view itself puts a query into the field: that is no edit.
+    bool m_writingField = false;
     bool m_scheduled = false;
     std::optional<QString> m_error;
     MemoryClient::LatestQuery m_latest;

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QLineEdit>
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -102,6 +104,25 @@ private Q_SLOTS:
         QCOMPARE(m_service->requests().constFirst().header("Authorization"), "Bearer tok"_ba);
         QCOMPARE(view->hits().size(), 3);
         QVERIFY(!view->busy());
+    }
+
+    // Text a screen reader puts into the field is searched and told as an edit; a query the
+    // embedding view hands in is searched but is no edit of the user's.
+    void textSetInTheFieldIsSearched()
+    {
+        auto view = make(true);
+        QSignalSpy edits(view.get(), &MemorySearchView::queryEdited);
+        auto *field = view->findChild<QLineEdit *>(u"memory-search-field"_s);
+        QVERIFY(field);
+        field->setText(u"plan"_s);
+        QCOMPARE(view->query(), u"plan"_s);
+        QCOMPARE(edits.size(), 1);
+        view->setQuery(u"budget"_s);
+        QCOMPARE(field->text(), u"budget"_s);
+        QCOMPARE(edits.size(), 1);
+        m_debounce->fire();
+        QTRY_VERIFY(view->searched());
+        QCOMPARE(m_service->requests().constLast().query.queryItemValue(u"q"_s), u"budget"_s);
     }
 
     // The answer for an earlier text arriving after the one for the latest is dropped.
