@@ -45,21 +45,42 @@ std::vector<SampleRange> splitAtPauses(
     return ranges;
 }
 
-SampleRange speechBounds(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples)
+namespace {
+
+// The mean energy of each window, the loudest of them and the quietest that holds any sound.
+struct WindowLevels
 {
-    windowSamples = std::max<std::size_t>(windowSamples, 1);
-    const std::size_t windows = (count + windowSamples - 1) / windowSamples;
-    std::vector<double> levels(windows, 0.0);
+    std::vector<double> levels;
     double loudest = 0;
+    double room = std::numeric_limits<double>::max();
+};
+
+WindowLevels windowLevels(const float *samples, std::size_t count, std::size_t windowSamples)
+{
+    const std::size_t windows = (count + windowSamples - 1) / windowSamples;
+    WindowLevels result;
+    result.levels.assign(windows, 0.0);
     for (std::size_t w = 0; w < windows; ++w) {
         const std::size_t begin = w * windowSamples;
         const std::size_t end = std::min(count, begin + windowSamples);
         double energy = 0;
         for (std::size_t i = begin; i < end; ++i)
             energy += double(samples[i]) * double(samples[i]);
-        levels[w] = energy / double(end - begin);
-        loudest = std::max(loudest, levels[w]);
+        const double level = energy / double(end - begin);
+        result.levels[w] = level;
+        result.loudest = std::max(result.loudest, level);
+        if (level >= kSoundFloor)
+            result.room = std::min(result.room, level);
     }
+    return result;
+}
+
+SampleRange boundsOf(
+    const WindowLevels &measured, std::size_t count, std::size_t windowSamples, std::size_t marginSamples)
+{
+    const std::vector<double> &levels = measured.levels;
+    const std::size_t windows = levels.size();
+    const double loudest = measured.loudest;
     constexpr double kFloor = kSoundFloor;
     if (loudest < kFloor)
         return {0, 0};
@@ -91,6 +112,14 @@ SampleRange speechBounds(const float *samples, std::size_t count, std::size_t wi
     return {first * windowSamples, std::min(count, (last + 1) * windowSamples)};
 }
 
+} // namespace
+
+SampleRange speechBounds(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples)
+{
+    windowSamples = std::max<std::size_t>(windowSamples, 1);
+    return boundsOf(windowLevels(samples, count, windowSamples), count, windowSamples, marginSamples);
+}
+
 SampleRange trimSilence(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples)
 {
     const SampleRange sound = speechBounds(samples, count, windowSamples, marginSamples);
@@ -106,23 +135,13 @@ SampleRange trimSilence(const float *samples, std::size_t count, std::size_t win
 SoundLayout layOutSound(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples)
 {
     windowSamples = std::max<std::size_t>(windowSamples, 1);
-    const std::size_t windows = (count + windowSamples - 1) / windowSamples;
-    std::vector<double> levels(windows, 0.0);
-    double loudest = 0;
-    double room = std::numeric_limits<double>::max();
-    for (std::size_t w = 0; w < windows; ++w) {
-        const std::size_t begin = w * windowSamples;
-        const std::size_t end = std::min(count, begin + windowSamples);
-        double energy = 0;
-        for (std::size_t i = begin; i < end; ++i)
-            energy += double(samples[i]) * double(samples[i]);
-        levels[w] = energy / double(end - begin);
-        loudest = std::max(loudest, levels[w]);
-        if (levels[w] >= kSoundFloor)
-            room = std::min(room, levels[w]);
-    }
+    // Measured once: the bounds and the layout inside them read the same windows.
+    const WindowLevels measured = windowLevels(samples, count, windowSamples);
+    const std::vector<double> &levels = measured.levels;
+    const double loudest = measured.loudest;
+    const double room = measured.room;
     SoundLayout layout;
-    layout.sound = speechBounds(samples, count, windowSamples, marginSamples);
+    layout.sound = boundsOf(measured, count, windowSamples, marginSamples);
     if (layout.sound.end == layout.sound.begin)
         return layout;
     const double threshold = std::max(kSoundFloor, std::min(room * 10.0, loudest / 400.0));
