@@ -605,6 +605,7 @@ struct UnseenFigures
 {
     qsizetype words = 0;
     qsizetype padded = 0, cut = 0; // errors of the sentences alone
+    int sentences = 0, paddedLost = 0, cutLost = 0; // lost: fewer than half its words heard in order
 };
 struct DictationFigures
 {
@@ -749,27 +750,52 @@ double releaseToText(LocalEngine &engine, const QByteArray &pcm, double afterWor
     return decodeMs(std::max(partBegin, sound > 1600 ? sound - 1600 : 0), samples.size());
 }
 
+// Each sentence alone: padded with half a second of a room's quiet, and cut at its first and
+// last samples. BENCH_VOICES=voice:rate,... measures other voices.
+void moonshineUnseenSentences(benchmark::State &state)
+{
+    LocalEngine engine(moonshine());
+    runTask(engine.prepare(LocalEngine::kModelIdentifier));
+    std::vector<std::pair<QString, int>> voices;
+    for (const QString &voice : qEnvironmentVariable("BENCH_VOICES").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        voices.emplace_back(voice.section(QLatin1Char(':'), 0, 0), voice.section(QLatin1Char(':'), 1).toInt());
+    if (voices.empty()) {
+        for (const auto &[voice, rate] : kUnseenVoices)
+            voices.emplace_back(QString::fromLatin1(voice), rate);
+    }
+    const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
+    for (auto _ : state) {
+        g_unseen = {};
+        for (const auto &[voice, rate] : voices) {
+            for (const QString &sentence : kUnseenSentences) {
+                const QByteArray speech = murmela::test::cutToSound(murmela::test::spokenPcm(voice, rate, sentence));
+                QByteArray padded = murmela::test::quietPcm(0.5) + speech + murmela::test::quietPcm(0.5);
+                murmela::test::addRoomHiss(padded);
+                const QStringList reference = words(sentence);
+                const QString paddedText = transcribeText(engine, padded);
+                const QString cutText = transcribeText(engine, speech);
+                const qsizetype paddedErrors = editDistance(reference, words(paddedText));
+                const qsizetype cutErrors = editDistance(reference, words(cutText));
+                g_unseen.words += reference.size();
+                g_unseen.padded += paddedErrors;
+                g_unseen.cut += cutErrors;
+                ++g_unseen.sentences;
+                g_unseen.paddedLost += 2 * murmela::test::wordsInOrder(reference, words(paddedText)) < reference.size();
+                g_unseen.cutLost += 2 * murmela::test::wordsInOrder(reference, words(cutText)) < reference.size();
+                if (verbose && paddedErrors != cutErrors)
+                    std::printf("%s %lld/%lld padded \"%s\" cut \"%s\"\n", qPrintable(voice), (long long)paddedErrors,
+                        (long long)cutErrors, qPrintable(paddedText), qPrintable(cutText));
+            }
+        }
+    }
+}
+
 void moonshineUnseen(benchmark::State &state)
 {
     LocalEngine engine(moonshine());
     runTask(engine.prepare(LocalEngine::kModelIdentifier));
     for (auto _ : state) {
-        g_unseen = {};
         g_dictations.clear();
-        // Each sentence alone: padded with half a second of a room's quiet, and cut at its first
-        // and last samples.
-        for (const auto &[voice, rate] : kUnseenVoices) {
-            for (const QString &sentence : kUnseenSentences) {
-                const QByteArray speech
-                    = murmela::test::cutToSound(murmela::test::spokenPcm(QString::fromLatin1(voice), rate, sentence));
-                QByteArray padded = murmela::test::quietPcm(0.5) + speech + murmela::test::quietPcm(0.5);
-                murmela::test::addRoomHiss(padded);
-                const QStringList reference = words(sentence);
-                g_unseen.words += reference.size();
-                g_unseen.padded += editDistance(reference, words(transcribeText(engine, padded)));
-                g_unseen.cut += editDistance(reference, words(transcribeText(engine, speech)));
-            }
-        }
         for (const int seconds : {10, 30, 60}) {
             DictationFigures figures;
             figures.seconds = seconds;
@@ -815,10 +841,11 @@ void printUnseen()
 {
     std::printf(
         "\nUnseen speech (espeak-ng: en-us, en-gb, en-us+f3; %zu sentences each):\n", size_t(kUnseenSentences.size()));
-    std::printf(
-        "  sentences alone: padded 0.5 s WER %5.1f %%, cut at first and last sample WER %5.1f %% (%lld words)\n",
+    std::printf("  sentences alone: padded 0.5 s WER %5.1f %%, cut at first and last sample WER %5.1f %% (%lld words); "
+                "lost (under half heard) padded %d, cut %d of %d\n",
         100.0 * double(g_unseen.padded) / double(std::max<qsizetype>(1, g_unseen.words)),
-        100.0 * double(g_unseen.cut) / double(std::max<qsizetype>(1, g_unseen.words)), (long long)g_unseen.words);
+        100.0 * double(g_unseen.cut) / double(std::max<qsizetype>(1, g_unseen.words)), (long long)g_unseen.words,
+        g_unseen.paddedLost, g_unseen.cutLost, g_unseen.sentences);
     for (const DictationFigures &figures : g_dictations) {
         std::printf(
             "  %2d s dictations: whole WER %5.1f %%, in %2d parts WER %5.1f %% (let go at 0.1 s: %5.1f %%) (%lld "
@@ -845,6 +872,7 @@ BENCHMARK(coldAgainstBare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 BENCHMARK(moonshineCut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(engineCut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(moonshineInParts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(moonshineUnseenSentences)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(moonshineUnseen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include <QByteArray>
 #include <QProcess>
@@ -66,6 +67,22 @@ inline QByteArray cutToSound(const QByteArray &pcm, int floor = 64)
     while (last > first && std::abs(samples[last - 1]) <= floor)
         --last;
     return pcm.mid(first * 2, (last - first) * 2);
+}
+
+/// How many words of `reference` `heard` holds in the same order (longest common subsequence).
+inline qsizetype wordsInOrder(const QStringList &reference, const QStringList &heard)
+{
+    std::vector<qsizetype> row(std::size_t(heard.size()) + 1, 0);
+    for (qsizetype i = 1; i <= reference.size(); ++i) {
+        qsizetype diagonal = 0;
+        for (qsizetype j = 1; j <= heard.size(); ++j) {
+            const qsizetype above = row[std::size_t(j)];
+            row[std::size_t(j)]
+                = reference[i - 1] == heard[j - 1] ? diagonal + 1 : std::max(above, row[std::size_t(j - 1)]);
+            diagonal = above;
+        }
+    }
+    return row.back();
 }
 
 /// Short sentences of everyday speech, 2-4 s each when spoken.

@@ -32,6 +32,10 @@ constexpr int kSampleRate = 16000;
 // the last word is the closing silence every decoder's input ends with (readDecoderInput), and a
 // stretch cut at a pause gets what it lacks of it.
 constexpr std::size_t kLeadInSamples = kSampleRate * 3 / 10;
+// The model is unsteady at a sentence's start: one it ends at once or hears a word of with that
+// lead it often hears whole with a shorter one. A text that stops short is decoded again with
+// these, in turn (measured against other leads and fades on 216 unseen sentences, bench/README.md).
+constexpr std::size_t kRetryLeadInSamples[] = {kSampleRate * 2 / 10, kSampleRate / 10};
 // Letters per second of sound (pauses left out) below which a text stopped short of its speech:
 // read speech says 12 to 16, slow speech about 10.
 constexpr double kMinLettersPerSecond = 9.0;
@@ -169,14 +173,16 @@ private:
         const std::stop_token &stop)
     {
         return decodeWholly(samples.data(), range, kLevelWindowSamples, kMarginSamples, kMinLettersPerSecond,
-            kMaxSplits, [&](SampleRange stretch, const SoundLayout &layout) {
+            kMaxSplits, int(std::size(kRetryLeadInSamples)),
+            [&](SampleRange stretch, const SoundLayout &layout, int attempt) {
                 // Long silence before the words makes the model end at once, and none at all costs
                 // it the first words: every stretch gets the same lead of quiet, its own where it
                 // has it.
+                const std::size_t lead = attempt == 0 ? kLeadInSamples : kRetryLeadInSamples[attempt - 1];
                 const std::size_t soundBegin = stretch.begin + layout.sound.begin;
-                const std::size_t begin = soundBegin - std::min(kLeadInSamples, layout.sound.begin);
+                const std::size_t begin = soundBegin - std::min(lead, layout.sound.begin);
                 const std::size_t end = std::min(stretch.end, stretch.begin + layout.sound.end + kMarginSamples);
-                return decodeSegment(samples.data() + begin, end - begin, kLeadInSamples - (soundBegin - begin),
+                return decodeSegment(samples.data() + begin, end - begin, lead - (soundBegin - begin),
                     ClosingSilence::missing(pcm.data() + begin, end - begin, kSampleRate), stop);
             });
     }

@@ -163,26 +163,33 @@ SoundLayout layOutSound(const float *samples, std::size_t count, std::size_t win
 }
 
 QString decodeWholly(const float *samples, SampleRange range, std::size_t windowSamples, std::size_t marginSamples,
-    double minLettersPerSecond, int splits,
-    const std::function<QString(SampleRange range, const SoundLayout &layout)> &decode)
+    double minLettersPerSecond, int splits, int retries,
+    const std::function<QString(SampleRange range, const SoundLayout &layout, int attempt)> &decode)
 {
     const SoundLayout layout
         = layOutSound(samples + range.begin, range.end - range.begin, windowSamples, marginSamples);
     if (layout.sound.end == layout.sound.begin)
         return {};
-    const QString text = decode(range, layout);
     const auto letters = [](const QString &heard) {
         return std::count_if(heard.begin(), heard.end(), [](QChar c) { return c.isLetterOrNumber(); });
     };
     constexpr double kRate = 16000;
-    if (splits <= 0 || !layout.longestQuiet
-        || double(letters(text)) >= minLettersPerSecond * double(layout.soundSamples) / kRate)
+    const auto stopsShort = [&](const QString &heard) {
+        return double(letters(heard)) < minLettersPerSecond * double(layout.soundSamples) / kRate;
+    };
+    QString text = decode(range, layout, 0);
+    for (int attempt = 1; attempt <= retries && stopsShort(text); ++attempt) {
+        const QString again = decode(range, layout, attempt);
+        if (letters(again) > letters(text))
+            text = again;
+    }
+    if (splits <= 0 || !layout.longestQuiet || !stopsShort(text))
         return text;
     const std::size_t cut = range.begin + (layout.longestQuiet->begin + layout.longestQuiet->end) / 2;
     const QString first = decodeWholly(
-        samples, {range.begin, cut}, windowSamples, marginSamples, minLettersPerSecond, splits - 1, decode);
+        samples, {range.begin, cut}, windowSamples, marginSamples, minLettersPerSecond, splits - 1, 0, decode);
     const QString second = decodeWholly(
-        samples, {cut, range.end}, windowSamples, marginSamples, minLettersPerSecond, splits - 1, decode);
+        samples, {cut, range.end}, windowSamples, marginSamples, minLettersPerSecond, splits - 1, 0, decode);
     const QString halves = joinAtSeam(first, second);
     return letters(halves) > letters(text) ? halves : text;
 }

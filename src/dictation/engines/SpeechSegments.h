@@ -49,14 +49,16 @@ SampleRange speechBounds(const float *samples, std::size_t count, std::size_t wi
 /// the same rule measured against the room of the whole stretch. Empty when no window holds sound.
 SoundLayout layOutSound(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples);
 
-/// What `decode` hears in `range` of `samples` (16 kHz), kept whole: `decode` is given a stretch
-/// and its layout and says what the model heard in it. A model may end its output at a pause,
-/// before the speech ends: a text with fewer than `minLettersPerSecond` letters a second of sound
-/// (pauses left out) is decoded again in two halves, cut in the middle of the longest quiet
-/// inside, each checked the same way up to `splits` deep, and the longer reading is kept. Empty
-/// when the stretch holds no sound.
+/// What `decode` hears in `range` of `samples` (16 kHz), kept whole: `decode` is given a stretch,
+/// its layout and the attempt (0 the first), and says what the model heard in it. A model may end
+/// its output at a pause, before the speech ends, or hear next to nothing of a sentence that it
+/// hears whole with a slightly different start: a text with fewer than `minLettersPerSecond`
+/// letters a second of sound (pauses left out) is decoded again up to `retries` times (attempts 1
+/// to `retries`, the longest reading kept); one still short is decoded in two halves, cut in the
+/// middle of the longest quiet inside, each checked the same way up to `splits` deep (without the
+/// attempts again), and the longer reading is kept. Empty when the stretch holds no sound.
 QString decodeWholly(const float *samples, SampleRange range, std::size_t windowSamples, std::size_t marginSamples,
-    double minLettersPerSecond, int splits,
-    const std::function<QString(SampleRange range, const SoundLayout &layout)> &decode);
+    double minLettersPerSecond, int splits, int retries,
+    const std::function<QString(SampleRange range, const SoundLayout &layout, int attempt)> &decode);
 
 } // namespace murmela

@@ -40,6 +40,7 @@ using murmela::SpeechRecognizer;
 using murmela::SpeechRecognizerBackend;
 using murmela::WhisperDecodingOptions;
 using murmela::test::runTask;
+using murmela::test::wordsInOrder;
 
 namespace {
 
@@ -86,21 +87,6 @@ int wordErrors(const QStringList &reference, const QStringList &heard)
             const int above = row[size_t(j)];
             row[size_t(j)]
                 = std::min({above + 1, row[size_t(j - 1)] + 1, diagonal + (reference[i - 1] == heard[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row.back();
-}
-
-// Words of `reference` found in `heard` in the same order (longest common subsequence).
-int wordsInOrder(const QStringList &reference, const QStringList &heard)
-{
-    std::vector<int> row(size_t(heard.size()) + 1, 0);
-    for (qsizetype i = 1; i <= reference.size(); ++i) {
-        int diagonal = 0;
-        for (qsizetype j = 1; j <= heard.size(); ++j) {
-            const int above = row[size_t(j)];
-            row[size_t(j)] = reference[i - 1] == heard[j - 1] ? diagonal + 1 : std::max(above, row[size_t(j - 1)]);
             diagonal = above;
         }
     }
@@ -256,7 +242,7 @@ private Q_SLOTS:
             }
         }
         const QStringList heard = wordsOf(transcribe(pcm));
-        const int inOrder = wordsInOrder(reference, heard);
+        const qsizetype inOrder = wordsInOrder(reference, heard);
         QVERIFY2(inOrder >= reference.size() * 9 / 10,
             qPrintable(QStringLiteral("%1 of %2 words in order").arg(inOrder).arg(reference.size())));
         QVERIFY2(heard.size() <= reference.size() * 11 / 10,
@@ -417,6 +403,40 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("in parts %1 errors, whole %2").arg(partsErrors).arg(wholeErrors)));
     }
 
+    // Speech that starts at the first sample and ends at the last, as a key pressed late and let
+    // go on the last word gives it: the model is unsteady there and may hear next to nothing of a
+    // sentence (these it once did), so each is heard, at least half its words in order.
+    void aSentenceCutAtItsSoundIsHeard_data()
+    {
+        QTest::addColumn<QByteArray>("pcm");
+        QTest::addColumn<QString>("sentence");
+        const struct
+        {
+            const char *voice;
+            int rate;
+            const char *sentence;
+        } rows[] = {
+            {"en-gb", 155, "Could you move the meeting to Thursday afternoon?"},
+            {"en-us+f3", 175, "The train to the coast leaves at nine."},
+            {"en-us+f3", 175, "Could you move the meeting to Thursday afternoon?"},
+        };
+        for (const auto &row : rows) {
+            const QByteArray pcm = murmela::test::cutToSound(
+                murmela::test::spokenPcm(QString::fromLatin1(row.voice), row.rate, QString::fromLatin1(row.sentence)));
+            QVERIFY2(!pcm.isEmpty(), "install espeak-ng");
+            QTest::addRow("%s: %s", row.voice, row.sentence) << pcm << QString::fromLatin1(row.sentence);
+        }
+    }
+
+    void aSentenceCutAtItsSoundIsHeard()
+    {
+        QFETCH(QByteArray, pcm);
+        QFETCH(QString, sentence);
+        const QString heard = transcribe(pcm);
+        const QStringList words = wordsOf(sentence);
+        QVERIFY2(2 * wordsInOrder(words, wordsOf(heard)) >= words.size(), qPrintable(heard));
+    }
+
     void silenceAndNoiseGiveNoText_data()
     {
         QTest::addColumn<QByteArray>("pcm");
@@ -516,18 +536,21 @@ private Q_SLOTS:
         }
     }
 
-    // A model that ends its output at the first pause it meets: what follows is decoded again.
+    // A model that ends its output at the first pause it meets: the stretch is decoded again, and
+    // what a second try still misses is decoded in halves.
     void aTextThatStopsShortIsDecodedAgainInHalves_data()
     {
-        QTest::addColumn<bool>("stopsAtPauses");
+        QTest::addColumn<int>("hearsAllFrom"); // the first attempt that hears everything
         QTest::addColumn<int>("decodes");
-        // Split at the longer pause, then the first half at the other.
-        QTest::newRow("stops at the first pause") << true << 5;
-        QTest::newRow("hears everything") << false << 1;
+        // Three tries, then split at the longer pause, then the first half at the other.
+        QTest::newRow("stops at the first pause") << 99 << 7;
+        QTest::newRow("hears everything") << 0 << 1;
+        QTest::newRow("hears everything on a second try") << 1 << 2;
+        QTest::newRow("hears everything on the last try") << 2 << 3;
     }
     void aTextThatStopsShortIsDecodedAgainInHalves()
     {
-        QFETCH(bool, stopsAtPauses);
+        QFETCH(int, hearsAllFrom);
         QFETCH(int, decodes);
         // Three sounds of 2 s, the first pause the shorter: 0.6 s and 1.2 s, 0.3 s of quiet around.
         const double layout[] = {-0.3, 2.0, -0.6, 2.0, -1.2, 2.0, -0.3};
@@ -545,8 +568,9 @@ private Q_SLOTS:
             }
         }
         int calls = 0;
-        const auto decode = [&](SampleRange range, const murmela::SoundLayout &) {
+        const auto decode = [&](SampleRange range, const murmela::SoundLayout &, int attempt) {
             ++calls;
+            const bool stopsAtPauses = attempt < hearsAllFrom;
             QString text;
             for (std::size_t i = 0; i < sounds.size(); ++i) {
                 if (sounds[i].begin >= range.begin && sounds[i].end <= range.end) {
@@ -558,7 +582,7 @@ private Q_SLOTS:
             return text;
         };
         // Nine letters a second of sound: a sentence heard for 6 s of speech is too short.
-        QCOMPARE(murmela::decodeWholly(samples.data(), {0, samples.size()}, 480, 4000, 9.0, 3, decode),
+        QCOMPARE(murmela::decodeWholly(samples.data(), {0, samples.size()}, 480, 4000, 9.0, 3, 2, decode),
             QStringLiteral("Please lock the back door tonight, we leave early in the morning. Then the whole family "
                            "drives north."));
         QCOMPARE(calls, decodes);
