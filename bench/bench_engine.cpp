@@ -817,6 +817,10 @@ void moonshineUnseen(benchmark::State &state)
                         figures.partsErrors += editDistance(dictation.reference, words(inParts));
                         figures.parts += parts;
                         figures.wholeErrors += editDistance(dictation.reference, words(whole));
+                        if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+                            std::printf("%d s %s: whole %lld \"%s\"\n  in %d parts %lld \"%s\"\n", seconds, voice,
+                                (long long)editDistance(dictation.reference, words(whole)), qPrintable(whole), parts,
+                                (long long)editDistance(dictation.reference, words(inParts)), qPrintable(inParts));
                     }
                     figures.releaseMs[r]
                         = std::max(figures.releaseMs[r], releaseToText(engine, released, kReleasePoints[r]));
