@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -192,20 +195,36 @@ struct Stretches
 };
 
 // Runs the event loop, without waiting on the gate from the main thread, until `done` and then
-// `settleMs` more: what the step sets off (a read, a repaint, a deferred build) lands in it.
+// `settleMs` more: what the step sets off (a read, a repaint, a deferred build) lands in it. The
+// loop waits for events instead of sleeping between turns (as QTest::qWait does, 10 ms at a time),
+// so that the longest stretch a watch sees is the thread's own work, not a pause of the bench.
 void serve(const std::function<bool()> &done, int settleMs)
 {
-    for (int round = 0; round < 2000 && !done(); ++round)
-        QTest::qWait(2);
-    QTest::qWait(settleMs);
+    QEventLoop loop;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || waited.elapsed() > 4000)
+            loop.quit();
+    });
+    if (!done()) {
+        poll.start();
+        loop.exec();
+        poll.stop();
+    }
+    QTimer::singleShot(settleMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void timeStep(
     Stretches &into, const std::function<void()> &action, const std::function<bool()> &done, int settleMs = 40)
 {
-    QTest::qWait(5);
+    serve([] { return true; }, 5);
     bench::StretchWatch watch;
-    QTest::qWait(2);
+    serve([] { return true; }, 2);
     watch.restart();
     action();
     serve(done, settleMs);
