@@ -19,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFontMetrics>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -421,7 +423,21 @@ int main(int argc, char **argv)
     DirtyStateRegistry registry;
     NotesDraftController drafts(NotesDraftController::kAutosaveDelay, registry);
     TeamNotesDraftController teamDrafts(TeamNotesDraftController::kAutosaveDelay, registry);
-    std::printf("%d notes on %s\n\n", count, qPrintable(base));
+    // Offscreen names no icon theme; the desktop's usual one stands in, as on a user's desktop
+    // (without one the buttons fall back to symbol characters, looked up through every font).
+    if (QIcon::fromTheme(QStringLiteral("folder")).isNull()) {
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QStringLiteral("/usr/share/icons"));
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    }
+    std::printf("%d notes on %s, icon theme %s\n", count, qPrintable(base), qPrintable(QIcon::themeName()));
+    // The fonts are read at the process's first text, in the application whatever draws it first:
+    // counted here on their own, not in the window's first open.
+    if (qEnvironmentVariableIsEmpty("MURMELA_BENCH_COLD_FONTS")) {
+        const double before = threadSeconds();
+        QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Notes"));
+        std::printf("the process's first text (fonts read): %.1f ms CPU\n", (threadSeconds() - before) * 1e3);
+    }
+    std::printf("\n");
     userSteps(db.get(), drafts, teamDrafts);
     std::printf("%-34s %10s %10s\n", "step (median)", "wall ms", "main ms");
     Step open;
