@@ -8,8 +8,7 @@ namespace murmela {
 // A late answer's check for an editor section that the window fills with one note after another:
 // the section is still there and still shows the note the work began for. The section counts its
 // noteGeneration() up each time it takes another note. Main thread.
-template <class Section>
-class NoteShownGuard
+template <class Section> class NoteShownGuard
 {
 public:
     explicit NoteShownGuard(Section *section)
