@@ -16,13 +16,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QFontMetrics>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -192,20 +197,36 @@ struct Stretches
 };
 
 // Runs the event loop, without waiting on the gate from the main thread, until `done` and then
-// `settleMs` more: what the step sets off (a read, a repaint, a deferred build) lands in it.
+// `settleMs` more: what the step sets off (a read, a repaint, a deferred build) lands in it. The
+// loop waits for events instead of sleeping between turns (as QTest::qWait does, 10 ms at a time),
+// so that the longest stretch a watch sees is the thread's own work, not a pause of the bench.
 void serve(const std::function<bool()> &done, int settleMs)
 {
-    for (int round = 0; round < 2000 && !done(); ++round)
-        QTest::qWait(2);
-    QTest::qWait(settleMs);
+    QEventLoop loop;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || waited.elapsed() > 4000)
+            loop.quit();
+    });
+    if (!done()) {
+        poll.start();
+        loop.exec();
+        poll.stop();
+    }
+    QTimer::singleShot(settleMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void timeStep(
     Stretches &into, const std::function<void()> &action, const std::function<bool()> &done, int settleMs = 40)
 {
-    QTest::qWait(5);
+    serve([] { return true; }, 5);
     bench::StretchWatch watch;
-    QTest::qWait(2);
+    serve([] { return true; }, 2);
     watch.restart();
     action();
     serve(done, settleMs);
@@ -402,7 +423,21 @@ int main(int argc, char **argv)
     DirtyStateRegistry registry;
     NotesDraftController drafts(NotesDraftController::kAutosaveDelay, registry);
     TeamNotesDraftController teamDrafts(TeamNotesDraftController::kAutosaveDelay, registry);
-    std::printf("%d notes on %s\n\n", count, qPrintable(base));
+    // Offscreen names no icon theme; the desktop's usual one stands in, as on a user's desktop
+    // (without one the buttons fall back to symbol characters, looked up through every font).
+    if (QIcon::fromTheme(QStringLiteral("folder")).isNull()) {
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QStringLiteral("/usr/share/icons"));
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    }
+    std::printf("%d notes on %s, icon theme %s\n", count, qPrintable(base), qPrintable(QIcon::themeName()));
+    // The fonts are read at the process's first text, in the application whatever draws it first:
+    // counted here on their own, not in the window's first open.
+    if (qEnvironmentVariableIsEmpty("MURMELA_BENCH_COLD_FONTS")) {
+        const double before = threadSeconds();
+        QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Notes"));
+        std::printf("the process's first text (fonts read): %.1f ms CPU\n", (threadSeconds() - before) * 1e3);
+    }
+    std::printf("\n");
     userSteps(db.get(), drafts, teamDrafts);
     std::printf("%-34s %10s %10s\n", "step (median)", "wall ms", "main ms");
     Step open;

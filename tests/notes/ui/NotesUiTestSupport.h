@@ -5,7 +5,20 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "platform/LocationSource.h"
+
 namespace murmela::test {
+
+// Positions, or the lack of a service, when the test emits them.
+class FakePlaces final : public LocationSource
+{
+public:
+    void start() override { ++starts; }
+    void stop() override { ++stops; }
+
+    int starts = 0;
+    int stops = 0;
+};
 
 // The open question box named `name` under `root`; null when none is shown.
 inline QMessageBox *shownNotesQuestion(QWidget *root, const QString &name)

@@ -274,6 +274,14 @@ bool saveWindowScreens(const QString &folder)
     view.resize(1280, 760);
     view.show();
     settle();
+    // Reached from another note: the one editor the window keeps, filled with this one.
+    for (const NoteItem &other : view.store().notes()) {
+        if (other.id != openID) {
+            view.applyNoteSelection(other.id);
+            settle();
+            break;
+        }
+    }
     view.applyNoteSelection(openID);
     settle();
     bool ok = test::saveScreenshot(view, folder, QStringLiteral("notes-window-list"));

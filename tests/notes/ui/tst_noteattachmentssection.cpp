@@ -435,6 +435,53 @@ private Q_SLOTS:
         QCOMPARE(barsShown(), 0);
     }
 
+    // Filled with another note, the section drops what comes back late for the note it left (a
+    // picture fetched, an upload) and takes that note's own pictures.
+    void aLateAnswerForTheNoteLeftIsDropped_data()
+    {
+        QTest::addColumn<bool>("uploading");
+        QTest::newRow("picture fetched") << false;
+        QTest::newRow("upload") << true;
+    }
+
+    void aLateAnswerForTheNoteLeftIsDropped()
+    {
+        QFETCH(bool, uploading);
+        Rig rig;
+        const QString base = rig.service.baseUrl(QStringLiteral("/v1")).toString();
+        const QString otherNote = QStringLiteral("01900000-0000-7000-8000-0000000000bb");
+        const Attachment ofLeft = runTask(NotesAttachmentsClient::upload(kNoteID, pngOf(picture(Qt::red)),
+            QStringLiteral("r.png"), QStringLiteral("image/png"), base, QStringLiteral("tok-5ecret")));
+        const Attachment ofNext = runTask(NotesAttachmentsClient::upload(otherNote, pngOf(picture(Qt::blue)),
+            QStringLiteral("b.png"), QStringLiteral("image/png"), base, QStringLiteral("tok-5ecret")));
+        rig.blocks = NotesBlocksCodec::appendImageBlock(QStringLiteral("[]"), ofLeft.id);
+        auto section = rig.section();
+        rig.service.holdResponses();
+        QCoro::Task<void> late = uploading
+            ? section->uploadImageData(pngOf(picture(Qt::green)), QStringLiteral("g.png"), QStringLiteral("image/png"))
+            : section->loadAttachmentThumbnails();
+        QTRY_COMPARE(rig.service.heldCount(), 1);
+
+        const QString nextBlocks = NotesBlocksCodec::appendImageBlock(QStringLiteral("[]"), ofNext.id);
+        rig.blocks = nextBlocks;
+        section->showNote(otherNote);
+        QVERIFY(!section->isBusy());
+        QCoro::Task<void> own = section->loadAttachmentThumbnails();
+        QTRY_COMPARE(rig.service.heldCount(), 2);
+        rig.service.releaseHeld();
+        runTask(std::move(late));
+        runTask(std::move(own));
+        QCoreApplication::processEvents();
+
+        QCOMPARE(section->attachmentImages().keys(), QList<QString> {ofNext.id});
+        QCOMPARE(section->attachmentImages().value(ofNext.id).pixelColor(0, 0), QColor(Qt::blue));
+        QCOMPARE(section->attachments().size(), 1);
+        QCOMPARE(rig.blocks, nextBlocks);
+        QCOMPARE(rig.saves, 0);
+        QVERIFY(!section->isBusy());
+        QVERIFY(!section->attachmentError());
+    }
+
     // An id that is no plain name is never made a path.
     void thumbnailCacheKeepsToItsFolder()
     {

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,12 +13,14 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/services/NotesAssistEnvironment.h"
 #include "notes/database/NotesSyncRunner.h"
+#include "notes/reminders/ReminderLocationCapture.h"
 #include "notes/ui/editor/NoteRemindersSection.h"
 #include "../NotesTestSupport.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"
 
 using namespace murmela;
+using murmela::test::FakePlaces;
 using murmela::test::labelFormatsShowing;
 using murmela::test::NotesFixture;
 
@@ -58,10 +61,11 @@ struct ReminderRig
     }
     ~ReminderRig() { NotesAssistEnvironment::install({}); }
 
-    std::unique_ptr<NoteRemindersSection> section()
+    std::unique_ptr<NoteRemindersSection> section(ReminderLocationCapture *places = nullptr)
     {
         NoteRemindersSection::Services services;
         services.database = notes.db.get();
+        services.placeCapture = places;
         services.now = [this] { return now; };
         services.schedule = [this](const QString &noteID, const QString &id, const ReminderDraft &draft) {
             scheduled.append(draft);
@@ -259,6 +263,44 @@ private Q_SLOTS:
         section->addManualReminder();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(labelFormatsShowing(section.get(), text), QList<Qt::TextFormat>({Qt::PlainText}));
+    }
+    // Filled with another note, the section shows that note's rows and an empty, folded form; the
+    // place asked for the note left, answered late, never lands in the next note's draft, while
+    // that note's own place does.
+    void anotherNoteTakesAFreshForm()
+    {
+        ReminderRig rig;
+        auto source = std::make_unique<FakePlaces>();
+        FakePlaces *places = source.get();
+        ReminderLocationCapture capture(std::move(source));
+        auto section = rig.section(&capture);
+        section->show();
+        section->setFormShown(true);
+        section->setReminderText(QStringLiteral("call Ann"));
+        auto *location = section->findChild<QCheckBox *>(QStringLiteral("reminders.location.enable"));
+        location->click();
+        QCOMPARE(places->starts, 1);
+        const QString other = QStringLiteral("n-reminders-other");
+        ReminderDraft due = NoteRemindersSection::defaultDraft(rig.now);
+        due.text = QStringLiteral("Water the plants");
+        rig.notes.db->scheduleReminderV2(
+            other, QStringLiteral("r-1"), due, Dates::toIso8601(due.date), QStringLiteral("manual"));
+
+        section->showNote(other);
+        QCOMPARE(section->noteReminders().size(), 1);
+        QCOMPARE(section->noteReminders().first().text, QStringLiteral("Water the plants"));
+        QVERIFY(!section->isFormShown());
+        QVERIFY(section->newReminderText().isEmpty());
+        Q_EMIT places->positionChanged({55.75580, 37.61730, 20});
+        QVERIFY(!section->newReminderDraft().locationLat);
+        section->setFormShown(true);
+        QVERIFY(!location->isChecked());
+        QVERIFY(!section->findChild<QWidget *>(QStringLiteral("reminders.location.busy"))->isVisible());
+
+        location->click();
+        Q_EMIT places->positionChanged({48.85660, 2.35220, 20});
+        QCOMPARE(section->newReminderDraft().locationLat, std::optional(48.85660));
+        QVERIFY(location->isChecked());
     }
 };
 

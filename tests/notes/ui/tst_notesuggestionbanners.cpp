@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QLabel>
+#include <QPromise>
 #include <QPushButton>
 
 #include "base/Error.h"
@@ -37,11 +38,18 @@ public:
     QCoro::Task<QString> apply(QString noteID, QString notebookID, QString, QString token) override
     {
         sent.append({noteID, notebookID, token});
+        if (gate) {
+            const QFuture<void> opened = *gate;
+            co_await opened;
+        }
         if (refuses)
             throw Error(QStringLiteral("Mind"), 503, QStringLiteral("The service is busy."));
-        co_return done;
+        // A copy: the task takes what it returns.
+        co_return QString(done);
     }
     bool refuses = false;
+    // Answers only once it opens, when set.
+    std::optional<QFuture<void>> gate;
     QString done;
     QList<QStringList> sent;
 };
@@ -302,6 +310,44 @@ private Q_SLOTS:
         QVERIFY(!banner.findChild<QWidget *>(QStringLiteral("notes.mindRoute.card"))->isVisible());
         banner.reloadPending();
         QVERIFY(!banner.isVisible());
+    }
+
+    // Filled with another note while a send is out, the banner drops the answer for the note it
+    // left (whose proposal still goes, as the routing took that note) and shows the next one's.
+    void aSendForTheNoteLeftAnswersNothingHere()
+    {
+        signIn(true);
+        const QString left = QStringLiteral("n-route-left");
+        const QString next = QStringLiteral("n-route-next");
+        MindRoutingPending::shared().store(left, route(left));
+        MindRoutingPending::shared().store(next, route(next));
+        ScriptedRouting routing;
+        routing.done = QStringLiteral("Saved to Mind");
+        QPromise<void> gate;
+        gate.start();
+        routing.gate = gate.future();
+        MindRoutingBanner::Host host;
+        host.noteID = left;
+        host.routing = &routing;
+        MindRoutingBanner banner(host);
+        banner.show();
+        QCoro::Task<void> send = banner.apply();
+        QTRY_COMPARE(routing.sent.size(), 1);
+
+        banner.showNote(next);
+        gate.finish();
+        runTask(std::move(send));
+        QVERIFY(!MindRoutingPending::shared().peek(left));
+        QVERIFY(banner.suggestion());
+        QCOMPARE(banner.suggestion()->noteID, next);
+        QVERIFY(banner.doneText().isEmpty());
+        QVERIFY(!banner.applyError());
+
+        routing.gate.reset();
+        runTask(banner.apply());
+        QCOMPARE(routing.sent.last().first(), next);
+        QCOMPARE(banner.doneText(), QStringLiteral("Saved to Mind"));
+        QVERIFY(!MindRoutingPending::shared().peek(next));
     }
 
     // The stand-in never takes a note: the proposal stays with its message. Signed out, nothing

@@ -543,6 +543,8 @@ private Q_SLOTS:
         QVERIFY(m_rig->typeInto(notes[0].id, QStringLiteral(" typed")));
         QPointer<NoteEditorView> editor = m_rig->view->editor();
         QPointer<NoteRemindersSection> reminders = editor->remindersSection();
+        reminders->setFormShown(true);
+        reminders->setReminderText(QStringLiteral("call Ann"));
         editor->setFindQuery(QStringLiteral("typed"));
         editor->setBodyMode(NoteBodyEditorMode::preview);
 
@@ -555,7 +557,10 @@ private Q_SLOTS:
         QVERIFY(!m_rig->body()->document()->isUndoAvailable());
         QCOMPARE(editor->bodyMode(), NoteBodyEditorMode::edit);
         QVERIFY(editor->findQuery().isEmpty());
-        QVERIFY(reminders.isNull());
+        // The same sections, showing the next note's state only.
+        QCOMPARE(editor->remindersSection(), reminders.data());
+        QVERIFY(!reminders->isFormShown());
+        QVERIFY(reminders->newReminderText().isEmpty());
         QVERIFY(m_rig->drafts.isBoundTo(editor));
         QVERIFY(m_rig->drafts.dirtyState().isClean());
 

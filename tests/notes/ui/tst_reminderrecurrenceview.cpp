@@ -12,8 +12,10 @@
 #include "notes/ui/editor/ReminderRecurrenceView.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
+#include "NotesUiTestSupport.h"
 
 using namespace murmela;
+using murmela::test::FakePlaces;
 
 Q_DECLARE_METATYPE(murmela::ReminderRecurrenceKind)
 
@@ -21,17 +23,6 @@ namespace {
 
 // Tuesday 4 March 2025, 09:05 local time.
 const QDateTime kTuesday(QDate(2025, 3, 4), QTime(9, 5));
-
-// Positions, or the lack of a service, when the test says.
-class FakePlaces final : public LocationSource
-{
-public:
-    void start() override { ++starts; }
-    void stop() override { ++stops; }
-
-    int starts = 0;
-    int stops = 0;
-};
 
 // The form offscreen, shown, over its draft.
 struct Form

@@ -18,6 +18,7 @@
 #include "notes/ui/NotesUiText.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "notes/ui/editor/MindRouting.h"
+#include "notes/ui/editor/NoteShownGuard.h"
 #include "notes/ui/editor/NotesRetryRow.h"
 #include "notes/ui/NotesSession.h"
 #include "foundation/ui/PlainLabel.h"
@@ -200,12 +201,19 @@ void MindRoutingBanner::reloadPending()
     refresh();
 }
 
+void MindRoutingBanner::showNote(const QString &noteID)
+{
+    ++m_generation;
+    m_host.noteID = noteID;
+    reloadPending();
+}
+
 QCoro::Task<void> MindRoutingBanner::apply()
 {
     if (!m_suggestion)
         co_return;
     const Suggestion s = *m_suggestion;
-    QPointer<MindRoutingBanner> self(this);
+    NoteShownGuard self(this);
     auto pendingToken = notesValidToken();
     const std::optional<QString> token = co_await std::move(pendingToken);
     if (!token || !self)
@@ -220,6 +228,9 @@ QCoro::Task<void> MindRoutingBanner::apply()
     } catch (const std::exception &error) {
         failure = describe(error);
     }
+    // Taken, the proposal goes even when the banner shows another note by now: it is not sent twice.
+    if (!failure)
+        MindRoutingPending::shared().remove(s.noteID);
     if (!self)
         co_return;
     if (failure) {
@@ -228,7 +239,6 @@ QCoro::Task<void> MindRoutingBanner::apply()
         refresh();
         co_return;
     }
-    MindRoutingPending::shared().remove(s.noteID);
     m_suggestion.reset();
     m_error.reset();
     m_doneText = done;
@@ -280,7 +290,7 @@ void MindRoutingBanner::refresh()
     m_apply->setEnabled(!s.alreadyIngested);
     m_errorRow->setVisible(m_error.has_value());
     if (m_error) {
-        QPointer<MindRoutingBanner> self(this);
+        NoteShownGuard self(this);
         m_errorRow->showError(*m_error, [self] {
             if (self)
                 detach(self->apply(), QStringLiteral("notebook routing of a note"));

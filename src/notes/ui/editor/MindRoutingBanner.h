@@ -44,6 +44,10 @@ public:
 
     // Takes the pending proposal of the note again (none hides the banner).
     void reloadPending();
+    // Shows the proposal of another note, as a new banner would: a send still out for the note
+    // before ends without a word here.
+    void showNote(const QString &noteID);
+    quint64 noteGeneration() const { return m_generation; }
     // The body changed: the preview follows.
     void refreshPreview();
     const std::optional<Suggestion> &suggestion() const { return m_suggestion; }
@@ -70,6 +74,7 @@ private:
     std::optional<Suggestion> m_suggestion;
     std::optional<QString> m_error;
     QString m_doneText;
+    quint64 m_generation = 0;
 
     QLabel *m_title = nullptr;
     QLabel *m_selfLife = nullptr;

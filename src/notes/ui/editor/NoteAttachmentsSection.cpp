@@ -27,6 +27,7 @@
 #include "notes/services/NotesAttachmentsStore.h"
 #include "notes/records/NotesBlocksCodec.h"
 #include "notes/services/NotesCappedFile.h"
+#include "notes/ui/editor/NoteShownGuard.h"
 #include "notes/ui/editor/NotesRetryRow.h"
 #include "notes/ui/NotesSession.h"
 #include "foundation/ui/PlainLabel.h"
@@ -229,6 +230,29 @@ void NoteAttachmentsSection::setTrash(bool isTrash)
     refresh();
 }
 
+void NoteAttachmentsSection::showNote(const QString &noteID)
+{
+    ++m_generation;
+    m_noteID = noteID;
+    m_attachments = NotesAttachmentsStore::attachments(m_noteID);
+    m_images.clear();
+    m_thumbnailLoads = 0;
+    m_busy = false;
+    m_uploadTask.reset();
+    m_error.reset();
+    m_retry = nullptr;
+    m_previewID.reset();
+    refresh();
+}
+
+void NoteAttachmentsSection::loadThumbnailsSoon()
+{
+    QTimer::singleShot(0, this, [self = NoteShownGuard(this)] {
+        if (self)
+            detach(self->loadAttachmentThumbnails(), QStringLiteral("note attachment thumbnails"));
+    });
+}
+
 void NoteAttachmentsSection::setError(const std::optional<QString> &message, std::function<void()> retry)
 {
     m_error = message;
@@ -268,7 +292,7 @@ bool NoteAttachmentsSection::takeMimeData(const QMimeData &data)
 
 QCoro::Task<void> NoteAttachmentsSection::handleDroppedAttachments(QList<IntakeItem> items)
 {
-    QPointer<NoteAttachmentsSection> self(this);
+    NoteShownGuard self(this);
     for (IntakeItem &item : items) {
         if (!self)
             co_return;
@@ -298,10 +322,12 @@ std::shared_ptr<NoteAttachmentsSection::UploadHandle> NoteAttachmentsSection::be
 
 void NoteAttachmentsSection::endUploadSoon()
 {
-    QTimer::singleShot(0, this, [this] {
-        m_busy = false;
-        m_uploadTask.reset();
-        refresh();
+    QTimer::singleShot(0, this, [self = NoteShownGuard(this)] {
+        if (!self)
+            return;
+        self->m_busy = false;
+        self->m_uploadTask.reset();
+        self->refresh();
     });
 }
 
@@ -316,10 +342,10 @@ void NoteAttachmentsSection::cancelUpload()
 
 QCoro::Task<void> NoteAttachmentsSection::uploadImageData(QByteArray data, QString filename, QString mimeType)
 {
-    QPointer<NoteAttachmentsSection> guard(this);
+    NoteShownGuard self(this);
     auto pendingToken = notesValidToken();
     const std::optional<QString> token = co_await std::move(pendingToken);
-    if (!guard)
+    if (!self)
         co_return;
     if (!token) {
         setError(notesUiText(u"notes.attachmentSignIn"), {});
@@ -327,7 +353,6 @@ QCoro::Task<void> NoteAttachmentsSection::uploadImageData(QByteArray data, QStri
     }
     const QString base = notesApiBase();
     const std::shared_ptr<UploadHandle> handle = beginUpload();
-    QPointer<NoteAttachmentsSection> self(this);
     std::optional<QString> failure;
     if (!handle->cancelled) {
         try {
@@ -369,7 +394,7 @@ QString NoteAttachmentsSection::mimeTypeForFileName(const QString &fileName)
 
 QCoro::Task<void> NoteAttachmentsSection::uploadAttachment(std::optional<QString> path)
 {
-    QPointer<NoteAttachmentsSection> self(this);
+    NoteShownGuard self(this);
     const auto reopenImporter = [self] {
         if (self)
             self->openImporter();
@@ -449,7 +474,7 @@ void NoteAttachmentsSection::startThumbnailLoad()
 
 QCoro::Task<void> NoteAttachmentsSection::loadAttachmentThumbnails()
 {
-    QPointer<NoteAttachmentsSection> self(this);
+    NoteShownGuard self(this);
     const QStringList blockIDs
         = m_host.blocksJSON ? NotesBlocksCodec::imageAttachmentIDs(m_host.blocksJSON()) : QStringList();
     for (const QString &id : blockIDs) {
@@ -535,7 +560,7 @@ void NoteAttachmentsSection::startDelete(const Attachment &attachment)
 
 QCoro::Task<void> NoteAttachmentsSection::deleteAttachment(Attachment attachment)
 {
-    QPointer<NoteAttachmentsSection> self(this);
+    NoteShownGuard self(this);
     const auto again = [self, attachment] {
         if (self)
             self->startDelete(attachment);
@@ -613,7 +638,7 @@ void NoteAttachmentsSection::refresh()
 {
     m_errorRow->setVisible(bool(m_error));
     if (m_error) {
-        QPointer<NoteAttachmentsSection> self(this);
+        NoteShownGuard self(this);
         m_errorRow->showError(*m_error, [self] {
             if (self)
                 self->retry();
@@ -640,7 +665,7 @@ void NoteAttachmentsSection::refreshTiles()
         }
         delete item;
     }
-    QPointer<NoteAttachmentsSection> self(this);
+    NoteShownGuard self(this);
     for (const Attachment &attachment : std::as_const(m_attachments)) {
         const auto image = m_images.constFind(attachment.id);
         auto *tile = new AttachmentTile(

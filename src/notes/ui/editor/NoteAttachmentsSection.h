@@ -72,6 +72,13 @@ public:
 
     // A note in the trash: no add button, the tiles still delete.
     void setTrash(bool isTrash);
+    // Shows another note's pictures, as a new section would. What is still out for the note
+    // before (an upload, a delete, a picture) ends without a word here.
+    void showNote(const QString &noteID);
+    quint64 noteGeneration() const { return m_generation; }
+    // loadAttachmentThumbnails in the next turn, once the editor is on screen, for the note shown
+    // now.
+    void loadThumbnailsSoon();
 
     // The items of a drop or a paste in their order: the picture when the data holds one (never
     // its files then), else each local file of its URL list.
@@ -136,6 +143,7 @@ private:
     void refreshPreview();
 
     QString m_noteID;
+    quint64 m_generation = 0;
     Host m_host;
     std::function<std::optional<QString>()> m_chooseImageFile;
     NotesThumbnailCache m_thumbnails;

@@ -118,6 +118,12 @@ void NoteClassifyBanner::reloadPending()
     refresh();
 }
 
+void NoteClassifyBanner::showNote(const QString &noteID)
+{
+    m_host.noteID = noteID;
+    reloadPending();
+}
+
 void NoteClassifyBanner::apply()
 {
     if (!m_suggestion)

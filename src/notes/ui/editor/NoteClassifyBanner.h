@@ -54,6 +54,8 @@ public:
 
     // Takes the pending proposal of the note again (none hides the banner).
     void reloadPending();
+    // Shows the proposal of another note, as a new banner would.
+    void showNote(const QString &noteID);
     const std::optional<Suggestion> &suggestion() const { return m_suggestion; }
     // Applies the shown proposal to the stored note, then closes.
     void apply();

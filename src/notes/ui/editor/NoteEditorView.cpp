@@ -153,7 +153,7 @@ bool NoteEditorView::showNote(const NoteItem &note, Inputs inputs, Callbacks cal
     m_findSheet->setFindText(QString());
     m_findSheet->setReplacementText(QString());
     m_newTag->clear();
-    renewNoteSections();
+    refillNoteSections();
     m_updating = true;
     m_title->setText(m_note.title);
     // A document of its own, with the note's own undo history. Filled before it is shown, it is
@@ -284,15 +284,18 @@ void NoteEditorView::takeStoredNote(const NoteItem &stored)
 QCoro::Task<void> NoteEditorView::offerRouting()
 {
     QPointer<NoteEditorView> self(this);
+    // The note saved, even if the editor shows another by the time the token comes.
+    const NoteItem saved = m_note;
+    const QList<NoteTag> tags = m_inputs.tags;
     auto pendingToken = notesValidToken();
     const std::optional<QString> token = co_await std::move(pendingToken);
     if (!token || !self)
         co_return;
     const QString baseURL = notesApiBase();
     MindRouting &routing = m_services.routing ? *m_services.routing : MindRouting::shared();
-    QCoro::Task<void> offer = routing.maybeOffer(m_note, m_inputs.tags, baseURL, *token);
+    QCoro::Task<void> offer = routing.maybeOffer(saved, tags, baseURL, *token);
     co_await std::move(offer);
-    if (self)
+    if (self && self->m_note.id == saved.id)
         m_routingBanner->reloadPending();
 }
 

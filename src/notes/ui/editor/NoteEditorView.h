@@ -119,7 +119,7 @@ public:
     // The window closes, hides or drops the editor: what was typed is saved (the canvas's
     // structure too), the draft is let go, and the editor and its sections hear no more news.
     void leave();
-    // After leave(): shows another note as a new editor would, its per-note sections made anew.
+    // After leave(): shows another note as a new editor would, its per-note sections refilled.
     // False, with nothing changed, while work under way holds the note on show (a summary, a
     // sheet, the canvas): the window makes a new editor then.
     bool showNote(const NoteItem &note, Inputs inputs, Callbacks callbacks);
@@ -201,7 +201,8 @@ private:
     // The banners and sections that hold one note's state, not yet in the layout.
     void makeBanners();
     void makeSections();
-    void renewNoteSections();
+    // The same banners and sections, showing the working copy's note.
+    void refillNoteSections();
     // The working copy as it opens: its draft bound, the store's news heard, the widgets filled.
     void openWorkingCopy();
     // The stored note after a suggestion was applied becomes the working copy, saved at once.

@@ -313,27 +313,18 @@ void NoteEditorView::makeSections()
     m_body->setAttachmentTaker({[](const QMimeData &data) { return NoteAttachmentsSection::acceptsMimeData(data); },
         [section](const QMimeData &data) { return section && section->takeMimeData(data); }});
     // After the editor is on screen, as the thumbnails may wait on the service.
-    QTimer::singleShot(0, m_attachments, [section] {
-        if (section)
-            detach(section->loadAttachmentThumbnails(), QStringLiteral("note attachment thumbnails"));
-    });
+    m_attachments->loadThumbnailsSoon();
 }
 
-void NoteEditorView::renewNoteSections()
+void NoteEditorView::refillNoteSections()
 {
-    QWidget *const old[] = {m_classifyBanner, m_routingBanner, m_reminders, m_attachments};
-    makeBanners();
-    makeSections();
-    QWidget *const fresh[] = {m_classifyBanner, m_routingBanner, m_reminders, m_attachments};
-    for (size_t i = 0; i < std::size(old); ++i) {
-        QWidget *gone = old[i];
-        // As at the editor's end: nothing of the old note's sections calls back on the way out.
-        for (QObject *child : gone->findChildren<QObject *>())
-            QObject::disconnect(child, nullptr, this, nullptr);
-        QObject::disconnect(gone, nullptr, this, nullptr);
-        delete m_content->replaceWidget(gone, fresh[i]);
-        delete gone;
-    }
+    // Each section drops what is still out for the note before when it takes this one.
+    m_classifyBanner->showNote(m_note.id);
+    m_routingBanner->showNote(m_note.id);
+    m_reminders->showNote(m_note.id);
+    m_attachments->showNote(m_note.id);
+    m_attachments->setTrash(m_inputs.isTrash);
+    m_attachments->loadThumbnailsSoon();
 }
 
 void NoteEditorView::buildInspector(QHBoxLayout *columns)

@@ -180,6 +180,18 @@ void NoteRemindersSection::reload()
     refreshRows();
 }
 
+void NoteRemindersSection::showNote(const QString &noteID)
+{
+    m_noteID = noteID;
+    m_text.clear();
+    m_date = now().addSecs(3600);
+    m_draft = defaultDraft(now());
+    m_recurrence->restart();
+    setFormShown(false);
+    refreshEntry();
+    reload();
+}
+
 void NoteRemindersSection::setReminderText(const QString &text)
 {
     m_entry->setText(text);

@@ -57,6 +57,8 @@ public:
 
     // The note's rows as stored now.
     void reload();
+    // Shows another note's reminders, as a new section would: the form folded and empty.
+    void showNote(const QString &noteID);
     // Schedules the entry as a new reminder, then resets it.
     void addManualReminder();
     // Pushes the notes when they are stored in the cloud and the user is signed in with a token.

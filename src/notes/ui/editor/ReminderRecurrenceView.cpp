@@ -17,6 +17,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "notes/reminders/ReminderLocationCapture.h"
+#include "notes/ui/editor/NoteShownGuard.h"
 #include "notes/ui/NotesUiText.h"
 
 namespace murmela {
@@ -227,6 +228,15 @@ void ReminderRecurrenceView::refresh()
     }
 }
 
+void ReminderRecurrenceView::restart()
+{
+    ++m_generation;
+    m_locationBusy = false;
+    m_locationUnavailable = false;
+    m_customCron = m_draft.cron;
+    refresh();
+}
+
 void ReminderRecurrenceView::onRecurrenceActivated(int index)
 {
     if (index < 0 || index >= int(kKinds.size()))
@@ -291,8 +301,8 @@ void ReminderRecurrenceView::setLocationEnabled(bool on)
     }
     m_locationBusy = true;
     refresh();
-    // The capture may outlive the view.
-    QPointer<ReminderRecurrenceView> view(this);
+    // The capture may outlive the view, and the draft it was asked for.
+    NoteShownGuard view(this);
     m_capture->request([view](std::optional<GeoPosition> position) {
         if (!view)
             return;

@@ -34,6 +34,9 @@ public:
 
     // Shows the draft's fields again after the editor changed them.
     void refresh();
+    // The draft is another note's now: the place asked for the one before never lands in it.
+    void restart();
+    quint64 noteGeneration() const { return m_generation; }
 
 Q_SIGNALS:
     void draftChanged();
@@ -54,6 +57,7 @@ private:
     ReminderLocationCapture *m_capture;
     QString m_customCron;
     bool m_locationBusy = false;
+    quint64 m_generation = 0;
     // The last request found no location service.
     bool m_locationUnavailable = false;
 
