@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QTimer>
 #include <QFile>
 #include <QHash>
@@ -44,6 +46,7 @@
 #include "RatioReporter.h"
 #include "base/Dates.h"
 #include "base/UserDefaults.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/UUIDv7.h"
 #include "notes/database/NotesDatabase.h"
 #include "storage/LocalDatabase.h"
@@ -545,11 +548,27 @@ void typedSearch(benchmark::State &state)
     state.counters["stretches_over_16ms"] = over;
 }
 
+// What the application's start has done before any window of it opens: its texts read and
+// its font database filled (the tray menu's and the top bar's texts are measured at start).
+// MURMELA_BENCH_VOICE_COLD=1 leaves both to the first open, as in a process that opens the
+// window before anything else.
+void warmAsTheApplication()
+{
+    if (qEnvironmentVariableIntValue("MURMELA_BENCH_VOICE_COLD") == 1)
+        return;
+    AppLanguageStore::shared();
+    benchmark::DoNotOptimize(QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Murmela")));
+}
+
 // The window as a user opens it: constructed, shown, until the first paint after its list came in.
 void windowFirstPaint(benchmark::State &state)
 {
     fixture(int(state.range(0)));
+    warmAsTheApplication();
     double longest = 0;
+    // The main thread's CPU time in each open's longest stretch: the first open also pays the
+    // process's first fonts and first line edit, which a later open does not.
+    QList<double> cpu;
     // First reads the model published within the view's construction.
     int within = 0;
     for (auto _ : state) {
@@ -572,11 +591,21 @@ void windowFirstPaint(benchmark::State &state)
         const bool painted = bench::untilPainted(latch);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         longest = std::max(longest, watch.longestMs());
+        cpu.append(watch.longestCpuMs());
         if (!painted)
             state.SkipWithError("no rows were painted");
     }
     state.counters["published_within_the_call"] = within;
     state.counters["longest_main_ms"] = longest;
+    if (!cpu.isEmpty()) {
+        state.counters["first_open_cpu_ms"] = cpu.first();
+        QList<double> later = cpu.mid(1);
+        std::sort(later.begin(), later.end());
+        if (!later.isEmpty()) {
+            state.counters["later_opens_cpu_median_ms"] = later.at(later.size() / 2);
+            state.counters["later_opens_cpu_max_ms"] = later.last();
+        }
+    }
 }
 
 // "zebrafinch" typed into the window's search field a key every 80 ms, as a person types; the
@@ -585,6 +614,7 @@ void windowTypedSearch(benchmark::State &state)
 {
     fixture(int(state.range(0)));
     double longest = 0;
+    double longestCpu = 0;
     int over = 0;
     for (auto _ : state) {
         auto *vm = new VoiceLibraryViewModel;
@@ -630,12 +660,15 @@ void windowTypedSearch(benchmark::State &state)
         QTimer::singleShot(120000, &loop, &QEventLoop::quit);
         keys.start();
         loop.exec();
+        if (watch.longestMs() > longest)
+            longestCpu = watch.longestCpuMs();
         longest = std::max(longest, watch.longestMs());
         over += watch.overAim();
         if (vm->searchText() != word)
             state.SkipWithError("the search did not take the typed word");
     }
     state.counters["longest_main_ms"] = longest;
+    state.counters["longest_cpu_ms"] = longestCpu;
     state.counters["stretches_over_16ms"] = over;
 }
 

@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,6 +30,47 @@ using voiceui::t;
 
 namespace {
 
+// A word-wrapped label that lays its text out once for each width the layouts ask about: a
+// selectable label lays out its whole text twice at every height-for-width query (at the asked
+// width, then back at its own), and a transcript may run to pages.
+class KeptHeightLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override
+    {
+        if (m_keptFor != text()) {
+            m_keptFor = text();
+            m_kept.clear();
+        }
+        for (const auto &[keptWidth, height] : m_kept) {
+            if (keptWidth == width)
+                return height;
+        }
+        const int height = QLabel::heightForWidth(width);
+        // With and without the scroll bar, and the splitter's own passes.
+        if (m_kept.size() == 4)
+            m_kept.removeFirst();
+        m_kept.append({width, height});
+        return height;
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // What else the height follows: the font, the style, the margins.
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::ContentsRectChange)
+            m_kept.clear();
+        return QLabel::event(event);
+    }
+
+private:
+    mutable QString m_keptFor;
+    mutable QList<std::pair<int, int>> m_kept;
+};
+
 // A box of selectable text on a faint fill with rounded corners.
 QWidget *textBox(QWidget *parent, double opacity, QLabel **text, QLabel **caption = nullptr)
 {
@@ -47,7 +87,7 @@ QWidget *textBox(QWidget *parent, double opacity, QLabel **text, QLabel **captio
         *caption = ScreenStyle::label(box, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary);
         column->addWidget(*caption);
     }
-    *text = new QLabel(box);
+    *text = new KeptHeightLabel(box);
     (*text)->setWordWrap(true);
     (*text)->setTextFormat(Qt::PlainText);
     (*text)->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -65,14 +105,22 @@ VoiceItemDetailPane::VoiceItemDetailPane(VoiceLibraryViewModel &vm, QWidget *par
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
-    m_stack = new QStackedWidget(this);
-    setWidget(m_stack);
+    // The placeholder and the item's page, one shown at a time. Not a stacked layout: that asks
+    // every page's size and height for a width, the hidden ones too, at each layout pass, where a
+    // box skips what is hidden.
+    auto *pages = new QWidget(this);
+    auto *pagesColumn = new QVBoxLayout(pages);
+    pagesColumn->setContentsMargins(0, 0, 0, 0);
+    pagesColumn->setSpacing(0);
+    setWidget(pages);
 
-    m_placeholder = ScreenStyle::label(m_stack, ScreenStyle::TextRole::Title3, ScreenStyle::Tone::Secondary);
+    m_placeholder = ScreenStyle::label(pages, ScreenStyle::TextRole::Title3, ScreenStyle::Tone::Secondary);
     m_placeholder->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(m_placeholder);
+    pagesColumn->addWidget(m_placeholder);
 
-    auto *content = new QWidget(m_stack);
+    auto *content = new QWidget(pages);
+    m_content = content;
+    content->hide();
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
@@ -215,7 +263,7 @@ VoiceItemDetailPane::VoiceItemDetailPane(VoiceLibraryViewModel &vm, QWidget *par
     m_message->setWordWrap(true);
     column->addWidget(m_message);
     column->addStretch(1);
-    m_stack->addWidget(content);
+    pagesColumn->addWidget(content);
 }
 
 QPushButton *VoiceItemDetailPane::addAction(const char *key)
@@ -273,7 +321,7 @@ void VoiceItemDetailPane::retranslate()
 
 bool VoiceItemDetailPane::showsPlaceholder() const
 {
-    return m_stack->currentIndex() == 0;
+    return !m_placeholder->isHidden();
 }
 
 bool VoiceItemDetailPane::showsPlayerControls() const
@@ -284,7 +332,8 @@ bool VoiceItemDetailPane::showsPlayerControls() const
 void VoiceItemDetailPane::refresh()
 {
     const std::optional<VoiceItem> item = m_vm.selected();
-    m_stack->setCurrentIndex(item ? 1 : 0);
+    m_placeholder->setVisible(!item);
+    m_content->setVisible(item.has_value());
     if (!item)
         return;
     const VoicePlayerModel &player = m_vm.player();

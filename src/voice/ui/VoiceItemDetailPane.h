@@ -8,7 +8,6 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QSlider;
-class QStackedWidget;
 class QToolButton;
 
 namespace murmela {
@@ -60,7 +59,7 @@ private:
     void refreshVersions(const VoiceItem &item);
 
     VoiceLibraryViewModel &m_vm;
-    QStackedWidget *m_stack = nullptr;
+    QWidget *m_content = nullptr;
     QLabel *m_placeholder = nullptr;
     VoiceWaveformView *m_waveform = nullptr;
     QLabel *m_audioMissing = nullptr;

@@ -24,9 +24,9 @@ void VoiceLibraryListModel::rebuild()
     beginResetModel();
     m_rows.clear();
     for (const VoiceDayGroup &group : m_vm.dayGroups()) {
-        m_rows.append({VoiceLibraryView::dayTitle(group.key), {}, true});
+        m_rows.append({VoiceLibraryView::dayTitle(group.key), {}, true, {}});
         for (const VoiceItem &item : group.items)
-            m_rows.append({{}, item, false});
+            m_rows.append({{}, item, false, {}});
     }
     endResetModel();
 }
@@ -74,6 +74,14 @@ int VoiceLibraryListModel::rowOf(const QString &id) const
             return i;
     }
     return -1;
+}
+
+const QList<float> &VoiceLibraryListModel::peaksAt(int row) const
+{
+    const Row &each = m_rows[row];
+    if (!each.peaks)
+        each.peaks = VoiceWaveformView::peaksFrom(each.item.waveformJSON);
+    return *each.peaks;
 }
 
 VoiceLibraryRowDelegate::VoiceLibraryRowDelegate(
@@ -167,9 +175,9 @@ void VoiceLibraryRowDelegate::paint(
     painter->save();
     painter->setClipRect(wave);
     // Audio whose file is gone draws as text only does.
-    const QString peaks = m_vm.isAudioFileGone(*item) ? QString() : item->waveformJSON;
-    VoiceWaveformView::paintBars(
-        *painter, wave, VoiceWaveformView::peaksFrom(peaks), 0, palette.color(QPalette::Highlight), unplayed);
+    static const QList<float> textOnly = VoiceWaveformView::peaksFrom(QString());
+    VoiceWaveformView::paintBars(*painter, wave, m_vm.isAudioFileGone(*item) ? textOnly : m_rows.peaksAt(index.row()),
+        0, palette.color(QPalette::Highlight), unplayed);
     painter->restore();
     area.setLeft(area.left() + 48 + 8);
     const QFontMetrics metrics(option.font);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
@@ -30,6 +31,8 @@ public:
     const QString &headerAt(int row) const { return m_rows[row].header; }
     // The row of an item; -1 when it is not listed.
     int rowOf(const QString &id) const;
+    // The bars of an item row's waveform, read from its JSON at the first paint and kept.
+    const QList<float> &peaksAt(int row) const;
 
 private:
     struct Row
@@ -37,6 +40,7 @@ private:
         QString header;
         VoiceItem item;
         bool isHeader = false;
+        mutable std::optional<QList<float>> peaks;
     };
 
     VoiceLibraryViewModel &m_vm;
