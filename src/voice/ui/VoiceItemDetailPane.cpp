@@ -19,6 +19,7 @@
 #include "foundation/config/DictationLanguagePreferences.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "voice/ui/FlowActions.h"
+#include "voice/ui/ShownPage.h"
 #include "voice/ui/VoiceLibraryView.h"
 #include "voice/ui/VoiceWaveformView.h"
 #include "voice/window/VoiceLibraryViewModel.h"
@@ -54,6 +55,23 @@ public:
             m_kept.removeFirst();
         m_kept.append({width, height});
         return height;
+    }
+
+    // A word-wrapped label finds its size hint by laying its text out at three widths, the
+    // narrowest of them one word a line; in the pane, whose width the window sets, the height for
+    // a width is all the layouts need.
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        const int width
+            = std::min(fontMetrics().averageCharWidth() * 80 + margins.left() + margins.right(), maximumWidth());
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        return {fontMetrics().averageCharWidth() * 8 + margins.left() + margins.right(),
+            fontMetrics().lineSpacing() + margins.top() + margins.bottom()};
     }
 
 protected:
@@ -105,22 +123,14 @@ VoiceItemDetailPane::VoiceItemDetailPane(VoiceLibraryViewModel &vm, QWidget *par
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
-    // The placeholder and the item's page, one shown at a time. Not a stacked layout: that asks
-    // every page's size and height for a width, the hidden ones too, at each layout pass, where a
-    // box skips what is hidden.
-    auto *pages = new QWidget(this);
-    auto *pagesColumn = new QVBoxLayout(pages);
-    pagesColumn->setContentsMargins(0, 0, 0, 0);
-    pagesColumn->setSpacing(0);
-    setWidget(pages);
+    m_pages = new ShownPage(this);
+    setWidget(m_pages);
 
-    m_placeholder = ScreenStyle::label(pages, ScreenStyle::TextRole::Title3, ScreenStyle::Tone::Secondary);
+    m_placeholder = ScreenStyle::label(m_pages, ScreenStyle::TextRole::Title3, ScreenStyle::Tone::Secondary);
     m_placeholder->setAlignment(Qt::AlignCenter);
-    pagesColumn->addWidget(m_placeholder);
+    m_pages->addPage(m_placeholder);
 
-    auto *content = new QWidget(pages);
-    m_content = content;
-    content->hide();
+    auto *content = new QWidget(m_pages);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
@@ -263,7 +273,7 @@ VoiceItemDetailPane::VoiceItemDetailPane(VoiceLibraryViewModel &vm, QWidget *par
     m_message->setWordWrap(true);
     column->addWidget(m_message);
     column->addStretch(1);
-    pagesColumn->addWidget(content);
+    m_pages->addPage(content);
 }
 
 QPushButton *VoiceItemDetailPane::addAction(const char *key)
@@ -321,7 +331,7 @@ void VoiceItemDetailPane::retranslate()
 
 bool VoiceItemDetailPane::showsPlaceholder() const
 {
-    return !m_placeholder->isHidden();
+    return m_pages->currentIndex() == 0;
 }
 
 bool VoiceItemDetailPane::showsPlayerControls() const
@@ -332,8 +342,7 @@ bool VoiceItemDetailPane::showsPlayerControls() const
 void VoiceItemDetailPane::refresh()
 {
     const std::optional<VoiceItem> item = m_vm.selected();
-    m_placeholder->setVisible(!item);
-    m_content->setVisible(item.has_value());
+    m_pages->setCurrentIndex(item ? 1 : 0);
     if (!item)
         return;
     const VoicePlayerModel &player = m_vm.player();

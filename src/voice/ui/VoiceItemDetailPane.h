@@ -13,6 +13,7 @@ class QToolButton;
 namespace murmela {
 
 class FlowActions;
+class ShownPage;
 struct VoiceItem;
 class VoiceLibraryViewModel;
 class VoiceWaveformView;
@@ -59,7 +60,7 @@ private:
     void refreshVersions(const VoiceItem &item);
 
     VoiceLibraryViewModel &m_vm;
-    QWidget *m_content = nullptr;
+    ShownPage *m_pages = nullptr;
     QLabel *m_placeholder = nullptr;
     VoiceWaveformView *m_waveform = nullptr;
     QLabel *m_audioMissing = nullptr;
