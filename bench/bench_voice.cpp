@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <QDir>
 #include <QElapsedTimer>
@@ -56,6 +57,7 @@
 #include "voice/library/VoiceLibrary.h"
 #include "voice/store/VoiceLibraryDatabase.h"
 #include "voice/today/VoiceTodayIngest.h"
+#include "voice/ui/VoiceLibraryList.h"
 #include "voice/ui/VoiceLibraryView.h"
 #include "voice/window/VoiceLibraryViewModel.h"
 
@@ -672,6 +674,71 @@ void windowTypedSearch(benchmark::State &state)
     state.counters["stretches_over_16ms"] = over;
 }
 
+// Rows picked in turns in the open window, a transcript of about 6,000 words (a long meeting's
+// dictation) and an ordinary one, each pick waited out until the window has painted; the longest
+// main-thread stretch and its CPU time. The long item is removed afterwards.
+void windowPickingALongTranscript(benchmark::State &state)
+{
+    fixture(int(state.range(0)));
+    const QStringList words = vocabulary();
+    VoiceItem item;
+    item.createdAt = QDateTime::currentDateTimeUtc().addSecs(60);
+    item.updatedAt = item.createdAt;
+    item.id = UUIDv7::generate(item.createdAt);
+    QStringList raw;
+    for (int w = 0; w < 6000; ++w)
+        raw.append(words.at((w * 7919) % words.size()) + (w % 17 == 16 ? QStringLiteral(".") : QString()));
+    item.rawText = raw.join(QLatin1Char(' '));
+    item.polishedText = item.rawText;
+    item.engine = QStringLiteral("local");
+    item.audioMissing = true;
+    VoiceLibraryDatabase::shared().insertAll({item});
+    {
+        auto *vm = new VoiceLibraryViewModel;
+        VoiceLibraryView view(vm);
+        view.resize(1100, 720);
+        view.show();
+        const auto rowOf = [&](const QString &id) {
+            for (int row = 0; row < view.list()->model()->rowCount(); ++row) {
+                if (view.list()->model()->index(row, 0).data(VoiceLibraryListModel::ItemIDRole).toString() == id)
+                    return row;
+            }
+            return -1;
+        };
+        // The search an earlier bench left comes back with the window's draft: cleared first.
+        if (!vm->searchText().isEmpty()) {
+            vm->setSearchText(QString());
+            vm->reload();
+        }
+        if (!QTest::qWaitForWindowExposed(&view) || !QTest::qWaitFor([&] { return rowOf(item.id) >= 0; }, 60000)) {
+            state.SkipWithError("the window did not list the long item");
+        } else {
+            const int longRow = rowOf(item.id);
+            const int shortRow = longRow + 1;
+            double longest = 0;
+            double longestCpu = 0;
+            bool toLong = vm->selectedID() != item.id;
+            for (auto _ : state) {
+                bench::StretchWatch watch;
+                bench::PaintLatch latch;
+                latch.watchTree(view);
+                view.list()->setCurrentIndex(view.list()->model()->index(toLong ? longRow : shortRow, 0));
+                if (!bench::untilPainted(latch))
+                    state.SkipWithError("the pick was not painted");
+                // The turns after the paint, where a deferred layout would land.
+                QTest::qWait(30);
+                if (watch.longestMs() > longest)
+                    longestCpu = watch.longestCpuMs();
+                longest = std::max(longest, watch.longestMs());
+                toLong = !toLong;
+            }
+            state.counters["longest_main_ms"] = longest;
+            state.counters["longest_cpu_ms"] = longestCpu;
+        }
+    }
+    VoiceLibraryDatabase::shared().softDelete(item.id, false);
+}
+
 QList<int> sizes()
 {
     const QByteArray text = qgetenv("MURMELA_BENCH_VOICE");
@@ -751,6 +818,10 @@ int main(int argc, char **argv)
         ->Arg(largest)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+    benchmark::RegisterBenchmark("window picking a long transcript", &windowPickingALongTranscript)
+        ->Arg(all.first())
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.paired.print("in turns (median of the repetitions), ms");

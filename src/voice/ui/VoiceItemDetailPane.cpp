@@ -63,8 +63,10 @@ public:
     QSize sizeHint() const override
     {
         const QMargins margins = contentsMargins();
-        const int width
-            = std::min(fontMetrics().averageCharWidth() * 80 + margins.left() + margins.right(), maximumWidth());
+        // Once placed, its own width: the layouts ask the height for the hint's width too.
+        const int width = testAttribute(Qt::WA_Resized)
+            ? this->width()
+            : std::min(fontMetrics().averageCharWidth() * 80 + margins.left() + margins.right(), maximumWidth());
         return {width, heightForWidth(width)};
     }
     QSize minimumSizeHint() const override
