@@ -4,6 +4,8 @@
 #include <optional>
 
 #include <QAbstractListModel>
+#include <QFont>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 #include "voice/window/VoiceLibraryViewModel.h"
@@ -65,8 +67,20 @@ public:
     QStringList metaParts(const VoiceItem &item) const;
 
 private:
+    // The row's text cut to what its two lines hold in `room`.
+    QString elided(const QString &id, const QString &source, const QFont &font, int room) const;
+
+    struct Elided
+    {
+        QString source;
+        int room = 0;
+        QString text;
+    };
+
     VoiceLibraryViewModel &m_vm;
     VoiceLibraryListModel &m_rows;
+    mutable QFont m_elidedFont;
+    mutable QHash<QString, Elided> m_elided;
 };
 
 } // namespace murmela
