@@ -69,10 +69,15 @@ public:
             : std::min(fontMetrics().averageCharWidth() * 80 + margins.left() + margins.right(), maximumWidth());
         return {width, heightForWidth(width)};
     }
+    // Its widest word wide, so that a long one (a link) widens the pane rather than being cut.
     QSize minimumSizeHint() const override
     {
+        if (m_widestFor != text() || m_widest < 0) {
+            m_widestFor = text();
+            m_widest = widestWord(m_widestFor);
+        }
         const QMargins margins = contentsMargins();
-        return {fontMetrics().averageCharWidth() * 8 + margins.left() + margins.right(),
+        return {m_widest + margins.left() + margins.right(),
             fontMetrics().lineSpacing() + margins.top() + margins.bottom()};
     }
 
@@ -81,14 +86,47 @@ protected:
     {
         // What else the height follows: the font, the style, the margins.
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
-            || event->type() == QEvent::ContentsRectChange)
+            || event->type() == QEvent::ContentsRectChange) {
             m_kept.clear();
+            m_widest = -1;
+        }
         return QLabel::event(event);
     }
 
 private:
+    // The widest of the words longest in letters: measuring those few, not every word.
+    int widestWord(const QString &text) const
+    {
+        QList<QStringView> longest;
+        qsizetype start = -1;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && !text.at(i).isSpace()) {
+                if (start < 0)
+                    start = i;
+                continue;
+            }
+            if (start < 0)
+                continue;
+            const QStringView word = QStringView(text).mid(start, i - start);
+            start = -1;
+            if (longest.size() == 4 && word.size() <= longest.last().size())
+                continue;
+            const auto at = std::find_if(
+                longest.begin(), longest.end(), [&](QStringView kept) { return kept.size() < word.size(); });
+            longest.insert(at, word);
+            if (longest.size() > 4)
+                longest.removeLast();
+        }
+        int widest = 0;
+        for (const QStringView word : longest)
+            widest = std::max(widest, fontMetrics().horizontalAdvance(word.toString()));
+        return widest;
+    }
+
     mutable QString m_keptFor;
     mutable QList<std::pair<int, int>> m_kept;
+    mutable QString m_widestFor;
+    mutable int m_widest = -1;
 };
 
 // A box of selectable text on a faint fill with rounded corners.
