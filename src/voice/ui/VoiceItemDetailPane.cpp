@@ -120,7 +120,8 @@ private:
         int widest = 0;
         for (const QStringView word : longest)
             widest = std::max(widest, fontMetrics().horizontalAdvance(word.toString()));
-        return widest;
+        // The text layout's rounding and its cursor, as the label's own measure has them.
+        return widest + 2;
     }
 
     mutable QString m_keptFor;
