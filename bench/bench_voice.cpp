@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -28,10 +29,12 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QTimer>
 #include <QFile>
 #include <QHash>
@@ -44,6 +47,7 @@
 #include "RatioReporter.h"
 #include "base/Dates.h"
 #include "base/UserDefaults.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/UUIDv7.h"
 #include "notes/database/NotesDatabase.h"
 #include "storage/LocalDatabase.h"
@@ -53,6 +57,7 @@
 #include "voice/library/VoiceLibrary.h"
 #include "voice/store/VoiceLibraryDatabase.h"
 #include "voice/today/VoiceTodayIngest.h"
+#include "voice/ui/VoiceLibraryList.h"
 #include "voice/ui/VoiceLibraryView.h"
 #include "voice/window/VoiceLibraryViewModel.h"
 
@@ -545,11 +550,27 @@ void typedSearch(benchmark::State &state)
     state.counters["stretches_over_16ms"] = over;
 }
 
+// What the application's start has done before any window of it opens: its texts read and
+// its font database filled (the tray menu's and the top bar's texts are measured at start).
+// MURMELA_BENCH_VOICE_COLD=1 leaves both to the first open, as in a process that opens the
+// window before anything else.
+void warmAsTheApplication()
+{
+    if (qEnvironmentVariableIntValue("MURMELA_BENCH_VOICE_COLD") == 1)
+        return;
+    AppLanguageStore::shared();
+    benchmark::DoNotOptimize(QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Murmela")));
+}
+
 // The window as a user opens it: constructed, shown, until the first paint after its list came in.
 void windowFirstPaint(benchmark::State &state)
 {
     fixture(int(state.range(0)));
+    warmAsTheApplication();
     double longest = 0;
+    // The main thread's CPU time in each open's longest stretch: the first open also pays the
+    // process's first fonts and first line edit, which a later open does not.
+    QList<double> cpu;
     // First reads the model published within the view's construction.
     int within = 0;
     for (auto _ : state) {
@@ -572,11 +593,21 @@ void windowFirstPaint(benchmark::State &state)
         const bool painted = bench::untilPainted(latch);
         state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
         longest = std::max(longest, watch.longestMs());
+        cpu.append(watch.longestCpuMs());
         if (!painted)
             state.SkipWithError("no rows were painted");
     }
     state.counters["published_within_the_call"] = within;
     state.counters["longest_main_ms"] = longest;
+    if (!cpu.isEmpty()) {
+        state.counters["first_open_cpu_ms"] = cpu.first();
+        QList<double> later = cpu.mid(1);
+        std::sort(later.begin(), later.end());
+        if (!later.isEmpty()) {
+            state.counters["later_opens_cpu_median_ms"] = later.at(later.size() / 2);
+            state.counters["later_opens_cpu_max_ms"] = later.last();
+        }
+    }
 }
 
 // "zebrafinch" typed into the window's search field a key every 80 ms, as a person types; the
@@ -585,6 +616,7 @@ void windowTypedSearch(benchmark::State &state)
 {
     fixture(int(state.range(0)));
     double longest = 0;
+    double longestCpu = 0;
     int over = 0;
     for (auto _ : state) {
         auto *vm = new VoiceLibraryViewModel;
@@ -630,13 +662,81 @@ void windowTypedSearch(benchmark::State &state)
         QTimer::singleShot(120000, &loop, &QEventLoop::quit);
         keys.start();
         loop.exec();
+        if (watch.longestMs() > longest)
+            longestCpu = watch.longestCpuMs();
         longest = std::max(longest, watch.longestMs());
         over += watch.overAim();
         if (vm->searchText() != word)
             state.SkipWithError("the search did not take the typed word");
     }
     state.counters["longest_main_ms"] = longest;
+    state.counters["longest_cpu_ms"] = longestCpu;
     state.counters["stretches_over_16ms"] = over;
+}
+
+// Rows picked in turns in the open window, a transcript of about 6,000 words (a long meeting's
+// dictation) and an ordinary one, each pick waited out until the window has painted; the longest
+// main-thread stretch and its CPU time. The long item is removed afterwards.
+void windowPickingALongTranscript(benchmark::State &state)
+{
+    fixture(int(state.range(0)));
+    const QStringList words = vocabulary();
+    VoiceItem item;
+    item.createdAt = QDateTime::currentDateTimeUtc().addSecs(60);
+    item.updatedAt = item.createdAt;
+    item.id = UUIDv7::generate(item.createdAt);
+    QStringList raw;
+    for (int w = 0; w < 6000; ++w)
+        raw.append(words.at((w * 7919) % words.size()) + (w % 17 == 16 ? QStringLiteral(".") : QString()));
+    item.rawText = raw.join(QLatin1Char(' '));
+    item.polishedText = item.rawText;
+    item.engine = QStringLiteral("local");
+    item.audioMissing = true;
+    VoiceLibraryDatabase::shared().insertAll({item});
+    {
+        auto *vm = new VoiceLibraryViewModel;
+        VoiceLibraryView view(vm);
+        view.resize(1100, 720);
+        view.show();
+        const auto rowOf = [&](const QString &id) {
+            for (int row = 0; row < view.list()->model()->rowCount(); ++row) {
+                if (view.list()->model()->index(row, 0).data(VoiceLibraryListModel::ItemIDRole).toString() == id)
+                    return row;
+            }
+            return -1;
+        };
+        // The search an earlier bench left comes back with the window's draft: cleared first.
+        if (!vm->searchText().isEmpty()) {
+            vm->setSearchText(QString());
+            vm->reload();
+        }
+        if (!QTest::qWaitForWindowExposed(&view) || !QTest::qWaitFor([&] { return rowOf(item.id) >= 0; }, 60000)) {
+            state.SkipWithError("the window did not list the long item");
+        } else {
+            const int longRow = rowOf(item.id);
+            const int shortRow = longRow + 1;
+            double longest = 0;
+            double longestCpu = 0;
+            bool toLong = vm->selectedID() != item.id;
+            for (auto _ : state) {
+                bench::StretchWatch watch;
+                bench::PaintLatch latch;
+                latch.watchTree(view);
+                view.list()->setCurrentIndex(view.list()->model()->index(toLong ? longRow : shortRow, 0));
+                if (!bench::untilPainted(latch))
+                    state.SkipWithError("the pick was not painted");
+                // The turns after the paint, where a deferred layout would land.
+                QTest::qWait(30);
+                if (watch.longestMs() > longest)
+                    longestCpu = watch.longestCpuMs();
+                longest = std::max(longest, watch.longestMs());
+                toLong = !toLong;
+            }
+            state.counters["longest_main_ms"] = longest;
+            state.counters["longest_cpu_ms"] = longestCpu;
+        }
+    }
+    VoiceLibraryDatabase::shared().softDelete(item.id, false);
 }
 
 QList<int> sizes()
@@ -718,6 +818,10 @@ int main(int argc, char **argv)
         ->Arg(largest)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+    benchmark::RegisterBenchmark("window picking a long transcript", &windowPickingALongTranscript)
+        ->Arg(all.first())
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.paired.print("in turns (median of the repetitions), ms");

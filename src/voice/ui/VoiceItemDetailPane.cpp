@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,6 +19,7 @@
 #include "foundation/config/DictationLanguagePreferences.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "voice/ui/FlowActions.h"
+#include "voice/ui/ShownPage.h"
 #include "voice/ui/VoiceLibraryView.h"
 #include "voice/ui/VoiceWaveformView.h"
 #include "voice/window/VoiceLibraryViewModel.h"
@@ -30,6 +30,105 @@ namespace murmela {
 using voiceui::t;
 
 namespace {
+
+// A word-wrapped label that lays its text out once for each width the layouts ask about: a
+// selectable label lays out its whole text twice at every height-for-width query (at the asked
+// width, then back at its own), and a transcript may run to pages.
+class KeptHeightLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    int heightForWidth(int width) const override
+    {
+        if (m_keptFor != text()) {
+            m_keptFor = text();
+            m_kept.clear();
+        }
+        for (const auto &[keptWidth, height] : m_kept) {
+            if (keptWidth == width)
+                return height;
+        }
+        const int height = QLabel::heightForWidth(width);
+        // With and without the scroll bar, and the splitter's own passes.
+        if (m_kept.size() == 4)
+            m_kept.removeFirst();
+        m_kept.append({width, height});
+        return height;
+    }
+
+    // A word-wrapped label finds its size hint by laying its text out at three widths, the
+    // narrowest of them one word a line; in the pane, whose width the window sets, the height for
+    // a width is all the layouts need.
+    QSize sizeHint() const override
+    {
+        const QMargins margins = contentsMargins();
+        // Once placed, its own width: the layouts ask the height for the hint's width too.
+        const int width = testAttribute(Qt::WA_Resized)
+            ? this->width()
+            : std::min(fontMetrics().averageCharWidth() * 80 + margins.left() + margins.right(), maximumWidth());
+        return {width, heightForWidth(width)};
+    }
+    // Its widest word wide, so that a long one (a link) widens the pane rather than being cut.
+    QSize minimumSizeHint() const override
+    {
+        if (m_widestFor != text() || m_widest < 0) {
+            m_widestFor = text();
+            m_widest = widestWord(m_widestFor);
+        }
+        const QMargins margins = contentsMargins();
+        return {m_widest + margins.left() + margins.right(),
+            fontMetrics().lineSpacing() + margins.top() + margins.bottom()};
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // What else the height follows: the font, the style, the margins.
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+            || event->type() == QEvent::ContentsRectChange) {
+            m_kept.clear();
+            m_widest = -1;
+        }
+        return QLabel::event(event);
+    }
+
+private:
+    // The widest of the words longest in letters: measuring those few, not every word.
+    int widestWord(const QString &text) const
+    {
+        QList<QStringView> longest;
+        qsizetype start = -1;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && !text.at(i).isSpace()) {
+                if (start < 0)
+                    start = i;
+                continue;
+            }
+            if (start < 0)
+                continue;
+            const QStringView word = QStringView(text).mid(start, i - start);
+            start = -1;
+            if (longest.size() == 4 && word.size() <= longest.last().size())
+                continue;
+            const auto at = std::find_if(
+                longest.begin(), longest.end(), [&](QStringView kept) { return kept.size() < word.size(); });
+            longest.insert(at, word);
+            if (longest.size() > 4)
+                longest.removeLast();
+        }
+        int widest = 0;
+        for (const QStringView word : longest)
+            widest = std::max(widest, fontMetrics().horizontalAdvance(word.toString()));
+        // The text layout's rounding and its cursor, as the label's own measure has them.
+        return widest + 2;
+    }
+
+    mutable QString m_keptFor;
+    mutable QList<std::pair<int, int>> m_kept;
+    mutable QString m_widestFor;
+    mutable int m_widest = -1;
+};
 
 // A box of selectable text on a faint fill with rounded corners.
 QWidget *textBox(QWidget *parent, double opacity, QLabel **text, QLabel **caption = nullptr)
@@ -47,7 +146,7 @@ QWidget *textBox(QWidget *parent, double opacity, QLabel **text, QLabel **captio
         *caption = ScreenStyle::label(box, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary);
         column->addWidget(*caption);
     }
-    *text = new QLabel(box);
+    *text = new KeptHeightLabel(box);
     (*text)->setWordWrap(true);
     (*text)->setTextFormat(Qt::PlainText);
     (*text)->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -65,14 +164,14 @@ VoiceItemDetailPane::VoiceItemDetailPane(VoiceLibraryViewModel &vm, QWidget *par
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
-    m_stack = new QStackedWidget(this);
-    setWidget(m_stack);
+    m_pages = new ShownPage(this);
+    setWidget(m_pages);
 
-    m_placeholder = ScreenStyle::label(m_stack, ScreenStyle::TextRole::Title3, ScreenStyle::Tone::Secondary);
+    m_placeholder = ScreenStyle::label(m_pages, ScreenStyle::TextRole::Title3, ScreenStyle::Tone::Secondary);
     m_placeholder->setAlignment(Qt::AlignCenter);
-    m_stack->addWidget(m_placeholder);
+    m_pages->addPage(m_placeholder);
 
-    auto *content = new QWidget(m_stack);
+    auto *content = new QWidget(m_pages);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
@@ -215,7 +314,7 @@ VoiceItemDetailPane::VoiceItemDetailPane(VoiceLibraryViewModel &vm, QWidget *par
     m_message->setWordWrap(true);
     column->addWidget(m_message);
     column->addStretch(1);
-    m_stack->addWidget(content);
+    m_pages->addPage(content);
 }
 
 QPushButton *VoiceItemDetailPane::addAction(const char *key)
@@ -273,7 +372,7 @@ void VoiceItemDetailPane::retranslate()
 
 bool VoiceItemDetailPane::showsPlaceholder() const
 {
-    return m_stack->currentIndex() == 0;
+    return m_pages->currentIndex() == 0;
 }
 
 bool VoiceItemDetailPane::showsPlayerControls() const
@@ -284,7 +383,7 @@ bool VoiceItemDetailPane::showsPlayerControls() const
 void VoiceItemDetailPane::refresh()
 {
     const std::optional<VoiceItem> item = m_vm.selected();
-    m_stack->setCurrentIndex(item ? 1 : 0);
+    m_pages->setCurrentIndex(item ? 1 : 0);
     if (!item)
         return;
     const VoicePlayerModel &player = m_vm.player();

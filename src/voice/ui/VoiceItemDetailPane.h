@@ -8,12 +8,12 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QSlider;
-class QStackedWidget;
 class QToolButton;
 
 namespace murmela {
 
 class FlowActions;
+class ShownPage;
 struct VoiceItem;
 class VoiceLibraryViewModel;
 class VoiceWaveformView;
@@ -60,7 +60,7 @@ private:
     void refreshVersions(const VoiceItem &item);
 
     VoiceLibraryViewModel &m_vm;
-    QStackedWidget *m_stack = nullptr;
+    ShownPage *m_pages = nullptr;
     QLabel *m_placeholder = nullptr;
     VoiceWaveformView *m_waveform = nullptr;
     QLabel *m_audioMissing = nullptr;

@@ -24,9 +24,9 @@ void VoiceLibraryListModel::rebuild()
     beginResetModel();
     m_rows.clear();
     for (const VoiceDayGroup &group : m_vm.dayGroups()) {
-        m_rows.append({VoiceLibraryView::dayTitle(group.key), {}, true});
+        m_rows.append({VoiceLibraryView::dayTitle(group.key), {}, true, {}});
         for (const VoiceItem &item : group.items)
-            m_rows.append({{}, item, false});
+            m_rows.append({{}, item, false, {}});
     }
     endResetModel();
 }
@@ -76,6 +76,14 @@ int VoiceLibraryListModel::rowOf(const QString &id) const
     return -1;
 }
 
+const QList<float> &VoiceLibraryListModel::peaksAt(int row) const
+{
+    const Row &each = m_rows[row];
+    if (!each.peaks)
+        each.peaks = VoiceWaveformView::peaksFrom(each.item.waveformJSON);
+    return *each.peaks;
+}
+
 VoiceLibraryRowDelegate::VoiceLibraryRowDelegate(
     VoiceLibraryViewModel &vm, VoiceLibraryListModel &rows, QObject *parent)
     : QStyledItemDelegate(parent)
@@ -105,6 +113,35 @@ QStringList VoiceLibraryRowDelegate::metaParts(const VoiceItem &item) const
     if (m_vm.processingIDs().contains(item.id))
         parts.append(language.t(u"voice.processing"));
     return parts;
+}
+
+QString VoiceLibraryRowDelegate::elided(const QString &id, const QString &source, const QFont &font, int room) const
+{
+    // Kept by item across reloads: a search typed a key at a time lists the same items again,
+    // and a row is painted again at every hover.
+    if (font != m_elidedFont) {
+        m_elidedFont = font;
+        m_elided.clear();
+    }
+    if (const auto kept = m_elided.constFind(id);
+        kept != m_elided.cend() && kept->room == room && kept->source == source)
+        return kept->text;
+    const QFontMetrics metrics(font);
+    QString text = source.simplified();
+    // Eliding lays out all of the text, and a transcript may run to pages: a beginning that is
+    // already wider than the room elides the same.
+    const qsizetype enough = room / std::max(1, metrics.horizontalAdvance(QLatin1Char('i'))) + 8;
+    if (text.size() > enough) {
+        QString beginning = text.left(enough);
+        if (metrics.horizontalAdvance(beginning) > room)
+            text = std::move(beginning);
+    }
+    text = metrics.elidedText(text, Qt::ElideRight, room);
+    // Bounded: a long session's searches list many items.
+    if (m_elided.size() >= 4096)
+        m_elided.clear();
+    m_elided.insert(id, {source, room, text});
+    return text;
 }
 
 QSize VoiceLibraryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -167,9 +204,9 @@ void VoiceLibraryRowDelegate::paint(
     painter->save();
     painter->setClipRect(wave);
     // Audio whose file is gone draws as text only does.
-    const QString peaks = m_vm.isAudioFileGone(*item) ? QString() : item->waveformJSON;
-    VoiceWaveformView::paintBars(
-        *painter, wave, VoiceWaveformView::peaksFrom(peaks), 0, palette.color(QPalette::Highlight), unplayed);
+    static const QList<float> textOnly = VoiceWaveformView::peaksFrom(QString());
+    VoiceWaveformView::paintBars(*painter, wave, m_vm.isAudioFileGone(*item) ? textOnly : m_rows.peaksAt(index.row()),
+        0, palette.color(QPalette::Highlight), unplayed);
     painter->restore();
     area.setLeft(area.left() + 48 + 8);
     const QFontMetrics metrics(option.font);
@@ -178,17 +215,8 @@ void VoiceLibraryRowDelegate::paint(
     const QRect textRect(area.left(), area.top(), area.width(), 2 * metrics.height());
     // Two lines at most: the text is cut to what two lines hold, then wrapped.
     const int room = textRect.width() * 2 - metrics.averageCharWidth() * 4;
-    QString text = item->displayText().simplified();
-    // Eliding lays out all of the text, and a transcript may run to pages: a beginning that is
-    // already wider than the room elides the same.
-    const qsizetype enough = room / std::max(1, metrics.horizontalAdvance(QLatin1Char('i'))) + 8;
-    if (text.size() > enough) {
-        QString beginning = text.left(enough);
-        if (metrics.horizontalAdvance(beginning) > room)
-            text = std::move(beginning);
-    }
-    painter->drawText(
-        textRect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, metrics.elidedText(text, Qt::ElideRight, room));
+    painter->drawText(textRect, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+        elided(item->id, item->displayText(), option.font, room));
     QFont caption = option.font;
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     painter->setFont(caption);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QAbstractListModel>
+#include <QFont>
+#include <QHash>
 #include <QStyledItemDelegate>
 
 #include "voice/window/VoiceLibraryViewModel.h"
@@ -30,6 +33,8 @@ public:
     const QString &headerAt(int row) const { return m_rows[row].header; }
     // The row of an item; -1 when it is not listed.
     int rowOf(const QString &id) const;
+    // The bars of an item row's waveform, read from its JSON at the first paint and kept.
+    const QList<float> &peaksAt(int row) const;
 
 private:
     struct Row
@@ -37,6 +42,7 @@ private:
         QString header;
         VoiceItem item;
         bool isHeader = false;
+        mutable std::optional<QList<float>> peaks;
     };
 
     VoiceLibraryViewModel &m_vm;
@@ -61,8 +67,20 @@ public:
     QStringList metaParts(const VoiceItem &item) const;
 
 private:
+    // The row's text cut to what its two lines hold in `room`.
+    QString elided(const QString &id, const QString &source, const QFont &font, int room) const;
+
+    struct Elided
+    {
+        QString source;
+        int room = 0;
+        QString text;
+    };
+
     VoiceLibraryViewModel &m_vm;
     VoiceLibraryListModel &m_rows;
+    mutable QFont m_elidedFont;
+    mutable QHash<QString, Elided> m_elided;
 };
 
 } // namespace murmela

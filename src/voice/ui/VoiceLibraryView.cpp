@@ -9,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -24,6 +23,7 @@
 #include "voice/ui/VoiceItemDetailPane.h"
 #include "voice/ui/VoiceLibraryList.h"
 #include "voice/ui/VoiceMindPicker.h"
+#include "voice/ui/ShownPage.h"
 #include "voice/window/VoiceLibraryViewModel.h"
 #include "foundation/appearance/ThemedIcon.h"
 
@@ -178,7 +178,7 @@ void VoiceLibraryView::buildListPane(QWidget *pane)
     mergeRow->addWidget(m_mergeCount);
     column->addWidget(m_mergeBar);
 
-    m_listStack = new QStackedWidget(pane);
+    m_listStack = new ShownPage(pane);
     m_rows = new VoiceLibraryListModel(*m_vm, this);
     m_list = new QListView(m_listStack);
     m_list->setModel(m_rows);
@@ -207,8 +207,8 @@ void VoiceLibraryView::buildListPane(QWidget *pane)
     emptyColumn->addWidget(m_emptyTitle);
     emptyColumn->addWidget(m_emptyBody);
     emptyColumn->addStretch(1);
-    m_listStack->addWidget(m_list);
-    m_listStack->addWidget(empty);
+    m_listStack->addPage(m_list);
+    m_listStack->addPage(empty);
     column->addWidget(m_listStack, 1);
 
     // Every change of the text, typed or set through accessibility.

@@ -8,11 +8,11 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 
 namespace murmela {
 
+class ShownPage;
 class VoiceItemDetailPane;
 class VoiceLibraryListModel;
 class VoiceLibraryViewModel;
@@ -77,7 +77,7 @@ private:
     QWidget *m_mergeBar = nullptr;
     QPushButton *m_mergeButton = nullptr;
     QLabel *m_mergeCount = nullptr;
-    QStackedWidget *m_listStack = nullptr;
+    ShownPage *m_listStack = nullptr;
     QListView *m_list = nullptr;
     QLabel *m_emptyTitle = nullptr;
     QLabel *m_emptyBody = nullptr;
