@@ -270,10 +270,13 @@ void AppDelegate::buildLaunchTables()
         QTimer::singleShot(0, this, [self] {
             if (!self)
                 return;
+            // Made here, then laid out, drawn off screen and shown each on a turn of its own.
+            self->m_windows.holdShows();
             if (!onboardingCompleted())
                 self->showOnboarding();
             else
                 self->showHome();
+            self->m_windows.releaseShows();
         });
     });
     m_afterLaunch.addAfterStores(QStringLiteral("store maintenance"), [this] {

@@ -9,6 +9,7 @@
 #include "app/links/DesktopRegistration.h"
 #include "app/menus/MenuBarDynamicMenus.h"
 #include "app/selftests/PermissionCheck.h"
+#include "app/runtime/IconThemeChoice.h"
 #include "app/runtime/MainThreadWatch.h"
 #include "app/runtime/TerminationSignals.h"
 #include "base/Coro.h"
@@ -237,9 +238,8 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     murmela::MainThreadWatch::installFromEnvironment(&application);
     murmela::nameApplication();
-    // Without a desktop theme plugin Qt looks only in hicolor, which has none of the symbols the
-    // windows use; the freedesktop names are then taken from Adwaita.
-    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    // The freedesktop names from Adwaita where the desktop names no theme of its own.
+    murmela::chooseIconTheme(QStringLiteral("Adwaita"));
     // The icon the desktop entry names, for the windows' title bars and the task switcher.
     QApplication::setWindowIcon(
         murmela::themedIcon(QStringLiteral("murmela"), QIcon(QStringLiteral(":/icons/murmela.svg"))));

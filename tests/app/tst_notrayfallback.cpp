@@ -59,6 +59,30 @@ private Q_SLOTS:
         main->close();
     }
 
+    // The first window is made on the event loop's first turn and shown on a later one: a call
+    // queued while it is made, as a hotkey press reaches the main thread, is served before the
+    // window's layout, drawing and show.
+    void aCallQueuedWhileTheFirstWindowIsMadeIsServedBeforeItShows()
+    {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        murmela::test::TempHome home;
+        murmela::UserDefaults::shared().setValue(QStringLiteral("murmela.onboarding.completed"), true);
+        AppDelegate delegate({});
+        std::optional<bool> shownWhenServed;
+        connect(&delegate.windows(), &murmela::WindowSlots::windowCreated, this, [&](WindowSlot slot) {
+            QMetaObject::invokeMethod(
+                this,
+                [&delegate, &shownWhenServed, slot] { shownWhenServed = delegate.windows().window(slot)->isVisible(); },
+                Qt::QueuedConnection);
+        });
+        QVERIFY(murmela::test::launchOnly(delegate,
+            {QStringLiteral("shared delegate"), QStringLiteral("activation policy"), QStringLiteral("first window")}));
+        QTRY_VERIFY(
+            delegate.windows().window(WindowSlot::Main) && delegate.windows().window(WindowSlot::Main)->isVisible());
+        QCOMPARE(shownWhenServed, std::optional<bool>(false));
+        delegate.windows().window(WindowSlot::Main)->close();
+    }
+
     // The dashboard opens before the dictation service exists; the model it loads is the one the
     // dictation then transcribes with.
     void theDashboardLoadsTheEngineThatDictates()

@@ -40,10 +40,15 @@ QString mindText(QStringView key)
 
 QIcon mindIcon(const QString &name, int fallback)
 {
+    const QIcon themed = themedIcon(name, QIcon());
     // A negative fallback means none: a missing themed icon then draws nothing rather than a stand-in.
-    const QIcon bundled
-        = qApp && fallback >= 0 ? qApp->style()->standardIcon(QStyle::StandardPixmap(fallback)) : QIcon();
-    return themedIcon(name, bundled);
+    if (!themed.isNull() || !qApp || fallback < 0)
+        return themed;
+    // Made only when the theme has none, and once: the style looks most of its icons up in the
+    // theme itself.
+    QStyle *style = qApp->style();
+    return keptIcon(QStringLiteral("style:%1:%2").arg(style->name()).arg(fallback),
+        [style, fallback] { return style->standardIcon(QStyle::StandardPixmap(fallback)); });
 }
 
 MindSourceHealth mindSourceHealth(const QString &status)

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 
 #include "foundation/ui/HelpArticleButton.h"
@@ -110,7 +111,12 @@ MindLibraryToolbar::MindLibraryToolbar(QWidget *parent)
 
     m_filterMenu->setObjectName(QStringLiteral("mind-library-filter-menu"));
     m_filterMenu->setText(mindText(u"mind.library.title"));
-    m_filterMenu->setIcon(mindIcon(QStringLiteral("view-filter"), QStyle::SP_FileDialogListView));
+    // Most themes have no filter symbol, and neither the style's stand-in: looking both up probes
+    // every folder of the themes for a dozen milliseconds. Set on the next turn, which comes
+    // before the window's first frame, so that the window's making does not hold a key press that long.
+    QTimer::singleShot(0, m_filterMenu, [menu = m_filterMenu] {
+        menu->setIcon(mindIcon(QStringLiteral("view-filter"), QStyle::SP_FileDialogListView));
+    });
     m_filterMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_filterMenu->setPopupMode(QToolButton::InstantPopup);
     m_filterMenu->setAutoRaise(false);
