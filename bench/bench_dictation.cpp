@@ -11,7 +11,9 @@
 // and 30 s of continuous read sentences (not with --short-only), and speech no model was trained
 // on: espeak-ng's sentences of 2-4 s with pauses of 0.35-1 s for 10, 30 and 60 s, the key let go
 // 0.1, 0.25, 0.5 and 1 s after the last word (--unseen-only: those alone; --repeat N: N dictations
-// of each instead of ten).
+// of each instead of ten), and about 30 s of run-on speech with no pause, let go 0.1 and 0.25 s after
+// it. For that speech it also prints the word error rate of the text as inserted (decoded in parts
+// while recording) against the whole decode of the same recording by the same engine.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -19,12 +21,17 @@
 #include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "base/Dates.h"
+#include "dictation/audio/AudioRecorder.h"
+#include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/MoonshineBackend.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
 #include "support/SpokenSpeech.h"
+#include "support/TestCoro.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -37,11 +44,15 @@ constexpr int kAttempts = 3; // dictations that may fail before a path gives up
 bool showLog = false;
 // The median release to text of each recording measured, in order.
 QList<std::pair<QString, double>> g_summary;
+// The words said in each recording whose accuracy is measured, and the texts inserted for it.
+std::map<QString, QString> g_said;
+std::map<QString, QStringList> g_inserted;
 
 struct Figures
 {
     std::map<QString, QList<double>> values;
     QString lastLog;
+    QStringList inserted;
     void add(const QString &name, double ms) { values[name].append(ms); }
 };
 
@@ -113,6 +124,7 @@ bool dictateOnce(DictationRig &rig, const QByteArray &samples, Figures *figures)
     if (!figures)
         return true;
     const double total = double(released.msecsTo(seen->second));
+    figures->inserted.append(seen->first);
     figures->add(QStringLiteral("release to text in the field"), total);
     const auto stopped = loggedAt(log, QStringLiteral("] Recording stopped, transcribing ("));
     if (stopped)
@@ -190,6 +202,8 @@ int measurePath(DictationRig &rig, FakeService &service, const QList<std::pair<Q
             std::printf("  %d dictation(s) did not come through and were not counted\n", failed);
         std::printf("medians of %d (%s, %s):\n", g_dictations, title, qPrintable(name));
         g_summary.append({name, median(figures.values[QStringLiteral("release to text in the field")])});
+        if (g_said.count(name))
+            g_inserted[name] = figures.inserted;
         for (const auto &[figure, values] : figures.values)
             std::printf("  %-48s %7.1f %s (%lld values)\n", qPrintable(figure), median(values),
                 figure.endsWith(QLatin1String("(count)")) ? "  " : "ms", qlonglong(values.size()));
@@ -225,24 +239,79 @@ QByteArray longSpeech(double seconds)
 }
 
 // espeak-ng's dictations of 10, 30 and 60 s, each let go at every release point after its last
-// word (a room's quiet up to there); empty when espeak-ng cannot speak.
+// word (a room's quiet up to there), and its run-on speech let go 0.1 and 0.25 s after it; empty
+// when espeak-ng cannot speak.
 QList<std::pair<QString, QByteArray>> unseenSpeech()
 {
     QList<std::pair<QString, QByteArray>> recordings;
+    const auto letGo = [&](const test::SpokenDictation &spoken, const QString &kind, QList<double> releases) {
+        for (const double release : releases) {
+            QByteArray pcm = spoken.pcm + test::quietPcm(release);
+            test::addRoomHiss(pcm);
+            const QString name = QStringLiteral("%1 %2 s, let go %3 s after the last word")
+                                     .arg(kind)
+                                     .arg(double(spoken.pcm.size()) / (DictationRig::kRate * 2), 0, 'f', 1)
+                                     .arg(release);
+            g_said[name] = spoken.text;
+            recordings.append({name, pcm});
+        }
+    };
     for (const int seconds : {10, 30, 60}) {
         const test::SpokenDictation spoken = test::spokenDictation(QStringLiteral("en-us"), 165, seconds);
         if (spoken.pcm.isEmpty())
             return {};
-        for (const double release : {0.1, 0.25, 0.5, 1.0}) {
-            QByteArray pcm = spoken.pcm + test::quietPcm(release);
-            test::addRoomHiss(pcm);
-            recordings.append({QStringLiteral("unseen %1 s, let go %2 s after the last word")
-                                   .arg(double(spoken.pcm.size()) / (DictationRig::kRate * 2), 0, 'f', 1)
-                                   .arg(release),
-                pcm});
-        }
+        letGo(spoken, QStringLiteral("unseen"), {0.1, 0.25, 0.5, 1.0});
     }
+    const test::SpokenDictation runOn = test::runOnDictation(QStringLiteral("en-us"), 175);
+    if (runOn.pcm.isEmpty())
+        return {};
+    letGo(runOn, QStringLiteral("run-on"), {0.1, 0.25});
     return recordings;
+}
+
+// The word error rate of each recording as inserted (every dictation of it) against the whole
+// decode of the same samples by the application's engine, here, after the dictations.
+int printAccuracy(const QList<std::pair<QString, QByteArray>> &recordings)
+{
+    LocalEngine engine(std::make_shared<MoonshineBackend>());
+    QTemporaryDir folder;
+    try {
+        test::runTask(engine.prepare(LocalEngine::kModelIdentifier));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "the on-device model did not load: %s\n", error.what());
+        return 1;
+    }
+    std::printf("\nword error rate, as inserted (in parts) against the whole decode of the same recording:\n");
+    qsizetype allWords = 0, allParts = 0, allWhole = 0;
+    for (const auto &[name, pcm] : recordings) {
+        const QStringList said = test::spokenWords(g_said[name]);
+        const QString path = folder.filePath(QStringLiteral("whole.wav"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(AudioRecorder::wavHeader(quint32(pcm.size())) + pcm) < 0)
+            return 1;
+        file.close();
+        QString whole;
+        try {
+            whole = test::runTask(engine.transcribeWithSegments(path, std::nullopt)).text;
+        } catch (const std::exception &) {
+        }
+        const QStringList &inserted = g_inserted[name];
+        qsizetype partsErrors = 0;
+        for (const QString &text : inserted)
+            partsErrors += test::wordErrors(said, test::spokenWords(text));
+        const qsizetype wholeErrors = test::wordErrors(said, test::spokenWords(whole)) * inserted.size();
+        const qsizetype words = said.size() * inserted.size();
+        allWords += words;
+        allParts += partsErrors;
+        allWhole += wholeErrors;
+        std::printf("  %-52s in parts %5.1f %%  whole %5.1f %%  (%lld words)\n", qPrintable(name),
+            100.0 * double(partsErrors) / double(std::max<qsizetype>(1, words)),
+            100.0 * double(wholeErrors) / double(std::max<qsizetype>(1, words)), qlonglong(words));
+    }
+    std::printf("  %-52s in parts %5.1f %%  whole %5.1f %%  (%lld words)\n", "all",
+        100.0 * double(allParts) / double(std::max<qsizetype>(1, allWords)),
+        100.0 * double(allWhole) / double(std::max<qsizetype>(1, allWords)), qlonglong(allWords));
+    return 0;
 }
 
 // Everything after the rig's start; the rig lets go of its Qt parts afterwards, while the
@@ -271,9 +340,12 @@ int measure(DictationRig &rig)
         }
         // The release point is in the speech's own quiet: the key goes up at its last sample.
         rig.setTailMs(0);
-        return measurePath(rig, service, unseen, QStringLiteral("MurmelaTestField"), "AT-SPI path");
+        if (const int status = measurePath(rig, service, unseen, QStringLiteral("MurmelaTestField"), "AT-SPI path"))
+            return status;
+        return printAccuracy(unseen);
     }
     QList<std::pair<QString, QByteArray>> atSpi {command};
+    QList<std::pair<QString, QByteArray>> unseen;
     if (!arguments.contains(QStringLiteral("--short-only"))) {
         const QByteArray tenSeconds = longSpeech(10.0);
         const QByteArray thirtySeconds = longSpeech(30.0);
@@ -283,7 +355,7 @@ int measure(DictationRig &rig)
         }
         atSpi.append({QStringLiteral("10 s of read sentences"), tenSeconds});
         atSpi.append({QStringLiteral("30 s of read sentences"), thirtySeconds});
-        const QList<std::pair<QString, QByteArray>> unseen = unseenSpeech();
+        unseen = unseenSpeech();
         if (unseen.isEmpty()) {
             std::fprintf(stderr, "espeak-ng did not speak: install espeak-ng\n");
             return 1;
@@ -292,7 +364,9 @@ int measure(DictationRig &rig)
     }
     if (const int status = measurePath(rig, service, atSpi, QStringLiteral("MurmelaTestField"), "AT-SPI path"))
         return status;
-    return measurePath(rig, service, {command}, QStringLiteral("Code"), "paste path");
+    if (const int status = measurePath(rig, service, {command}, QStringLiteral("Code"), "paste path"))
+        return status;
+    return unseen.isEmpty() ? 0 : printAccuracy(unseen);
 }
 
 } // namespace
