@@ -83,6 +83,10 @@ struct LocalPartDecoder::State
     bool failed = false;
     std::stop_source stop;
     std::size_t speechPiece = 0;
+    // Where a decode ahead failed, and whether a piece split off in speech did: neither is tried
+    // again, so an engine that keeps failing is not kept busy (the part is decoded when it closes).
+    std::optional<std::size_t> aheadFailedAt;
+    bool pieceFailed = false;
     std::shared_ptr<Ahead> ahead; // running, or decoded while its pause goes on
     // The open part decoded in pieces that follow each other from its start, each ending at a
     // pause that speech went on after (or, in long speech without one, at its quietest stretch):
@@ -202,6 +206,7 @@ void LocalPartDecoder::settle(State &state)
             ahead->overtaken = true;
         // A decode ahead that failed is simply not used: the part is decoded again when it closes.
         if (ahead->finished && !ahead->decoded) {
+            state.aheadFailedAt = ahead->end;
             state.ahead.reset();
         } else if (ahead->finished && ahead->overtaken) {
             link(state, ahead);
@@ -255,7 +260,8 @@ std::optional<std::size_t> LocalPartDecoder::aheadWanted(const State &state)
     // A recording not cut yet is decoded ahead too: if it ends in this pause, its decode is the text.
     if (state.ended || state.failed || state.ahead || state.closedUpTo != state.pendingStart)
         return std::nullopt;
-    return state.segmenter.cutIfEndedNow();
+    const std::optional<std::size_t> end = state.segmenter.cutIfEndedNow();
+    return end == state.aheadFailedAt ? std::nullopt : end;
 }
 
 std::size_t LocalPartDecoder::tailBegin(const State &state)
@@ -289,8 +295,9 @@ std::optional<std::size_t> LocalPartDecoder::pieceWanted(const State &state)
     const std::size_t at = state.segmenter.position();
     const std::optional<std::size_t> quiet = state.segmenter.quietSinceSound();
     // Only in speech: a pause has decodes of its own.
-    if (state.ended || state.failed || state.closedUpTo != state.pendingStart || !state.segmenter.soundSinceCut()
-        || at < from + state.speechPiece || (quiet && at - *quiet >= kTailQuietSamples))
+    if (state.ended || state.failed || state.pieceFailed || state.closedUpTo != state.pendingStart
+        || !state.segmenter.soundSinceCut() || at < from + state.speechPiece
+        || (quiet && at - *quiet >= kTailQuietSamples))
         return std::nullopt;
     const std::size_t heard = quiet.value_or(at);
     if (heard < from + kShortestPieceSamples + kSpeechMarginSamples)
@@ -368,6 +375,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
         piece->inSpeech = true;
         auto pendingPiece = decodeInto(state, piece);
         co_await std::move(pendingPiece);
+        state->pieceFailed = !piece->decoded;
         if (piece->decoded && state->closedUpTo == state->pendingStart)
             link(*state, piece);
     }
