@@ -20,12 +20,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "base/Dates.h"
-#include "dictation/audio/AudioRecorder.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/MoonshineBackend.h"
 #include "support/DictationRig.h"
@@ -44,9 +44,12 @@ constexpr int kAttempts = 3; // dictations that may fail before a path gives up
 bool showLog = false;
 // The median release to text of each recording measured, in order.
 QList<std::pair<QString, double>> g_summary;
-// The words said in each recording whose accuracy is measured, and the texts inserted for it.
+// The words said in each recording whose accuracy is measured, the texts inserted for it, and
+// copies of what the application recorded of it (its voice library's files).
 std::map<QString, QString> g_said;
 std::map<QString, QStringList> g_inserted;
+std::map<QString, QStringList> g_recorded;
+QTemporaryDir *g_copies = nullptr;
 
 struct Figures
 {
@@ -192,6 +195,7 @@ int measurePath(DictationRig &rig, FakeService &service, const QList<std::pair<Q
         std::printf("\n%s: %d dictations of %s (%.1f s of speech), release to text:\n", title, g_dictations,
             qPrintable(name), double(samples.size()) / (DictationRig::kRate * 2));
         int failed = 0;
+        const QStringList recordedBefore = rig.voiceRecordings();
         for (int measured = 0; measured < g_dictations;) {
             if (dictateOnce(rig, samples, &figures))
                 ++measured;
@@ -202,8 +206,23 @@ int measurePath(DictationRig &rig, FakeService &service, const QList<std::pair<Q
             std::printf("  %d dictation(s) did not come through and were not counted\n", failed);
         std::printf("medians of %d (%s, %s):\n", g_dictations, title, qPrintable(name));
         g_summary.append({name, median(figures.values[QStringLiteral("release to text in the field")])});
-        if (g_said.count(name))
+        if (g_said.count(name)) {
             g_inserted[name] = figures.inserted;
+            // The voice library keeps each recording a moment after its text is delivered.
+            QStringList recorded;
+            (void)QTest::qWaitFor(
+                [&] {
+                    recorded = rig.voiceRecordings().mid(recordedBefore.size());
+                    return recorded.size() >= figures.inserted.size();
+                },
+                kTimelineMs);
+            for (const QString &path : std::as_const(recorded)) {
+                const QString copy = g_copies->filePath(
+                    QString::number(g_recorded.size()) + QLatin1Char('-') + QFileInfo(path).fileName());
+                if (QFile::copy(path, copy))
+                    g_recorded[name].append(copy);
+            }
+        }
         for (const auto &[figure, values] : figures.values)
             std::printf("  %-48s %7.1f %s (%lld values)\n", qPrintable(figure), median(values),
                 figure.endsWith(QLatin1String("(count)")) ? "  " : "ms", qlonglong(values.size()));
@@ -270,11 +289,11 @@ QList<std::pair<QString, QByteArray>> unseenSpeech()
 }
 
 // The word error rate of each recording as inserted (every dictation of it) against the whole
-// decode of the same samples by the application's engine, here, after the dictations.
+// decode of what the application recorded of it (the voice library's copy) by the application's
+// engine, here, after the dictations.
 int printAccuracy(const QList<std::pair<QString, QByteArray>> &recordings)
 {
     LocalEngine engine(std::make_shared<MoonshineBackend>());
-    QTemporaryDir folder;
     try {
         test::runTask(engine.prepare(LocalEngine::kModelIdentifier));
     } catch (const std::exception &error) {
@@ -283,23 +302,27 @@ int printAccuracy(const QList<std::pair<QString, QByteArray>> &recordings)
     }
     std::printf("\nword error rate, as inserted (in parts) against the whole decode of the same recording:\n");
     qsizetype allWords = 0, allParts = 0, allWhole = 0;
-    for (const auto &[name, pcm] : recordings) {
+    for (const auto &recording : recordings) {
+        const QString &name = recording.first;
         const QStringList said = test::spokenWords(g_said[name]);
-        const QString path = folder.filePath(QStringLiteral("whole.wav"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(AudioRecorder::wavHeader(quint32(pcm.size())) + pcm) < 0)
-            return 1;
-        file.close();
-        QString whole;
-        try {
-            whole = test::runTask(engine.transcribeWithSegments(path, std::nullopt)).text;
-        } catch (const std::exception &) {
-        }
         const QStringList &inserted = g_inserted[name];
+        const QStringList &recorded = g_recorded[name];
+        if (inserted.size() != recorded.size()) {
+            std::fprintf(stderr, "%s: %lld texts, %lld recordings kept\n", qPrintable(name), qlonglong(inserted.size()),
+                qlonglong(recorded.size()));
+            return 1;
+        }
         qsizetype partsErrors = 0;
-        for (const QString &text : inserted)
-            partsErrors += test::wordErrors(said, test::spokenWords(text));
-        const qsizetype wholeErrors = test::wordErrors(said, test::spokenWords(whole)) * inserted.size();
+        qsizetype wholeErrors = 0;
+        for (qsizetype i = 0; i < inserted.size(); ++i) {
+            QString whole;
+            try {
+                whole = test::runTask(engine.transcribeWithSegments(recorded.at(i), std::nullopt)).text;
+            } catch (const std::exception &) {
+            }
+            partsErrors += test::wordErrors(said, test::spokenWords(inserted.at(i)));
+            wholeErrors += test::wordErrors(said, test::spokenWords(whole));
+        }
         const qsizetype words = said.size() * inserted.size();
         allWords += words;
         allParts += partsErrors;
@@ -387,6 +410,8 @@ int main(int argc, char **argv)
     const qsizetype repeat = QCoreApplication::arguments().indexOf(QStringLiteral("--repeat"));
     if (repeat > 0 && repeat + 1 < QCoreApplication::arguments().size())
         g_dictations = std::max(1, QCoreApplication::arguments().at(repeat + 1).toInt());
+    QTemporaryDir copies;
+    g_copies = &copies;
     const int status = measure(rig);
     std::printf("\nrelease to text in the field, medians of %d:\n", g_dictations);
     for (const auto &[name, ms] : std::as_const(g_summary))

@@ -796,6 +796,17 @@ QList<HistoryEntry> DictationRig::history() const
     return rows;
 }
 
+QStringList DictationRig::voiceRecordings() const
+{
+    if (!m_home)
+        return {};
+    const QDir folder(m_home->filePath(QStringLiteral(".murmela/voice")));
+    QStringList paths;
+    for (const QString &name : folder.entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Time | QDir::Reversed))
+        paths.append(folder.filePath(name));
+    return paths;
+}
+
 QStringList DictationRig::keptRecordings() const
 {
     if (!m_home)
