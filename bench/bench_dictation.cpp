@@ -50,6 +50,7 @@ std::map<QString, QString> g_said;
 std::map<QString, QStringList> g_inserted;
 std::map<QString, QStringList> g_recorded;
 QTemporaryDir *g_copies = nullptr;
+int g_recordedSoFar = 0; // dictations whose speech the application recorded, warm-ups too
 
 struct Figures
 {
@@ -112,6 +113,7 @@ bool dictateOnce(DictationRig &rig, const QByteArray &samples, Figures *figures)
     }
     // dictate() returns once the X server has the key-up.
     const QDateTime released = QDateTime::currentDateTimeUtc();
+    ++g_recordedSoFar;
     const auto seen = rig.waitForFieldChange(QString());
     const QString outcome = rig.waitForOutcome();
     if (!seen || !outcome.startsWith(QLatin1String("Text delivered to "))) {
@@ -195,7 +197,18 @@ int measurePath(DictationRig &rig, FakeService &service, const QList<std::pair<Q
         std::printf("\n%s: %d dictations of %s (%.1f s of speech), release to text:\n", title, g_dictations,
             qPrintable(name), double(samples.size()) / (DictationRig::kRate * 2));
         int failed = 0;
-        const QStringList recordedBefore = rig.voiceRecordings();
+        // The voice library keeps each recording a moment after its text is delivered.
+        const auto allRecorded = [&rig] {
+            QStringList recorded;
+            (void)QTest::qWaitFor(
+                [&] {
+                    recorded = rig.voiceRecordings();
+                    return recorded.size() >= g_recordedSoFar;
+                },
+                kTimelineMs);
+            return recorded;
+        };
+        const qsizetype recordedBefore = g_said.count(name) ? allRecorded().size() : 0;
         for (int measured = 0; measured < g_dictations;) {
             if (dictateOnce(rig, samples, &figures))
                 ++measured;
@@ -208,15 +221,8 @@ int measurePath(DictationRig &rig, FakeService &service, const QList<std::pair<Q
         g_summary.append({name, median(figures.values[QStringLiteral("release to text in the field")])});
         if (g_said.count(name)) {
             g_inserted[name] = figures.inserted;
-            // The voice library keeps each recording a moment after its text is delivered.
-            QStringList recorded;
-            (void)QTest::qWaitFor(
-                [&] {
-                    recorded = rig.voiceRecordings().mid(recordedBefore.size());
-                    return recorded.size() >= figures.inserted.size();
-                },
-                kTimelineMs);
-            for (const QString &path : std::as_const(recorded)) {
+            const QStringList recorded = allRecorded().mid(recordedBefore);
+            for (const QString &path : recorded) {
                 const QString copy = g_copies->filePath(
                     QString::number(g_recorded.size()) + QLatin1Char('-') + QFileInfo(path).fileName());
                 if (QFile::copy(path, copy))
