@@ -45,8 +45,9 @@ public:
         std::chrono::milliseconds pollInterval {50};
         // Speech this long since the open part was last split, with no pause a quarter second
         // long, is split at its quietest stretch while recording: only the speech since is left
-        // to decode at a release.
-        std::size_t speechPieceSamples = 16000 * 3;
+        // to decode at a release. Run-on speech in pieces of 3 s had twice the word errors of its
+        // whole decode; pieces as long as the shortest part keep that close.
+        std::size_t speechPieceSamples = 16000 * 8;
     };
 
     LocalPartDecoder(LocalEngine &engine, QString wavPath, std::optional<QString> language, QObject *parent = nullptr);
