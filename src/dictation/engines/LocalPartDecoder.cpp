@@ -295,8 +295,8 @@ std::optional<std::size_t> LocalPartDecoder::pieceWanted(const State &state)
     const std::size_t at = state.segmenter.position();
     const std::optional<std::size_t> quiet = state.segmenter.quietSinceSound();
     // Only in speech: a pause has decodes of its own.
-    if (state.ended || state.failed || state.pieceFailed || state.closedUpTo != state.pendingStart
-        || !state.segmenter.soundSinceCut() || at < from + state.speechPiece
+    if (state.speechPiece == 0 || state.ended || state.failed || state.pieceFailed
+        || state.closedUpTo != state.pendingStart || !state.segmenter.soundSinceCut() || at < from + state.speechPiece
         || (quiet && at - *quiet >= kTailQuietSamples))
         return std::nullopt;
     const std::size_t heard = quiet.value_or(at);

@@ -45,9 +45,9 @@ public:
         std::chrono::milliseconds pollInterval {50};
         // Speech this long since the open part was last split, with no pause a quarter second
         // long, is split at its quietest stretch while recording: only the speech since is left
-        // to decode at a release. Run-on speech in pieces of 3 s had twice the word errors of its
-        // whole decode; pieces as long as the shortest part keep that close.
-        std::size_t speechPieceSamples = 16000 * 8;
+        // to decode at a release. Zero: never. Off by default: run-on speech split so, in pieces
+        // of 2, 3 or 8 s, had two to five times the word errors of its whole decode.
+        std::size_t speechPieceSamples = 0;
     };
 
     LocalPartDecoder(LocalEngine &engine, QString wavPath, std::optional<QString> language, QObject *parent = nullptr);
