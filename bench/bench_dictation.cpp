@@ -11,20 +11,27 @@
 // and 30 s of continuous read sentences (not with --short-only), and speech no model was trained
 // on: espeak-ng's sentences of 2-4 s with pauses of 0.35-1 s for 10, 30 and 60 s, the key let go
 // 0.1, 0.25, 0.5 and 1 s after the last word (--unseen-only: those alone; --repeat N: N dictations
-// of each instead of ten).
+// of each instead of ten), and about 30 s of run-on speech with no pause, let go 0.1 and 0.25 s after
+// it. For that speech it also prints the word error rate of the text as inserted (decoded in parts
+// while recording) against the whole decode of the same recording by the same engine.
 #include <algorithm>
 #include <cstdio>
 #include <map>
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "base/Dates.h"
+#include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/MoonshineBackend.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
 #include "support/SpokenSpeech.h"
+#include "support/TestCoro.h"
 
 using namespace murmela;
 using namespace murmela::test;
@@ -37,11 +44,19 @@ constexpr int kAttempts = 3; // dictations that may fail before a path gives up
 bool showLog = false;
 // The median release to text of each recording measured, in order.
 QList<std::pair<QString, double>> g_summary;
+// The words said in each recording whose accuracy is measured, the texts inserted for it, and
+// copies of what the application recorded of it (its voice library's files).
+std::map<QString, QString> g_said;
+std::map<QString, QStringList> g_inserted;
+std::map<QString, QStringList> g_recorded;
+QTemporaryDir *g_copies = nullptr;
+int g_recordedSoFar = 0; // dictations whose speech the application recorded, warm-ups too
 
 struct Figures
 {
     std::map<QString, QList<double>> values;
     QString lastLog;
+    QStringList inserted;
     void add(const QString &name, double ms) { values[name].append(ms); }
 };
 
@@ -98,6 +113,7 @@ bool dictateOnce(DictationRig &rig, const QByteArray &samples, Figures *figures)
     }
     // dictate() returns once the X server has the key-up.
     const QDateTime released = QDateTime::currentDateTimeUtc();
+    ++g_recordedSoFar;
     const auto seen = rig.waitForFieldChange(QString());
     const QString outcome = rig.waitForOutcome();
     if (!seen || !outcome.startsWith(QLatin1String("Text delivered to "))) {
@@ -113,6 +129,7 @@ bool dictateOnce(DictationRig &rig, const QByteArray &samples, Figures *figures)
     if (!figures)
         return true;
     const double total = double(released.msecsTo(seen->second));
+    figures->inserted.append(seen->first);
     figures->add(QStringLiteral("release to text in the field"), total);
     const auto stopped = loggedAt(log, QStringLiteral("] Recording stopped, transcribing ("));
     if (stopped)
@@ -180,6 +197,18 @@ int measurePath(DictationRig &rig, FakeService &service, const QList<std::pair<Q
         std::printf("\n%s: %d dictations of %s (%.1f s of speech), release to text:\n", title, g_dictations,
             qPrintable(name), double(samples.size()) / (DictationRig::kRate * 2));
         int failed = 0;
+        // The voice library keeps each recording a moment after its text is delivered.
+        const auto allRecorded = [&rig] {
+            QStringList recorded;
+            (void)QTest::qWaitFor(
+                [&] {
+                    recorded = rig.voiceRecordings();
+                    return recorded.size() >= g_recordedSoFar;
+                },
+                kTimelineMs);
+            return recorded;
+        };
+        const qsizetype recordedBefore = g_said.count(name) ? allRecorded().size() : 0;
         for (int measured = 0; measured < g_dictations;) {
             if (dictateOnce(rig, samples, &figures))
                 ++measured;
@@ -190,6 +219,16 @@ int measurePath(DictationRig &rig, FakeService &service, const QList<std::pair<Q
             std::printf("  %d dictation(s) did not come through and were not counted\n", failed);
         std::printf("medians of %d (%s, %s):\n", g_dictations, title, qPrintable(name));
         g_summary.append({name, median(figures.values[QStringLiteral("release to text in the field")])});
+        if (g_said.count(name)) {
+            g_inserted[name] = figures.inserted;
+            const QStringList recorded = allRecorded().mid(recordedBefore);
+            for (const QString &path : recorded) {
+                const QString copy = g_copies->filePath(
+                    QString::number(g_recorded.size()) + QLatin1Char('-') + QFileInfo(path).fileName());
+                if (QFile::copy(path, copy))
+                    g_recorded[name].append(copy);
+            }
+        }
         for (const auto &[figure, values] : figures.values)
             std::printf("  %-48s %7.1f %s (%lld values)\n", qPrintable(figure), median(values),
                 figure.endsWith(QLatin1String("(count)")) ? "  " : "ms", qlonglong(values.size()));
@@ -225,24 +264,83 @@ QByteArray longSpeech(double seconds)
 }
 
 // espeak-ng's dictations of 10, 30 and 60 s, each let go at every release point after its last
-// word (a room's quiet up to there); empty when espeak-ng cannot speak.
+// word (a room's quiet up to there), and its run-on speech let go 0.1 and 0.25 s after it; empty
+// when espeak-ng cannot speak.
 QList<std::pair<QString, QByteArray>> unseenSpeech()
 {
     QList<std::pair<QString, QByteArray>> recordings;
+    const auto letGo = [&](const test::SpokenDictation &spoken, const QString &kind, QList<double> releases) {
+        for (const double release : releases) {
+            QByteArray pcm = spoken.pcm + test::quietPcm(release);
+            test::addRoomHiss(pcm);
+            const QString name = QStringLiteral("%1 %2 s, let go %3 s after the last word")
+                                     .arg(kind)
+                                     .arg(double(spoken.pcm.size()) / (DictationRig::kRate * 2), 0, 'f', 1)
+                                     .arg(release);
+            g_said[name] = spoken.text;
+            recordings.append({name, pcm});
+        }
+    };
     for (const int seconds : {10, 30, 60}) {
         const test::SpokenDictation spoken = test::spokenDictation(QStringLiteral("en-us"), 165, seconds);
         if (spoken.pcm.isEmpty())
             return {};
-        for (const double release : {0.1, 0.25, 0.5, 1.0}) {
-            QByteArray pcm = spoken.pcm + test::quietPcm(release);
-            test::addRoomHiss(pcm);
-            recordings.append({QStringLiteral("unseen %1 s, let go %2 s after the last word")
-                                   .arg(double(spoken.pcm.size()) / (DictationRig::kRate * 2), 0, 'f', 1)
-                                   .arg(release),
-                pcm});
-        }
+        letGo(spoken, QStringLiteral("unseen"), {0.1, 0.25, 0.5, 1.0});
     }
+    const test::SpokenDictation runOn = test::runOnDictation(QStringLiteral("en-us"), 175);
+    if (runOn.pcm.isEmpty())
+        return {};
+    letGo(runOn, QStringLiteral("run-on"), {0.1, 0.25});
     return recordings;
+}
+
+// The word error rate of each recording as inserted (every dictation of it) against the whole
+// decode of what the application recorded of it (the voice library's copy) by the application's
+// engine, here, after the dictations.
+int printAccuracy(const QList<std::pair<QString, QByteArray>> &recordings)
+{
+    LocalEngine engine(std::make_shared<MoonshineBackend>());
+    try {
+        test::runTask(engine.prepare(LocalEngine::kModelIdentifier));
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "the on-device model did not load: %s\n", error.what());
+        return 1;
+    }
+    std::printf("\nword error rate, as inserted (in parts) against the whole decode of the same recording:\n");
+    qsizetype allWords = 0, allParts = 0, allWhole = 0;
+    for (const auto &recording : recordings) {
+        const QString &name = recording.first;
+        const QStringList said = test::spokenWords(g_said[name]);
+        const QStringList &inserted = g_inserted[name];
+        const QStringList &recorded = g_recorded[name];
+        if (inserted.size() != recorded.size()) {
+            std::fprintf(stderr, "%s: %lld texts, %lld recordings kept\n", qPrintable(name), qlonglong(inserted.size()),
+                qlonglong(recorded.size()));
+            return 1;
+        }
+        qsizetype partsErrors = 0;
+        qsizetype wholeErrors = 0;
+        for (qsizetype i = 0; i < inserted.size(); ++i) {
+            QString whole;
+            try {
+                whole = test::runTask(engine.transcribeWithSegments(recorded.at(i), std::nullopt)).text;
+            } catch (const std::exception &) {
+            }
+            partsErrors += test::wordErrors(said, test::spokenWords(inserted.at(i)));
+            wholeErrors += test::wordErrors(said, test::spokenWords(whole));
+        }
+        const qsizetype words = said.size() * inserted.size();
+        allWords += words;
+        allParts += partsErrors;
+        allWhole += wholeErrors;
+        std::printf("  %-52s in parts %5.1f %%  whole %5.1f %%  (%lld words)\n", qPrintable(name),
+            100.0 * double(partsErrors) / double(std::max<qsizetype>(1, words)),
+            100.0 * double(wholeErrors) / double(std::max<qsizetype>(1, words)), qlonglong(words));
+    }
+    std::printf("  %-52s in parts %5.1f %%  whole %5.1f %%  (%lld words)\n", "all",
+        100.0 * double(allParts) / double(std::max<qsizetype>(1, allWords)),
+        100.0 * double(allWhole) / double(std::max<qsizetype>(1, allWords)), qlonglong(allWords));
+    return 0;
 }
 
 // Everything after the rig's start; the rig lets go of its Qt parts afterwards, while the
@@ -271,9 +369,12 @@ int measure(DictationRig &rig)
         }
         // The release point is in the speech's own quiet: the key goes up at its last sample.
         rig.setTailMs(0);
-        return measurePath(rig, service, unseen, QStringLiteral("MurmelaTestField"), "AT-SPI path");
+        if (const int status = measurePath(rig, service, unseen, QStringLiteral("MurmelaTestField"), "AT-SPI path"))
+            return status;
+        return printAccuracy(unseen);
     }
     QList<std::pair<QString, QByteArray>> atSpi {command};
+    QList<std::pair<QString, QByteArray>> unseen;
     if (!arguments.contains(QStringLiteral("--short-only"))) {
         const QByteArray tenSeconds = longSpeech(10.0);
         const QByteArray thirtySeconds = longSpeech(30.0);
@@ -283,7 +384,7 @@ int measure(DictationRig &rig)
         }
         atSpi.append({QStringLiteral("10 s of read sentences"), tenSeconds});
         atSpi.append({QStringLiteral("30 s of read sentences"), thirtySeconds});
-        const QList<std::pair<QString, QByteArray>> unseen = unseenSpeech();
+        unseen = unseenSpeech();
         if (unseen.isEmpty()) {
             std::fprintf(stderr, "espeak-ng did not speak: install espeak-ng\n");
             return 1;
@@ -292,7 +393,9 @@ int measure(DictationRig &rig)
     }
     if (const int status = measurePath(rig, service, atSpi, QStringLiteral("MurmelaTestField"), "AT-SPI path"))
         return status;
-    return measurePath(rig, service, {command}, QStringLiteral("Code"), "paste path");
+    if (const int status = measurePath(rig, service, {command}, QStringLiteral("Code"), "paste path"))
+        return status;
+    return unseen.isEmpty() ? 0 : printAccuracy(unseen);
 }
 
 } // namespace
@@ -313,6 +416,8 @@ int main(int argc, char **argv)
     const qsizetype repeat = QCoreApplication::arguments().indexOf(QStringLiteral("--repeat"));
     if (repeat > 0 && repeat + 1 < QCoreApplication::arguments().size())
         g_dictations = std::max(1, QCoreApplication::arguments().at(repeat + 1).toInt());
+    QTemporaryDir copies;
+    g_copies = &copies;
     const int status = measure(rig);
     std::printf("\nrelease to text in the field, medians of %d:\n", g_dictations);
     for (const auto &[name, ms] : std::as_const(g_summary))

@@ -32,6 +32,13 @@ namespace murmela::test {
 
 namespace {
 
+// The build's murmela; MURMELA_RIG_EXECUTABLE names another, e.g. a copy of an earlier build
+// beside it for a benchmark's figures before a change.
+QString murmelaExecutable()
+{
+    return qEnvironmentVariable("MURMELA_RIG_EXECUTABLE", QStringLiteral(MURMELA_EXECUTABLE));
+}
+
 // Bounds of each wait; generous for a loaded two-core machine, reached only when something broke.
 constexpr int kLaunchMs = 60000;
 constexpr int kFocusMs = 15000;
@@ -352,7 +359,7 @@ QString DictationRig::startInHome()
     const qsizetype itemsBefore = m_panel->registeredItems().size();
     // The field's program starts first, so that its window comes forward soon after murmela is ready.
     startField();
-    m_murmela.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
+    m_murmela.start(murmelaExecutable(), QStringList());
     if (!m_murmela.waitForStarted(kLaunchMs))
         return QStringLiteral("murmela did not start: ") + m_murmela.errorString();
     // Soon after its start murmela re-checks its permissions and restarts its key capture once; a
@@ -415,7 +422,7 @@ QString DictationRig::startOn(const QMap<QString, QString> &environment, const Q
     for (auto it = environment.begin(); it != environment.end(); ++it)
         changed.insert(it.key(), it.value());
     m_murmela.setProcessEnvironment(changed);
-    m_murmela.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
+    m_murmela.start(murmelaExecutable(), QStringList());
     return m_murmela.waitForStarted(kLaunchMs) ? QString()
                                                : QStringLiteral("murmela did not start: ") + m_murmela.errorString();
 }
@@ -425,7 +432,7 @@ QString DictationRig::startAgain()
     if (!m_home)
         return QStringLiteral("no home to start murmela in again");
     quit();
-    m_murmela.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
+    m_murmela.start(murmelaExecutable(), QStringList());
     return m_murmela.waitForStarted(kLaunchMs) ? QString()
                                                : QStringLiteral("murmela did not start: ") + m_murmela.errorString();
 }
@@ -469,7 +476,7 @@ std::optional<int> DictationRig::runToExit(const QString &apiBase, const QString
             return std::nullopt;
         }
     }
-    m_murmela.start(QStringLiteral(MURMELA_EXECUTABLE), arguments);
+    m_murmela.start(murmelaExecutable(), arguments);
     if (!m_murmela.waitForStarted(kLaunchMs)) {
         m_error = QStringLiteral("murmela did not start: ") + m_murmela.errorString();
         return std::nullopt;
@@ -492,7 +499,7 @@ std::optional<int> DictationRig::runBeside(const QStringList &arguments)
     QProcess second;
     second.setProcessEnvironment(m_murmela.processEnvironment());
     second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    second.start(QStringLiteral(MURMELA_EXECUTABLE), arguments);
+    second.start(murmelaExecutable(), arguments);
     if (!second.waitForStarted(kLaunchMs) || !second.waitForFinished(kLaunchMs)) {
         second.kill();
         second.waitForFinished(kQuitMs);
@@ -787,6 +794,17 @@ QList<HistoryEntry> DictationRig::history() const
             rows.append(entry);
         });
     return rows;
+}
+
+QStringList DictationRig::voiceRecordings() const
+{
+    if (!m_home)
+        return {};
+    const QDir folder(m_home->filePath(QStringLiteral(".murmela/voice")));
+    QStringList paths;
+    for (const QString &name : folder.entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Time | QDir::Reversed))
+        paths.append(folder.filePath(name));
+    return paths;
 }
 
 QStringList DictationRig::keptRecordings() const

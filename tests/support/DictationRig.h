@@ -200,6 +200,8 @@ public:
     QList<HistoryEntry> history() const;
     // WAV files murmela left in its temporary folder and the recordings folders there.
     QStringList keptRecordings() const;
+    // The recordings the voice library keeps, oldest first.
+    QStringList voiceRecordings() const;
     // Whether murmela still runs, and what it wrote to stdout/stderr (for failure messages).
     bool isRunning() const { return m_murmela.state() == QProcess::Running; }
     // murmela's process id while it runs (its accessible application and windows carry it).

@@ -144,4 +144,54 @@ inline SpokenDictation spokenDictation(const QString &voice, int wordsPerMinute,
     return dictation;
 }
 
+/// About 30 s of run-on speech in `voice`: the everyday sentences strung together with "and",
+/// no quiet over a tenth of a second; 0.3 s of quiet before it, none after. Empty when espeak-ng
+/// cannot speak.
+inline SpokenDictation runOnDictation(const QString &voice, int wordsPerMinute)
+{
+    QString text;
+    for (const QString &sentence : everydaySentences())
+        text += QString(sentence).remove(QLatin1Char('.')).remove(QLatin1Char('?')) + QStringLiteral(" and ");
+    text.chop(5);
+    const QByteArray spoken = cutToSound(spokenPcm(voice, wordsPerMinute, text));
+    if (spoken.isEmpty())
+        return {};
+    return {quietPcm(0.3) + spoken, text};
+}
+
+/// The words of `text` as a word error rate counts them: lower case, no punctuation.
+inline QStringList spokenWords(const QString &text)
+{
+    QStringList words;
+    QString word;
+    for (const QChar c : text.toLower() + QLatin1Char(' ')) {
+        if (c.isLetterOrNumber() || c == QLatin1Char('\'')) {
+            word += c;
+        } else if (!word.isEmpty()) {
+            words.append(word);
+            word.clear();
+        }
+    }
+    return words;
+}
+
+/// The words substituted, left out or added in `heard` against `said` (a word-level edit distance).
+inline qsizetype wordErrors(const QStringList &said, const QStringList &heard)
+{
+    std::vector<qsizetype> row(std::size_t(heard.size() + 1));
+    for (qsizetype j = 0; j <= heard.size(); ++j)
+        row[std::size_t(j)] = j;
+    for (qsizetype i = 1; i <= said.size(); ++i) {
+        qsizetype diagonal = row[0];
+        row[0] = i;
+        for (qsizetype j = 1; j <= heard.size(); ++j) {
+            const qsizetype above = row[std::size_t(j)];
+            row[std::size_t(j)]
+                = std::min({above + 1, row[std::size_t(j - 1)] + 1, diagonal + (said[i - 1] == heard[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[std::size_t(heard.size())];
+}
+
 } // namespace murmela::test

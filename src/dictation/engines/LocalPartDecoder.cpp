@@ -26,6 +26,13 @@ constexpr std::size_t kLeadSamples = 16000 / 10;
 // The quiet after a word from which the speech since the last split is decoded, in case the
 // recording ends there: longer than most gaps inside a word, well short of a pause.
 constexpr std::size_t kTailQuietSamples = 16000 * 12 / 100;
+// Speech since the last pause up to this long is decoded at once as the tail; longer speech only
+// from where it was last split.
+constexpr std::size_t kWholeTailSamples = 16000 * 6;
+// A piece split off in speech is at least this long and ends this far before what was heard, so
+// that the word being said is not the one split.
+constexpr std::size_t kShortestPieceSamples = 16000;
+constexpr std::size_t kSpeechMarginSamples = 16000 * 3 / 10;
 
 } // namespace
 
@@ -34,10 +41,12 @@ struct LocalPartDecoder::Ahead
 {
     std::size_t begin = 0;
     std::size_t end = 0;
-    std::size_t soundEnd = 0; // where the quiet it was decoded into began
+    std::size_t soundEnd = 0; // where the quiet it was decoded into began (its end, split in speech)
     std::stop_source stop;
     bool cut = false; // the part closed at `end`
     bool overtaken = false; // speech went on after the pause
+    bool inSpeech = false; // split off where no pause was
+    bool finished = false; // its decode has ended
     bool decoded = false; // and `heard` is what it said
     LocalTranscription heard;
     std::shared_ptr<Latch> ended = std::make_shared<Latch>(); // fired when its decode has ended
@@ -73,13 +82,21 @@ struct LocalPartDecoder::State
     std::vector<Part> parts;
     bool failed = false;
     std::stop_source stop;
+    std::size_t speechPiece = 0;
+    // Where a decode ahead failed, and whether a piece split off in speech did: neither is tried
+    // again, so an engine that keeps failing is not kept busy (the part is decoded when it closes).
+    std::optional<std::size_t> aheadFailedAt;
+    bool pieceFailed = false;
     std::shared_ptr<Ahead> ahead; // running, or decoded while its pause goes on
-    // The open part decoded ahead to a pause that speech went on after: a recording that ends in
-    // speech is split there, so that only what follows is left to decode at the release.
-    std::shared_ptr<Ahead> kept;
-    // The speech since `kept`, decoded as soon as a little quiet follows it, before the open part
-    // is decoded ahead to that quiet's pause: a release in this quiet joins the two at once
-    // instead of waiting for the longer decode.
+    // The open part decoded in pieces that follow each other from its start, each ending at a
+    // pause that speech went on after (or, in long speech without one, at its quietest stretch):
+    // a recording that ends in speech is split there, so that only what follows the last is left
+    // to decode at the release. The open part decoded ahead to a later pause takes their place.
+    std::vector<std::shared_ptr<Ahead>> links;
+    // The speech since the last pause, decoded as soon as a little quiet follows it, before the
+    // open part is decoded ahead to that quiet's pause: a release in this quiet joins it to the
+    // pieces before at once instead of waiting for the longer decode. It becomes a piece when
+    // the quiet was a pause that speech went on after.
     std::shared_ptr<Ahead> tail;
     std::shared_ptr<Latch> draining; // fired when the running drain has ended; none when idle
     QStringList files; // part files that exist now
@@ -100,6 +117,7 @@ LocalPartDecoder::LocalPartDecoder(
     m_state->wavPath = std::move(wavPath);
     m_state->language = std::move(language);
     m_state->segmenter = PauseSegmenter(settings.cuts);
+    m_state->speechPiece = settings.speechPieceSamples;
     m_poll.setInterval(settings.pollInterval);
     connect(&m_poll, &QTimer::timeout, this, &LocalPartDecoder::poll);
     m_poll.start();
@@ -159,18 +177,74 @@ void LocalPartDecoder::readNewSamples(State &state)
         closeAt(state, cut);
         ++state.cuts;
     }
-    // A tail is only wanted while the quiet it was decoded into goes on.
-    if (state.tail && state.tail->soundEnd != state.segmenter.quietSinceSound())
-        state.tail.reset();
+    settle(state);
+}
+
+void LocalPartDecoder::settle(State &state)
+{
+    if (const std::shared_ptr<Ahead> tail = state.tail) {
+        // Once speech goes on, a tail is a piece of the open part if its quiet was a pause (as
+        // long as the half a cut lies in), and not wanted otherwise.
+        if (!tail->overtaken && tail->soundEnd != state.segmenter.quietSinceSound()) {
+            tail->overtaken = state.closedUpTo == state.pendingStart
+                && state.segmenter.quietFrom(tail->soundEnd) >= state.segmenter.settings().pauseSamples / 2;
+            if (!tail->overtaken) {
+                tail->stop.request_stop();
+                state.tail.reset();
+            }
+        }
+        if (tail->overtaken && tail->finished) {
+            if (tail->decoded)
+                link(state, tail);
+            state.tail.reset();
+        }
+    }
     // Still the open part only while the pause it ends in goes on, or once it grew into a cut;
-    // when speech goes on, it is kept as a split for a release in speech.
-    if (const std::shared_ptr<Ahead> ahead = state.ahead;
-        ahead && !ahead->cut && !ahead->overtaken && ahead->end != state.segmenter.cutIfEndedNow()) {
-        ahead->overtaken = true;
-        if (ahead->decoded) {
-            state.kept = ahead;
+    // when speech goes on, it is a piece for a release in speech.
+    if (const std::shared_ptr<Ahead> ahead = state.ahead) {
+        if (!ahead->cut && !ahead->overtaken && ahead->end != state.segmenter.cutIfEndedNow())
+            ahead->overtaken = true;
+        // A decode ahead that failed is simply not used: the part is decoded again when it closes.
+        if (ahead->finished && !ahead->decoded) {
+            state.aheadFailedAt = ahead->end;
+            state.ahead.reset();
+        } else if (ahead->finished && ahead->overtaken) {
+            link(state, ahead);
             state.ahead.reset();
         }
+    }
+}
+
+void LocalPartDecoder::link(State &state, const std::shared_ptr<Ahead> &piece)
+{
+    // A later piece is never replaced by an earlier one's decode.
+    if (!state.links.empty() && state.links.back()->soundEnd > piece->end)
+        return;
+    while (!state.links.empty() && state.links.back()->begin >= piece->begin)
+        state.links.pop_back();
+    if (linksEnd(state) == piece->begin)
+        state.links.push_back(piece);
+}
+
+std::size_t LocalPartDecoder::linksEnd(const State &state)
+{
+    return state.links.empty() ? state.pendingStart : state.links.back()->end;
+}
+
+bool LocalPartDecoder::linkEndsAt(const State &state, std::size_t at)
+{
+    return at == state.pendingStart
+        || std::any_of(state.links.begin(), state.links.end(), [at](const auto &piece) { return piece->end == at; });
+}
+
+void LocalPartDecoder::closeLinksUpTo(State &state, std::size_t end)
+{
+    const std::vector<std::shared_ptr<Ahead>> links = std::move(state.links);
+    state.links.clear();
+    for (const std::shared_ptr<Ahead> &piece : links) {
+        if (piece->end > end)
+            break;
+        closePart(state, piece->end, std::move(piece->heard));
     }
 }
 
@@ -186,24 +260,56 @@ std::optional<std::size_t> LocalPartDecoder::aheadWanted(const State &state)
     // A recording not cut yet is decoded ahead too: if it ends in this pause, its decode is the text.
     if (state.ended || state.failed || state.ahead || state.closedUpTo != state.pendingStart)
         return std::nullopt;
-    return state.segmenter.cutIfEndedNow();
+    const std::optional<std::size_t> end = state.segmenter.cutIfEndedNow();
+    return end == state.aheadFailedAt ? std::nullopt : end;
+}
+
+std::size_t LocalPartDecoder::tailBegin(const State &state)
+{
+    std::size_t pause = state.pendingStart;
+    for (const std::shared_ptr<Ahead> &piece : state.links) {
+        if (!piece->inSpeech)
+            pause = piece->end;
+    }
+    return state.segmenter.position() - pause <= kWholeTailSamples ? pause : linksEnd(state);
 }
 
 std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)
 {
-    const std::shared_ptr<Ahead> &kept = state.kept;
     const std::optional<std::size_t> quiet = state.segmenter.quietSinceSound();
-    if (state.ended || state.failed || !kept || kept->begin != state.pendingStart
-        || state.closedUpTo != state.pendingStart || !quiet || *quiet <= kept->end
+    if (state.ended || state.failed || state.closedUpTo != state.pendingStart || !quiet
         || state.segmenter.position() - *quiet < kTailQuietSamples || (state.tail && state.tail->soundEnd == *quiet))
         return std::nullopt;
+    const std::size_t begin = tailBegin(state);
+    // From the part's start, the decode ahead into the same quiet is the same decode.
+    if (*quiet <= begin
+        || (begin == state.pendingStart
+            && (aheadWanted(state) || (state.ahead && state.ahead->soundEnd == *quiet && !state.ahead->overtaken))))
+        return std::nullopt;
     return quiet;
+}
+
+std::optional<std::size_t> LocalPartDecoder::pieceWanted(const State &state)
+{
+    const std::size_t from = linksEnd(state);
+    const std::size_t at = state.segmenter.position();
+    const std::optional<std::size_t> quiet = state.segmenter.quietSinceSound();
+    // Only in speech: a pause has decodes of its own.
+    if (state.speechPiece == 0 || state.ended || state.failed || state.pieceFailed
+        || state.closedUpTo != state.pendingStart || !state.segmenter.soundSinceCut() || at < from + state.speechPiece
+        || (quiet && at - *quiet >= kTailQuietSamples))
+        return std::nullopt;
+    const std::size_t heard = quiet.value_or(at);
+    if (heard < from + kShortestPieceSamples + kSpeechMarginSamples)
+        return std::nullopt;
+    return state.segmenter.quietestBetween(from + kShortestPieceSamples, heard - kSpeechMarginSamples);
 }
 
 void LocalPartDecoder::startDraining(const std::shared_ptr<State> &state)
 {
     if (state->draining || state->failed
-        || (state->closedUpTo <= state->pendingStart && !aheadWanted(*state) && !tailWanted(*state)))
+        || (state->closedUpTo <= state->pendingStart && !aheadWanted(*state) && !tailWanted(*state)
+            && !pieceWanted(*state)))
         return;
     state->draining = std::make_shared<Latch>();
     detach(drain(state), QStringLiteral("On-device decode of a recording's part"));
@@ -232,42 +338,61 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
         }
         if (const std::optional<std::size_t> soundEnd = tailWanted(*state)) {
             const auto tail = std::make_shared<Ahead>();
-            tail->begin = state->kept->end;
+            tail->begin = tailBegin(*state);
             tail->end = state->segmenter.position();
             tail->soundEnd = *soundEnd;
             state->tail = tail;
-            auto pendingTail = decodeRange(state, tail->begin, tail->end, tail->stop.get_token());
-            Heard heard = co_await std::move(pendingTail);
-            tail->decoded = !heard.failed;
-            tail->heard = std::move(heard.transcription);
-            tail->ended->fire();
+            auto pendingTail = decodeInto(state, tail);
+            co_await std::move(pendingTail);
             continue;
         }
-        const std::optional<std::size_t> end = aheadWanted(*state);
-        if (!end)
-            break;
-        const auto ahead = std::make_shared<Ahead>();
-        ahead->begin = state->pendingStart;
-        ahead->end = *end;
-        state->ahead = ahead;
-        auto pendingAhead = decodeRange(state, ahead->begin, ahead->end, ahead->stop.get_token());
-        Heard heard = co_await std::move(pendingAhead);
-        ahead->ended->fire();
-        // A decode ahead that failed is simply not used: the part is decoded again when it closes.
-        if (state->ahead == ahead && !heard.failed) {
-            ahead->decoded = true;
-            ahead->heard = std::move(heard.transcription);
-            if (ahead->overtaken) {
-                state->kept = ahead;
-                state->ahead.reset();
+        if (const std::optional<std::size_t> end = aheadWanted(*state)) {
+            const std::shared_ptr<Ahead> tail = state->tail;
+            if (tail && tail->decoded && tail->begin == state->pendingStart
+                && tail->soundEnd == state->segmenter.quietSinceSound()) {
+                // The speech since the part's start was decoded into this quiet as its tail.
+                tail->end = *end;
+                state->ahead = tail;
+                state->tail.reset();
+                continue;
             }
-        } else if (state->ahead == ahead) {
-            state->ahead.reset();
+            const auto ahead = std::make_shared<Ahead>();
+            ahead->begin = state->pendingStart;
+            ahead->end = *end;
+            ahead->soundEnd = state->segmenter.quietSinceSound().value_or(*end);
+            state->ahead = ahead;
+            auto pendingAhead = decodeInto(state, ahead);
+            co_await std::move(pendingAhead);
+            continue;
         }
+        const std::optional<std::size_t> split = pieceWanted(*state);
+        if (!split)
+            break;
+        const auto piece = std::make_shared<Ahead>();
+        piece->begin = linksEnd(*state);
+        piece->end = *split;
+        piece->soundEnd = *split;
+        piece->inSpeech = true;
+        auto pendingPiece = decodeInto(state, piece);
+        co_await std::move(pendingPiece);
+        state->pieceFailed = !piece->decoded;
+        if (piece->decoded && state->closedUpTo == state->pendingStart)
+            link(*state, piece);
     }
     if (state->draining == done)
         state->draining.reset();
     done->fire();
+}
+
+QCoro::Task<void> LocalPartDecoder::decodeInto(std::shared_ptr<State> state, std::shared_ptr<Ahead> piece)
+{
+    auto pendingRange = decodeRange(state, piece->begin, piece->end, piece->stop.get_token());
+    Heard heard = co_await std::move(pendingRange);
+    piece->finished = true;
+    piece->decoded = !heard.failed;
+    piece->heard = std::move(heard.transcription);
+    piece->ended->fire();
+    settle(*state);
 }
 
 QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
@@ -314,7 +439,7 @@ void LocalPartDecoder::closePart(State &state, std::size_t end, LocalTranscripti
     const std::size_t count = std::min(end - begin, state.pending.size());
     state.pending.erase(state.pending.begin(), state.pending.begin() + std::ptrdiff_t(count));
     state.pendingStart = end;
-    state.kept.reset();
+    state.links.clear();
     state.tail.reset();
     if (!heard.text.isEmpty())
         state.parts.push_back({begin, std::move(heard)});
@@ -340,29 +465,36 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     decoder.reset();
     readNewSamples(*state);
     state->ended = true;
-    // A recording never cut is decoded whole, unless it ends in the pause its decode ahead reached.
-    const bool endsWhereDecodedAhead = state->ahead && state->ahead->end == state->segmenter.cutIfEndedNow();
-    const bool split = state->kept || (state->ahead && state->ahead->overtaken);
-    if (state->failed || (state->cuts == 0 && !endsWhereDecodedAhead && !split))
-        co_return std::nullopt;
     const std::optional<std::size_t> closing = state->segmenter.cutIfEndedNow();
-    // Ending in the quiet the speech since the last split was decoded into, that decode is joined
-    // to the split's, as a release in speech would be, rather than waiting for the open part's
-    // longer decode ahead (which ends unused). A tail that failed leaves it to the ways below.
-    if (const std::shared_ptr<Ahead> tail = state->tail; tail && tail->soundEnd == state->segmenter.quietSinceSound()
-        && state->kept && state->kept->begin == state->pendingStart && state->closedUpTo == state->pendingStart
-        && !(closing && state->ahead && state->ahead->decoded && state->ahead->end == *closing)) {
+    const auto endsIn = [&](const std::shared_ptr<Ahead> &ahead) { return ahead && closing && ahead->end == *closing; };
+    // A recording never cut is decoded whole, unless it ends in the pause its decode ahead reached
+    // or in the quiet its tail was decoded into, or it was split.
+    const std::shared_ptr<Ahead> tail = state->tail;
+    const bool inTailsQuiet = tail && !tail->overtaken && tail->soundEnd == state->segmenter.quietSinceSound()
+        && state->closedUpTo == state->pendingStart && linkEndsAt(*state, tail->begin);
+    const bool split = !state->links.empty() || (state->ahead && state->ahead->overtaken);
+    if (state->failed || (state->cuts == 0 && !endsIn(state->ahead) && !split && !inTailsQuiet))
+        co_return std::nullopt;
+    // Ending in the quiet the speech since the last pause was decoded into, that decode is joined
+    // to the pieces before it, as a release in speech would be, rather than waiting for the open
+    // part's longer decode ahead (which is stopped). A tail that failed leaves it to the ways below.
+    if (inTailsQuiet && !(endsIn(state->ahead) && state->ahead->decoded)) {
         auto pendingTail = tail->ended->wait();
         co_await std::move(pendingTail);
-        if (const std::shared_ptr<Ahead> kept = state->kept;
-            tail->decoded && !state->failed && kept && kept->begin == state->pendingStart) {
-            closePart(*state, kept->end, std::move(kept->heard));
+        if (tail->decoded && !state->failed && linkEndsAt(*state, tail->begin)) {
+            if (state->ahead)
+                state->ahead->stop.request_stop();
+            closeLinksUpTo(*state, tail->begin);
             // What follows the tail is quiet.
             closePart(*state, closing.value_or(state->pendingStart + state->pending.size()), std::move(tail->heard));
             state->closedUpTo = state->pendingStart;
             co_return joinedParts(*state);
         }
     }
+    // Pieces that reach as far as a decode ahead still running are not made to wait for it.
+    if (const std::shared_ptr<Ahead> running = state->ahead; running && !running->finished && !state->links.empty()
+        && (endsIn(running) || (running->overtaken && state->links.back()->end >= running->soundEnd)))
+        running->stop.request_stop();
     // The parts closed before are decoded first, one at a time as ever.
     auto pendingDrained = drained(state);
     co_await std::move(pendingDrained);
@@ -370,16 +502,17 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
         co_return std::nullopt;
     if (closing) {
         // The recording ends in a pause: its last part closes where a cut in that pause lies, as
-        // a part decoded ahead was (the quiet after it holds nothing to decode).
+        // a part decoded ahead was (the quiet after it holds nothing to decode). Not decoded
+        // ahead so far, only what follows its pieces is left to decode.
+        if (!(endsIn(state->ahead) && state->ahead->decoded))
+            closeLinksUpTo(*state, *closing);
         closeAt(*state, *closing);
     } else if (const std::optional<std::size_t> sound = state->segmenter.soundSinceCut()) {
-        // It ends in speech: the part still open closes with the recording. Decoded ahead to a
-        // pause in it, it is split there and only the speech after that is decoded now. The
-        // quiet before its first sound is what was left of the pause: only a little of it is
-        // kept, so that the one decode the user waits for has no more to do than it must (the
-        // engine puts its own silence before the words).
-        if (const std::shared_ptr<Ahead> kept = state->kept; kept && kept->begin == state->pendingStart)
-            closePart(*state, kept->end, std::move(kept->heard));
+        // It ends in speech: the part still open closes with the recording. Split in pieces, only
+        // the speech after the last is decoded now. The quiet before its first sound is what was
+        // left of the pause: only a little of it is kept, so that the one decode the user waits
+        // for has no more to do than it must (the engine puts its own silence before the words).
+        closeLinksUpTo(*state, state->pendingStart + state->pending.size());
         const std::size_t end = state->pendingStart + state->pending.size();
         const std::size_t from = *sound > kLeadSamples ? *sound - kLeadSamples : 0;
         if (from > state->pendingStart && from < end) {

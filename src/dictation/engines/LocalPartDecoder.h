@@ -24,12 +24,14 @@ class LocalEngine;
 // keeps up with. At the end only the part still open is left to decode. A recording that ends in
 // a pause closes its last part where a cut would lie in that pause; so once a pause reaches that
 // far, the open part is decoded ahead up to there, and that decode is the part's if the pause
-// grows into a cut or the recording ends in it; when a sound follows, it is kept as the place the
-// part is split at should the recording end in speech, so that only the speech since that pause is
-// left to decode at the release (a recording not cut yet is decoded ahead the same way). Each
-// part is decoded from a private file of its own by the engine's ordinary path, so its edges are
-// trimmed and padded as a whole recording's are. Destroying it cancels its decodes and removes
-// every file it made. Main thread.
+// grows into a cut or the recording ends in it. Before that, a little quiet after speech has the
+// speech since the last pause decoded (the tail), for a release in that quiet. When a sound
+// follows a pause, its decodes are kept as pieces the open part is split at should the recording
+// end in speech, and long speech without a pause is split at its quietest stretch the same way, so
+// that only the speech since the last piece is left to decode at the release (a recording not cut
+// yet is decoded ahead the same way). Each part and piece is decoded from a private file of its
+// own by the engine's ordinary path, so its edges are trimmed and padded as a whole recording's
+// are. Destroying it cancels its decodes and removes every file it made. Main thread.
 class LocalPartDecoder final : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,11 @@ public:
         PauseSegmenter::Settings cuts;
         // Often enough that a pause is seen soon after it reaches where its decode ahead starts.
         std::chrono::milliseconds pollInterval {50};
+        // Speech this long since the open part was last split, with no pause a quarter second
+        // long, is split at its quietest stretch while recording: only the speech since is left
+        // to decode at a release. Zero: never. Off by default: run-on speech split so, in pieces
+        // of 2, 3 or 8 s, had two to five times the word errors of its whole decode.
+        std::size_t speechPieceSamples = 0;
     };
 
     LocalPartDecoder(LocalEngine &engine, QString wavPath, std::optional<QString> language, QObject *parent = nullptr);
@@ -68,8 +75,17 @@ private:
     struct Heard;
 
     void poll();
-    // Reads what the recorder appended and drops a decode ahead that a sound made stale.
+    // Reads what the recorder appended and settles the decodes ahead it made stale.
     static void readNewSamples(State &state);
+    // Decodes ahead that speech went on after become pieces of the open part, or are dropped.
+    static void settle(State &state);
+    // `piece` follows the pieces of the open part, in place of those from its start on.
+    static void link(State &state, const std::shared_ptr<Ahead> &piece);
+    static std::size_t linksEnd(const State &state);
+    // The open part's pieces end at `at` (or it begins there).
+    static bool linkEndsAt(const State &state, std::size_t at);
+    // The pieces that end by `end` join the parts; the others are dropped.
+    static void closeLinksUpTo(State &state, std::size_t end);
     // A cut at `cut`: the part before it may be decoded.
     static void closeAt(State &state, std::size_t cut);
     // Where the part still open is to be decoded ahead up to, now; none when it is not.
@@ -77,10 +93,16 @@ private:
     // Where the quiet began that the speech since the last split is to be decoded into, now; none
     // when it is not.
     static std::optional<std::size_t> tailWanted(const State &state);
+    // Where the tail begins: at the last pause, unless the speech since is long.
+    static std::size_t tailBegin(const State &state);
+    // Where speech without a pause is to be split, now; none when it is not.
+    static std::optional<std::size_t> pieceWanted(const State &state);
     static void startDraining(const std::shared_ptr<State> &state);
     static QCoro::Task<void> drain(std::shared_ptr<State> state);
     // Starts the drain of what is closed and waits until nothing is left to decode.
     static QCoro::Task<void> drained(std::shared_ptr<State> state);
+    // Decodes `piece`'s samples, then settles what it is.
+    static QCoro::Task<void> decodeInto(std::shared_ptr<State> state, std::shared_ptr<Ahead> piece);
     // Decodes the samples [begin, end) as a part, leaving them pending.
     static QCoro::Task<Heard> decodeRange(
         std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop);

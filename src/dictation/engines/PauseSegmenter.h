@@ -31,6 +31,7 @@ public:
     /// Takes the next `count` samples (-1…1); the positions of the cuts they close, counted in
     /// samples from the first ever fed, in order.
     std::vector<std::size_t> feed(const float *samples, std::size_t count);
+    const Settings &settings() const { return m_settings; }
     /// Samples fed so far.
     std::size_t position() const { return m_fed; }
     /// Where the first sound since the last cut began; none while there was none.
@@ -45,6 +46,12 @@ public:
     /// Where the quiet began when what was fed ends in quiet after sound since the last cut; none
     /// otherwise.
     std::optional<std::size_t> quietSinceSound() const;
+    /// How long the quiet that begins at `start` (a window's start) lasted, up to what was fed.
+    std::size_t quietFrom(std::size_t start) const;
+    /// Where speech heard between `from` and `to` is best split when it holds no pause: the middle
+    /// of its longest run of quiet windows, or, with none, of its three quietest windows in a row
+    /// (between words rather than inside one). None when fewer than three whole windows lie there.
+    std::optional<std::size_t> quietestBetween(std::size_t from, std::size_t to) const;
 
 private:
     void takeWindow(double level, std::vector<std::size_t> &cuts);
@@ -59,6 +66,7 @@ private:
     bool m_soundSinceCut = false;
     std::size_t m_partSoundStart = 0; // where the part's first sound began
     std::size_t m_quietWindows = 0; // the run of quiet windows that ends at the last one
+    std::vector<float> m_levels; // every window's mean square, negative for a quiet one
 };
 
 } // namespace murmela

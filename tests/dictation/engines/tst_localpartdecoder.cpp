@@ -41,14 +41,14 @@ public:
         m_file.flush();
     }
 
-    // `seconds` of voice-like sound, or of silence when negative.
-    void append(double seconds)
+    // `seconds` of voice-like sound (as loud as `amplitude`), or of silence when negative.
+    void append(double seconds, double amplitude = 9000)
     {
         const int count = int(std::abs(seconds) * 16000);
         QByteArray pcm(count * 2, '\0');
         auto *samples = reinterpret_cast<qint16 *>(pcm.data());
         for (int i = 0; seconds > 0 && i < count; ++i)
-            samples[i] = qint16(9000 * std::sin(2 * M_PI * 180 * double(i) / 16000));
+            samples[i] = qint16(amplitude * std::sin(2 * M_PI * 180 * double(i) / 16000));
         m_file.write(pcm);
         m_file.flush();
     }
@@ -92,6 +92,20 @@ struct Rig
     QString wav = dir.filePath(QStringLiteral("murmela-1-recording.wav"));
 
     Rig() { runTask(engine.prepare(LocalEngine::kModelIdentifier)); }
+
+    void script(std::initializer_list<FakeSpeechBackend::Step> decodes)
+    {
+        for (const FakeSpeechBackend::Step &step : decodes)
+            backend->addDecode(step);
+    }
+
+    // Records `stretches` (see GrowingRecording::append), then waits until `finished` decodes ended.
+    void record(GrowingRecording &recording, const QList<double> &stretches, int finished)
+    {
+        for (const double seconds : stretches)
+            recording.append(seconds);
+        QTRY_COMPARE(backend->finishedDecodeCount(), finished);
+    }
 };
 
 } // namespace
@@ -326,6 +340,112 @@ private Q_SLOTS:
         QCOMPARE(heard->pauseSegments.at(2).startMS, 5610);
         decoder.reset();
         rig.backend->release();
+    }
+
+    // The speech since the last cut (or the start) is decoded as soon as a little quiet follows
+    // it, even before any pause that speech went on after: a release in that quiet has its text at
+    // once, and a quiet that grows into where a cut would lie takes that decode as its own.
+    void theFirstSpeechAfterACutIsDecodedInTheQuietAfterIt_data()
+    {
+        QTest::addColumn<QList<double>>("before"); // recorded and decoded before the last speech
+        QTest::addColumn<double>("moreQuiet"); // recorded after the tail was decoded
+        QTest::addColumn<QString>("joined");
+
+        QTest::newRow("after a cut") << QList<double> {3.5, -0.8} << 0.0 << QStringLiteral("one two");
+        QTest::newRow("never cut") << QList<double> {} << 0.0 << QStringLiteral("two");
+        QTest::newRow("the quiet grows to where a cut would lie")
+            << QList<double> {3.5, -0.8} << 0.2 << QStringLiteral("one two");
+    }
+
+    void theFirstSpeechAfterACutIsDecodedInTheQuietAfterIt()
+    {
+        QFETCH(QList<double>, before);
+        QFETCH(double, moreQuiet);
+        QFETCH(QString, joined);
+        Rig rig;
+        if (!before.isEmpty())
+            rig.script({saying(QStringLiteral("one"))});
+        rig.script({saying(QStringLiteral("two"))});
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPolling());
+        const int earlier = before.isEmpty() ? 0 : 1;
+        rig.record(recording, before, earlier);
+        rig.record(recording, {1.5, -0.2}, earlier + 1);
+        if (moreQuiet > 0)
+            recording.append(-moreQuiet);
+
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QVERIFY(heard);
+        QCOMPARE(heard->text, joined);
+        QCOMPARE(rig.backend->decodeCount(), earlier + 1);
+        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
+    // Each pause that speech went on after splits the open part, even while its longer decode
+    // ahead to that pause still runs: a release in speech decodes only what follows the last pause
+    // and does not wait for that decode.
+    void aReleaseInSpeechWaitsForNoDecodeOfWhatWasSplitOff()
+    {
+        Rig rig;
+        rig.script({saying(QStringLiteral("one")), saying(QStringLiteral("two")), saying(QStringLiteral("three")),
+            FakeSpeechBackend::untilStopped(), saying(QStringLiteral("four"))});
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPolling());
+        rig.record(recording, {3.5, -0.8}, 1);
+        rig.record(recording, {1.0, -0.35}, 2);
+        // The speech since the pause, then the open part to the new pause, which does not end.
+        rig.record(recording, {1.0, -0.35}, 3);
+        QTRY_COMPARE(rig.backend->decodeCount(), 4);
+        recording.append(1.0);
+
+        std::optional<std::optional<LocalTranscription>> heard;
+        const auto finishing = [&]() -> QCoro::Task<void> { heard = co_await LocalPartDecoder::finish(decoder); };
+        QCoro::Task<void> finished = finishing();
+        QTRY_VERIFY(heard);
+        QVERIFY(*heard);
+        QCOMPARE((*heard)->text, QStringLiteral("one two three four"));
+        QCOMPARE(rig.backend->decodeCount(), 5);
+        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
+    // Speech with no pause is split while it is recorded, at its quietest stretch: a gap too short
+    // for a pause or, with none, its softest sound; a release in speech decodes only the rest.
+    void speechWithoutAPauseIsSplitWhileRecording_data()
+    {
+        QTest::addColumn<double>("gap"); // seconds of silence between two words
+        QTest::addColumn<double>("softer"); // or seconds of sound a tenth as loud
+
+        QTest::newRow("a short gap") << 0.06 << 0.0;
+        QTest::newRow("no gap, a softer stretch") << 0.0 << 0.09;
+    }
+
+    void speechWithoutAPauseIsSplitWhileRecording()
+    {
+        QFETCH(double, gap);
+        QFETCH(double, softer);
+        Rig rig;
+        rig.script({saying(QStringLiteral("one two")), saying(QStringLiteral("three"))});
+        GrowingRecording recording(rig.wav);
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.speechPieceSamples = 16000 * 3;
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        recording.append(2.0);
+        if (gap > 0)
+            recording.append(-gap);
+        if (softer > 0)
+            recording.append(softer, 900);
+        recording.append(2.0);
+        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 1);
+        recording.append(1.0);
+
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QVERIFY(heard);
+        QCOMPARE(heard->text, QStringLiteral("one two three"));
+        QCOMPARE(rig.backend->decodeCount(), 2);
+        // The rest begins inside the quietest stretch.
+        QCOMPARE(heard->pauseSegments.size(), 2);
+        QCOMPARE_GE(heard->pauseSegments.at(1).startMS, 2000);
+        QCOMPARE_LE(heard->pauseSegments.at(1).startMS, 2000 + qint64(1000 * (gap + softer)));
     }
 
     // Too short to be cut, it is still decoded in its last pause: at the release only the text is left.
