@@ -141,11 +141,7 @@ NotesListColumn::NotesListColumn(NotesView &view, QWidget *parent)
 
     m_body = new QStackedWidget(this);
     m_plain = new NotesPlainList(view, m_body);
-    m_journal = new NotesJournalList(view, m_body);
-    m_gallery = new NotesGallery(view, m_body);
     m_body->addWidget(m_plain);
-    m_body->addWidget(m_journal);
-    m_body->addWidget(m_gallery);
     layout->addWidget(m_body, 1);
 
     NotesStore &store = view.store();
@@ -395,10 +391,35 @@ void NotesListColumn::refreshBulk()
     m_combine->setEnabled(picked.size() >= 2);
 }
 
+NotesJournalList *NotesListColumn::journal()
+{
+    // Made at its first showing: a window that stays in the list pays nothing for it.
+    if (!m_journal) {
+        m_journal = new NotesJournalList(m_view, m_body);
+        m_body->addWidget(m_journal);
+    }
+    return m_journal;
+}
+
+NotesGallery *NotesListColumn::gallery()
+{
+    if (!m_gallery) {
+        m_gallery = new NotesGallery(m_view, m_body);
+        m_body->addWidget(m_gallery);
+    }
+    return m_gallery;
+}
+
 void NotesListColumn::refreshBody()
 {
-    const int mode = int(m_view.store().listMode());
-    m_body->setCurrentIndex(mode);
+    const NotesListMode listMode = m_view.store().listMode();
+    const int mode = int(listMode);
+    QWidget *page = m_plain;
+    if (listMode == NotesListMode::journal)
+        page = journal();
+    else if (listMode == NotesListMode::gallery)
+        page = gallery();
+    m_body->setCurrentWidget(page);
     if (QAbstractButton *button = m_modes->button(mode))
         button->setChecked(true);
 }
