@@ -32,9 +32,12 @@ namespace {
 QToolButton *columnToolButton(const QString &icon, const QString &text, const QString &name, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(NotesSymbolIcon::themed(icon));
-    if (button->icon().isNull())
-        button->setText(text);
+    NotesSymbolIcon::assignSoon(
+        button, [icon] { return NotesSymbolIcon::themed(icon); },
+        [text](QAbstractButton &shown, const QIcon &found) {
+            if (found.isNull())
+                shown.setText(text);
+        });
     button->setToolTip(text);
     button->setAccessibleName(text);
     button->setObjectName(name);
@@ -286,9 +289,12 @@ QWidget *NotesListColumn::buildSearchBar()
     for (int mode = 0; mode < 3; ++mode) {
         auto *button = new QToolButton(modes);
         button->setCheckable(true);
-        button->setIcon(NotesSymbolIcon::themed(QString::fromLatin1(modeIcons[mode].first)));
-        if (button->icon().isNull())
-            button->setText(QString::fromUtf8(modeIcons[mode].second));
+        NotesSymbolIcon::assignSoon(
+            button, [name = QString::fromLatin1(modeIcons[mode].first)] { return NotesSymbolIcon::themed(name); },
+            [symbol = QString::fromUtf8(modeIcons[mode].second)](QAbstractButton &shown, const QIcon &found) {
+                if (found.isNull())
+                    shown.setText(symbol);
+            });
         button->setObjectName(QStringLiteral("notes.mode.") + toRaw(NotesListMode(mode)));
         button->setAccessibleName(toRaw(NotesListMode(mode)));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
