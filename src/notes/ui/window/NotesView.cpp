@@ -80,6 +80,17 @@ private:
     std::function<void()> m_onClick;
 };
 
+// A detail column: its editor's place, holding the empty state until a note is open.
+QWidget *detailPage(QStringView title, QStringView hint, QWidget *parent, QVBoxLayout *&layout, QWidget *&empty)
+{
+    auto *page = new QWidget(parent);
+    layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    empty = makeNotesEmptyState(notesUiText(title), notesUiText(hint), page);
+    layout->addWidget(empty);
+    return page;
+}
+
 } // namespace
 
 NotesView::NotesView(Environment environment, QWidget *parent)
@@ -158,13 +169,9 @@ void NotesView::build()
     m_workspaceDetailSlot = new QWidget(m_detailStack);
     auto *slotLayout = new QVBoxLayout(m_workspaceDetailSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
-    m_detail = new QWidget(m_workspaceDetailSlot);
+    m_detail = detailPage(
+        u"notes.selectNote", u"notes.selectNoteHint", m_workspaceDetailSlot, m_detailLayout, m_emptyDetail);
     m_detail->setObjectName(QStringLiteral("notes.detail"));
-    m_detailLayout = new QVBoxLayout(m_detail);
-    m_detailLayout->setContentsMargins(0, 0, 0, 0);
-    m_emptyDetail
-        = makeNotesEmptyState(notesUiText(u"notes.selectNote"), notesUiText(u"notes.selectNoteHint"), m_detail);
-    m_detailLayout->addWidget(m_emptyDetail);
     slotLayout->addWidget(m_detail);
     m_detailStack->addWidget(m_workspaceDetailSlot);
 
@@ -184,12 +191,8 @@ void NotesView::buildTeamPages()
         return;
     m_teamList = new NotesTeamList(*this, m_listStack);
     m_listStack->addWidget(m_teamList);
-    m_teamDetail = new QWidget(m_detailStack);
-    m_teamDetailLayout = new QVBoxLayout(m_teamDetail);
-    m_teamDetailLayout->setContentsMargins(0, 0, 0, 0);
-    m_teamEmpty
-        = makeNotesEmptyState(notesUiText(u"notes.teamSelect"), notesUiText(u"notes.teamSelectHint"), m_teamDetail);
-    m_teamDetailLayout->addWidget(m_teamEmpty);
+    m_teamDetail
+        = detailPage(u"notes.teamSelect", u"notes.teamSelectHint", m_detailStack, m_teamDetailLayout, m_teamEmpty);
     m_detailStack->addWidget(m_teamDetail);
 }
 
