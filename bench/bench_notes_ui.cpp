@@ -33,6 +33,7 @@
 
 #include "account/TeamNotesDraftController.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/NetworkMonitor.h"
 #include "foundation/appearance/ThemedIcon.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "notes/database/NotesDatabase.h"
@@ -441,7 +442,8 @@ int main(int argc, char **argv)
     }
     // What the application's start does before any window: its window icon looked up in the theme
     // (which reads the theme's index), its own SVG drawn for the tray, the UI strings read for the
-    // tray's menu. Counted on their own too; MURMELA_BENCH_COLD_START=1 leaves them in the first open.
+    // tray's menu, the network watch started. Counted on their own too; MURMELA_BENCH_COLD_START=1
+    // leaves them in the first open.
     if (qEnvironmentVariableIsEmpty("MURMELA_BENCH_COLD_START")) {
         const QString svg = home.filePath(QStringLiteral("murmela.svg"));
         QFile file(svg);
@@ -454,8 +456,9 @@ int main(int argc, char **argv)
         QApplication::setWindowIcon(themedIcon(QStringLiteral("murmela"), QIcon(svg)));
         QApplication::windowIcon().pixmap(22);
         AppLanguageStore::shared();
-        std::printf(
-            "the application's start (window icon, UI strings): %.1f ms CPU\n", (threadSeconds() - before) * 1e3);
+        NetworkMonitor::shared();
+        std::printf("the application's start (window icon, UI strings, network watch): %.1f ms CPU\n",
+            (threadSeconds() - before) * 1e3);
     }
     std::printf("\n");
     userSteps(db.get(), drafts, teamDrafts);
