@@ -32,6 +32,9 @@
 #include <sqlite3.h>
 
 #include "account/TeamNotesDraftController.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/NetworkMonitor.h"
+#include "foundation/appearance/ThemedIcon.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/store/NotesDraftController.h"
@@ -436,6 +439,26 @@ int main(int argc, char **argv)
         const double before = threadSeconds();
         QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Notes"));
         std::printf("the process's first text (fonts read): %.1f ms CPU\n", (threadSeconds() - before) * 1e3);
+    }
+    // What the application's start does before any window: its window icon looked up in the theme
+    // (which reads the theme's index), its own SVG drawn for the tray, the UI strings read for the
+    // tray's menu, the network watch started. Counted on their own too; MURMELA_BENCH_COLD_START=1
+    // leaves them in the first open.
+    if (qEnvironmentVariableIsEmpty("MURMELA_BENCH_COLD_START")) {
+        const QString svg = home.filePath(QStringLiteral("murmela.svg"));
+        QFile file(svg);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                       "<circle cx=\"8\" cy=\"8\" r=\"6\"/></svg>");
+        file.close();
+        const double before = threadSeconds();
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+        QApplication::setWindowIcon(themedIcon(QStringLiteral("murmela"), QIcon(svg)));
+        QApplication::windowIcon().pixmap(22);
+        AppLanguageStore::shared();
+        NetworkMonitor::shared();
+        std::printf("the application's start (window icon, UI strings, network watch): %.1f ms CPU\n",
+            (threadSeconds() - before) * 1e3);
     }
     std::printf("\n");
     userSteps(db.get(), drafts, teamDrafts);

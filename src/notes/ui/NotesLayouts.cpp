@@ -1,6 +1,7 @@
 #include "notes/ui/NotesLayouts.h"
 
 #include <QLayout>
+#include <QTimer>
 #include <QWidget>
 
 namespace murmela {
@@ -16,6 +17,14 @@ void clearLayoutLater(QLayout *layout)
         }
         delete item;
     }
+}
+
+void afterNextTurn(QObject *context, std::function<void()> work)
+{
+    // A call posted from a posted call waits for the next turn: the loop serves only the calls
+    // posted before it began.
+    QTimer::singleShot(
+        0, context, [context, work = std::move(work)]() mutable { QTimer::singleShot(0, context, std::move(work)); });
 }
 
 } // namespace murmela

@@ -1,16 +1,21 @@
 #include "notes/ui/NotesSymbolIcon.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPalette>
+#include <QPixmap>
 #include <QStringList>
 
 #include "foundation/appearance/InkedIcon.h"
 #include "foundation/appearance/ThemedIcon.h"
+#include "notes/ui/NotesLayouts.h"
 
 namespace murmela {
 
-QIcon NotesSymbolIcon::icon(const QString &symbol)
+namespace NotesSymbolIcon {
+
+QIcon icon(const QString &symbol)
 {
     // Desktop themes differ in what they ship: the first name the theme knows wins, and every
     // symbol ends in the folder, which all themes have.
@@ -60,7 +65,7 @@ QIcon NotesSymbolIcon::icon(const QString &symbol)
     });
 }
 
-QIcon NotesSymbolIcon::themed(const QString &name)
+QIcon themed(const QString &name)
 {
     const QIcon found = themedIcon(name);
     if (found.isNull() || !name.endsWith(QLatin1String("-symbolic")))
@@ -71,5 +76,21 @@ QIcon NotesSymbolIcon::themed(const QString &name)
     return keptIcon(QStringLiteral("notes-inked:%1:%2").arg(name).arg(ink.rgba()),
         [&found, &ink] { return inkedIcon(found, ink); });
 }
+
+void assignSoon(
+    QAbstractButton *button, std::function<QIcon()> make, std::function<void(QAbstractButton &, const QIcon &)> found)
+{
+    QPixmap blank(button->iconSize());
+    blank.fill(Qt::transparent);
+    button->setIcon(QIcon(blank));
+    afterNextTurn(button, [button, make = std::move(make), found = std::move(found)] {
+        const QIcon icon = make();
+        button->setIcon(icon);
+        if (found)
+            found(*button, icon);
+    });
+}
+
+} // namespace NotesSymbolIcon
 
 } // namespace murmela

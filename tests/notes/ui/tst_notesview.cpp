@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QToolButton>
 
 #include "account/TeamNotesDraftController.h"
@@ -1372,6 +1373,41 @@ private Q_SLOTS:
         m_rig->settle();
         QCOMPARE(m_rig->view->store().notes().size(), 2);
         Q_UNUSED(notes);
+    }
+
+    void thePartsNotShownComeWhenFirstNeeded()
+    {
+        // Opened in the list, the window has no journal, gallery, team columns or focus page yet;
+        // each comes, showing what the store holds, once the user goes there.
+        m_rig->make(2);
+        m_rig->show();
+        NotesView &view = *m_rig->view;
+        QVERIFY(!view.findChild<NotesJournalList *>());
+        QVERIFY(!view.findChild<NotesGallery *>());
+        QVERIFY(!view.findChild<NotesTeamList *>());
+        QVERIFY(!view.findChild<QWidget *>(QStringLiteral("notes.focusMode")));
+
+        view.store().setListMode(NotesListMode::gallery);
+        NotesGallery *gallery = view.findChild<NotesGallery *>();
+        QVERIFY(gallery);
+        QCOMPARE(view.listColumn()->body()->currentWidget(), gallery);
+        QCOMPARE(gallery->model()->rowCount(), 2);
+        view.store().setListMode(NotesListMode::journal);
+        QVERIFY(view.findChild<NotesJournalList *>());
+        QCOMPARE(view.listColumn()->body()->currentWidget(), view.findChild<NotesJournalList *>());
+        view.store().setListMode(NotesListMode::list);
+        QCOMPARE(view.listColumn()->body()->currentWidget(), view.listColumn()->plainList());
+
+        view.setNotesFocusMode(true);
+        QWidget *focus = view.findChild<QWidget *>(QStringLiteral("notes.focusMode"));
+        QVERIFY(focus && focus->isVisible());
+        QVERIFY(view.findChild<QWidget *>(QStringLiteral("notes.detail"))->isVisible());
+        view.setNotesFocusMode(false);
+
+        view.store().selectTeamNotes();
+        NotesTeamList *team = view.findChild<NotesTeamList *>();
+        QVERIFY(team && team->isVisible());
+        QCOMPARE(view.teamList(), team);
     }
 
 private:

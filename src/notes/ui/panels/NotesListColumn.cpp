@@ -32,9 +32,12 @@ namespace {
 QToolButton *columnToolButton(const QString &icon, const QString &text, const QString &name, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(NotesSymbolIcon::themed(icon));
-    if (button->icon().isNull())
-        button->setText(text);
+    NotesSymbolIcon::assignSoon(
+        button, [icon] { return NotesSymbolIcon::themed(icon); },
+        [text](QAbstractButton &shown, const QIcon &found) {
+            if (found.isNull())
+                shown.setText(text);
+        });
     button->setToolTip(text);
     button->setAccessibleName(text);
     button->setObjectName(name);
@@ -141,11 +144,7 @@ NotesListColumn::NotesListColumn(NotesView &view, QWidget *parent)
 
     m_body = new QStackedWidget(this);
     m_plain = new NotesPlainList(view, m_body);
-    m_journal = new NotesJournalList(view, m_body);
-    m_gallery = new NotesGallery(view, m_body);
     m_body->addWidget(m_plain);
-    m_body->addWidget(m_journal);
-    m_body->addWidget(m_gallery);
     layout->addWidget(m_body, 1);
 
     NotesStore &store = view.store();
@@ -290,9 +289,12 @@ QWidget *NotesListColumn::buildSearchBar()
     for (int mode = 0; mode < 3; ++mode) {
         auto *button = new QToolButton(modes);
         button->setCheckable(true);
-        button->setIcon(NotesSymbolIcon::themed(QString::fromLatin1(modeIcons[mode].first)));
-        if (button->icon().isNull())
-            button->setText(QString::fromUtf8(modeIcons[mode].second));
+        NotesSymbolIcon::assignSoon(
+            button, [name = QString::fromLatin1(modeIcons[mode].first)] { return NotesSymbolIcon::themed(name); },
+            [symbol = QString::fromUtf8(modeIcons[mode].second)](QAbstractButton &shown, const QIcon &found) {
+                if (found.isNull())
+                    shown.setText(symbol);
+            });
         button->setObjectName(QStringLiteral("notes.mode.") + toRaw(NotesListMode(mode)));
         button->setAccessibleName(toRaw(NotesListMode(mode)));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -395,10 +397,35 @@ void NotesListColumn::refreshBulk()
     m_combine->setEnabled(picked.size() >= 2);
 }
 
+NotesJournalList *NotesListColumn::journal()
+{
+    // Made at its first showing: a window that stays in the list pays nothing for it.
+    if (!m_journal) {
+        m_journal = new NotesJournalList(m_view, m_body);
+        m_body->addWidget(m_journal);
+    }
+    return m_journal;
+}
+
+NotesGallery *NotesListColumn::gallery()
+{
+    if (!m_gallery) {
+        m_gallery = new NotesGallery(m_view, m_body);
+        m_body->addWidget(m_gallery);
+    }
+    return m_gallery;
+}
+
 void NotesListColumn::refreshBody()
 {
-    const int mode = int(m_view.store().listMode());
-    m_body->setCurrentIndex(mode);
+    const NotesListMode listMode = m_view.store().listMode();
+    const int mode = int(listMode);
+    QWidget *page = m_plain;
+    if (listMode == NotesListMode::journal)
+        page = journal();
+    else if (listMode == NotesListMode::gallery)
+        page = gallery();
+    m_body->setCurrentWidget(page);
     if (QAbstractButton *button = m_modes->button(mode))
         button->setChecked(true);
 }

@@ -47,8 +47,9 @@ public:
     // The three exports, then the import.
     QList<QAction *> exportActions() const { return m_exports; }
     NotesPlainList *plainList() const { return m_plain; }
-    NotesJournalList *journal() const { return m_journal; }
-    NotesGallery *gallery() const { return m_gallery; }
+    // The journal and the gallery, made when first needed.
+    NotesJournalList *journal();
+    NotesGallery *gallery();
     QStackedWidget *body() const { return m_body; }
 
 private:

@@ -18,6 +18,7 @@
 #include "notes/ui/sidebar/NotesFolderTreeModel.h"
 #include "notes/ui/sidebar/NotesSidebarCounts.h"
 #include "notes/ui/sidebar/NotesSidebarRow.h"
+#include "notes/ui/NotesLayouts.h"
 #include "notes/ui/NotesSymbolIcon.h"
 #include "notes/ui/NotesUiText.h"
 #include "foundation/ui/PlainLabel.h"
@@ -184,7 +185,13 @@ NotesSidebarView::NotesSidebarView(NotesStore &store, NotesSavedSearchStore &sav
 
     treeReset();
     recount();
-    rebuildRows();
+    // The rows come a turn after the window's open, which does not wait for their layout (the
+    // store's first read, which they show, comes later still).
+    m_rebuildScheduled = true;
+    afterNextTurn(this, [this] {
+        m_rebuildScheduled = false;
+        rebuildRows();
+    });
 }
 
 NotesSidebarView::~NotesSidebarView() = default;
@@ -230,8 +237,13 @@ QWidget *NotesSidebarView::buildToolbar()
         const QString label = notesUiText(QString::fromLatin1(spec.labelKey));
         button->setText(label);
         button->setAccessibleName(label);
-        button->setIcon(NotesSymbolIcon::icon(QString::fromLatin1(spec.symbol)));
-        button->setToolButtonStyle(button->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        NotesSymbolIcon::assignSoon(
+            button, [symbol = QString::fromLatin1(spec.symbol)] { return NotesSymbolIcon::icon(symbol); },
+            [](QAbstractButton &shown, const QIcon &icon) {
+                if (icon.isNull())
+                    static_cast<QToolButton &>(shown).setToolButtonStyle(Qt::ToolButtonTextOnly);
+            });
         button->setToolTip(spec.signal ? label : notesUiText(u"memory.searchPlaceholder"));
         if (spec.signal) {
             connect(button, &QToolButton::clicked, this, spec.signal);

@@ -80,6 +80,17 @@ private:
     std::function<void()> m_onClick;
 };
 
+// A detail column: its editor's place, holding the empty state until a note is open.
+QWidget *detailPage(QStringView title, QStringView hint, QWidget *parent, QVBoxLayout *&layout, QWidget *&empty)
+{
+    auto *page = new QWidget(parent);
+    layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    empty = makeNotesEmptyState(notesUiText(title), notesUiText(hint), page);
+    layout->addWidget(empty);
+    return page;
+}
+
 } // namespace
 
 NotesView::NotesView(Environment environment, QWidget *parent)
@@ -152,40 +163,43 @@ void NotesView::build()
     QWidget *sidebar = m_env.makeSidebar ? m_env.makeSidebar(*this) : makeSidebar();
     m_listStack = new QStackedWidget;
     m_listColumn = new NotesListColumn(*this, m_listStack);
-    m_teamList = new NotesTeamList(*this, m_listStack);
     m_listStack->addWidget(m_listColumn);
-    m_listStack->addWidget(m_teamList);
 
     m_detailStack = new QStackedWidget;
     m_workspaceDetailSlot = new QWidget(m_detailStack);
     auto *slotLayout = new QVBoxLayout(m_workspaceDetailSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
-    m_detail = new QWidget(m_workspaceDetailSlot);
+    m_detail = detailPage(
+        u"notes.selectNote", u"notes.selectNoteHint", m_workspaceDetailSlot, m_detailLayout, m_emptyDetail);
     m_detail->setObjectName(QStringLiteral("notes.detail"));
-    m_detailLayout = new QVBoxLayout(m_detail);
-    m_detailLayout->setContentsMargins(0, 0, 0, 0);
-    m_emptyDetail
-        = makeNotesEmptyState(notesUiText(u"notes.selectNote"), notesUiText(u"notes.selectNoteHint"), m_detail);
-    m_detailLayout->addWidget(m_emptyDetail);
     slotLayout->addWidget(m_detail);
-    m_teamDetail = new QWidget(m_detailStack);
-    m_teamDetailLayout = new QVBoxLayout(m_teamDetail);
-    m_teamDetailLayout->setContentsMargins(0, 0, 0, 0);
-    m_teamEmpty
-        = makeNotesEmptyState(notesUiText(u"notes.teamSelect"), notesUiText(u"notes.teamSelectHint"), m_teamDetail);
-    m_teamDetailLayout->addWidget(m_teamEmpty);
     m_detailStack->addWidget(m_workspaceDetailSlot);
-    m_detailStack->addWidget(m_teamDetail);
 
     m_workspace = new NotesWorkspace(sidebar, m_listStack, m_detailStack);
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(m_workspace);
-    m_focusPage = buildFocusPage();
-    m_pages->addWidget(m_focusPage);
     layout->addWidget(m_pages, 1);
 
     m_paletteDim = new PaletteDim([this] { setShowCommandPalette(false); }, this);
     m_paletteDim->hide();
+}
+
+void NotesView::buildTeamPages()
+{
+    // The team columns wait for the first team folder or team note: most windows never show them.
+    if (m_teamList)
+        return;
+    m_teamList = new NotesTeamList(*this, m_listStack);
+    m_listStack->addWidget(m_teamList);
+    m_teamDetail
+        = detailPage(u"notes.teamSelect", u"notes.teamSelectHint", m_detailStack, m_teamDetailLayout, m_teamEmpty);
+    m_detailStack->addWidget(m_teamDetail);
+}
+
+NotesTeamList *NotesView::teamList()
+{
+    buildTeamPages();
+    return m_teamList;
 }
 
 void NotesView::buildBanners()
@@ -656,6 +670,10 @@ void NotesView::setNotesFocusMode(bool on)
     m_focusMode = on;
     // The one detail moves between its column and the focus page.
     if (on) {
+        if (!m_focusPage) {
+            m_focusPage = buildFocusPage();
+            m_pages->addWidget(m_focusPage);
+        }
         m_focusLayout->addWidget(m_detail, 1);
         m_pages->setCurrentWidget(m_focusPage);
         m_detail->show();
@@ -818,6 +836,9 @@ void NotesView::refreshTeamDetail()
     if (m_left)
         return;
     const std::optional<QString> &selected = m_store->selectedTeamNoteID();
+    if (!m_teamList && !selected && !m_store->viewingTeamNotes())
+        return;
+    buildTeamPages();
     const TeamNoteItem *found = nullptr;
     for (const TeamNoteItem &note : m_store->teamNotes()) {
         if (selected && note.id == *selected) {
@@ -853,8 +874,10 @@ void NotesView::refreshTeamDetail()
 void NotesView::refreshColumns()
 {
     const bool team = m_store->viewingTeamNotes();
-    m_listStack->setCurrentIndex(team ? 1 : 0);
-    m_detailStack->setCurrentIndex(team ? 1 : 0);
+    if (team)
+        buildTeamPages();
+    m_listStack->setCurrentWidget(team ? static_cast<QWidget *>(m_teamList) : m_listColumn);
+    m_detailStack->setCurrentWidget(team ? m_teamDetail : m_workspaceDetailSlot);
 }
 
 } // namespace murmela

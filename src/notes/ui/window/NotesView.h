@@ -161,7 +161,8 @@ public:
     QVBoxLayout *bannerArea() const { return m_banners; }
 
     NotesListColumn *listColumn() const { return m_listColumn; }
-    NotesTeamList *teamList() const { return m_teamList; }
+    // The team folder's list, made when first needed.
+    NotesTeamList *teamList();
     // The editor of the open note; null while none is open.
     NoteEditorView *editor() const;
     NotesWorkspace *workspace() const { return m_workspace; }
@@ -189,6 +190,7 @@ protected:
 
 private:
     void build();
+    void buildTeamPages();
     void buildBanners();
     void refreshBannerBar();
     void refreshOutboxPendingCount();
