@@ -26,13 +26,6 @@ constexpr std::size_t kLeadSamples = 16000 / 10;
 // The quiet after a word from which the speech since the last split is decoded, in case the
 // recording ends there: longer than most gaps inside a word, well short of a pause.
 constexpr std::size_t kTailQuietSamples = 16000 * 12 / 100;
-// Speech since the last pause up to this long is decoded at once as the tail; longer speech only
-// from where it was last split.
-constexpr std::size_t kWholeTailSamples = 16000 * 6;
-// A piece split off in speech is at least this long and ends this far before what was heard, so
-// that the word being said is not the one split.
-constexpr std::size_t kShortestPieceSamples = 16000;
-constexpr std::size_t kSpeechMarginSamples = 16000 * 3 / 10;
 
 } // namespace
 
@@ -41,11 +34,10 @@ struct LocalPartDecoder::Ahead
 {
     std::size_t begin = 0;
     std::size_t end = 0;
-    std::size_t soundEnd = 0; // where the quiet it was decoded into began (its end, split in speech)
+    std::size_t soundEnd = 0; // where the quiet it was decoded into began
     std::stop_source stop;
     bool cut = false; // the part closed at `end`
     bool overtaken = false; // speech went on after the pause
-    bool inSpeech = false; // split off where no pause was
     bool finished = false; // its decode has ended
     bool decoded = false; // and `heard` is what it said
     LocalTranscription heard;
@@ -82,16 +74,13 @@ struct LocalPartDecoder::State
     std::vector<Part> parts;
     bool failed = false;
     std::stop_source stop;
-    std::size_t speechPiece = 0;
-    // Where a decode ahead failed, and whether a piece split off in speech did: neither is tried
-    // again, so an engine that keeps failing is not kept busy (the part is decoded when it closes).
+    // Where a decode ahead failed: not tried again there, so an engine that keeps failing is not
+    // kept busy (the part is decoded when it closes).
     std::optional<std::size_t> aheadFailedAt;
-    bool pieceFailed = false;
     std::shared_ptr<Ahead> ahead; // running, or decoded while its pause goes on
     // The open part decoded in pieces that follow each other from its start, each ending at a
-    // pause that speech went on after (or, in long speech without one, at its quietest stretch):
-    // a recording that ends in speech is split there, so that only what follows the last is left
-    // to decode at the release. The open part decoded ahead to a later pause takes their place.
+    // pause that speech went on after: a recording that ends in speech is split there, so that only what follows the
+    // last is left to decode at the release. The open part decoded ahead to a later pause takes their place.
     std::vector<std::shared_ptr<Ahead>> links;
     // The speech since the last pause, decoded as soon as a little quiet follows it, before the
     // open part is decoded ahead to that quiet's pause: a release in this quiet joins it to the
@@ -117,7 +106,6 @@ LocalPartDecoder::LocalPartDecoder(
     m_state->wavPath = std::move(wavPath);
     m_state->language = std::move(language);
     m_state->segmenter = PauseSegmenter(settings.cuts);
-    m_state->speechPiece = settings.speechPieceSamples;
     m_poll.setInterval(settings.pollInterval);
     connect(&m_poll, &QTimer::timeout, this, &LocalPartDecoder::poll);
     m_poll.start();
@@ -264,23 +252,13 @@ std::optional<std::size_t> LocalPartDecoder::aheadWanted(const State &state)
     return end == state.aheadFailedAt ? std::nullopt : end;
 }
 
-std::size_t LocalPartDecoder::tailBegin(const State &state)
-{
-    std::size_t pause = state.pendingStart;
-    for (const std::shared_ptr<Ahead> &piece : state.links) {
-        if (!piece->inSpeech)
-            pause = piece->end;
-    }
-    return state.segmenter.position() - pause <= kWholeTailSamples ? pause : linksEnd(state);
-}
-
 std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)
 {
     const std::optional<std::size_t> quiet = state.segmenter.quietSinceSound();
     if (state.ended || state.failed || state.closedUpTo != state.pendingStart || !quiet
         || state.segmenter.position() - *quiet < kTailQuietSamples || (state.tail && state.tail->soundEnd == *quiet))
         return std::nullopt;
-    const std::size_t begin = tailBegin(state);
+    const std::size_t begin = linksEnd(state);
     // From the part's start, the decode ahead into the same quiet is the same decode.
     if (*quiet <= begin
         || (begin == state.pendingStart
@@ -289,27 +267,10 @@ std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)
     return quiet;
 }
 
-std::optional<std::size_t> LocalPartDecoder::pieceWanted(const State &state)
-{
-    const std::size_t from = linksEnd(state);
-    const std::size_t at = state.segmenter.position();
-    const std::optional<std::size_t> quiet = state.segmenter.quietSinceSound();
-    // Only in speech: a pause has decodes of its own.
-    if (state.speechPiece == 0 || state.ended || state.failed || state.pieceFailed
-        || state.closedUpTo != state.pendingStart || !state.segmenter.soundSinceCut() || at < from + state.speechPiece
-        || (quiet && at - *quiet >= kTailQuietSamples))
-        return std::nullopt;
-    const std::size_t heard = quiet.value_or(at);
-    if (heard < from + kShortestPieceSamples + kSpeechMarginSamples)
-        return std::nullopt;
-    return state.segmenter.quietestBetween(from + kShortestPieceSamples, heard - kSpeechMarginSamples);
-}
-
 void LocalPartDecoder::startDraining(const std::shared_ptr<State> &state)
 {
     if (state->draining || state->failed
-        || (state->closedUpTo <= state->pendingStart && !aheadWanted(*state) && !tailWanted(*state)
-            && !pieceWanted(*state)))
+        || (state->closedUpTo <= state->pendingStart && !aheadWanted(*state) && !tailWanted(*state)))
         return;
     state->draining = std::make_shared<Latch>();
     detach(drain(state), QStringLiteral("On-device decode of a recording's part"));
@@ -338,7 +299,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
         }
         if (const std::optional<std::size_t> soundEnd = tailWanted(*state)) {
             const auto tail = std::make_shared<Ahead>();
-            tail->begin = tailBegin(*state);
+            tail->begin = linksEnd(*state);
             tail->end = state->segmenter.position();
             tail->soundEnd = *soundEnd;
             state->tail = tail;
@@ -346,38 +307,25 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             co_await std::move(pendingTail);
             continue;
         }
-        if (const std::optional<std::size_t> end = aheadWanted(*state)) {
-            const std::shared_ptr<Ahead> tail = state->tail;
-            if (tail && tail->decoded && tail->begin == state->pendingStart
-                && tail->soundEnd == state->segmenter.quietSinceSound()) {
-                // The speech since the part's start was decoded into this quiet as its tail.
-                tail->end = *end;
-                state->ahead = tail;
-                state->tail.reset();
-                continue;
-            }
-            const auto ahead = std::make_shared<Ahead>();
-            ahead->begin = state->pendingStart;
-            ahead->end = *end;
-            ahead->soundEnd = state->segmenter.quietSinceSound().value_or(*end);
-            state->ahead = ahead;
-            auto pendingAhead = decodeInto(state, ahead);
-            co_await std::move(pendingAhead);
+        const std::optional<std::size_t> end = aheadWanted(*state);
+        if (!end)
+            break;
+        const std::shared_ptr<Ahead> tail = state->tail;
+        if (tail && tail->decoded && tail->begin == state->pendingStart
+            && tail->soundEnd == state->segmenter.quietSinceSound()) {
+            // The speech since the part's start was decoded into this quiet as its tail.
+            tail->end = *end;
+            state->ahead = tail;
+            state->tail.reset();
             continue;
         }
-        const std::optional<std::size_t> split = pieceWanted(*state);
-        if (!split)
-            break;
-        const auto piece = std::make_shared<Ahead>();
-        piece->begin = linksEnd(*state);
-        piece->end = *split;
-        piece->soundEnd = *split;
-        piece->inSpeech = true;
-        auto pendingPiece = decodeInto(state, piece);
-        co_await std::move(pendingPiece);
-        state->pieceFailed = !piece->decoded;
-        if (piece->decoded && state->closedUpTo == state->pendingStart)
-            link(*state, piece);
+        const auto ahead = std::make_shared<Ahead>();
+        ahead->begin = state->pendingStart;
+        ahead->end = *end;
+        ahead->soundEnd = state->segmenter.quietSinceSound().value_or(*end);
+        state->ahead = ahead;
+        auto pendingAhead = decodeInto(state, ahead);
+        co_await std::move(pendingAhead);
     }
     if (state->draining == done)
         state->draining.reset();

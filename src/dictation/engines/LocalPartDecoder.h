@@ -27,8 +27,7 @@ class LocalEngine;
 // grows into a cut or the recording ends in it. Before that, a little quiet after speech has the
 // speech since the last pause decoded (the tail), for a release in that quiet. When a sound
 // follows a pause, its decodes are kept as pieces the open part is split at should the recording
-// end in speech, and long speech without a pause is split at its quietest stretch the same way, so
-// that only the speech since the last piece is left to decode at the release (a recording not cut
+// end in speech, so that only the speech since the last piece is left to decode at the release (a recording not cut
 // yet is decoded ahead the same way). Each part and piece is decoded from a private file of its
 // own by the engine's ordinary path, so its edges are trimmed and padded as a whole recording's
 // are. Destroying it cancels its decodes and removes every file it made. Main thread.
@@ -43,11 +42,6 @@ public:
         PauseSegmenter::Settings cuts;
         // Often enough that a pause is seen soon after it reaches where its decode ahead starts.
         std::chrono::milliseconds pollInterval {50};
-        // Speech this long since the open part was last split, with no pause a quarter second
-        // long, is split at its quietest stretch while recording: only the speech since is left
-        // to decode at a release. Zero: never. Off by default: run-on speech split so, in pieces
-        // of 2, 3 or 8 s, had two to five times the word errors of its whole decode.
-        std::size_t speechPieceSamples = 0;
     };
 
     LocalPartDecoder(LocalEngine &engine, QString wavPath, std::optional<QString> language, QObject *parent = nullptr);
@@ -93,10 +87,6 @@ private:
     // Where the quiet began that the speech since the last split is to be decoded into, now; none
     // when it is not.
     static std::optional<std::size_t> tailWanted(const State &state);
-    // Where the tail begins: at the last pause, unless the speech since is long.
-    static std::size_t tailBegin(const State &state);
-    // Where speech without a pause is to be split, now; none when it is not.
-    static std::optional<std::size_t> pieceWanted(const State &state);
     static void startDraining(const std::shared_ptr<State> &state);
     static QCoro::Task<void> drain(std::shared_ptr<State> state);
     // Starts the drain of what is closed and waits until nothing is left to decode.

@@ -58,37 +58,9 @@ std::size_t PauseSegmenter::quietFrom(std::size_t start) const
 {
     std::size_t window = start / m_settings.windowSamples;
     const std::size_t first = window;
-    while (window < m_levels.size() && m_levels[window] < 0)
+    while (window < m_quiet.size() && m_quiet[window])
         ++window;
     return (window - first) * m_settings.windowSamples;
-}
-
-std::optional<std::size_t> PauseSegmenter::quietestBetween(std::size_t from, std::size_t to) const
-{
-    const std::size_t size = m_settings.windowSamples;
-    const std::size_t first = (from + size - 1) / size;
-    const std::size_t last = std::min(to / size, m_levels.size()); // one past the last whole window
-    if (last < first + 3)
-        return std::nullopt;
-    std::size_t bestStart = 0, bestLength = 0, run = 0;
-    for (std::size_t window = first; window < last; ++window) {
-        run = m_levels[window] < 0 ? run + 1 : 0;
-        if (run > bestLength) {
-            bestLength = run;
-            bestStart = window + 1 - run;
-        }
-    }
-    if (bestLength > 0)
-        return bestStart * size + bestLength * size / 2;
-    double quietest = 0;
-    for (std::size_t window = first; window + 3 <= last; ++window) {
-        const double energy = double(m_levels[window]) + m_levels[window + 1] + m_levels[window + 2];
-        if (window == first || energy < quietest) {
-            quietest = energy;
-            bestStart = window;
-        }
-    }
-    return bestStart * size + size * 3 / 2;
 }
 
 void PauseSegmenter::takeWindow(double level, std::vector<std::size_t> &cuts)
@@ -102,7 +74,7 @@ void PauseSegmenter::takeWindow(double level, std::vector<std::size_t> &cuts)
     // The loudest window so far always holds sound, so a part of speech alone in a quiet room
     // has its room measured by its own quietest window.
     const bool sound = level >= kFloor && level >= threshold;
-    m_levels.push_back(sound ? float(level) : -1.0f);
+    m_quiet.push_back(!sound);
     if (sound) {
         if (!m_soundSinceCut)
             m_partSoundStart = (m_windows - 1) * m_settings.windowSamples;

@@ -48,10 +48,6 @@ public:
     std::optional<std::size_t> quietSinceSound() const;
     /// How long the quiet that begins at `start` (a window's start) lasted, up to what was fed.
     std::size_t quietFrom(std::size_t start) const;
-    /// Where speech heard between `from` and `to` is best split when it holds no pause: the middle
-    /// of its longest run of quiet windows, or, with none, of its three quietest windows in a row
-    /// (between words rather than inside one). None when fewer than three whole windows lie there.
-    std::optional<std::size_t> quietestBetween(std::size_t from, std::size_t to) const;
 
 private:
     void takeWindow(double level, std::vector<std::size_t> &cuts);
@@ -66,7 +62,7 @@ private:
     bool m_soundSinceCut = false;
     std::size_t m_partSoundStart = 0; // where the part's first sound began
     std::size_t m_quietWindows = 0; // the run of quiet windows that ends at the last one
-    std::vector<float> m_levels; // every window's mean square, negative for a quiet one
+    std::vector<bool> m_quiet; // every window: whether it was quiet
 };
 
 } // namespace murmela

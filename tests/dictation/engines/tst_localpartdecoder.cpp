@@ -410,44 +410,6 @@ private Q_SLOTS:
 
     // Speech with no pause is split while it is recorded, at its quietest stretch: a gap too short
     // for a pause or, with none, its softest sound; a release in speech decodes only the rest.
-    void speechWithoutAPauseIsSplitWhileRecording_data()
-    {
-        QTest::addColumn<double>("gap"); // seconds of silence between two words
-        QTest::addColumn<double>("softer"); // or seconds of sound a tenth as loud
-
-        QTest::newRow("a short gap") << 0.06 << 0.0;
-        QTest::newRow("no gap, a softer stretch") << 0.0 << 0.09;
-    }
-
-    void speechWithoutAPauseIsSplitWhileRecording()
-    {
-        QFETCH(double, gap);
-        QFETCH(double, softer);
-        Rig rig;
-        rig.script({saying(QStringLiteral("one two")), saying(QStringLiteral("three"))});
-        GrowingRecording recording(rig.wav);
-        LocalPartDecoder::Settings settings = fastPolling();
-        settings.speechPieceSamples = 16000 * 3;
-        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
-        recording.append(2.0);
-        if (gap > 0)
-            recording.append(-gap);
-        if (softer > 0)
-            recording.append(softer, 900);
-        recording.append(2.0);
-        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 1);
-        recording.append(1.0);
-
-        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
-        QVERIFY(heard);
-        QCOMPARE(heard->text, QStringLiteral("one two three"));
-        QCOMPARE(rig.backend->decodeCount(), 2);
-        // The rest begins inside the quietest stretch.
-        QCOMPARE(heard->pauseSegments.size(), 2);
-        QCOMPARE_GE(heard->pauseSegments.at(1).startMS, 2000);
-        QCOMPARE_LE(heard->pauseSegments.at(1).startMS, 2000 + qint64(1000 * (gap + softer)));
-    }
-
     // Too short to be cut, it is still decoded in its last pause: at the release only the text is left.
     void aRecordingNeverCutIsDecodedAheadInItsLastPause()
     {
