@@ -78,7 +78,10 @@ std::vector<Word> wordsOf(const QString &text)
 // How far into each text the agreement is looked for: more than the overlap holds.
 constexpr std::size_t kOverlapWords = 32;
 // Words at a decode's edge it may have heard wrong, or not at all, beyond the agreement.
-constexpr std::size_t kEdgeWords = 4;
+// Measured on run-on speech decoded in pieces overlapping by 3 s: up to six.
+constexpr std::size_t kEdgeWords = 6;
+// Fewer may agree by chance ("and the").
+constexpr std::size_t kAgreeingWords = 3;
 
 } // namespace
 
@@ -154,7 +157,7 @@ std::optional<QString> joinOverlapping(const QString &first, const QString &seco
             --j;
         }
     }
-    if (agreed.size() < 2 || agreed.back().second > kEdgeWords)
+    if (agreed.size() < kAgreeingWords || agreed.back().second > kEdgeWords)
         return std::nullopt;
     std::reverse(agreed.begin(), agreed.end());
     const auto [middleA, middleB] = agreed[agreed.size() / 2];

@@ -18,7 +18,7 @@ QString joinAtSeam(const QString &before, const QString &after);
 /// once: where the end of `first` and the start of `second` agree (word by word, whatever the case
 /// and punctuation, a word or two may differ or be missing), `first` is kept up to the middle of
 /// the agreement and `second` from there, so the words each heard worst, at its own edge, go.
-/// None when they do not agree on at least two words there: the caller cannot tell where
+/// None when they do not agree on at least three words there: the caller cannot tell where
 /// `second` goes on from, and must not guess.
 std::optional<QString> joinOverlapping(const QString &first, const QString &second);
 

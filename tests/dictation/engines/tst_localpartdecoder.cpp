@@ -227,9 +227,13 @@ private Q_SLOTS:
         QTest::newRow("no agreement") << "Call a taxi to the hotel."
                                       << "Bring some water for us."
                                       << "";
-        QTest::newRow("one word agreeing") << "Call a taxi."
-                                           << "Taxi drivers wait."
-                                           << "";
+        QTest::newRow("two words agreeing") << "Please call a taxi now."
+                                            << "Taxi now drivers wait."
+                                            << "";
+        QTest::newRow("five words misheard at the start of the second")
+            << "Move it to Thursday afternoon and the children painted a pic."
+            << "Ting to first half to noon, and the children painted a picture of the old bridge."
+            << "Move it to Thursday afternoon and the children painted a picture of the old bridge.";
         QTest::newRow("agreeing far from the ends")
             << "The train to the coast leaves at nine and we bring water for all"
             << "The train to the coast is late."
