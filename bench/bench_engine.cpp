@@ -39,6 +39,7 @@
 
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/LocalPartDecoder.h"
 #include "dictation/engines/MoonshineBackend.h"
 #include "dictation/engines/PauseSegmenter.h"
 #include "dictation/engines/PocketSphinxBackend.h"
@@ -49,6 +50,7 @@
 namespace {
 
 using murmela::LocalEngine;
+using murmela::LocalPartDecoder;
 using murmela::MoonshineBackend;
 using murmela::PocketSphinxBackend;
 using murmela::SpeechRecognizerBackend;
@@ -750,15 +752,22 @@ double releaseToText(LocalEngine &engine, const QByteArray &pcm, double afterWor
     return decodeMs(std::max(partBegin, sound > 1600 ? sound - 1600 : 0), samples.size());
 }
 
+// The voices BENCH_VOICES=voice:rate,... asks for; none when it is not set.
+std::vector<std::pair<QString, int>> voicesAsked()
+{
+    std::vector<std::pair<QString, int>> voices;
+    for (const QString &voice : qEnvironmentVariable("BENCH_VOICES").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        voices.emplace_back(voice.section(QLatin1Char(':'), 0, 0), voice.section(QLatin1Char(':'), 1).toInt());
+    return voices;
+}
+
 // Each sentence alone: padded with half a second of a room's quiet, and cut at its first and
 // last samples. BENCH_VOICES=voice:rate,... measures other voices.
 void moonshineUnseenSentences(benchmark::State &state)
 {
     LocalEngine engine(moonshine());
     runTask(engine.prepare(LocalEngine::kModelIdentifier));
-    std::vector<std::pair<QString, int>> voices;
-    for (const QString &voice : qEnvironmentVariable("BENCH_VOICES").split(QLatin1Char(','), Qt::SkipEmptyParts))
-        voices.emplace_back(voice.section(QLatin1Char(':'), 0, 0), voice.section(QLatin1Char(':'), 1).toInt());
+    std::vector<std::pair<QString, int>> voices = voicesAsked();
     if (voices.empty()) {
         for (const auto &[voice, rate] : kUnseenVoices)
             voices.emplace_back(QString::fromLatin1(voice), rate);
@@ -841,6 +850,141 @@ void moonshineUnseen(benchmark::State &state)
     }
 }
 
+// Run-on speech decoded in overlapping pieces, joined where their texts agree, against its whole
+// decode. A piece of `length` ends at the softest point of the half second before that; the next
+// begins at the softest point of the half second around `overlap` before that end; the last runs
+// to the end. BENCH_RUNON=length:overlap,... (seconds) measures other pieces, BENCH_VOICES others.
+struct RunOnFigures
+{
+    double length = 0, overlap = 0;
+    qsizetype words = 0, wholeErrors = 0, joinedErrors = 0, agreeingWholeErrors = 0, agreeingJoinedErrors = 0;
+    int dictations = 0, agreeing = 0, joins = 0, failedJoins = 0;
+    double restSeconds = 0; // the longest last piece: what is left to decode at the release
+    double restMs = 0;
+};
+std::vector<RunOnFigures> g_runOn;
+
+std::vector<std::pair<size_t, size_t>> runOnPieces(const QByteArray &pcm, size_t length, size_t overlap)
+{
+    const auto *samples = reinterpret_cast<const std::int16_t *>(pcm.constData());
+    const size_t total = size_t(pcm.size() / 2);
+    constexpr size_t window = LocalPartDecoder::kRunOnCutWindowSamples;
+    std::vector<std::pair<size_t, size_t>> pieces;
+    size_t begin = 0;
+    while (begin + length + window <= total) {
+        const size_t end
+            = begin + length - window + LocalPartDecoder::softestPoint(samples + begin + length - window, window);
+        pieces.emplace_back(begin, end);
+        begin
+            = end - overlap - window / 2 + LocalPartDecoder::softestPoint(samples + end - overlap - window / 2, window);
+    }
+    pieces.emplace_back(begin, total);
+    return pieces;
+}
+
+void moonshineRunOnPieces(benchmark::State &state)
+{
+    LocalEngine engine(moonshine());
+    runTask(engine.prepare(LocalEngine::kModelIdentifier));
+    std::vector<std::pair<QString, int>> voices = voicesAsked();
+    if (voices.empty()) {
+        voices = {{QStringLiteral("en-us"), 175}, {QStringLiteral("en-gb"), 155}, {QStringLiteral("en-us+f3"), 175},
+            {QStringLiteral("en-us+m3"), 190}, {QStringLiteral("en-gb-scotland"), 160}};
+    }
+    std::vector<std::pair<double, double>> shapes;
+    for (const QString &shape : qEnvironmentVariable("BENCH_RUNON").split(QLatin1Char(','), Qt::SkipEmptyParts))
+        shapes.emplace_back(
+            shape.section(QLatin1Char(':'), 0, 0).toDouble(), shape.section(QLatin1Char(':'), 1).toDouble());
+    if (shapes.empty()) {
+        for (const double length : {6.0, 8.0, 10.0, 12.0})
+            for (const double overlap : {1.0, 2.0, 3.0})
+                shapes.emplace_back(length, overlap);
+    }
+    const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
+    for (auto _ : state) {
+        g_runOn.clear();
+        std::vector<std::pair<QByteArray, QStringList>> dictations;
+        std::vector<QString> wholes;
+        for (const auto &[voice, rate] : voices) {
+            murmela::test::SpokenDictation spoken = murmela::test::runOnDictation(voice, rate);
+            if (spoken.pcm.isEmpty())
+                continue;
+            spoken.pcm += murmela::test::quietPcm(0.25);
+            murmela::test::addRoomHiss(spoken.pcm);
+            wholes.push_back(transcribeText(engine, spoken.pcm));
+            dictations.emplace_back(spoken.pcm, words(spoken.text));
+        }
+        for (const auto &[length, overlap] : shapes) {
+            RunOnFigures figures;
+            figures.length = length;
+            figures.overlap = overlap;
+            for (size_t d = 0; d < dictations.size(); ++d) {
+                const auto &[pcm, reference] = dictations[d];
+                const auto pieces = runOnPieces(pcm, size_t(length * 16000), size_t(overlap * 16000));
+                std::optional<QString> joined;
+                for (const auto &[begin, end] : pieces) {
+                    double ms = 0;
+                    const QString text
+                        = transcribeText(engine, pcm.mid(qsizetype(begin * 2), qsizetype((end - begin) * 2)), &ms);
+                    if (!joined) {
+                        joined = text;
+                    } else if (!joined->isNull()) {
+                        ++figures.joins;
+                        const QString before = *joined;
+                        joined = murmela::joinOverlapping(before, text).value_or(QString());
+                        figures.failedJoins += joined->isNull();
+                        if (verbose && joined->isNull())
+                            std::printf("  no agreement: \"...%s\" and \"%s\"\n", qPrintable(before.right(80)),
+                                qPrintable(text.left(80)));
+                    }
+                    if (&end == &pieces.back().second) {
+                        figures.restSeconds = std::max(figures.restSeconds, double(end - begin) / 16000);
+                        figures.restMs = std::max(figures.restMs, ms);
+                    }
+                }
+                const qsizetype wholeErrors = editDistance(reference, words(wholes[d]));
+                figures.words += reference.size();
+                figures.wholeErrors += wholeErrors;
+                ++figures.dictations;
+                // A join that found no agreement falls back to the whole decode.
+                const bool agreed = !joined->isNull();
+                const qsizetype joinedErrors = agreed ? editDistance(reference, words(*joined)) : wholeErrors;
+                figures.joinedErrors += joinedErrors;
+                if (agreed) {
+                    ++figures.agreeing;
+                    figures.agreeingWholeErrors += wholeErrors;
+                    figures.agreeingJoinedErrors += joinedErrors;
+                }
+                if (verbose)
+                    std::printf("%.0f:%.0f %s: %zu pieces, whole %lld, joined %lld \"%s\"\n", length, overlap,
+                        qPrintable(voices[d].first), pieces.size(), (long long)wholeErrors, (long long)joinedErrors,
+                        qPrintable(agreed ? *joined : QStringLiteral("(no agreement)")));
+            }
+            g_runOn.push_back(figures);
+        }
+    }
+}
+
+void printRunOnPieces()
+{
+    if (g_runOn.empty())
+        return;
+    std::printf("\nRun-on speech in overlapping pieces (%d dictations of about 30 s, %lld words):\n",
+        g_runOn.front().dictations, (long long)g_runOn.front().words);
+    for (const RunOnFigures &figures : g_runOn) {
+        const auto rate = [](qsizetype errors, qsizetype words) {
+            return 100.0 * double(errors) / double(std::max<qsizetype>(1, words));
+        };
+        std::printf("  pieces %4.1f s, overlap %3.1f s: whole WER %5.1f %%, joined WER %5.1f %% (%d of %d joins "
+                    "found no agreement; %d dictations joined whole: %lld / %lld errors whole / joined); last piece "
+                    "up to %4.1f s, %4.0f ms\n",
+            figures.length, figures.overlap, rate(figures.wholeErrors, figures.words),
+            rate(figures.joinedErrors, figures.words), figures.failedJoins, figures.joins, figures.agreeing,
+            (long long)figures.agreeingWholeErrors, (long long)figures.agreeingJoinedErrors, figures.restSeconds,
+            figures.restMs);
+    }
+}
+
 void printUnseen()
 {
     std::printf(
@@ -878,6 +1022,7 @@ BENCHMARK(engineCut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1
 BENCHMARK(moonshineInParts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(moonshineUnseenSentences)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(moonshineUnseen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(moonshineRunOnPieces)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
@@ -936,6 +1081,7 @@ int main(int argc, char **argv)
             g_cold.seconds / g_bare.seconds, g_cold.cpuSeconds / g_bare.cpuSeconds);
     printInParts();
     printUnseen();
+    printRunOnPieces();
     std::printf("peak memory: this process %ld MB (%ld MB before any engine), the bare command %ld MB\n",
         peakKilobytes(RUSAGE_SELF) / 1024, baseKilobytes / 1024, bareKilobytes / 1024);
     printCut("Moonshine tiny", g_cutHeard.value(0));

@@ -87,6 +87,12 @@ struct LocalPartDecoder::State
     // pieces before at once instead of waiting for the longer decode. It becomes a piece when
     // the quiet was a pause that speech went on after.
     std::shared_ptr<Ahead> tail;
+    // Speech that went on without a pause, decoded in pieces while recording from the end of the
+    // open part's last piece; each begins `runOnNext` of the one before (a little before it ends).
+    std::vector<std::shared_ptr<Ahead>> runOn;
+    std::size_t runOnNext = 0;
+    std::size_t runOnPieceSamples = 0;
+    std::size_t runOnOverlapSamples = 0;
     std::shared_ptr<Latch> draining; // fired when the running drain has ended; none when idle
     QStringList files; // part files that exist now
 };
@@ -106,6 +112,8 @@ LocalPartDecoder::LocalPartDecoder(
     m_state->wavPath = std::move(wavPath);
     m_state->language = std::move(language);
     m_state->segmenter = PauseSegmenter(settings.cuts);
+    m_state->runOnPieceSamples = settings.runOnPieceSamples;
+    m_state->runOnOverlapSamples = settings.runOnOverlapSamples;
     m_poll.setInterval(settings.pollInterval);
     connect(&m_poll, &QTimer::timeout, this, &LocalPartDecoder::poll);
     m_poll.start();
@@ -117,6 +125,8 @@ LocalPartDecoder::~LocalPartDecoder()
     m_state->stop.request_stop();
     if (m_state->ahead)
         m_state->ahead->stop.request_stop();
+    for (const std::shared_ptr<Ahead> &piece : std::as_const(m_state->runOn))
+        piece->stop.request_stop();
     m_state->failed = true;
     for (const QString &file : std::as_const(m_state->files))
         QFile::remove(file);
@@ -201,6 +211,7 @@ void LocalPartDecoder::settle(State &state)
             state.ahead.reset();
         }
     }
+    dropStaleRunOn(state);
 }
 
 void LocalPartDecoder::link(State &state, const std::shared_ptr<Ahead> &piece)
@@ -236,6 +247,93 @@ void LocalPartDecoder::closeLinksUpTo(State &state, std::size_t end)
     }
 }
 
+std::size_t LocalPartDecoder::runOnRestBegin(const State &state)
+{
+    return state.runOn.empty() ? linksEnd(state) : state.runOnNext;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> LocalPartDecoder::runOnWanted(const State &state)
+{
+    // Only while speech goes on, one piece at a time, and not again after one failed.
+    if (state.runOnPieceSamples == 0 || state.ended || state.failed || state.closedUpTo != state.pendingStart
+        || state.segmenter.quietSinceSound() || !state.segmenter.soundSinceCut()
+        || std::any_of(state.runOn.begin(), state.runOn.end(),
+            [](const auto &piece) { return !piece->finished || !piece->decoded; }))
+        return std::nullopt;
+    // Its end lies in the half second before a piece's length, and is never the last half
+    // second heard, whose last word may still be going on.
+    const std::size_t begin = runOnRestBegin(state);
+    const std::size_t from = begin + state.runOnPieceSamples - kRunOnCutWindowSamples;
+    if (state.runOnPieceSamples <= state.runOnOverlapSamples + kRunOnCutWindowSamples * 2
+        || from + kRunOnCutWindowSamples * 2 > state.segmenter.position()
+        || from + kRunOnCutWindowSamples > state.pendingStart + state.pending.size())
+        return std::nullopt;
+    const std::size_t end
+        = from + softestPoint(state.pending.data() + (from - state.pendingStart), kRunOnCutWindowSamples);
+    return std::pair {begin, end};
+}
+
+void LocalPartDecoder::dropStaleRunOn(State &state)
+{
+    if (state.runOn.empty()
+        || (state.runOn.front()->begin == linksEnd(state) && state.closedUpTo == state.pendingStart))
+        return;
+    for (const std::shared_ptr<Ahead> &piece : std::as_const(state.runOn))
+        piece->stop.request_stop();
+    state.runOn.clear();
+}
+
+QCoro::Task<bool> LocalPartDecoder::finishRunOn(std::shared_ptr<State> state, std::size_t end)
+{
+    // The piece still being decoded is waited for: the rest begins where it said it would.
+    for (const std::shared_ptr<Ahead> &piece : std::vector(state->runOn)) {
+        auto pendingPiece = piece->ended->wait();
+        co_await std::move(pendingPiece);
+    }
+    dropStaleRunOn(*state);
+    if (state->failed || state->runOn.empty()
+        || std::any_of(state->runOn.begin(), state->runOn.end(), [](const auto &piece) { return !piece->decoded; }))
+        co_return false;
+    const std::vector<std::shared_ptr<Ahead>> pieces = state->runOn;
+    const std::size_t begin = pieces.front()->begin;
+    const std::size_t restBegin = state->runOnNext;
+    if (state->tail && state->tail->begin != restBegin)
+        state->tail->stop.request_stop();
+    LocalTranscription rest;
+    // The rest was decoded as a tail if the recording ends in the quiet it was decoded into.
+    if (const std::shared_ptr<Ahead> tail = state->tail;
+        tail && tail->begin == restBegin && !tail->overtaken && tail->soundEnd == state->segmenter.quietSinceSound()) {
+        auto pendingTail = tail->ended->wait();
+        co_await std::move(pendingTail);
+        if (!tail->decoded)
+            co_return false;
+        rest = tail->heard;
+    } else {
+        auto pendingRest = decodeRange(state, restBegin, end, state->stop.get_token());
+        Heard heard = co_await std::move(pendingRest);
+        if (heard.failed)
+            co_return false;
+        rest = std::move(heard.transcription);
+    }
+    if (state->failed || state->runOn != pieces)
+        co_return false;
+    QString text = pieces.front()->heard.text;
+    for (std::size_t i = 1; i <= pieces.size(); ++i) {
+        const std::optional<QString> joined
+            = joinOverlapping(text, i < pieces.size() ? pieces[i]->heard.text : rest.text);
+        if (!joined) {
+            MurmelaLog::info(QStringLiteral("LocalSTT run-on pieces disagree where they overlap: decoded whole"));
+            co_return false;
+        }
+        text = *joined;
+    }
+    closeLinksUpTo(*state, begin);
+    closePart(*state, end,
+        {.text = text, .pauseSegments = {{.startMS = 0, .endMS = qint64(end - begin) / kSamplesPerMs, .text = text}}});
+    state->closedUpTo = state->pendingStart;
+    co_return true;
+}
+
 void LocalPartDecoder::closeAt(State &state, std::size_t cut)
 {
     state.closedUpTo = cut;
@@ -258,7 +356,7 @@ std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)
     if (state.ended || state.failed || state.closedUpTo != state.pendingStart || !quiet
         || state.segmenter.position() - *quiet < kTailQuietSamples || (state.tail && state.tail->soundEnd == *quiet))
         return std::nullopt;
-    const std::size_t begin = linksEnd(state);
+    const std::size_t begin = runOnRestBegin(state);
     // From the part's start, the decode ahead into the same quiet is the same decode.
     if (*quiet <= begin
         || (begin == state.pendingStart
@@ -270,7 +368,8 @@ std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)
 void LocalPartDecoder::startDraining(const std::shared_ptr<State> &state)
 {
     if (state->draining || state->failed
-        || (state->closedUpTo <= state->pendingStart && !aheadWanted(*state) && !tailWanted(*state)))
+        || (state->closedUpTo <= state->pendingStart && !aheadWanted(*state) && !tailWanted(*state)
+            && !runOnWanted(*state)))
         return;
     state->draining = std::make_shared<Latch>();
     detach(drain(state), QStringLiteral("On-device decode of a recording's part"));
@@ -299,7 +398,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
         }
         if (const std::optional<std::size_t> soundEnd = tailWanted(*state)) {
             const auto tail = std::make_shared<Ahead>();
-            tail->begin = linksEnd(*state);
+            tail->begin = runOnRestBegin(*state);
             tail->end = state->segmenter.position();
             tail->soundEnd = *soundEnd;
             state->tail = tail;
@@ -308,8 +407,22 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             continue;
         }
         const std::optional<std::size_t> end = aheadWanted(*state);
-        if (!end)
-            break;
+        if (!end) {
+            const std::optional<std::pair<std::size_t, std::size_t>> piece = runOnWanted(*state);
+            if (!piece)
+                break;
+            const auto runOn = std::make_shared<Ahead>();
+            runOn->begin = piece->first;
+            runOn->end = piece->second;
+            runOn->soundEnd = piece->second;
+            state->runOn.push_back(runOn);
+            const std::size_t from = runOn->end - state->runOnOverlapSamples - kRunOnCutWindowSamples / 2;
+            state->runOnNext
+                = from + softestPoint(state->pending.data() + (from - state->pendingStart), kRunOnCutWindowSamples);
+            auto pendingPiece = decodeInto(state, runOn);
+            co_await std::move(pendingPiece);
+            continue;
+        }
         const std::shared_ptr<Ahead> tail = state->tail;
         if (tail && tail->decoded && tail->begin == state->pendingStart
             && tail->soundEnd == state->segmenter.quietSinceSound()) {
@@ -389,6 +502,7 @@ void LocalPartDecoder::closePart(State &state, std::size_t end, LocalTranscripti
     state.pendingStart = end;
     state.links.clear();
     state.tail.reset();
+    dropStaleRunOn(state);
     if (!heard.text.isEmpty())
         state.parts.push_back({begin, std::move(heard)});
 }
@@ -421,7 +535,7 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     const bool inTailsQuiet = tail && !tail->overtaken && tail->soundEnd == state->segmenter.quietSinceSound()
         && state->closedUpTo == state->pendingStart && linkEndsAt(*state, tail->begin);
     const bool split = !state->links.empty() || (state->ahead && state->ahead->overtaken);
-    if (state->failed || (state->cuts == 0 && !endsIn(state->ahead) && !split && !inTailsQuiet))
+    if (state->failed || (state->cuts == 0 && !endsIn(state->ahead) && !split && !inTailsQuiet && state->runOn.empty()))
         co_return std::nullopt;
     // Ending in the quiet the speech since the last pause was decoded into, that decode is joined
     // to the pieces before it, as a release in speech would be, rather than waiting for the open
@@ -438,6 +552,15 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
             state->closedUpTo = state->pendingStart;
             co_return joinedParts(*state);
         }
+    }
+    // Speech decoded in pieces while it went on without a pause: only the rest is left to decode,
+    // unless the open part's decode ahead to the pause it ends in is ready.
+    if (!state->runOn.empty() && !(endsIn(state->ahead) && state->ahead->decoded)) {
+        if (state->ahead && !state->ahead->finished)
+            state->ahead->stop.request_stop();
+        auto pendingRunOn = finishRunOn(state, closing.value_or(state->pendingStart + state->pending.size()));
+        if (co_await std::move(pendingRunOn))
+            co_return joinedParts(*state);
     }
     // Pieces that reach as far as a decode ahead still running are not made to wait for it.
     if (const std::shared_ptr<Ahead> running = state->ahead; running && !running->finished && !state->links.empty()
@@ -473,6 +596,27 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     auto pendingLast = drained(state);
     co_await std::move(pendingLast);
     co_return joinedParts(*state);
+}
+
+std::size_t LocalPartDecoder::softestPoint(const std::int16_t *samples, std::size_t count)
+{
+    constexpr std::size_t kWindow = 480; // 30 ms
+    const std::size_t windows = count / kWindow;
+    if (windows < 3)
+        return count / 2;
+    std::vector<double> energy(windows, 0.0);
+    for (std::size_t i = 0; i < windows * kWindow; ++i)
+        energy[i / kWindow] += double(samples[i]) * double(samples[i]);
+    std::size_t best = 0;
+    double softest = energy[0] + energy[1] + energy[2];
+    for (std::size_t w = 1; w + 3 <= windows; ++w) {
+        const double sum = energy[w] + energy[w + 1] + energy[w + 2];
+        if (sum < softest) {
+            softest = sum;
+            best = w;
+        }
+    }
+    return best * kWindow + kWindow * 3 / 2;
 }
 
 std::optional<LocalTranscription> LocalPartDecoder::joinedParts(const State &state)

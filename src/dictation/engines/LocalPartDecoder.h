@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <QObject>
 #include <QString>
@@ -42,6 +44,11 @@ public:
         PauseSegmenter::Settings cuts;
         // Often enough that a pause is seen soon after it reaches where its decode ahead starts.
         std::chrono::milliseconds pollInterval {50};
+        // Speech that goes on for a piece this long since the last piece is decoded while recording
+        // in pieces, each beginning `runOnOverlapSamples` before the last one ended; their texts are
+        // joined where they agree. No pieces when 0.
+        std::size_t runOnPieceSamples = 16000 * 12;
+        std::size_t runOnOverlapSamples = 16000 * 3;
     };
 
     LocalPartDecoder(LocalEngine &engine, QString wavPath, std::optional<QString> language, QObject *parent = nullptr);
@@ -62,6 +69,14 @@ public:
     /// destruction (it then gives none).
     static QCoro::Task<std::optional<LocalTranscription>> finish(std::shared_ptr<LocalPartDecoder> decoder);
 
+    /// The stretch, at a run-on piece's end and around where the next one begins, that the cut
+    /// between them is looked for in.
+    static constexpr std::size_t kRunOnCutWindowSamples = 16000 / 2;
+
+    /// Where speech with no pause among the `count` samples is best cut: the middle of its softest
+    /// 90 ms, between words rather than inside one. The middle when they hold less than that.
+    static std::size_t softestPoint(const std::int16_t *samples, std::size_t count);
+
 private:
     struct State;
 
@@ -80,6 +95,15 @@ private:
     static bool linkEndsAt(const State &state, std::size_t at);
     // The pieces that end by `end` join the parts; the others are dropped.
     static void closeLinksUpTo(State &state, std::size_t end);
+    // Where the run-on pieces would go on from now: the next piece, or the rest at the release.
+    static std::size_t runOnRestBegin(const State &state);
+    // The next run-on piece to decode, [begin, end); none when none is due.
+    static std::optional<std::pair<std::size_t, std::size_t>> runOnWanted(const State &state);
+    // Run-on pieces no longer following the last piece of the open part are dropped.
+    static void dropStaleRunOn(State &state);
+    // Released in speech the run-on pieces reach: decodes the rest and joins them all where they
+    // agree, closing the open part; false (nothing closed) when a piece failed or two disagree.
+    static QCoro::Task<bool> finishRunOn(std::shared_ptr<State> state, std::size_t end);
     // A cut at `cut`: the part before it may be decoded.
     static void closeAt(State &state, std::size_t cut);
     // Where the part still open is to be decoded ahead up to, now; none when it is not.

@@ -480,6 +480,71 @@ private Q_SLOTS:
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
+    // Speech that goes on without a pause is decoded while it is recorded in overlapping pieces
+    // (here of 3 s, each beginning 1 s before the last one ended, cut at its softest stretches);
+    // at the release only the rest is decoded, and the texts are joined where they agree. When a
+    // piece failed or two disagree, the speech is decoded whole.
+    void runOnSpeechIsDecodedInOverlappingPieces_data()
+    {
+        QTest::addColumn<double>("quietAtEnd"); // the quiet recorded before the release
+        QTest::addColumn<QStringList>("decodes"); // "!" fails
+        QTest::addColumn<int>("decodesMade");
+        QTest::addColumn<QString>("joined");
+
+        const QStringList pieces {
+            QStringLiteral("One two three four five."), QStringLiteral("Three four five six seven")};
+        QTest::newRow("released in speech")
+            << 0.0 << pieces + QStringList {QStringLiteral("five six seven eight nine.")} << 3
+            << QStringLiteral("One two three four five six seven eight nine.");
+        QTest::newRow("released in the quiet after the last word")
+            << 0.2 << pieces + QStringList {QStringLiteral("five six seven eight nine.")} << 3
+            << QStringLiteral("One two three four five six seven eight nine.");
+        QTest::newRow("the rest disagrees: decoded whole")
+            << 0.0 << pieces + QStringList {QStringLiteral("nine ten eleven."), QStringLiteral("All of it.")} << 4
+            << QStringLiteral("All of it.");
+        QTest::newRow("a piece failed: decoded whole")
+            << 0.0 << QStringList {pieces.first(), QStringLiteral("!"), QStringLiteral("All of it.")} << 3
+            << QStringLiteral("All of it.");
+    }
+
+    void runOnSpeechIsDecodedInOverlappingPieces()
+    {
+        QFETCH(double, quietAtEnd);
+        QFETCH(QStringList, decodes);
+        QFETCH(int, decodesMade);
+        QFETCH(QString, joined);
+        Rig rig;
+        for (const QString &decode : decodes) {
+            rig.backend->addDecode(
+                decode == QLatin1String("!") ? FakeSpeechBackend::failure(QStringLiteral("broken")) : saying(decode));
+        }
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.runOnPieceSamples = 16000 * 3;
+        settings.runOnOverlapSamples = 16000;
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        // Softer stretches (still sound) where the pieces are to end and begin: the first piece
+        // ends at 2.76 s, the second begins at 1.66 s and ends at 4.36 s, the rest begins at 3.36 s.
+        const auto speak = [&](const QList<std::pair<double, double>> &stretches) {
+            for (const auto &[seconds, amplitude] : stretches)
+                recording.append(seconds, amplitude);
+        };
+        speak({{1.6, 9000}, {0.12, 2000}, {0.98, 9000}, {0.12, 2000}, {0.48, 9000}, {0.12, 2000}, {0.18, 9000}});
+        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 1);
+        speak({{0.7, 9000}, {0.12, 2000}, {1.58, 9000}});
+        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 2);
+        if (quietAtEnd > 0) {
+            recording.append(-quietAtEnd);
+            QTRY_COMPARE(rig.backend->finishedDecodeCount(), 3);
+        }
+
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QVERIFY(heard);
+        QCOMPARE(heard->text, joined);
+        QCOMPARE(rig.backend->decodeCount(), decodesMade);
+        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
     void whatCannotBeJoinedIsLeftToTheWholeDecode_data()
     {
         QTest::addColumn<QList<double>>("stretches");
