@@ -545,6 +545,29 @@ private Q_SLOTS:
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
+    // A pause that cuts the part its run-on pieces lie in has the part decoded whole: the pieces
+    // go, and their words are not joined in again.
+    void runOnPiecesGoWhenAPauseCutsTheirPart()
+    {
+        Rig rig;
+        rig.script({saying(QStringLiteral("One two three four five.")), saying(QStringLiteral("The first part.")),
+            saying(QStringLiteral("And the rest."))});
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.runOnPieceSamples = 16000 * 3;
+        settings.runOnOverlapSamples = 16000;
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.record(recording, {3.6}, 1);
+        rig.record(recording, {-0.8}, 2);
+        QCOMPARE(decoder->cutCount(), 1);
+        recording.append(1.0);
+
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QVERIFY(heard);
+        QCOMPARE(heard->text, QStringLiteral("The first part, and the rest."));
+        QCOMPARE(rig.backend->decodeCount(), 3);
+    }
+
     void whatCannotBeJoinedIsLeftToTheWholeDecode_data()
     {
         QTest::addColumn<QList<double>>("stretches");
