@@ -30,9 +30,11 @@ class LocalEngine;
 // speech since the last pause decoded (the tail), for a release in that quiet. When a sound
 // follows a pause, its decodes are kept as pieces the open part is split at should the recording
 // end in speech, so that only the speech since the last piece is left to decode at the release (a recording not cut
-// yet is decoded ahead the same way). Each part and piece is decoded from a private file of its
-// own by the engine's ordinary path, so its edges are trimmed and padded as a whole recording's
-// are. Destroying it cancels its decodes and removes every file it made. Main thread.
+// yet is decoded ahead the same way). Speech that goes on without such a pause is decoded while
+// recording in pieces that overlap by a few seconds, so that a release in it leaves only the rest
+// to decode; their texts are joined where they agree, and decoded whole when they do not. Each part and piece is
+// decoded from a private file of its own by the engine's ordinary path, so its edges are trimmed and padded as a whole
+// recording's are. Destroying it cancels its decodes and removes every file it made. Main thread.
 class LocalPartDecoder final : public QObject
 {
     Q_OBJECT
@@ -64,9 +66,9 @@ public:
     /// The recording has ended and its file is complete: decodes the part still open (or takes its
     /// decode ahead, waiting for it if it still runs), waits for the others and joins their texts in order into one
     /// transcript, its segments timed from the start of the recording. None when the recording was never cut and does
-    /// not end in the pause it was decoded ahead to (it is decoded whole, as before), when a part failed or was
-    /// cancelled, or when the parts heard nothing: the caller then decodes the whole file. Survives the decoder's
-    /// destruction (it then gives none).
+    /// not end in the pause it was decoded ahead to nor was decoded in pieces (it is decoded whole, as before), when a
+    /// part failed or was cancelled, or when the parts heard nothing: the caller then decodes the whole file. Survives
+    /// the decoder's destruction (it then gives none).
     static QCoro::Task<std::optional<LocalTranscription>> finish(std::shared_ptr<LocalPartDecoder> decoder);
 
     /// The stretch, at a run-on piece's end and around where the next one begins, that the cut
