@@ -1,6 +1,10 @@
 #include "dictation/engines/TranscriptSeam.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QSet>
+#include <QStringList>
 
 namespace murmela {
 
@@ -46,6 +50,36 @@ bool endsSentence(QChar c)
     return c == QLatin1Char('.') || c == QLatin1Char('?') || c == QLatin1Char('!');
 }
 
+// A word as written, and as compared: lower case, letters, digits and apostrophes only.
+struct Word
+{
+    QString written;
+    QString key;
+};
+
+std::vector<Word> wordsOf(const QString &text)
+{
+    std::vector<Word> words;
+    for (const QString &token : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        QString key;
+        for (const QChar c : token.toLower()) {
+            if (c.isLetterOrNumber() || c == QLatin1Char('\''))
+                key += c;
+        }
+        // A mark standing alone ("-") goes with the word before it.
+        if (key.isEmpty() && !words.empty())
+            words.back().written += QLatin1Char(' ') + token;
+        else if (!key.isEmpty())
+            words.push_back({token, key});
+    }
+    return words;
+}
+
+// How far into each text the agreement is looked for: more than the overlap holds.
+constexpr std::size_t kOverlapWords = 32;
+// Words at a decode's edge it may have heard wrong, or not at all, beyond the agreement.
+constexpr std::size_t kEdgeWords = 4;
+
 } // namespace
 
 QString joinAtSeam(const QString &before, const QString &after)
@@ -77,6 +111,70 @@ QString joinAtSeam(const QString &before, const QString &after)
         && smallInside().contains(small))
         tail.replace(0, 1, word.front().toLower());
     return joined + QLatin1Char(' ') + tail;
+}
+
+std::optional<QString> joinOverlapping(const QString &first, const QString &second)
+{
+    const std::vector<Word> a = wordsOf(first);
+    const std::vector<Word> b = wordsOf(second);
+    if (a.size() < 2 || b.size() < 2)
+        return std::nullopt;
+    // A local alignment (a word agreeing +2, differing or missing -1) of the end of `first` with
+    // the start of `second`: the best one whose last agreeing word is near the end of `first`.
+    const std::size_t aFrom = a.size() - std::min(a.size(), kOverlapWords);
+    const std::size_t rows = a.size() - aFrom;
+    const std::size_t columns = std::min(b.size(), kOverlapWords);
+    std::vector<int> score((rows + 1) * (columns + 1), 0);
+    const auto at = [&](std::size_t i, std::size_t j) -> int & { return score[i * (columns + 1) + j]; };
+    const auto agree = [&](std::size_t i, std::size_t j) { return a[aFrom + i - 1].key == b[j - 1].key; };
+    std::size_t bestI = 0, bestJ = 0;
+    for (std::size_t i = 1; i <= rows; ++i) {
+        for (std::size_t j = 1; j <= columns; ++j) {
+            at(i, j) = std::max({0, at(i - 1, j - 1) + (agree(i, j) ? 2 : -1), at(i - 1, j) - 1, at(i, j - 1) - 1});
+            if (i + kEdgeWords >= rows && agree(i, j) && at(i, j) > at(bestI, bestJ)) {
+                bestI = i;
+                bestJ = j;
+            }
+        }
+    }
+    // The words both heard, in order, back from where the agreement ends.
+    std::vector<std::pair<std::size_t, std::size_t>> agreed;
+    std::size_t i = bestI, j = bestJ;
+    while (i > 0 && j > 0 && at(i, j) > 0) {
+        if (agree(i, j) && at(i, j) == at(i - 1, j - 1) + 2) {
+            agreed.emplace_back(aFrom + i - 1, j - 1);
+            --i;
+            --j;
+        } else if (at(i, j) == at(i - 1, j - 1) - 1) {
+            --i;
+            --j;
+        } else if (at(i, j) == at(i - 1, j) - 1) {
+            --i;
+        } else {
+            --j;
+        }
+    }
+    if (agreed.size() < 2 || agreed.back().second > kEdgeWords)
+        return std::nullopt;
+    std::reverse(agreed.begin(), agreed.end());
+    const auto [middleA, middleB] = agreed[agreed.size() / 2];
+    // The word in the middle as `first` wrote it (a capital there is about what went before),
+    // with the marks `second` put after it (about what follows: `first` may have stopped there).
+    const auto marksAt = [](const QString &word) {
+        qsizetype end = word.size();
+        while (end > 0 && !word[end - 1].isLetterOrNumber())
+            --end;
+        return end;
+    };
+    const QString &left = a[middleA].written;
+    const QString &right = b[middleB].written;
+    QStringList joined;
+    for (std::size_t k = 0; k < middleA; ++k)
+        joined.append(a[k].written);
+    joined.append(left.left(marksAt(left)) + right.mid(marksAt(right)));
+    for (std::size_t k = middleB + 1; k < b.size(); ++k)
+        joined.append(b[k].written);
+    return joined.join(QLatin1Char(' '));
 }
 
 } // namespace murmela

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 namespace murmela {
@@ -10,5 +12,14 @@ namespace murmela {
 /// opens with a word such as "and" or "which") its first word loses the capital and the stop
 /// before it goes (a comma before "and", "or" and "nor"). "I" and names keep their capitals.
 QString joinAtSeam(const QString &before, const QString &after);
+
+/// `first` and then `second`, the texts of two decodes of overlapping stretches of the same speech
+/// (`second` begins a little before `first` ends), as one text with the words they both heard
+/// once: where the end of `first` and the start of `second` agree (word by word, whatever the case
+/// and punctuation, a word or two may differ or be missing), `first` is kept up to the middle of
+/// the agreement and `second` from there, so the words each heard worst, at its own edge, go.
+/// None when they do not agree on at least two words there: the caller cannot tell where
+/// `second` goes on from, and must not guess.
+std::optional<QString> joinOverlapping(const QString &first, const QString &second);
 
 } // namespace murmela

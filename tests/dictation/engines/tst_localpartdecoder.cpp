@@ -202,6 +202,54 @@ private Q_SLOTS:
         QCOMPARE(murmela::joinAtSeam(before, after), joined);
     }
 
+    void overlappingTextsJoinWhereTheyAgree_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("joined"); // empty: no agreement, nothing joined
+
+        QTest::newRow("the overlap once") << "We should call a taxi to the hotel"
+                                          << "a taxi to the hotel and then walk."
+                                          << "We should call a taxi to the hotel and then walk.";
+        QTest::newRow("a word differing") << "Call a taxi to the hotel"
+                                          << "a tax to the hotel and walk."
+                                          << "Call a taxi to the hotel and walk.";
+        QTest::newRow("a word missing") << "Send the report to the whole team"
+                                        << "report the whole team today."
+                                        << "Send the report to the whole team today.";
+        QTest::newRow("each edge misheard") << "The train leaves at nine and bring a warm co."
+                                            << "Nine and bring a warm coat and some water."
+                                            << "The train leaves at nine and bring a warm coat and some water.";
+        QTest::newRow("a stop and a capital at the join")
+            << "If the weather holds in the morning. We"
+            << "In the morning, we should call a taxi."
+            << "If the weather holds in the morning, we should call a taxi.";
+        QTest::newRow("no agreement") << "Call a taxi to the hotel."
+                                      << "Bring some water for us."
+                                      << "";
+        QTest::newRow("one word agreeing") << "Call a taxi."
+                                           << "Taxi drivers wait."
+                                           << "";
+        QTest::newRow("agreeing far from the ends")
+            << "The train to the coast leaves at nine and we bring water for all"
+            << "The train to the coast is late."
+            << "";
+        QTest::newRow("a short first") << "Hello."
+                                       << "Hello there."
+                                       << "";
+        QTest::newRow("nothing first") << ""
+                                       << "Hello there."
+                                       << "";
+    }
+
+    void overlappingTextsJoinWhereTheyAgree()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, joined);
+        QCOMPARE(murmela::joinOverlapping(first, second).value_or(QString()), joined);
+    }
+
     void partsThatCloseDuringADecodeGoToTheNextOneTogether()
     {
         Rig rig;
