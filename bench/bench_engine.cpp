@@ -15,7 +15,9 @@
 // and goforward.raw). Moonshine is also scored as a dictation is decoded while the user speaks:
 // each recording cut at its pauses and decoded a part at a time, for several pause lengths, on the
 // five files and on the five read one after another (also with the key let go 0.3 s after the
-// last word, where the last part closes in that pause). Run by hand: build/bench/bench_engine.
+// last word, where the last part closes in that pause), and on 150 dictations espeak-ng makes in
+// twelve voices (`moonshineManyDictations`: whole against in parts, per length). Run by hand:
+// build/bench/bench_engine.
 
 #include <benchmark/benchmark.h>
 
@@ -932,6 +934,84 @@ Unseen manyDictation(int index, double atLeast)
     return dictation;
 }
 
+// Let go in speech: the last part split at its last quarter-second pause, the speech after the
+// split decoded again from the pause before it (or the part's start), and the two texts joined
+// where they agree (joinOverlapping); where they do not, the split's own decode. The decode left
+// at the release, timed, with and without that speech before it.
+struct HeardInContext
+{
+    QString text;
+    double plainMs = 0, contextMs = 0;
+    bool joined = false;
+    QString lastTwo; // split at the pause before the last instead, the speech after it decoded at once
+    QString open; // the open part decoded whole at the release
+    double openMs = 0;
+    QString shortContext; // heard from the softest gap 0.7 to 1.5 s before the split, joined on the words
+    double shortMs = 0;
+    bool shortJoined = false;
+};
+
+HeardInContext decodedWithContext(LocalEngine &engine, const QByteArray &pcm)
+{
+    const std::vector<float> samples = levelsOf(pcm);
+    murmela::PauseSegmenter segmenter(segmenterSettings());
+    std::vector<size_t> ends;
+    std::vector<size_t> pauses; // since the last cut, where a decode ahead went
+    for (size_t at = 0; at < samples.size(); at += 480) {
+        for (const size_t cut : segmenter.feed(samples.data() + at, std::min<size_t>(480, samples.size() - at))) {
+            ends.push_back(cut);
+            pauses.clear();
+        }
+        if (const std::optional<size_t> ahead = segmenter.cutIfEndedNow();
+            ahead && (pauses.empty() || pauses.back() != *ahead))
+            pauses.push_back(*ahead);
+    }
+    HeardInContext heard;
+    const auto decode = [&](size_t begin, size_t end, double *ms) {
+        return transcribeText(engine, pcm.mid(qsizetype(begin * 2), qsizetype((end - begin) * 2)), ms);
+    };
+    size_t begin = 0;
+    for (const size_t end : ends) {
+        heard.text = murmela::joinAtSeam(heard.text, decode(begin, end, nullptr));
+        begin = end;
+    }
+    if (segmenter.cutIfEndedNow() || pauses.empty()) {
+        heard.text = murmela::joinAtSeam(heard.text, decode(begin, samples.size(), &heard.plainMs));
+        heard.contextMs = heard.openMs = heard.plainMs;
+        heard.lastTwo = heard.open = heard.shortContext = heard.text;
+        heard.shortMs = heard.plainMs;
+        return heard;
+    }
+    const size_t split = pauses.back();
+    const size_t from = pauses.size() > 1 ? pauses[pauses.size() - 2] : begin;
+    const QString before = decode(begin, split, nullptr);
+    const QString plain = decode(split, samples.size(), &heard.plainMs);
+    const QString context = decode(from, samples.size(), &heard.contextMs);
+    const std::optional<QString> joined = murmela::joinOverlapping(before, context);
+    heard.joined = joined.has_value();
+    heard.open = murmela::joinAtSeam(heard.text, decode(begin, samples.size(), &heard.openMs));
+    heard.lastTwo = murmela::joinAtSeam(
+        heard.text, from == begin ? context : murmela::joinAtSeam(decode(begin, from, nullptr), context));
+    size_t gap = split;
+    double softest = 1e30;
+    for (size_t at = std::max(begin, split > 24000 ? split - 24000 : 0);
+         at + 480 <= split - std::min(split, size_t(11200)); at += 160) {
+        double energy = 0;
+        for (size_t k = at; k < at + 480; ++k)
+            energy += double(samples[k]) * double(samples[k]);
+        if (energy < softest) {
+            softest = energy;
+            gap = at + 240;
+        }
+    }
+    const std::optional<QString> shortJoined
+        = murmela::joinOverlapping(before, decode(gap, samples.size(), &heard.shortMs));
+    heard.shortJoined = shortJoined.has_value();
+    heard.shortContext = murmela::joinAtSeam(heard.text, shortJoined.value_or(murmela::joinAtSeam(before, plain)));
+    heard.text = murmela::joinAtSeam(heard.text, joined.value_or(murmela::joinAtSeam(before, plain)));
+    return heard;
+}
+
 struct ManyDictation
 {
     double seconds = 0;
@@ -940,6 +1020,13 @@ struct ManyDictation
     qsizetype whole = 0, wholeLater = 0; // errors decoded whole, and 20 ms later in the file
     qsizetype parts01 = 0, parts01Later = 0; // in parts, let go 0.1 s after the last word
     qsizetype parts05 = 0; // in parts, let go 0.5 s after it
+    qsizetype context = 0; // let go at 0.1 s, the last piece heard with the speech before it
+    bool joined = false;
+    double plainMs = 0, contextMs = 0, openMs = 0;
+    qsizetype lastTwo = 0, open = 0; // let go at 0.1 s, split at the pause before; not split
+    qsizetype shortContext = 0;
+    bool shortJoined = false;
+    double shortMs = 0;
 };
 std::vector<ManyDictation> g_many;
 
@@ -987,6 +1074,17 @@ void moonshineManyDictations(benchmark::State &state)
             figures.parts01 = errors(inParts);
             figures.parts01Later = errors(decodedInParts(engine, earlyLater, &parts));
             figures.parts05 = errors(decodedInParts(engine, released(0, 0.5), &parts));
+            const HeardInContext inContext = decodedWithContext(engine, early);
+            figures.context = errors(inContext.text);
+            figures.joined = inContext.joined;
+            figures.plainMs = inContext.plainMs;
+            figures.contextMs = inContext.contextMs;
+            figures.openMs = inContext.openMs;
+            figures.lastTwo = errors(inContext.lastTwo);
+            figures.open = errors(inContext.open);
+            figures.shortContext = errors(inContext.shortContext);
+            figures.shortJoined = inContext.shortJoined;
+            figures.shortMs = inContext.shortMs;
             if (verbose && figures.parts01 != figures.whole) {
                 std::printf("%d %s %.1f s: whole %lld \"%s\"\n  in %d parts %lld \"%s\"\n", i,
                     qPrintable(dictation.voice), figures.seconds, (long long)figures.whole, qPrintable(whole),
@@ -1022,7 +1120,12 @@ void printManyDictations()
     for (const Bucket &bucket :
         {Bucket {"8-12 s", 0, 12}, Bucket {"12-16 s", 12, 16}, Bucket {"16-30 s", 16, 1e9}, Bucket {"all", 0, 1e9}}) {
         int n = 0, parts = 0;
-        qsizetype words = 0, whole = 0, wholeLater = 0, p01 = 0, p01Later = 0, p05 = 0;
+        qsizetype words = 0, whole = 0, wholeLater = 0, p01 = 0, p01Later = 0, p05 = 0, context = 0;
+        int contextWorse = 0, contextBetter = 0, joined = 0;
+        double plainMs = 0, contextMs = 0, openMs = 0, openWorst = 0;
+        qsizetype lastTwo = 0, open = 0, shortContext = 0;
+        int shortJoined = 0;
+        double shortMs = 0;
         int worse = 0, better = 0, noiseUp = 0, noiseDown = 0, worseLater = 0, betterLater = 0;
         double sum = 0, squares = 0, noiseSum = 0, noiseSquares = 0;
         for (const ManyDictation &d : g_many) {
@@ -1036,6 +1139,19 @@ void printManyDictations()
             p01 += d.parts01;
             p01Later += d.parts01Later;
             p05 += d.parts05;
+            context += d.context;
+            contextWorse += d.context > d.whole;
+            contextBetter += d.context < d.whole;
+            joined += d.joined;
+            plainMs += d.plainMs;
+            contextMs += d.contextMs;
+            openMs += d.openMs;
+            openWorst = std::max(openWorst, d.openMs);
+            lastTwo += d.lastTwo;
+            open += d.open;
+            shortContext += d.shortContext;
+            shortJoined += d.shortJoined;
+            shortMs += d.shortMs;
             worse += d.parts01 > d.whole;
             better += d.parts01 < d.whole;
             worseLater += d.parts01Later > d.wholeLater;
@@ -1065,6 +1181,17 @@ void printManyDictations()
             bucket.name, n, (long long)words, parts, rate(whole, words), rate(p01, words), worse, better,
             n - worse - better, rate(wholeLater, words), rate(p01Later, words), worseLater, betterLater, noiseUp,
             noiseDown, rate(p05, words), sum / n, spread(sum, squares), noiseSum / n, spread(noiseSum, noiseSquares));
+        std::printf("          let go at 0.1 s, the last piece heard with the speech before it: %5.1f %% (worse %d, "
+                    "better %d than whole; joined on their words %d); decode left at the release %4.0f ms alone, "
+                    "%4.0f ms with it (mean)\n",
+            rate(context, words), contextWorse, contextBetter, joined, plainMs / n, contextMs / n);
+        std::printf("          let go at 0.1 s, split at the pause before the last instead: %5.1f %%; not split (the "
+                    "open part decoded at the release) %5.1f %%, %4.0f ms (mean), %4.0f ms (worst)\n",
+            rate(lastTwo, words), rate(open, words), openMs / n, openWorst);
+        std::printf(
+            "          let go at 0.1 s, the last piece heard from the softest gap 0.7-1.5 s before it: %5.1f %% "
+            "(joined on their words %d), %4.0f ms (mean)\n",
+            rate(shortContext, words), shortJoined, shortMs / n);
     }
 }
 
