@@ -15,23 +15,28 @@
 // and goforward.raw). Moonshine is also scored as a dictation is decoded while the user speaks:
 // each recording cut at its pauses and decoded a part at a time, for several pause lengths, on the
 // five files and on the five read one after another (also with the key let go 0.3 s after the
-// last word, where the last part closes in that pause). Run by hand: build/bench/bench_engine.
+// last word, where the last part closes in that pause), and on 150 dictations espeak-ng makes in
+// twelve voices (`moonshineManyDictations`: whole against in parts, per length). Run by hand:
+// build/bench/bench_engine.
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -985,6 +990,355 @@ void printRunOnPieces()
     }
 }
 
+// Many dictations of 8 to 30 s, each decoded whole and in the parts the part decoder makes of it
+// let go 0.1 s after the last word (the pieces at quarter-second pauses included) and 0.5 s after
+// it (the last part closed in its pause): enough of them to tell what the parts cost from what the
+// model's own unsteadiness flips. The same dictation 20 ms later in its file (a lead of quiet up to
+// one level window longer) is decoded whole and in parts too: the whole decode against it is what
+// the model flips for nothing. BENCH_DICTATIONS=n sets how many (default 150).
+const QStringList kMoreSentences {QStringLiteral("The kettle is on the stove if you want some tea."),
+    QStringLiteral("I left the keys under the mat by the door."),
+    QStringLiteral("Our neighbours are away until the end of the month."),
+    QStringLiteral("The shop on the corner sells fresh bread every morning."),
+    QStringLiteral("Can you pick up the parcel from the post office?"),
+    QStringLiteral("The dog barked at the postman again today."),
+    QStringLiteral("We painted the spare room a pale shade of green."),
+    QStringLiteral("The bus was late because of the roadworks."),
+    QStringLiteral("Let me know when the plumber has finished."),
+    QStringLiteral("The garden needs watering after such a dry week."),
+    QStringLiteral("I have booked a table for four at eight o'clock."),
+    QStringLiteral("The printer on the second floor is out of paper."),
+    QStringLiteral("My sister is flying back from Lisbon on Sunday."),
+    QStringLiteral("Turn left at the church and park behind the school."),
+    QStringLiteral("The doctor said I should rest for a few days."),
+    QStringLiteral("We ran out of milk so I went to the market."),
+    QStringLiteral("The museum is free on the first Monday of the month."),
+    QStringLiteral("He forgot to charge his phone before the trip."),
+    QStringLiteral("The new bridge will open to traffic next year."),
+    QStringLiteral("Please water the plants while I am away."),
+    QStringLiteral("The concert starts at half past seven."), QStringLiteral("I found an old photograph in the attic."),
+    QStringLiteral("The heating comes on at six in the evening."),
+    QStringLiteral("Write down the address before you forget it.")};
+// A sentence said in two clauses with a pause between them.
+const std::pair<const char *, const char *> kClausePairs[]
+    = {{"If the weather holds in the morning", "we should call a taxi to the hotel."},
+        {"When the meeting is over", "send everyone a copy of the notes."},
+        {"Before you leave the office", "make sure the lights are off."},
+        {"Although the train was crowded", "we found two seats near the window."},
+        {"As soon as the paint is dry", "we can put the shelves back up."},
+        {"If nobody answers the phone", "leave a message with your number."}};
+const std::pair<const char *, int> kManyVoices[] = {{"en-us", 150}, {"en-gb", 160}, {"en-us+f3", 170},
+    {"en-gb-x-rp", 155}, {"en-us+m3", 165}, {"en-029", 150}, {"en-gb-scotland", 155}, {"en-us+f2", 175},
+    {"en-us-nyc", 160}, {"en-gb-x-gbclan", 150}, {"en-us", 185}, {"en-gb", 140}};
+
+// espeak-ng's speech of `text`, cut to its sound; made once per voice, rate and text.
+QByteArray spokenOnce(const QString &voice, int rate, const QString &text)
+{
+    static QHash<QString, QByteArray> made;
+    const QString key = voice + QLatin1Char(':') + QString::number(rate) + QLatin1Char(':') + text;
+    const auto found = made.constFind(key);
+    if (found != made.constEnd())
+        return *found;
+    return made[key] = murmela::test::cutToSound(murmela::test::spokenPcm(voice, rate, text));
+}
+
+// Dictation `index`: 0.3 s of quiet, then sentences in an order of its own (some said in two
+// clauses), pauses of 0.35 to 1 s between them, until it is `atLeast` seconds long.
+Unseen manyDictation(int index, double atLeast)
+{
+    std::mt19937 random(unsigned(index) + 1);
+    const auto &[voiceName, rate] = kManyVoices[size_t(index) % std::size(kManyVoices)];
+    const QString voice = QString::fromLatin1(voiceName);
+    std::vector<std::pair<QString, QString>> pool; // a sentence, or its two clauses
+    for (const QString &sentence : kUnseenSentences + kMoreSentences)
+        pool.emplace_back(sentence, QString());
+    for (const auto &[first, second] : kClausePairs)
+        pool.emplace_back(QString::fromLatin1(first), QString::fromLatin1(second));
+    std::shuffle(pool.begin(), pool.end(), random);
+    Unseen dictation {voice, murmela::test::quietPcm(0.3), {}};
+    QString text;
+    for (size_t i = 0; i < pool.size() && double(dictation.pcm.size()) < atLeast * 32000; ++i) {
+        if (i > 0)
+            dictation.pcm += murmela::test::quietPcm(0.35 + 0.05 * double(random() % 14));
+        const auto &[first, second] = pool[i];
+        const QByteArray spoken = spokenOnce(voice, rate, first);
+        if (spoken.isEmpty())
+            return {};
+        dictation.pcm += spoken;
+        text += QLatin1Char(' ') + first;
+        if (second.isEmpty())
+            continue;
+        const QByteArray rest = spokenOnce(voice, rate, second);
+        if (rest.isEmpty())
+            return {};
+        dictation.pcm += murmela::test::quietPcm(0.4 + 0.05 * double(random() % 7)) + rest;
+        text += QStringLiteral(", ") + second;
+    }
+    dictation.reference = words(text);
+    return dictation;
+}
+
+// Let go in speech: the last part split at its last quarter-second pause, the speech after the
+// split decoded again from the pause before it (or the part's start), and the two texts joined
+// where they agree (joinOverlapping); where they do not, the split's own decode. The decode left
+// at the release, timed, with and without that speech before it.
+struct HeardInContext
+{
+    QString text;
+    double plainMs = 0, contextMs = 0;
+    bool joined = false;
+    QString lastTwo; // split at the pause before the last instead, the speech after it decoded at once
+    QString open; // the open part decoded whole at the release
+    double openMs = 0;
+    QString shortContext; // heard from the softest gap 0.7 to 1.5 s before the split, joined on the words
+    double shortMs = 0;
+    bool shortJoined = false;
+};
+
+HeardInContext decodedWithContext(LocalEngine &engine, const QByteArray &pcm)
+{
+    const std::vector<float> samples = levelsOf(pcm);
+    murmela::PauseSegmenter segmenter(segmenterSettings());
+    std::vector<size_t> ends;
+    std::vector<size_t> pauses; // since the last cut, where a decode ahead went
+    for (size_t at = 0; at < samples.size(); at += 480) {
+        for (const size_t cut : segmenter.feed(samples.data() + at, std::min<size_t>(480, samples.size() - at))) {
+            ends.push_back(cut);
+            pauses.clear();
+        }
+        if (const std::optional<size_t> ahead = segmenter.cutIfEndedNow();
+            ahead && (pauses.empty() || pauses.back() != *ahead))
+            pauses.push_back(*ahead);
+    }
+    HeardInContext heard;
+    const auto decode = [&](size_t begin, size_t end, double *ms) {
+        return transcribeText(engine, pcm.mid(qsizetype(begin * 2), qsizetype((end - begin) * 2)), ms);
+    };
+    size_t begin = 0;
+    for (const size_t end : ends) {
+        heard.text = murmela::joinAtSeam(heard.text, decode(begin, end, nullptr));
+        begin = end;
+    }
+    if (segmenter.cutIfEndedNow() || pauses.empty()) {
+        heard.text = murmela::joinAtSeam(heard.text, decode(begin, samples.size(), &heard.plainMs));
+        heard.contextMs = heard.openMs = heard.plainMs;
+        heard.lastTwo = heard.open = heard.shortContext = heard.text;
+        heard.shortMs = heard.plainMs;
+        return heard;
+    }
+    const size_t split = pauses.back();
+    const size_t from = pauses.size() > 1 ? pauses[pauses.size() - 2] : begin;
+    const QString before = decode(begin, split, nullptr);
+    const QString plain = decode(split, samples.size(), &heard.plainMs);
+    const QString context = decode(from, samples.size(), &heard.contextMs);
+    const std::optional<QString> joined = murmela::joinOverlapping(before, context);
+    heard.joined = joined.has_value();
+    heard.open = murmela::joinAtSeam(heard.text, decode(begin, samples.size(), &heard.openMs));
+    heard.lastTwo = murmela::joinAtSeam(
+        heard.text, from == begin ? context : murmela::joinAtSeam(decode(begin, from, nullptr), context));
+    size_t gap = split;
+    double softest = 1e30;
+    for (size_t at = std::max(begin, split > 24000 ? split - 24000 : 0);
+         at + 480 <= split - std::min(split, size_t(11200)); at += 160) {
+        double energy = 0;
+        for (size_t k = at; k < at + 480; ++k)
+            energy += double(samples[k]) * double(samples[k]);
+        if (energy < softest) {
+            softest = energy;
+            gap = at + 240;
+        }
+    }
+    const std::optional<QString> shortJoined
+        = murmela::joinOverlapping(before, decode(gap, samples.size(), &heard.shortMs));
+    heard.shortJoined = shortJoined.has_value();
+    heard.shortContext = murmela::joinAtSeam(heard.text, shortJoined.value_or(murmela::joinAtSeam(before, plain)));
+    heard.text = murmela::joinAtSeam(heard.text, joined.value_or(murmela::joinAtSeam(before, plain)));
+    return heard;
+}
+
+struct ManyDictation
+{
+    double seconds = 0;
+    qsizetype words = 0;
+    int parts = 0; // let go at 0.1 s
+    qsizetype whole = 0, wholeLater = 0; // errors decoded whole, and 20 ms later in the file
+    qsizetype parts01 = 0, parts01Later = 0; // in parts, let go 0.1 s after the last word
+    qsizetype parts05 = 0; // in parts, let go 0.5 s after it
+    qsizetype context = 0; // let go at 0.1 s, the last piece heard with the speech before it
+    bool joined = false;
+    double plainMs = 0, contextMs = 0, openMs = 0;
+    qsizetype lastTwo = 0, open = 0; // let go at 0.1 s, split at the pause before; not split
+    qsizetype shortContext = 0;
+    bool shortJoined = false;
+    double shortMs = 0;
+};
+std::vector<ManyDictation> g_many;
+
+void moonshineManyDictations(benchmark::State &state)
+{
+    LocalEngine engine(moonshine());
+    runTask(engine.prepare(LocalEngine::kModelIdentifier));
+    const int count
+        = qEnvironmentVariableIsSet("BENCH_DICTATIONS") ? qEnvironmentVariableIntValue("BENCH_DICTATIONS") : 150;
+    const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
+    // A third aimed at each length bucket; each ends on a whole sentence, so a little longer.
+    const auto target = [](int index) {
+        const double spread = double((index / 3) % 8) / 8.0;
+        switch (index % 3) {
+        case 0:
+            return 7.0 + 3.0 * spread;
+        case 1:
+            return 10.5 + 4.0 * spread;
+        default:
+            return 14.5 + 13.0 * spread;
+        }
+    };
+    for (auto _ : state) {
+        g_many.clear();
+        for (int i = 0; i < count; ++i) {
+            const Unseen dictation = manyDictation(i, target(i));
+            if (dictation.pcm.isEmpty())
+                continue;
+            ManyDictation figures;
+            figures.seconds = double(dictation.pcm.size()) / 32000.0 - 0.3;
+            figures.words = dictation.reference.size();
+            const auto errors = [&](const QString &text) { return editDistance(dictation.reference, words(text)); };
+            const auto released = [&](double before, double after) {
+                QByteArray pcm = murmela::test::quietPcm(before) + dictation.pcm + murmela::test::quietPcm(after);
+                murmela::test::addRoomHiss(pcm);
+                return pcm;
+            };
+            const QByteArray early = released(0, 0.1);
+            const QByteArray earlyLater = released(0.02, 0.1);
+            const QString whole = transcribeText(engine, early);
+            const QString inParts = decodedInParts(engine, early, &figures.parts);
+            int parts = 0;
+            figures.whole = errors(whole);
+            figures.wholeLater = errors(transcribeText(engine, earlyLater));
+            figures.parts01 = errors(inParts);
+            figures.parts01Later = errors(decodedInParts(engine, earlyLater, &parts));
+            figures.parts05 = errors(decodedInParts(engine, released(0, 0.5), &parts));
+            const HeardInContext inContext = decodedWithContext(engine, early);
+            figures.context = errors(inContext.text);
+            figures.joined = inContext.joined;
+            figures.plainMs = inContext.plainMs;
+            figures.contextMs = inContext.contextMs;
+            figures.openMs = inContext.openMs;
+            figures.lastTwo = errors(inContext.lastTwo);
+            figures.open = errors(inContext.open);
+            figures.shortContext = errors(inContext.shortContext);
+            figures.shortJoined = inContext.shortJoined;
+            figures.shortMs = inContext.shortMs;
+            if (verbose && figures.parts01 != figures.whole) {
+                std::printf("%d %s %.1f s: whole %lld \"%s\"\n  in %d parts %lld \"%s\"\n", i,
+                    qPrintable(dictation.voice), figures.seconds, (long long)figures.whole, qPrintable(whole),
+                    figures.parts, (long long)figures.parts01, qPrintable(inParts));
+                size_t begin = 0;
+                for (const size_t end : planParts(levelsOf(early)).ends) {
+                    std::printf("    %5.2f-%5.2f s \"%s\"\n", double(begin) / kRate, double(end) / kRate,
+                        qPrintable(
+                            transcribeText(engine, early.mid(qsizetype(begin * 2), qsizetype((end - begin) * 2)))));
+                    begin = end;
+                }
+            }
+            g_many.push_back(figures);
+        }
+    }
+}
+
+void printManyDictations()
+{
+    if (g_many.empty())
+        return;
+    std::printf("\nMany unseen dictations (%zu, %zu voices), word errors whole / in parts let go 0.1 s after the "
+                "last word; the same 20 ms later in the file; in parts let go at 0.5 s:\n",
+        g_many.size(), std::size(kManyVoices));
+    const auto rate = [](qsizetype errors, qsizetype words) {
+        return 100.0 * double(errors) / double(std::max<qsizetype>(1, words));
+    };
+    struct Bucket
+    {
+        const char *name;
+        double from, to;
+    };
+    for (const Bucket &bucket :
+        {Bucket {"8-12 s", 0, 12}, Bucket {"12-16 s", 12, 16}, Bucket {"16-30 s", 16, 1e9}, Bucket {"all", 0, 1e9}}) {
+        int n = 0, parts = 0;
+        qsizetype words = 0, whole = 0, wholeLater = 0, p01 = 0, p01Later = 0, p05 = 0, context = 0;
+        int contextWorse = 0, contextBetter = 0, joined = 0;
+        double plainMs = 0, contextMs = 0, openMs = 0, openWorst = 0;
+        qsizetype lastTwo = 0, open = 0, shortContext = 0;
+        int shortJoined = 0;
+        double shortMs = 0;
+        int worse = 0, better = 0, noiseUp = 0, noiseDown = 0, worseLater = 0, betterLater = 0;
+        double sum = 0, squares = 0, noiseSum = 0, noiseSquares = 0;
+        for (const ManyDictation &d : g_many) {
+            if (d.seconds < bucket.from || d.seconds >= bucket.to)
+                continue;
+            ++n;
+            parts += d.parts;
+            words += d.words;
+            whole += d.whole;
+            wholeLater += d.wholeLater;
+            p01 += d.parts01;
+            p01Later += d.parts01Later;
+            p05 += d.parts05;
+            context += d.context;
+            contextWorse += d.context > d.whole;
+            contextBetter += d.context < d.whole;
+            joined += d.joined;
+            plainMs += d.plainMs;
+            contextMs += d.contextMs;
+            openMs += d.openMs;
+            openWorst = std::max(openWorst, d.openMs);
+            lastTwo += d.lastTwo;
+            open += d.open;
+            shortContext += d.shortContext;
+            shortJoined += d.shortJoined;
+            shortMs += d.shortMs;
+            worse += d.parts01 > d.whole;
+            better += d.parts01 < d.whole;
+            worseLater += d.parts01Later > d.wholeLater;
+            betterLater += d.parts01Later < d.wholeLater;
+            noiseUp += d.wholeLater > d.whole;
+            noiseDown += d.wholeLater < d.whole;
+            // Parts against whole, both placings averaged; the whole decode against its own later copy.
+            const double difference = 0.5 * double(d.parts01 - d.whole + d.parts01Later - d.wholeLater);
+            sum += difference;
+            squares += difference * difference;
+            const double noise = double(d.wholeLater - d.whole);
+            noiseSum += noise;
+            noiseSquares += noise * noise;
+        }
+        if (n == 0)
+            continue;
+        const auto spread = [n](double total, double squared) {
+            const double mean = total / n;
+            return n > 1 ? std::sqrt(std::max(0.0, (squared - n * mean * mean) / (n - 1)) / n) : 0.0;
+        };
+        std::printf("  %-7s %3d dictations, %5lld words, %3d parts: whole %5.1f %% / in parts %5.1f %% "
+                    "(worse %d, better %d, equal %d); 20 ms later whole %5.1f %% / in parts %5.1f %% (worse %d, "
+                    "better %d); whole against whole 20 ms later: %d more, %d fewer errors; let go at 0.5 s in parts "
+                    "%5.1f %%\n"
+                    "          errors a dictation, parts less whole: %+.2f +- %.2f; whole 20 ms later less whole: "
+                    "%+.2f +- %.2f (mean +- its standard error)\n",
+            bucket.name, n, (long long)words, parts, rate(whole, words), rate(p01, words), worse, better,
+            n - worse - better, rate(wholeLater, words), rate(p01Later, words), worseLater, betterLater, noiseUp,
+            noiseDown, rate(p05, words), sum / n, spread(sum, squares), noiseSum / n, spread(noiseSum, noiseSquares));
+        std::printf("          let go at 0.1 s, the last piece heard with the speech before it: %5.1f %% (worse %d, "
+                    "better %d than whole; joined on their words %d); decode left at the release %4.0f ms alone, "
+                    "%4.0f ms with it (mean)\n",
+            rate(context, words), contextWorse, contextBetter, joined, plainMs / n, contextMs / n);
+        std::printf("          let go at 0.1 s, split at the pause before the last instead: %5.1f %%; not split (the "
+                    "open part decoded at the release) %5.1f %%, %4.0f ms (mean), %4.0f ms (worst)\n",
+            rate(lastTwo, words), rate(open, words), openMs / n, openWorst);
+        std::printf(
+            "          let go at 0.1 s, the last piece heard from the softest gap 0.7-1.5 s before it: %5.1f %% "
+            "(joined on their words %d), %4.0f ms (mean)\n",
+            rate(shortContext, words), shortJoined, shortMs / n);
+    }
+}
+
 void printUnseen()
 {
     std::printf(
@@ -1023,6 +1377,7 @@ BENCHMARK(moonshineInParts)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 BENCHMARK(moonshineUnseenSentences)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(moonshineUnseen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(moonshineRunOnPieces)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(moonshineManyDictations)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
@@ -1082,6 +1437,7 @@ int main(int argc, char **argv)
     printInParts();
     printUnseen();
     printRunOnPieces();
+    printManyDictations();
     std::printf("peak memory: this process %ld MB (%ld MB before any engine), the bare command %ld MB\n",
         peakKilobytes(RUSAGE_SELF) / 1024, baseKilobytes / 1024, bareKilobytes / 1024);
     printCut("Moonshine tiny", g_cutHeard.value(0));
