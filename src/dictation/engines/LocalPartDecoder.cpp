@@ -24,8 +24,9 @@ constexpr qint64 kSamplesPerMs = 16;
 // The quiet kept before the first sound of the part decoded at release.
 constexpr std::size_t kLeadSamples = 16000 / 10;
 // The quiet after a word from which the speech since the last split is decoded, in case the
-// recording ends there: longer than most gaps inside a word, well short of a pause.
-constexpr std::size_t kTailQuietSamples = 16000 * 12 / 100;
+// recording ends there: two of the segmenter's windows, so that a release a tenth of a second
+// after the last word finds that decode under way (a gap inside a word drops it again).
+constexpr std::size_t kTailQuietSamples = 16000 * 6 / 100;
 
 } // namespace
 
@@ -87,6 +88,8 @@ struct LocalPartDecoder::State
     // pieces before at once instead of waiting for the longer decode. It becomes a piece when
     // the quiet was a pause that speech went on after.
     std::shared_ptr<Ahead> tail;
+    int tails = 0; // tails decoded (or begun) so far
+    int tailsDropped = 0; // of them, those speech went on after before a pause
     std::shared_ptr<Latch> draining; // fired when the running drain has ended; none when idle
     QStringList files; // part files that exist now
 };
@@ -179,6 +182,7 @@ void LocalPartDecoder::settle(State &state)
             if (!tail->overtaken) {
                 tail->stop.request_stop();
                 state.tail.reset();
+                ++state.tailsDropped;
             }
         }
         if (tail->overtaken && tail->finished) {
@@ -303,6 +307,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             tail->end = state->segmenter.position();
             tail->soundEnd = *soundEnd;
             state->tail = tail;
+            ++state->tails;
             auto pendingTail = decodeInto(state, tail);
             co_await std::move(pendingTail);
             continue;
@@ -413,6 +418,9 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     decoder.reset();
     readNewSamples(*state);
     state->ended = true;
+    MurmelaLog::info(QStringLiteral("LocalSTT tails decoded while recording: %1, dropped as speech went on: %2")
+                         .arg(state->tails)
+                         .arg(state->tailsDropped));
     const std::optional<std::size_t> closing = state->segmenter.cutIfEndedNow();
     const auto endsIn = [&](const std::shared_ptr<Ahead> &ahead) { return ahead && closing && ahead->end == *closing; };
     // A recording never cut is decoded whole, unless it ends in the pause its decode ahead reached

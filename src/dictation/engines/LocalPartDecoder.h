@@ -40,8 +40,9 @@ public:
     struct Settings
     {
         PauseSegmenter::Settings cuts;
-        // Often enough that a pause is seen soon after it reaches where its decode ahead starts.
-        std::chrono::milliseconds pollInterval {50};
+        // Often enough that the quiet after a word is seen soon after it reaches where its tail
+        // is decoded from.
+        std::chrono::milliseconds pollInterval {20};
     };
 
     LocalPartDecoder(LocalEngine &engine, QString wavPath, std::optional<QString> language, QObject *parent = nullptr);
