@@ -177,14 +177,16 @@ bool dictateOnce(DictationRig &rig, const QByteArray &samples, Figures *figures)
     }
     // The speech since the last pause decoded in the quiet after a word, and how many of those
     // decodes speech went on after: what decoding ahead wastes, per minute of what was recorded.
-    static const QRegularExpression tails(
-        QStringLiteral("LocalSTT tails decoded while recording: (\\d+), dropped as speech went on: (\\d+)"));
+    static const QRegularExpression tails(QStringLiteral(
+        "LocalSTT tails decoded while recording: (\\d+), dropped as speech went on: (\\d+) \\((\\d+) ms"));
     if (const QRegularExpressionMatch match = tails.match(log); match.hasMatch()) {
         const double minutes = double(samples.size()) / (DictationRig::kRate * 2) / 60;
         figures->add(QStringLiteral("tails decoded while recording (count)"), match.captured(1).toDouble());
         figures->add(QStringLiteral("tails dropped as speech went on (count)"), match.captured(2).toDouble());
         figures->add(QStringLiteral("tails dropped per minute of recording (count)"),
             std::round(match.captured(2).toDouble() / minutes));
+        figures->add(QStringLiteral("dropped tails' decoding per minute of recording"),
+            std::round(match.captured(3).toDouble() / minutes));
     }
     static const QRegularExpression timeline(QStringLiteral("\\[dictation_timeline\\] ([^\n]*)"));
     static const QRegularExpression field(QStringLiteral("(\\w+)_ms=(\\d+(?:\\.\\d+)?)"));

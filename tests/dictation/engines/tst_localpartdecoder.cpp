@@ -381,7 +381,7 @@ private Q_SLOTS:
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
-    // The tail begins in the first few hundredths of a second of quiet after a word, so a release
+    // The tail begins in the first hundredths of a second of quiet after a word, so a release
     // a tenth of a second after the last word finds it under way and waits for it rather than
     // decoding the same speech again; speech that goes on after that quiet stops it, and the
     // release then decodes everything since the last pause as one.
@@ -408,9 +408,9 @@ private Q_SLOTS:
         GrowingRecording recording(rig.wav);
         auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPolling());
         rig.record(recording, {3.5, -0.8}, 1);
-        // 70 ms of quiet after the window the sound ends in.
+        // 40 ms of quiet after the window the sound ends in.
         recording.append(1.5);
-        recording.append(-0.09);
+        recording.append(-0.06);
         QTRY_COMPARE(rig.backend->decodeCount(), 2);
         if (after > 0) {
             recording.append(after);
