@@ -15,10 +15,13 @@
 // it. For that speech it also prints the word error rate of the text as inserted (decoded in parts
 // while recording) against the whole decode of the same recording by the same engine.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <string_view>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -26,6 +29,7 @@
 #include <QTest>
 
 #include "base/Dates.h"
+#include "dictation/audio/AudioRecorder.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/MoonshineBackend.h"
 #include "support/DictationRig.h"
@@ -141,6 +145,14 @@ bool dictateOnce(DictationRig &rig, const QByteArray &samples, Figures *figures)
     if (stopped && decodeStarted)
         figures->add(
             QStringLiteral("recorder stopped to decode start (log)"), double(stopped->msecsTo(*decodeStarted)));
+    // How long before the release the last decode began (negative: after it): a tail decoded in
+    // the quiet after the last word is under way when the key goes up.
+    if (const qsizetype last = log.lastIndexOf(QStringLiteral("] LocalSTT transcribe start (")); last >= 0) {
+        const qsizetype lineStart = log.lastIndexOf(QLatin1Char('\n'), last) + 1;
+        if (const auto began = loggedAt(log.mid(lineStart), QStringLiteral("] LocalSTT transcribe start (")))
+            figures->add(
+                QStringLiteral("last decode began before the release (log)"), double(began->msecsTo(released)));
+    }
     // The decodes that ended after the release: with a recording decoded in parts while it was
     // recorded, only the last part's is left then.
     static const QRegularExpression decode(QStringLiteral("LocalSTT transcribe done \\([^,]*, decode_ms=(\\d+)\\)"));
@@ -162,6 +174,19 @@ bool dictateOnce(DictationRig &rig, const QByteArray &samples, Figures *figures)
         figures->add(QStringLiteral("decode_ms after the release (engine)"), afterRelease);
         figures->add(QStringLiteral("decodes ended while recording (count)"), whileRecording);
         figures->add(QStringLiteral("beyond the engine (release to field - decode)"), total - afterRelease);
+    }
+    // The speech since the last pause decoded in the quiet after a word, and how many of those
+    // decodes speech went on after: what decoding ahead wastes, per minute of what was recorded.
+    static const QRegularExpression tails(QStringLiteral(
+        "LocalSTT tails decoded while recording: (\\d+), dropped as speech went on: (\\d+) \\((\\d+) ms"));
+    if (const QRegularExpressionMatch match = tails.match(log); match.hasMatch()) {
+        const double minutes = double(samples.size()) / (DictationRig::kRate * 2) / 60;
+        figures->add(QStringLiteral("tails decoded while recording (count)"), match.captured(1).toDouble());
+        figures->add(QStringLiteral("tails dropped as speech went on (count)"), match.captured(2).toDouble());
+        figures->add(QStringLiteral("tails dropped per minute of recording (count)"),
+            std::round(match.captured(2).toDouble() / minutes));
+        figures->add(QStringLiteral("dropped tails' decoding per minute of recording"),
+            std::round(match.captured(3).toDouble() / minutes));
     }
     static const QRegularExpression timeline(QStringLiteral("\\[dictation_timeline\\] ([^\n]*)"));
     static const QRegularExpression field(QStringLiteral("(\\w+)_ms=(\\d+(?:\\.\\d+)?)"));
@@ -398,10 +423,68 @@ int measure(DictationRig &rig)
     return unseen.isEmpty() ? 0 : printAccuracy(unseen);
 }
 
+// The decode of one 3 s sentence with each number of intra-op threads, in turn, `rounds` times.
+int timeDecodeThreads(const QList<int> &threads, int rounds)
+{
+    const QByteArray pcm = quietPcm(0.3)
+        + cutToSound(
+            spokenPcm(QStringLiteral("en-us"), 165, QStringLiteral("They need the numbers for the meeting tomorrow.")))
+        + quietPcm(0.3);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sentence.wav"));
+    QFile file(path);
+    if (pcm.size() < 32000 || !file.open(QIODevice::WriteOnly)
+        || file.write(AudioRecorder::wavHeader(quint32(pcm.size())) + pcm) <= 0) {
+        std::fprintf(stderr, "no sentence to decode (espeak-ng)\n");
+        return 1;
+    }
+    file.close();
+    std::vector<std::shared_ptr<SpeechRecognizer>> recognizers;
+    try {
+        for (const int count : threads) {
+            MoonshineBackend::Options options;
+            options.threads = count;
+            recognizers.push_back(MoonshineBackend(options).loadNow(LocalEngine::kModelIdentifier));
+            (void)recognizers.back()->transcribe(path, {}, {});
+        }
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "the on-device model did not load: %s\n", error.what());
+        return 1;
+    }
+    std::vector<QList<double>> times(recognizers.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (std::size_t i = 0; i < recognizers.size(); ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            (void)recognizers[i]->transcribe(path, {}, {});
+            times[i].append(double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    std::printf("one decode of %.1f s, %d rounds:\n", double(pcm.size()) / 32000, rounds);
+    for (std::size_t i = 0; i < recognizers.size(); ++i) {
+        QList<double> sorted = times[i];
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("  %d thread(s): median %5.0f ms, 90th percentile %5.0f ms, longest %5.0f ms\n", threads[int(i)],
+            median(sorted), sorted.at(qsizetype(double(sorted.size() - 1) * 0.9)), sorted.back());
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    for (int at = 1; at + 1 < argc; ++at) {
+        if (std::string_view(argv[at]) != "--decode-threads")
+            continue;
+        QCoreApplication app(argc, argv);
+        QList<int> threads;
+        for (const QString &count : QString::fromLatin1(argv[at + 1]).split(QLatin1Char(',')))
+            threads.append(std::max(1, count.toInt()));
+        const qsizetype repeat = app.arguments().indexOf(QStringLiteral("--repeat"));
+        const int rounds = repeat > 0 && repeat + 1 < argc ? std::max(1, app.arguments().at(repeat + 1).toInt()) : 20;
+        return timeDecodeThreads(threads, rounds);
+    }
     DictationRig rig;
     if (!rig.errorString().isEmpty()) {
         std::fprintf(stderr, "the dictation rig did not start: %s\n", qPrintable(rig.errorString()));

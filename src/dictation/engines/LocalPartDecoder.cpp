@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -24,8 +25,10 @@ constexpr qint64 kSamplesPerMs = 16;
 // The quiet kept before the first sound of the part decoded at release.
 constexpr std::size_t kLeadSamples = 16000 / 10;
 // The quiet after a word from which the speech since the last split is decoded, in case the
-// recording ends there: longer than most gaps inside a word, well short of a pause.
-constexpr std::size_t kTailQuietSamples = 16000 * 12 / 100;
+// recording ends there: one of the segmenter's windows, so that a release a tenth of a second
+// after the last word finds that decode well under way. Speech that goes on stops it: about one
+// a second of speech, which cost less than the release gained (see bench/README.md).
+constexpr std::size_t kTailQuietSamples = 16000 * 3 / 100;
 
 } // namespace
 
@@ -40,6 +43,8 @@ struct LocalPartDecoder::Ahead
     bool overtaken = false; // speech went on after the pause
     bool finished = false; // its decode has ended
     bool decoded = false; // and `heard` is what it said
+    bool dropped = false; // speech went on after it before a pause
+    qint64 decodeMs = 0; // how long its decode ran
     LocalTranscription heard;
     std::shared_ptr<Latch> ended = std::make_shared<Latch>(); // fired when its decode has ended
 };
@@ -93,6 +98,9 @@ struct LocalPartDecoder::State
     std::size_t runOnNext = 0;
     std::size_t runOnPieceSamples = 0;
     std::size_t runOnOverlapSamples = 0;
+    int tails = 0; // tails decoded (or begun) so far
+    int tailsDropped = 0; // of them, those speech went on after before a pause
+    qint64 tailsDroppedMs = 0; // and how long their decodes ran
     std::shared_ptr<Latch> draining; // fired when the running drain has ended; none when idle
     QStringList files; // part files that exist now
 };
@@ -188,7 +196,11 @@ void LocalPartDecoder::settle(State &state)
                 && state.segmenter.quietFrom(tail->soundEnd) >= state.segmenter.settings().pauseSamples / 2;
             if (!tail->overtaken) {
                 tail->stop.request_stop();
+                tail->dropped = true;
                 state.tail.reset();
+                ++state.tailsDropped;
+                if (tail->finished)
+                    state.tailsDroppedMs += tail->decodeMs;
             }
         }
         if (tail->overtaken && tail->finished) {
@@ -402,6 +414,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             tail->end = state->segmenter.position();
             tail->soundEnd = *soundEnd;
             state->tail = tail;
+            ++state->tails;
             auto pendingTail = decodeInto(state, tail);
             co_await std::move(pendingTail);
             continue;
@@ -447,8 +460,13 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
 
 QCoro::Task<void> LocalPartDecoder::decodeInto(std::shared_ptr<State> state, std::shared_ptr<Ahead> piece)
 {
+    QElapsedTimer decoding;
+    decoding.start();
     auto pendingRange = decodeRange(state, piece->begin, piece->end, piece->stop.get_token());
     Heard heard = co_await std::move(pendingRange);
+    piece->decodeMs = decoding.elapsed();
+    if (piece->dropped)
+        state->tailsDroppedMs += piece->decodeMs;
     piece->finished = true;
     piece->decoded = !heard.failed;
     piece->heard = std::move(heard.transcription);
@@ -527,6 +545,11 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     decoder.reset();
     readNewSamples(*state);
     state->ended = true;
+    MurmelaLog::info(
+        QStringLiteral("LocalSTT tails decoded while recording: %1, dropped as speech went on: %2 (%3 ms of decoding)")
+            .arg(state->tails)
+            .arg(state->tailsDropped)
+            .arg(state->tailsDroppedMs));
     const std::optional<std::size_t> closing = state->segmenter.cutIfEndedNow();
     const auto endsIn = [&](const std::shared_ptr<Ahead> &ahead) { return ahead && closing && ahead->end == *closing; };
     // A recording never cut is decoded whole, unless it ends in the pause its decode ahead reached

@@ -44,8 +44,9 @@ public:
     struct Settings
     {
         PauseSegmenter::Settings cuts;
-        // Often enough that a pause is seen soon after it reaches where its decode ahead starts.
-        std::chrono::milliseconds pollInterval {50};
+        // Often enough that the quiet after a word is seen soon after it reaches where its tail
+        // is decoded from.
+        std::chrono::milliseconds pollInterval {20};
         // Speech that goes on for a piece this long since the last piece is decoded while recording
         // in pieces, each beginning `runOnOverlapSamples` before the last one ended; their texts are
         // joined where they agree. No pieces when 0.

@@ -433,6 +433,58 @@ private Q_SLOTS:
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
+    // The tail begins in the first hundredths of a second of quiet after a word, so a release
+    // a tenth of a second after the last word finds it under way and waits for it rather than
+    // decoding the same speech again; speech that goes on after that quiet stops it, and the
+    // release then decodes everything since the last pause as one.
+    void aReleaseJustAfterTheLastWordTakesTheTailUnderWay_data()
+    {
+        QTest::addColumn<double>("after"); // sound after the quiet the tail began in
+        QTest::addColumn<QString>("joined");
+        QTest::addColumn<int>("decodes");
+
+        QTest::newRow("let go in the quiet") << 0.0 << QStringLiteral("one two") << 2;
+        QTest::newRow("speech went on") << 0.3 << QStringLiteral("one two three") << 3;
+    }
+
+    void aReleaseJustAfterTheLastWordTakesTheTailUnderWay()
+    {
+        QFETCH(double, after);
+        QFETCH(QString, joined);
+        QFETCH(int, decodes);
+        Rig rig;
+        rig.script({saying(QStringLiteral("one"))});
+        rig.script({after > 0 ? FakeSpeechBackend::untilStopped() : saying(QStringLiteral("two"), true)});
+        if (after > 0)
+            rig.script({saying(QStringLiteral("two three"))});
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPolling());
+        rig.record(recording, {3.5, -0.8}, 1);
+        // 40 ms of quiet after the window the sound ends in.
+        recording.append(1.5);
+        recording.append(-0.06);
+        QTRY_COMPARE(rig.backend->decodeCount(), 2);
+        if (after > 0) {
+            recording.append(after);
+            recording.append(-0.02);
+        }
+
+        std::optional<std::optional<LocalTranscription>> heard;
+        const auto finishing = [&]() -> QCoro::Task<void> { heard = co_await LocalPartDecoder::finish(decoder); };
+        QCoro::Task<void> finished = finishing();
+        if (after == 0) {
+            // The release waits for the tail, and decodes nothing itself.
+            QCOMPARE(rig.backend->decodeCount(), 2);
+            QVERIFY(!heard);
+            rig.backend->release();
+        }
+        QTRY_VERIFY(heard);
+        QVERIFY(*heard);
+        QCOMPARE((*heard)->text, joined);
+        QCOMPARE(rig.backend->decodeCount(), decodes);
+        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
     // Each pause that speech went on after splits the open part, even while its longer decode
     // ahead to that pause still runs: a release in speech decodes only what follows the last pause
     // and does not wait for that decode.
