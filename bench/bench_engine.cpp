@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <vector>
 
 #include <QCoreApplication>
@@ -757,12 +758,16 @@ double releaseToText(LocalEngine &engine, const QByteArray &pcm, double afterWor
     return decodeMs(std::max(partBegin, sound > 1600 ? sound - 1600 : 0), samples.size());
 }
 
-// The voices BENCH_VOICES=voice:rate,... asks for; none when it is not set.
-std::vector<std::pair<QString, int>> voicesAsked()
+// The voices BENCH_VOICES=voice:rate,... asks for; `otherwise` when it is not set.
+std::vector<std::pair<QString, int>> voicesAsked(std::span<const std::pair<const char *, int>> otherwise)
 {
     std::vector<std::pair<QString, int>> voices;
     for (const QString &voice : qEnvironmentVariable("BENCH_VOICES").split(QLatin1Char(','), Qt::SkipEmptyParts))
         voices.emplace_back(voice.section(QLatin1Char(':'), 0, 0), voice.section(QLatin1Char(':'), 1).toInt());
+    if (voices.empty()) {
+        for (const auto &[voice, rate] : otherwise)
+            voices.emplace_back(QString::fromLatin1(voice), rate);
+    }
     return voices;
 }
 
@@ -772,11 +777,7 @@ void moonshineUnseenSentences(benchmark::State &state)
 {
     LocalEngine engine(moonshine());
     runTask(engine.prepare(LocalEngine::kModelIdentifier));
-    std::vector<std::pair<QString, int>> voices = voicesAsked();
-    if (voices.empty()) {
-        for (const auto &[voice, rate] : kUnseenVoices)
-            voices.emplace_back(QString::fromLatin1(voice), rate);
-    }
+    const std::vector<std::pair<QString, int>> voices = voicesAsked(kUnseenVoices);
     const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
     for (auto _ : state) {
         g_unseen = {};
@@ -891,11 +892,9 @@ void moonshineRunOnPieces(benchmark::State &state)
 {
     LocalEngine engine(moonshine());
     runTask(engine.prepare(LocalEngine::kModelIdentifier));
-    std::vector<std::pair<QString, int>> voices = voicesAsked();
-    if (voices.empty()) {
-        voices = {{QStringLiteral("en-us"), 175}, {QStringLiteral("en-gb"), 155}, {QStringLiteral("en-us+f3"), 175},
-            {QStringLiteral("en-us+m3"), 190}, {QStringLiteral("en-gb-scotland"), 160}};
-    }
+    static const std::pair<const char *, int> kRunOnVoices[]
+        = {{"en-us", 175}, {"en-gb", 155}, {"en-us+f3", 175}, {"en-us+m3", 190}, {"en-gb-scotland", 160}};
+    const std::vector<std::pair<QString, int>> voices = voicesAsked(kRunOnVoices);
     std::vector<std::pair<double, double>> shapes;
     for (const QString &shape : qEnvironmentVariable("BENCH_RUNON").split(QLatin1Char(','), Qt::SkipEmptyParts))
         shapes.emplace_back(
@@ -910,6 +909,7 @@ void moonshineRunOnPieces(benchmark::State &state)
         g_runOn.clear();
         std::vector<std::pair<QByteArray, QStringList>> dictations;
         std::vector<QString> wholes;
+        std::vector<QString> spokenBy; // the voice of each dictation spoken
         for (const auto &[voice, rate] : voices) {
             murmela::test::SpokenDictation spoken = murmela::test::runOnDictation(voice, rate);
             if (spoken.pcm.isEmpty())
@@ -918,6 +918,7 @@ void moonshineRunOnPieces(benchmark::State &state)
             murmela::test::addRoomHiss(spoken.pcm);
             wholes.push_back(transcribeText(engine, spoken.pcm));
             dictations.emplace_back(spoken.pcm, words(spoken.text));
+            spokenBy.push_back(voice);
         }
         for (const auto &[length, overlap] : shapes) {
             RunOnFigures figures;
@@ -962,7 +963,7 @@ void moonshineRunOnPieces(benchmark::State &state)
                 }
                 if (verbose)
                     std::printf("%.0f:%.0f %s: %zu pieces, whole %lld, joined %lld \"%s\"\n", length, overlap,
-                        qPrintable(voices[d].first), pieces.size(), (long long)wholeErrors, (long long)joinedErrors,
+                        qPrintable(spokenBy[d]), pieces.size(), (long long)wholeErrors, (long long)joinedErrors,
                         qPrintable(agreed ? *joined : QStringLiteral("(no agreement)")));
             }
             g_runOn.push_back(figures);
