@@ -676,13 +676,16 @@ murmela::PauseSegmenter::Settings segmenterSettings()
 }
 
 // Where the part decoder closes a recording let go at the end of its samples: the ends of its
-// parts in order. The last part closes in the pause the recording ends in; a recording that ends
-// in speech is split where its last part was last decoded ahead to (a pause that reached a quarter
-// second since the last cut), if it was; one never cut nor decoded ahead is decoded whole.
+// parts in order. The last part closes in the pause the recording ends in, or is decoded whole
+// from its start when the recording ends in the quiet after a word (where its tail was decoded);
+// a recording that ends in speech is split where its last part was last decoded ahead to (a pause
+// that reached a quarter second since the last cut), if it was; one never cut nor decoded ahead is
+// decoded whole.
 struct PartPlan
 {
     std::vector<size_t> ends;
     bool endsInPause = false;
+    bool endsInTailsQuiet = false;
     std::optional<size_t> split;
 };
 
@@ -702,6 +705,12 @@ PartPlan planParts(const std::vector<float> &samples)
     if (const std::optional<size_t> closing = segmenter.cutIfEndedNow()) {
         plan.ends.push_back(*closing);
         plan.endsInPause = true;
+        return plan;
+    }
+    if (const std::optional<size_t> quiet = segmenter.quietSinceSound();
+        quiet && segmenter.position() - *quiet >= murmela::LocalPartDecoder::kTailQuietSamples) {
+        plan.endsInTailsQuiet = true;
+        plan.ends.push_back(samples.size());
         return plan;
     }
     if (decodedAhead) {
@@ -730,9 +739,10 @@ QString decodedInParts(LocalEngine &engine, const QByteArray &pcm, int *parts)
 // What is left to decode when the key is let go at the end of `pcm`, `afterWord` seconds after
 // the last word, by the rules the part decoder keeps: the parts closed before are decoded (the
 // decode keeps up with speech); a last part whose pause reached a quarter second was decoded ahead
-// from then on; a last part split where it was decoded ahead has only the speech after the split
-// left (and what is left of that decode ahead); one never cut nor decoded ahead is decoded whole;
-// any other last part is decoded from 0.1 s before its first sound.
+// from then on, and one let go in the quiet after a word from the end of its first window; a last
+// part split where it was decoded ahead has only the speech after the split left (and what is left
+// of that decode ahead); one never cut nor decoded ahead is decoded whole; any other last part is
+// decoded from 0.1 s before its first sound.
 double releaseToText(LocalEngine &engine, const QByteArray &pcm, double afterWord)
 {
     const std::vector<float> samples = levelsOf(pcm);
@@ -746,6 +756,10 @@ double releaseToText(LocalEngine &engine, const QByteArray &pcm, double afterWor
         = plan.ends.size() > (plan.split ? 2u : 1u) ? plan.ends[plan.ends.size() - (plan.split ? 3 : 2)] : 0;
     if (plan.endsInPause)
         return std::max(0.0, decodeMs(partBegin, plan.ends.back()) - (afterWord - 0.25) * 1000);
+    if (plan.endsInTailsQuiet) {
+        const double quietMs = double(murmela::LocalPartDecoder::kTailQuietSamples) / kRate * 1000;
+        return std::max(0.0, decodeMs(partBegin, samples.size()) - (afterWord * 1000 - quietMs));
+    }
     if (plan.split) {
         const double sinceSplit = double(samples.size() - *plan.split) / kRate * 1000;
         return decodeMs(*plan.split, samples.size()) + std::max(0.0, decodeMs(partBegin, *plan.split) - sinceSplit);
@@ -878,11 +892,9 @@ std::vector<std::pair<size_t, size_t>> runOnPieces(const QByteArray &pcm, size_t
     std::vector<std::pair<size_t, size_t>> pieces;
     size_t begin = 0;
     while (begin + length + window <= total) {
-        const size_t end
-            = begin + length - window + LocalPartDecoder::softestPoint(samples + begin + length - window, window);
+        const size_t end = LocalPartDecoder::runOnPieceEnd(samples, 0, begin, length);
         pieces.emplace_back(begin, end);
-        begin
-            = end - overlap - window / 2 + LocalPartDecoder::softestPoint(samples + end - overlap - window / 2, window);
+        begin = LocalPartDecoder::runOnNextBegin(samples, 0, end, overlap);
     }
     pieces.emplace_back(begin, total);
     return pieces;
@@ -992,11 +1004,12 @@ void printRunOnPieces()
 }
 
 // Many dictations of 8 to 30 s, each decoded whole and in the parts the part decoder makes of it
-// let go 0.1 s after the last word (the pieces at quarter-second pauses included) and 0.5 s after
-// it (the last part closed in its pause): enough of them to tell what the parts cost from what the
+// let go 0.1 s after the last word (in the quiet its open part is decoded whole into) and 0.5 s
+// after it (the last part closed in its pause): enough of them to tell what the parts cost from what the
 // model's own unsteadiness flips. The same dictation 20 ms later in its file (a lead of quiet up to
 // one level window longer) is decoded whole and in parts too: the whole decode against it is what
-// the model flips for nothing. BENCH_DICTATIONS=n sets how many (default 150).
+// the model flips for nothing. BENCH_DICTATIONS=n sets how many (default 150), BENCH_FIRST=k the
+// first (so that several processes share them out), BENCH_ROWS=1 prints each one's figures.
 const QStringList kMoreSentences {QStringLiteral("The kettle is on the stove if you want some tea."),
     QStringLiteral("I left the keys under the mat by the door."),
     QStringLiteral("Our neighbours are away until the end of the month."),
@@ -1079,10 +1092,11 @@ Unseen manyDictation(int index, double atLeast)
     return dictation;
 }
 
-// Let go in speech: the last part split at its last quarter-second pause, the speech after the
-// split decoded again from the pause before it (or the part's start), and the two texts joined
-// where they agree (joinOverlapping); where they do not, the split's own decode. The decode left
-// at the release, timed, with and without that speech before it.
+// Let go 0.1 s after the last word, the forms measured for the speech after the last quarter-
+// second pause: the last part split there, the speech after the split decoded again from the pause
+// before it (or the part's start), and the two texts joined where they agree (joinOverlapping);
+// where they do not, the split's own decode. The decode left at the release, timed, with and
+// without that speech before it; and the open part decoded whole, which the part decoder does.
 struct HeardInContext
 {
     QString text;
@@ -1194,9 +1208,11 @@ void moonshineManyDictations(benchmark::State &state)
             return 14.5 + 13.0 * spread;
         }
     };
+    const int first = qEnvironmentVariableIntValue("BENCH_FIRST");
+    const bool rows = qEnvironmentVariableIsSet("BENCH_ROWS");
     for (auto _ : state) {
         g_many.clear();
-        for (int i = 0; i < count; ++i) {
+        for (int i = first; i < first + count; ++i) {
             const Unseen dictation = manyDictation(i, target(i));
             if (dictation.pcm.isEmpty())
                 continue;
@@ -1230,6 +1246,12 @@ void moonshineManyDictations(benchmark::State &state)
             figures.shortContext = errors(inContext.shortContext);
             figures.shortJoined = inContext.shortJoined;
             figures.shortMs = inContext.shortMs;
+            if (rows)
+                std::printf("row %d %.2f %lld whole %lld later %lld p01 %lld p01later %lld p05 %lld open %lld "
+                            "plainMs %.0f openMs %.0f\n",
+                    i, figures.seconds, (long long)figures.words, (long long)figures.whole,
+                    (long long)figures.wholeLater, (long long)figures.parts01, (long long)figures.parts01Later,
+                    (long long)figures.parts05, (long long)figures.open, figures.plainMs, figures.openMs);
             if (verbose && figures.parts01 != figures.whole) {
                 std::printf("%d %s %.1f s: whole %lld \"%s\"\n  in %d parts %lld \"%s\"\n", i,
                     qPrintable(dictation.voice), figures.seconds, (long long)figures.whole, qPrintable(whole),
@@ -1331,7 +1353,7 @@ void printManyDictations()
                     "%4.0f ms with it (mean)\n",
             rate(context, words), contextWorse, contextBetter, joined, plainMs / n, contextMs / n);
         std::printf("          let go at 0.1 s, split at the pause before the last instead: %5.1f %%; not split (the "
-                    "open part decoded at the release) %5.1f %%, %4.0f ms (mean), %4.0f ms (worst)\n",
+                    "open part decoded whole, as the part decoder does) %5.1f %%, %4.0f ms (mean), %4.0f ms (worst)\n",
             rate(lastTwo, words), rate(open, words), openMs / n, openWorst);
         std::printf(
             "          let go at 0.1 s, the last piece heard from the softest gap 0.7-1.5 s before it: %5.1f %% "

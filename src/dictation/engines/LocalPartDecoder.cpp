@@ -24,11 +24,6 @@ namespace {
 constexpr qint64 kSamplesPerMs = 16;
 // The quiet kept before the first sound of the part decoded at release.
 constexpr std::size_t kLeadSamples = 16000 / 10;
-// The quiet after a word from which the speech since the last split is decoded, in case the
-// recording ends there: one of the segmenter's windows, so that a release a tenth of a second
-// after the last word finds that decode well under way. Speech that goes on stops it: about one
-// a second of speech, which cost less than the release gained (see bench/README.md).
-constexpr std::size_t kTailQuietSamples = 16000 * 3 / 100;
 
 } // namespace
 
@@ -264,6 +259,11 @@ std::size_t LocalPartDecoder::runOnRestBegin(const State &state)
     return state.runOn.empty() ? linksEnd(state) : state.runOnNext;
 }
 
+std::size_t LocalPartDecoder::tailBegin(const State &state)
+{
+    return state.runOn.empty() ? state.pendingStart : state.runOnNext;
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> LocalPartDecoder::runOnWanted(const State &state)
 {
     // Only while speech goes on, one piece at a time, and not again after one failed.
@@ -280,9 +280,7 @@ std::optional<std::pair<std::size_t, std::size_t>> LocalPartDecoder::runOnWanted
         || from + kRunOnCutWindowSamples * 2 > state.segmenter.position()
         || from + kRunOnCutWindowSamples > state.pendingStart + state.pending.size())
         return std::nullopt;
-    const std::size_t end
-        = from + softestPoint(state.pending.data() + (from - state.pendingStart), kRunOnCutWindowSamples);
-    return std::pair {begin, end};
+    return std::pair {begin, runOnPieceEnd(state.pending.data(), state.pendingStart, begin, state.runOnPieceSamples)};
 }
 
 void LocalPartDecoder::dropStaleRunOn(State &state)
@@ -368,7 +366,7 @@ std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)
     if (state.ended || state.failed || state.closedUpTo != state.pendingStart || !quiet
         || state.segmenter.position() - *quiet < kTailQuietSamples || (state.tail && state.tail->soundEnd == *quiet))
         return std::nullopt;
-    const std::size_t begin = runOnRestBegin(state);
+    const std::size_t begin = tailBegin(state);
     // From the part's start, the decode ahead into the same quiet is the same decode.
     if (*quiet <= begin
         || (begin == state.pendingStart
@@ -410,7 +408,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
         }
         if (const std::optional<std::size_t> soundEnd = tailWanted(*state)) {
             const auto tail = std::make_shared<Ahead>();
-            tail->begin = runOnRestBegin(*state);
+            tail->begin = tailBegin(*state);
             tail->end = state->segmenter.position();
             tail->soundEnd = *soundEnd;
             state->tail = tail;
@@ -429,9 +427,8 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             runOn->end = piece->second;
             runOn->soundEnd = piece->second;
             state->runOn.push_back(runOn);
-            const std::size_t from = runOn->end - state->runOnOverlapSamples - kRunOnCutWindowSamples / 2;
-            state->runOnNext
-                = from + softestPoint(state->pending.data() + (from - state->pendingStart), kRunOnCutWindowSamples);
+            state->runOnNext = runOnNextBegin(
+                state->pending.data(), state->pendingStart, runOn->end, state->runOnOverlapSamples);
             auto pendingPiece = decodeInto(state, runOn);
             co_await std::move(pendingPiece);
             continue;
@@ -560,9 +557,9 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     const bool split = !state->links.empty() || (state->ahead && state->ahead->overtaken);
     if (state->failed || (state->cuts == 0 && !endsIn(state->ahead) && !split && !inTailsQuiet && state->runOn.empty()))
         co_return std::nullopt;
-    // Ending in the quiet the speech since the last pause was decoded into, that decode is joined
-    // to the pieces before it, as a release in speech would be, rather than waiting for the open
-    // part's longer decode ahead (which is stopped). A tail that failed leaves it to the ways below.
+    // Ending in the quiet the open part was decoded into (or, in run-on speech, what follows its
+    // pieces), that decode closes it, rather than waiting for a decode ahead to the pause (which
+    // is stopped). A tail that failed leaves it to the ways below.
     if (inTailsQuiet && !(endsIn(state->ahead) && state->ahead->decoded)) {
         auto pendingTail = tail->ended->wait();
         co_await std::move(pendingTail);
@@ -585,9 +582,10 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
         if (co_await std::move(pendingRunOn))
             co_return joinedParts(*state);
     }
-    // Pieces that reach as far as a decode ahead still running are not made to wait for it.
+    // Pieces that reach as far as a decode ahead still running are not made to wait for it. One
+    // to the pause the recording ends in is waited for: the open part heard whole reads better.
     if (const std::shared_ptr<Ahead> running = state->ahead; running && !running->finished && !state->links.empty()
-        && (endsIn(running) || (running->overtaken && state->links.back()->end >= running->soundEnd)))
+        && running->overtaken && state->links.back()->end >= running->soundEnd)
         running->stop.request_stop();
     // The parts closed before are decoded first, one at a time as ever.
     auto pendingDrained = drained(state);
@@ -619,6 +617,20 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     auto pendingLast = drained(state);
     co_await std::move(pendingLast);
     co_return joinedParts(*state);
+}
+
+std::size_t LocalPartDecoder::runOnPieceEnd(
+    const std::int16_t *samples, std::size_t first, std::size_t begin, std::size_t length)
+{
+    const std::size_t from = begin + length - kRunOnCutWindowSamples;
+    return from + softestPoint(samples + (from - first), kRunOnCutWindowSamples);
+}
+
+std::size_t LocalPartDecoder::runOnNextBegin(
+    const std::int16_t *samples, std::size_t first, std::size_t end, std::size_t overlap)
+{
+    const std::size_t from = end - overlap - kRunOnCutWindowSamples / 2;
+    return from + softestPoint(samples + (from - first), kRunOnCutWindowSamples);
 }
 
 std::size_t LocalPartDecoder::softestPoint(const std::int16_t *samples, std::size_t count)

@@ -27,7 +27,7 @@ class LocalEngine;
 // a pause closes its last part where a cut would lie in that pause; so once a pause reaches that
 // far, the open part is decoded ahead up to there, and that decode is the part's if the pause
 // grows into a cut or the recording ends in it. Before that, a little quiet after speech has the
-// speech since the last pause decoded (the tail), for a release in that quiet. When a sound
+// open part decoded whole (the tail), for a release in that quiet. When a sound
 // follows a pause, its decodes are kept as pieces the open part is split at should the recording
 // end in speech, so that only the speech since the last piece is left to decode at the release (a recording not cut
 // yet is decoded ahead the same way). Speech that goes on without such a pause is decoded while
@@ -72,9 +72,24 @@ public:
     /// the decoder's destruction (it then gives none).
     static QCoro::Task<std::optional<LocalTranscription>> finish(std::shared_ptr<LocalPartDecoder> decoder);
 
+    /// The quiet after a word from which the open part is decoded, in case the recording ends
+    /// there: one of the segmenter's windows, so that a release a tenth of a second after the last
+    /// word finds that decode well under way. Speech that goes on stops it: about one a second of
+    /// speech, which cost less than the release gained (see bench/README.md).
+    static constexpr std::size_t kTailQuietSamples = 16000 * 3 / 100;
+
     /// The stretch, at a run-on piece's end and around where the next one begins, that the cut
     /// between them is looked for in.
     static constexpr std::size_t kRunOnCutWindowSamples = 16000 / 2;
+
+    /// Where a run-on piece that begins at `begin` ends: the softest point of the stretch before
+    /// `length`. `samples` holds the recording from its sample `first` on, as far as that stretch.
+    static std::size_t runOnPieceEnd(
+        const std::int16_t *samples, std::size_t first, std::size_t begin, std::size_t length);
+    /// Where the run-on piece after one that ends at `end` begins: the softest point of the stretch
+    /// around `overlap` before that end.
+    static std::size_t runOnNextBegin(
+        const std::int16_t *samples, std::size_t first, std::size_t end, std::size_t overlap);
 
     /// Where speech with no pause among the `count` samples is best cut: the middle of its softest
     /// 90 ms, between words rather than inside one. The middle when they hold less than that.
@@ -100,6 +115,9 @@ private:
     static void closeLinksUpTo(State &state, std::size_t end);
     // Where the run-on pieces would go on from now: the next piece, or the rest at the release.
     static std::size_t runOnRestBegin(const State &state);
+    // Where the tail is decoded from: the open part's start, for the last sentence heard alone
+    // reads worse than in the speech before it; in run-on speech, where the pieces go on.
+    static std::size_t tailBegin(const State &state);
     // The next run-on piece to decode, [begin, end); none when none is due.
     static std::optional<std::pair<std::size_t, std::size_t>> runOnWanted(const State &state);
     // Run-on pieces no longer following the last piece of the open part are dropped.

@@ -348,50 +348,44 @@ private Q_SLOTS:
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
-    // After a pause that speech went on after, the speech since it is decoded as soon as a little
-    // quiet follows, before the open part is decoded ahead to the next pause: a release in that
-    // quiet joins it to the pause's decode at once instead of waiting for the longer decode.
-    void aReleaseAfterALaterWordTakesTheSpeechSinceThePauseBefore_data()
+    // After a pause that speech went on after, the open part is decoded again from its start as
+    // soon as a little quiet follows the later word (the last sentence heard alone reads worse): a
+    // release in that quiet or in the pause it grows into takes that decode, and nothing else runs.
+    void aReleaseAfterALaterWordTakesTheOpenPartDecodedInTheQuietAfterIt_data()
     {
         QTest::addColumn<double>("quiet"); // after the last word
-        QTest::addColumn<int>("decodesStarted"); // by the release
 
-        QTest::newRow("let go a moment after the last word") << 0.2 << 3;
-        QTest::newRow("let go in the pause while the open part is decoded ahead") << 0.35 << 4;
+        QTest::newRow("let go a moment after the last word") << 0.2;
+        QTest::newRow("let go in the pause the open part is decoded ahead to") << 0.35;
     }
 
-    void aReleaseAfterALaterWordTakesTheSpeechSinceThePauseBefore()
+    void aReleaseAfterALaterWordTakesTheOpenPartDecodedInTheQuietAfterIt()
     {
         QFETCH(double, quiet);
-        QFETCH(int, decodesStarted);
         Rig rig;
         rig.backend->addDecode(saying(QStringLiteral("one")));
         rig.backend->addDecode(saying(QStringLiteral("two")));
-        rig.backend->addDecode(saying(QStringLiteral("three")));
         rig.backend->addDecode(saying(QStringLiteral("two three"), true));
         GrowingRecording recording(rig.wav);
         auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPolling());
-        recording.append(3.5);
-        recording.append(-0.8);
-        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 1);
-        recording.append(1.0);
-        recording.append(-0.35);
-        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 2);
+        rig.record(recording, {3.5, -0.8}, 1);
+        rig.record(recording, {1.0, -0.35}, 2);
         recording.append(1.0);
         recording.append(-quiet);
-        // The speech since the pause is decoded before the release (and, in a pause, the open part
-        // to it, which still runs).
-        QTRY_COMPARE(rig.backend->finishedDecodeCount(), 3);
-        QTRY_COMPARE(rig.backend->decodeCount(), decodesStarted);
+        QTRY_COMPARE(rig.backend->decodeCount(), 3);
 
-        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
-        QVERIFY(heard);
-        QCOMPARE(heard->text, QStringLiteral("one two three"));
-        QCOMPARE(rig.backend->decodeCount(), decodesStarted);
-        QCOMPARE(heard->pauseSegments.size(), 3);
-        QCOMPARE(heard->pauseSegments.at(2).startMS, 5610);
-        decoder.reset();
+        std::optional<std::optional<LocalTranscription>> heard;
+        const auto finishing = [&]() -> QCoro::Task<void> { heard = co_await LocalPartDecoder::finish(decoder); };
+        QCoro::Task<void> finished = finishing();
+        // The release waits for that decode and starts none of its own.
+        QVERIFY(!heard);
         rig.backend->release();
+        QTRY_VERIFY(heard);
+        QVERIFY(*heard);
+        QCOMPARE((*heard)->text, QStringLiteral("one two three"));
+        QCOMPARE(rig.backend->decodeCount(), 3);
+        QCOMPARE((*heard)->pauseSegments.size(), 2);
+        QCOMPARE((*heard)->pauseSegments.at(1).startMS, 3810);
     }
 
     // The speech since the last cut (or the start) is decoded as soon as a little quiet follows
@@ -485,30 +479,46 @@ private Q_SLOTS:
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
-    // Each pause that speech went on after splits the open part, even while its longer decode
-    // ahead to that pause still runs: a release in speech decodes only what follows the last pause
-    // and does not wait for that decode.
-    void aReleaseInSpeechWaitsForNoDecodeOfWhatWasSplitOff()
+    // Each pause that speech went on after splits the open part where its decode to that pause
+    // ended: a release in speech waits for a decode to the last pause still running, and then
+    // decodes only what follows it.
+    void aReleaseInSpeechDecodesOnlyWhatFollowsTheLastPause_data()
     {
+        QTest::addColumn<bool>("running"); // the decode to the last pause, at the release
+
+        QTest::newRow("decoded") << false;
+        QTest::newRow("still running") << true;
+    }
+
+    void aReleaseInSpeechDecodesOnlyWhatFollowsTheLastPause()
+    {
+        QFETCH(bool, running);
         Rig rig;
-        rig.script({saying(QStringLiteral("one")), saying(QStringLiteral("two")), saying(QStringLiteral("three")),
-            FakeSpeechBackend::untilStopped(), saying(QStringLiteral("four"))});
+        rig.script({saying(QStringLiteral("one")), saying(QStringLiteral("two")),
+            saying(QStringLiteral("two three"), running), saying(QStringLiteral("four"))});
         GrowingRecording recording(rig.wav);
         auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPolling());
         rig.record(recording, {3.5, -0.8}, 1);
         rig.record(recording, {1.0, -0.35}, 2);
-        // The speech since the pause, then the open part to the new pause, which does not end.
-        rig.record(recording, {1.0, -0.35}, 3);
-        QTRY_COMPARE(rig.backend->decodeCount(), 4);
+        recording.append(1.0);
+        recording.append(-0.35);
+        QTRY_COMPARE(rig.backend->decodeCount(), 3);
+        if (!running)
+            QTRY_COMPARE(rig.backend->finishedDecodeCount(), 3);
         recording.append(1.0);
 
         std::optional<std::optional<LocalTranscription>> heard;
         const auto finishing = [&]() -> QCoro::Task<void> { heard = co_await LocalPartDecoder::finish(decoder); };
         QCoro::Task<void> finished = finishing();
+        if (running) {
+            QTRY_COMPARE(rig.backend->decodeCount(), 3);
+            QVERIFY(!heard);
+            rig.backend->release();
+        }
         QTRY_VERIFY(heard);
         QVERIFY(*heard);
         QCOMPARE((*heard)->text, QStringLiteral("one two three four"));
-        QCOMPARE(rig.backend->decodeCount(), 5);
+        QCOMPARE(rig.backend->decodeCount(), 4);
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
