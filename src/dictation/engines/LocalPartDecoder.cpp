@@ -427,8 +427,8 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             runOn->end = piece->second;
             runOn->soundEnd = piece->second;
             state->runOn.push_back(runOn);
-            state->runOnNext = runOnNextBegin(
-                state->pending.data(), state->pendingStart, runOn->end, state->runOnOverlapSamples);
+            state->runOnNext
+                = runOnNextBegin(state->pending.data(), state->pendingStart, runOn->end, state->runOnOverlapSamples);
             auto pendingPiece = decodeInto(state, runOn);
             co_await std::move(pendingPiece);
             continue;
