@@ -675,9 +675,18 @@ murmela::PauseSegmenter::Settings segmenterSettings()
     return settings;
 }
 
+// The longest open part the part decoder decodes whole; BENCH_WHOLEPART=seconds measures another.
+size_t wholeOpenPartSamples()
+{
+    if (qEnvironmentVariableIsSet("BENCH_WHOLEPART"))
+        return size_t(qEnvironmentVariableIntValue("BENCH_WHOLEPART")) * 16000;
+    return murmela::LocalPartDecoder::Settings().wholeOpenPartSamples;
+}
+
 // Where the part decoder closes a recording let go at the end of its samples: the ends of its
 // parts in order. The last part closes in the pause the recording ends in, or is decoded whole
-// from its start when the recording ends in the quiet after a word (where its tail was decoded);
+// from its start when the recording ends in the quiet after a word (where its tail was decoded)
+// and the part is no longer than the decoder decodes whole there;
 // a recording that ends in speech is split where its last part was last decoded ahead to (a pause
 // that reached a quarter second since the last cut), if it was; one never cut nor decoded ahead is
 // decoded whole.
@@ -707,8 +716,10 @@ PartPlan planParts(const std::vector<float> &samples)
         plan.endsInPause = true;
         return plan;
     }
+    const size_t partBegin = plan.ends.empty() ? 0 : plan.ends.back();
     if (const std::optional<size_t> quiet = segmenter.quietSinceSound();
-        quiet && segmenter.position() - *quiet >= murmela::LocalPartDecoder::kTailQuietSamples) {
+        quiet && segmenter.position() - *quiet >= murmela::LocalPartDecoder::kTailQuietSamples
+        && samples.size() - partBegin <= wholeOpenPartSamples()) {
         plan.endsInTailsQuiet = true;
         plan.ends.push_back(samples.size());
         return plan;

@@ -93,6 +93,7 @@ struct LocalPartDecoder::State
     std::size_t runOnNext = 0;
     std::size_t runOnPieceSamples = 0;
     std::size_t runOnOverlapSamples = 0;
+    std::size_t wholeOpenPartSamples = 0;
     int tails = 0; // tails decoded (or begun) so far
     int tailsDropped = 0; // of them, those speech went on after before a pause
     qint64 tailsDroppedMs = 0; // and how long their decodes ran
@@ -117,6 +118,7 @@ LocalPartDecoder::LocalPartDecoder(
     m_state->segmenter = PauseSegmenter(settings.cuts);
     m_state->runOnPieceSamples = settings.runOnPieceSamples;
     m_state->runOnOverlapSamples = settings.runOnOverlapSamples;
+    m_state->wholeOpenPartSamples = settings.wholeOpenPartSamples;
     m_poll.setInterval(settings.pollInterval);
     connect(&m_poll, &QTimer::timeout, this, &LocalPartDecoder::poll);
     m_poll.start();
@@ -261,7 +263,10 @@ std::size_t LocalPartDecoder::runOnRestBegin(const State &state)
 
 std::size_t LocalPartDecoder::tailBegin(const State &state)
 {
-    return state.runOn.empty() ? state.pendingStart : state.runOnNext;
+    if (!state.runOn.empty())
+        return state.runOnNext;
+    return state.segmenter.position() - state.pendingStart <= state.wholeOpenPartSamples ? state.pendingStart
+                                                                                          : linksEnd(state);
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> LocalPartDecoder::runOnWanted(const State &state)
@@ -583,9 +588,11 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
             co_return joinedParts(*state);
     }
     // Pieces that reach as far as a decode ahead still running are not made to wait for it. One
-    // to the pause the recording ends in is waited for: the open part heard whole reads better.
+    // to the pause the recording ends in is waited for, the open part heard whole reading better,
+    // unless that part is too long.
     if (const std::shared_ptr<Ahead> running = state->ahead; running && !running->finished && !state->links.empty()
-        && running->overtaken && state->links.back()->end >= running->soundEnd)
+        && ((endsIn(running) && running->end - running->begin > state->wholeOpenPartSamples)
+            || (running->overtaken && state->links.back()->end >= running->soundEnd)))
         running->stop.request_stop();
     // The parts closed before are decoded first, one at a time as ever.
     auto pendingDrained = drained(state);

@@ -52,6 +52,10 @@ public:
         // joined where they agree. No pieces when 0.
         std::size_t runOnPieceSamples = 16000 * 12;
         std::size_t runOnOverlapSamples = 16000 * 3;
+        // The longest open part decoded whole into the quiet after a word, and waited for in the
+        // pause a release lands in: past it only the speech since its last pause is, so that a
+        // release never waits for a decode of much more than this.
+        std::size_t wholeOpenPartSamples = 16000 * 16;
     };
 
     LocalPartDecoder(LocalEngine &engine, QString wavPath, std::optional<QString> language, QObject *parent = nullptr);
@@ -116,7 +120,8 @@ private:
     // Where the run-on pieces would go on from now: the next piece, or the rest at the release.
     static std::size_t runOnRestBegin(const State &state);
     // Where the tail is decoded from: the open part's start, for the last sentence heard alone
-    // reads worse than in the speech before it; in run-on speech, where the pieces go on.
+    // reads worse than in the speech before it, unless that is too long ago; in run-on speech,
+    // where the pieces go on.
     static std::size_t tailBegin(const State &state);
     // The next run-on piece to decode, [begin, end); none when none is due.
     static std::optional<std::pair<std::size_t, std::size_t>> runOnWanted(const State &state);

@@ -351,41 +351,62 @@ private Q_SLOTS:
     // After a pause that speech went on after, the open part is decoded again from its start as
     // soon as a little quiet follows the later word (the last sentence heard alone reads worse): a
     // release in that quiet or in the pause it grows into takes that decode, and nothing else runs.
+    // An open part too long to decode whole has only the speech since its last pause decoded.
     void aReleaseAfterALaterWordTakesTheOpenPartDecodedInTheQuietAfterIt_data()
     {
         QTest::addColumn<double>("quiet"); // after the last word
+        QTest::addColumn<bool>("tooLong"); // the open part, to be decoded whole at the end
+        QTest::addColumn<int>("decodes");
+        QTest::addColumn<int>("lastPartStartMS");
 
-        QTest::newRow("let go a moment after the last word") << 0.2;
-        QTest::newRow("let go in the pause the open part is decoded ahead to") << 0.35;
+        QTest::newRow("let go a moment after the last word") << 0.2 << false << 3 << 3810;
+        QTest::newRow("let go in the pause the open part is decoded ahead to") << 0.35 << false << 3 << 3810;
+        QTest::newRow("too long, let go a moment after the last word") << 0.2 << true << 3 << 5610;
+        // The release takes the speech since the pause, and stops the part's decode ahead.
+        QTest::newRow("too long, let go in the pause") << 0.35 << true << 4 << 5610;
     }
 
     void aReleaseAfterALaterWordTakesTheOpenPartDecodedInTheQuietAfterIt()
     {
         QFETCH(double, quiet);
+        QFETCH(bool, tooLong);
+        QFETCH(int, decodes);
+        QFETCH(int, lastPartStartMS);
         Rig rig;
         rig.backend->addDecode(saying(QStringLiteral("one")));
         rig.backend->addDecode(saying(QStringLiteral("two")));
-        rig.backend->addDecode(saying(QStringLiteral("two three"), true));
+        if (!tooLong)
+            rig.backend->addDecode(saying(QStringLiteral("two three"), true));
+        else if (decodes == 3)
+            rig.backend->addDecode(saying(QStringLiteral("three"), true));
+        else
+            rig.script({saying(QStringLiteral("three")), FakeSpeechBackend::untilStopped()});
+        LocalPartDecoder::Settings settings = fastPolling();
+        if (tooLong)
+            settings.wholeOpenPartSamples = 16000 * 2;
         GrowingRecording recording(rig.wav);
-        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPolling());
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
         rig.record(recording, {3.5, -0.8}, 1);
         rig.record(recording, {1.0, -0.35}, 2);
         recording.append(1.0);
         recording.append(-quiet);
-        QTRY_COMPARE(rig.backend->decodeCount(), 3);
+        QTRY_COMPARE(rig.backend->decodeCount(), decodes);
 
         std::optional<std::optional<LocalTranscription>> heard;
         const auto finishing = [&]() -> QCoro::Task<void> { heard = co_await LocalPartDecoder::finish(decoder); };
         QCoro::Task<void> finished = finishing();
-        // The release waits for that decode and starts none of its own.
-        QVERIFY(!heard);
-        rig.backend->release();
+        if (decodes == 3) {
+            // The release waits for that decode and starts none of its own.
+            QVERIFY(!heard);
+            rig.backend->release();
+        }
         QTRY_VERIFY(heard);
         QVERIFY(*heard);
         QCOMPARE((*heard)->text, QStringLiteral("one two three"));
-        QCOMPARE(rig.backend->decodeCount(), 3);
-        QCOMPARE((*heard)->pauseSegments.size(), 2);
-        QCOMPARE((*heard)->pauseSegments.at(1).startMS, 3810);
+        QCOMPARE(rig.backend->decodeCount(), decodes);
+        QCOMPARE((*heard)->pauseSegments.last().startMS, lastPartStartMS);
+        // A decode stopped at the release removes its file as it ends.
+        QTRY_COMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
     // The speech since the last cut (or the start) is decoded as soon as a little quiet follows
