@@ -266,7 +266,7 @@ std::size_t LocalPartDecoder::tailBegin(const State &state)
     if (!state.runOn.empty())
         return state.runOnNext;
     return state.segmenter.position() - state.pendingStart <= state.wholeOpenPartSamples ? state.pendingStart
-                                                                                          : linksEnd(state);
+                                                                                         : linksEnd(state);
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> LocalPartDecoder::runOnWanted(const State &state)
