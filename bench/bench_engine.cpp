@@ -717,8 +717,8 @@ PartPlan planParts(const std::vector<float> &samples)
         return plan;
     }
     const size_t partBegin = plan.ends.empty() ? 0 : plan.ends.back();
-    if (const std::optional<size_t> quiet = segmenter.quietSinceSound();
-        quiet && segmenter.position() - *quiet >= murmela::LocalPartDecoder::kTailQuietSamples
+    if (const std::optional<size_t> quiet = segmenter.quietSinceSound(); quiet
+        && segmenter.position() - *quiet >= murmela::LocalPartDecoder::kTailQuietSamples
         && samples.size() - partBegin <= wholeOpenPartSamples()) {
         plan.endsInTailsQuiet = true;
         plan.ends.push_back(samples.size());
