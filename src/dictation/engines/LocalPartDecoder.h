@@ -27,7 +27,8 @@ class LocalEngine;
 // a pause closes its last part where a cut would lie in that pause; so once a pause reaches that
 // far, the open part is decoded ahead up to there, and that decode is the part's if the pause
 // grows into a cut or the recording ends in it. Before that, a little quiet after speech has the
-// open part decoded whole (the tail), for a release in that quiet. When a sound
+// open part decoded whole (the tail; a long one only since its last pause), for a release in that
+// quiet. When a sound
 // follows a pause, its decodes are kept as pieces the open part is split at should the recording
 // end in speech, so that only the speech since the last piece is left to decode at the release (a recording not cut
 // yet is decoded ahead the same way). Speech that goes on without such a pause is decoded while
@@ -53,8 +54,8 @@ public:
         std::size_t runOnPieceSamples = 16000 * 12;
         std::size_t runOnOverlapSamples = 16000 * 3;
         // The longest open part decoded whole into the quiet after a word, and waited for in the
-        // pause a release lands in: past it only the speech since its last pause is, so that a
-        // release never waits for a decode of much more than this.
+        // pause a release lands in: past it only the speech since its last pause is decoded there,
+        // so that a release never waits for a decode of much more than this.
         std::size_t wholeOpenPartSamples = 16000 * 16;
     };
 
