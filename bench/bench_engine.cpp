@@ -686,10 +686,9 @@ size_t wholeOpenPartSamples()
 // Where the part decoder closes a recording let go at the end of its samples: the ends of its
 // parts in order. The last part closes in the pause the recording ends in, or is decoded whole
 // from its start when the recording ends in the quiet after a word (where its tail was decoded)
-// and the part is no longer than the decoder decodes whole there;
-// a recording that ends in speech is split where its last part was last decoded ahead to (a pause
-// that reached a quarter second since the last cut), if it was; one never cut nor decoded ahead is
-// decoded whole.
+// and the part is no longer than the decoder decodes whole there; a recording that ends in speech
+// is split where its last part was last decoded ahead to (a pause that reached a quarter second
+// since the last cut), if it was; one never cut nor decoded ahead is decoded whole.
 struct PartPlan
 {
     std::vector<size_t> ends;
@@ -1016,8 +1015,8 @@ void printRunOnPieces()
 
 // Many dictations of 8 to 30 s, each decoded whole and in the parts the part decoder makes of it
 // let go 0.1 s after the last word (in the quiet its open part is decoded whole into) and 0.5 s
-// after it (the last part closed in its pause): enough of them to tell what the parts cost from what the
-// model's own unsteadiness flips. The same dictation 20 ms later in its file (a lead of quiet up to
+// after it (the last part closed in its pause): enough of them to tell what the parts cost from
+// what the model's own unsteadiness flips. The same dictation 20 ms later in its file (a lead of quiet up to
 // one level window longer) is decoded whole and in parts too: the whole decode against it is what
 // the model flips for nothing. BENCH_DICTATIONS=n sets how many (default 150), BENCH_FIRST=k the
 // first (so that several processes share them out), BENCH_ROWS=1 prints each one's figures.

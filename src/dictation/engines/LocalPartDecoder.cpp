@@ -263,10 +263,9 @@ std::size_t LocalPartDecoder::runOnRestBegin(const State &state)
 
 std::size_t LocalPartDecoder::tailBegin(const State &state)
 {
-    if (!state.runOn.empty())
-        return state.runOnNext;
-    return state.segmenter.position() - state.pendingStart <= state.wholeOpenPartSamples ? state.pendingStart
-                                                                                         : linksEnd(state);
+    if (state.runOn.empty() && state.segmenter.position() - state.pendingStart <= state.wholeOpenPartSamples)
+        return state.pendingStart;
+    return runOnRestBegin(state);
 }
 
 std::optional<std::pair<std::size_t, std::size_t>> LocalPartDecoder::runOnWanted(const State &state)
