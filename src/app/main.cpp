@@ -17,6 +17,7 @@
 #include "base/ProcessLimits.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/engines/FallbackSpeechBackend.h"
+#include "dictation/engines/OnnxRuntimeEnvironment.h"
 #include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/hotkeys/HotkeyMonitor.h"
@@ -208,12 +209,9 @@ int main(int argc, char *argv[])
     // Files the programs we start write for us (desktop databases, a runtime's caches) are never
     // writable by others, whatever the session's mask.
     murmela::ProcessLimits::restrictFileModes();
-    // The speech runtime points TMPDIR elsewhere for a moment while it loads, beside threads that
-    // read the environment without Qt's lock (Xlib's display name). Adding a variable can move the
-    // environment's array under such a reader; a variable that exists is only given a new value.
-    // /tmp is what every reader takes when it is unset.
-    if (!qEnvironmentVariableIsSet("TMPDIR"))
-        qputenv("TMPDIR", "/tmp");
+    // The speech runtime's variables, before any thread can read the environment while the
+    // runtime loads on another.
+    murmela::OnnxRuntime::prepareEnvironment();
 
     // Before any configuration is read: a file that names no dictation key takes the desktop's.
     const bool waylandSession = murmela::waylandSession();

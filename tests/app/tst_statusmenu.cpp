@@ -354,6 +354,30 @@ private Q_SLOTS:
         QTRY_COMPARE(app.configStore().config().engineMode, murmela::EngineMode::Cloud);
     }
 
+    // A rebuild gives every item a new id on the panel's menu, and a click sent with an id read
+    // before it is dropped: renewed with nothing changed, the menu keeps its items; a change
+    // renews them.
+    void aRenewalWithNothingChangedKeepsTheItems()
+    {
+        TempHome home;
+        AppDelegate app({});
+        const auto menu = murmela::StatusMenuBuilder::build(app);
+        const QList<QAction *> before = menu->actions();
+        QMenu *settings = submenuOf(*menu, u"menu.settings.title");
+        const QList<QAction *> engineBefore = submenuOf(*settings, u"menu.engineMode")->actions();
+        murmela::StatusMenuBuilder::populate(*menu, app);
+        QCOMPARE(menu->actions(), before);
+        QCOMPARE(submenuOf(*menu, u"menu.settings.title"), settings);
+        QCOMPARE(submenuOf(*settings, u"menu.engineMode")->actions(), engineBefore);
+
+        app.configStore().config().engineMode = murmela::EngineMode::Cloud;
+        murmela::StatusMenuBuilder::populate(*menu, app);
+        QVERIFY(menu->actions() != before);
+        QMenu *engine = submenuOf(*submenuOf(*menu, u"menu.settings.title"), u"menu.engineMode");
+        QVERIFY(!engine->actions().at(0)->isChecked());
+        QVERIFY(engine->actions().at(1)->isChecked());
+    }
+
     void hotkeySubmenu_data()
     {
         QTest::addColumn<std::optional<HotkeyBinding>>("binding");

@@ -3,6 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDebug>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -377,7 +378,7 @@ QString DictationRig::startInHome()
         },
         kLaunchMs);
     if (!isRunning())
-        return QStringLiteral("murmela ended during launch (exit %1): %2").arg(m_murmela.exitCode()).arg(output());
+        return endedDuringLaunch();
     if (!ready)
         return QStringLiteral(
                    "murmela did not start its hotkey, restart it once and show its tray icon in time; log:\n")
@@ -385,6 +386,26 @@ QString DictationRig::startInHome()
     if (const QString failure = waitForStartWindow(); !failure.isEmpty())
         return failure;
     return showField();
+}
+
+// What a murmela that ended while starting left: its output, the frames of any crash report it
+// wrote and the end of its log, printed in full (a test's failure message is cut short), so that
+// a crash seen once in CI can be read from its output.
+QString DictationRig::endedDuringLaunch()
+{
+    const QString ended
+        = QStringLiteral("murmela ended during launch (exit %1): %2").arg(m_murmela.exitCode()).arg(output());
+    QString details;
+    const QDir reports(Paths::logDir() + QStringLiteral("/DiagnosticReports"));
+    for (const QFileInfo &report : reports.entryInfoList({QStringLiteral("*.ips")}, QDir::Files, QDir::Name)) {
+        QFile file(report.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            details += QStringLiteral("%1:\n%2\n").arg(report.fileName(), QString::fromUtf8(file.readAll()));
+    }
+    const QStringList lines = log().split(u'\n');
+    details += QStringLiteral("log, last lines:\n") + lines.mid(std::max<qsizetype>(0, lines.size() - 40)).join(u'\n');
+    qWarning().noquote() << ended << '\n' << details;
+    return ended;
 }
 
 // The start opens its window when the launch's turn comes, on a loaded machine after the rest is
@@ -406,7 +427,7 @@ QString DictationRig::waitForStartWindow()
         },
         kLaunchMs);
     if (!isRunning())
-        return QStringLiteral("murmela ended during launch (exit %1): %2").arg(m_murmela.exitCode()).arg(output());
+        return endedDuringLaunch();
     if (!shown)
         return QStringLiteral("the window the start opens did not become active; active: \"%1\", murmela's windows: %2")
             .arg(active, windowTitles().join(u','));

@@ -221,6 +221,7 @@ private:
     TestField *targetField();
     QString waitForFront(qint64 pid, const QString &appId, bool accessible, bool onX = false);
     QString waitForStartWindow();
+    QString endedDuringLaunch();
     QString startWaylandTerminal(const QString &shell);
     QString startWindow(QProcess &process, const QString &program, const QStringList &arguments, const QString &appId);
     bool pressKey(bool down);

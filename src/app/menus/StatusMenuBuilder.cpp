@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFont>
 #include <QMenu>
 #include <QStringList>
 
@@ -28,6 +29,32 @@ QString oneOrZero(bool value)
 {
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
+
+// What a menu shows, item by item and down its submenus: what the panel draws, and what each
+// item acts on.
+QString shownItems(const QMenu &menu)
+{
+    QString shown = oneOrZero(menu.toolTipsVisible());
+    for (const QAction *action : menu.actions()) {
+        shown += u'\n';
+        if (action->isSeparator()) {
+            shown += u'-';
+            continue;
+        }
+        const QFont font = action->font();
+        shown
+            += QStringList {action->text(), action->data().toString(), action->toolTip(), action->shortcut().toString(),
+                oneOrZero(action->isEnabled()), oneOrZero(action->isVisible()), oneOrZero(action->isCheckable()),
+                oneOrZero(action->isChecked()), oneOrZero(action->actionGroup() != nullptr),
+                oneOrZero(!action->icon().isNull()), oneOrZero(font.bold()), QString::number(font.pointSizeF())}
+                   .join(u'\x1f');
+        if (const QMenu *submenu = action->menu())
+            shown += u'{' + shownItems(*submenu) + u'}';
+    }
+    return shown;
+}
+
+void fill(QMenu &menu, AppDelegate &app);
 
 QString keyFields(const HotkeyBinding &binding)
 {
@@ -72,9 +99,16 @@ std::unique_ptr<QMenu> StatusMenuBuilder::build(AppDelegate &app)
 
 void StatusMenuBuilder::populate(QMenu &menu, AppDelegate &app)
 {
+    // Every rebuild gives the items new ids on the panel's D-Bus menu, and a click the panel sends
+    // with an id it read before is dropped: the menu is rebuilt only when what it shows changed
+    // (the start settling renews it several times with the same items).
+    QMenu fresh;
+    fill(fresh, app);
+    if (shownItems(fresh) == shownItems(menu))
+        return;
     // The panel's click reaches its action queued after the D-Bus call: deleted at once by a
-    // rebuild in between (a state change as the start settles), the action would drop the click.
-    // So the old items leave the menu now and are deleted once the queued calls have run.
+    // rebuild in between, the action would drop the click. So the old items leave the menu now
+    // and are deleted once the queued calls have run.
     for (QAction *action : menu.actions()) {
         menu.removeAction(action);
         if (action->parent() == &menu)
@@ -82,6 +116,13 @@ void StatusMenuBuilder::populate(QMenu &menu, AppDelegate &app)
     }
     for (QMenu *submenu : menu.findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
         submenu->deleteLater();
+    fill(menu, app);
+}
+
+namespace {
+
+void fill(QMenu &menu, AppDelegate &app)
+{
     const AppUpdateChecker &updates = AppUpdateChecker::shared();
     if (updates.shouldPromptUpdate() && updates.latestVersion()) {
         MenuBarIA::actionItem(menu,
@@ -107,5 +148,7 @@ void StatusMenuBuilder::populate(QMenu &menu, AppDelegate &app)
     menu.addSeparator();
     MenuBarIA::actionItem(menu, t(u"menu.quit"), onApp(app, [](AppDelegate &delegate) { delegate.quit(); }));
 }
+
+} // namespace
 
 } // namespace murmela

@@ -45,8 +45,8 @@ QString actionShortcutsSignature(const AppConfig &config);
 namespace StatusMenuBuilder {
 
 std::unique_ptr<QMenu> build(AppDelegate &app);
-// Empties `menu` (its submenus too; their items are deleted once the queued calls have run)
-// and fills it as build() does.
+// Fills `menu` as build() does, unless it already shows the same items. Its old items and
+// submenus are deleted once the queued calls have run.
 void populate(QMenu &menu, AppDelegate &app);
 
 } // namespace StatusMenuBuilder

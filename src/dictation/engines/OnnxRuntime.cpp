@@ -17,17 +17,32 @@ std::mutex g_mutex;
 QString g_version; // set once a library is open; never closed
 Ort::Env *g_environment = nullptr;
 
+// Its telemetry (a device identifier in the home folder and uploads to its maker, the host looked
+// up every few seconds) starts with the environment whatever DisableTelemetryEvents() says
+// afterwards; this switch, read as the environment is made, keeps it from starting.
+void setTelemetrySwitch()
+{
+    if (qgetenv("ORT_DISABLE_TELEMETRY") != "1")
+        qputenv("ORT_DISABLE_TELEMETRY", "1");
+}
+
 } // namespace
+
+void prepareEnvironment()
+{
+    setTelemetrySwitch();
+    // open() points TMPDIR elsewhere for a moment; /tmp is what every reader takes when it is unset.
+    if (!qEnvironmentVariableIsSet("TMPDIR"))
+        qputenv("TMPDIR", "/tmp");
+}
 
 QString open(const QStringList &candidates)
 {
     std::lock_guard lock(g_mutex);
     if (!g_version.isEmpty())
         return g_version;
-    // Its telemetry (a device identifier in the home folder and uploads to its maker, the host
-    // looked up every few seconds) starts with the environment whatever DisableTelemetryEvents()
-    // says afterwards; this switch, read as the environment is made, keeps it from starting.
-    qputenv("ORT_DISABLE_TELEMETRY", "1");
+    // Set already where prepareEnvironment() ran (each program of ours that decodes).
+    setTelemetrySwitch();
     QStringList tried;
     for (const QString &candidate : candidates) {
         void *handle = dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "dictation/engines/OnnxRuntimeEnvironment.h"
+
 namespace murmela {
 
 // ONNX Runtime, opened at run time so that Murmela starts (and falls back to another engine)

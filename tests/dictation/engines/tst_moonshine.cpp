@@ -4,6 +4,7 @@
 #include <random>
 
 #include <netdb.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include "dictation/engines/FallbackSpeechBackend.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/MoonshineBackend.h"
+#include "dictation/engines/OnnxRuntimeEnvironment.h"
 #include "dictation/engines/PauseSegmenter.h"
 #include "dictation/engines/PocketSphinxBackend.h"
 #include "dictation/engines/SpeechSegments.h"
@@ -129,6 +131,17 @@ QList<Sample> librivox()
     return samples;
 }
 
+// The names in the process's environment, in order.
+QByteArrayList environmentNames()
+{
+    QByteArrayList names;
+    for (char **entry = environ; *entry; ++entry) {
+        const QByteArray variable(*entry);
+        names.append(variable.left(variable.indexOf('=')));
+    }
+    return names;
+}
+
 QString joined(const QList<RecognitionResult> &results)
 {
     return results.isEmpty() ? QString() : results.first().text;
@@ -153,8 +166,16 @@ private Q_SLOTS:
         // The engine a load names is the one that loads, not the identifier passed around.
         QCOMPARE(FallbackSpeechBackend::makeDefault()->engineFor(LocalEngine::kModelIdentifier),
             QStringLiteral("Moonshine tiny"));
+        // As main() does. The load then adds and removes no variable: either can move the
+        // environment's array under a thread reading it without Qt's lock (Xlib opening a display
+        // as the model loads at start-up).
+        murmela::OnnxRuntime::prepareEnvironment();
+        const QByteArrayList namesBefore = environmentNames();
+        char **const arrayBefore = environ;
         m_recognizer = MoonshineBackend().loadNow(LocalEngine::kModelIdentifier);
         QVERIFY(m_recognizer);
+        QCOMPARE(environmentNames(), namesBefore);
+        QVERIFY(environ == arrayBefore);
         QVERIFY(m_recognizer->engineName().startsWith(QLatin1String("Moonshine tiny (ONNX Runtime ")));
         QCOMPARE(m_recognizer->languages(), QStringList {QStringLiteral("en")});
     }
