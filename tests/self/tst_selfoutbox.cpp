@@ -496,6 +496,37 @@ private Q_SLOTS:
         QCOMPARE(m_chatSent, 1);
     }
 
+    // An ask sends its own question; a drain that starts meanwhile (at a launch, a sign-in)
+    // leaves it to that send instead of posting it a second time, delivered or refused.
+    void aDrainLeavesTheAskItsOwnSendIsSending_data()
+    {
+        QTest::addColumn<int>("chatStatus");
+        QTest::addColumn<int>("result");
+        QTest::newRow("delivered") << 200 << int(AskResult::sent);
+        QTest::newRow("busy") << 503 << int(AskResult::queued);
+    }
+
+    void aDrainLeavesTheAskItsOwnSendIsSending()
+    {
+        QFETCH(int, chatStatus);
+        QFETCH(int, result);
+        m_chatStatus = chatStatus;
+        std::optional<AskResult> asked;
+        detach(
+            [&]() -> QCoro::Task<void> {
+                auto asking = SelfCaptureIngest::ingest(ask(u"seeds"_qs));
+                asked = co_await asking;
+            }(),
+            u"ask"_qs);
+        // The ask waits for its entry to reach the disk: the drain reads the outbox now.
+        QVERIFY(!asked.has_value());
+        QCOMPARE(runTask(SelfCaptureIngest::drainOutbox()), 0);
+        QTRY_VERIFY(asked.has_value());
+        QCOMPARE(int(*asked), result);
+        QCOMPARE(sentMessages(), QStringList {u"seeds"_qs});
+        QCOMPARE(onDisk().size(), result == int(AskResult::sent) ? 0 : 1);
+    }
+
     void anEntryAddedDuringADrainStays()
     {
         queue({u"one"_qs});

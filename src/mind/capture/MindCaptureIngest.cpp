@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include "base/Coro.h"
+#include "base/InFlightIds.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -85,23 +86,11 @@ SaveResult queued()
 }
 
 // The outbox entries a save of their own is sending; a drain leaves them to it.
-QSet<QString> &inFlight()
+InFlightIds &inFlight()
 {
-    static QSet<QString> ids;
+    static InFlightIds ids;
     return ids;
 }
-
-struct InFlight
-{
-    explicit InFlight(QString entryID)
-        : id(std::move(entryID))
-    {
-        inFlight().insert(id);
-    }
-    ~InFlight() { inFlight().remove(id); }
-    Q_DISABLE_COPY_MOVE(InFlight)
-    QString id;
-};
 
 MindOutboxEntry entryOf(const MindCaptureRequest &request, const QString &body)
 {
@@ -236,7 +225,7 @@ QCoro::Task<SaveResult> ingest(MindCaptureRequest request)
     const MindOutboxEntry entry = entryOf(request, request.text->trimmed());
     if (!outbox().appendNow(entry))
         co_return notQueued(request);
-    const InFlight sending(entry.id);
+    const InFlightIds::Claim sending(inFlight(), entry.id);
     const QString baseURL = host->apiBaseURL();
     if (!signedIn())
         co_return queued();

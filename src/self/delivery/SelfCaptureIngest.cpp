@@ -9,6 +9,7 @@
 
 #include "account/ClientFetchRetry.h"
 #include "base/Coro.h"
+#include "base/InFlightIds.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -138,6 +139,13 @@ QCoro::Task<std::optional<QList<SelfClient::ChatMessage>>> historyOf(QString bas
     }
 }
 
+// The outbox entries an ask of their own is sending; a drain leaves them to it.
+InFlightIds &inFlight()
+{
+    static InFlightIds ids;
+    return ids;
+}
+
 SelfStoreFile::JoinedRuns &drainRuns()
 {
     static SelfStoreFile::JoinedRuns runs;
@@ -171,7 +179,7 @@ QCoro::Task<int> drainOnce(QSet<QString> &tried, bool retry)
     std::optional<std::optional<QList<SelfClient::ChatMessage>>> history;
     const QList<SelfOutboxEntry> snapshot = outbox().load();
     for (const SelfOutboxEntry &entry : snapshot) {
-        if (tried.contains(entry.id))
+        if (tried.contains(entry.id) || inFlight().contains(entry.id))
             continue;
         if (entry.inDoubtSince) {
             // A send that may have reached the service: its history says whether it did.
@@ -256,6 +264,8 @@ QCoro::Task<AskResult> ingest(SelfCaptureRequest request)
     SelfOutbox::Enqueued enqueued = outbox().enqueue(text, mode);
     if (enqueued.id.isEmpty())
         co_return AskResult::skipped;
+    // From here a drain (at a launch, a sign-in) leaves the entry to this send.
+    const InFlightIds::Claim sending(inFlight(), enqueued.id);
     QFuture<bool> written = enqueued.written;
     const bool onDisk = co_await written;
     if (!signedIn()) {
