@@ -124,7 +124,11 @@ private Q_SLOTS:
         const QString dictated = m_rig.dictate(m_samples);
         QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
         const QString outcome = m_rig.waitForOutcome();
-        QVERIFY2(outcome.startsWith(QLatin1String("Text pasted to ")), qPrintable(m_rig.logSinceLastPress()));
+        // The log in full: a failure's message is cut short.
+        if (!outcome.startsWith(QLatin1String("Text pasted to ")))
+            qWarning().noquote() << m_rig.logSinceLastPress();
+        QVERIFY2(outcome.startsWith(QLatin1String("Text pasted to ")),
+            qPrintable(QStringLiteral("outcome: \"%1\"").arg(outcome)));
         // A Ctrl+V would have reached the program as the character ^V.
         QTRY_COMPARE_WITH_TIMEOUT(m_rig.fieldText().trimmed(), kCloudText, 10000);
     }
