@@ -1,8 +1,12 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
+#include <QFuture>
 #include <QString>
+
+#include <QCoro/QCoroFuture>
 
 #include "base/Error.h"
 #include "mind/MindHost.h"
@@ -16,10 +20,14 @@ class SelfTestHost final : public MindHost
 public:
     QString base;
     std::optional<QString> token = QStringLiteral("tok");
+    // When set, the next token (that one only) waits for it: a send held before it goes.
+    std::optional<QFuture<void>> nextTokenWaitsFor;
 
     QString apiBaseURL() const override { return base; }
     QCoro::Task<QString> validAccessToken(QString) override
     {
+        if (std::optional<QFuture<void>> gate = std::exchange(nextTokenWaitsFor, std::nullopt))
+            co_await *gate;
         if (!token)
             throw Error(QStringLiteral("AuthStore"), 401, QStringLiteral("Not signed in"));
         QString current = *token;

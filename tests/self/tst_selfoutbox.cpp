@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPromise>
 
 #include "base/Coro.h"
 #include "base/Error.h"
@@ -511,6 +512,9 @@ private Q_SLOTS:
         QFETCH(int, chatStatus);
         QFETCH(int, result);
         m_chatStatus = chatStatus;
+        QPromise<void> tokenGate;
+        tokenGate.start();
+        m_host.nextTokenWaitsFor = tokenGate.future();
         std::optional<AskResult> asked;
         detach(
             [&]() -> QCoro::Task<void> {
@@ -518,9 +522,12 @@ private Q_SLOTS:
                 asked = co_await asking;
             }(),
             u"ask"_qs);
-        // The ask waits for its entry to reach the disk: the drain reads the outbox now.
+        // The ask's entry is queued and the ask waits for its token: the drain reads the outbox now.
+        QTRY_VERIFY(!m_host.nextTokenWaitsFor);
         QVERIFY(!asked.has_value());
         QCOMPARE(runTask(SelfCaptureIngest::drainOutbox()), 0);
+        QVERIFY(m_fake->requests("POST", QStringLiteral("/v1/self/chat")).isEmpty());
+        tokenGate.finish();
         QTRY_VERIFY(asked.has_value());
         QCOMPARE(int(*asked), result);
         QCOMPARE(sentMessages(), QStringList {u"seeds"_qs});
