@@ -109,7 +109,17 @@ std::shared_ptr<SpeechRecognizerBackend> pocketSphinx()
     return std::make_shared<PocketSphinxBackend>();
 }
 
+// Each decode a token at a time, as a decode of sound heard for the first time: the figures of
+// one decode do not depend on what the bench decoded before it.
 std::shared_ptr<SpeechRecognizerBackend> moonshine()
+{
+    MoonshineBackend::Options options;
+    options.readAhead = false;
+    return std::make_shared<MoonshineBackend>(options);
+}
+
+// As the application decodes: a decode of sound an earlier one began with reads its words ahead.
+std::shared_ptr<SpeechRecognizerBackend> moonshineReadingAhead()
 {
     return std::make_shared<MoonshineBackend>();
 }
@@ -1118,9 +1128,11 @@ struct HeardInContext
     QString shortContext; // heard from the softest gap 0.7 to 1.5 s before the split, joined on the words
     double shortMs = 0;
     bool shortJoined = false;
+    QString openRead; // the open part decoded whole at the release, after its decode up to the split
+    double openReadMs = 0;
 };
 
-HeardInContext decodedWithContext(LocalEngine &engine, const QByteArray &pcm)
+HeardInContext decodedWithContext(LocalEngine &engine, LocalEngine &reading, const QByteArray &pcm)
 {
     const std::vector<float> samples = levelsOf(pcm);
     murmela::PauseSegmenter segmenter(segmenterSettings());
@@ -1147,8 +1159,8 @@ HeardInContext decodedWithContext(LocalEngine &engine, const QByteArray &pcm)
     if (segmenter.cutIfEndedNow() || pauses.empty()) {
         heard.text = murmela::joinAtSeam(heard.text, decode(begin, samples.size(), &heard.plainMs));
         heard.contextMs = heard.openMs = heard.plainMs;
-        heard.lastTwo = heard.open = heard.shortContext = heard.text;
-        heard.shortMs = heard.plainMs;
+        heard.lastTwo = heard.open = heard.shortContext = heard.openRead = heard.text;
+        heard.shortMs = heard.openReadMs = heard.plainMs;
         return heard;
     }
     const size_t split = pauses.back();
@@ -1159,6 +1171,10 @@ HeardInContext decodedWithContext(LocalEngine &engine, const QByteArray &pcm)
     const std::optional<QString> joined = murmela::joinOverlapping(before, context);
     heard.joined = joined.has_value();
     heard.open = murmela::joinAtSeam(heard.text, decode(begin, samples.size(), &heard.openMs));
+    transcribeText(reading, pcm.mid(qsizetype(begin * 2), qsizetype((split - begin) * 2)));
+    heard.openRead = murmela::joinAtSeam(heard.text,
+        transcribeText(
+            reading, pcm.mid(qsizetype(begin * 2), qsizetype((samples.size() - begin) * 2)), &heard.openReadMs));
     heard.lastTwo = murmela::joinAtSeam(
         heard.text, from == begin ? context : murmela::joinAtSeam(decode(begin, from, nullptr), context));
     size_t gap = split;
@@ -1196,6 +1212,8 @@ struct ManyDictation
     qsizetype shortContext = 0;
     bool shortJoined = false;
     double shortMs = 0;
+    qsizetype openRead = 0; // not split, read ahead from its decode up to the split
+    double openReadMs = 0;
 };
 std::vector<ManyDictation> g_many;
 
@@ -1203,6 +1221,8 @@ void moonshineManyDictations(benchmark::State &state)
 {
     LocalEngine engine(moonshine());
     runTask(engine.prepare(LocalEngine::kModelIdentifier));
+    LocalEngine reading(moonshineReadingAhead());
+    runTask(reading.prepare(LocalEngine::kModelIdentifier));
     const int count
         = qEnvironmentVariableIsSet("BENCH_DICTATIONS") ? qEnvironmentVariableIntValue("BENCH_DICTATIONS") : 150;
     const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
@@ -1245,7 +1265,7 @@ void moonshineManyDictations(benchmark::State &state)
             figures.parts01 = errors(inParts);
             figures.parts01Later = errors(decodedInParts(engine, earlyLater, &parts));
             figures.parts05 = errors(decodedInParts(engine, released(0, 0.5), &parts));
-            const HeardInContext inContext = decodedWithContext(engine, early);
+            const HeardInContext inContext = decodedWithContext(engine, reading, early);
             figures.context = errors(inContext.text);
             figures.joined = inContext.joined;
             figures.plainMs = inContext.plainMs;
@@ -1256,12 +1276,15 @@ void moonshineManyDictations(benchmark::State &state)
             figures.shortContext = errors(inContext.shortContext);
             figures.shortJoined = inContext.shortJoined;
             figures.shortMs = inContext.shortMs;
+            figures.openRead = errors(inContext.openRead);
+            figures.openReadMs = inContext.openReadMs;
             if (rows)
                 std::printf("row %d %.2f %lld whole %lld later %lld p01 %lld p01later %lld p05 %lld open %lld "
-                            "plainMs %.0f openMs %.0f\n",
+                            "plainMs %.0f openMs %.0f openRead %lld openReadMs %.0f\n",
                     i, figures.seconds, (long long)figures.words, (long long)figures.whole,
                     (long long)figures.wholeLater, (long long)figures.parts01, (long long)figures.parts01Later,
-                    (long long)figures.parts05, (long long)figures.open, figures.plainMs, figures.openMs);
+                    (long long)figures.parts05, (long long)figures.open, figures.plainMs, figures.openMs,
+                    (long long)figures.openRead, figures.openReadMs);
             if (verbose && figures.parts01 != figures.whole) {
                 std::printf("%d %s %.1f s: whole %lld \"%s\"\n  in %d parts %lld \"%s\"\n", i,
                     qPrintable(dictation.voice), figures.seconds, (long long)figures.whole, qPrintable(whole),

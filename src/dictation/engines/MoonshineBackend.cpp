@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <deque>
+#include <limits>
 #include <mutex>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include "base/Error.h"
 #include "base/Paths.h"
@@ -47,6 +52,16 @@ constexpr std::size_t kLevelWindowSamples = kSampleRate * 3 / 100;
 constexpr std::size_t kMarginSamples = kSampleRate / 4;
 constexpr double kTokensPerSecond = 6.0;
 constexpr std::size_t kMinTokens = 6;
+// Decodes kept to read ahead from: a part is decoded again and again as the speech after it
+// grows (the quiet after each word, the pause, the release), each time from the same samples.
+constexpr std::size_t kHeardKept = 4;
+// Tokens of an earlier decode checked in one run of the model, at most: the fewer, the nearer
+// the run reads them to one at a time (its activations are quantized over the whole run).
+constexpr std::size_t kReadAheadTokens = 12;
+// Runs in a row whose first guess the model did not say, after which a decode goes on alone.
+constexpr int kMaxMisses = 3;
+// An earlier decode shares at least this much sound with the new one to be read ahead from.
+constexpr std::size_t kMinSharedSamples = kSampleRate;
 
 std::vector<QByteArray> readVocabulary(const QString &path)
 {
@@ -68,8 +83,9 @@ qsizetype indexOf(const std::vector<QByteArray> &vocabulary, const char *token)
 class MoonshineRecognizer final : public SpeechRecognizer
 {
 public:
-    MoonshineRecognizer(const QString &folder, int threads, QString runtimeVersion)
-        : m_encoder(nullptr)
+    MoonshineRecognizer(const QString &folder, const MoonshineBackend::Options &settings, QString runtimeVersion)
+        : m_readAhead(settings.readAhead)
+        , m_encoder(nullptr)
         , m_decoder(nullptr)
         , m_vocabulary(readVocabulary(QDir(folder).filePath(kVocabularyFile)))
         , m_name(QStringLiteral("Moonshine tiny (ONNX Runtime ") + runtimeVersion + QLatin1Char(')'))
@@ -79,19 +95,22 @@ public:
         if (m_start < 0 || m_end < 0)
             throw Error(kDomain, 3, QStringLiteral("The vocabulary in ") + folder + QStringLiteral(" is damaged"));
 
-        Ort::SessionOptions options;
-        options.SetIntraOpNumThreads(std::max(threads, 1));
-        options.SetInterOpNumThreads(1);
-        options.SetExecutionMode(ORT_SEQUENTIAL);
-        options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
-        // Waiting threads sleep instead of spinning on a core.
-        options.AddConfigEntry("session.intra_op.allow_spinning", "0");
-        options.AddConfigEntry("session.inter_op.allow_spinning", "0");
+        const auto sessionOptions = [](int threads) {
+            Ort::SessionOptions options;
+            options.SetIntraOpNumThreads(std::clamp(threads, 1, std::max(1, QThread::idealThreadCount())));
+            options.SetInterOpNumThreads(1);
+            options.SetExecutionMode(ORT_SEQUENTIAL);
+            options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+            // Waiting threads sleep instead of spinning on a core.
+            options.AddConfigEntry("session.intra_op.allow_spinning", "0");
+            options.AddConfigEntry("session.inter_op.allow_spinning", "0");
+            return options;
+        };
         const QByteArray encoder = QFile::encodeName(QDir(folder).filePath(kEncoderFile));
         const QByteArray decoder = QFile::encodeName(QDir(folder).filePath(kDecoderFile));
         Ort::Env &environment = OnnxRuntime::environment();
-        m_encoder = Ort::Session(environment, encoder.constData(), options);
-        m_decoder = Ort::Session(environment, decoder.constData(), options);
+        m_encoder = Ort::Session(environment, encoder.constData(), sessionOptions(settings.encoderThreads));
+        m_decoder = Ort::Session(environment, decoder.constData(), sessionOptions(settings.threads));
         readDecoderInterface();
     }
 
@@ -223,27 +242,70 @@ private:
             // repeats itself stops there.
             const std::size_t maxTokens = std::max<std::size_t>(
                 kMinTokens, std::size_t(std::ceil(double(padded.size()) / kSampleRate * kTokensPerSecond)));
+            const std::size_t sound = leadSamples + count;
+            const std::vector<long long> draft = m_readAhead ? heardBefore(padded, sound) : std::vector<long long>();
+            Following following;
+            int misses = 0;
             std::vector<long long> tokens;
+            // Kept for the next decode of the same sound, even when this one is stopped.
+            struct Remember
+            {
+                MoonshineRecognizer &recognizer;
+                const std::vector<float> &padded;
+                std::size_t sound;
+                const std::vector<long long> &tokens;
+                ~Remember()
+                {
+                    if (recognizer.m_readAhead)
+                        recognizer.remember(padded, sound, tokens);
+                }
+            } remember {*this, padded, sound, tokens};
             int64_t token = m_start;
             bool useCache = false;
-            const int64_t idsShape[] = {1, 1};
+            std::size_t cached = 0; // positions in the decoder's cache
             const int64_t flagShape[] = {1};
             while (tokens.size() < maxTokens) {
                 if (stop.stop_requested())
                     throw Error(kDomain, 13, QStringLiteral("The transcription was cancelled"));
-                inputs[size_t(m_idsInput)] = Ort::Value::CreateTensor<int64_t>(memory, &token, 1, idsShape, 2);
+                // What an earlier decode of this sound heard next goes in with the token, in one
+                // run: each position sees those before it, so the model keeps the guess as far as
+                // it would say it a token at a time, and says its own where it differs.
+                std::vector<long long> guess;
+                if (useCache && misses < kMaxMisses)
+                    guess = guessAhead(draft, tokens, following, maxTokens);
+                std::vector<int64_t> ids {token};
+                ids.insert(ids.end(), guess.begin(), guess.end());
+                const int64_t idsShape[] = {1, int64_t(ids.size())};
+                inputs[size_t(m_idsInput)]
+                    = Ort::Value::CreateTensor<int64_t>(memory, ids.data(), ids.size(), idsShape, 2);
                 inputs[size_t(m_cacheFlagInput)] = Ort::Value::CreateTensor<bool>(memory, &useCache, 1, flagShape, 1);
                 std::vector<Ort::Value> outputs = m_decoder.Run(
                     run, inNames.data(), inputs.data(), inputs.size(), outNames.data(), outNames.size());
-                token = nextToken(outputs[size_t(m_logitsOutput)]);
-                if (token == m_end)
+                const Ort::Value &logits = outputs[size_t(m_logitsOutput)];
+                std::size_t agreed = 0;
+                while (agreed < guess.size() && nextToken(logits, agreed) == guess[agreed])
+                    ++agreed;
+                if (!guess.empty()) {
+                    misses = agreed == 0 ? misses + 1 : 0;
+                    tokens.insert(tokens.end(), guess.begin(), guess.begin() + std::ptrdiff_t(agreed));
+                    following.next += agreed;
+                    following.decoded += agreed;
+                }
+                token = nextToken(logits, agreed);
+                if (token == m_end || tokens.size() >= maxTokens)
                     break;
                 tokens.push_back(token);
-                // The encoder's part of the cache is computed once, on the first step.
+                const std::size_t kept = cached + 1 + agreed;
+                // The encoder's part of the cache is computed once, on the first step; the
+                // decoder's keeps the positions up to the first guess the model did not say.
                 for (const CacheSlot &slot : m_cache) {
-                    if (!slot.encoderPart || !useCache)
-                        inputs[size_t(slot.input)] = std::move(outputs[size_t(slot.output)]);
+                    Ort::Value &present = outputs[size_t(slot.output)];
+                    if (!slot.encoderPart)
+                        inputs[size_t(slot.input)] = firstPositions(present, kept, allocator);
+                    else if (!useCache)
+                        inputs[size_t(slot.input)] = std::move(present);
                 }
+                cached = kept;
                 useCache = true;
             }
             return MoonshineBackend::detokenize(m_vocabulary, tokens);
@@ -254,15 +316,102 @@ private:
         }
     }
 
-    // The most likely next token among those of the vocabulary.
-    int64_t nextToken(const Ort::Value &logits) const
+    // The tokens an earlier decode heard in the sound `padded` begins with (its first `sound`
+    // samples are the recording's, the rest closing silence): the one that heard most of those
+    // whose sound and this one's are the same as far as the shorter goes.
+    std::vector<long long> heardBefore(const std::vector<float> &padded, std::size_t sound) const
+    {
+        const Heard *best = nullptr;
+        for (const Heard &heard : m_heard) {
+            const std::size_t shared = std::min(sound, heard.sound);
+            if (shared < kMinSharedSamples || heard.input.size() < shared
+                || std::memcmp(heard.input.data(), padded.data(), shared * sizeof(float)) != 0)
+                continue;
+            if (!best || heard.tokens.size() > best->tokens.size())
+                best = &heard;
+        }
+        return best ? best->tokens : std::vector<long long>();
+    }
+
+    void remember(const std::vector<float> &padded, std::size_t sound, const std::vector<long long> &tokens)
+    {
+        if (tokens.empty() || sound < kMinSharedSamples)
+            return;
+        // A decode of a stretch of this one's sound that heard no more than it is of no more use.
+        std::erase_if(m_heard, [&](const Heard &heard) {
+            return heard.sound <= sound && heard.tokens.size() <= tokens.size()
+                && std::memcmp(heard.input.data(), padded.data(), heard.sound * sizeof(float)) == 0;
+        });
+        m_heard.push_front({std::vector<float>(padded.begin(), padded.begin() + std::ptrdiff_t(sound)), sound, tokens});
+        if (m_heard.size() > kHeardKept)
+            m_heard.pop_back();
+    }
+
+    // Where the decode stands against what an earlier decode heard.
+    struct Following
+    {
+        std::size_t next = 0; // the draft's token the decode reached
+        std::size_t decoded = 0; // the tokens decoded when it did
+    };
+
+    // What `draft` says after the `tokens` decoded so far: its rest from where the decode reached
+    // it, or, where the decode said its own since, from where its last two tokens meet the draft's
+    // near there. Empty when there is nothing to read ahead.
+    static std::vector<long long> guessAhead(const std::vector<long long> &draft, const std::vector<long long> &tokens,
+        Following &following, std::size_t maxTokens)
+    {
+        if (draft.empty() || tokens.size() + 2 >= maxTokens)
+            return {};
+        std::size_t from = following.next;
+        if (tokens.size() == following.decoded + 1 && from < draft.size() && draft[from] == tokens.back()) {
+            ++from; // the model said the draft's next token itself
+        } else if (tokens.size() != following.decoded) {
+            if (tokens.size() < 2)
+                return {};
+            const std::size_t near = following.next > 4 ? following.next - 4 : 1;
+            std::optional<std::size_t> found;
+            for (std::size_t i = near; i < draft.size() && !found; ++i) {
+                if (draft[i] == tokens.back() && draft[i - 1] == tokens[tokens.size() - 2])
+                    found = i + 1;
+            }
+            if (!found)
+                return {};
+            from = *found;
+        }
+        if (from >= draft.size())
+            return {};
+        const std::size_t take = std::min({kReadAheadTokens, maxTokens - tokens.size() - 1, draft.size() - from});
+        following = {from, tokens.size()};
+        return {draft.begin() + std::ptrdiff_t(from), draft.begin() + std::ptrdiff_t(from + take)};
+    }
+
+    // The first `positions` of a decoder's cache [batch, heads, length, size].
+    static Ort::Value firstPositions(Ort::Value &present, std::size_t positions, OrtAllocator *allocator)
+    {
+        const std::vector<int64_t> shape = present.GetTensorTypeAndShapeInfo().GetShape();
+        if (shape.size() != 4 || std::size_t(shape[2]) <= positions)
+            return std::move(present);
+        const int64_t kept[] = {shape[0], shape[1], int64_t(positions), shape[3]};
+        Ort::Value value = Ort::Value::CreateTensor<float>(allocator, kept, 4);
+        const float *from = present.GetTensorData<float>();
+        float *to = value.GetTensorMutableData<float>();
+        const std::size_t row = std::size_t(shape[3]);
+        for (int64_t block = 0; block < shape[0] * shape[1]; ++block)
+            std::copy_n(
+                from + std::size_t(block * shape[2]) * row, positions * row, to + std::size_t(block) * positions * row);
+        return value;
+    }
+
+    // The most likely token among those of the vocabulary after `position` of the run's input
+    // (its last when past the end).
+    int64_t nextToken(const Ort::Value &logits, std::size_t position) const
     {
         const std::vector<int64_t> shape = logits.GetTensorTypeAndShapeInfo().GetShape();
         const int64_t width = shape.back();
         const int64_t steps = shape.size() >= 2 ? shape[shape.size() - 2] : 1;
-        const float *last = logits.GetTensorData<float>() + (steps - 1) * width;
+        const float *row = logits.GetTensorData<float>() + std::min<int64_t>(int64_t(position), steps - 1) * width;
         const int64_t usable = std::min<int64_t>(width, int64_t(m_vocabulary.size()));
-        return int64_t(std::max_element(last, last + usable) - last);
+        return int64_t(std::max_element(row, row + usable) - row);
     }
 
     struct CacheSlot
@@ -272,6 +421,7 @@ private:
         bool encoderPart;
     };
 
+    bool m_readAhead = true;
     Ort::Session m_encoder;
     Ort::Session m_decoder;
     std::vector<QByteArray> m_vocabulary;
@@ -287,6 +437,15 @@ private:
     int m_cacheFlagInput = -1;
     int m_logitsOutput = -1;
     std::vector<CacheSlot> m_cache;
+    // What the last decodes heard, the latest first: the recording's samples each began with (its
+    // lead of quiet included) and its tokens.
+    struct Heard
+    {
+        std::vector<float> input;
+        std::size_t sound = 0;
+        std::vector<long long> tokens;
+    };
+    std::deque<Heard> m_heard;
     int64_t m_heads = 0;
     int64_t m_headSize = 0;
     std::mutex m_mutex;
@@ -350,7 +509,7 @@ std::shared_ptr<SpeechRecognizer> MoonshineBackend::load(const Options &options,
 {
     const QString version = OnnxRuntime::open(options.runtimeLibraries);
     try {
-        return std::make_shared<MoonshineRecognizer>(folder, options.threads, version);
+        return std::make_shared<MoonshineRecognizer>(folder, options, version);
     } catch (const Ort::Exception &e) {
         throw Error(kDomain, 2,
             QStringLiteral("Moonshine could not load the model in ") + folder + QStringLiteral(": ")

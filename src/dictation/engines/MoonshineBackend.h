@@ -21,8 +21,15 @@ public:
     {
         QStringList modelFolders = defaultModelFolders();
         QStringList runtimeLibraries = defaultRuntimeLibraries();
-        // Threads of one decode; more gain nothing on short clips and keep cores busy.
+        // Threads of the decoder's steps: its small nodes do not spread, and a second thread only
+        // costs the hand-over.
         int threads = 1;
+        // Threads of the encoder, whose convolutions and attention over the whole stretch do
+        // spread (a 12 s stretch 137 against 84 ms; no more than the machine has).
+        int encoderThreads = 2;
+        // Whether a decode of sound an earlier decode began with checks that decode's words in
+        // one run of the model before going on a token at a time.
+        bool readAhead = true;
     };
 
     static QStringList defaultModelFolders();

@@ -177,6 +177,9 @@ private Q_SLOTS:
         QCOMPARE(environmentNames(), namesBefore);
         QVERIFY(environ == arrayBefore);
         QVERIFY(m_recognizer->engineName().startsWith(QLatin1String("Moonshine tiny (ONNX Runtime ")));
+        MoonshineBackend::Options alone;
+        alone.readAhead = false;
+        m_alone = MoonshineBackend(alone).loadNow(LocalEngine::kModelIdentifier);
         QCOMPARE(m_recognizer->languages(), QStringList {QStringLiteral("en")});
     }
 
@@ -185,6 +188,7 @@ private Q_SLOTS:
         // Nor at any time of the whole run, its decodes and the runtime's timers included.
         QCOMPARE(hostsResolved(), QStringList());
         m_recognizer.reset();
+        m_alone.reset();
         m_home.reset();
         qputenv("TMPDIR", m_savedTemporary);
     }
@@ -313,7 +317,7 @@ private Q_SLOTS:
             inParts += wordsOf(transcribe(pcm.mid(qsizetype(begin * 2), qsizetype((end - begin) * 2))));
             begin = end;
         }
-        const QStringList whole = wordsOf(transcribe(pcm));
+        const QStringList whole = wordsOf(transcribeAlone(pcm));
         const int partsErrors = wordErrors(reference, inParts);
         const int wholeErrors = wordErrors(reference, whole);
         QVERIFY2(partsErrors <= wholeErrors,
@@ -322,6 +326,60 @@ private Q_SLOTS:
                            .arg(inParts.join(QLatin1Char(' ')))
                            .arg(wholeErrors)
                            .arg(whole.join(QLatin1Char(' ')))));
+    }
+
+    // A part is decoded again and again as the speech after it grows; each decode checks what an
+    // earlier one of the same sound heard in a few runs of the model instead of a token at a time,
+    // and says what a decode of that sound alone says.
+    void aDecodeReadsAheadFromAnEarlierOneAsItWouldAlone_data()
+    {
+        QTest::addColumn<int>("earlierSentences"); // decoded before, from the same start
+        QTest::addColumn<double>("earlierQuiet"); // seconds of the pause after them it heard
+
+        QTest::newRow("after its first sentences") << 2 << 0.3;
+        QTest::newRow("after its first sentence, cut in its pause") << 1 << 0.05;
+        QTest::newRow("after a longer stretch of the same speech") << 4 << 0.3;
+        QTest::newRow("after other speech") << 0 << 0.0;
+    }
+
+    void aDecodeReadsAheadFromAnEarlierOneAsItWouldAlone()
+    {
+        QFETCH(int, earlierSentences);
+        QFETCH(double, earlierQuiet);
+        const QList<Sample> samples = librivox();
+        QCOMPARE(samples.size(), 5);
+        const QByteArray pause(int(16000 * 2 * 0.6), '\0');
+        const auto spoken = [&](int count, double quiet) {
+            QByteArray pcm;
+            for (int i = 0; i < count; ++i)
+                pcm += (i ? pause : QByteArray()) + pcmOf(samples[i].path);
+            return pcm + QByteArray(int(16000 * 2 * quiet), '\0');
+        };
+        const QByteArray part = spoken(3, 0.3);
+        const QByteArray earlier = earlierSentences ? spoken(earlierSentences, earlierQuiet) : pcmOf(samples[4].path);
+
+        MoonshineBackend::Options options;
+        options.readAhead = false;
+        const std::shared_ptr<SpeechRecognizer> alone
+            = MoonshineBackend(options).loadNow(LocalEngine::kModelIdentifier);
+        const QString expected = joined(alone->transcribe(writeWav(part), {}, {}));
+        QVERIFY(wordsOf(expected).size() > 30);
+
+        // The runs of several tokens quantize the model's activations over all of them, so a near
+        // tie (a lead of a tenth of a point) can fall the other way: a word at most, no more.
+        const auto nearlyAsAlone = [&](const QString &heard, const QString &aloneHeard) {
+            const int differ = wordErrors(wordsOf(aloneHeard), wordsOf(heard));
+            return differ <= 1
+                ? QString()
+                : QStringLiteral("%1 words differ: \"%2\" against \"%3\" alone").arg(differ).arg(heard, aloneHeard);
+        };
+        const std::shared_ptr<SpeechRecognizer> reading = MoonshineBackend().loadNow(LocalEngine::kModelIdentifier);
+        QVERIFY(!joined(reading->transcribe(writeWav(earlier), {}, {})).isEmpty());
+        QString differs = nearlyAsAlone(joined(reading->transcribe(writeWav(part), {}, {})), expected);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+        // And so does the earlier sound decoded again.
+        differs = nearlyAsAlone(joined(reading->transcribe(writeWav(earlier), {}, {})), transcribeAlone(earlier));
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
     }
 
     // Speech no one trained on, decoded whole and in the parts a dictation is cut into: every
@@ -407,7 +465,7 @@ private Q_SLOTS:
                 = murmela::joinAtSeam(inParts, transcribe(pcm.mid(qsizetype(begin * 2), qsizetype((end - begin) * 2))));
             begin = end;
         }
-        const QString whole = transcribe(pcm);
+        const QString whole = transcribeAlone(pcm);
         qInfo().noquote() << cuts.size() << "part(s):" << inParts << "| whole:" << whole;
         QStringList reference;
         for (const QString &sentence : std::as_const(sentences)) {
@@ -748,10 +806,18 @@ private:
         return joined(m_recognizer->transcribe(writeWav(pcm), WhisperDecodingOptions::forLanguage(std::nullopt), {}));
     }
 
+    // As decoded for the first time, reading ahead from no earlier decode: the whole that parts
+    // decoded before it are held against.
+    QString transcribeAlone(const QByteArray &pcm)
+    {
+        return joined(m_alone->transcribe(writeWav(pcm), WhisperDecodingOptions::forLanguage(std::nullopt), {}));
+    }
+
     std::unique_ptr<murmela::test::TempHome> m_home;
     QTemporaryDir m_temporary;
     QByteArray m_savedTemporary;
     std::shared_ptr<SpeechRecognizer> m_recognizer;
+    std::shared_ptr<SpeechRecognizer> m_alone;
     QTemporaryDir m_dir;
     int m_files = 0;
 };
