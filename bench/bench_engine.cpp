@@ -1323,7 +1323,8 @@ void printManyDictations()
         qsizetype words = 0, whole = 0, wholeLater = 0, p01 = 0, p01Later = 0, p05 = 0, context = 0;
         int contextWorse = 0, contextBetter = 0, joined = 0;
         double plainMs = 0, contextMs = 0, openMs = 0, openWorst = 0;
-        qsizetype lastTwo = 0, open = 0, shortContext = 0;
+        qsizetype lastTwo = 0, open = 0, shortContext = 0, openRead = 0;
+        double openReadMs = 0, openReadWorst = 0;
         int shortJoined = 0;
         double shortMs = 0;
         int worse = 0, better = 0, noiseUp = 0, noiseDown = 0, worseLater = 0, betterLater = 0;
@@ -1349,6 +1350,9 @@ void printManyDictations()
             openWorst = std::max(openWorst, d.openMs);
             lastTwo += d.lastTwo;
             open += d.open;
+            openRead += d.openRead;
+            openReadMs += d.openReadMs;
+            openReadWorst = std::max(openReadWorst, d.openReadMs);
             shortContext += d.shortContext;
             shortJoined += d.shortJoined;
             shortMs += d.shortMs;
@@ -1388,6 +1392,9 @@ void printManyDictations()
         std::printf("          let go at 0.1 s, split at the pause before the last instead: %5.1f %%; not split (the "
                     "open part decoded whole, as the part decoder does) %5.1f %%, %4.0f ms (mean), %4.0f ms (worst)\n",
             rate(lastTwo, words), rate(open, words), openMs / n, openWorst);
+        std::printf("          let go at 0.1 s, not split, read ahead from its decode to the pause before the last (as "
+                    "the engine does): %5.1f %%, %4.0f ms (mean), %4.0f ms (worst)\n",
+            rate(openRead, words), openReadMs / n, openReadWorst);
         std::printf(
             "          let go at 0.1 s, the last piece heard from the softest gap 0.7-1.5 s before it: %5.1f %% "
             "(joined on their words %d), %4.0f ms (mean)\n",

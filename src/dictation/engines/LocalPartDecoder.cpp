@@ -128,8 +128,10 @@ LocalPartDecoder::~LocalPartDecoder()
 {
     // A decode in flight ends soon with Cancelled; what it would have said is not wanted.
     m_state->stop.request_stop();
-    if (m_state->ahead)
-        m_state->ahead->stop.request_stop();
+    for (const std::shared_ptr<Ahead> &decode : {m_state->ahead, m_state->tail}) {
+        if (decode)
+            decode->stop.request_stop();
+    }
     for (const std::shared_ptr<Ahead> &piece : std::as_const(m_state->runOn))
         piece->stop.request_stop();
     m_state->failed = true;

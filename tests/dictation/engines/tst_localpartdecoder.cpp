@@ -696,6 +696,7 @@ private Q_SLOTS:
 
         QTest::newRow("a closed part's") << QList<double> {3.5, -0.8} << 1;
         QTest::newRow("the open part's, decoded ahead in its pause") << QList<double> {3.5, -0.8, 2.0, -0.35} << 2;
+        QTest::newRow("the open part's, in the quiet after a word") << QList<double> {3.5, -0.8, 1.5, -0.06} << 2;
     }
 
     void aCancelDuringAPartsDecodeLeavesNothingBehind()
