@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -14,9 +15,8 @@ namespace murmela::test {
 
 // Speech no model was trained on, made on the spot by espeak-ng, as 16 kHz mono 16-bit PCM.
 
-/// What espeak-ng says in `voice` at `wordsPerMinute` (it speaks at 22,050 Hz; resampled here);
-/// empty when it cannot speak.
-inline QByteArray spokenPcm(const QString &voice, int wordsPerMinute, const QString &text)
+/// espeak-ng's WAV of `text`; empty when it cannot speak.
+inline QByteArray espeakWav(const QString &voice, int wordsPerMinute, const QString &text)
 {
     QProcess espeak;
     espeak.start(QStringLiteral("espeak-ng"),
@@ -24,7 +24,19 @@ inline QByteArray spokenPcm(const QString &voice, int wordsPerMinute, const QStr
             text});
     if (!espeak.waitForFinished(20000) || espeak.exitCode() != 0)
         return {};
-    const QByteArray wav = espeak.readAllStandardOutput();
+    return espeak.readAllStandardOutput();
+}
+
+/// What espeak-ng says in `voice` at `wordsPerMinute` (it speaks at 22,050 Hz; resampled here);
+/// empty when it cannot speak.
+inline QByteArray spokenPcm(const QString &voice, int wordsPerMinute, const QString &text)
+{
+    // The first utterance a process has espeak-ng make comes out with other samples in every run
+    // (the same length); every later one is the same bit for bit. One is made and thrown away, so
+    // that a test hears the same speech in every run.
+    static std::once_flag warmed;
+    std::call_once(warmed, [] { (void)espeakWav(QStringLiteral("en-us"), 160, QStringLiteral("Ready.")); });
+    const QByteArray wav = espeakWav(voice, wordsPerMinute, text);
     if (wav.size() <= 48)
         return {};
     const auto *in = reinterpret_cast<const qint16 *>(wav.constData() + 44);
