@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 
 #include "base/Error.h"
@@ -248,18 +249,10 @@ private:
             int misses = 0;
             std::vector<long long> tokens;
             // Kept for the next decode of the same sound, even when this one is stopped.
-            struct Remember
-            {
-                MoonshineRecognizer &recognizer;
-                const std::vector<float> &padded;
-                std::size_t sound;
-                const std::vector<long long> &tokens;
-                ~Remember()
-                {
-                    if (recognizer.m_readAhead)
-                        recognizer.remember(padded, sound, tokens);
-                }
-            } remember {*this, padded, sound, tokens};
+            const auto keep = qScopeGuard([&] {
+                if (m_readAhead)
+                    remember(padded, sound, tokens);
+            });
             int64_t token = m_start;
             bool useCache = false;
             std::size_t cached = 0; // positions in the decoder's cache
@@ -323,8 +316,8 @@ private:
     {
         const Heard *best = nullptr;
         for (const Heard &heard : m_heard) {
-            const std::size_t shared = std::min(sound, heard.sound);
-            if (shared < kMinSharedSamples || heard.input.size() < shared
+            const std::size_t shared = std::min(sound, heard.input.size());
+            if (shared < kMinSharedSamples
                 || std::memcmp(heard.input.data(), padded.data(), shared * sizeof(float)) != 0)
                 continue;
             if (!best || heard.tokens.size() > best->tokens.size())
@@ -339,10 +332,10 @@ private:
             return;
         // A decode of a stretch of this one's sound that heard no more than it is of no more use.
         std::erase_if(m_heard, [&](const Heard &heard) {
-            return heard.sound <= sound && heard.tokens.size() <= tokens.size()
-                && std::memcmp(heard.input.data(), padded.data(), heard.sound * sizeof(float)) == 0;
+            return heard.input.size() <= sound && heard.tokens.size() <= tokens.size()
+                && std::memcmp(heard.input.data(), padded.data(), heard.input.size() * sizeof(float)) == 0;
         });
-        m_heard.push_front({std::vector<float>(padded.begin(), padded.begin() + std::ptrdiff_t(sound)), sound, tokens});
+        m_heard.push_front({std::vector<float>(padded.begin(), padded.begin() + std::ptrdiff_t(sound)), tokens});
         if (m_heard.size() > kHeardKept)
             m_heard.pop_back();
     }
@@ -438,11 +431,10 @@ private:
     int m_logitsOutput = -1;
     std::vector<CacheSlot> m_cache;
     // What the last decodes heard, the latest first: the recording's samples each began with (its
-    // lead of quiet included) and its tokens.
+    // lead of quiet included, its closing silence not) and its tokens.
     struct Heard
     {
         std::vector<float> input;
-        std::size_t sound = 0;
         std::vector<long long> tokens;
     };
     std::deque<Heard> m_heard;

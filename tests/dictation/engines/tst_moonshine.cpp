@@ -358,11 +358,7 @@ private Q_SLOTS:
         const QByteArray part = spoken(3, 0.3);
         const QByteArray earlier = earlierSentences ? spoken(earlierSentences, earlierQuiet) : pcmOf(samples[4].path);
 
-        MoonshineBackend::Options options;
-        options.readAhead = false;
-        const std::shared_ptr<SpeechRecognizer> alone
-            = MoonshineBackend(options).loadNow(LocalEngine::kModelIdentifier);
-        const QString expected = joined(alone->transcribe(writeWav(part), {}, {}));
+        const QString expected = transcribeAlone(part);
         QVERIFY(wordsOf(expected).size() > 30);
 
         // The runs of several tokens quantize the model's activations over all of them, so a near
@@ -373,12 +369,16 @@ private Q_SLOTS:
                 ? QString()
                 : QStringLiteral("%1 words differ: \"%2\" against \"%3\" alone").arg(differ).arg(heard, aloneHeard);
         };
+        // A recogniser of its own, that has heard nothing but what this row gives it.
         const std::shared_ptr<SpeechRecognizer> reading = MoonshineBackend().loadNow(LocalEngine::kModelIdentifier);
-        QVERIFY(!joined(reading->transcribe(writeWav(earlier), {}, {})).isEmpty());
-        QString differs = nearlyAsAlone(joined(reading->transcribe(writeWav(part), {}, {})), expected);
+        const auto readingHeard = [&](const QByteArray &pcm) {
+            return joined(reading->transcribe(writeWav(pcm), WhisperDecodingOptions::forLanguage(std::nullopt), {}));
+        };
+        QVERIFY(!readingHeard(earlier).isEmpty());
+        QString differs = nearlyAsAlone(readingHeard(part), expected);
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
         // And so does the earlier sound decoded again.
-        differs = nearlyAsAlone(joined(reading->transcribe(writeWav(earlier), {}, {})), transcribeAlone(earlier));
+        differs = nearlyAsAlone(readingHeard(earlier), transcribeAlone(earlier));
         QVERIFY2(differs.isEmpty(), qPrintable(differs));
     }
 
