@@ -1197,6 +1197,58 @@ HeardInContext decodedWithContext(LocalEngine &engine, LocalEngine &reading, con
     return heard;
 }
 
+// The text of `pcm` decoded in the parts a dictation is cut into, up to a release at its end, each
+// part after the first heard from the last pause 4 to 10 s before its start (LocalPartDecoder's
+// context) and joined where the two agree; where they do not, the whole decode, as the part
+// decoder then does (`*disagreed` set). The last part is decoded whole at the release, or closes
+// in the pause the recording ends in.
+QString decodedInPartsWithContext(LocalEngine &engine, const QByteArray &pcm, bool *disagreed)
+{
+    const murmela::LocalPartDecoder::Settings settings;
+    const std::vector<float> samples = levelsOf(pcm);
+    murmela::PauseSegmenter segmenter(segmenterSettings());
+    std::vector<size_t> ends, pauses;
+    for (size_t at = 0; at < samples.size(); at += 480) {
+        for (const size_t cut : segmenter.feed(samples.data() + at, std::min<size_t>(480, samples.size() - at)))
+            ends.push_back(cut);
+        if (const std::optional<size_t> pause = segmenter.cutIfEndedNow();
+            pause && (pauses.empty() || pauses.back() < *pause))
+            pauses.push_back(*pause);
+    }
+    ends.push_back(segmenter.cutIfEndedNow().value_or(samples.size()));
+    const auto decode = [&](size_t from, size_t to) {
+        return transcribeText(engine, pcm.mid(qsizetype(from * 2), qsizetype((to - from) * 2)));
+    };
+    QString text;
+    size_t begin = 0;
+    for (const size_t end : ends) {
+        size_t from = begin;
+        for (auto pause = pauses.rbegin(); pause != pauses.rend(); ++pause) {
+            if (*pause + settings.contextMinimumSamples <= begin) {
+                if (*pause + settings.contextMaximumSamples >= begin)
+                    from = *pause;
+                break;
+            }
+        }
+        if (from < begin && !text.isEmpty()) {
+            const QString heard = decode(from, end);
+            const std::optional<QString> joined = murmela::joinOverlapping(text, heard);
+            if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+                std::printf("  ctx %.2f-%.2f-%.2f \"%s\"\n   -> \"%s\"\n", double(from) / kRate, double(begin) / kRate,
+                    double(end) / kRate, qPrintable(heard), qPrintable(joined.value_or(QStringLiteral("-"))));
+            if (!joined) {
+                *disagreed = true;
+                return decode(0, samples.size());
+            }
+            text = *joined;
+        } else {
+            text = murmela::joinAtSeam(text, decode(from, end));
+        }
+        begin = end;
+    }
+    return text;
+}
+
 struct ManyDictation
 {
     double seconds = 0;
@@ -1214,6 +1266,10 @@ struct ManyDictation
     double shortMs = 0;
     qsizetype openRead = 0; // not split, read ahead from its decode up to the split
     double openReadMs = 0;
+    // In parts each heard with the speech before it, let go 0.1 and 0.5 s after the last word;
+    // how many of the two fell back to the whole decode.
+    qsizetype context01 = 0, context05 = 0;
+    int disagreed = 0;
 };
 std::vector<ManyDictation> g_many;
 
@@ -1278,13 +1334,19 @@ void moonshineManyDictations(benchmark::State &state)
             figures.shortMs = inContext.shortMs;
             figures.openRead = errors(inContext.openRead);
             figures.openReadMs = inContext.openReadMs;
+            bool disagreed01 = false, disagreed05 = false;
+            figures.context01 = errors(decodedInPartsWithContext(engine, early, &disagreed01));
+            figures.context05 = errors(decodedInPartsWithContext(engine, released(0, 0.5), &disagreed05));
+            figures.disagreed = int(disagreed01) + int(disagreed05);
             if (rows)
                 std::printf("row %d %.2f %lld whole %lld later %lld p01 %lld p01later %lld p05 %lld open %lld "
-                            "plainMs %.0f openMs %.0f openRead %lld openReadMs %.0f\n",
+                            "plainMs %.0f openMs %.0f openRead %lld openReadMs %.0f ctx01 %lld ctx05 %lld "
+                            "disagreed %d\n",
                     i, figures.seconds, (long long)figures.words, (long long)figures.whole,
                     (long long)figures.wholeLater, (long long)figures.parts01, (long long)figures.parts01Later,
                     (long long)figures.parts05, (long long)figures.open, figures.plainMs, figures.openMs,
-                    (long long)figures.openRead, figures.openReadMs);
+                    (long long)figures.openRead, figures.openReadMs, (long long)figures.context01,
+                    (long long)figures.context05, figures.disagreed);
             if (verbose && figures.parts01 != figures.whole) {
                 std::printf("%d %s %.1f s: whole %lld \"%s\"\n  in %d parts %lld \"%s\"\n", i,
                     qPrintable(dictation.voice), figures.seconds, (long long)figures.whole, qPrintable(whole),
@@ -1327,6 +1389,9 @@ void printManyDictations()
         double openReadMs = 0, openReadWorst = 0;
         int shortJoined = 0;
         double shortMs = 0;
+        qsizetype context01 = 0, context05 = 0;
+        int disagreed = 0;
+        double contextSum = 0, contextSquares = 0;
         int worse = 0, better = 0, noiseUp = 0, noiseDown = 0, worseLater = 0, betterLater = 0;
         double sum = 0, squares = 0, noiseSum = 0, noiseSquares = 0;
         for (const ManyDictation &d : g_many) {
@@ -1356,6 +1421,12 @@ void printManyDictations()
             shortContext += d.shortContext;
             shortJoined += d.shortJoined;
             shortMs += d.shortMs;
+            context01 += d.context01;
+            context05 += d.context05;
+            disagreed += d.disagreed;
+            const double contextDifference = double(d.context01 - d.whole);
+            contextSum += contextDifference;
+            contextSquares += contextDifference * contextDifference;
             worse += d.parts01 > d.whole;
             better += d.parts01 < d.whole;
             worseLater += d.parts01Later > d.wholeLater;
@@ -1399,6 +1470,11 @@ void printManyDictations()
             "          let go at 0.1 s, the last piece heard from the softest gap 0.7-1.5 s before it: %5.1f %% "
             "(joined on their words %d), %4.0f ms (mean)\n",
             rate(shortContext, words), shortJoined, shortMs / n);
+        std::printf("          in parts each heard with the speech before it (as the part decoder does), let go at "
+                    "0.1 / 0.5 s: %5.1f / %5.1f %% (errors a dictation less whole at 0.1 s: %+.2f +- %.2f; decoded "
+                    "whole where they disagreed: %d)\n",
+            rate(context01, words), rate(context05, words), contextSum / n, spread(contextSum, contextSquares),
+            disagreed);
     }
 }
 

@@ -162,6 +162,39 @@ SoundLayout layOutSound(const float *samples, std::size_t count, std::size_t win
     return layout;
 }
 
+bool repeatsItself(const QString &text)
+{
+    QStringList words;
+    for (const QString &token : text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        QString word;
+        for (const QChar c : token) {
+            if (c.isLetterOrNumber())
+                word += c;
+        }
+        if (!word.isEmpty())
+            words.append(word);
+    }
+    const qsizetype count = words.size();
+    for (qsizetype length = 1; length <= kLoopLongestPhrase; ++length) {
+        // Copies in a row of the phrase that begins at `at`.
+        const qsizetype wanted = std::max<qsizetype>(3, (kLoopWords + length - 1) / length);
+        for (qsizetype at = 0; at + length * wanted <= count; ++at) {
+            qsizetype copies = 1;
+            while (copies < wanted) {
+                bool same = true;
+                for (qsizetype k = 0; k < length && same; ++k)
+                    same = words[at + k] == words[at + copies * length + k];
+                if (!same)
+                    break;
+                ++copies;
+            }
+            if (copies == wanted)
+                return true;
+        }
+    }
+    return false;
+}
+
 QString decodeWholly(const float *samples, SampleRange range, std::size_t windowSamples, std::size_t marginSamples,
     double minLettersPerSecond, int splits, int retries,
     const std::function<QString(SampleRange range, const SoundLayout &layout, int attempt)> &decode)
@@ -177,13 +210,19 @@ QString decodeWholly(const float *samples, SampleRange range, std::size_t window
     const auto stopsShort = [&](const QString &heard) {
         return double(letters(heard)) < minLettersPerSecond * double(layout.soundSamples) / kRate;
     };
+    const auto wrong = [&](const QString &heard) { return stopsShort(heard) || repeatsItself(heard); };
+    // A reading that does not repeat itself is better than one that does, else the longer.
+    const auto better = [&](const QString &heard, const QString &than) {
+        const bool loops = repeatsItself(heard);
+        return loops != repeatsItself(than) ? !loops : letters(heard) > letters(than);
+    };
     QString text = decode(range, layout, 0);
-    for (int attempt = 1; attempt <= retries && stopsShort(text); ++attempt) {
+    for (int attempt = 1; attempt <= retries && wrong(text); ++attempt) {
         const QString again = decode(range, layout, attempt);
-        if (letters(again) > letters(text))
+        if (better(again, text))
             text = again;
     }
-    if (splits <= 0 || !layout.longestQuiet || !stopsShort(text))
+    if (splits <= 0 || !layout.longestQuiet || !wrong(text))
         return text;
     const std::size_t cut = range.begin + (layout.longestQuiet->begin + layout.longestQuiet->end) / 2;
     const QString first = decodeWholly(
@@ -191,7 +230,7 @@ QString decodeWholly(const float *samples, SampleRange range, std::size_t window
     const QString second = decodeWholly(
         samples, {cut, range.end}, windowSamples, marginSamples, minLettersPerSecond, splits - 1, 0, decode);
     const QString halves = joinAtSeam(first, second);
-    return letters(halves) > letters(text) ? halves : text;
+    return better(halves, text) ? halves : text;
 }
 
 } // namespace murmela

@@ -49,6 +49,12 @@ SampleRange speechBounds(const float *samples, std::size_t count, std::size_t wi
 /// the same rule measured against the room of the whole stretch. Empty when no window holds sound.
 SoundLayout layOutSound(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples);
 
+/// A decoder that loops says a phrase again and again until its cap: a phrase said at least three
+/// times in a row, `kLoopWords` words or more in all (case and marks aside), which speech does not.
+inline constexpr qsizetype kLoopLongestPhrase = 12;
+inline constexpr qsizetype kLoopWords = 12;
+bool repeatsItself(const QString &text);
+
 /// What `decode` hears in `range` of `samples` (16 kHz), kept whole: `decode` is given a stretch,
 /// its layout and the attempt (0 the first), and says what the model heard in it. A model may end
 /// its output at a pause, before the speech ends, or hear next to nothing of a sentence that it
@@ -56,7 +62,9 @@ SoundLayout layOutSound(const float *samples, std::size_t count, std::size_t win
 /// letters a second of sound (pauses left out) is decoded again up to `retries` times (attempts 1
 /// to `retries`, the longest reading kept); one still short is decoded in two halves, cut in the
 /// middle of the longest quiet inside, each checked the same way up to `splits` deep (without the
-/// attempts again), and the longer reading is kept. Empty when the stretch holds no sound.
+/// attempts again), and the longer reading is kept. A text that repeats itself is decoded again
+/// and in halves the same way, and a reading that does not is kept over one that does. Empty when
+/// the stretch holds no sound.
 QString decodeWholly(const float *samples, SampleRange range, std::size_t windowSamples, std::size_t marginSamples,
     double minLettersPerSecond, int splits, int retries,
     const std::function<QString(SampleRange range, const SoundLayout &layout, int attempt)> &decode);

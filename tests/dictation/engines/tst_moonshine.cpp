@@ -615,21 +615,27 @@ private Q_SLOTS:
         }
     }
 
-    // A model that ends its output at the first pause it meets: the stretch is decoded again, and
-    // what a second try still misses is decoded in halves.
+    // A model that ends its output at the first pause it meets, or loops on a phrase until its cap
+    // over the whole stretch: the stretch is decoded again, and what a second try still gets
+    // wrong is decoded in halves.
     void aTextThatStopsShortIsDecodedAgainInHalves_data()
     {
         QTest::addColumn<int>("hearsAllFrom"); // the first attempt that hears everything
+        QTest::addColumn<bool>("loops"); // the attempts before loop instead of stopping
         QTest::addColumn<int>("decodes");
         // Three tries, then split at the longer pause, then the first half at the other.
-        QTest::newRow("stops at the first pause") << 99 << 7;
-        QTest::newRow("hears everything") << 0 << 1;
-        QTest::newRow("hears everything on a second try") << 1 << 2;
-        QTest::newRow("hears everything on the last try") << 2 << 3;
+        QTest::newRow("stops at the first pause") << 99 << false << 7;
+        QTest::newRow("hears everything") << 0 << false << 1;
+        QTest::newRow("hears everything on a second try") << 1 << false << 2;
+        QTest::newRow("hears everything on the last try") << 2 << false << 3;
+        // Three tries, then the halves, which do not loop but stop at their pause, as above.
+        QTest::newRow("loops") << 99 << true << 7;
+        QTest::newRow("loops, then hears everything on a second try") << 1 << true << 2;
     }
     void aTextThatStopsShortIsDecodedAgainInHalves()
     {
         QFETCH(int, hearsAllFrom);
+        QFETCH(bool, loops);
         QFETCH(int, decodes);
         // Three sounds of 2 s, the first pause the shorter: 0.6 s and 1.2 s, 0.3 s of quiet around.
         const double layout[] = {-0.3, 2.0, -0.6, 2.0, -1.2, 2.0, -0.3};
@@ -650,6 +656,9 @@ private Q_SLOTS:
         const auto decode = [&](SampleRange range, const murmela::SoundLayout &, int attempt) {
             ++calls;
             const bool stopsAtPauses = attempt < hearsAllFrom;
+            if (loops && stopsAtPauses && range.begin <= sounds.front().begin && range.end >= sounds.back().end)
+                return said.first()
+                    + QStringLiteral(" we leave early, we leave early, we leave early, we leave early.");
             QString text;
             for (std::size_t i = 0; i < sounds.size(); ++i) {
                 if (sounds[i].begin >= range.begin && sounds[i].end <= range.end) {
