@@ -1198,13 +1198,23 @@ HeardInContext decodedWithContext(LocalEngine &engine, LocalEngine &reading, con
 }
 
 // The text of `pcm` decoded in the parts a dictation is cut into, up to a release at its end, each
-// part after the first heard from the last pause 4 to 10 s before its start (LocalPartDecoder's
-// context) and joined where the two agree; where they do not, the whole decode, as the part
-// decoder then does (`*disagreed` set). The last part is decoded whole at the release, or closes
-// in the pause the recording ends in.
-QString decodedInPartsWithContext(LocalEngine &engine, const QByteArray &pcm, bool *disagreed)
+// part after the first that is no longer than 4 s heard from the last pause 4 to 10 s before its
+// start (LocalPartDecoder's context) and joined where the two agree; where they do not, the whole
+// decode, as the part decoder then does (`*disagreed` set). The last part is decoded whole at the
+// release, or closes in the pause the recording ends in.
+// BENCH_CONTEXT=least:most (seconds) measures another reach, BENCH_CONTEXT_PART=seconds another
+// longest part heard with it; `lastMs` is the last part's decode, with and without the speech
+// before it.
+QString decodedInPartsWithContext(
+    LocalEngine &engine, const QByteArray &pcm, bool *disagreed, std::pair<double, double> *lastMs = nullptr)
 {
-    const murmela::LocalPartDecoder::Settings settings;
+    murmela::LocalPartDecoder::Settings settings;
+    if (const QStringList reach = qEnvironmentVariable("BENCH_CONTEXT").split(QLatin1Char(':')); reach.size() == 2) {
+        settings.contextMinimumSamples = size_t(reach[0].toDouble() * kRate);
+        settings.contextMaximumSamples = size_t(reach[1].toDouble() * kRate);
+    }
+    if (qEnvironmentVariableIsSet("BENCH_CONTEXT_PART"))
+        settings.contextPartSamples = size_t(qEnvironmentVariable("BENCH_CONTEXT_PART").toDouble() * kRate);
     const std::vector<float> samples = levelsOf(pcm);
     murmela::PauseSegmenter segmenter(segmenterSettings());
     std::vector<size_t> ends, pauses;
@@ -1216,12 +1226,13 @@ QString decodedInPartsWithContext(LocalEngine &engine, const QByteArray &pcm, bo
             pauses.push_back(*pause);
     }
     ends.push_back(segmenter.cutIfEndedNow().value_or(samples.size()));
-    const auto decode = [&](size_t from, size_t to) {
-        return transcribeText(engine, pcm.mid(qsizetype(from * 2), qsizetype((to - from) * 2)));
+    const auto decode = [&](size_t from, size_t to, double *ms = nullptr) {
+        return transcribeText(engine, pcm.mid(qsizetype(from * 2), qsizetype((to - from) * 2)), ms);
     };
     QString text;
     size_t begin = 0;
     for (const size_t end : ends) {
+        const bool last = end == ends.back();
         size_t from = begin;
         for (auto pause = pauses.rbegin(); pause != pauses.rend(); ++pause) {
             if (*pause + settings.contextMinimumSamples <= begin) {
@@ -1230,8 +1241,12 @@ QString decodedInPartsWithContext(LocalEngine &engine, const QByteArray &pcm, bo
                 break;
             }
         }
+        if (end - begin > settings.contextPartSamples)
+            from = begin;
         if (from < begin && !text.isEmpty()) {
-            const QString heard = decode(from, end);
+            const QString heard = decode(from, end, last && lastMs ? &lastMs->first : nullptr);
+            if (last && lastMs)
+                decode(begin, end, &lastMs->second);
             const std::optional<QString> joined = murmela::joinOverlapping(text, heard);
             if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
                 std::printf("  ctx %.2f-%.2f-%.2f \"%s\"\n   -> \"%s\"\n", double(from) / kRate, double(begin) / kRate,
@@ -1242,7 +1257,9 @@ QString decodedInPartsWithContext(LocalEngine &engine, const QByteArray &pcm, bo
             }
             text = *joined;
         } else {
-            text = murmela::joinAtSeam(text, decode(from, end));
+            text = murmela::joinAtSeam(text, decode(from, end, last && lastMs ? &lastMs->first : nullptr));
+            if (last && lastMs)
+                lastMs->second = lastMs->first;
         }
         begin = end;
     }
@@ -1302,6 +1319,25 @@ void moonshineManyDictations(benchmark::State &state)
             const Unseen dictation = manyDictation(i, target(i));
             if (dictation.pcm.isEmpty())
                 continue;
+            if (qEnvironmentVariableIsSet("BENCH_CONTEXT_ONLY")) {
+                // Only the whole decode and the parts heard with the speech before them.
+                const auto errs
+                    = [&](const QString &text) { return (long long)editDistance(dictation.reference, words(text)); };
+                QByteArray early = dictation.pcm + murmela::test::quietPcm(0.1);
+                murmela::test::addRoomHiss(early);
+                QByteArray late = dictation.pcm + murmela::test::quietPcm(0.5);
+                murmela::test::addRoomHiss(late);
+                bool disagreed = false;
+                std::pair<double, double> lastMs;
+                const long long context01 = errs(decodedInPartsWithContext(engine, early, &disagreed, &lastMs));
+                const long long context05 = errs(decodedInPartsWithContext(engine, late, &disagreed));
+                std::printf("ctx %d %.2f %lld whole %lld ctx01 %lld ctx05 %lld disagreed %d lastMs %.0f aloneMs %.0f\n",
+                    i, double(dictation.pcm.size()) / 32000.0 - 0.3, (long long)dictation.reference.size(),
+                    errs(transcribeText(engine, early)), context01, context05, int(disagreed), lastMs.first,
+                    lastMs.second);
+                std::fflush(stdout);
+                continue;
+            }
             ManyDictation figures;
             figures.seconds = double(dictation.pcm.size()) / 32000.0 - 0.3;
             figures.words = dictation.reference.size();

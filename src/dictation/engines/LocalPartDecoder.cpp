@@ -69,6 +69,7 @@ struct LocalPartDecoder::State
     std::vector<std::int16_t> before;
     std::vector<std::size_t> pauses;
     std::size_t heardFrom = 0; // where decodes of the open part from its start begin
+    std::size_t contextPartSamples = 0;
     std::size_t contextMinimumSamples = 0;
     std::size_t contextMaximumSamples = 0;
     std::size_t closedUpTo = 0; // the last cut: what lies before it may be decoded
@@ -129,6 +130,7 @@ LocalPartDecoder::LocalPartDecoder(
     m_state->runOnPieceSamples = settings.runOnPieceSamples;
     m_state->runOnOverlapSamples = settings.runOnOverlapSamples;
     m_state->wholeOpenPartSamples = settings.wholeOpenPartSamples;
+    m_state->contextPartSamples = settings.contextPartSamples;
     m_state->contextMinimumSamples = settings.contextMinimumSamples;
     m_state->contextMaximumSamples = settings.contextMaximumSamples;
     m_poll.setInterval(settings.pollInterval);
@@ -503,13 +505,16 @@ QCoro::Task<void> LocalPartDecoder::decodeInto(std::shared_ptr<State> state, std
 QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
     std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop)
 {
-    // A part, or a piece of the open part that begins at a pause, is heard with the speech before it.
+    // A short part, or a short piece of the open part that begins at a pause, is heard with the
+    // speech before it.
     const std::size_t start = state->pendingStart;
-    const std::size_t from = std::max(begin == start ? state->heardFrom
-            : linkEndsAt(*state, begin)              ? contextStart(*state, begin)
-                                                     : begin,
+    std::size_t from = std::max(begin == start ? state->heardFrom
+            : linkEndsAt(*state, begin)        ? contextStart(*state, begin)
+                                               : begin,
         start - std::min(start, state->before.size()));
     const std::size_t last = std::min(end, start + state->pending.size());
+    if (last - begin > state->contextPartSamples)
+        from = begin;
     QByteArray pcm;
     pcm.reserve(qsizetype((last - from) * 2));
     if (from < start)
@@ -678,7 +683,8 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
         const std::size_t end = state->pendingStart + state->pending.size();
         const std::size_t from = *sound > kLeadSamples ? *sound - kLeadSamples : 0;
         // Heard with the speech before it, the part keeps its pause: its decodes before began there.
-        if (from > state->pendingStart && from < end && state->heardFrom == state->pendingStart) {
+        if (from > state->pendingStart && from < end
+            && (state->heardFrom == state->pendingStart || end - state->pendingStart > state->contextPartSamples)) {
             forget(*state, from);
             state->heardFrom = from;
         }

@@ -57,10 +57,13 @@ public:
         // pause a release lands in: past it only the speech since its last pause is decoded there,
         // so that a release never waits for a decode of much more than this.
         std::size_t wholeOpenPartSamples = 16000 * 16;
-        // A part is heard with the speech before its start from the last pause at least
-        // `contextMinimumSamples` and at most `contextMaximumSamples` before it (none when there is
-        // none, or the maximum is 0): the model reads a part alone worse than within the speech
-        // around it. The words both heard are taken once (joinOverlapping).
+        // A part no longer than `contextPartSamples` is heard with the speech before its start,
+        // from the last pause at least `contextMinimumSamples` and at most `contextMaximumSamples`
+        // before it (none when there is none, or the maximum is 0): the model reads a short part
+        // alone worse than within the speech around it. The words both heard are taken once
+        // (joinOverlapping). A longer part is heard alone, so that the decode a release waits for
+        // is no longer than before.
+        std::size_t contextPartSamples = 16000 * 4;
         std::size_t contextMinimumSamples = 16000 * 4;
         std::size_t contextMaximumSamples = 16000 * 10;
     };

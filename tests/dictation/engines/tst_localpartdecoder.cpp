@@ -656,23 +656,29 @@ private Q_SLOTS:
     void aPartIsHeardWithTheSpeechBeforeIt_data()
     {
         QTest::addColumn<QList<double>>("firstPart"); // stretches up to the pause the cut lies in
+        QTest::addColumn<double>("longestPart"); // seconds heard with the speech before it
         QTest::addColumn<QString>("secondHeard"); // what the second part's decode says
         QTest::addColumn<qint64>("heardFromMS"); // where that decode began
         QTest::addColumn<QString>("firstSegment"); // the first part's words left in its segment
         QTest::addColumn<QString>("joined"); // none: left to the whole decode
 
         const QString both = QStringLiteral("One two three. Four five six. Seven eight nine.");
+        const QString alone = QStringLiteral("One two three. Four five six.");
         QTest::newRow("from the pause before, the words both heard once")
-            << QList<double> {2.0, -0.4, 2.0, -0.8} << QStringLiteral("Four five six. Seven eight nine.")
+            << QList<double> {2.0, -0.4, 2.0, -0.8} << 16.0 << QStringLiteral("Four five six. Seven eight nine.")
             << qint64(2310) << QStringLiteral("One two three. Four five") << both;
         QTest::newRow("the pause too long before: heard alone")
-            << QList<double> {1.0, -0.4, 3.0, -0.8} << QStringLiteral("Seven eight nine.") << qint64(5090)
-            << QStringLiteral("One two three. Four five six.") << both;
+            << QList<double> {1.0, -0.4, 3.0, -0.8} << 16.0 << QStringLiteral("Seven eight nine.") << qint64(5090)
+            << alone << both;
         QTest::newRow("the pause too near: heard alone")
-            << QList<double> {3.0, -0.4, 1.0, -0.8} << QStringLiteral("Seven eight nine.") << qint64(5090)
-            << QStringLiteral("One two three. Four five six.") << both;
+            << QList<double> {3.0, -0.4, 1.0, -0.8} << 16.0 << QStringLiteral("Seven eight nine.") << qint64(5090)
+            << alone << both;
+        // A release would wait for the longer decode.
+        QTest::newRow("too long a part: heard alone")
+            << QList<double> {2.0, -0.4, 2.0, -0.8} << 2.0 << QStringLiteral("Seven eight nine.") << qint64(5090)
+            << alone << both;
         QTest::newRow("the two disagree: decoded whole")
-            << QList<double> {2.0, -0.4, 2.0, -0.8} << QStringLiteral("Ten eleven twelve. Seven eight nine.")
+            << QList<double> {2.0, -0.4, 2.0, -0.8} << 16.0 << QStringLiteral("Ten eleven twelve. Seven eight nine.")
             << qint64(2310) << QString() << QString();
     }
 
@@ -680,6 +686,7 @@ private Q_SLOTS:
     void aPartIsHeardWithTheSpeechBeforeIt()
     {
         QFETCH(QList<double>, firstPart);
+        QFETCH(double, longestPart);
         QFETCH(QString, secondHeard);
         QFETCH(qint64, heardFromMS);
         QFETCH(QString, firstSegment);
@@ -690,6 +697,7 @@ private Q_SLOTS:
         LocalPartDecoder::Settings settings = fastPolling();
         settings.contextMinimumSamples = 16000 * 3 / 2;
         settings.contextMaximumSamples = 16000 * 3;
+        settings.contextPartSamples = std::size_t(16000 * longestPart);
         auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
         rig.record(recording, firstPart, 1);
         QCOMPARE(decoder->cutCount(), 1);
