@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -1198,23 +1199,23 @@ HeardInContext decodedWithContext(LocalEngine &engine, LocalEngine &reading, con
 }
 
 // The text of `pcm` decoded in the parts a dictation is cut into, up to a release at its end, each
-// part after the first that is no longer than 4 s heard from the last pause 4 to 10 s before its
-// start (LocalPartDecoder's context) and joined where the two agree; where they do not, the whole
-// decode, as the part decoder then does (`*disagreed` set). The last part is decoded whole at the
-// release, or closes in the pause the recording ends in.
-// BENCH_CONTEXT=least:most (seconds) measures another reach, BENCH_CONTEXT_PART=seconds another
-// longest part heard with it; `lastMs` is the last part's decode, with and without the speech
-// before it.
+// part after the first heard with the speech before it, from the last pause 4 to 10 s before its
+// start, and joined to the text before where the two agree (`joinOverlapping`); where they do not,
+// the whole decode (`*disagreed` set). The last part is decoded whole at the release, or closes in
+// the pause the recording ends in. Not what the part decoder does (see bench/README.md): what it
+// would cost. BENCH_CONTEXT=least:most (seconds) measures another reach, BENCH_CONTEXT_PART=seconds
+// hears only parts no longer than that so; `lastMs` is the last part's decode, with and without
+// the speech before it.
 QString decodedInPartsWithContext(
     LocalEngine &engine, const QByteArray &pcm, bool *disagreed, std::pair<double, double> *lastMs = nullptr)
 {
-    murmela::LocalPartDecoder::Settings settings;
+    size_t least = 4 * kRate, most = 10 * kRate, longestPart = std::numeric_limits<size_t>::max();
     if (const QStringList reach = qEnvironmentVariable("BENCH_CONTEXT").split(QLatin1Char(':')); reach.size() == 2) {
-        settings.contextMinimumSamples = size_t(reach[0].toDouble() * kRate);
-        settings.contextMaximumSamples = size_t(reach[1].toDouble() * kRate);
+        least = size_t(reach[0].toDouble() * kRate);
+        most = size_t(reach[1].toDouble() * kRate);
     }
     if (qEnvironmentVariableIsSet("BENCH_CONTEXT_PART"))
-        settings.contextPartSamples = size_t(qEnvironmentVariable("BENCH_CONTEXT_PART").toDouble() * kRate);
+        longestPart = size_t(qEnvironmentVariable("BENCH_CONTEXT_PART").toDouble() * kRate);
     const std::vector<float> samples = levelsOf(pcm);
     murmela::PauseSegmenter segmenter(segmenterSettings());
     std::vector<size_t> ends, pauses;
@@ -1235,13 +1236,13 @@ QString decodedInPartsWithContext(
         const bool last = end == ends.back();
         size_t from = begin;
         for (auto pause = pauses.rbegin(); pause != pauses.rend(); ++pause) {
-            if (*pause + settings.contextMinimumSamples <= begin) {
-                if (*pause + settings.contextMaximumSamples >= begin)
+            if (*pause + least <= begin) {
+                if (*pause + most >= begin)
                     from = *pause;
                 break;
             }
         }
-        if (end - begin > settings.contextPartSamples)
+        if (end - begin > longestPart)
             from = begin;
         if (from < begin && !text.isEmpty()) {
             const QString heard = decode(from, end, last && lastMs ? &lastMs->first : nullptr);
@@ -1506,9 +1507,10 @@ void printManyDictations()
             "          let go at 0.1 s, the last piece heard from the softest gap 0.7-1.5 s before it: %5.1f %% "
             "(joined on their words %d), %4.0f ms (mean)\n",
             rate(shortContext, words), shortJoined, shortMs / n);
-        std::printf("          in parts each heard with the speech before it (as the part decoder does), let go at "
-                    "0.1 / 0.5 s: %5.1f / %5.1f %% (errors a dictation less whole at 0.1 s: %+.2f +- %.2f; decoded "
-                    "whole where they disagreed: %d)\n",
+        std::printf(
+            "          in parts each heard with the speech before it (not what the part decoder does), let go at "
+            "0.1 / 0.5 s: %5.1f / %5.1f %% (errors a dictation less whole at 0.1 s: %+.2f +- %.2f; decoded "
+            "whole where they disagreed: %d)\n",
             rate(context01, words), rate(context05, words), contextSum / n, spread(contextSum, contextSquares),
             disagreed);
     }
