@@ -1030,7 +1030,9 @@ void printRunOnPieces()
 // what the model's own unsteadiness flips. The same dictation 20 ms later in its file (a lead of quiet up to
 // one level window longer) is decoded whole and in parts too: the whole decode against it is what
 // the model flips for nothing. BENCH_DICTATIONS=n sets how many (default 150), BENCH_FIRST=k the
-// first (so that several processes share them out), BENCH_ROWS=1 prints each one's figures.
+// first (so that several processes share them out), BENCH_ROWS=1 prints each one's figures. In
+// parts each heard with the speech before it too (decodedInPartsWithContext; BENCH_CONTEXT_ONLY=1
+// measures only that and the whole decode).
 const QStringList kMoreSentences {QStringLiteral("The kettle is on the stove if you want some tea."),
     QStringLiteral("I left the keys under the mat by the door."),
     QStringLiteral("Our neighbours are away until the end of the month."),
