@@ -112,6 +112,44 @@ SampleRange boundsOf(
     return {first * windowSamples, std::min(count, (last + 1) * windowSamples)};
 }
 
+// A decoder that loops says a phrase again and again until its cap: a phrase said at least three
+// times in a row, `kLoopWords` words or more in all (case and marks aside), which speech does not.
+constexpr qsizetype kLoopLongestPhrase = 12;
+constexpr qsizetype kLoopWords = 12;
+
+bool repeatsItself(const QString &text)
+{
+    QStringList words;
+    for (const QString &token : text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        QString word;
+        for (const QChar c : token) {
+            if (c.isLetterOrNumber())
+                word += c;
+        }
+        if (!word.isEmpty())
+            words.append(word);
+    }
+    const qsizetype count = words.size();
+    for (qsizetype length = 1; length <= kLoopLongestPhrase; ++length) {
+        // Copies in a row of the phrase that begins at `at`.
+        const qsizetype wanted = std::max<qsizetype>(3, (kLoopWords + length - 1) / length);
+        for (qsizetype at = 0; at + length * wanted <= count; ++at) {
+            qsizetype copies = 1;
+            while (copies < wanted) {
+                bool same = true;
+                for (qsizetype k = 0; k < length && same; ++k)
+                    same = words[at + k] == words[at + copies * length + k];
+                if (!same)
+                    break;
+                ++copies;
+            }
+            if (copies == wanted)
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 SampleRange speechBounds(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples)
@@ -160,39 +198,6 @@ SoundLayout layOutSound(const float *samples, std::size_t count, std::size_t win
         layout.soundSamples += lastEnd - begin;
     }
     return layout;
-}
-
-bool repeatsItself(const QString &text)
-{
-    QStringList words;
-    for (const QString &token : text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        QString word;
-        for (const QChar c : token) {
-            if (c.isLetterOrNumber())
-                word += c;
-        }
-        if (!word.isEmpty())
-            words.append(word);
-    }
-    const qsizetype count = words.size();
-    for (qsizetype length = 1; length <= kLoopLongestPhrase; ++length) {
-        // Copies in a row of the phrase that begins at `at`.
-        const qsizetype wanted = std::max<qsizetype>(3, (kLoopWords + length - 1) / length);
-        for (qsizetype at = 0; at + length * wanted <= count; ++at) {
-            qsizetype copies = 1;
-            while (copies < wanted) {
-                bool same = true;
-                for (qsizetype k = 0; k < length && same; ++k)
-                    same = words[at + k] == words[at + copies * length + k];
-                if (!same)
-                    break;
-                ++copies;
-            }
-            if (copies == wanted)
-                return true;
-        }
-    }
-    return false;
 }
 
 QString decodeWholly(const float *samples, SampleRange range, std::size_t windowSamples, std::size_t marginSamples,

@@ -49,12 +49,6 @@ SampleRange speechBounds(const float *samples, std::size_t count, std::size_t wi
 /// the same rule measured against the room of the whole stretch. Empty when no window holds sound.
 SoundLayout layOutSound(const float *samples, std::size_t count, std::size_t windowSamples, std::size_t marginSamples);
 
-/// A decoder that loops says a phrase again and again until its cap: a phrase said at least three
-/// times in a row, `kLoopWords` words or more in all (case and marks aside), which speech does not.
-inline constexpr qsizetype kLoopLongestPhrase = 12;
-inline constexpr qsizetype kLoopWords = 12;
-bool repeatsItself(const QString &text);
-
 /// What `decode` hears in `range` of `samples` (16 kHz), kept whole: `decode` is given a stretch,
 /// its layout and the attempt (0 the first), and says what the model heard in it. A model may end
 /// its output at a pause, before the speech ends, or hear next to nothing of a sentence that it
