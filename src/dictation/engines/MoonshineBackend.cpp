@@ -12,11 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include "base/Error.h"
+#include "base/MurmelaLog.h"
 #include "base/Paths.h"
 #include "dictation/audio/ClosingSilence.h"
+#include "dictation/engines/OnnxModelEdit.h"
 #include "dictation/engines/OnnxRuntime.h"
 #include "dictation/engines/SpeechSegments.h"
 #include "dictation/engines/TranscriptSeam.h"
@@ -108,10 +111,37 @@ public:
             return options;
         };
         const QByteArray encoder = QFile::encodeName(QDir(folder).filePath(kEncoderFile));
-        const QByteArray decoder = QFile::encodeName(QDir(folder).filePath(kDecoderFile));
         Ort::Env &environment = OnnxRuntime::environment();
         m_encoder = Ort::Session(environment, encoder.constData(), sessionOptions(settings.encoderThreads));
-        m_decoder = Ort::Session(environment, decoder.constData(), sessionOptions(settings.threads));
+        // The decoder's output projection is stored quantized and would be dequantized whole on
+        // every step (see OnnxModelEdit): read in 8-bit blocks, a step takes a little over half as
+        // long. A runtime without that operator loads the model as it is.
+        const QString decoderPath = QDir(folder).filePath(kDecoderFile);
+        bool loaded = false;
+        {
+            QFile decoderFile(decoderPath);
+            if (!decoderFile.open(QIODevice::ReadOnly))
+                throw Error(kDomain, 3, QStringLiteral("Cannot read the decoder model ") + decoderPath);
+            // Written to a file of its own and loaded from there, so that the runtime's copy is the
+            // only one while it loads; where that cannot be written, the model is loaded as stored.
+            QTemporaryFile edited(QDir::temp().filePath(QStringLiteral("murmela-decoder-XXXXXX.onnx")));
+            if (edited.open()
+                && OnnxModelEdit::writeReadingQuantizedWeightsInBlocks(decoderFile.readAll(), edited).written
+                && edited.flush()) {
+                edited.close();
+                try {
+                    m_decoder = Ort::Session(environment, QFile::encodeName(edited.fileName()).constData(),
+                        sessionOptions(settings.threads));
+                    loaded = true;
+                } catch (const Ort::Exception &error) {
+                    MurmelaLog::info(QStringLiteral("LocalSTT: the decoder is loaded as stored (")
+                        + QString::fromUtf8(error.what()) + QLatin1Char(')'));
+                }
+            }
+        }
+        if (!loaded)
+            m_decoder = Ort::Session(
+                environment, QFile::encodeName(decoderPath).constData(), sessionOptions(settings.threads));
         readDecoderInterface();
     }
 

@@ -1,0 +1,658 @@
+#include "dictation/engines/OnnxModelEdit.h"
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include <QBuffer>
+#include <QByteArrayView>
+#include <QHash>
+#include <QSet>
+
+namespace murmela::OnnxModelEdit {
+
+namespace {
+
+// Protocol buffers' wire format, as far as an ONNX model needs it: a message is a run of fields,
+// each a number, a wire type and a value; a field that is a message holds that message's bytes.
+enum Wire : std::uint32_t { Varint = 0, Fixed64 = 1, Bytes = 2, Fixed32 = 5 };
+
+struct Field
+{
+    std::uint32_t number = 0;
+    std::uint32_t wire = 0;
+    std::uint64_t varint = 0;
+    QByteArrayView bytes; // the value as it stands in the source
+    QByteArray replaced; // the value written instead, when `isReplaced`
+    bool isReplaced = false;
+
+    QByteArrayView value() const { return isReplaced ? QByteArrayView(replaced) : bytes; }
+    void replace(QByteArray with)
+    {
+        replaced = std::move(with);
+        isReplaced = true;
+    }
+};
+using Message = std::vector<Field>;
+
+// The field numbers of onnx.proto used here.
+constexpr std::uint32_t kModelGraph = 7;
+constexpr std::uint32_t kModelOpsetImport = 8;
+constexpr std::uint32_t kOpsetDomain = 1;
+constexpr std::uint32_t kOpsetVersion = 2;
+constexpr std::uint32_t kGraphNode = 1;
+constexpr std::uint32_t kGraphInitializer = 5;
+constexpr std::uint32_t kGraphOutput = 12;
+constexpr std::uint32_t kNodeInput = 1;
+constexpr std::uint32_t kNodeOutput = 2;
+constexpr std::uint32_t kNodeOpType = 4;
+constexpr std::uint32_t kNodeAttribute = 5;
+constexpr std::uint32_t kNodeName = 3;
+constexpr std::uint32_t kNodeDocString = 6;
+constexpr std::uint32_t kNodeDomain = 7;
+constexpr std::uint32_t kAttributeName = 1;
+constexpr std::uint32_t kAttributeInt = 3;
+constexpr std::uint32_t kAttributeInts = 8;
+constexpr std::uint32_t kAttributeType = 20;
+constexpr std::uint64_t kAttributeTypeInt = 2;
+constexpr std::uint32_t kAttributeGraph = 6;
+constexpr std::uint32_t kAttributeGraphs = 11;
+constexpr std::uint32_t kTensorDims = 1;
+constexpr std::uint32_t kTensorDataType = 2;
+constexpr std::uint32_t kTensorFloatData = 4;
+constexpr std::uint32_t kTensorInt32Data = 5;
+constexpr std::uint32_t kTensorName = 8;
+constexpr std::uint32_t kTensorRawData = 9;
+constexpr std::uint32_t kValueInfoName = 1;
+constexpr std::uint64_t kFloat = 1;
+constexpr std::uint64_t kUint8 = 2;
+// Values in a block of the weights: one scale and zero point each (the same for every block of a
+// tensor quantized whole), and the input is quantized block by block as well.
+constexpr qint64 kBlockSize = 32;
+
+const QByteArray kMicrosoftDomain = QByteArrayLiteral("com.microsoft");
+
+bool readVarint(QByteArrayView bytes, qsizetype &at, std::uint64_t &value)
+{
+    value = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+        if (at >= bytes.size())
+            return false;
+        const auto byte = std::uint8_t(bytes[at++]);
+        value |= std::uint64_t(byte & 0x7f) << shift;
+        if (byte < 0x80)
+            return true;
+    }
+    return false;
+}
+
+std::optional<Message> parse(QByteArrayView bytes)
+{
+    Message message;
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        std::uint64_t tag = 0;
+        if (!readVarint(bytes, at, tag) || tag >> 3 == 0 || tag >> 3 > 0x1fffffff)
+            return std::nullopt;
+        Field field;
+        field.number = std::uint32_t(tag >> 3);
+        field.wire = std::uint32_t(tag & 7);
+        std::uint64_t length = 0;
+        switch (field.wire) {
+        case Varint:
+            if (!readVarint(bytes, at, field.varint))
+                return std::nullopt;
+            message.push_back(std::move(field));
+            continue;
+        case Fixed64:
+            length = 8;
+            break;
+        case Fixed32:
+            length = 4;
+            break;
+        case Bytes:
+            if (!readVarint(bytes, at, length))
+                return std::nullopt;
+            break;
+        default:
+            return std::nullopt; // groups: not in an ONNX model
+        }
+        if (length > std::uint64_t(bytes.size() - at))
+            return std::nullopt;
+        field.bytes = bytes.sliced(at, qsizetype(length));
+        at += qsizetype(length);
+        message.push_back(std::move(field));
+    }
+    return message;
+}
+
+void writeVarint(QByteArray &to, std::uint64_t value)
+{
+    while (value >= 0x80) {
+        to.append(char((value & 0x7f) | 0x80));
+        value >>= 7;
+    }
+    to.append(char(value));
+}
+
+QByteArray serialize(const Message &message)
+{
+    qsizetype size = 0;
+    for (const Field &field : message)
+        size += field.value().size() + 20;
+    QByteArray bytes;
+    bytes.reserve(size);
+    for (const Field &field : message) {
+        writeVarint(bytes, (std::uint64_t(field.number) << 3) | field.wire);
+        if (field.wire == Varint) {
+            writeVarint(bytes, field.varint);
+            continue;
+        }
+        if (field.wire == Bytes)
+            writeVarint(bytes, std::uint64_t(field.value().size()));
+        bytes.append(field.value());
+    }
+    return bytes;
+}
+
+qsizetype varintSize(std::uint64_t value)
+{
+    qsizetype size = 1;
+    while (value >= 0x80) {
+        value >>= 7;
+        ++size;
+    }
+    return size;
+}
+
+// A field's tag and, for bytes, their length: what comes before its value.
+QByteArray fieldHead(const Field &field, qsizetype length)
+{
+    QByteArray head;
+    writeVarint(head, (std::uint64_t(field.number) << 3) | field.wire);
+    if (field.wire == Varint)
+        writeVarint(head, field.varint);
+    else if (field.wire == Bytes)
+        writeVarint(head, std::uint64_t(length));
+    return head;
+}
+
+qsizetype serializedSize(const Message &message)
+{
+    qsizetype size = 0;
+    for (const Field &field : message) {
+        size += varintSize((std::uint64_t(field.number) << 3) | field.wire);
+        if (field.wire == Varint)
+            size += varintSize(field.varint);
+        else if (field.wire == Bytes)
+            size += varintSize(std::uint64_t(field.value().size())) + field.value().size();
+        else
+            size += field.value().size();
+    }
+    return size;
+}
+
+bool write(QIODevice &to, QByteArrayView bytes)
+{
+    return to.write(bytes.data(), bytes.size()) == bytes.size();
+}
+
+// Writes `message` field by field, without a copy of it whole.
+bool write(QIODevice &to, const Message &message)
+{
+    for (const Field &field : message) {
+        if (!write(to, fieldHead(field, field.value().size())) || (field.wire != Varint && !write(to, field.value())))
+            return false;
+    }
+    return true;
+}
+
+Field bytesField(std::uint32_t number, QByteArray value)
+{
+    Field field;
+    field.number = number;
+    field.wire = Bytes;
+    field.replace(std::move(value));
+    return field;
+}
+
+Field varintField(std::uint32_t number, std::uint64_t value)
+{
+    Field field;
+    field.number = number;
+    field.wire = Varint;
+    field.varint = value;
+    return field;
+}
+
+QList<QByteArray> strings(const Message &message, std::uint32_t number)
+{
+    QList<QByteArray> values;
+    for (const Field &field : message) {
+        if (field.number == number && field.wire == Bytes)
+            values.append(field.value().toByteArray());
+    }
+    return values;
+}
+
+QByteArray string(const Message &message, std::uint32_t number)
+{
+    const QList<QByteArray> values = strings(message, number);
+    return values.isEmpty() ? QByteArray() : values.last();
+}
+
+bool has(const Message &message, std::uint32_t number)
+{
+    for (const Field &field : message) {
+        if (field.number == number)
+            return true;
+    }
+    return false;
+}
+
+// A constant a graph (or one around it) holds: its shape, type and values.
+struct Constant
+{
+    QList<qint64> dims;
+    std::uint64_t type = 0;
+    QByteArrayView raw; // raw_data, when the values are stored so
+    std::optional<double> scalar; // the value of a tensor of one value, however stored
+};
+using Constants = QHash<QByteArray, Constant>;
+
+std::optional<Constant> readConstant(const Message &tensor)
+{
+    Constant constant;
+    std::optional<double> typed;
+    for (const Field &part : tensor) {
+        switch (part.number) {
+        case kTensorDims:
+            if (part.wire == Varint) {
+                constant.dims.append(qint64(part.varint));
+            } else if (part.wire == Bytes) {
+                qsizetype at = 0;
+                std::uint64_t dim = 0;
+                while (at < part.value().size()) {
+                    if (!readVarint(part.value(), at, dim))
+                        return std::nullopt;
+                    constant.dims.append(qint64(dim));
+                }
+            }
+            break;
+        case kTensorDataType:
+            constant.type = part.varint;
+            break;
+        case kTensorFloatData:
+            if ((part.wire == Bytes || part.wire == Fixed32) && part.value().size() == 4) {
+                float value = 0;
+                std::memcpy(&value, part.value().data(), 4);
+                typed = value;
+            }
+            break;
+        case kTensorInt32Data:
+            if (part.wire == Varint) {
+                typed = double(std::int32_t(part.varint));
+            } else if (part.wire == Bytes) {
+                qsizetype at = 0;
+                std::uint64_t value = 0;
+                if (readVarint(part.value(), at, value) && at == part.value().size())
+                    typed = double(std::int32_t(value));
+            }
+            break;
+        case kTensorRawData:
+            constant.raw = part.value();
+            break;
+        default:
+            break;
+        }
+    }
+    qint64 count = 1;
+    for (const qint64 dim : std::as_const(constant.dims))
+        count *= dim;
+    if (count == 1) {
+        if (constant.type == kFloat && constant.raw.size() == 4) {
+            float value = 0;
+            std::memcpy(&value, constant.raw.data(), 4);
+            constant.scalar = value;
+        } else if (constant.type == kUint8 && constant.raw.size() == 1) {
+            constant.scalar = double(std::uint8_t(constant.raw[0]));
+        } else if (constant.raw.isEmpty()) {
+            constant.scalar = typed;
+        }
+    }
+    return constant;
+}
+
+// Adds the graph's initializers to `constants`.
+bool addConstants(const Message &graph, Constants &constants)
+{
+    for (const Field &field : graph) {
+        if (field.number != kGraphInitializer || field.wire != Bytes)
+            continue;
+        const std::optional<Message> tensor = parse(field.value());
+        if (!tensor)
+            return false;
+        const std::optional<Constant> constant = readConstant(*tensor);
+        if (!constant)
+            return false;
+        constants.insert(string(*tensor, kTensorName), *constant);
+    }
+    return true;
+}
+
+// Counts, into `uses`, every name a node of `graph` (or of a graph inside one) takes as input and
+// every output of `graph`.
+bool countUses(QByteArrayView graphBytes, QHash<QByteArray, int> &uses)
+{
+    const std::optional<Message> graph = parse(graphBytes);
+    if (!graph)
+        return false;
+    for (const Field &field : *graph) {
+        if (field.wire != Bytes)
+            continue;
+        if (field.number == kGraphOutput) {
+            const std::optional<Message> output = parse(field.value());
+            if (!output)
+                return false;
+            ++uses[string(*output, kValueInfoName)];
+        }
+        if (field.number != kGraphNode)
+            continue;
+        const std::optional<Message> node = parse(field.value());
+        if (!node)
+            return false;
+        for (const QByteArray &input : strings(*node, kNodeInput))
+            ++uses[input];
+        for (const Field &part : *node) {
+            if (part.number != kNodeAttribute || part.wire != Bytes)
+                continue;
+            const std::optional<Message> attribute = parse(part.value());
+            if (!attribute)
+                return false;
+            for (const Field &inner : *attribute) {
+                if ((inner.number == kAttributeGraph || inner.number == kAttributeGraphs) && inner.wire == Bytes
+                    && !countUses(inner.value(), uses))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool isStandard(const Message &node, const char *opType)
+{
+    const QByteArray domain = string(node, kNodeDomain);
+    return string(node, kNodeOpType) == opType && (domain.isEmpty() || domain == "ai.onnx");
+}
+
+// A Transpose that swaps the two axes of a matrix: its `perm` is 1, 0, or none (all reversed).
+bool swapsAxes(const Message &transpose)
+{
+    QList<std::uint64_t> perm;
+    int attributes = 0;
+    for (const Field &part : transpose) {
+        if (part.number != kNodeAttribute || part.wire != Bytes)
+            continue;
+        ++attributes;
+        const std::optional<Message> attribute = parse(part.value());
+        if (!attribute || string(*attribute, kAttributeName) != "perm")
+            return false;
+        for (const Field &value : *attribute) {
+            if (value.number != kAttributeInts)
+                continue;
+            if (value.wire == Varint) {
+                perm.append(value.varint);
+            } else if (value.wire == Bytes) {
+                qsizetype at = 0;
+                std::uint64_t axis = 0;
+                while (at < value.value().size()) {
+                    if (!readVarint(value.value(), at, axis))
+                        return false;
+                    perm.append(axis);
+                }
+            }
+        }
+    }
+    return attributes == 0 || perm == QList<std::uint64_t> {1, 0};
+}
+
+QByteArray tensor(const QByteArray &name, std::uint64_t type, const QList<qint64> &dims, QByteArray raw)
+{
+    Message fields;
+    for (const qint64 dim : dims)
+        fields.push_back(varintField(kTensorDims, std::uint64_t(dim)));
+    fields.push_back(varintField(kTensorDataType, type));
+    fields.push_back(bytesField(kTensorName, name));
+    fields.push_back(bytesField(kTensorRawData, std::move(raw)));
+    return serialize(fields);
+}
+
+Field intAttribute(const char *name, std::int64_t value)
+{
+    return bytesField(kNodeAttribute,
+        serialize({bytesField(kAttributeName, name), varintField(kAttributeInt, std::uint64_t(value)),
+            varintField(kAttributeType, kAttributeTypeInt)}));
+}
+
+// The 8-bit weights of a matrix [N rows of K] in blocks, with the scale and zero point of each:
+// initializers for the outermost graph, shared by every MatMul that uses them.
+struct Blocked
+{
+    QHash<QByteArray, QByteArray> names; // the weights' name (and the scale's, the zero point's) -> their blocks'
+    Message initializers;
+};
+
+// The graph's bytes edited, its nodes' graphs too; none when they cannot be read.
+std::optional<Message> editGraph(QByteArrayView graphBytes, Constants constants, Blocked &blocked, int &edited)
+{
+    std::optional<Message> graph = parse(graphBytes);
+    if (!graph || !addConstants(*graph, constants))
+        return std::nullopt;
+    QHash<QByteArray, int> uses;
+    if (!countUses(graphBytes, uses))
+        return std::nullopt;
+
+    std::vector<std::optional<Message>> nodes(graph->size());
+    QHash<QByteArray, std::size_t> producer; // output name -> field holding its node
+    for (std::size_t i = 0; i < graph->size(); ++i) {
+        const Field &field = (*graph)[i];
+        if (field.number != kGraphNode || field.wire != Bytes)
+            continue;
+        nodes[i] = parse(field.value());
+        if (!nodes[i])
+            return std::nullopt;
+        for (const QByteArray &output : strings(*nodes[i], kNodeOutput))
+            producer.insert(output, i);
+    }
+    // The node that makes `name` alone, read by one node only; none otherwise.
+    const auto soleProducer = [&](const QByteArray &name, const char *opType) -> std::optional<std::size_t> {
+        if (uses.value(name) != 1 || !producer.contains(name))
+            return std::nullopt;
+        const std::size_t at = producer.value(name);
+        if (!isStandard(*nodes[at], opType) || strings(*nodes[at], kNodeOutput).size() != 1)
+            return std::nullopt;
+        return at;
+    };
+
+    std::vector<bool> removed(graph->size(), false);
+    for (std::size_t i = 0; i < graph->size(); ++i) {
+        if (!nodes[i] || !isStandard(*nodes[i], "MatMul"))
+            continue;
+        const QList<QByteArray> inputs = strings(*nodes[i], kNodeInput);
+        if (inputs.size() != 2)
+            continue;
+        const std::optional<std::size_t> dequantize = soleProducer(inputs[1], "DequantizeLinear");
+        if (!dequantize || removed[*dequantize] || has(*nodes[*dequantize], kNodeAttribute))
+            continue;
+        const QList<QByteArray> quantized = strings(*nodes[*dequantize], kNodeInput);
+        if (quantized.size() != 3)
+            continue;
+        // Per tensor: one scale and one zero point.
+        const Constant scale = constants.value(quantized[1]);
+        const Constant zero = constants.value(quantized[2]);
+        if (scale.type != kFloat || !scale.scalar || zero.type != kUint8 || !zero.scalar)
+            continue;
+        // The weights as the blocks want them, K values for each of the N outputs: a matrix [N, K]
+        // the model swaps the axes of, or one [K, N] swapped here.
+        const std::optional<std::size_t> producedBy = soleProducer(quantized[0], "Transpose");
+        const bool swappedByModel = producedBy && !removed[*producedBy] && swapsAxes(*nodes[*producedBy])
+            && strings(*nodes[*producedBy], kNodeInput).size() == 1;
+        const bool swapHere = !swappedByModel;
+        const QByteArray weightsName = swappedByModel ? strings(*nodes[*producedBy], kNodeInput).first() : quantized[0];
+        const Constant weights = constants.value(weightsName);
+        if (weights.type != kUint8 || weights.dims.size() != 2 || weights.dims[0] <= 0 || weights.dims[1] <= 0
+            || weights.raw.size() != weights.dims[0] * weights.dims[1])
+            continue;
+        const qint64 n = swapHere ? weights.dims[1] : weights.dims[0];
+        const qint64 k = swapHere ? weights.dims[0] : weights.dims[1];
+        if (k % kBlockSize != 0)
+            continue;
+        const QByteArray key = weightsName + '\0' + quantized[1] + '\0' + quantized[2];
+        if (!blocked.names.contains(key)) {
+            const QByteArray name = weightsName + "/blocks" + QByteArray::number(blocked.names.size());
+            QByteArray values = weights.raw.toByteArray();
+            if (swapHere) {
+                char *to = values.data();
+                const char *from = weights.raw.data();
+                for (qint64 row = 0; row < n; ++row) {
+                    for (qint64 column = 0; column < k; ++column)
+                        to[row * k + column] = from[column * n + row];
+                }
+            }
+            const qint64 blocks = n * (k / kBlockSize);
+            const float scaleValue = float(*scale.scalar);
+            QByteArray scales(blocks * qsizetype(sizeof(float)), Qt::Uninitialized);
+            for (qint64 block = 0; block < blocks; ++block)
+                std::memcpy(scales.data() + block * qsizetype(sizeof(float)), &scaleValue, sizeof(float));
+            blocked.initializers.push_back(
+                bytesField(kGraphInitializer, tensor(name, kUint8, {n, k / kBlockSize, kBlockSize}, values)));
+            blocked.initializers.push_back(
+                bytesField(kGraphInitializer, tensor(name + "/scales", kFloat, {blocks}, scales)));
+            blocked.initializers.push_back(bytesField(kGraphInitializer,
+                tensor(name + "/zero_points", kUint8, {blocks}, QByteArray(blocks, char(int(*zero.scalar))))));
+            blocked.names.insert(key, name);
+        }
+        const QByteArray name = blocked.names.value(key);
+        Message matMul {bytesField(kNodeInput, inputs[0]), bytesField(kNodeInput, name),
+            bytesField(kNodeInput, name + "/scales"), bytesField(kNodeInput, name + "/zero_points")};
+        for (const Field &part : *nodes[i]) {
+            if (part.number == kNodeOutput || part.number == kNodeName || part.number == kNodeDocString)
+                matMul.push_back(part);
+        }
+        matMul.push_back(bytesField(kNodeOpType, QByteArrayLiteral("MatMulNBits")));
+        matMul.push_back(bytesField(kNodeDomain, kMicrosoftDomain));
+        matMul.push_back(intAttribute("K", k));
+        matMul.push_back(intAttribute("N", n));
+        matMul.push_back(intAttribute("bits", 8));
+        matMul.push_back(intAttribute("block_size", kBlockSize));
+        // Each block of the input quantized on its own, to 8 bits: as near to float as the
+        // runtime's fast path for these weights goes.
+        matMul.push_back(intAttribute("accuracy_level", 4));
+        (*graph)[i].replace(serialize(matMul));
+        removed[*dequantize] = true;
+        if (swappedByModel)
+            removed[*producedBy] = true;
+        ++edited;
+    }
+
+    // The graphs inside nodes (an If's branches, a loop's body) see this one's constants.
+    for (std::size_t i = 0; i < graph->size(); ++i) {
+        if (!nodes[i] || removed[i] || (*graph)[i].isReplaced)
+            continue;
+        bool changed = false;
+        for (Field &part : *nodes[i]) {
+            if (part.number != kNodeAttribute || part.wire != Bytes)
+                continue;
+            std::optional<Message> attribute = parse(part.value());
+            if (!attribute)
+                return std::nullopt;
+            bool inner = false;
+            for (Field &value : *attribute) {
+                if ((value.number != kAttributeGraph && value.number != kAttributeGraphs) || value.wire != Bytes)
+                    continue;
+                const int before = edited;
+                const std::optional<Message> branch = editGraph(value.value(), constants, blocked, edited);
+                if (!branch)
+                    return std::nullopt;
+                if (edited != before) {
+                    value.replace(serialize(*branch));
+                    inner = true;
+                }
+            }
+            if (inner) {
+                part.replace(serialize(*attribute));
+                changed = true;
+            }
+        }
+        if (changed)
+            (*graph)[i].replace(serialize(*nodes[i]));
+    }
+
+    Message kept;
+    kept.reserve(graph->size());
+    for (std::size_t i = 0; i < graph->size(); ++i) {
+        if (!removed[i])
+            kept.push_back(std::move((*graph)[i]));
+    }
+    return kept;
+}
+
+} // namespace
+
+Edited writeReadingQuantizedWeightsInBlocks(const QByteArray &model, QIODevice &to)
+{
+    std::optional<Message> fields = parse(model);
+    if (!fields)
+        return {};
+    int edited = 0;
+    bool imported = false;
+    std::optional<std::size_t> graphAt;
+    Message graph;
+    for (std::size_t i = 0; i < fields->size(); ++i) {
+        const Field &field = (*fields)[i];
+        if (field.wire != Bytes)
+            continue;
+        if (field.number == kModelOpsetImport) {
+            const std::optional<Message> opset = parse(field.value());
+            if (!opset)
+                return {};
+            imported = imported || string(*opset, kOpsetDomain) == kMicrosoftDomain;
+        }
+        if (field.number == kModelGraph) {
+            Blocked blocked;
+            std::optional<Message> edits = editGraph(field.value(), {}, blocked, edited);
+            if (!edits)
+                return {};
+            // The blocks are the outermost graph's, seen by every graph inside it.
+            graph = std::move(*edits);
+            for (Field &initializer : blocked.initializers)
+                graph.push_back(std::move(initializer));
+            graphAt = i;
+        }
+    }
+    if (edited == 0 || !graphAt)
+        return {};
+    // The runtime's own operators are a domain the model imports.
+    if (!imported) {
+        fields->push_back(bytesField(
+            kModelOpsetImport, serialize({bytesField(kOpsetDomain, kMicrosoftDomain), varintField(kOpsetVersion, 1)})));
+    }
+    for (std::size_t i = 0; i < fields->size(); ++i) {
+        const Field &field = (*fields)[i];
+        const bool written = i == *graphAt ? write(to, fieldHead(field, serializedSize(graph))) && write(to, graph)
+                                           : write(to, Message {field});
+        if (!written)
+            return {edited, false};
+    }
+    return {edited, true};
+}
+
+Edited readQuantizedWeightsInBlocks(const QByteArray &model, QByteArray &edited)
+{
+    QBuffer buffer(&edited);
+    buffer.open(QIODevice::WriteOnly);
+    return writeReadingQuantizedWeightsInBlocks(model, buffer);
+}
+
+} // namespace murmela::OnnxModelEdit
