@@ -136,26 +136,6 @@ void writeVarint(QByteArray &to, std::uint64_t value)
     to.append(char(value));
 }
 
-QByteArray serialize(const Message &message)
-{
-    qsizetype size = 0;
-    for (const Field &field : message)
-        size += field.value().size() + 20;
-    QByteArray bytes;
-    bytes.reserve(size);
-    for (const Field &field : message) {
-        writeVarint(bytes, (std::uint64_t(field.number) << 3) | field.wire);
-        if (field.wire == Varint) {
-            writeVarint(bytes, field.varint);
-            continue;
-        }
-        if (field.wire == Bytes)
-            writeVarint(bytes, std::uint64_t(field.value().size()));
-        bytes.append(field.value());
-    }
-    return bytes;
-}
-
 qsizetype varintSize(std::uint64_t value)
 {
     qsizetype size = 1;
@@ -176,6 +156,17 @@ QByteArray fieldHead(const Field &field, qsizetype length)
     else if (field.wire == Bytes)
         writeVarint(head, std::uint64_t(length));
     return head;
+}
+
+QByteArray serialize(const Message &message)
+{
+    QByteArray bytes;
+    for (const Field &field : message) {
+        bytes += fieldHead(field, field.value().size());
+        if (field.wire != Varint)
+            bytes += field.value();
+    }
+    return bytes;
 }
 
 qsizetype serializedSize(const Message &message)
