@@ -124,14 +124,15 @@ public:
                 throw Error(kDomain, 3, QStringLiteral("Cannot read the decoder model ") + decoderPath);
             // Written to a file of its own and loaded from there, so that the runtime's copy is the
             // only one while it loads; where that cannot be written, the model is loaded as stored.
+            // The runtime reads it through its descriptor: the file then has no name (Qt's unnamed
+            // temporary file), and a process killed while it loads leaves nothing behind.
             QTemporaryFile edited(QDir::temp().filePath(QStringLiteral("murmela-decoder-XXXXXX.onnx")));
             if (edited.open()
                 && OnnxModelEdit::writeReadingQuantizedWeightsInBlocks(decoderFile.readAll(), edited).written
                 && edited.flush()) {
-                edited.close();
+                const QByteArray path = "/proc/self/fd/" + QByteArray::number(edited.handle());
                 try {
-                    m_decoder = Ort::Session(environment, QFile::encodeName(edited.fileName()).constData(),
-                        sessionOptions(settings.threads));
+                    m_decoder = Ort::Session(environment, path.constData(), sessionOptions(settings.threads));
                     loaded = true;
                 } catch (const Ort::Exception &error) {
                     MurmelaLog::info(QStringLiteral("LocalSTT: the decoder is loaded as stored (")

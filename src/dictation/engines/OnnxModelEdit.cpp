@@ -158,17 +158,6 @@ QByteArray fieldHead(const Field &field, qsizetype length)
     return head;
 }
 
-QByteArray serialize(const Message &message)
-{
-    QByteArray bytes;
-    for (const Field &field : message) {
-        bytes += fieldHead(field, field.value().size());
-        if (field.wire != Varint)
-            bytes += field.value();
-    }
-    return bytes;
-}
-
 qsizetype serializedSize(const Message &message)
 {
     qsizetype size = 0;
@@ -182,6 +171,18 @@ qsizetype serializedSize(const Message &message)
             size += field.value().size();
     }
     return size;
+}
+
+QByteArray serialize(const Message &message)
+{
+    QByteArray bytes;
+    bytes.reserve(serializedSize(message));
+    for (const Field &field : message) {
+        bytes += fieldHead(field, field.value().size());
+        if (field.wire != Varint)
+            bytes += field.value();
+    }
+    return bytes;
 }
 
 bool write(QIODevice &to, QByteArrayView bytes)
