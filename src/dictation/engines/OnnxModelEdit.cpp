@@ -243,6 +243,28 @@ bool has(const Message &message, std::uint32_t number)
     return false;
 }
 
+// A repeated integer field's values: one a field, or packed into one; none when unreadable.
+std::optional<QList<std::uint64_t>> integers(const Message &message, std::uint32_t number)
+{
+    QList<std::uint64_t> values;
+    for (const Field &field : message) {
+        if (field.number != number)
+            continue;
+        if (field.wire == Varint) {
+            values.append(field.varint);
+        } else if (field.wire == Bytes) {
+            qsizetype at = 0;
+            std::uint64_t value = 0;
+            while (at < field.value().size()) {
+                if (!readVarint(field.value(), at, value))
+                    return std::nullopt;
+                values.append(value);
+            }
+        }
+    }
+    return values;
+}
+
 // A constant a graph (or one around it) holds: its shape, type and values.
 struct Constant
 {
@@ -257,21 +279,16 @@ std::optional<Constant> readConstant(const Message &tensor)
 {
     Constant constant;
     std::optional<double> typed;
+    const std::optional<QList<std::uint64_t>> dims = integers(tensor, kTensorDims);
+    const std::optional<QList<std::uint64_t>> int32s = integers(tensor, kTensorInt32Data);
+    if (!dims || !int32s)
+        return std::nullopt;
+    for (const std::uint64_t dim : *dims)
+        constant.dims.append(qint64(dim));
+    if (int32s->size() == 1)
+        typed = double(std::int32_t(int32s->first()));
     for (const Field &part : tensor) {
         switch (part.number) {
-        case kTensorDims:
-            if (part.wire == Varint) {
-                constant.dims.append(qint64(part.varint));
-            } else if (part.wire == Bytes) {
-                qsizetype at = 0;
-                std::uint64_t dim = 0;
-                while (at < part.value().size()) {
-                    if (!readVarint(part.value(), at, dim))
-                        return std::nullopt;
-                    constant.dims.append(qint64(dim));
-                }
-            }
-            break;
         case kTensorDataType:
             constant.type = part.varint;
             break;
@@ -280,16 +297,6 @@ std::optional<Constant> readConstant(const Message &tensor)
                 float value = 0;
                 std::memcpy(&value, part.value().data(), 4);
                 typed = value;
-            }
-            break;
-        case kTensorInt32Data:
-            if (part.wire == Varint) {
-                typed = double(std::int32_t(part.varint));
-            } else if (part.wire == Bytes) {
-                qsizetype at = 0;
-                std::uint64_t value = 0;
-                if (readVarint(part.value(), at, value) && at == part.value().size())
-                    typed = double(std::int32_t(value));
             }
             break;
         case kTensorRawData:
@@ -381,32 +388,17 @@ bool isStandard(const Message &node, const char *opType)
 // A Transpose that swaps the two axes of a matrix: its `perm` is 1, 0, or none (all reversed).
 bool swapsAxes(const Message &transpose)
 {
-    QList<std::uint64_t> perm;
     int attributes = 0;
     for (const Field &part : transpose) {
         if (part.number != kNodeAttribute || part.wire != Bytes)
             continue;
         ++attributes;
         const std::optional<Message> attribute = parse(part.value());
-        if (!attribute || string(*attribute, kAttributeName) != "perm")
+        if (!attribute || string(*attribute, kAttributeName) != "perm"
+            || integers(*attribute, kAttributeInts) != QList<std::uint64_t> {1, 0})
             return false;
-        for (const Field &value : *attribute) {
-            if (value.number != kAttributeInts)
-                continue;
-            if (value.wire == Varint) {
-                perm.append(value.varint);
-            } else if (value.wire == Bytes) {
-                qsizetype at = 0;
-                std::uint64_t axis = 0;
-                while (at < value.value().size()) {
-                    if (!readVarint(value.value(), at, axis))
-                        return false;
-                    perm.append(axis);
-                }
-            }
-        }
     }
-    return attributes == 0 || perm == QList<std::uint64_t> {1, 0};
+    return attributes <= 1;
 }
 
 QByteArray tensor(const QByteArray &name, std::uint64_t type, const QList<qint64> &dims, QByteArray raw)
@@ -490,21 +482,20 @@ std::optional<Message> editGraph(QByteArrayView graphBytes, Constants constants,
         const std::optional<std::size_t> producedBy = soleProducer(quantized[0], "Transpose");
         const bool swappedByModel = producedBy && !removed[*producedBy] && swapsAxes(*nodes[*producedBy])
             && strings(*nodes[*producedBy], kNodeInput).size() == 1;
-        const bool swapHere = !swappedByModel;
         const QByteArray weightsName = swappedByModel ? strings(*nodes[*producedBy], kNodeInput).first() : quantized[0];
         const Constant weights = constants.value(weightsName);
         if (weights.type != kUint8 || weights.dims.size() != 2 || weights.dims[0] <= 0 || weights.dims[1] <= 0
             || weights.raw.size() != weights.dims[0] * weights.dims[1])
             continue;
-        const qint64 n = swapHere ? weights.dims[1] : weights.dims[0];
-        const qint64 k = swapHere ? weights.dims[0] : weights.dims[1];
+        const qint64 n = swappedByModel ? weights.dims[0] : weights.dims[1];
+        const qint64 k = swappedByModel ? weights.dims[1] : weights.dims[0];
         if (k % kBlockSize != 0)
             continue;
         const QByteArray key = weightsName + '\0' + quantized[1] + '\0' + quantized[2];
         if (!blocked.names.contains(key)) {
             const QByteArray name = weightsName + "/blocks" + QByteArray::number(blocked.names.size());
             QByteArray values = weights.raw.toByteArray();
-            if (swapHere) {
+            if (!swappedByModel) {
                 char *to = values.data();
                 const char *from = weights.raw.data();
                 for (qint64 row = 0; row < n; ++row) {
