@@ -119,16 +119,7 @@ constexpr qsizetype kLoopWords = 12;
 
 bool repeatsItself(const QString &text)
 {
-    QStringList words;
-    for (const QString &token : text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        QString word;
-        for (const QChar c : token) {
-            if (c.isLetterOrNumber())
-                word += c;
-        }
-        if (!word.isEmpty())
-            words.append(word);
-    }
+    const QStringList words = comparedWords(text);
     const qsizetype count = words.size();
     for (qsizetype length = 1; length <= kLoopLongestPhrase; ++length) {
         // Copies in a row of the phrase that begins at `at`.

@@ -180,4 +180,12 @@ std::optional<QString> joinOverlapping(const QString &first, const QString &seco
     return joined.join(QLatin1Char(' '));
 }
 
+QStringList comparedWords(const QString &text)
+{
+    QStringList keys;
+    for (const Word &word : wordsOf(text))
+        keys.append(word.key);
+    return keys;
+}
+
 } // namespace murmela

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 
 namespace murmela {
 
@@ -21,5 +22,9 @@ QString joinAtSeam(const QString &before, const QString &after);
 /// None when they do not agree on at least three words there: the caller cannot tell where
 /// `second` goes on from, and must not guess.
 std::optional<QString> joinOverlapping(const QString &first, const QString &second);
+
+/// The words of `text` as two decodes' words are compared: lower case, letters, digits and
+/// apostrophes only; a mark standing alone is no word.
+QStringList comparedWords(const QString &text);
 
 } // namespace murmela
