@@ -1204,14 +1204,16 @@ HeardInContext decodedWithContext(LocalEngine &engine, LocalEngine &reading, con
 // part after the first heard with the speech before it, from the last pause 4 to 10 s before its
 // start, and joined to the text before where the two agree (`joinOverlapping`); where they do not,
 // the whole decode (`*disagreed` set). The last part is decoded whole at the release, or closes in
-// the pause the recording ends in. Not what the part decoder does (see bench/README.md): what it
-// would cost. BENCH_CONTEXT=least:most (seconds) measures another reach, BENCH_CONTEXT_PART=seconds
-// hears only parts no longer than that so; `lastMs` is the last part's decode, with and without
-// the speech before it.
+// the pause the recording ends in, as the part decoder hears them (its settings' reach by default).
+// BENCH_CONTEXT=least:most (seconds) measures another reach, BENCH_CONTEXT_PART=seconds hears only
+// parts no longer than that so; `lastMs` is the last part's decode, with and without the speech
+// before it.
 QString decodedInPartsWithContext(
     LocalEngine &engine, const QByteArray &pcm, bool *disagreed, std::pair<double, double> *lastMs = nullptr)
 {
-    size_t least = 4 * kRate, most = 10 * kRate, longestPart = std::numeric_limits<size_t>::max();
+    const murmela::LocalPartDecoder::Settings settings;
+    size_t least = settings.contextMinimumSamples, most = settings.contextMaximumSamples,
+           longestPart = std::numeric_limits<size_t>::max();
     if (const QStringList reach = qEnvironmentVariable("BENCH_CONTEXT").split(QLatin1Char(':')); reach.size() == 2) {
         least = size_t(reach[0].toDouble() * kRate);
         most = size_t(reach[1].toDouble() * kRate);
@@ -1229,6 +1231,15 @@ QString decodedInPartsWithContext(
             pauses.push_back(*pause);
     }
     ends.push_back(segmenter.cutIfEndedNow().value_or(samples.size()));
+    if (qEnvironmentVariableIsSet("BENCH_CONTEXT_LINKS")) {
+        // The open part split at each of its pauses, as its decodes ahead are kept.
+        const size_t open = ends.size() > 1 ? ends[ends.size() - 2] : 0;
+        std::vector<size_t> links;
+        for (const size_t pause : pauses)
+            if (pause > open + kRate && pause + kRate / 2 < ends.back())
+                links.push_back(pause);
+        ends.insert(ends.end() - 1, links.begin(), links.end());
+    }
     const auto decode = [&](size_t from, size_t to, double *ms = nullptr) {
         return transcribeText(engine, pcm.mid(qsizetype(from * 2), qsizetype((to - from) * 2)), ms);
     };
@@ -1500,19 +1511,18 @@ void printManyDictations()
                     "%4.0f ms with it (mean)\n",
             rate(context, words), contextWorse, contextBetter, joined, plainMs / n, contextMs / n);
         std::printf("          let go at 0.1 s, split at the pause before the last instead: %5.1f %%; not split (the "
-                    "open part decoded whole, as the part decoder does) %5.1f %%, %4.0f ms (mean), %4.0f ms (worst)\n",
+                    "open part decoded whole, each part alone) %5.1f %%, %4.0f ms (mean), %4.0f ms (worst)\n",
             rate(lastTwo, words), rate(open, words), openMs / n, openWorst);
-        std::printf("          let go at 0.1 s, not split, read ahead from its decode to the pause before the last (as "
-                    "the engine does): %5.1f %%, %4.0f ms (mean), %4.0f ms (worst)\n",
+        std::printf("          let go at 0.1 s, not split, read ahead from its decode to the pause before the last, "
+                    "each part alone: %5.1f %%, %4.0f ms (mean), %4.0f ms (worst)\n",
             rate(openRead, words), openReadMs / n, openReadWorst);
         std::printf(
             "          let go at 0.1 s, the last piece heard from the softest gap 0.7-1.5 s before it: %5.1f %% "
             "(joined on their words %d), %4.0f ms (mean)\n",
             rate(shortContext, words), shortJoined, shortMs / n);
-        std::printf(
-            "          in parts each heard with the speech before it (not what the part decoder does), let go at "
-            "0.1 / 0.5 s: %5.1f / %5.1f %% (errors a dictation less whole at 0.1 s: %+.2f +- %.2f; decoded "
-            "whole where they disagreed: %d)\n",
+        std::printf("          in parts each heard with the speech before it (as the part decoder does), let go at "
+                    "0.1 / 0.5 s: %5.1f / %5.1f %% (errors a dictation less whole at 0.1 s: %+.2f +- %.2f; decoded "
+                    "whole where they disagreed: %d)\n",
             rate(context01, words), rate(context05, words), contextSum / n, spread(contextSum, contextSquares),
             disagreed);
     }

@@ -33,6 +33,7 @@ struct LocalPartDecoder::Ahead
     std::size_t begin = 0;
     std::size_t end = 0;
     std::size_t soundEnd = 0; // where the quiet it was decoded into began
+    std::size_t heardFrom = 0; // where its decode began: `begin`, or a pause before it
     std::stop_source stop;
     bool cut = false; // the part closed at `end`
     bool overtaken = false; // speech went on after the pause
@@ -49,6 +50,7 @@ struct LocalPartDecoder::Heard
 {
     bool failed = false;
     LocalTranscription transcription;
+    std::size_t heardFrom = 0; // the sample its decode began at, which its segments are timed from
 };
 
 struct LocalPartDecoder::State
@@ -62,6 +64,13 @@ struct LocalPartDecoder::State
     QByteArray carry; // half a sample read at the end of the file
     std::vector<std::int16_t> pending; // the samples from `pendingStart` on, not yet closed as a part
     std::size_t pendingStart = 0;
+    // The samples just before `pendingStart`, as far back as a part's context reaches, and the
+    // pauses heard there and since (where a cut would lie had the recording ended in them).
+    std::vector<std::int16_t> before;
+    std::vector<std::size_t> pauses;
+    std::size_t heardFrom = 0; // where decodes of the open part from its start begin
+    std::size_t contextMinimumSamples = 0;
+    std::size_t contextMaximumSamples = 0;
     std::size_t closedUpTo = 0; // the last cut: what lies before it may be decoded
     int cuts = 0;
     bool ended = false; // the recording has ended: nothing more is decoded ahead
@@ -69,6 +78,7 @@ struct LocalPartDecoder::State
     struct Part
     {
         std::size_t begin = 0;
+        std::size_t heardFrom = 0; // before `begin` when heard with the speech before it
         LocalTranscription transcription;
     };
     std::vector<Part> parts;
@@ -119,6 +129,8 @@ LocalPartDecoder::LocalPartDecoder(
     m_state->runOnPieceSamples = settings.runOnPieceSamples;
     m_state->runOnOverlapSamples = settings.runOnOverlapSamples;
     m_state->wholeOpenPartSamples = settings.wholeOpenPartSamples;
+    m_state->contextMinimumSamples = settings.contextMinimumSamples;
+    m_state->contextMaximumSamples = settings.contextMaximumSamples;
     m_poll.setInterval(settings.pollInterval);
     connect(&m_poll, &QTimer::timeout, this, &LocalPartDecoder::poll);
     m_poll.start();
@@ -178,9 +190,16 @@ void LocalPartDecoder::readNewSamples(State &state)
     std::vector<float> levels(count);
     std::transform(samples, samples + count, levels.begin(), [](std::int16_t s) { return float(s) / 32768.0f; });
     state.pending.insert(state.pending.end(), samples, samples + count);
-    for (const std::size_t cut : state.segmenter.feed(levels.data(), count)) {
-        closeAt(state, cut);
-        ++state.cuts;
+    // A window at a time, so that every pause is seen however late the poll came.
+    constexpr std::size_t kStep = 480;
+    for (std::size_t at = 0; at < count; at += kStep) {
+        for (const std::size_t cut : state.segmenter.feed(levels.data() + at, std::min(kStep, count - at))) {
+            closeAt(state, cut);
+            ++state.cuts;
+        }
+        if (const std::optional<std::size_t> pause = state.segmenter.cutIfEndedNow();
+            pause && (state.pauses.empty() || state.pauses.back() < *pause))
+            state.pauses.push_back(*pause);
     }
     settle(state);
 }
@@ -254,7 +273,7 @@ void LocalPartDecoder::closeLinksUpTo(State &state, std::size_t end)
     for (const std::shared_ptr<Ahead> &piece : links) {
         if (piece->end > end)
             break;
-        closePart(state, piece->end, std::move(piece->heard));
+        closePart(state, piece->end, piece->heardFrom, std::move(piece->heard));
     }
 }
 
@@ -344,8 +363,9 @@ QCoro::Task<bool> LocalPartDecoder::finishRunOn(std::shared_ptr<State> state, st
         text = *joined;
     }
     closeLinksUpTo(*state, begin);
-    closePart(*state, end,
-        {.text = text, .pauseSegments = {{.startMS = 0, .endMS = qint64(end - begin) / kSamplesPerMs, .text = text}}});
+    const std::size_t from = pieces.front()->heardFrom;
+    closePart(*state, end, from,
+        {.text = text, .pauseSegments = {{.startMS = 0, .endMS = qint64(end - from) / kSamplesPerMs, .text = text}}});
     state->closedUpTo = state->pendingStart;
     co_return true;
 }
@@ -353,6 +373,8 @@ QCoro::Task<bool> LocalPartDecoder::finishRunOn(std::shared_ptr<State> state, st
 void LocalPartDecoder::closeAt(State &state, std::size_t cut)
 {
     state.closedUpTo = cut;
+    if (state.pauses.empty() || state.pauses.back() < cut)
+        state.pauses.push_back(cut);
     if (state.ahead && state.ahead->end == cut)
         state.ahead->cut = true;
 }
@@ -399,7 +421,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             // The part decoded ahead closed where it was decoded to: that decode is the part's.
             if (const std::shared_ptr<Ahead> ahead = state->ahead; ahead && ahead->cut && ahead->decoded) {
                 state->ahead.reset();
-                closePart(*state, ahead->end, std::move(ahead->heard));
+                closePart(*state, ahead->end, ahead->heardFrom, std::move(ahead->heard));
                 continue;
             }
             // Whatever closed while a part decoded goes to the next decode as one part.
@@ -409,7 +431,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             if (heard.failed)
                 state->failed = true;
             else
-                closePart(*state, end, std::move(heard.transcription));
+                closePart(*state, end, heard.heardFrom, std::move(heard.transcription));
             continue;
         }
         if (const std::optional<std::size_t> soundEnd = tailWanted(*state)) {
@@ -472,6 +494,7 @@ QCoro::Task<void> LocalPartDecoder::decodeInto(std::shared_ptr<State> state, std
         state->tailsDroppedMs += piece->decodeMs;
     piece->finished = true;
     piece->decoded = !heard.failed;
+    piece->heardFrom = heard.heardFrom;
     piece->heard = std::move(heard.transcription);
     piece->ended->fire();
     settle(*state);
@@ -480,9 +503,21 @@ QCoro::Task<void> LocalPartDecoder::decodeInto(std::shared_ptr<State> state, std
 QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
     std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop)
 {
-    const std::size_t count = std::min(end, state->pendingStart + state->pending.size()) - begin;
-    const auto *first = state->pending.data() + (begin - state->pendingStart);
-    QByteArray pcm(reinterpret_cast<const char *>(first), qsizetype(count * 2));
+    // A part, or a piece of the open part that begins at a pause, is heard with the speech before it.
+    const std::size_t start = state->pendingStart;
+    const std::size_t from = std::max(begin == start ? state->heardFrom
+            : linkEndsAt(*state, begin)              ? contextStart(*state, begin)
+                                                     : begin,
+        start - std::min(start, state->before.size()));
+    const std::size_t last = std::min(end, start + state->pending.size());
+    QByteArray pcm;
+    pcm.reserve(qsizetype((last - from) * 2));
+    if (from < start)
+        pcm.append(reinterpret_cast<const char *>(state->before.data() + (state->before.size() - (start - from))),
+            qsizetype((start - from) * 2));
+    const std::size_t inPending = std::max(from, start);
+    pcm.append(
+        reinterpret_cast<const char *>(state->pending.data() + (inPending - start)), qsizetype((last - inPending) * 2));
 
     // Private (0600) and beside the recording, which is as private; removed as soon as it is read.
     QTemporaryFile file(QFileInfo(state->wavPath).dir().filePath(QStringLiteral("murmela-part-XXXXXX.wav")));
@@ -490,12 +525,12 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
         || file.write(AudioRecorder::wavHeader(quint32(pcm.size())) + pcm) != AudioRecorder::kHeaderSize + pcm.size()
         || !file.flush()) {
         MurmelaLog::error(QStringLiteral("LocalSTT part: the part could not be written"));
-        co_return Heard {.failed = true, .transcription = {}};
+        co_return Heard {.failed = true, .transcription = {}, .heardFrom = from};
     }
     const QString path = file.fileName();
     file.close();
     state->files.append(path);
-    Heard heard;
+    Heard heard {.failed = false, .transcription = {}, .heardFrom = from};
     try {
         auto pendingTranscribe = state->engine->transcribePart(path, state->language, stop);
         heard.transcription = co_await std::move(pendingTranscribe);
@@ -515,17 +550,43 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
     co_return heard;
 }
 
-void LocalPartDecoder::closePart(State &state, std::size_t end, LocalTranscription heard)
+void LocalPartDecoder::closePart(State &state, std::size_t end, std::size_t from, LocalTranscription heard)
 {
     const std::size_t begin = state.pendingStart;
-    const std::size_t count = std::min(end - begin, state.pending.size());
-    state.pending.erase(state.pending.begin(), state.pending.begin() + std::ptrdiff_t(count));
-    state.pendingStart = end;
+    forget(state, end);
+    state.heardFrom = contextStart(state, end);
     state.links.clear();
     state.tail.reset();
     dropStaleRunOn(state);
     if (!heard.text.isEmpty())
-        state.parts.push_back({begin, std::move(heard)});
+        state.parts.push_back({begin, from, std::move(heard)});
+}
+
+void LocalPartDecoder::forget(State &state, std::size_t upTo)
+{
+    const std::size_t count = std::min(upTo - state.pendingStart, state.pending.size());
+    if (count == upTo - state.pendingStart) {
+        state.before.insert(state.before.end(), state.pending.begin(), state.pending.begin() + std::ptrdiff_t(count));
+        if (state.before.size() > state.contextMaximumSamples)
+            state.before.erase(state.before.begin(),
+                state.before.begin() + std::ptrdiff_t(state.before.size() - state.contextMaximumSamples));
+    } else {
+        state.before.clear(); // what lies before is not all here
+    }
+    state.pending.erase(state.pending.begin(), state.pending.begin() + std::ptrdiff_t(count));
+    state.pendingStart = upTo;
+    std::erase_if(state.pauses, [&](std::size_t pause) { return pause + state.before.size() < upTo; });
+}
+
+std::size_t LocalPartDecoder::contextStart(const State &state, std::size_t begin)
+{
+    for (auto pause = state.pauses.rbegin(); pause != state.pauses.rend(); ++pause) {
+        if (*pause + state.contextMinimumSamples <= begin)
+            return *pause + state.before.size() >= state.pendingStart && *pause + state.contextMaximumSamples >= begin
+                ? *pause
+                : begin;
+    }
+    return begin;
 }
 
 QCoro::Task<void> LocalPartDecoder::drained(std::shared_ptr<State> state)
@@ -574,7 +635,8 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
                 state->ahead->stop.request_stop();
             closeLinksUpTo(*state, tail->begin);
             // What follows the tail is quiet.
-            closePart(*state, closing.value_or(state->pendingStart + state->pending.size()), std::move(tail->heard));
+            closePart(*state, closing.value_or(state->pendingStart + state->pending.size()), tail->heardFrom,
+                std::move(tail->heard));
             state->closedUpTo = state->pendingStart;
             co_return joinedParts(*state);
         }
@@ -615,10 +677,10 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
         closeLinksUpTo(*state, state->pendingStart + state->pending.size());
         const std::size_t end = state->pendingStart + state->pending.size();
         const std::size_t from = *sound > kLeadSamples ? *sound - kLeadSamples : 0;
-        if (from > state->pendingStart && from < end) {
-            state->pending.erase(
-                state->pending.begin(), state->pending.begin() + std::ptrdiff_t(from - state->pendingStart));
-            state->pendingStart = from;
+        // Heard with the speech before it, the part keeps its pause: its decodes before began there.
+        if (from > state->pendingStart && from < end && state->heardFrom == state->pendingStart) {
+            forget(*state, from);
+            state->heardFrom = from;
         }
         state->closedUpTo = end;
     }
@@ -662,15 +724,56 @@ std::size_t LocalPartDecoder::softestPoint(const std::int16_t *samples, std::siz
     return best * kWindow + kWindow * 3 / 2;
 }
 
+namespace {
+
+// `segments` without their first (`fromFront`) or last `count` words; those left without words go.
+void dropWords(QList<LocalPauseSegment> &segments, qsizetype count, bool fromFront)
+{
+    while (count > 0 && !segments.isEmpty()) {
+        LocalPauseSegment &segment = fromFront ? segments.front() : segments.back();
+        QStringList words = segment.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const qsizetype take = std::min(count, words.size());
+        count -= take;
+        if (take == words.size()) {
+            if (fromFront)
+                segments.removeFirst();
+            else
+                segments.removeLast();
+            continue;
+        }
+        if (fromFront)
+            words.remove(0, take);
+        else
+            words.remove(words.size() - take, take);
+        segment.text = words.join(QLatin1Char(' '));
+    }
+}
+
+} // namespace
+
 std::optional<LocalTranscription> LocalPartDecoder::joinedParts(const State &state)
 {
     if (state.failed || state.parts.empty())
         return std::nullopt;
     LocalTranscription joined;
     for (const State::Part &part : state.parts) {
-        joined.text = joinAtSeam(joined.text, part.transcription.text);
-        const qint64 offset = qint64(part.begin) / kSamplesPerMs;
-        for (LocalPauseSegment segment : part.transcription.pauseSegments) {
+        QList<LocalPauseSegment> segments = part.transcription.pauseSegments;
+        if (part.heardFrom < part.begin && !joined.text.isEmpty()) {
+            // Heard with the speech before it: the words the text before heard too go once.
+            const std::optional<Overlap> overlap = overlapOf(joined.text, part.transcription.text);
+            if (!overlap) {
+                MurmelaLog::info(QStringLiteral("LocalSTT a part disagrees with the speech before it: decoded whole"));
+                return std::nullopt;
+            }
+            dropWords(joined.pauseSegments, overlap->firstDropped, false);
+            dropWords(segments, overlap->secondDropped, true);
+            // One decode heard the speech on both sides of where they meet: no seam to mend there.
+            joined.text = overlap->added.isEmpty() ? overlap->kept : overlap->kept + QLatin1Char(' ') + overlap->added;
+        } else {
+            joined.text = joinAtSeam(joined.text, part.transcription.text);
+        }
+        const qint64 offset = qint64(part.heardFrom) / kSamplesPerMs;
+        for (LocalPauseSegment segment : std::as_const(segments)) {
             segment.startMS += offset;
             segment.endMS += offset;
             joined.pauseSegments.append(std::move(segment));

@@ -57,6 +57,12 @@ public:
         // pause a release lands in: past it only the speech since its last pause is decoded there,
         // so that a release never waits for a decode of much more than this.
         std::size_t wholeOpenPartSamples = 16000 * 16;
+        // A part is heard with the speech before its start from the last pause at least
+        // `contextMinimumSamples` and at most `contextMaximumSamples` before it (none when there is
+        // none, or the maximum is 0): the model reads a part alone worse than within the speech
+        // around it. The words both heard are taken once (joinOverlapping).
+        std::size_t contextMinimumSamples = 16000 * 4;
+        std::size_t contextMaximumSamples = 16000 * 10;
     };
 
     LocalPartDecoder(LocalEngine &engine, QString wavPath, std::optional<QString> language, QObject *parent = nullptr);
@@ -144,12 +150,20 @@ private:
     static QCoro::Task<void> drained(std::shared_ptr<State> state);
     // Decodes `piece`'s samples, then settles what it is.
     static QCoro::Task<void> decodeInto(std::shared_ptr<State> state, std::shared_ptr<Ahead> piece);
-    // Decodes the samples [begin, end) as a part, leaving them pending.
+    // Where decodes of what begins at `begin` are heard from: the pause its speech before is
+    // heard from, or `begin` itself.
+    static std::size_t contextStart(const State &state, std::size_t begin);
+    // Decodes the samples [begin, end) as a part, leaving them pending; from the open part's
+    // start, with the speech before it.
     static QCoro::Task<Heard> decodeRange(
         std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop);
-    // The pending samples up to `end` are decoded: their text joins the parts.
-    static void closePart(State &state, std::size_t end, LocalTranscription heard);
-    // The parts' texts joined in order; none when a part failed or they heard nothing.
+    // The pending samples up to `end` are decoded (heard from `from`): their text joins the parts.
+    static void closePart(State &state, std::size_t end, std::size_t from, LocalTranscription heard);
+    // The pending samples before `upTo` are done with: the part begins there, and they are kept
+    // as far back as a part's context reaches.
+    static void forget(State &state, std::size_t upTo);
+    // The parts' texts joined in order; none when a part failed, they heard nothing, or a part
+    // heard with the speech before it does not agree with the text before on its words.
     static std::optional<LocalTranscription> joinedParts(const State &state);
 
     std::shared_ptr<State> m_state;

@@ -66,6 +66,9 @@ constexpr std::size_t kReadAheadTokens = 12;
 constexpr int kMaxMisses = 3;
 // An earlier decode shares at least this much sound with the new one to be read ahead from.
 constexpr std::size_t kMinSharedSamples = kSampleRate;
+// Tokens before where an earlier decode's sound holds this one's start, as its share of that
+// sound puts it, that the decode looks for its own first words from: speech is not even.
+constexpr std::size_t kDraftSlack = 8;
 
 std::vector<QByteArray> readVocabulary(const QString &path)
 {
@@ -275,8 +278,9 @@ private:
             const std::size_t maxTokens = std::max<std::size_t>(
                 kMinTokens, std::size_t(std::ceil(double(padded.size()) / kSampleRate * kTokensPerSecond)));
             const std::size_t sound = leadSamples + count;
-            const std::vector<long long> draft = m_readAhead ? heardBefore(padded, sound) : std::vector<long long>();
-            Following following;
+            const Draft heard = m_readAhead ? heardBefore(padded, leadSamples, sound) : Draft();
+            const std::vector<long long> &draft = heard.tokens;
+            Following following {.next = heard.from, .decoded = 0};
             int misses = 0;
             std::vector<long long> tokens;
             // Kept for the next decode of the same sound, even when this one is stopped.
@@ -340,10 +344,20 @@ private:
         }
     }
 
-    // The tokens an earlier decode heard in the sound `padded` begins with (its first `sound`
-    // samples are the recording's, the rest closing silence): the one that heard most of those
-    // whose sound and this one's are the same as far as the shorter goes.
-    std::vector<long long> heardBefore(const std::vector<float> &padded, std::size_t sound) const
+    // What an earlier decode heard that this one may read ahead from, and about where in it.
+    struct Draft
+    {
+        std::vector<long long> tokens;
+        std::size_t from = 0;
+    };
+
+    // The tokens an earlier decode heard in the sound `padded` begins with (its first `lead`
+    // samples quiet put before the recording's, then the recording's up to `sound`, the rest
+    // closing silence): the one that heard most of those whose sound and this one's are the same
+    // as far as the shorter goes. Failing that, one whose sound holds this one's first second
+    // further on, as a part's decode holds the speech the next part is heard with: its tokens from
+    // a little before where that second lies in it.
+    Draft heardBefore(const std::vector<float> &padded, std::size_t lead, std::size_t sound) const
     {
         const Heard *best = nullptr;
         for (const Heard &heard : m_heard) {
@@ -354,7 +368,24 @@ private:
             if (!best || heard.tokens.size() > best->tokens.size())
                 best = &heard;
         }
-        return best ? best->tokens : std::vector<long long>();
+        if (best)
+            return {best->tokens, 0};
+        if (sound < lead + kMinSharedSamples)
+            return {};
+        const float *first = padded.data() + lead;
+        // Quiet matches anywhere.
+        if (std::all_of(first, first + kMinSharedSamples, [&](float level) { return level == first[0]; }))
+            return {};
+        for (const Heard &heard : m_heard) {
+            for (std::size_t at = 1; at + kMinSharedSamples <= heard.input.size(); ++at) {
+                if (heard.input[at] != first[0]
+                    || std::memcmp(heard.input.data() + at, first, kMinSharedSamples * sizeof(float)) != 0)
+                    continue;
+                const std::size_t near = at * heard.tokens.size() / heard.input.size();
+                return {heard.tokens, near > kDraftSlack ? near - kDraftSlack : 0};
+            }
+        }
+        return {};
     }
 
     void remember(const std::vector<float> &padded, std::size_t sound, const std::vector<long long> &tokens)

@@ -118,6 +118,14 @@ QString joinAtSeam(const QString &before, const QString &after)
 
 std::optional<QString> joinOverlapping(const QString &first, const QString &second)
 {
+    const std::optional<Overlap> overlap = overlapOf(first, second);
+    if (!overlap)
+        return std::nullopt;
+    return overlap->added.isEmpty() ? overlap->kept : overlap->kept + QLatin1Char(' ') + overlap->added;
+}
+
+std::optional<Overlap> overlapOf(const QString &first, const QString &second)
+{
     const std::vector<Word> a = wordsOf(first);
     const std::vector<Word> b = wordsOf(second);
     if (a.size() < 2 || b.size() < 2)
@@ -171,13 +179,23 @@ std::optional<QString> joinOverlapping(const QString &first, const QString &seco
     };
     const QString &left = a[middleA].written;
     const QString &right = b[middleB].written;
-    QStringList joined;
+    QStringList kept;
     for (std::size_t k = 0; k < middleA; ++k)
-        joined.append(a[k].written);
-    joined.append(left.left(marksAt(left)) + right.mid(marksAt(right)));
+        kept.append(a[k].written);
+    kept.append(left.left(marksAt(left)) + right.mid(marksAt(right)));
+    QStringList added;
     for (std::size_t k = middleB + 1; k < b.size(); ++k)
-        joined.append(b[k].written);
-    return joined.join(QLatin1Char(' '));
+        added.append(b[k].written);
+    const auto spaced = [](const std::vector<Word> &words, std::size_t from, std::size_t to) {
+        qsizetype count = 0;
+        for (std::size_t k = from; k < to; ++k)
+            count += words[k].written.count(QLatin1Char(' ')) + 1;
+        return count;
+    };
+    return Overlap {.kept = kept.join(QLatin1Char(' ')),
+        .added = added.join(QLatin1Char(' ')),
+        .firstDropped = spaced(a, middleA + 1, a.size()),
+        .secondDropped = spaced(b, 0, middleB + 1)};
 }
 
 QStringList comparedWords(const QString &text)

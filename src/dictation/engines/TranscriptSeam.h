@@ -27,4 +27,15 @@ std::optional<QString> joinOverlapping(const QString &first, const QString &seco
 /// apostrophes only; a mark standing alone is no word.
 QStringList comparedWords(const QString &text);
 
+/// The two sides of joinOverlapping's text: `first` as kept (up to the middle of the agreement)
+/// and what `second` adds after it, with how many of each one's words (as split at spaces) went.
+struct Overlap
+{
+    QString kept;
+    QString added;
+    qsizetype firstDropped = 0; // words of `first` after what is kept
+    qsizetype secondDropped = 0; // words of `second` before what it adds
+};
+std::optional<Overlap> overlapOf(const QString &first, const QString &second);
+
 } // namespace murmela

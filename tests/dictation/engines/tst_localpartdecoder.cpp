@@ -57,13 +57,15 @@ private:
     QFile m_file;
 };
 
-// Cuts 0.3 s into pauses of 0.6 s after 3 s of sound; the file looked at every 5 ms.
+// Cuts 0.3 s into pauses of 0.6 s after 3 s of sound; the file looked at every 5 ms; each part
+// heard alone.
 LocalPartDecoder::Settings fastPolling()
 {
     LocalPartDecoder::Settings settings;
     settings.cuts.pauseSamples = 16000 * 6 / 10;
     settings.cuts.minimumPartSamples = 16000 * 3;
     settings.pollInterval = 5ms;
+    settings.contextMaximumSamples = 0;
     return settings;
 }
 
@@ -649,6 +651,64 @@ private Q_SLOTS:
         QVERIFY(heard);
         QCOMPARE(heard->text, QStringLiteral("The first part, and the rest."));
         QCOMPARE(rig.backend->decodeCount(), 3);
+    }
+
+    void aPartIsHeardWithTheSpeechBeforeIt_data()
+    {
+        QTest::addColumn<QList<double>>("firstPart"); // stretches up to the pause the cut lies in
+        QTest::addColumn<QString>("secondHeard"); // what the second part's decode says
+        QTest::addColumn<qint64>("heardFromMS"); // where that decode began
+        QTest::addColumn<QString>("firstSegment"); // the first part's words left in its segment
+        QTest::addColumn<QString>("joined"); // none: left to the whole decode
+
+        const QString both = QStringLiteral("One two three. Four five six. Seven eight nine.");
+        QTest::newRow("from the pause before, the words both heard once")
+            << QList<double> {2.0, -0.4, 2.0, -0.8} << QStringLiteral("Four five six. Seven eight nine.")
+            << qint64(2310) << QStringLiteral("One two three. Four five") << both;
+        QTest::newRow("the pause too long before: heard alone")
+            << QList<double> {1.0, -0.4, 3.0, -0.8} << QStringLiteral("Seven eight nine.") << qint64(5090)
+            << QStringLiteral("One two three. Four five six.") << both;
+        QTest::newRow("the pause too near: heard alone")
+            << QList<double> {3.0, -0.4, 1.0, -0.8} << QStringLiteral("Seven eight nine.") << qint64(5090)
+            << QStringLiteral("One two three. Four five six.") << both;
+        QTest::newRow("the two disagree: decoded whole")
+            << QList<double> {2.0, -0.4, 2.0, -0.8} << QStringLiteral("Ten eleven twelve. Seven eight nine.")
+            << qint64(2310) << QString() << QString();
+    }
+
+    // The model reads a part alone worse than within the speech around it.
+    void aPartIsHeardWithTheSpeechBeforeIt()
+    {
+        QFETCH(QList<double>, firstPart);
+        QFETCH(QString, secondHeard);
+        QFETCH(qint64, heardFromMS);
+        QFETCH(QString, firstSegment);
+        QFETCH(QString, joined);
+        Rig rig;
+        rig.script({saying(QStringLiteral("One two three. Four five six.")), saying(secondHeard)});
+        GrowingRecording recording(rig.wav);
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.contextMinimumSamples = 16000 * 3 / 2;
+        settings.contextMaximumSamples = 16000 * 3;
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.record(recording, firstPart, 1);
+        QCOMPARE(decoder->cutCount(), 1);
+        recording.append(2.0);
+
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QCOMPARE(rig.backend->decodeCount(), 2);
+        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+        if (joined.isEmpty()) {
+            QVERIFY(!heard);
+            return;
+        }
+        QVERIFY(heard);
+        QCOMPARE(heard->text, joined);
+        // Each segment holds the words the text took from its decode, timed from where it began.
+        QCOMPARE(heard->pauseSegments.size(), 2);
+        QCOMPARE(heard->pauseSegments.at(0).text, firstSegment);
+        QCOMPARE(heard->pauseSegments.at(1).startMS, heardFromMS);
+        QCOMPARE(heard->pauseSegments.at(0).text + QLatin1Char(' ') + heard->pauseSegments.at(1).text, joined);
     }
 
     void whatCannotBeJoinedIsLeftToTheWholeDecode_data()

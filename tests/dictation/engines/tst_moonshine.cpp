@@ -330,33 +330,38 @@ private Q_SLOTS:
 
     // A part is decoded again and again as the speech after it grows; each decode checks what an
     // earlier one of the same sound heard in a few runs of the model instead of a token at a time,
-    // and says what a decode of that sound alone says.
+    // and says what a decode of that sound alone says. So does a part heard with the speech before
+    // it, which the decode of the part before heard.
     void aDecodeReadsAheadFromAnEarlierOneAsItWouldAlone_data()
     {
-        QTest::addColumn<int>("earlierSentences"); // decoded before, from the same start
+        QTest::addColumn<int>("earlierSentences"); // decoded before, from the first
         QTest::addColumn<double>("earlierQuiet"); // seconds of the pause after them it heard
+        QTest::addColumn<int>("partFrom"); // the sentence the part begins with
 
-        QTest::newRow("after its first sentences") << 2 << 0.3;
-        QTest::newRow("after its first sentence, cut in its pause") << 1 << 0.05;
-        QTest::newRow("after a longer stretch of the same speech") << 4 << 0.3;
-        QTest::newRow("after other speech") << 0 << 0.0;
+        QTest::newRow("after its first sentences") << 2 << 0.3 << 0;
+        QTest::newRow("after its first sentence, cut in its pause") << 1 << 0.05 << 0;
+        QTest::newRow("after a longer stretch of the same speech") << 4 << 0.3 << 0;
+        QTest::newRow("within a stretch that began a sentence before it") << 3 << 0.3 << 1;
+        QTest::newRow("after other speech") << 0 << 0.0 << 0;
     }
 
     void aDecodeReadsAheadFromAnEarlierOneAsItWouldAlone()
     {
         QFETCH(int, earlierSentences);
         QFETCH(double, earlierQuiet);
+        QFETCH(int, partFrom);
         const QList<Sample> samples = librivox();
         QCOMPARE(samples.size(), 5);
         const QByteArray pause(int(16000 * 2 * 0.6), '\0');
-        const auto spoken = [&](int count, double quiet) {
+        const auto spoken = [&](int from, int count, double quiet) {
             QByteArray pcm;
-            for (int i = 0; i < count; ++i)
-                pcm += (i ? pause : QByteArray()) + pcmOf(samples[i].path);
+            for (int i = from; i < from + count; ++i)
+                pcm += (i > from ? pause : QByteArray()) + pcmOf(samples[i].path);
             return pcm + QByteArray(int(16000 * 2 * quiet), '\0');
         };
-        const QByteArray part = spoken(3, 0.3);
-        const QByteArray earlier = earlierSentences ? spoken(earlierSentences, earlierQuiet) : pcmOf(samples[4].path);
+        const QByteArray part = spoken(partFrom, 3, 0.3);
+        const QByteArray earlier
+            = earlierSentences ? spoken(0, earlierSentences, earlierQuiet) : pcmOf(samples[4].path);
 
         const QString expected = transcribeAlone(part);
         QVERIFY(wordsOf(expected).size() > 30);
