@@ -1231,9 +1231,11 @@ QString decodedInPartsWithContext(
             pauses.push_back(*pause);
     }
     ends.push_back(segmenter.cutIfEndedNow().value_or(samples.size()));
-    if (qEnvironmentVariableIsSet("BENCH_CONTEXT_LINKS")) {
-        // The open part split at each of its pauses, as its decodes ahead are kept.
-        const size_t open = ends.size() > 1 ? ends[ends.size() - 2] : 0;
+    // BENCH_CONTEXT_LINKS=seconds: the open part longer than that split at each of its pauses, as
+    // its decodes ahead are kept (LocalPartDecoder's `wholeOpenPartSamples`).
+    if (const size_t open = ends.size() > 1 ? ends[ends.size() - 2] : 0;
+        qEnvironmentVariableIsSet("BENCH_CONTEXT_LINKS")
+        && ends.back() - open > size_t(qEnvironmentVariable("BENCH_CONTEXT_LINKS").toDouble() * kRate)) {
         std::vector<size_t> links;
         for (const size_t pause : pauses)
             if (pause > open + kRate && pause + kRate / 2 < ends.back())
