@@ -768,7 +768,7 @@ std::optional<LocalTranscription> LocalPartDecoder::joinedParts(const State &sta
             dropWords(joined.pauseSegments, overlap->firstDropped, false);
             dropWords(segments, overlap->secondDropped, true);
             // One decode heard the speech on both sides of where they meet: no seam to mend there.
-            joined.text = overlap->added.isEmpty() ? overlap->kept : overlap->kept + QLatin1Char(' ') + overlap->added;
+            joined.text = overlap->joined();
         } else {
             joined.text = joinAtSeam(joined.text, part.transcription.text);
         }

@@ -121,7 +121,7 @@ std::optional<QString> joinOverlapping(const QString &first, const QString &seco
     const std::optional<Overlap> overlap = overlapOf(first, second);
     if (!overlap)
         return std::nullopt;
-    return overlap->added.isEmpty() ? overlap->kept : overlap->kept + QLatin1Char(' ') + overlap->added;
+    return overlap->joined();
 }
 
 std::optional<Overlap> overlapOf(const QString &first, const QString &second)

@@ -35,6 +35,9 @@ struct Overlap
     QString added;
     qsizetype firstDropped = 0; // words of `first` after what is kept
     qsizetype secondDropped = 0; // words of `second` before what it adds
+
+    /// The one text: what is kept, then what is added.
+    QString joined() const { return added.isEmpty() ? kept : kept + QLatin1Char(' ') + added; }
 };
 std::optional<Overlap> overlapOf(const QString &first, const QString &second);
 
