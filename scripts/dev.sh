@@ -3,6 +3,7 @@
 #   scripts/dev.sh run [args...]   install what is missing, build, start murmela
 #   scripts/dev.sh test            install what is missing, build, run every test
 #   scripts/dev.sh build           install what is missing, build
+#   scripts/dev.sh faults [ACTION] build, walk the actions through failed writes (tests/faults)
 # MURMELA_JOBS caps the build's and the tests' parallel jobs (default: every core).
 set -euo pipefail
 
@@ -74,8 +75,16 @@ case "$command" in
         fi
         echo "All checks passed: ctest and $(ls "$root"/scripts/test.d/*.sh 2>/dev/null | wc -l) more."
         ;;
+    faults)
+        # The fault walker: each action (or those named, ACTION:K for every K-th point) through
+        # every write-like call it makes; a table of what was lost or not told.
+        install_dependencies
+        configure_and_build --target murmela_faultwalker
+        # The rig starts a desktop of its own (Xvfb, bus, window manager) for the runner and murmela.
+        QT_QPA_PLATFORM=xcb exec "$build_dir/tests/faults/murmela_faultwalker" "$@"
+        ;;
     *)
-        echo "usage: scripts/dev.sh run [args...] | test | build" >&2
+        echo "usage: scripts/dev.sh run [args...] | test | build | faults [ACTION[:K]...]" >&2
         exit 2
         ;;
 esac

@@ -360,7 +360,13 @@ QString DictationRig::startInHome()
     const qsizetype itemsBefore = m_panel->registeredItems().size();
     // The field's program starts first, so that its window comes forward soon after murmela is ready.
     startField();
+    const QProcessEnvironment plain = m_murmela.processEnvironment();
+    QProcessEnvironment environment = plain;
+    for (auto it = m_launchEnvironment.begin(); it != m_launchEnvironment.end(); ++it)
+        environment.insert(it.key(), it.value());
+    m_murmela.setProcessEnvironment(environment);
     m_murmela.start(murmelaExecutable(), QStringList());
+    m_murmela.setProcessEnvironment(plain);
     if (!m_murmela.waitForStarted(kLaunchMs))
         return QStringLiteral("murmela did not start: ") + m_murmela.errorString();
     // Soon after its start murmela re-checks its permissions and restarts its key capture once; a
@@ -535,6 +541,13 @@ void DictationRig::kill()
         return;
     m_murmela.kill();
     m_murmela.waitForFinished(kQuitMs);
+}
+
+std::optional<int> DictationRig::exitCode() const
+{
+    if (m_murmela.state() != QProcess::NotRunning || m_murmela.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return m_murmela.exitCode();
 }
 
 void DictationRig::quit()

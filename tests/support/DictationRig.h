@@ -117,6 +117,11 @@ public:
     bool forgetDesktopShortcuts();
     // Ends murmela as a session would and keeps its log readable until the next launch.
     void quit();
+    // Variables set over the rig's environment for murmela alone (not the copies run beside it)
+    // from the next launch or relaunch on; empty: none.
+    void setLaunchEnvironment(const QMap<QString, QString> &environment) { m_launchEnvironment = environment; }
+    // How the last murmela ended, once it has: its exit code, or none when a signal ended it.
+    std::optional<int> exitCode() const;
     // Ends murmela at once with SIGKILL, as a crash would: nothing of it runs on the way out.
     // Its home stays for relaunch().
     void kill();
@@ -248,6 +253,7 @@ private:
     Target m_target = Target::Field;
     qint64 m_targetPid = 0;
     QProcess m_murmela;
+    QMap<QString, QString> m_launchEnvironment;
     QByteArray m_output;
     qint64 m_pressOffset = 0;
     qint64 m_releaseOffset = 0;

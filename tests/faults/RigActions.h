@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QJsonObject>
+
+#include "faults/FaultWalk.h"
+#include "support/UserSteps.h"
+
+namespace murmela::test {
+
+class DictationRig;
+class FakeService;
+
+// A user action in the real murmela on the dictation rig, in a fresh home signed out against the
+// fake service. The log and the caches do not count: a lost log line loses no one's work.
+class RigAction : public FaultAction, protected UserSteps
+{
+public:
+    RigAction(DictationRig &rig, const FakeService &service);
+
+    QString start(const QMap<QString, QString> &environment) override;
+    std::optional<int> end() override;
+    QString restart() override;
+    QStringList notices() const override;
+    QString home() const override;
+    QStringList excluded() const override;
+
+protected:
+    // Keys over the rig's in the home's config.json.
+    virtual QJsonObject config() const { return {}; }
+    // What the action must not lose, put in place once murmela runs. Empty, or why not.
+    virtual QString prepare() { return {}; }
+    // Waits until `done` or a notice came, a few seconds at most: a failed write may leave
+    // nothing to wait for.
+    void settle(const std::function<bool()> &done);
+    // config.json of the home, as it stands.
+    QJsonObject storedConfig() const;
+    // A note from a murmela://notes/save link opened beside the running copy and allowed.
+    QString saveNoteFromLink(const QString &text);
+    // The live notes as "title|body".
+    QStringList storedNotes() const;
+
+    const FakeService &m_service;
+
+private:
+    qsizetype m_noticesBefore = 0;
+};
+
+// The actions by name, in the order the walker walks them.
+std::vector<std::unique_ptr<FaultAction>> rigActions(DictationRig &rig, const FakeService &service);
+
+} // namespace murmela::test
