@@ -100,6 +100,8 @@ QList<CountedCall> FaultWalk::readLedger(const QString &ledger)
         call.failed = fields.size() > 3 && fields.at(3) == "FAILED";
         calls.append(call);
     }
+    // Threads append their lines in the order they get to it, not always in the order they counted.
+    std::stable_sort(calls.begin(), calls.end(), [](const CountedCall &a, const CountedCall &b) { return a.number < b.number; });
     return calls;
 }
 
@@ -130,6 +132,7 @@ FaultWalkResult FaultWalk::walk(FaultAction &action, quint64 every, const QStrin
         return result;
     }
     QStringList findings;
+    m_usualNotices.clear();
     const QList<CountedCall> counted = run(action, 0, error, findings);
     result.calls = counted.isEmpty() ? 0 : counted.last().number;
     if (m_progress)
@@ -137,6 +140,13 @@ FaultWalkResult FaultWalk::walk(FaultAction &action, quint64 every, const QStrin
                        .arg(result.action)
                        .arg(result.calls)
                        .arg(findings.isEmpty() ? QString() : QStringLiteral(", ") + findings.join(QStringLiteral("; "))));
+    if (m_progress) {
+        QMap<QString, int> kinds;
+        for (const CountedCall &call : counted)
+            ++kinds[call.call + u' ' + stayingFile(shortPath(call.path, action.home()))];
+        for (auto it = kinds.begin(); it != kinds.end(); ++it)
+            m_progress(QStringLiteral("    %1 × %2").arg(it.value(), 4).arg(it.key()));
+    }
     if (!findings.isEmpty()) {
         result.error = QStringLiteral("without a fault: ") + findings.join(QStringLiteral("; "));
         return result;
@@ -151,7 +161,7 @@ FaultWalkResult FaultWalk::walk(FaultAction &action, quint64 every, const QStrin
                 point.path = shortPath(call.path, action.home());
             }
         }
-        const QList<CountedCall> calls = run(action, number, error, point.findings);
+        const QList<CountedCall> calls = run(action, number, error, point.findings, &point.outcome);
         for (const CountedCall &call : calls) {
             if (call.failed) {
                 point.reached = true;
@@ -167,8 +177,8 @@ FaultWalkResult FaultWalk::walk(FaultAction &action, quint64 every, const QStrin
                            .arg(result.calls)
                            .arg(point.call, point.path,
                                !point.reached                ? QStringLiteral("not reached")
-                                   : point.findings.isEmpty() ? QStringLiteral("kept or told")
-                                                              : point.findings.join(QStringLiteral("; "))));
+                                   : point.findings.isEmpty() ? point.outcome
+                                                              : point.outcome + QStringLiteral("; ") + point.findings.join(QStringLiteral("; "))));
         }
         result.points.append(point);
         if (only)
@@ -177,7 +187,8 @@ FaultWalkResult FaultWalk::walk(FaultAction &action, quint64 every, const QStrin
     return result;
 }
 
-QList<CountedCall> FaultWalk::run(FaultAction &action, quint64 failAt, const QString &error, QStringList &findings)
+QList<CountedCall> FaultWalk::run(
+    FaultAction &action, quint64 failAt, const QString &error, QStringList &findings, QString *outcome)
 {
     const int run = ++m_runs;
     const QString ledger = m_work.filePath(QStringLiteral("run-%1.ledger").arg(run));
@@ -207,11 +218,11 @@ QList<CountedCall> FaultWalk::run(FaultAction &action, quint64 failAt, const QSt
     const QList<CountedCall> calls = readLedger(ledger);
     const bool reached = failAt == 0 || std::any_of(calls.begin(), calls.end(), [](const CountedCall &c) { return c.failed; });
     if (reached)
-        findings += judge(action, calls);
+        findings += judge(action, calls, outcome);
     return calls;
 }
 
-QStringList FaultWalk::judge(FaultAction &action, const QList<CountedCall> &calls)
+QStringList FaultWalk::judge(FaultAction &action, const QList<CountedCall> &calls, QString *outcome)
 {
     QStringList findings;
     if (const QString failure = action.restart(); !failure.isEmpty()) {
@@ -230,8 +241,17 @@ QStringList FaultWalk::judge(FaultAction &action, const QList<CountedCall> &call
     }
     if (!action.beforeKept())
         findings.append(QStringLiteral("what was there before the action is lost"));
-    if (!action.workKept() && action.notices().isEmpty())
+    QStringList notices = action.notices();
+    // The run without a fault (the only one asked for no outcome) sets what is usual.
+    if (!outcome)
+        m_usualNotices = notices;
+    for (const QString &usual : std::as_const(m_usualNotices))
+        notices.removeOne(usual);
+    const bool kept = action.workKept();
+    if (!kept && notices.isEmpty())
         findings.append(QStringLiteral("the action's work is lost and no notice said so"));
+    if (outcome)
+        *outcome = kept ? QStringLiteral("kept") : notices.isEmpty() ? QStringLiteral("lost") : QStringLiteral("told: ") + notices.first();
     if (const QString again = action.again(); !again.isEmpty())
         findings.append(QStringLiteral("the same action afterwards: ") + again);
     const std::optional<int> status = action.end();

@@ -38,7 +38,8 @@ public:
     virtual std::optional<int> end() = 0;
     // The application started again in the same home, without the library. Empty, or why not.
     virtual QString restart() = 0;
-    // The texts of the notices the application posted since start(), "summary — body".
+    // The texts of the notices the application posted since start(), "summary — body". Those a
+    // run without a fault posts too (a start's "Ready") tell nothing of a failed write.
     virtual QStringList notices() const = 0;
     // In the restarted application: what was there before the action, and the action's work.
     virtual bool beforeKept() = 0;
@@ -60,6 +61,8 @@ struct FaultPoint
     QString path;
     // False when the run that was to fail it made fewer calls.
     bool reached = false;
+    // "kept", or "told: " and the first notice when the work was not kept.
+    QString outcome;
     QStringList findings;
 };
 
@@ -89,7 +92,7 @@ public:
     FaultWalkResult walk(FaultAction &action, quint64 every = 1, const QString &error = QStringLiteral("ENOSPC"),
         const std::optional<quint64> &only = std::nullopt);
 
-    // The calls the library logged in `ledger`, in order.
+    // The calls the library logged in `ledger`, by number.
     static QList<CountedCall> readLedger(const QString &ledger);
     // The environment that loads `library` failing call `failAt` (0: none) below `prefix` (empty:
     // the home of the process), counting only once `arm` exists (empty: from the start).
@@ -102,12 +105,15 @@ public:
 private:
     // One run of the action with `failAt` failed (0: counted only); its calls, and what went
     // wrong in `findings`.
-    QList<CountedCall> run(FaultAction &action, quint64 failAt, const QString &error, QStringList &findings);
-    QStringList judge(FaultAction &action, const QList<CountedCall> &calls);
+    QList<CountedCall> run(
+        FaultAction &action, quint64 failAt, const QString &error, QStringList &findings, QString *outcome = nullptr);
+    QStringList judge(FaultAction &action, const QList<CountedCall> &calls, QString *outcome);
 
     QString m_library;
     QTemporaryDir m_work;
     int m_runs = 0;
+    // The notices of the run without a fault, each as often as it came.
+    QStringList m_usualNotices;
     std::function<void(const QString &)> m_progress;
 };
 

@@ -95,9 +95,9 @@ public:
     bool workKept() override { return storedConfig().value(QStringLiteral("ui_theme")) == QStringLiteral("dark"); }
     QString again() override
     {
-        if (const QString failure = choose(QStringLiteral("Slate"), QStringLiteral("slate")); !failure.isEmpty())
+        if (const QString failure = choose(QStringLiteral("Medium"), QStringLiteral("medium")); !failure.isEmpty())
             return failure;
-        return storedConfig().value(QStringLiteral("ui_theme")) == QStringLiteral("slate") ? QString()
+        return storedConfig().value(QStringLiteral("ui_theme")) == QStringLiteral("medium") ? QString()
                                                                                            : QStringLiteral("not stored");
     }
 
@@ -230,7 +230,17 @@ QString RigAction::start(const QMap<QString, QString> &environment)
     m_noticesBefore = m_rig.notices().size();
     if (!launched.isEmpty())
         return launched;
-    return prepare();
+    // The start's own writes and notices are over once the on-device model is ready and said so.
+    const auto ready = [&] {
+        const QList<FakeNotificationService::Notification> all = m_rig.notices();
+        return m_rig.log().contains(QLatin1String("] Offline STT model ready"))
+            && std::any_of(all.begin() + m_noticesBefore, all.end(),
+                [](const auto &notice) { return notice.summary == QStringLiteral("Ready"); });
+    };
+    (void)QTest::qWaitFor(ready, kStoredMs);
+    const QString prepared = prepare();
+    m_noticesBefore = m_rig.notices().size();
+    return prepared;
 }
 
 std::optional<int> RigAction::end()
