@@ -15,6 +15,7 @@ if [ ! -x "$walker" ]; then
 fi
 started=$SECONDS
 status=0
-QT_QPA_PLATFORM=xcb "$walker" clipboard:8 theme:8 typed-note:8 link-note:8 || status=$?
+QT_QPA_PLATFORM=xcb "$walker" clipboard:80 theme:75 typed-note:100 link-note:100 voice-library:220 sign-in:70 \
+    self-question:70 mind-capture:65 || status=$?
 echo "faults: the sample took $((SECONDS - started)) s"
 exit $status

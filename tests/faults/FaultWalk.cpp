@@ -210,6 +210,8 @@ QList<CountedCall> FaultWalk::run(
     const QString performed = action.perform();
     if (!performed.isEmpty())
         findings.append(QStringLiteral("the action did not go through: ") + performed);
+    // Kept only by the way out (a save at quit) is lost to a crash or a power cut.
+    const bool keptWhileRunning = action.workKept();
     const std::optional<int> status = action.end();
     if (!status)
         findings.append(QStringLiteral("crashed or hung at quit"));
@@ -218,11 +220,12 @@ QList<CountedCall> FaultWalk::run(
     const QList<CountedCall> calls = readLedger(ledger);
     const bool reached = failAt == 0 || std::any_of(calls.begin(), calls.end(), [](const CountedCall &c) { return c.failed; });
     if (reached)
-        findings += judge(action, calls, outcome);
+        findings += judge(action, calls, keptWhileRunning, outcome);
     return calls;
 }
 
-QStringList FaultWalk::judge(FaultAction &action, const QList<CountedCall> &calls, QString *outcome)
+QStringList FaultWalk::judge(
+    FaultAction &action, const QList<CountedCall> &calls, bool keptWhileRunning, QString *outcome)
 {
     QStringList findings;
     if (const QString failure = action.restart(); !failure.isEmpty()) {
@@ -250,6 +253,8 @@ QStringList FaultWalk::judge(FaultAction &action, const QList<CountedCall> &call
     const bool kept = action.workKept();
     if (!kept && notices.isEmpty())
         findings.append(QStringLiteral("the action's work is lost and no notice said so"));
+    if (kept && !keptWhileRunning && notices.isEmpty())
+        findings.append(QStringLiteral("the action's work was stored only at quit and no notice said it was not yet"));
     if (outcome)
         *outcome = kept ? QStringLiteral("kept") : notices.isEmpty() ? QStringLiteral("lost") : QStringLiteral("told: ") + notices.first();
     if (const QString again = action.again(); !again.isEmpty())

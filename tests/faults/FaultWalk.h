@@ -41,7 +41,8 @@ public:
     // The texts of the notices the application posted since start(), "summary — body". Those a
     // run without a fault posts too (a start's "Ready") tell nothing of a failed write.
     virtual QStringList notices() const = 0;
-    // In the restarted application: what was there before the action, and the action's work.
+    // In the restarted application: what was there before the action, and the action's work;
+    // workKept() is asked once before the application ends too.
     virtual bool beforeKept() = 0;
     virtual bool workKept() = 0;
     // The same action again in the restarted application, judged by its own work. Empty when
@@ -107,7 +108,7 @@ private:
     // wrong in `findings`.
     QList<CountedCall> run(
         FaultAction &action, quint64 failAt, const QString &error, QStringList &findings, QString *outcome = nullptr);
-    QStringList judge(FaultAction &action, const QList<CountedCall> &calls, QString *outcome);
+    QStringList judge(FaultAction &action, const QList<CountedCall> &calls, bool keptWhileRunning, QString *outcome);
 
     QString m_library;
     QTemporaryDir m_work;

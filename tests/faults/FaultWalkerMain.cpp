@@ -5,12 +5,15 @@
 //   --point N        fails call N alone, of each action named
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QTextStream>
 
 #include "faults/FaultWalk.h"
 #include "faults/RigActions.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
+#include "support/FakeServiceRoutes.h"
+#include "support/FakeTokens.h"
 
 using namespace murmela::test;
 
@@ -42,7 +45,11 @@ int main(int argc, char **argv)
         qCritical("the fake service did not start: %s", qPrintable(service.errorString()));
         return 2;
     }
-    service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
+    routeSignedInAccount(service, QStringLiteral("walker@example.org"));
+    service.addRoute("POST", QStringLiteral("/v1/auth/login"),
+        FakeResponse::json(200,
+            QJsonObject {{QStringLiteral("access_token"), fakeAccessToken(3600)},
+                {QStringLiteral("refresh_token"), QStringLiteral("refresh-walker")}}));
 
     std::vector<std::unique_ptr<FaultAction>> actions = rigActions(rig, service);
     QString error = QStringLiteral("ENOSPC");

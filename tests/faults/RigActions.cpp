@@ -6,10 +6,12 @@
 #include <QTest>
 #include <QUrl>
 
+#include "account/AuthTokenStorage.h"
 #include "base/Paths.h"
 #include "storage/SQLiteConnection.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
+#include "support/FakeTokens.h"
 
 namespace murmela::test {
 
@@ -214,6 +216,189 @@ private:
     const QString kBefore = QStringLiteral("Renew the parking permit");
 };
 
+// The account signed in from the sign-in window a murmela://login link opens: the tokens written.
+class SignIn final : public RigAction
+{
+public:
+    using RigAction::RigAction;
+    QString name() const override { return QStringLiteral("sign-in"); }
+
+    QString perform() override { return signIn(); }
+    bool beforeKept() override
+    {
+        return storedConfig().value(QStringLiteral("api_base_url")).toString()
+            == m_service.baseUrl(QStringLiteral("/v1")).toString();
+    }
+    bool workKept() override
+    {
+        const std::optional<StoredAuthTokens> tokens = AuthTokenStorage::readFile();
+        return tokens && tokens->refreshToken == QStringLiteral("refresh-walker");
+    }
+    QString again() override
+    {
+        // Signed out by hand first when the fault left it signed in, as a person would try again.
+        AuthTokenStorage::deleteFile();
+        if (m_rig.relaunch().size() > 0)
+            return QStringLiteral("no start signed out");
+        if (const QString failure = signIn(); !failure.isEmpty())
+            return failure;
+        return workKept() ? QString() : QStringLiteral("the tokens were not written");
+    }
+
+private:
+    QString signIn()
+    {
+        if (m_rig.runBeside({QStringLiteral("murmela://login")}) != 0)
+            return QStringLiteral("the link was not handed over");
+        const auto field = [](const QString &name) {
+            return [name](const Element &e) { return e.editable && e.enabled && e.name == name; };
+        };
+        const std::optional<Element> email = waitFor(field(QStringLiteral("E-mail")));
+        if (!email || !focus(*email) || !typeInto(*email, QStringLiteral("walker@example.org")))
+            return QStringLiteral("the e-mail could not be typed");
+        // The password field reads nothing back: focused and typed into, as a person does.
+        const std::optional<Element> password = waitFor(field(QStringLiteral("Password")));
+        if (!password || !focus(*password) || !type(QStringLiteral("pw")))
+            return QStringLiteral("the password could not be typed");
+        // The login window's button, the one below its password field: the Mind window behind
+        // it has a "Sign in" of its own.
+        std::optional<Element> submit;
+        for (const Element &e : elements()) {
+            if (e.name == QStringLiteral("Sign in") && e.frame.top() >= password->frame.bottom()
+                && e.frame.left() < password->frame.right() && e.frame.right() > password->frame.left()
+                && (!submit || e.frame.top() < submit->frame.top()))
+                submit = e;
+        }
+        if (!submit || !m_tree.press(*submit))
+            return QStringLiteral("no Sign in button below the password");
+        settle([&] { return workKept(); });
+        return {};
+    }
+};
+
+// A dictation on the on-device engine, kept in the voice library with its recording.
+class VoiceDictation final : public RigAction
+{
+public:
+    using RigAction::RigAction;
+    QString name() const override { return QStringLiteral("voice-library"); }
+
+    QString perform() override { return dictate(); }
+    bool beforeKept() override { return m_before >= 1 && readyItems() >= m_before; }
+    bool workKept() override { return readyItems() > m_before && m_rig.voiceRecordings().size() > m_before; }
+    QString again() override
+    {
+        const int before = readyItems();
+        if (const QString failure = dictate(); !failure.isEmpty())
+            return failure;
+        return QTest::qWaitFor([&] { return readyItems() > before; }, kStoredMs) ? QString()
+                                                                                : QStringLiteral("not kept");
+    }
+
+protected:
+    QString prepare() override
+    {
+        if (m_samples.isEmpty())
+            return QStringLiteral("no speech to play (pocketsphinx-testdata missing)");
+        if (const QString failure = dictate(); !failure.isEmpty())
+            return failure;
+        if (!QTest::qWaitFor([&] { return readyItems() == 1; }, kStoredMs))
+            return QStringLiteral("the first dictation was not kept");
+        m_before = readyItems();
+        return {};
+    }
+
+private:
+    int readyItems() const
+    {
+        SQLiteConnection database(QStringLiteral("fault walker voice reader"));
+        if (!database.open(Paths::dataDir() + QStringLiteral("/murmela.sqlite"), SQLiteConnection::Mode::ReadOnly))
+            return -1;
+        return database.queryText("SELECT count(*) FROM voice_items WHERE status = 'ready'", {})
+            .value_or(QString())
+            .toInt();
+    }
+    QString dictate()
+    {
+        const int before = readyItems();
+        if (const QString dictated = m_rig.dictate(m_samples); !dictated.isEmpty())
+            return dictated;
+        m_rig.waitForOutcome();
+        settle([&] { return readyItems() > before; });
+        return {};
+    }
+
+    const QByteArray m_samples = Speech::amiable().samples();
+    int m_before = 0;
+};
+
+// Text handed to Mind or asked of Self from a link while the service cannot be reached: kept in
+// the outbox file until it can be sent.
+class OutboxLink final : public RigAction
+{
+public:
+    OutboxLink(DictationRig &rig, const FakeService &service, const QString &name, const QString &link,
+        const QString &outbox)
+        : RigAction(rig, service)
+        , m_name(name)
+        , m_link(link)
+        , m_outbox(outbox)
+    {
+    }
+    QString name() const override { return m_name; }
+
+    QString perform() override { return send(QStringLiteral("Which pier does the ferry leave from")); }
+    bool beforeKept() override { return outbox().contains(QStringLiteral("When is the harbour market")); }
+    bool workKept() override { return outbox().contains(QStringLiteral("Which pier does the ferry leave from")); }
+    QString again() override
+    {
+        const QString text = QStringLiteral("How long is the crossing");
+        if (const QString failure = send(text); !failure.isEmpty())
+            return failure;
+        return QTest::qWaitFor([&] { return outbox().contains(text); }, kStoredMs) ? QString()
+                                                                                  : QStringLiteral("not kept");
+    }
+
+protected:
+    // Signed in, against an address nobody answers at.
+    QString apiBase() const override { return QStringLiteral("http://127.0.0.1:9/v1"); }
+    std::optional<StoredAuthTokens> tokens() const override
+    {
+        return StoredAuthTokens {
+            fakeAccessToken(3600), QStringLiteral("refresh-walker"), QStringLiteral("walker@example.org")};
+    }
+    QString prepare() override
+    {
+        const QString text = QStringLiteral("When is the harbour market");
+        if (const QString failure = send(text); !failure.isEmpty())
+            return failure;
+        return QTest::qWaitFor([&] { return outbox().contains(text); }, kStoredMs)
+            ? QString()
+            : QStringLiteral("the first one was not kept in the outbox");
+    }
+
+private:
+    QString outbox() const
+    {
+        QFile file(Paths::dataDir() + u'/' + m_outbox);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    QString send(const QString &text)
+    {
+        const QString link = m_link + QString::fromLatin1(QUrl::toPercentEncoding(text));
+        if (m_rig.runBeside({link}) != 0)
+            return QStringLiteral("the link was not handed over");
+        if (!pressNamed(QStringLiteral("Allow")))
+            return QStringLiteral("the link's question did not show");
+        settle([&] { return outbox().contains(text); });
+        return {};
+    }
+
+    const QString m_name;
+    const QString m_link;
+    const QString m_outbox;
+};
+
 } // namespace
 
 RigAction::RigAction(DictationRig &rig, const FakeService &service)
@@ -225,7 +410,7 @@ RigAction::RigAction(DictationRig &rig, const FakeService &service)
 QString RigAction::start(const QMap<QString, QString> &environment)
 {
     m_rig.setLaunchEnvironment(environment);
-    const QString launched = m_rig.launch(m_service.baseUrl(QStringLiteral("/v1")).toString(), config());
+    const QString launched = m_rig.launch(apiBase(), config(), tokens());
     m_rig.setLaunchEnvironment({});
     m_noticesBefore = m_rig.notices().size();
     if (!launched.isEmpty())
@@ -262,6 +447,11 @@ QStringList RigAction::notices() const
     for (qsizetype i = m_noticesBefore; i < all.size(); ++i)
         texts.append(all.at(i).summary + QStringLiteral(" — ") + all.at(i).body);
     return texts;
+}
+
+QString RigAction::apiBase() const
+{
+    return m_service.baseUrl(QStringLiteral("/v1")).toString();
 }
 
 QString RigAction::home() const
@@ -317,6 +507,12 @@ std::vector<std::unique_ptr<FaultAction>> rigActions(DictationRig &rig, const Fa
     actions.push_back(std::make_unique<ThemeChange>(rig, service));
     actions.push_back(std::make_unique<TypedNote>(rig, service));
     actions.push_back(std::make_unique<LinkNote>(rig, service));
+    actions.push_back(std::make_unique<VoiceDictation>(rig, service));
+    actions.push_back(std::make_unique<SignIn>(rig, service));
+    actions.push_back(std::make_unique<OutboxLink>(rig, service, QStringLiteral("self-question"),
+        QStringLiteral("murmela://self/ask?text="), QStringLiteral("self_outbox.json")));
+    actions.push_back(std::make_unique<OutboxLink>(rig, service, QStringLiteral("mind-capture"),
+        QStringLiteral("murmela://mind/save?text="), QStringLiteral("mind_outbox.json")));
     return actions;
 }
 

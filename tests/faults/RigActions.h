@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 
+#include "account/AuthTokenStorage.h"
 #include "faults/FaultWalk.h"
 #include "support/UserSteps.h"
 
@@ -30,6 +31,9 @@ public:
 protected:
     // Keys over the rig's in the home's config.json.
     virtual QJsonObject config() const { return {}; }
+    // The service murmela starts against (the fake's), and its stored session (none: signed out).
+    virtual QString apiBase() const;
+    virtual std::optional<StoredAuthTokens> tokens() const { return std::nullopt; }
     // What the action must not lose, put in place once murmela runs. Empty, or why not.
     virtual QString prepare() { return {}; }
     // Waits until `done` or a notice came, a few seconds at most: a failed write may leave
