@@ -51,7 +51,10 @@ QString fileDamage(const QString &path)
         QJsonParseError error;
         QJsonDocument::fromJson(bytes, &error);
         if (error.error != QJsonParseError::NoError)
-            return QStringLiteral("is not JSON (%1 at byte %2 of %3)").arg(error.errorString()).arg(error.offset).arg(bytes.size());
+            return QStringLiteral("is not JSON (%1 at byte %2 of %3)")
+                .arg(error.errorString())
+                .arg(error.offset)
+                .arg(bytes.size());
         return {};
     }
     if (suffix != QLatin1String("sqlite") && suffix != QLatin1String("db") && suffix != QLatin1String("sqlite3"))
@@ -101,7 +104,8 @@ QList<CountedCall> FaultWalk::readLedger(const QString &ledger)
         calls.append(call);
     }
     // Threads append their lines in the order they get to it, not always in the order they counted.
-    std::stable_sort(calls.begin(), calls.end(), [](const CountedCall &a, const CountedCall &b) { return a.number < b.number; });
+    std::stable_sort(
+        calls.begin(), calls.end(), [](const CountedCall &a, const CountedCall &b) { return a.number < b.number; });
     return calls;
 }
 
@@ -123,7 +127,8 @@ QMap<QString, QString> FaultWalk::environment(const QString &library, const QStr
     return variables;
 }
 
-FaultWalkResult FaultWalk::walk(FaultAction &action, quint64 every, const QString &error, const std::optional<quint64> &only)
+FaultWalkResult FaultWalk::walk(
+    FaultAction &action, quint64 every, const QString &error, const std::optional<quint64> &only)
 {
     FaultWalkResult result;
     result.action = action.name();
@@ -135,15 +140,18 @@ FaultWalkResult FaultWalk::walk(FaultAction &action, quint64 every, const QStrin
     m_usualNotices.clear();
     const QList<CountedCall> counted = run(action, 0, error, findings);
     result.calls = counted.isEmpty() ? 0 : counted.last().number;
+    // Each run has a home of its own: the counted paths are named in the counting run's.
+    const QString countedHome = action.home();
     if (m_progress)
-        m_progress(QStringLiteral("%1: %2 calls counted%3")
-                       .arg(result.action)
-                       .arg(result.calls)
-                       .arg(findings.isEmpty() ? QString() : QStringLiteral(", ") + findings.join(QStringLiteral("; "))));
+        m_progress(
+            QStringLiteral("%1: %2 calls counted%3")
+                .arg(result.action)
+                .arg(result.calls)
+                .arg(findings.isEmpty() ? QString() : QStringLiteral(", ") + findings.join(QStringLiteral("; "))));
     if (m_progress) {
         QMap<QString, int> kinds;
         for (const CountedCall &call : counted)
-            ++kinds[call.call + u' ' + stayingFile(shortPath(call.path, action.home()))];
+            ++kinds[call.call + u' ' + stayingFile(shortPath(call.path, countedHome))];
         for (auto it = kinds.begin(); it != kinds.end(); ++it)
             m_progress(QStringLiteral("    %1 × %2").arg(it.value(), 4).arg(it.key()));
     }
@@ -158,7 +166,7 @@ FaultWalkResult FaultWalk::walk(FaultAction &action, quint64 every, const QStrin
         for (const CountedCall &call : counted) {
             if (call.number == number) {
                 point.call = call.call;
-                point.path = shortPath(call.path, action.home());
+                point.path = shortPath(call.path, countedHome);
             }
         }
         const QList<CountedCall> calls = run(action, number, error, point.findings, &point.outcome);
@@ -176,9 +184,10 @@ FaultWalkResult FaultWalk::walk(FaultAction &action, quint64 every, const QStrin
                            .arg(number)
                            .arg(result.calls)
                            .arg(point.call, point.path,
-                               !point.reached                ? QStringLiteral("not reached")
-                                   : point.findings.isEmpty() ? point.outcome
-                                                              : point.outcome + QStringLiteral("; ") + point.findings.join(QStringLiteral("; "))));
+                               !point.reached ? QStringLiteral("not reached")
+                                   : point.findings.isEmpty()
+                                   ? point.outcome
+                                   : point.outcome + QStringLiteral("; ") + point.findings.join(QStringLiteral("; "))));
         }
         result.points.append(point);
         if (only)
@@ -193,8 +202,7 @@ QList<CountedCall> FaultWalk::run(
     const int run = ++m_runs;
     const QString ledger = m_work.filePath(QStringLiteral("run-%1.ledger").arg(run));
     const QString arm = m_work.filePath(QStringLiteral("run-%1.arm").arg(run));
-    if (const QString failure
-        = action.start(environment(m_library, ledger, failAt, error, arm, {}, action.excluded()));
+    if (const QString failure = action.start(environment(m_library, ledger, failAt, error, arm, {}, action.excluded()));
         !failure.isEmpty()) {
         findings.append(QStringLiteral("the start before the action failed: ") + failure);
         action.end();
@@ -218,7 +226,8 @@ QList<CountedCall> FaultWalk::run(
     else if (*status != 0)
         findings.append(QStringLiteral("exited %1 at quit").arg(*status));
     const QList<CountedCall> calls = readLedger(ledger);
-    const bool reached = failAt == 0 || std::any_of(calls.begin(), calls.end(), [](const CountedCall &c) { return c.failed; });
+    const bool reached
+        = failAt == 0 || std::any_of(calls.begin(), calls.end(), [](const CountedCall &c) { return c.failed; });
     if (reached)
         findings += judge(action, calls, keptWhileRunning, outcome);
     return calls;
@@ -256,7 +265,9 @@ QStringList FaultWalk::judge(
     if (kept && !keptWhileRunning && notices.isEmpty())
         findings.append(QStringLiteral("the action's work was stored only at quit and no notice said it was not yet"));
     if (outcome)
-        *outcome = kept ? QStringLiteral("kept") : notices.isEmpty() ? QStringLiteral("lost") : QStringLiteral("told: ") + notices.first();
+        *outcome = kept         ? QStringLiteral("kept")
+            : notices.isEmpty() ? QStringLiteral("lost")
+                                : QStringLiteral("told: ") + notices.first();
     if (const QString again = action.again(); !again.isEmpty())
         findings.append(QStringLiteral("the same action afterwards: ") + again);
     const std::optional<int> status = action.end();
@@ -275,8 +286,8 @@ QString FaultWalk::table(const QList<FaultWalkResult> &results)
                        .arg(QStringLiteral("failed"), 7)
                        .arg(QStringLiteral("findings"), 9);
     for (const FaultWalkResult &result : results) {
-        const qsizetype reached = std::count_if(
-            result.points.begin(), result.points.end(), [](const FaultPoint &p) { return p.reached; });
+        const qsizetype reached
+            = std::count_if(result.points.begin(), result.points.end(), [](const FaultPoint &p) { return p.reached; });
         text += QStringLiteral("%1 %2 %3 %4\n")
                     .arg(result.action, -20)
                     .arg(result.calls, 6)

@@ -98,8 +98,7 @@ public:
     // The environment that loads `library` failing call `failAt` (0: none) below `prefix` (empty:
     // the home of the process), counting only once `arm` exists (empty: from the start).
     static QMap<QString, QString> environment(const QString &library, const QString &ledger, quint64 failAt,
-        const QString &error, const QString &arm = {}, const QString &prefix = {},
-        const QStringList &excluded = {});
+        const QString &error, const QString &arm = {}, const QString &prefix = {}, const QStringList &excluded = {});
     // A table of the results: action, calls, points failed and each point with a finding.
     static QString table(const QList<FaultWalkResult> &results);
 

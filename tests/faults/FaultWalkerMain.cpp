@@ -92,7 +92,11 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         results.append(walk.walk(**found, one.every, error, only));
-        out << QStringLiteral("%1: %2 calls, every %3 failed, %4 s").arg(one.action).arg(results.last().calls).arg(one.every).arg(timer.elapsed() / 1000)
+        out << QStringLiteral("%1: %2 calls, every %3 failed, %4 s")
+                   .arg(one.action)
+                   .arg(results.last().calls)
+                   .arg(one.every)
+                   .arg(timer.elapsed() / 1000)
             << Qt::endl;
         if (results.last().findings() > 0)
             status = 1;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 
@@ -12,6 +13,9 @@
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
 #include "support/FakeTokens.h"
+
+// X headers last: their macros clash with Qt's names.
+#include <X11/keysym.h>
 
 namespace murmela::test {
 
@@ -50,20 +54,16 @@ public:
     QString again() override
     {
         const QString text = QStringLiteral("Ticket office opens at eight");
-        if (const QString failure = copy(text); !failure.isEmpty())
-            return failure;
-        return QTest::qWaitFor([&] { return storedCopies().contains(text); }, kStoredMs) ? QString()
-                                                                                       : QStringLiteral("not captured");
+        return storedAfter(
+            copy(text), [&] { return storedCopies().contains(text); }, QStringLiteral("not captured"));
     }
 
 protected:
     QString prepare() override
     {
-        if (const QString failure = copy(kBefore); !failure.isEmpty())
-            return failure;
-        return QTest::qWaitFor([&] { return storedCopies().contains(kBefore); }, kStoredMs)
-            ? QString()
-            : QStringLiteral("the first copy was not captured");
+        return storedAfter(
+            copy(kBefore), [&] { return storedCopies().contains(kBefore); },
+            QStringLiteral("the first copy was not captured"));
     }
 
 private:
@@ -91,7 +91,8 @@ public:
     bool beforeKept() override
     {
         const QJsonObject stored = storedConfig();
-        return stored.value(QStringLiteral("api_base_url")).toString() == m_service.baseUrl(QStringLiteral("/v1")).toString()
+        return stored.value(QStringLiteral("api_base_url")).toString()
+            == m_service.baseUrl(QStringLiteral("/v1")).toString()
             && stored.value(QStringLiteral("auto_polish_enabled")).toBool(true) == false;
     }
     bool workKept() override { return storedConfig().value(QStringLiteral("ui_theme")) == QStringLiteral("dark"); }
@@ -99,8 +100,9 @@ public:
     {
         if (const QString failure = choose(QStringLiteral("Medium"), QStringLiteral("medium")); !failure.isEmpty())
             return failure;
-        return storedConfig().value(QStringLiteral("ui_theme")) == QStringLiteral("medium") ? QString()
-                                                                                           : QStringLiteral("not stored");
+        return storedConfig().value(QStringLiteral("ui_theme")) == QStringLiteral("medium")
+            ? QString()
+            : QStringLiteral("not stored");
     }
 
 protected:
@@ -138,20 +140,16 @@ public:
     QString again() override
     {
         const QString text = QStringLiteral("Return the library books");
-        if (const QString failure = saveNoteFromLink(text); !failure.isEmpty())
-            return failure;
-        return QTest::qWaitFor([&] { return containsText(storedNotes(), text); }, kStoredMs) ? QString()
-                                                                                           : QStringLiteral("not saved");
+        return storedAfter(
+            saveNoteFromLink(text), [&] { return containsText(storedNotes(), text); }, QStringLiteral("not saved"));
     }
 
 protected:
     QString prepare() override
     {
-        if (const QString failure = saveNoteFromLink(kBefore); !failure.isEmpty())
-            return failure;
-        return QTest::qWaitFor([&] { return containsText(storedNotes(), kBefore); }, kStoredMs)
-            ? QString()
-            : QStringLiteral("the first note was not saved");
+        return storedAfter(
+            saveNoteFromLink(kBefore), [&] { return containsText(storedNotes(), kBefore); },
+            QStringLiteral("the first note was not saved"));
     }
 
 private:
@@ -171,25 +169,24 @@ public:
     bool workKept() override { return storedNotes().contains(QStringLiteral("pears|ripe ones")); }
     QString again() override
     {
-        if (const QString failure = typeNote(QStringLiteral("figs"), QStringLiteral("dried")); !failure.isEmpty())
-            return failure;
-        return QTest::qWaitFor([&] { return storedNotes().contains(QStringLiteral("figs|dried")); }, kStoredMs)
-            ? QString()
-            : QStringLiteral("not saved");
+        return storedAfter(
+            typeNote(QStringLiteral("figs"), QStringLiteral("dried")),
+            [&] { return storedNotes().contains(QStringLiteral("figs|dried")); }, QStringLiteral("not saved"));
     }
 
 protected:
     QString prepare() override
     {
-        if (const QString failure = saveNoteFromLink(kBefore); !failure.isEmpty())
-            return failure;
-        return QTest::qWaitFor([&] { return containsText(storedNotes(), kBefore); }, kStoredMs)
-            ? QString()
-            : QStringLiteral("the first note was not saved");
+        return storedAfter(
+            saveNoteFromLink(kBefore), [&] { return containsText(storedNotes(), kBefore); },
+            QStringLiteral("the first note was not saved"));
     }
 
 private:
-    static bool isTitleField(const Element &e) { return e.editable && !e.multiLine && e.name == QStringLiteral("Title"); }
+    static bool isTitleField(const Element &e)
+    {
+        return e.editable && !e.multiLine && e.name == QStringLiteral("Title");
+    }
     static bool isBodyField(const Element &e) { return e.editable && e.multiLine; }
 
     QString typeNote(const QString &title, const QString &body)
@@ -289,10 +286,8 @@ public:
     QString again() override
     {
         const int before = readyItems();
-        if (const QString failure = dictate(); !failure.isEmpty())
-            return failure;
-        return QTest::qWaitFor([&] { return readyItems() > before; }, kStoredMs) ? QString()
-                                                                                : QStringLiteral("not kept");
+        return storedAfter(
+            dictate(), [&] { return readyItems() > before; }, QStringLiteral("not kept"));
     }
 
 protected:
@@ -337,8 +332,8 @@ private:
 class OutboxLink final : public RigAction
 {
 public:
-    OutboxLink(DictationRig &rig, const FakeService &service, const QString &name, const QString &link,
-        const QString &outbox)
+    OutboxLink(
+        DictationRig &rig, const FakeService &service, const QString &name, const QString &link, const QString &outbox)
         : RigAction(rig, service)
         , m_name(name)
         , m_link(link)
@@ -353,10 +348,8 @@ public:
     QString again() override
     {
         const QString text = QStringLiteral("How long is the crossing");
-        if (const QString failure = send(text); !failure.isEmpty())
-            return failure;
-        return QTest::qWaitFor([&] { return outbox().contains(text); }, kStoredMs) ? QString()
-                                                                                  : QStringLiteral("not kept");
+        return storedAfter(
+            send(text), [&] { return outbox().contains(text); }, QStringLiteral("not kept"));
     }
 
 protected:
@@ -370,11 +363,9 @@ protected:
     QString prepare() override
     {
         const QString text = QStringLiteral("When is the harbour market");
-        if (const QString failure = send(text); !failure.isEmpty())
-            return failure;
-        return QTest::qWaitFor([&] { return outbox().contains(text); }, kStoredMs)
-            ? QString()
-            : QStringLiteral("the first one was not kept in the outbox");
+        return storedAfter(
+            send(text), [&] { return outbox().contains(text); },
+            QStringLiteral("the first one was not kept in the outbox"));
     }
 
 private:
@@ -399,6 +390,88 @@ private:
     const QString m_outbox;
 };
 
+// A meeting recorded from the Meetings window with its keys, then stopped and saved.
+class MeetingSaved final : public RigAction
+{
+public:
+    using RigAction::RigAction;
+    QString name() const override { return QStringLiteral("meeting"); }
+
+    QString perform() override { return record(); }
+    bool beforeKept() override { return m_before >= 1 && savedMeetings() >= m_before; }
+    bool workKept() override { return savedMeetings() > m_before; }
+    QString again() override
+    {
+        const int before = savedMeetings();
+        return storedAfter(
+            record(), [&] { return savedMeetings() > before; }, QStringLiteral("not saved"));
+    }
+
+protected:
+    std::optional<StoredAuthTokens> tokens() const override
+    {
+        return StoredAuthTokens {
+            fakeAccessToken(3600), QStringLiteral("refresh-walker"), QStringLiteral("walker@example.org")};
+    }
+    QString prepare() override
+    {
+        if (m_speech.isEmpty())
+            return QStringLiteral("no speech to play (pocketsphinx-testdata missing)");
+        if (const QString failure = storedAfter(
+                record(), [&] { return savedMeetings() == 1; }, QStringLiteral("the first meeting was not saved"));
+            !failure.isEmpty())
+            return failure;
+        m_before = savedMeetings();
+        return {};
+    }
+
+private:
+    // The meetings the index lists whose recording is there.
+    int savedMeetings() const
+    {
+        const QString folder = m_rig.homePath(QStringLiteral(".murmela/meetings"));
+        QFile index(folder + QStringLiteral("/index.json"));
+        if (!index.open(QIODevice::ReadOnly))
+            return 0;
+        const QStringList wavs = QDir(folder).entryList({QStringLiteral("*.wav")}, QDir::Files);
+        const QByteArray listed = index.readAll();
+        return int(
+            std::count_if(wavs.begin(), wavs.end(), [&](const QString &wav) { return listed.contains(wav.toUtf8()); }));
+    }
+    QString record()
+    {
+        if (!m_rig.windowTitles().contains(QStringLiteral("Meetings"))) {
+            if (const QString opened = m_rig.openFromTray(QStringLiteral("Meetings")); !opened.isEmpty())
+                return opened;
+        }
+        if (!waitForActiveWindow(QStringLiteral("Meetings")))
+            return QStringLiteral("the Meetings window is not in front");
+        if (!m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_r}))
+            return QStringLiteral("the record keys could not be pressed");
+        // The first recording of a home asks to confirm that the others know.
+        const auto recording = [&](const Element &e) {
+            return e.name == QStringLiteral("Pause") || e.name == QStringLiteral("I have consent");
+        };
+        const std::optional<Element> shown = waitFor(recording);
+        // A recording that could not start is no finding where the window says so.
+        if (!shown)
+            return windowSaysWhy() ? QString() : QStringLiteral("the recording did not start");
+        if (shown->name == QStringLiteral("I have consent")
+            && (!m_tree.press(*shown) || !waitForNamed(QStringLiteral("Pause"))))
+            return QStringLiteral("the recording did not start after the consent");
+        if (const QString spoken = m_rig.speak(m_speech); !spoken.isEmpty())
+            return spoken;
+        if (!waitForActiveWindow(QStringLiteral("Meetings")) || !m_rig.tapChord({XK_Control_L, XK_Return}))
+            return QStringLiteral("the stop keys could not be pressed");
+        const int before = savedMeetings();
+        settle([&] { return savedMeetings() > before; });
+        return {};
+    }
+
+    const QByteArray m_speech = Speech::goForward().samples();
+    int m_before = 0;
+};
+
 } // namespace
 
 RigAction::RigAction(DictationRig &rig, const FakeService &service)
@@ -409,6 +482,7 @@ RigAction::RigAction(DictationRig &rig, const FakeService &service)
 
 QString RigAction::start(const QMap<QString, QString> &environment)
 {
+    m_windowTexts.clear();
     m_rig.setLaunchEnvironment(environment);
     const QString launched = m_rig.launch(apiBase(), config(), tokens());
     m_rig.setLaunchEnvironment({});
@@ -446,6 +520,8 @@ QStringList RigAction::notices() const
     const QList<FakeNotificationService::Notification> all = m_rig.notices();
     for (qsizetype i = m_noticesBefore; i < all.size(); ++i)
         texts.append(all.at(i).summary + QStringLiteral(" — ") + all.at(i).body);
+    for (const QString &text : m_windowTexts)
+        texts.append(QStringLiteral("in the window: ") + text);
     return texts;
 }
 
@@ -467,8 +543,34 @@ QStringList RigAction::excluded() const
 void RigAction::settle(const std::function<bool()> &done)
 {
     const qsizetype before = m_rig.notices().size();
-    (void)QTest::qWaitFor(
-        [&] { return done() || m_rig.notices().size() > before || !m_rig.isRunning(); }, kSettleMs);
+    (void)QTest::qWaitFor([&] { return done() || m_rig.notices().size() > before || !m_rig.isRunning(); }, kSettleMs);
+    if (!done() && m_rig.isRunning())
+        windowSaysWhy();
+}
+
+bool RigAction::windowSaysWhy()
+{
+    // What the window in front says of a failure, in the words murmela uses for one; the
+    // windows behind it say what they say of their own.
+    static const QRegularExpression failure(QStringLiteral("could ?n[o'’]t|no space|disk|failed|not saved|not kept"),
+        QRegularExpression::CaseInsensitiveOption);
+    bool said = false;
+    for (const Element &e : m_tree.activeWindowElements(m_rig.processId())) {
+        for (const QString &text : {e.name, e.text}) {
+            if (!text.contains(failure) || m_windowTexts.contains(text))
+                continue;
+            m_windowTexts.append(text);
+            said = true;
+        }
+    }
+    return said;
+}
+
+QString RigAction::storedAfter(const QString &failure, const std::function<bool()> &stored, const QString &missing)
+{
+    if (!failure.isEmpty())
+        return failure;
+    return QTest::qWaitFor(stored, kStoredMs) ? QString() : missing;
 }
 
 QJsonObject RigAction::storedConfig() const
@@ -479,7 +581,8 @@ QJsonObject RigAction::storedConfig() const
 
 QString RigAction::saveNoteFromLink(const QString &text)
 {
-    const QString link = QStringLiteral("murmela://notes/save?text=") + QString::fromLatin1(QUrl::toPercentEncoding(text));
+    const QString link
+        = QStringLiteral("murmela://notes/save?text=") + QString::fromLatin1(QUrl::toPercentEncoding(text));
     const std::optional<int> handed = m_rig.runBeside({link});
     if (handed != 0)
         return QStringLiteral("the link was not handed over");
@@ -509,6 +612,7 @@ std::vector<std::unique_ptr<FaultAction>> rigActions(DictationRig &rig, const Fa
     actions.push_back(std::make_unique<LinkNote>(rig, service));
     actions.push_back(std::make_unique<VoiceDictation>(rig, service));
     actions.push_back(std::make_unique<SignIn>(rig, service));
+    actions.push_back(std::make_unique<MeetingSaved>(rig, service));
     actions.push_back(std::make_unique<OutboxLink>(rig, service, QStringLiteral("self-question"),
         QStringLiteral("murmela://self/ask?text="), QStringLiteral("self_outbox.json")));
     actions.push_back(std::make_unique<OutboxLink>(rig, service, QStringLiteral("mind-capture"),

@@ -37,8 +37,12 @@ protected:
     // What the action must not lose, put in place once murmela runs. Empty, or why not.
     virtual QString prepare() { return {}; }
     // Waits until `done` or a notice came, a few seconds at most: a failed write may leave
-    // nothing to wait for.
+    // nothing to wait for. Not done, what the windows say of a failure counts as told.
     void settle(const std::function<bool()> &done);
+    // Whether the window in front shows a failure's words not seen before in this run (kept as told).
+    bool windowSaysWhy();
+    // What a step said went wrong; else empty once `stored` holds, or `missing` when it does not in time.
+    static QString storedAfter(const QString &failure, const std::function<bool()> &stored, const QString &missing);
     // config.json of the home, as it stands.
     QJsonObject storedConfig() const;
     // A note from a murmela://notes/save link opened beside the running copy and allowed.
@@ -50,6 +54,7 @@ protected:
 
 private:
     qsizetype m_noticesBefore = 0;
+    QStringList m_windowTexts;
 };
 
 // The actions by name, in the order the walker walks them.

@@ -50,8 +50,8 @@ private Q_SLOTS:
             << quint64(6) << QStringLiteral("ENOSPC") << Place::below << false
             << QStringList {QStringLiteral("a ok"), QStringLiteral("b ok"), QStringLiteral("c write failed: ENOSPC")}
             << 6;
-        QTest::newRow("past the last call") << quint64(7) << QStringLiteral("ENOSPC") << Place::below << false << allOk
-                                            << 6;
+        QTest::newRow("past the last call")
+            << quint64(7) << QStringLiteral("ENOSPC") << Place::below << false << allOk << 6;
         QTest::newRow("files outside the prefix")
             << quint64(1) << QStringLiteral("ENOSPC") << Place::elsewhere << false << allOk << 0;
         QTest::newRow("files in an excluded folder")
