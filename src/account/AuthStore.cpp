@@ -376,7 +376,7 @@ QCoro::Task<void> AuthStore::loginViaBrowser(
 QCoro::Task<void> AuthStore::completeSignIn(
     QString baseURL, QString access, std::optional<QString> refresh, std::optional<QString> email, QString how)
 {
-    persistTokens(access, refresh, email);
+    const bool kept = persistTokens(access, refresh, email);
     {
         std::lock_guard guard(m_lock);
         m_session.service = baseURL;
@@ -388,7 +388,8 @@ QCoro::Task<void> AuthStore::completeSignIn(
     setEmail(email);
     setLastError(std::nullopt);
     // That a sign-in succeeded, not who signed in.
-    MurmelaLog::info(QStringLiteral("Auth: ") + how + QStringLiteral(" OK"));
+    MurmelaLog::info(QStringLiteral("Auth: ") + how
+        + (kept ? QStringLiteral(" OK") : QStringLiteral(" OK for this run; the sign-in was not stored")));
     notifyAuthChanged();
     auto pendingRefreshProfile = refreshProfile(baseURL);
     co_await std::move(pendingRefreshProfile);
@@ -527,7 +528,7 @@ QCoro::Task<void> AuthStore::refreshProfile(QString baseURL)
     notifyAuthChanged();
 }
 
-void AuthStore::persistTokens(
+bool AuthStore::persistTokens(
     const QString &access, const std::optional<QString> &refresh, const std::optional<QString> &email)
 {
     StoredAuthTokens record;
@@ -539,7 +540,7 @@ void AuthStore::persistTokens(
     }
     if (email)
         setEmail(email);
-    m_storage.save(record);
+    return m_storage.save(record);
 }
 
 void AuthStore::logout()

@@ -102,8 +102,9 @@ public:
     // Loads the profile when signed in; failures are logged. Never throws.
     QCoro::Task<void> refreshProfile(QString baseURL);
 
-    // Stores the pair (an absent `refresh` clears it) in memory and in storage.
-    void persistTokens(
+    // Stores the pair (an absent `refresh` clears it) in memory and in storage; false when the
+    // storage's write failed at once (AuthTokenStorage::save).
+    bool persistTokens(
         const QString &access, const std::optional<QString> &refresh, const std::optional<QString> &email);
     // Deletes the local insight events, the tokens and their storage; the published sign-out
     // and the change notice follow on the event loop.

@@ -26,6 +26,8 @@
 #include "base/AtomicFile.h"
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
 
 namespace murmela {
 
@@ -44,6 +46,23 @@ std::mutex g_hookLock;
 std::function<void(const QString &)> g_beforeWrite;
 std::atomic<qint64> g_secretServiceTimeoutMs = 30000;
 std::atomic<bool> g_saidFileFallback = false;
+std::atomic<bool> g_toldNotKept = false;
+
+// Whether the sign-in reached a store that outlives the run. One that did not is told once, in
+// the log and to the user, until a later write keeps it again.
+void noteKept(bool kept)
+{
+    if (kept) {
+        g_toldNotKept = false;
+        return;
+    }
+    if (g_toldNotKept.exchange(true))
+        return;
+    MurmelaLog::error(QStringLiteral("Auth: the sign-in could not be stored; the next start is signed out"));
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"notify.signInNotKept.title"),
+        language.t(u"notify.signInNotKept.body"));
+}
 
 QString serviceName()
 {
@@ -132,9 +151,12 @@ bool AuthTokenStorage::saveToFile(const StoredAuthTokens &tokens)
         if (!ok)
             failure = file.errorString();
     }
-    if (failure.isEmpty())
+    if (failure.isEmpty()) {
+        noteKept(true);
         return true;
-    MurmelaLog::info(QStringLiteral("Auth file save failed: ") + failure);
+    }
+    MurmelaLog::error(QStringLiteral("Auth file save failed: ") + failure);
+    noteKept(false);
     return false;
 }
 
@@ -212,6 +234,7 @@ QCoro::Task<bool> AuthTokenStorage::storeInSecretService(StoredAuthTokens tokens
         // The service holds them now: the fallback file has had its day.
         if (QFileInfo::exists(filePath()))
             deleteFile();
+        noteKept(true);
         co_return true;
     }
     saveToFile(tokens);
@@ -299,17 +322,16 @@ QCoro::Task<std::optional<StoredAuthTokens>> AuthTokenStorage::loadForSecretServ
     co_return std::nullopt;
 }
 
-void AuthTokenStorage::save(const StoredAuthTokens &tokens) const
+bool AuthTokenStorage::save(const StoredAuthTokens &tokens) const
 {
-    if (m_backend == Backend::File) {
-        saveToFile(tokens);
-        return;
-    }
+    if (m_backend == Backend::File)
+        return saveToFile(tokens);
     const auto store = [](StoredAuthTokens record) -> QCoro::Task<void> {
         auto pendingStoreInSecretService = storeInSecretService(std::move(record));
         co_await std::move(pendingStoreInSecretService);
     };
     detach(store(tokens), QStringLiteral("Secret Service write"));
+    return true;
 }
 
 void AuthTokenStorage::clear() const

@@ -27,7 +27,7 @@ struct StoredAuthTokens
 // moves tokens found in the other place into the one in use. A Secret Service write counts only
 // once the service has confirmed it; when it fails or gets no answer in time (a keyring prompt
 // nobody answers), the tokens go to the file instead, and the log says so once. Nothing here
-// throws or reports a failure to its caller; no token is ever logged.
+// throws; no token is ever logged.
 class AuthTokenStorage final
 {
 public:
@@ -49,8 +49,10 @@ public:
     QCoro::Task<std::optional<StoredAuthTokens>> load() const;
     // Writes `tokens` to this backend (the Secret Service keeps no e-mail; an absent refresh
     // token deletes its item), without waiting. Secret Service writes run in the order they were
-    // asked for; a confirmed one removes the fallback file, a failed one writes it.
-    void save(const StoredAuthTokens &tokens) const;
+    // asked for; a confirmed one removes the fallback file, a failed one writes it. False when
+    // the file backend's write failed; the Secret Service's outcome comes later. Whichever write
+    // leaves the sign-in stored nowhere tells the user so, once until one keeps it again.
+    bool save(const StoredAuthTokens &tokens) const;
     // Deletes the file and both Secret Service items, whatever the backend.
     void clear() const;
 

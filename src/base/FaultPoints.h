@@ -6,7 +6,8 @@
 // MURMELA_KILL_AT=<step> raises SIGKILL when the process reaches that step, and
 // MURMELA_DISK_FULL_AFTER=<bytes> makes a recording's writes beyond that many bytes fail as a full
 // disk would; MURMELA_WRITE_FAILS=<text> makes every atomic file write to a path containing that
-// text fail with ENOSPC. Only builds with the tests read them; others compile them to nothing.
+// text fail with ENOSPC, and every SQLite statement that would write to such a file fail as
+// SQLITE_FULL. Only builds with the tests read them; others compile them to nothing.
 namespace murmela::FaultPoints {
 
 /// Ends the process at once (no clean-up, as a kill would) when `step` is the one named.

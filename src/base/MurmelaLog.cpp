@@ -14,10 +14,26 @@ namespace murmela {
 
 namespace {
 
-SerialQueue &logQueue()
+// Set once the queue is gone at exit; trivially destroyed, so readable to the very end.
+std::atomic<bool> g_queueGone = false;
+
+// Null once the queue is gone: what a later static's destructor says (~UserDefaults after a
+// failed write) is written in place.
+SerialQueue *logQueue()
 {
-    static SerialQueue queue(QStringLiteral("app.murmela.log"));
-    return queue;
+    struct Holder
+    {
+        SerialQueue queue {QStringLiteral("app.murmela.log")};
+        ~Holder()
+        {
+            queue.sync([] {});
+            g_queueGone = true;
+        }
+    };
+    if (g_queueGone.load())
+        return nullptr;
+    static Holder holder;
+    return &holder.queue;
 }
 
 void openSystemLog()
@@ -33,7 +49,7 @@ void append(const QString &message, const char *level)
 {
     // Stamped when said, to the millisecond, so that the steps of one dictation can be timed.
     const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
-    logQueue().async([message, level, stamp] {
+    const auto write = [message, level, stamp] {
         const QString line
             = stamp + QStringLiteral(" [") + QLatin1String(level) + QStringLiteral("] ") + message + QLatin1Char('\n');
         QFile file(MurmelaLog::logFilePath());
@@ -41,7 +57,11 @@ void append(const QString &message, const char *level)
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             return;
         file.write(line.toUtf8());
-    });
+    };
+    if (SerialQueue *queue = logQueue())
+        queue->async(write);
+    else
+        write();
 }
 
 std::atomic<MurmelaLog::SystemLogWriter> g_systemLogWriter = nullptr;
@@ -87,7 +107,8 @@ QString MurmelaLog::logFilePath()
 
 void MurmelaLog::flush()
 {
-    logQueue().sync([] {});
+    if (SerialQueue *queue = logQueue())
+        queue->sync([] {});
 }
 
 void MurmelaLog::setSystemLogWriter(SystemLogWriter writer)

@@ -9,18 +9,35 @@
 
 namespace murmela::SettingsWriteWatch {
 
+namespace {
+
+struct Failing
+{
+    std::mutex mutex;
+    QSet<QString> paths;
+};
+
+// Never destroyed: ~UserDefaults writes, and so records, after the statics made later than it
+// are gone.
+Failing &failing()
+{
+    static auto *state = new Failing;
+    return *state;
+}
+
+} // namespace
+
 void record(const QString &path, bool written)
 {
-    static std::mutex mutex;
-    static QSet<QString> failing;
+    Failing &state = failing();
     {
-        std::lock_guard lock(mutex);
-        if (written || failing.contains(path)) {
+        std::lock_guard lock(state.mutex);
+        if (written || state.paths.contains(path)) {
             if (written)
-                failing.remove(path);
+                state.paths.remove(path);
             return;
         }
-        failing.insert(path);
+        state.paths.insert(path);
     }
     NotificationCenter::shared().post(
         kSettingsWriteFailedNotification, {{QStringLiteral("file"), QFileInfo(path).fileName()}});

@@ -292,7 +292,7 @@ std::optional<ClipboardEntry> ClipboardDatabase::save(const QString &text,
 
 QCoro::Task<std::optional<ClipboardEntry>> ClipboardDatabase::captureAsync(QString text,
     std::optional<QString> sourceAppBundle, std::optional<QString> sourceAppName, bool isSensitive,
-    double dedupeWithinSeconds, int maxItems, int retentionDays)
+    double dedupeWithinSeconds, int maxItems, int retentionDays, bool *failed)
 {
     // The checks on a pool thread, so that the gate is held for the writes alone.
     auto promise = std::make_shared<QPromise<ClipboardTextChecks>>();
@@ -304,11 +304,14 @@ QCoro::Task<std::optional<ClipboardEntry>> ClipboardDatabase::captureAsync(QStri
     });
     const ClipboardTextChecks checks = co_await checked;
     auto task = MurmelaSQLiteGate::awaitSync([=, this] {
+        m_db.clearLastFailure();
         std::optional<ClipboardEntry> entry
             = saveOnGate(text, sourceAppBundle, sourceAppName, isSensitive, dedupeWithinSeconds, checks);
         // One step: a longer trim is trimAsync's, which the start and the settings run.
         if (entry)
             retentionStepOnGate(maxItems, retentionDays, m_trims->stepLimit);
+        else if (failed)
+            *failed = m_db.lastFailureCode() != 0;
         return entry;
     });
     co_return co_await std::move(task);

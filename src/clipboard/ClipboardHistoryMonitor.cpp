@@ -6,6 +6,8 @@
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "clipboard/ClipboardDatabase.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
 #include "foundation/config/HistoryRetention.h"
 #include "platform/Pasteboard.h"
 
@@ -127,14 +129,24 @@ QCoro::Task<void> ClipboardHistoryMonitor::record(QString text, std::optional<QS
 {
     const std::shared_ptr<bool> alive = m_alive;
     ++m_capturesInFlight;
+    bool failed = false;
     auto task = m_database.captureAsync(std::move(text), std::move(bundle), std::move(name), sensitive,
-        ClipboardDatabase::kDedupeWindowSeconds, maxItems, retentionDays);
+        ClipboardDatabase::kDedupeWindowSeconds, maxItems, retentionDays, &failed);
     const std::optional<ClipboardEntry> entry = co_await std::move(task);
     if (!*alive)
         co_return;
     --m_capturesInFlight;
-    if (!entry)
+    if (!entry) {
+        // The copy is still on the clipboard; the history did not take it, and the user hears so
+        // once until it takes one again.
+        if (failed && !std::exchange(m_failureTold, true)) {
+            const AppLanguageStore &language = AppLanguageStore::shared();
+            MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"notify.clipboardNotSaved.title"),
+                language.t(u"notify.clipboardNotSaved.body"));
+        }
         co_return;
+    }
+    m_failureTold = false;
     NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
     Q_EMIT captured(*entry);
 }

@@ -70,6 +70,8 @@ private:
     bool m_started = false;
     qint64 m_lastChangeCount = 0;
     int m_capturesInFlight = 0;
+    // A capture's write failed and the user was told; quiet until one is stored again.
+    bool m_failureTold = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

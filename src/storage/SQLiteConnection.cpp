@@ -16,6 +16,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include "base/FaultPoints.h"
 #include "base/MurmelaLog.h"
 #include "base/PrivateFiles.h"
 #include "foundation/MurmelaResilienceGuard.h"
@@ -311,6 +312,7 @@ bool SQLiteConnection::open(const QString &path, Mode mode)
         }
     }
     m_db = db;
+    m_path = path;
     ++m_opens;
     {
         const QString key = refusalKey(path);
@@ -487,11 +489,20 @@ bool SQLiteConnection::bindAll(sqlite3_stmt *statement, const QList<SQLiteBind> 
 
 bool SQLiteConnection::writeStopped(sqlite3_stmt *statement)
 {
-    if (!m_stopped || !m_stopped->load() || sqlite3_stmt_readonly(statement))
+    if (sqlite3_stmt_readonly(statement))
         return false;
-    m_lastFailure = SQLITE_READONLY;
-    reportOnce(QStringLiteral("write refused: the file is damaged and waits for its repair"));
-    return true;
+    if (m_stopped && m_stopped->load()) {
+        m_lastFailure = SQLITE_READONLY;
+        reportOnce(QStringLiteral("write refused: the file is damaged and waits for its repair"));
+        return true;
+    }
+    // A test's full disk, for the statements that would write as for the file helper's writes.
+    if (FaultPoints::writeFails(m_path)) {
+        m_lastFailure = SQLITE_FULL;
+        reportOnce(QStringLiteral("write failed: database or disk is full"));
+        return true;
+    }
+    return false;
 }
 
 bool SQLiteConnection::execOneByOne(const char *sql)
@@ -529,7 +540,7 @@ bool SQLiteConnection::exec(const char *sql)
         reportFailure("statement");
         return false;
     }
-    if (m_stopped && m_stopped->load())
+    if ((m_stopped && m_stopped->load()) || FaultPoints::writeFails(m_path))
         return execOneByOne(sql);
     char *message = nullptr;
     const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);

@@ -166,7 +166,8 @@ private:
     sqlite3_stmt *acquire(const char *sql, bool *cached);
     void release(sqlite3_stmt *statement, bool cached);
     bool bindAll(sqlite3_stmt *statement, const QList<SQLiteBind> &binds);
-    // True, and the failure reported, when `statement` would write while the writers are stopped.
+    // True, and the failure reported, when `statement` would write while the writers are stopped
+    // or while a test fails the file's writes (FaultPoints::writeFails).
     bool writeStopped(sqlite3_stmt *statement);
     bool execOneByOne(const char *sql);
     // True when it began a transaction, which endRead() then ends.
@@ -177,6 +178,7 @@ private:
 
     QString m_label;
     sqlite3 *m_db = nullptr;
+    QString m_path;
     quint64 m_opens = 0;
     // Whether the writers of this connection's file are stopped; shared by its connections.
     std::shared_ptr<std::atomic_bool> m_stopped;

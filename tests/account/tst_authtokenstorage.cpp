@@ -6,6 +6,9 @@
 #include <QJsonObject>
 
 #include "account/AuthTokenStorage.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
+#include "platform/UserNotificationCenter.h"
 #include "support/DBusSession.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
@@ -35,6 +38,13 @@ QJsonObject fileObject()
         return {};
     return QJsonDocument::fromJson(file.readAll()).object();
 }
+
+class NoticeCenter final : public murmela::UserNotificationCenter
+{
+public:
+    QList<murmela::UserNotificationRequest> requests;
+    void add(const murmela::UserNotificationRequest &request) override { requests.append(request); }
+};
 
 void writeFile(const QByteArray &bytes)
 {
@@ -172,8 +182,33 @@ private Q_SLOTS:
         blocker.close();
         AuthTokenStorage::saveToFile({QStringLiteral("secret-access"), std::nullopt, std::nullopt});
         const QString log = murmela::test::loggedText();
-        QVERIFY(log.contains(QLatin1String("[INFO] Auth file save failed: ")));
+        QVERIFY(log.contains(QLatin1String("[ERROR] Auth file save failed: ")));
         QVERIFY(!log.contains(QLatin1String("secret-access")));
+    }
+
+    // A sign-in that reaches no store is lost at the next start: the user is told once, until a
+    // write keeps it again, and the file keeps the sign-in it held.
+    void aSignInNotStoredIsToldOnce()
+    {
+        const auto center = std::make_shared<NoticeCenter>();
+        murmela::MurmelaNotifier::setCenter(center);
+        const AuthTokenStorage storage(AuthTokenStorage::Backend::File);
+        QVERIFY(storage.save({QStringLiteral("first"), std::nullopt, std::nullopt}));
+        qputenv("MURMELA_WRITE_FAILS", "auth-tokens.json");
+        QVERIFY(!storage.save({QStringLiteral("second"), std::nullopt, std::nullopt}));
+        QVERIFY(!storage.save({QStringLiteral("third"), std::nullopt, std::nullopt}));
+        QTRY_COMPARE(center->requests.size(), 1);
+        QCOMPARE(center->requests.first().title, murmela::AppLanguageStore::shared().t(u"notify.signInNotKept.title"));
+        QCOMPARE(AuthTokenStorage::readFile()->accessToken, QStringLiteral("first"));
+        QVERIFY(murmela::test::loggedText().contains(QLatin1String("[ERROR] Auth: the sign-in could not be stored")));
+
+        qunsetenv("MURMELA_WRITE_FAILS");
+        QVERIFY(storage.save({QStringLiteral("fourth"), std::nullopt, std::nullopt}));
+        qputenv("MURMELA_WRITE_FAILS", "auth-tokens.json");
+        QVERIFY(!storage.save({QStringLiteral("fifth"), std::nullopt, std::nullopt}));
+        QTRY_COMPARE(center->requests.size(), 2);
+        qunsetenv("MURMELA_WRITE_FAILS");
+        murmela::MurmelaNotifier::setCenter(nullptr);
     }
 
 private:

@@ -1,14 +1,17 @@
+#include <cstdlib>
 #include <functional>
 
 #include <QtTest>
 
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 
 #include <sqlite3.h>
 
 #include "account/AuthTokenStorage.h"
 #include "base/AtomicFile.h"
+#include "base/MurmelaLog.h"
 #include "base/Paths.h"
 #include "base/SettingsFiles.h"
 #include "base/UserDefaults.h"
@@ -284,6 +287,46 @@ private Q_SLOTS:
         QVERIFY(!store.persist());
         QTRY_COMPARE(center->requests.size(), 3);
         MurmelaNotifier::setCenter(nullptr);
+    }
+
+    // The last settings write runs from the shared defaults' destructor, at exit, after the
+    // statics made later than them are gone: its failure is still logged and the program ends
+    // cleanly, with the file as its last good write left it.
+    void aSettingsWriteFailingAtExitEndsCleanly()
+    {
+        test::TempHome home;
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("MURMELA_EXIT_WRITE_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("tst_filewriters"), QStringLiteral("settingsWriteFailingAtExit")});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QFile log(MurmelaLog::logFilePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("UserDefaults: could not write"));
+        const UserDefaults::Decoded kept = UserDefaults::decodeFile(bytesOf(Paths::userDefaultsFile()));
+        QVERIFY(!kept.damaged);
+        QCOMPARE(kept.values.value(QStringLiteral("murmela.test.atExit")).toInt(), 1);
+    }
+    // The child of the case above; skipped when run on its own.
+    void settingsWriteFailingAtExit()
+    {
+        if (!qEnvironmentVariableIsSet("MURMELA_EXIT_WRITE_CHILD"))
+            QSKIP("run by aSettingsWriteFailingAtExitEndsCleanly");
+        // Made first, so destroyed last: after the watch's and the log's statics.
+        UserDefaults &defaults = UserDefaults::shared();
+        defaults.setValue(QStringLiteral("murmela.test.atExit"), 1);
+        QVERIFY(defaults.sync());
+        MurmelaLog::info(QStringLiteral("child written"));
+        MurmelaLog::flush();
+        qputenv("MURMELA_WRITE_FAILS", "defaults.json");
+        defaults.setValue(QStringLiteral("murmela.test.atExit"), 2);
+        // Left unwritten for the destructor; exit() runs it, as the end of main() would.
+        std::exit(0);
     }
 };
 

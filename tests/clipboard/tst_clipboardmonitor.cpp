@@ -10,6 +10,9 @@
 #include "ClipboardTestSupport.h"
 #include "base/NotificationCenter.h"
 #include "clipboard/ClipboardHistoryMonitor.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/MurmelaNotifier.h"
+#include "platform/UserNotificationCenter.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/X11Display.h"
 #include "support/DesktopSession.h"
@@ -24,6 +27,13 @@ using namespace murmela;
 using test::ClipboardFixture;
 
 namespace {
+
+class NoticeCenter final : public UserNotificationCenter
+{
+public:
+    QList<UserNotificationRequest> requests;
+    void add(const UserNotificationRequest &request) override { requests.append(request); }
+};
 
 constexpr char kCopierVariable[] = "MURMELA_TEST_CLIPBOARD_COPIER";
 
@@ -137,6 +147,8 @@ private Q_SLOTS:
     }
     void cleanup()
     {
+        qunsetenv("MURMELA_WRITE_FAILS");
+        MurmelaNotifier::setCenter(nullptr);
         m_monitor.reset();
         m_store.reset();
         m_pasteboard.reset();
@@ -166,6 +178,34 @@ private Q_SLOTS:
         const ClipboardEntry newest = m_store->db->recent(1).first();
         QCOMPARE(newest.sourceAppBundle, std::optional<QString>(u"Copier"_qs));
         QCOMPARE(newest.sourceAppName, std::optional<QString>(u"Copier"_qs));
+    }
+
+    // A copy the disk refuses is not in the history, and the user hears so once, until a copy is
+    // stored again; what the history held stays.
+    void aCopyTheDiskRefusesIsToldOnce()
+    {
+        const auto center = std::make_shared<NoticeCenter>();
+        MurmelaNotifier::setCenter(center);
+        m_monitor->start();
+        QVERIFY(copy(QStringLiteral("copy apples and pears")));
+        tick();
+        qputenv("MURMELA_WRITE_FAILS", QFileInfo(m_store->db->databasePath()).fileName().toUtf8());
+        QVERIFY(copy(QStringLiteral("copy bicycle wheel")));
+        tick();
+        QVERIFY(copy(QStringLiteral("copy crimson sunset")));
+        tick();
+        QCOMPARE(center->requests.size(), 1);
+        QCOMPARE(center->requests.first().title, AppLanguageStore::shared().t(u"notify.clipboardNotSaved.title"));
+        qunsetenv("MURMELA_WRITE_FAILS");
+        QVERIFY(copy(QStringLiteral("copy deep ocean blue")));
+        tick();
+        QCOMPARE(texts(), QStringList({u"apples and pears"_qs, u"deep ocean blue"_qs}));
+        qputenv("MURMELA_WRITE_FAILS", QFileInfo(m_store->db->databasePath()).fileName().toUtf8());
+        QVERIFY(copy(QStringLiteral("copy elephant march")));
+        tick();
+        qunsetenv("MURMELA_WRITE_FAILS");
+        QCOMPARE(center->requests.size(), 2);
+        MurmelaNotifier::setCenter(nullptr);
     }
 
     // Copies in quick succession are each taken: every change the X server reports, not the

@@ -28,6 +28,7 @@ public:
         std::optional<qint64> roomMs; // the disk fills up after this much audio
         std::optional<qint64> inputLostAtMs; // the input goes away here, and none follows
         QList<qint64> inputChangesMs; // the input goes away here, and the default follows
+        bool failAtStop = false; // the segment's last write, at its stop, fails
     };
 
     explicit ScriptedSource(Log *log)
@@ -41,6 +42,7 @@ public:
         QDir().mkpath(folder);
         m_log->folders.append(folder);
         m_file = QDir(folder).filePath(QStringLiteral("seg%1.wav").arg(++m_log->starts));
+        m_stopFailure.reset();
         m_heard = 0;
         m_onDisk = 0;
         m_held = false;
@@ -72,6 +74,9 @@ public:
         if (!out.open(QIODevice::ReadWrite))
             return std::nullopt;
         out.write(AudioRecorder::wavHeader(quint32(ms * 32)));
+        // The file keeps what it held before the last block, as the recorder's does.
+        if (m_log->failAtStop)
+            m_stopFailure = QStringLiteral("No space left on device");
         return file;
     }
     float currentLevel() const override { return m_file.isEmpty() || m_held ? 0.0f : m_log->level; }
@@ -90,6 +95,8 @@ public:
     }
     std::optional<QString> writeFailure() const override
     {
+        if (m_stopFailure)
+            return m_stopFailure;
         if (m_file.isEmpty() || !m_log->roomMs || heardMs() <= *m_log->roomMs)
             return std::nullopt;
         return QStringLiteral("No space left on device");
@@ -123,6 +130,7 @@ private:
 
     Log *m_log;
     QString m_file;
+    std::optional<QString> m_stopFailure;
     qint64 m_heard = 0;
     mutable qint64 m_onDisk = 0;
     qint64 m_since = 0;

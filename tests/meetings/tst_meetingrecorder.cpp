@@ -27,6 +27,17 @@ using namespace murmela;
 using Phase = MeetingRecorderController::Phase;
 using murmela::test::ScriptedSource;
 
+namespace {
+
+// The notices handed to the desktop.
+struct Shown final : public UserNotificationCenter
+{
+    QList<UserNotificationRequest> requests;
+    void add(const UserNotificationRequest &request) override { requests.append(request); }
+};
+
+} // namespace
+
 class TestMeetingRecorder : public QObject
 {
     Q_OBJECT
@@ -241,11 +252,6 @@ private Q_SLOTS:
     void aFullDiskEndsTheRecordingWithWhatWasWritten()
     {
         // The desktop is told too, in case the window is behind others.
-        struct Shown final : public UserNotificationCenter
-        {
-            QList<UserNotificationRequest> requests;
-            void add(const UserNotificationRequest &request) override { requests.append(request); }
-        };
         const auto desktop = std::make_shared<Shown>();
         MurmelaNotifier::setCenter(desktop);
         m_log.roomMs = 2000;
@@ -269,6 +275,25 @@ private Q_SLOTS:
         QCOMPARE(desktop->requests.first().body, error);
     }
 
+    // The segment's last write fails at the stop itself, where no tick sees it: the meeting is
+    // saved with what its file holds, and the window and the desktop say so, once.
+    void aWriteFailingAtTheStopIsTold()
+    {
+        const auto desktop = std::make_shared<Shown>();
+        MurmelaNotifier::setCenter(desktop);
+        m_log.failAtStop = true;
+        m_recorder->start();
+        advanceTo(3);
+        QVERIFY(test::runTask(m_recorder->stopAndSave()));
+        MurmelaNotifier::setCenter(nullptr);
+        QCOMPARE(MeetingSessionIndex::load().size(), 1);
+        const QString error = m_recorder->lastError().value_or(QString());
+        QVERIFY2(error.contains(QStringLiteral("No space left on device")) && error.contains(QStringLiteral("0:03")),
+            qPrintable(error));
+        QCOMPARE(desktop->requests.size(), 1);
+        QCOMPARE(desktop->requests.first().body, error);
+    }
+
     // The input goes away two seconds in. When none follows it the recording ends there as saved,
     // and the line (and the desktop) says where; when the desktop's new default follows, the
     // recording goes on and a marker keeps where the input changed.
@@ -284,11 +309,6 @@ private Q_SLOTS:
     {
         QFETCH(bool, followed);
         QFETCH(bool, paused);
-        struct Shown final : public UserNotificationCenter
-        {
-            QList<UserNotificationRequest> requests;
-            void add(const UserNotificationRequest &request) override { requests.append(request); }
-        };
         const auto desktop = std::make_shared<Shown>();
         MurmelaNotifier::setCenter(desktop);
         if (followed)

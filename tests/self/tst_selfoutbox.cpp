@@ -147,6 +147,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        qunsetenv("MURMELA_WRITE_FAILS");
         SelfCaptureIngest::install({});
         MurmelaNotifier::setCenter(nullptr);
         m_writer->flush();
@@ -298,6 +299,53 @@ private Q_SLOTS:
         QCOMPARE(m_kept, u"keep me"_qs);
         QCOMPARE(noticeTitles(), QStringList {t(u"self.askNotQueued")});
         QCOMPARE(m_center->requests.first().body, u"on the clipboard"_qs);
+    }
+
+    // A full disk at the ask: the notice says what became of it, from the outbox's writes and the
+    // send's outcome together.
+    void aFullDiskAtTheAskIsToldAsItIs_data()
+    {
+        QTest::addColumn<bool>("laterWritesHold");
+        QTest::addColumn<bool>("hangsUp");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("the first write fails, the next holds it; the send is refused")
+            << true << false << int(AskResult::queued) << t(u"self.askQueued") << t(u"self.askQueuedUnreachedBody")
+            << 1;
+        QTest::newRow("no write holds it; the send may have arrived")
+            << false << true << int(AskResult::notQueued) << t(u"self.askUncertain")
+            << t(u"self.askUncertainOnClipboardBody") << 0;
+        QTest::newRow("no write holds it; the send is refused")
+            << false << false << int(AskResult::notQueued) << t(u"self.askNotQueued") << u"on the clipboard"_qs << 0;
+    }
+    void aFullDiskAtTheAskIsToldAsItIs()
+    {
+        QFETCH(bool, laterWritesHold);
+        QFETCH(bool, hangsUp);
+        QFETCH(int, result);
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        QFETCH(int, kept);
+        m_fake->setHandler("POST", QStringLiteral("/v1/self/chat"), [hangsUp](const RecordedRequest &) {
+            return hangsUp ? FakeResponse::hungUp() : FakeResponse::raw(500, "busy", "application/json");
+        });
+        // The send waits, after the first write, for the disk to be given back or not.
+        QPromise<void> gate;
+        gate.start();
+        m_host.nextTokenWaitsFor = gate.future();
+        qputenv("MURMELA_WRITE_FAILS", "self_outbox.json");
+        auto asking = SelfCaptureIngest::ingest(ask(u"keep me"_qs));
+        m_writer->flush();
+        if (laterWritesHold)
+            qunsetenv("MURMELA_WRITE_FAILS");
+        gate.finish();
+        QCOMPARE(int(runTask(std::move(asking))), result);
+        QCOMPARE(sentMessages(), QStringList {u"keep me"_qs});
+        QCOMPARE(noticeTitles(), QStringList {title});
+        QCOMPARE(m_center->requests.first().body, body);
+        QCOMPARE(onDisk().size(), kept);
     }
 
     // Each send counts as an attempt; only refusals count against the entry, and a send the

@@ -8,6 +8,8 @@
 #include <sys/fsuid.h>
 #include <unistd.h>
 
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "base/Dates.h"
@@ -638,7 +640,7 @@ private Q_SLOTS:
     void failedWritesLeaveTheFileAsItWas_data()
     {
         QTest::addColumn<QString>("write");
-        QTest::addColumn<QString>("trigger"); // makes one statement of the write fail
+        QTest::addColumn<QString>("trigger"); // makes one statement of the write fail; empty: a full disk
         QTest::addColumn<QString>("logLine"); // empty: no line of the store's own
         const QString dictionaryLog = QStringLiteral("replacing the dictionary failed; the old list stays");
         QTest::newRow("dictionary: an insert fails")
@@ -668,6 +670,9 @@ private Q_SLOTS:
         QTest::newRow("cursor account: the old cursors fail to delete")
             << QStringLiteral("cursor")
             << QStringLiteral("BEFORE DELETE ON sync_meta BEGIN SELECT RAISE(ABORT, 'no'); END") << QString();
+        // Every statement that would write fails, as on a full disk.
+        QTest::newRow("dictionary: the disk is full") << QStringLiteral("dictionary") << QString() << dictionaryLog;
+        QTest::newRow("cloud history: the disk is full") << QStringLiteral("history") << QString() << QString();
     }
 
     // A write that fails halfway commits nothing, says so where it can, and works once the cause
@@ -691,7 +696,11 @@ private Q_SLOTS:
 
         RawDb raw(dbPath());
         const QStringList before = fileContents(raw);
-        QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER refuse ") + trigger + QLatin1Char(';')));
+        if (trigger.isEmpty())
+            qputenv("MURMELA_WRITE_FAILS", QFileInfo(dbPath()).fileName().toUtf8());
+        else
+            QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER refuse ") + trigger + QLatin1Char(';')));
+        const auto unset = qScopeGuard([] { qunsetenv("MURMELA_WRITE_FAILS"); });
         const std::optional<bool> failed = runWrite(db, write);
         QCOMPARE(fileContents(raw), before);
         if (failed)
@@ -699,7 +708,10 @@ private Q_SLOTS:
         if (!logLine.isEmpty())
             QCOMPARE(readLog().count(logLine), 1);
 
-        QVERIFY(raw.exec("DROP TRIGGER refuse;"));
+        if (trigger.isEmpty())
+            qunsetenv("MURMELA_WRITE_FAILS");
+        else
+            QVERIFY(raw.exec("DROP TRIGGER refuse;"));
         const std::optional<bool> written = runWrite(db, write);
         if (written)
             QVERIFY(*written);

@@ -412,7 +412,8 @@ std::optional<QString> AudioRecorder::stop(bool deleteFile)
         m_stream.reset();
     }
     const quint64 session = m_session.load();
-    const bool keepWritten = m_keepOnFailure && m_writeFailed.load();
+    // m_keepOnFailure is read at each step, not once: the last block's write or the header's
+    // patch may fail here, and a recording kept on failure keeps what it holds then too.
     if (m_converter && m_fileHandle >= 0 && !m_writeFailed.load()) {
         m_scratch.clear();
         m_converter->flush(m_scratch);
@@ -426,7 +427,7 @@ std::optional<QString> AudioRecorder::stop(bool deleteFile)
     bool haveFile = false;
     if (m_fileHandle >= 0) {
         // The header's bytes are on the disk already: patching them needs no free space.
-        if ((!m_writeFailed.load() || keepWritten) && !finalizeWAV(m_fileHandle))
+        if ((!m_writeFailed.load() || m_keepOnFailure) && !finalizeWAV(m_fileHandle))
             noteWriteFailure(QString::fromLocal8Bit(std::strerror(errno)), session);
         haveFile = ::fstat(m_fileHandle, &written) == 0;
         ::close(m_fileHandle);
@@ -438,7 +439,7 @@ std::optional<QString> AudioRecorder::stop(bool deleteFile)
     if (!path)
         return std::nullopt;
     const QByteArray nativePath = QFile::encodeName(*path);
-    if (deleteFile || (m_writeFailed.load() && !keepWritten)) {
+    if (deleteFile || (m_writeFailed.load() && !m_keepOnFailure)) {
         ::unlink(nativePath.constData());
         return std::nullopt;
     }

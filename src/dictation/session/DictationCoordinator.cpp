@@ -75,6 +75,13 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
             AppLanguageStore::fillPlaceholders(t(u"notify.inputLost.body"), {at}));
         finishRecording();
     });
+    // The disk refused the recording: what was written goes on to be transcribed, and
+    // finishRecording tells the user where it ends.
+    m_recorder.setKeepsWrittenAudioOnFailure(true);
+    connect(&m_recorder, &AudioRecorder::recordingFailed, this, [this] {
+        if (isRecording)
+            finishRecording();
+    });
     // With the offer of a desktop shortcut of its own, where the desktop can make one (GNOME).
     // Once a run: the desktop's answer does not change while it runs, whatever restarts the hotkey.
     connect(&m_hotkey, &HotkeyMonitor::shortcutsUnavailable, this, [this] {
@@ -723,6 +730,13 @@ std::optional<QString> DictationCoordinator::stopRecorder(bool deleteFile)
     if (!m_recordingsAhead.isEmpty())
         m_recordingsAhead.removeFirst();
     return m_recorder.stop(deleteFile);
+}
+
+std::optional<QString> DictationCoordinator::recorderWriteFailure() const
+{
+    if (!m_recordingsAhead.isEmpty() && m_recordingsAhead.constFirst().closedWav)
+        return std::nullopt;
+    return m_recorder.writeFailure();
 }
 
 void DictationCoordinator::startDictationFromHUD()

@@ -126,6 +126,9 @@ public:
     /// Ends the session's recording: the finished WAV (none with `deleteFile`, or without one),
     /// the oldest one recorded ahead if its key was let go before the session began.
     std::optional<QString> stopRecorder(bool deleteFile);
+    // Why the recorder could not write the session's recording, when it could not; none while a
+    // closed recording ahead is the session's.
+    std::optional<QString> recorderWriteFailure() const;
     /// The running recording of `session` cannot go on: it is discarded with a notice.
     void recordingFailed(quint64 session, const QString &message, const QString &title,
         MurmelaNotificationCategory category = MurmelaNotificationCategory::DictationIssues);

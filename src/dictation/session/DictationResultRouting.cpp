@@ -65,11 +65,14 @@ struct RecordInput
     DictationContextPayload payload;
 };
 
-void saveVoiceItem(const RecordInput &in)
+// What the voice library kept of a dictation.
+enum class VoiceKept { notAsked, audio, textOnly, notStored };
+
+VoiceKept saveVoiceItem(const RecordInput &in)
 {
     // Without the voice library's services (a session of a test) there is nothing to save.
     if (!VoiceLibraryServices::isInstalled())
-        return;
+        return VoiceKept::notAsked;
     VoiceLibraryServices &voice = VoiceLibraryServices::shared();
     const QDateTime now = QDateTime::currentDateTimeUtc();
     VoiceItem item;
@@ -100,7 +103,7 @@ void saveVoiceItem(const RecordInput &in)
         // A copy no row names would stay in the folder unseen.
         voice.deleteAudio(item.audioRelpath);
         MurmelaLog::error(QStringLiteral("VoiceLibrary: item %1 not stored").arg(item.id));
-        return;
+        return VoiceKept::notStored;
     }
     if (!voice.addTranscriptVersion(item.id, VoiceTranscriptKind::Stt, in.raw, in.polished))
         MurmelaLog::error(QStringLiteral("VoiceLibrary: transcript version of %1 not stored").arg(item.id));
@@ -109,13 +112,24 @@ void saveVoiceItem(const RecordInput &in)
     MurmelaLog::info(QStringLiteral("VoiceLibrary: saved %1 audio=%2 dur=%3ms")
                          .arg(item.id, item.audioMissing ? QStringLiteral("false") : QStringLiteral("true"))
                          .arg(item.durationMS));
+    return item.audioMissing ? VoiceKept::textOnly : VoiceKept::audio;
+}
+
+// The late start's notice, saying of the recording only what the voice library holds.
+void tellStartMayBeMissing(VoiceKept kept)
+{
+    const QStringView body = kept == VoiceKept::audio ? u"notify.startMissing.body"
+        : kept == VoiceKept::notAsked                 ? u"notify.startMissing.bodyNoLibrary"
+                                                      : u"notify.startMissing.bodyNotKept";
+    notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.startMissing.title"), t(body));
 }
 
 // The voice-library item, the day's voice note and the insight event; on a worker thread.
-void runRecords(const RecordInput &in)
+VoiceKept runRecords(const RecordInput &in)
 {
+    VoiceKept kept = VoiceKept::notAsked;
     if (VoiceLibraryServices::shouldPersist(VoiceLibraryServices::preferredBody(in.raw, in.polished)))
-        saveVoiceItem(in);
+        kept = saveVoiceItem(in);
     if (!in.isNoteCapture)
         VoiceLibraryServices::shared().saveDictationIfNeeded(in.raw, in.polished);
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -130,6 +144,7 @@ void runRecords(const RecordInput &in)
             category = InsightsAnalytics::category(bundleId, in.appName), engine = in.engine](LocalDatabase &db) {
             db.insertInsightsEvent(durationMS, words, rawWords, fixes, bundleId, appName, category, engine);
         });
+    return kept;
 }
 
 QCoro::Task<void> syncHistoryTask(QPointer<AuthStore> auth, QString baseURL)
@@ -205,10 +220,9 @@ QCoro::Task<void> DictationDelivery::insertResult(
         co_return;
     }
 
-    // The words go where they were going on every road; the user is told to check their start.
-    if (recording.startMayBeMissing)
-        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.startMissing.title"),
-            t(u"notify.startMissing.body"));
+    // The words go where they were going on every road; the user is told to check their start,
+    // once the voice library has answered for the recording.
+    const bool startMayBeMissing = recording.startMayBeMissing;
     // Also on the intent roads: the history keeps every dictation that had speech.
     LocalDatabase::whenOpen(
         [engine, appName, raw, polished](LocalDatabase &db) { db.insertHistory(engine, appName, raw, polished); });
@@ -234,6 +248,8 @@ QCoro::Task<void> DictationDelivery::insertResult(
             && (reminder ? ingestVoiceIntentReminder : ingestVoiceIntentNote)) {
             const QString text = intent.body.isEmpty() ? polished : intent.body;
             deliverVoiceIntent(coordinator, text, sessionID, reminder);
+            if (startMayBeMissing)
+                tellStartMayBeMissing(VoiceKept::notAsked);
             co_return;
         }
     }
@@ -265,7 +281,7 @@ QCoro::Task<void> DictationDelivery::insertResult(
     input.startedAt = coordinator.recordingStartedAt;
     input.recordedMs = recording.recordedMs;
     input.payload = payload;
-    QFuture<void> records = QtConcurrent::run([input] { runRecords(input); });
+    QFuture<VoiceKept> records = QtConcurrent::run([input] { return runRecords(input); });
     coordinator.recordingStartedAt.reset();
 
     if (engine == QLatin1String("cloud")) {
@@ -292,7 +308,9 @@ QCoro::Task<void> DictationDelivery::insertResult(
                 if (self)
                     self->hud().showError(t(u"hud.error.transformFailed"), kTransformErrorSeconds);
             }
-            co_await records;
+            const VoiceKept kept = co_await records;
+            if (startMayBeMissing)
+                tellStartMayBeMissing(kept);
             co_return;
         }
         replaceSelection = true;
@@ -322,7 +340,9 @@ QCoro::Task<void> DictationDelivery::insertResult(
             = routeCaptureTask(self, config.apiBaseURL, polished, bundleId, displayName, eventID, privateMode);
         detach(std::move(route), QStringLiteral("capture routing"));
     }
-    co_await records;
+    const VoiceKept kept = co_await records;
+    if (startMayBeMissing)
+        tellStartMayBeMissing(kept);
     if (!self)
         co_return;
     if (signedIn && !isTest && !isNote && self->onDictationBooked)

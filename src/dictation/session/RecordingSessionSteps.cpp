@@ -296,7 +296,9 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
     // No start time counts as too short.
     const double held
         = c.recordingStartedAt ? c.recordingStartedAt->msecsTo(QDateTime::currentDateTimeUtc()) / 1000.0 : 0.0;
-    const bool exempt = c.isManualTest || c.isHandsFreeSession || c.isNoteCapture;
+    // The disk refused the recording: it ended where its last write went in, whatever the hold.
+    const std::optional<QString> writeFailure = c.recorderWriteFailure();
+    const bool exempt = c.isManualTest || c.isHandsFreeSession || c.isNoteCapture || writeFailure;
     if (!exempt && held < kMinimumHoldSeconds) {
         c.stopRecorder(true);
         c.recordingStartedAt.reset();
@@ -309,12 +311,30 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
     }
     // Stopped before the live stream's tail is read, so its last words are in the file.
     const std::optional<QString> wavPath = c.stopRecorder(false);
+    const qint64 pcmBytes = wavPath ? QFileInfo(*wavPath).size() - AudioRecorder::kHeaderSize : 0;
+    if (writeFailure && (!wavPath || pcmBytes <= kSpeechFloorBytes)) {
+        // Nothing of it reached the disk: said as that, not as silence or a failed microphone.
+        if (wavPath)
+            removeRecording(*wavPath);
+        MurmelaLog::error(QStringLiteral("Dictation lost: the recording could not be written"));
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.recordingNotWritten.title"),
+            formatted(u"notify.recordingNotWritten.body", *writeFailure));
+        c.completeNoteCapture(std::nullopt, QStringLiteral("recording not written"));
+        if (c.testResultHandler)
+            std::exchange(c.testResultHandler, nullptr)(std::nullopt);
+        dropLive();
+        return false;
+    }
     if (!wavPath) {
         MurmelaLog::info(QStringLiteral("Recording stop failed — no audio file"));
         dropLive();
         return false;
     }
-    const qint64 pcmBytes = QFileInfo(*wavPath).size() - AudioRecorder::kHeaderSize;
+    if (writeFailure) {
+        // What reached the disk is transcribed; the words after it were never recorded.
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.recordingCut.title"),
+            formatted(u"notify.recordingCut.body", *writeFailure));
+    }
     MurmelaLog::info(
         QStringLiteral("Recording stopped, transcribing (") + QFileInfo(*wavPath).fileName() + QStringLiteral(")"));
     if (pcmBytes > 0)
@@ -358,7 +378,8 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
     recording.isNoteCapture = c.isNoteCapture;
     recording.isHandsFree = c.isHandsFreeSession;
     recording.recordedMs = qint64(held * 1000);
-    recording.startMayBeMissing = startMayBeMissing(*wavPath, pcmBytes, held);
+    // A recording cut short by the disk ends early, which says nothing of its start.
+    recording.startMayBeMissing = !writeFailure && startMayBeMissing(*wavPath, pcmBytes, held);
     if (recording.startMayBeMissing)
         MurmelaLog::info(QStringLiteral("Recording starts late (%1 s of audio for a %2 s hold)")
                              .arg(double(pcmBytes) / 32000.0, 0, 'f', 2)

@@ -158,6 +158,19 @@ void MeetingRecorderController::closeSegment()
     m_segmentOpen = false;
     if (const std::optional<QString> segment = m_source->stop(false))
         m_segments.append(*segment);
+    // The segment's last block is written at the stop itself, which no tick sees.
+    if (const std::optional<QString> failure = m_source->writeFailure())
+        tellWriteFailure(*failure);
+}
+
+void MeetingRecorderController::tellWriteFailure(const QString &reason)
+{
+    if (std::exchange(m_toldWriteFailure, true))
+        return;
+    m_lastError
+        = AppLanguageStore::fillPlaceholders(t(u"meetings.stoppedWriteFailed"), {reason, minutesSeconds(recordedMs())});
+    // Said on the desktop too: the window may be behind others while the meeting goes on.
+    MurmelaNotifier::post(MurmelaNotificationCategory::Critical, t(u"meetings.stoppedTitle"), *m_lastError);
 }
 
 void MeetingRecorderController::setPhase(Phase phase)
@@ -183,6 +196,7 @@ void MeetingRecorderController::start()
     if (m_phase != Phase::idle || m_saving)
         return;
     m_lastError.reset();
+    m_toldWriteFailure = false;
     m_softLimitReached = false;
     m_statusMessage.reset();
     m_segments.clear();
@@ -259,10 +273,7 @@ void MeetingRecorderController::endAfterWriteFailure(const QString &reason)
     // Nothing more reaches the file: the recording ends here with what it holds, and says so.
     stopTimer();
     m_level = 0;
-    m_lastError
-        = AppLanguageStore::fillPlaceholders(t(u"meetings.stoppedWriteFailed"), {reason, minutesSeconds(recordedMs())});
-    // Said on the desktop too: the window may be behind others while the meeting goes on.
-    MurmelaNotifier::post(MurmelaNotificationCategory::Critical, t(u"meetings.stoppedTitle"), *m_lastError);
+    tellWriteFailure(reason);
     Q_EMIT changed();
     saveInBackground(QStringLiteral("meeting save after a write failure"));
 }

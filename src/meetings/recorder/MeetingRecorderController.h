@@ -93,6 +93,8 @@ private:
     // The segment could not be written on (a full disk): ends and saves the recording with what
     // its file holds, and tells how much that is and why.
     void endAfterWriteFailure(const QString &reason);
+    // The recording could not be written: said in the window and on the desktop, once a recording.
+    void tellWriteFailure(const QString &reason);
     // The input went away with none to follow it: ends and saves the recording with what came
     // before, and tells where.
     void endAfterInputLoss(qint64 atMs);
@@ -120,6 +122,8 @@ private:
 
     Phase m_phase = Phase::idle;
     bool m_saving = false;
+    // The recording's write failure was told; once a recording.
+    bool m_toldWriteFailure = false;
     double m_elapsedSeconds = 0;
     float m_level = 0;
     QString m_title;

@@ -493,8 +493,10 @@ std::optional<NoteItem> NotesDatabase::createNote(
             return true;
         });
     });
+    // A commit said to have failed may still have stored the row (the disk refused a step after
+    // it): a note that reads back is stored, and must not be queued to be written again.
     if (!written)
-        return std::nullopt;
+        return this->note(note.id);
     return note;
 }
 

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "base/MurmelaLog.h"
+#include "foundation/MurmelaNotifier.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/navigation/UiText.h"
 #include "notes/store/NotesDraftFile.h"
@@ -21,13 +22,17 @@ bool sameContent(NoteItem edited, const NoteItem &baseline)
 
 } // namespace
 
-NotesDraftController::NotesDraftController(
-    std::chrono::milliseconds autosaveDelay, DirtyStateRegistry &registry, QObject *parent)
+NotesDraftController::NotesDraftController(std::chrono::milliseconds autosaveDelay, DirtyStateRegistry &registry,
+    QObject *parent, std::chrono::milliseconds retryDelay)
     : DraftController(NavigationSection::Notes, registry, parent)
+    , m_retryDelay(retryDelay)
+    , m_nextRetry(retryDelay)
 {
     m_autosave.setSingleShot(true);
     m_autosave.setInterval(autosaveDelay);
     connect(&m_autosave, &QTimer::timeout, this, &NotesDraftController::onAutosaveTimeout);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] { flush(); });
 }
 
 NotesDraftController &NotesDraftController::shared()
@@ -41,6 +46,7 @@ void NotesDraftController::installQuitFlushStep(NavigationOrchestrator &orchestr
     const QString file = draftFile.isEmpty() ? NotesDraftFile::path() : draftFile;
     orchestrator.setQuitFlushStep(QuitFlushStep::Notes, [file] {
         NotesDraftController &controller = shared();
+        controller.m_quitting = true;
         if (controller.flush())
             return NavigationPrepareResult::proceed();
         // The quit goes on: what the store refused waits on disk for the next start.
@@ -93,16 +99,21 @@ bool NotesDraftController::flush()
         return true;
     if (m_unsaved.isEmpty() && !boundNeedsSave()) {
         settleState();
+        scheduleRetry(false);
         return dirtyState().isClean();
     }
     m_saving = true;
     changeState(DirtyState::saving());
+    // Whether a save that ran was refused; a draft whose editor went has none to run.
+    bool refused = false;
     // The kept drafts first: they are older than the bound one.
     for (auto it = m_unsaved.begin(); it != m_unsaved.end();) {
-        if (save(it->onSave, it->draft))
+        if (save(it->onSave, it->draft)) {
             it = m_unsaved.erase(it);
-        else
+        } else {
+            refused = refused || bool(it->onSave);
             ++it;
+        }
     }
     if (boundNeedsSave()) {
         const NoteItem saving = *m_draft;
@@ -111,11 +122,40 @@ bool NotesDraftController::flush()
             m_lastSaveFailed = false;
         } else {
             m_lastSaveFailed = true;
+            refused = refused || bool(m_onSave);
         }
     }
     m_saving = false;
     settleState();
+    scheduleRetry(refused);
     return dirtyState().isClean();
+}
+
+void NotesDraftController::scheduleRetry(bool refused)
+{
+    // At quit what is left goes to the drafts file: nothing is tried again, or told as if it were.
+    if (m_quitting) {
+        m_retry.stop();
+        return;
+    }
+    const bool retryable = (m_lastSaveFailed && m_onSave)
+        || std::any_of(
+            m_unsaved.cbegin(), m_unsaved.cend(), [](const UnsavedDraft &kept) { return bool(kept.onSave); });
+    if (!retryable) {
+        m_retry.stop();
+        m_nextRetry = m_retryDelay;
+        m_failureTold = false;
+        return;
+    }
+    if (refused && !std::exchange(m_failureTold, true)) {
+        MurmelaNotifier::post(MurmelaNotificationCategory::Critical,
+            uiText(QStringLiteral("notes.saveFailedNotice.title")),
+            uiText(QStringLiteral("notes.saveFailedNotice.body")));
+    }
+    if (m_retry.isActive())
+        return;
+    m_retry.start(m_nextRetry);
+    m_nextRetry = std::min(m_nextRetry * 2, kMaxRetryDelay);
 }
 
 bool NotesDraftController::unbind()

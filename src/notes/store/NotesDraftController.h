@@ -19,8 +19,10 @@ class NavigationOrchestrator;
 // it to a note with the operation that saves (the notes store's), whose answer is the truth.
 // A draft whose save failed is never dropped by unbind(): it waits here, with the failure shown,
 // and every later flush tries it again while its editor lives (after that, it waits for its
-// note's next editor); what is still unsaved at quit waits in the drafts file (NotesDraftFile)
-// for the next start. Main thread.
+// note's next editor). A failed save is also tried again by itself, after kRetryDelay and then
+// twice as long each time up to kMaxRetryDelay, and the first failure of a run is told on the
+// desktop too. What is still unsaved at quit waits in the drafts file (NotesDraftFile) for the
+// next start. Main thread.
 class NotesDraftController final : public DraftController
 {
     Q_OBJECT
@@ -31,9 +33,12 @@ public:
     using SaveOperation = std::function<bool(const NoteItem &)>;
 
     static constexpr std::chrono::milliseconds kAutosaveDelay {400};
+    static constexpr std::chrono::milliseconds kRetryDelay {5000};
+    static constexpr std::chrono::milliseconds kMaxRetryDelay {300000};
 
     explicit NotesDraftController(std::chrono::milliseconds autosaveDelay = kAutosaveDelay,
-        DirtyStateRegistry &registry = DirtyStateRegistry::shared(), QObject *parent = nullptr);
+        DirtyStateRegistry &registry = DirtyStateRegistry::shared(), QObject *parent = nullptr,
+        std::chrono::milliseconds retryDelay = kRetryDelay);
 
     static NotesDraftController &shared();
     // Makes the quit flush save the shared controller's drafts; what it cannot save goes to the
@@ -72,6 +77,7 @@ public:
     // Everything not saved: the kept drafts, then the bound draft when it differs from its baseline.
     QList<NoteItem> draftsLeftUnsaved() const;
     bool isAutosavePending() const { return m_autosave.isActive(); }
+    bool isRetryPending() const { return m_retry.isActive(); }
 
 private:
     friend struct NotesDraftControllerTestAccess;
@@ -84,6 +90,9 @@ private:
     };
 
     void onAutosaveTimeout();
+    // After a flush: arms the next retry while a save that can run is left, tells the first
+    // refusal (`refused`) of a run, and ends the run once no such save is left.
+    void scheduleRetry(bool refused);
     // Stops editing the bound note; what it has unsaved is kept, saved later by `keptSave`.
     void forgetBound(SaveOperation keptSave, const void *keptOwner);
     bool boundNeedsSave() const;
@@ -104,6 +113,12 @@ private:
     QList<UnsavedDraft> m_unsaved;
     // Single-shot, restarted by each edit: the debounce. Owned, so it ends with the controller.
     QTimer m_autosave;
+    // Single-shot: the next try of a failed save, its wait doubled each time.
+    QTimer m_retry;
+    std::chrono::milliseconds m_retryDelay;
+    std::chrono::milliseconds m_nextRetry;
+    bool m_failureTold = false;
+    bool m_quitting = false;
 };
 
 } // namespace murmela

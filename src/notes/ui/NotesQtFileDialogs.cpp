@@ -1,8 +1,8 @@
 #include "notes/ui/NotesQtFileDialogs.h"
 
 #include <QDir>
-#include <QFileDialog>
 
+#include "foundation/ui/ModalChoosers.h"
 #include "notes/ui/NotesUiText.h"
 
 namespace murmela {
@@ -14,7 +14,7 @@ NotesQtFileDialogs::NotesQtFileDialogs(QWidget *parent)
 
 std::optional<QString> NotesQtFileDialogs::askSavePath(const QString &suggestedName, const QString &filter)
 {
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = ModalChoosers::saveFileName(
         m_parent, notesUiText(u"notes.exportTitle"), QDir::home().filePath(suggestedName), filter);
     if (path.isEmpty())
         return std::nullopt;
@@ -25,7 +25,7 @@ std::optional<QString> NotesQtFileDialogs::askOpenZip()
 {
     const QString filter = notesUiText(u"notes.filterZip") + QStringLiteral(" (*.zip)");
     const QString path
-        = QFileDialog::getOpenFileName(m_parent, notesUiText(u"notes.importTitle"), QDir::homePath(), filter);
+        = ModalChoosers::openFileName(m_parent, notesUiText(u"notes.importTitle"), QDir::homePath(), filter);
     if (path.isEmpty())
         return std::nullopt;
     return path;

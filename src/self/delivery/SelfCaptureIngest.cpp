@@ -87,10 +87,14 @@ enum class Attempt { delivered, notTaken, inDoubt };
 
 // One send of the queued entry `id`: counted and marked in doubt on disk before the request goes,
 // removed on the answer, its failure noted.
-QCoro::Task<Attempt> attempt(QString id, QString baseURL, QString token, QString text, QString mode)
+// `onDisk`, when given, is set to whether the entry reached the disk as the send began.
+QCoro::Task<Attempt> attempt(
+    QString id, QString baseURL, QString token, QString text, QString mode, bool *onDisk = nullptr)
 {
     QFuture<bool> marked = outbox().beginAttempt(id);
-    co_await marked;
+    const bool markedOnDisk = co_await marked;
+    if (onDisk)
+        *onDisk = markedOnDisk;
     try {
         auto sending = send(std::move(baseURL), std::move(token), std::move(text), std::move(mode));
         co_await sending;
@@ -115,15 +119,20 @@ void notifyWaiting(bool signedOut, bool inDoubt)
         signedOut ? t(u"self.askQueuedBody") : t(u"self.askQueuedUnreachedBody"));
 }
 
-// What the user is told when the outbox could not keep the text: where it is instead.
-AskResult notQueued(const QString &text)
+// What the user is told when the outbox could not keep the text: where it is instead. A send that
+// may have reached the service is not said to have failed.
+AskResult notQueued(const QString &text, bool inDoubt)
 {
     // It stays in memory, still sent by a drain of this run, but a quit would lose it.
     MurmelaLog::error(QStringLiteral("Self capture could not be written to the outbox"));
     const QString where = environment().keepUnqueued ? environment().keepUnqueued(text) : QString();
     // Text the user picked is about to be lost: this notice is not held back.
-    notify(MurmelaNotificationCategory::Critical, t(u"self.askNotQueued"),
-        where.isEmpty() ? t(u"self.askNotQueuedBody") : where);
+    if (inDoubt)
+        notify(MurmelaNotificationCategory::Critical, t(u"self.askUncertain"),
+            t(where.isEmpty() ? u"self.askUncertainNotKeptBody" : u"self.askUncertainOnClipboardBody"));
+    else
+        notify(MurmelaNotificationCategory::Critical, t(u"self.askNotQueued"),
+            where.isEmpty() ? t(u"self.askNotQueuedBody") : where);
     return AskResult::notQueued;
 }
 
@@ -267,25 +276,28 @@ QCoro::Task<AskResult> ingest(SelfCaptureRequest request)
     // From here a drain (at a launch, a sign-in) leaves the entry to this send.
     const InFlightIds::Claim sending(inFlight(), enqueued.id);
     QFuture<bool> written = enqueued.written;
-    const bool onDisk = co_await written;
+    bool onDisk = co_await written;
     if (!signedIn()) {
         if (!onDisk)
-            co_return notQueued(text);
+            co_return notQueued(text, false);
         notifyWaiting(true, false);
         co_return AskResult::queued;
     }
     const QString baseURL = host->apiBaseURL();
     Attempt outcome = Attempt::notTaken;
+    bool markedOnDisk = false;
     try {
         auto pendingToken = host->validAccessToken(baseURL);
         const QString token = co_await pendingToken;
-        auto sending = attempt(enqueued.id, baseURL, token, text, mode);
+        auto sending = attempt(enqueued.id, baseURL, token, text, mode, &markedOnDisk);
         outcome = co_await sending;
     } catch (const std::exception &) {
     }
+    // The write as the send began holds the entry too, where the first one failed.
+    onDisk = onDisk || markedOnDisk;
     if (outcome != Attempt::delivered) {
         if (!onDisk)
-            co_return notQueued(text);
+            co_return notQueued(text, outcome == Attempt::inDoubt);
         if (outcome == Attempt::inDoubt)
             outbox().markDoubtTold(enqueued.id);
         notifyWaiting(false, outcome == Attempt::inDoubt);

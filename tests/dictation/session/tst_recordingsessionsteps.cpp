@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -728,6 +729,45 @@ private Q_SLOTS:
             QVERIFY(rig.transcription->pending.isEmpty());
             QVERIFY(!QFile::exists(wav));
             QCOMPARE(rig.notifications->titles, QStringList {t(noticeKey)});
+        }
+    }
+
+    // The disk refuses the recording while the key is held: the recording ends at its last write,
+    // what reached the disk is transcribed, and the notice says where it ends or that nothing of
+    // it was kept, never that the hold was short or the room silent.
+    void aRecordingTheDiskRefuses_data()
+    {
+        QTest::addColumn<int>("roomBytes");
+        QTest::addColumn<QString>("noticeKey");
+        QTest::addColumn<bool>("transcribed");
+        QTest::newRow("after 1 s of audio") << 32000 << QStringLiteral("notify.recordingCut.title") << true;
+        QTest::newRow("at its first block") << 0 << QStringLiteral("notify.recordingNotWritten.title") << false;
+    }
+    void aRecordingTheDiskRefuses()
+    {
+        QFETCH(int, roomBytes);
+        QFETCH(QString, noticeKey);
+        QFETCH(bool, transcribed);
+        StepsRig rig;
+        rig.capture->feedOnStart = QByteArray(64000, '\x10');
+        rig.capture->feedChunkBytes = 8000;
+        qputenv("MURMELA_DISK_FULL_AFTER", QByteArray::number(roomBytes));
+        const auto unset = qScopeGuard([] { qunsetenv("MURMELA_DISK_FULL_AFTER"); });
+        rig.press();
+        QVERIFY(rig.c().isRecording);
+        const QString wav = *rig.c().recorder().outputURL();
+        // Ended by the failure itself, not by a release.
+        QTRY_VERIFY(!rig.c().isRecording);
+        QCOMPARE(rig.notifications->titles, QStringList {t(noticeKey)});
+        if (transcribed) {
+            QCOMPARE(rig.c().phase(), DictationPhase::Transcribing);
+            QCOMPARE(rig.transcription->pending.size(), 1);
+            QCOMPARE(rig.transcription->pending[0].recording.pcmBytes, qint64(roomBytes));
+            QVERIFY(!rig.transcription->pending[0].recording.startMayBeMissing);
+        } else {
+            QCOMPARE(rig.c().phase(), DictationPhase::Idle);
+            QVERIFY(rig.transcription->pending.isEmpty());
+            QVERIFY(!QFile::exists(wav));
         }
     }
 

@@ -293,6 +293,8 @@ private Q_SLOTS:
         QTest::newRow("stored") << false << false;
         QTest::newRow("row refused") << true << false;
         QTest::newRow("its start may be missing") << false << true;
+        // Said only of what the voice library holds.
+        QTest::newRow("its start may be missing, row refused") << true << true;
     }
     void aRecordingKeepsItsAudio()
     {
@@ -305,6 +307,11 @@ private Q_SLOTS:
         rig.routeRecording(wavPath, lateStart);
         // A late start is told, and the text lands all the same.
         QCOMPARE(rig.notifications->titles.contains(t(u"notify.startMissing.title")), lateStart);
+        if (lateStart) {
+            const qsizetype told = rig.notifications->titles.indexOf(t(u"notify.startMissing.title"));
+            QCOMPARE(rig.notifications->bodies.at(told),
+                t(refused ? u"notify.startMissing.bodyNotKept" : u"notify.startMissing.body"));
+        }
         QVERIFY2(rig.field().endsWith(QLatin1String("See you soon.")), qPrintable(rig.field()));
         QCOMPARE(rig.voice.ingested, QStringList {wavPath});
         if (refused) {

@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "foundation/MurmelaNotifier.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/navigation/UiText.h"
 #include "notes/store/NotesDraftController.h"
 #include "notes/NotesTestSupport.h"
+#include "platform/UserNotificationCenter.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -66,6 +68,13 @@ struct FakeStore
             return answer;
         };
     }
+};
+
+class NoticeCenter final : public murmela::UserNotificationCenter
+{
+public:
+    QList<murmela::UserNotificationRequest> requests;
+    void add(const murmela::UserNotificationRequest &request) override { requests.append(request); }
 };
 
 QString saveFailedText()
@@ -213,6 +222,40 @@ private Q_SLOTS:
         QCOMPARE(m_registry->prepareForNavigation(NavigationSection::Notes), NavigationPrepareResult::proceed());
         QCOMPARE(m_store->saved, QList {edited});
         QVERIFY(m_controller->dirtyState().isClean());
+    }
+
+    // A save the store refused is tried again by itself, in its editor or after it was left, and
+    // the desktop hears of it once, until the save goes through.
+    void aRefusedSaveIsTriedAgainByItself_data()
+    {
+        QTest::addColumn<bool>("left");
+        QTest::newRow("in its editor") << false;
+        QTest::newRow("after its editor was left") << true;
+    }
+    void aRefusedSaveIsTriedAgainByItself()
+    {
+        QFETCH(bool, left);
+        const auto center = std::make_shared<NoticeCenter>();
+        murmela::MurmelaNotifier::setCenter(center);
+        DirtyStateRegistry registry;
+        NotesDraftController controller(kNeverOnItsOwn, registry, nullptr, std::chrono::milliseconds(10));
+        m_store->answer = false;
+        controller.bind(note(QStringLiteral("n1")), m_store->operation());
+        const NoteItem edited = note(QStringLiteral("n1"), QStringLiteral("typed"));
+        controller.updateDraft(edited);
+        NotesDraftControllerTestAccess::fireAutosave(controller);
+        if (left)
+            QVERIFY(!controller.unbind());
+        QVERIFY(controller.isRetryPending());
+        QTRY_VERIFY(m_store->attempts >= 4);
+        QCOMPARE(center->requests.size(), 1);
+        QCOMPARE(center->requests.first().title, murmela::uiText(QStringLiteral("notes.saveFailedNotice.title")));
+        m_store->answer = true;
+        QTRY_VERIFY(controller.dirtyState().isClean());
+        QCOMPARE(m_store->saved, QList {edited});
+        QVERIFY(!controller.isRetryPending());
+        QCOMPARE(center->requests.size(), 1);
+        murmela::MurmelaNotifier::setCenter(nullptr);
     }
 
     // Binding another note drops the pending edit of the first unless it was saved before.

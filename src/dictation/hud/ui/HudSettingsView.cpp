@@ -4,7 +4,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -25,6 +24,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/HotkeyBinding.h"
 #include "foundation/ui/ApplicationTheme.h"
+#include "foundation/ui/ModalChoosers.h"
 #include "foundation/ui/PickedButton.h"
 #include "foundation/ui/PlainLabel.h"
 
@@ -549,9 +549,10 @@ QWidget *HudSettingsView::makeVisualSection()
     m_accentButton->setAccessibleName(t("settings.hud.accentColor"));
     m_accentButton->setFixedSize(44, 22);
     connect(m_accentButton, &QPushButton::clicked, this, [this] {
-        const QColor chosen = QColorDialog::getColor(m_accentPickerColor, this, t("settings.hud.accentColor"));
-        if (chosen.isValid())
-            setAccentPickerColor(chosen);
+        // A page switch deletes this view while the chooser runs: then nothing is chosen.
+        if (const std::optional<QColor> chosen
+            = ModalChoosers::color(this, m_accentPickerColor, t("settings.hud.accentColor")))
+            setAccentPickerColor(*chosen);
     });
     m_syncs.append([this] {
         m_accentButton->setStyleSheet(

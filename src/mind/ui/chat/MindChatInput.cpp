@@ -1,7 +1,6 @@
 #include "mind/ui/chat/MindChatInput.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -16,6 +15,7 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/InstantMenuButton.h"
+#include "foundation/ui/ModalChoosers.h"
 #include "foundation/ui/PlainLabel.h"
 #include "mind/ui/chat/MindChatSourceFilterView.h"
 
@@ -25,7 +25,7 @@ namespace {
 
 QStringList askForFiles(QWidget *parent, bool pdf)
 {
-    return QFileDialog::getOpenFileNames(parent,
+    return ModalChoosers::openFileNames(parent,
         MindChatStyle::t(pdf ? u"mind.chat.attachPDF" : u"mind.chat.attachImage"), {},
         pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("Images (*.png *.jpg *.jpeg *.gif)"));
 }

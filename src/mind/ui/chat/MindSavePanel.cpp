@@ -1,9 +1,9 @@
 #include "mind/ui/chat/MindSavePanel.h"
 
-#include <QFileDialog>
 #include <QMessageBox>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/ModalChoosers.h"
 
 namespace murmela::MindSavePanel {
 
@@ -26,7 +26,7 @@ QString ask(QWidget *parent, const QString &suggested)
 {
     if (installed())
         return installed()(parent, suggested);
-    return QFileDialog::getSaveFileName(parent, AppLanguageStore::shared().t(u"mind.chat.share.saveAs"), suggested);
+    return ModalChoosers::saveFileName(parent, AppLanguageStore::shared().t(u"mind.chat.share.saveAs"), suggested);
 }
 
 void showError(QWidget *parent, const QString &error)

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "foundation/ui/OwnedModal.h"
 #include "base/Coro.h"
 #include "base/Error.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -54,13 +55,13 @@ MindObsidianExportView::MindObsidianExportView(QString notebookID, QWidget *pare
 
 std::optional<QString> MindObsidianExportView::chooseVaultFolder(QWidget *parent)
 {
-    QFileDialog dialog(parent);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, text(u"mind.obsidian.exportChoosePrompt"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    OwnedModal<QFileDialog> dialog(parent);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setLabelText(QFileDialog::Accept, text(u"mind.obsidian.exportChoosePrompt"));
+    if (dialog->exec() != QDialog::Accepted || !dialog.alive() || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().first();
+    return dialog->selectedFiles().first();
 }
 
 QCoro::Task<std::optional<std::pair<QString, QString>>> MindObsidianExportView::mindAuthContext()

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/ui/OwnedModal.h"
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/PlainLabel.h"
@@ -31,12 +32,14 @@ namespace {
 
 bool askQuestion(QWidget *parent, const QString &question, const QString &action)
 {
-    QMessageBox box(QMessageBox::Warning, text(u"mind.library.delete"), question, QMessageBox::NoButton, parent);
-    QPushButton *yes = box.addButton(action, QMessageBox::DestructiveRole);
-    box.addButton(text(u"mind.library.cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(qobject_cast<QPushButton *>(box.buttons().last()));
-    box.exec();
-    return box.clickedButton() == yes;
+    // The library's grid may be made again, and `parent` with it, while the question is open.
+    OwnedModal<QMessageBox> box(
+        QMessageBox::Warning, text(u"mind.library.delete"), question, QMessageBox::NoButton, parent);
+    QPushButton *yes = box->addButton(action, QMessageBox::DestructiveRole);
+    box->addButton(text(u"mind.library.cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(qobject_cast<QPushButton *>(box->buttons().last()));
+    box->exec();
+    return box.alive() && box->clickedButton() == yes;
 }
 
 } // namespace

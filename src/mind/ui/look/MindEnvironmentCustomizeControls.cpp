@@ -3,9 +3,7 @@
 #include <cmath>
 
 #include <QButtonGroup>
-#include <QColorDialog>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -20,6 +18,7 @@
 #include "foundation/appearance/AppearanceStore.h"
 #include "mind/style/MindEnvironmentHexColor.h"
 #include "foundation/appearance/ReadableInk.h"
+#include "foundation/ui/ModalChoosers.h"
 #include "foundation/ui/PickedButton.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/look/MindLookStyle.h"
@@ -51,10 +50,7 @@ QFont captionFont(const QFont &base)
 
 std::optional<QColor> systemColorChooser(QWidget *parent, const QColor &initial)
 {
-    const QColor picked = QColorDialog::getColor(initial, parent);
-    if (!picked.isValid())
-        return std::nullopt;
-    return picked;
+    return ModalChoosers::color(parent, initial);
 }
 
 void systemImageChooser(QWidget *parent, std::function<void(QString)> done)
@@ -64,7 +60,7 @@ void systemImageChooser(QWidget *parent, std::function<void(QString)> done)
         patterns.append(QStringLiteral("*.") + QString::fromLatin1(format));
     const QString filter
         = mindText(u"mind.customize.imageFilter") + QStringLiteral(" (") + patterns.join(u' ') + QLatin1Char(')');
-    done(QFileDialog::getOpenFileName(parent, mindText(u"mind.customize.chooseImageTitle"), {}, filter));
+    done(ModalChoosers::openFileName(parent, mindText(u"mind.customize.chooseImageTitle"), {}, filter));
 }
 
 QCoro::Task<void> runImport(QPointer<MindEnvironmentCustomizeControls> controls, MindEnvironmentPreferencesStore *prefs,

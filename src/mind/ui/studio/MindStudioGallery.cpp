@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "foundation/ui/OwnedModal.h"
 #include "mind/studio/MindStudioKinds.h"
 #include "foundation/appearance/MindColorContrast.h"
 #include "foundation/ui/TextContrast.h"
@@ -268,9 +269,10 @@ QWidget *MindStudioArtifactGalleryView::artifactCard(const MindClient::Artifact 
             m_callbacks.onSelect(id);
     };
     card->menu = [this, id, card](const QPoint &at) {
-        QMenu menu(card);
+        // A refresh of the gallery deletes the card, and its menu, while the menu is open.
+        OwnedModal<QMenu> menu(card);
         const auto add = [&](QStringView key, const WithID &action) {
-            QAction *item = menu.addAction(mindText(key));
+            QAction *item = menu->addAction(mindText(key));
             item->setObjectName(key.toString());
             connect(item, &QAction::triggered, this, [action, id] {
                 if (action)
@@ -279,9 +281,9 @@ QWidget *MindStudioArtifactGalleryView::artifactCard(const MindClient::Artifact 
         };
         add(u"mind.studioShare", m_callbacks.onShare);
         add(u"mind.studioSaveAsNote", m_callbacks.onSaveAsNote);
-        menu.addSeparator();
+        menu->addSeparator();
         add(u"mind.studioDelete", m_callbacks.onDelete);
-        menu.exec(at);
+        menu->exec(at);
     };
     return card;
 }

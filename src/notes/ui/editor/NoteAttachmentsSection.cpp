@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QDialog>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +29,7 @@
 #include "notes/ui/editor/NoteShownGuard.h"
 #include "notes/ui/editor/NotesRetryRow.h"
 #include "notes/ui/NotesSession.h"
+#include "foundation/ui/ModalChoosers.h"
 #include "foundation/ui/PlainLabel.h"
 #include "foundation/appearance/ThemedIcon.h"
 
@@ -130,7 +130,7 @@ NoteAttachmentsSection::NoteAttachmentsSection(QString noteID, Host host, Servic
     setObjectName(QStringLiteral("notes.attachments"));
     if (!m_chooseImageFile) {
         m_chooseImageFile = [this]() -> std::optional<QString> {
-            const QString path = QFileDialog::getOpenFileName(this, notesUiText(u"notes.addAttachment"), QString(),
+            const QString path = ModalChoosers::openFileName(this, notesUiText(u"notes.addAttachment"), QString(),
                 QStringLiteral("Images (*.jpg *.jpeg *.png *.gif)"));
             if (path.isEmpty())
                 return std::nullopt;

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "foundation/ui/OwnedModal.h"
 #include "notes/ui/panels/NotesListModel.h"
 #include "notes/ui/panels/NotesNoteListView.h"
 #include "notes/ui/window/NotesView.h"
@@ -57,9 +58,10 @@ void NotesPlainList::onContextMenu(const QPoint &position)
     if (!index.isValid())
         return;
     const NoteItem note = index.data(NotesListModel::NoteRole).value<NoteItem>();
-    QMenu menu(this);
-    QAction *remove = menu.addAction(notesUiText(u"notes.deleteNote"));
-    if (menu.exec(m_list->viewport()->mapToGlobal(position)) == remove)
+    // A sync that rebuilds the notes window may delete this list while the menu is open.
+    OwnedModal<QMenu> menu(this);
+    QAction *remove = menu->addAction(notesUiText(u"notes.deleteNote"));
+    if (menu->exec(m_list->viewport()->mapToGlobal(position)) == remove && menu.alive())
         m_view.deleteNote(note);
 }
 

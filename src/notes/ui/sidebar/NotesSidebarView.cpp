@@ -12,6 +12,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "foundation/ui/OwnedModal.h"
 #include "base/NotificationCenter.h"
 #include "notes/store/NotesStore.h"
 #include "notes/ui/sidebar/FolderOutlineRow.h"
@@ -414,9 +415,10 @@ void NotesSidebarView::rebuildRows()
             QStringLiteral("notes.savedSearch.") + search.id.toString(QUuid::WithoutBraces), selection);
         row->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(row, &QWidget::customContextMenuRequested, this, [this, row, id = search.id](const QPoint &at) {
-            QMenu menu(row);
-            QAction *remove = menu.addAction(notesUiText(u"common.remove"));
-            if (menu.exec(row->mapToGlobal(at)) == remove)
+            // The rows are made again on each change, this one too while its menu is open.
+            OwnedModal<QMenu> menu(row);
+            QAction *remove = menu->addAction(notesUiText(u"common.remove"));
+            if (menu->exec(row->mapToGlobal(at)) == remove && menu.alive())
                 removeSavedSearch(id);
         });
     }

@@ -1,8 +1,11 @@
 #include <QAccessible>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -254,6 +257,21 @@ private Q_SLOTS:
         m_view->show();
         QVERIFY(show->isChecked());
         QCOMPARE(m_fake().calls, QStringList {QStringLiteral("show off")});
+    }
+
+    // A page switch deletes the screen while its accent colour dialog is open: the dialog goes
+    // with it, once, and nothing is written.
+    void theScreenDeletedUnderTheAccentDialogChoosesNothing()
+    {
+        QPushButton *accent = control<QPushButton>(*m_view, "accentColor");
+        QVERIFY(accent);
+        QTimer::singleShot(0, this, [this] {
+            QVERIFY(QApplication::activeModalWidget());
+            m_view.reset();
+        });
+        accent->click();
+        QVERIFY(!m_view);
+        QVERIFY(!m_fake().calls.contains(QStringLiteral("config")));
     }
 
     void thePreviewPickerChangesOnlyThePreview()
