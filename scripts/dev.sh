@@ -3,6 +3,8 @@
 #   scripts/dev.sh run [args...]   install what is missing, build, start murmela
 #   scripts/dev.sh test            install what is missing, build, run every test
 #   scripts/dev.sh build           install what is missing, build
+#   scripts/dev.sh sanitize [ctest args...]  build with ASan and UBSan in build-sanitize, run the
+#                                  application-level and end-to-end tests there
 # MURMELA_JOBS caps the build's and the tests' parallel jobs (default: every core).
 set -euo pipefail
 
@@ -57,6 +59,8 @@ case "$command" in
         ;;
     test)
         install_dependencies
+        # The steps that may not fit the CI's time limit measure from here.
+        export MURMELA_TEST_STARTED_AT="${MURMELA_TEST_STARTED_AT:-$(date +%s)}"
         configure_and_build
         # Every check runs whatever the ones before it answered; the run fails at the end, naming each.
         failed=()
@@ -74,8 +78,12 @@ case "$command" in
         fi
         echo "All checks passed: ctest and $(ls "$root"/scripts/test.d/*.sh 2>/dev/null | wc -l) more."
         ;;
+    sanitize)
+        install_dependencies
+        MURMELA_SANITIZE=always exec bash "$root/scripts/test.d/sanitize.sh" "$root" "$build_dir" "$@"
+        ;;
     *)
-        echo "usage: scripts/dev.sh run [args...] | test | build" >&2
+        echo "usage: scripts/dev.sh run [args...] | test | build | sanitize [ctest args...]" >&2
         exit 2
         ;;
 esac

@@ -6,6 +6,7 @@
 
 #include "base/MurmelaLog.h"
 #include "foundation/SingleInstance.h"
+#include "support/QuietDay.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -117,9 +118,12 @@ private Q_SLOTS:
 
         QCOMPARE(primary.state(), QProcess::Running);
         QCOMPARE(readLog().count(QStringLiteral("Murmela already running")), 3);
-        primary.terminate();
-        QVERIFY(primary.waitForFinished(30000));
+        QVERIFY(m_quiet.quit(primary, murmela::MurmelaLog::logFilePath()));
     }
+
+private:
+    // Each copy quits with status 0 and logs no error.
+    murmela::test::QuietDay m_quiet;
 };
 
 MURMELA_TEST_GUILESS_MAIN(TestLinks)

@@ -16,6 +16,7 @@
 #include "support/DesktopSession.h"
 #include "support/FakeService.h"
 #include "support/FakeTokens.h"
+#include "support/QuietDay.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -85,8 +86,7 @@ private Q_SLOTS:
         QVERIFY(!readLog().contains(words));
 
         QCOMPARE(primary.state(), QProcess::Running);
-        primary.terminate();
-        QVERIFY(primary.waitForFinished(30000));
+        QVERIFY(m_quiet.quit(primary, murmela::MurmelaLog::logFilePath()));
         // Still there for the next launch.
         QCOMPARE(outbox(home).size(), 1);
     }
@@ -136,8 +136,7 @@ private Q_SLOTS:
                 && entries.first().toObject().value(QStringLiteral("attempts")).toInt() == 1;
         };
         QTRY_VERIFY_WITH_TIMEOUT(failedOnce(), 20000);
-        primary.terminate();
-        QVERIFY(primary.waitForFinished(30000));
+        QVERIFY(m_quiet.quit(primary, murmela::MurmelaLog::logFilePath()));
 
         chatStatus = 200;
         service.clearRequests();
@@ -145,10 +144,13 @@ private Q_SLOTS:
         QVERIFY(primary.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(outbox(home).size(), 0, 30000);
         QCOMPARE(sent(), QStringList {words});
-        primary.terminate();
-        QVERIFY(primary.waitForFinished(30000));
+        QVERIFY(m_quiet.quit(primary, murmela::MurmelaLog::logFilePath()));
         QCOMPARE(sent(), QStringList {words});
     }
+
+private:
+    // Each copy quits with status 0 and logs no error.
+    murmela::test::QuietDay m_quiet;
 };
 
 int main(int argc, char **argv)

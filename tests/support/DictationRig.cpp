@@ -121,6 +121,7 @@ DictationRig::~DictationRig()
 void DictationRig::shutDown()
 {
     quit();
+    m_logWatch.reset();
     m_notices.reset();
     m_panel.reset();
     m_tree.reset();
@@ -146,6 +147,12 @@ QString DictationRig::prepare()
     m_notices = std::make_unique<FakeNotificationService>();
     if (!m_notices->registerOn(QDBusConnection::sessionBus()))
         return m_error = QStringLiteral("the stand-in notification server could not take its name");
+    m_notices->setListener([this](const FakeNotificationService::Notification &notice) { m_quiet.noticed(notice); });
+    // The log is read while the test waits, so that an error line fails the test it came in.
+    m_logWatch = std::make_unique<QTimer>();
+    m_logWatch->setInterval(200);
+    QObject::connect(m_logWatch.get(), &QTimer::timeout, [this] { readLog(); });
+    m_logWatch->start();
     if (m_wayland)
         m_keyboard = std::make_unique<FakeInputKeyboard>();
     else
@@ -348,8 +355,7 @@ QString DictationRig::relaunchAfterKill()
 {
     if (!m_home)
         return QStringLiteral("no home to start murmela in again");
-    m_murmela.kill();
-    m_murmela.waitForFinished(kQuitMs);
+    kill();
     quit();
     return startInHome();
 }
@@ -361,6 +367,7 @@ QString DictationRig::startInHome()
     // The field's program starts first, so that its window comes forward soon after murmela is ready.
     startField();
     m_murmela.start(murmelaExecutable(), QStringList());
+    m_judged = false;
     if (!m_murmela.waitForStarted(kLaunchMs))
         return QStringLiteral("murmela did not start: ") + m_murmela.errorString();
     // Soon after its start murmela re-checks its permissions and restarts its key capture once; a
@@ -444,6 +451,7 @@ QString DictationRig::startOn(const QMap<QString, QString> &environment, const Q
         changed.insert(it.key(), it.value());
     m_murmela.setProcessEnvironment(changed);
     m_murmela.start(murmelaExecutable(), QStringList());
+    m_judged = false;
     return m_murmela.waitForStarted(kLaunchMs) ? QString()
                                                : QStringLiteral("murmela did not start: ") + m_murmela.errorString();
 }
@@ -454,6 +462,7 @@ QString DictationRig::startAgain()
         return QStringLiteral("no home to start murmela in again");
     quit();
     m_murmela.start(murmelaExecutable(), QStringList());
+    m_judged = false;
     return m_murmela.waitForStarted(kLaunchMs) ? QString()
                                                : QStringLiteral("murmela did not start: ") + m_murmela.errorString();
 }
@@ -535,6 +544,8 @@ void DictationRig::kill()
         return;
     m_murmela.kill();
     m_murmela.waitForFinished(kQuitMs);
+    m_judged = true;
+    readLog();
 }
 
 void DictationRig::quit()
@@ -545,6 +556,14 @@ void DictationRig::quit()
             m_murmela.kill();
         m_murmela.waitForFinished(kQuitMs);
     }
+    // Ended here, or by the user through its menu before.
+    if (!m_judged) {
+        m_judged = true;
+        m_quiet.ended(m_murmela);
+        if (m_murmela.exitStatus() != QProcess::NormalExit || m_murmela.exitCode() != 0)
+            qWarning().noquote() << "murmela's output:" << output();
+    }
+    readLog();
     output();
     m_field.reset();
     m_gtkField.reset();
@@ -749,6 +768,12 @@ QStringList DictationRig::windowTitles()
         if (window.pid == m_murmela.processId())
             titles.append(window.name);
     return titles;
+}
+
+void DictationRig::readLog()
+{
+    if (m_home)
+        m_quiet.readLog(Paths::logDir() + QStringLiteral("/murmela.log"));
 }
 
 QList<FakeNotificationService::Notification> DictationRig::notices() const

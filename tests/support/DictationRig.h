@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 
 #include "account/AuthTokenStorage.h"
 #include "storage/HistoryEntry.h"
@@ -18,6 +19,7 @@
 #include "support/FakeNotificationService.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/PulseAudioServer.h"
+#include "support/QuietDay.h"
 #include "support/TempHome.h"
 #include "support/TestKeyboard.h"
 
@@ -184,6 +186,12 @@ public:
     QString openFromTray(const QString &label);
     // The notices murmela sent to the desktop.
     QList<FakeNotificationService::Notification> notices() const;
+    // Each launch is a quiet day (QuietDay): a notice, an [ERROR] line of the log or a quit with a
+    // status other than 0 fails the running test unless the test expects it here.
+    void expectNotice(const QString &summary) { m_quiet.expectNotice(summary); }
+    void expectError(const QString &text) { m_quiet.expectError(text); }
+    // What the quiet day found after the last test function; empty once taken.
+    QStringList untoldFindings() { return m_quiet.takeUntold(); }
     // The text as the field application itself has it, to tell a lost focus from a lost insertion.
     QString fieldTextByApplication();
     // Polls the field every few milliseconds until its text differs from `before`; the new text
@@ -227,6 +235,7 @@ private:
     bool pressKey(bool down);
     QString waitForRecordingThenPlay(const QByteArray &pcm);
     QString play(const QByteArray &pcm);
+    void readLog();
 
     PulseAudioServer m_pulse {kRate, 1};
     QString m_error;
@@ -235,6 +244,8 @@ private:
     std::unique_ptr<AccessibleTree> m_tree;
     std::unique_ptr<FakeStatusNotifierWatcher> m_panel;
     std::unique_ptr<FakeNotificationService> m_notices;
+    QuietDay m_quiet;
+    std::unique_ptr<QTimer> m_logWatch;
     std::unique_ptr<TestKeyboard> m_keyboard;
     const bool m_wayland;
     std::unique_ptr<TestField> m_xwaylandGtkField;
@@ -248,6 +259,8 @@ private:
     Target m_target = Target::Field;
     qint64 m_targetPid = 0;
     QProcess m_murmela;
+    // Whether the quiet day has seen how the last murmela ended (or it ended as the test wanted).
+    bool m_judged = true;
     QByteArray m_output;
     qint64 m_pressOffset = 0;
     qint64 m_releaseOffset = 0;
@@ -274,7 +287,11 @@ private:
         }                                                                                                              \
         murmela::test::settleTestEnvironment();                                                                        \
         TestObject test(rig);                                                                                          \
-        const int status = QTest::qExec(&test, argc, argv);                                                            \
+        int status = QTest::qExec(&test, argc, argv);                                                                  \
         rig.shutDown();                                                                                                \
+        for (const QString &finding : rig.untoldFindings()) {                                                          \
+            qCritical("FAIL!  : after the last test: %s", qPrintable(finding));                                        \
+            status = status == 0 ? 1 : status;                                                                         \
+        }                                                                                                              \
         return status;                                                                                                 \
     }
