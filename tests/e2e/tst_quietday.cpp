@@ -2,6 +2,7 @@
 // did not expect fails, one that expected it passes. Each case plants its finding in a run of this
 // program of its own (--planted <case>), as the application would in an end-to-end test.
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QFile>
 #include <QtTest>
 
