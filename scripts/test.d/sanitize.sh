@@ -48,7 +48,19 @@ if [ ! -f "$sanitize_dir/build.ninja" ]; then
         -DCMAKE_EXE_LINKER_FLAGS_SANITIZE="$flags" -DCMAKE_SHARED_LINKER_FLAGS_SANITIZE="$flags" \
         -DMURMELA_BUILD_BENCH=OFF -DMURMELA_THIRD_PARTY_DIR="$build_dir/third_party" >/dev/null
 fi
-cmake --build "$sanitize_dir" --parallel "$jobs"
+# Only the programs of the tests it runs (a grouped class runs in its module's <prefix>_tests),
+# and the application with the windows the rigs type into.
+tests='^(app_|settings_|e2e_)'
+targets=(murmela murmela_testfield murmela_gtkfield)
+while read -r name; do
+    if ninja -C "$sanitize_dir" -t query "$name" >/dev/null 2>&1; then
+        targets+=("$name")
+    else
+        targets+=("${name%%_tst_*}_tests")
+    fi
+done < <(ctest --test-dir "$sanitize_dir" -N -R "$tests" | sed -n 's/^ *Test *#[0-9]*: //p' | sort -u)
+mapfile -t targets < <(printf '%s\n' "${targets[@]}" | sort -u)
+cmake --build "$sanitize_dir" --parallel "$jobs" --target "${targets[@]}"
 built="$(date +%s)"
 
 reports="$sanitize_dir/reports"
@@ -64,7 +76,7 @@ export UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1
 failed=()
 xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir "$sanitize_dir" --output-on-failure --parallel "$jobs" --timeout 1200 \
-    -R '^(app_|settings_|e2e_)' "$@" || failed+=("ctest")
+    -R "$tests" "$@" || failed+=("ctest")
 if [ -f "$root/scripts/test.d/faults.sh" ]; then
     bash "$root/scripts/test.d/faults.sh" "$root" "$sanitize_dir" || failed+=("faults")
 fi

@@ -166,9 +166,10 @@ private Q_SLOTS:
         QVERIFY(process.waitForFinished(30000));
         QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
             qPrintable(QStringLiteral("exit %1 (%2): %3")
-                    .arg(process.exitCode())
-                    .arg(process.exitStatus() == QProcess::NormalExit ? QLatin1String("normal") : QLatin1String("crash"))
-                    .arg(QString::fromLocal8Bit(process.readAll().right(4000)))));
+                           .arg(process.exitCode())
+                           .arg(process.exitStatus() == QProcess::NormalExit ? QLatin1String("normal")
+                                                                             : QLatin1String("crash"))
+                           .arg(QString::fromLocal8Bit(process.readAll().right(4000)))));
     }
 
     // A start that waits for a database another program holds (write-ahead log, exclusive

@@ -1,6 +1,6 @@
 // The quiet day's check itself: a test program that meets a notice, an [ERROR] line or a quit it
-// did not expect fails, one that expected it passes. Each case plants its finding in a run of this
-// program of its own (--planted <case>), as the application would in an end-to-end test.
+// did not expect fails, naming the test it came in; one that expected it passes. Each case plants its finding in a run
+// of this program of its own (--planted <case>), as the application would in an end-to-end test.
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QFile>
@@ -25,6 +25,8 @@ public:
         : m_plant(std::move(plant))
     {
     }
+
+    int judged(int status) { return m_quiet.judged(status); }
 
 private Q_SLOTS:
     void aDay()
@@ -90,11 +92,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("failure");
         QTest::newRow("a notice nobody asked for")
             << QStringLiteral("notice")
-            << QStringLiteral("quiet day: a notice the test did not ask for: \"Planted notice\"");
-        QTest::newRow("an error line") << QStringLiteral("error")
-                                       << QStringLiteral("an [ERROR] line the test did not expect: planted failure");
-        QTest::newRow("a quit with status 3") << QStringLiteral("status")
-                                              << QStringLiteral("murmela quit with status 3, not 0");
+            << QStringLiteral("FAIL!  : quiet day: aDay(): a notice the test did not ask for: \"Planted notice\"");
+        QTest::newRow("an error line")
+            << QStringLiteral("error")
+            << QStringLiteral("FAIL!  : quiet day: aDay(): an [ERROR] line the test did not expect: planted failure");
+        QTest::newRow("a quit with status 3") << QStringLiteral(
+            "status") << QStringLiteral("FAIL!  : quiet day: aDay(): murmela quit with status 3, not 0");
         QTest::newRow("the notice expected") << QStringLiteral("expected notice") << QString();
         QTest::newRow("the error expected") << QStringLiteral("expected error") << QString();
         QTest::newRow("a clean quit") << QStringLiteral("clean") << QString();
@@ -114,7 +117,7 @@ private Q_SLOTS:
             QVERIFY2(day.exitCode() == 0, qPrintable(output));
         } else {
             QVERIFY2(day.exitCode() != 0, qPrintable(output));
-            QVERIFY2(output.contains(QStringLiteral("FAIL!")) && output.contains(failure), qPrintable(output));
+            QVERIFY2(output.contains(failure), qPrintable(output));
         }
     }
 };
@@ -127,7 +130,8 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments();
     if (const qsizetype at = arguments.indexOf(QStringLiteral("--planted")); at >= 0 && at + 1 < arguments.size()) {
         PlantedDay day(arguments.at(at + 1));
-        return QTest::qExec(&day, {arguments.first()});
+        // As the rigs' programs end.
+        return day.judged(QTest::qExec(&day, {arguments.first()}));
     }
     TestQuietDay test;
     return QTest::qExec(&test, argc, argv);

@@ -63,6 +63,7 @@ private Q_SLOTS:
     void theSelectionWaitsInTheOutbox()
     {
         murmela::test::TempHome home;
+        expectTheBareDesktop();
         const QString words = QStringLiteral("What did I promise Ana about the garden?");
         // Owned by this process: the running copy asks for it while this test's loop runs.
         QGuiApplication::clipboard()->setText(words, QClipboard::Selection);
@@ -86,7 +87,8 @@ private Q_SLOTS:
         QVERIFY(!readLog().contains(words));
 
         QCOMPARE(primary.state(), QProcess::Running);
-        QVERIFY(m_quiet.quit(primary, murmela::MurmelaLog::logFilePath()));
+        const QString loud = m_quiet.quit(primary, murmela::MurmelaLog::logFilePath());
+        QVERIFY2(loud.isEmpty(), qPrintable(loud));
         // Still there for the next launch.
         QCOMPARE(outbox(home).size(), 1);
     }
@@ -94,6 +96,7 @@ private Q_SLOTS:
     void aFailedSendGoesAtTheNextLaunch()
     {
         murmela::test::TempHome home;
+        expectTheBareDesktop();
         murmela::test::FakeService service;
         QVERIFY(service.start());
         service.addRoute("GET", QStringLiteral("/v1/auth/me"),
@@ -136,7 +139,8 @@ private Q_SLOTS:
                 && entries.first().toObject().value(QStringLiteral("attempts")).toInt() == 1;
         };
         QTRY_VERIFY_WITH_TIMEOUT(failedOnce(), 20000);
-        QVERIFY(m_quiet.quit(primary, murmela::MurmelaLog::logFilePath()));
+        QString loud = m_quiet.quit(primary, murmela::MurmelaLog::logFilePath());
+        QVERIFY2(loud.isEmpty(), qPrintable(loud));
 
         chatStatus = 200;
         service.clearRequests();
@@ -144,11 +148,20 @@ private Q_SLOTS:
         QVERIFY(primary.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(outbox(home).size(), 0, 30000);
         QCOMPARE(sent(), QStringList {words});
-        QVERIFY(m_quiet.quit(primary, murmela::MurmelaLog::logFilePath()));
+        loud = m_quiet.quit(primary, murmela::MurmelaLog::logFilePath());
+        QVERIFY2(loud.isEmpty(), qPrintable(loud));
         QCOMPARE(sent(), QStringList {words});
     }
 
 private:
+    // murmela here runs with no desktop (no keyboard source, no notification server) and, but for
+    // what a test points at a fake, no service: what it logs of that is expected.
+    void expectTheBareDesktop()
+    {
+        for (const char *error : {"Hotkey: no keyboard source", "Notification not shown: ", "API health "})
+            m_quiet.expectError(QString::fromLatin1(error));
+    }
+
     // Each copy quits with status 0 and logs no error.
     murmela::test::QuietDay m_quiet;
 };

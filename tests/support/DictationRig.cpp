@@ -366,6 +366,7 @@ QString DictationRig::startInHome()
     const qsizetype itemsBefore = m_panel->registeredItems().size();
     // The field's program starts first, so that its window comes forward soon after murmela is ready.
     startField();
+    expectStartNotices();
     m_murmela.start(murmelaExecutable(), QStringList());
     m_judged = false;
     if (!m_murmela.waitForStarted(kLaunchMs))
@@ -450,6 +451,7 @@ QString DictationRig::startOn(const QMap<QString, QString> &environment, const Q
     for (auto it = environment.begin(); it != environment.end(); ++it)
         changed.insert(it.key(), it.value());
     m_murmela.setProcessEnvironment(changed);
+    expectStartNotices();
     m_murmela.start(murmelaExecutable(), QStringList());
     m_judged = false;
     return m_murmela.waitForStarted(kLaunchMs) ? QString()
@@ -461,6 +463,7 @@ QString DictationRig::startAgain()
     if (!m_home)
         return QStringLiteral("no home to start murmela in again");
     quit();
+    expectStartNotices();
     m_murmela.start(murmelaExecutable(), QStringList());
     m_judged = false;
     return m_murmela.waitForStarted(kLaunchMs) ? QString()
@@ -506,6 +509,7 @@ std::optional<int> DictationRig::runToExit(const QString &apiBase, const QString
             return std::nullopt;
         }
     }
+    expectStartNotices();
     m_murmela.start(murmelaExecutable(), arguments);
     if (!m_murmela.waitForStarted(kLaunchMs)) {
         m_error = QStringLiteral("murmela did not start: ") + m_murmela.errorString();
@@ -768,6 +772,14 @@ QStringList DictationRig::windowTitles()
         if (window.pid == m_murmela.processId())
             titles.append(window.name);
     return titles;
+}
+
+void DictationRig::expectStartNotices()
+{
+    // The tips a start gives: the welcome once in a new home, the on-device engine ready, and the
+    // key capture allowed.
+    for (const char *summary : {"Welcome to Murmela", "Ready", "Accessibility enabled"})
+        m_quiet.expectNotice(QString::fromLatin1(summary));
 }
 
 void DictationRig::readLog()

@@ -187,11 +187,12 @@ public:
     // The notices murmela sent to the desktop.
     QList<FakeNotificationService::Notification> notices() const;
     // Each launch is a quiet day (QuietDay): a notice, an [ERROR] line of the log or a quit with a
-    // status other than 0 fails the running test unless the test expects it here.
+    // status other than 0 fails the program, naming the test it came in, unless that test
+    // expects it here.
     void expectNotice(const QString &summary) { m_quiet.expectNotice(summary); }
     void expectError(const QString &text) { m_quiet.expectError(text); }
-    // What the quiet day found after the last test function; empty once taken.
-    QStringList untoldFindings() { return m_quiet.takeUntold(); }
+    // The program's exit status `status`, failed when the quiet day found anything.
+    int judged(int status) { return m_quiet.judged(status); }
     // The text as the field application itself has it, to tell a lost focus from a lost insertion.
     QString fieldTextByApplication();
     // Polls the field every few milliseconds until its text differs from `before`; the new text
@@ -236,6 +237,7 @@ private:
     QString waitForRecordingThenPlay(const QByteArray &pcm);
     QString play(const QByteArray &pcm);
     void readLog();
+    void expectStartNotices();
 
     PulseAudioServer m_pulse {kRate, 1};
     QString m_error;
@@ -287,11 +289,7 @@ private:
         }                                                                                                              \
         murmela::test::settleTestEnvironment();                                                                        \
         TestObject test(rig);                                                                                          \
-        int status = QTest::qExec(&test, argc, argv);                                                                  \
+        const int status = QTest::qExec(&test, argc, argv);                                                            \
         rig.shutDown();                                                                                                \
-        for (const QString &finding : rig.untoldFindings()) {                                                          \
-            qCritical("FAIL!  : after the last test: %s", qPrintable(finding));                                        \
-            status = status == 0 ? 1 : status;                                                                         \
-        }                                                                                                              \
-        return status;                                                                                                 \
+        return rig.judged(status);                                                                                     \
     }

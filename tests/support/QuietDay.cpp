@@ -1,5 +1,7 @@
 #include "support/QuietDay.h"
 
+#include <cstdio>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -8,7 +10,7 @@ namespace murmela::test {
 
 namespace {
 
-const QString kWholeProgram = QStringLiteral("initTestCase/");
+const QString kWholeProgram = QStringLiteral("initTestCase()");
 
 } // namespace
 
@@ -18,7 +20,7 @@ QString QuietDay::now()
     if (!function)
         return {};
     const char *row = QTest::currentDataTag();
-    return QString::fromUtf8(function) + u'/' + QString::fromUtf8(row ? row : "");
+    return QString::fromUtf8(function) + u'(' + QString::fromUtf8(row ? row : "") + u')';
 }
 
 void QuietDay::expectNotice(const QString &summary)
@@ -85,28 +87,36 @@ void QuietDay::ended(const QProcess &process)
         found(QStringLiteral("murmela quit with status %1, not 0").arg(process.exitCode()));
 }
 
-bool QuietDay::quit(QProcess &process, const QString &logPath)
+QString QuietDay::quit(QProcess &process, const QString &logPath)
 {
     process.terminate();
     if (!process.waitForFinished(30000))
-        return false;
-    ended(process);
+        found(QStringLiteral("murmela did not end in 30 s"));
+    else
+        ended(process);
     readLog(logPath);
-    return true;
+    return takeFindings().join(u'\n');
 }
 
 void QuietDay::found(const QString &finding)
 {
-    const QByteArray message = QByteArrayLiteral("quiet day: ") + finding.toUtf8();
-    if (QTest::currentTestFunction())
-        QTest::qFail(message.constData(), __FILE__, __LINE__);
-    else
-        m_untold.append(QString::fromUtf8(message));
+    const QString during = now();
+    qWarning("quiet day: %s", qPrintable(finding));
+    m_findings.append(
+        (during.isEmpty() ? QStringLiteral("after the last test") : during) + QStringLiteral(": ") + finding);
 }
 
-QStringList QuietDay::takeUntold()
+QStringList QuietDay::takeFindings()
 {
-    return std::exchange(m_untold, {});
+    return std::exchange(m_findings, {});
+}
+
+int QuietDay::judged(int status)
+{
+    const QStringList findings = takeFindings();
+    for (const QString &finding : findings)
+        std::fprintf(stderr, "FAIL!  : quiet day: %s\n", qPrintable(finding));
+    return findings.isEmpty() || status != 0 ? status : 1;
 }
 
 } // namespace murmela::test

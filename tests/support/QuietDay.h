@@ -12,9 +12,9 @@
 namespace murmela::test {
 
 // A normal day with murmela is a quiet one: no notice the test did not ask for, no [ERROR] line in
-// its log the test did not expect, and a quit that exits 0. Each finding fails the test function
-// running when it shows; one that shows outside any (after the last) waits in untold() for the
-// program's end.
+// its log the test did not expect, and a quit that exits 0. Each finding is warned of at once,
+// under the test function and row it came in, and fails the program at its end (judged()): a
+// failure in the middle of a test would cut short every wait of the test after it.
 class QuietDay final
 {
 public:
@@ -31,12 +31,17 @@ public:
     void readLog(const QString &path);
     // Judges how `process`, ended by the test as a session ends it, went out: normally, status 0.
     void ended(const QProcess &process);
-    // For a test that runs murmela itself: ends `process` as a session does, then judges its quit
-    // and the log at `logPath`. False when it did not end in time.
-    bool quit(QProcess &process, const QString &logPath);
+    // For a test that runs murmela itself, at its end: ends `process` as a session does, then
+    // judges its quit and the log at `logPath`. What was found meanwhile, one finding a line (and
+    // taken), or empty on a quiet day.
+    QString quit(QProcess &process, const QString &logPath);
 
-    // Findings that came outside a test function, not told yet; taking them empties the list.
-    QStringList takeUntold();
+    // The findings not taken yet, each with the test function and row it came in; taking them
+    // empties the list.
+    QStringList takeFindings();
+    // A test program's exit status `status`, failed when anything was found: each finding is
+    // printed as a failure.
+    int judged(int status);
 
 private:
     struct Expected
@@ -54,7 +59,7 @@ private:
     QString m_logPath;
     qint64 m_logRead = 0;
     QByteArray m_partialLine;
-    QStringList m_untold;
+    QStringList m_findings;
 };
 
 } // namespace murmela::test
