@@ -560,7 +560,11 @@ void DictationRig::quit()
             m_murmela.kill();
         m_murmela.waitForFinished(kQuitMs);
     }
-    // Ended here, or by the user through its menu before.
+    // Ended here, or by the user through its menu before; a kill the test planted
+    // (MURMELA_KILL_AT) is no crash of murmela's.
+    if (!m_judged && m_murmela.exitStatus() == QProcess::CrashExit
+        && m_murmela.processEnvironment().contains(QStringLiteral("MURMELA_KILL_AT")))
+        m_judged = true;
     if (!m_judged) {
         m_judged = true;
         m_quiet.ended(m_murmela);
