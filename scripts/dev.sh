@@ -4,6 +4,8 @@
 #   scripts/dev.sh test            install what is missing, build, run every test
 #   scripts/dev.sh build           install what is missing, build
 #   scripts/dev.sh faults [ACTION] build, walk the actions through failed writes (tests/faults)
+#   scripts/dev.sh sanitize [ctest args...]  build with ASan and UBSan in build-sanitize, run the
+#                                  application-level and end-to-end tests there
 # MURMELA_JOBS caps the build's and the tests' parallel jobs (default: every core).
 set -euo pipefail
 
@@ -58,6 +60,8 @@ case "$command" in
         ;;
     test)
         install_dependencies
+        # The steps that may not fit the CI's time limit measure from here.
+        export MURMELA_TEST_STARTED_AT="${MURMELA_TEST_STARTED_AT:-$(date +%s)}"
         configure_and_build
         # Every check runs whatever the ones before it answered; the run fails at the end, naming each.
         failed=()
@@ -83,8 +87,12 @@ case "$command" in
         # The rig starts a desktop of its own (Xvfb, bus, window manager) for the runner and murmela.
         QT_QPA_PLATFORM=xcb exec "$build_dir/tests/faults/murmela_faultwalker" "$@"
         ;;
+    sanitize)
+        install_dependencies
+        MURMELA_SANITIZE=always exec bash "$root/scripts/test.d/sanitize.sh" "$root" "$build_dir" "$@"
+        ;;
     *)
-        echo "usage: scripts/dev.sh run [args...] | test | build | faults [ACTION[:K]...]" >&2
+        echo "usage: scripts/dev.sh run [args...] | test | build | faults [ACTION[:K]...] | sanitize [ctest args...]" >&2
         exit 2
         ;;
 esac

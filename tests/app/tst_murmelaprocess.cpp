@@ -146,6 +146,32 @@ private Q_SLOTS:
         QCOMPARE(readLog().count(QStringLiteral("auto-heal after crash")), 1);
     }
 
+    // A settings write the disk refused is still to be written at quit: the quit tries it once
+    // more, fails again, and the process still ends as a session ends it, with status 0.
+    void aQuitAfterAFailedSettingsWriteEndsCleanly()
+    {
+        murmela::test::TempHome home;
+        QProcess process;
+        prepare(process);
+        QProcessEnvironment environment = process.processEnvironment();
+        environment.insert(
+            QStringLiteral("MURMELA_WRITE_FAILS"), QFileInfo(murmela::Paths::userDefaultsFile()).fileName());
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(startedLines() == 1 || process.state() != QProcess::Running, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("[ERROR] UserDefaults: could not write")), 30000);
+        process.terminate();
+        QVERIFY(process.waitForFinished(30000));
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+            qPrintable(QStringLiteral("exit %1 (%2): %3")
+                           .arg(process.exitCode())
+                           .arg(process.exitStatus() == QProcess::NormalExit ? QLatin1String("normal")
+                                                                             : QLatin1String("crash"))
+                           .arg(QString::fromLocal8Bit(process.readAll().right(4000)))));
+    }
+
     // A start that waits for a database another program holds (write-ahead log, exclusive
     // locking) still ends on SIGTERM, before any alert, and writes nothing. The wait is held
     // until the signal comes; whether the signal's watchdog (128 + SIGTERM) or the event loop of

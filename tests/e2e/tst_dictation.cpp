@@ -193,6 +193,8 @@ private Q_SLOTS:
         QFETCH(QString, expectedLog);
         const QString freshToken = jwt(3600);
         startService(freshToken, uploadStatus);
+        // A service that fails hands the dictation to the device, and says so.
+        m_rig.expectError(QStringLiteral("Cloud failed, trying local fallback"));
 
         QJsonObject config;
         std::optional<StoredAuthTokens> tokens;
@@ -342,6 +344,7 @@ private Q_SLOTS:
         const QString focused = m_rig.focus(DictationRig::Target::NoText);
         QVERIFY2(focused.isEmpty(), qPrintable(focused));
         const qsizetype noticesBefore = m_rig.notices().size();
+        m_rig.expectNotice(QStringLiteral("Pasted, but not checked"));
 
         const QString dictated = m_rig.dictate(m_samples);
         QVERIFY2(dictated.isEmpty(), qPrintable(dictated));

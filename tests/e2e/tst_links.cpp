@@ -6,6 +6,7 @@
 
 #include "base/MurmelaLog.h"
 #include "foundation/SingleInstance.h"
+#include "support/QuietDay.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -81,6 +82,7 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty())
             QFAIL("xdg-utils is not installed (scripts/deps-debian.txt)");
         murmela::test::TempHome home;
+        expectTheBareDesktop();
         QProcess primary;
         primary.setProcessEnvironment(environment());
         primary.start(QStringLiteral(MURMELA_EXECUTABLE), QStringList());
@@ -117,9 +119,21 @@ private Q_SLOTS:
 
         QCOMPARE(primary.state(), QProcess::Running);
         QCOMPARE(readLog().count(QStringLiteral("Murmela already running")), 3);
-        primary.terminate();
-        QVERIFY(primary.waitForFinished(30000));
+        const QString loud = m_quiet.quit(primary, murmela::MurmelaLog::logFilePath());
+        QVERIFY2(loud.isEmpty(), qPrintable(loud));
     }
+
+private:
+    // murmela here runs with no desktop (no keyboard source, no notification server) and, but for
+    // what a test points at a fake, no service: what it logs of that is expected.
+    void expectTheBareDesktop()
+    {
+        for (const char *error : {"Hotkey: no keyboard source", "Notification not shown: ", "API health "})
+            m_quiet.expectError(QString::fromLatin1(error));
+    }
+
+    // Each copy quits with status 0 and logs no error.
+    murmela::test::QuietDay m_quiet;
 };
 
 MURMELA_TEST_GUILESS_MAIN(TestLinks)

@@ -227,6 +227,7 @@ private Q_SLOTS:
     // its marker and what was said, marked recovered, and says so.
     void aRecordingCutByAKillIsListedAgain()
     {
+        m_rig.expectNotice(QStringLiteral("Meeting recording recovered"));
         const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         QString opened = m_rig.openFromTray(QStringLiteral("Meetings"));

@@ -467,6 +467,10 @@ private Q_SLOTS:
     void aCaptureMadeOfflineArrivesLater()
     {
         m_service.stop();
+        // With the service gone every call of the start fails, and the capture waits; then it goes.
+        m_rig.expectError(QStringLiteral("Connection refused"));
+        m_rig.expectNotice(QStringLiteral("Queued for Mind: .*"));
+        m_rig.expectNotice(QStringLiteral("Saved to Mind"));
         // The address the service answers at again later.
         const QString launched = launchSignedIn(QStringLiteral("http://127.0.0.1:%1/v1").arg(m_port));
         QVERIFY2(launched.isEmpty(), qPrintable(launched));

@@ -16,6 +16,7 @@
 #include "support/DesktopSession.h"
 #include "support/FakeService.h"
 #include "support/FakeTokens.h"
+#include "support/QuietDay.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void theSelectionWaitsInTheOutbox()
     {
         murmela::test::TempHome home;
+        expectTheBareDesktop();
         const QString words = QStringLiteral("What did I promise Ana about the garden?");
         // Owned by this process: the running copy asks for it while this test's loop runs.
         QGuiApplication::clipboard()->setText(words, QClipboard::Selection);
@@ -85,8 +87,8 @@ private Q_SLOTS:
         QVERIFY(!readLog().contains(words));
 
         QCOMPARE(primary.state(), QProcess::Running);
-        primary.terminate();
-        QVERIFY(primary.waitForFinished(30000));
+        const QString loud = m_quiet.quit(primary, murmela::MurmelaLog::logFilePath());
+        QVERIFY2(loud.isEmpty(), qPrintable(loud));
         // Still there for the next launch.
         QCOMPARE(outbox(home).size(), 1);
     }
@@ -94,6 +96,7 @@ private Q_SLOTS:
     void aFailedSendGoesAtTheNextLaunch()
     {
         murmela::test::TempHome home;
+        expectTheBareDesktop();
         murmela::test::FakeService service;
         QVERIFY(service.start());
         service.addRoute("GET", QStringLiteral("/v1/auth/me"),
@@ -136,8 +139,8 @@ private Q_SLOTS:
                 && entries.first().toObject().value(QStringLiteral("attempts")).toInt() == 1;
         };
         QTRY_VERIFY_WITH_TIMEOUT(failedOnce(), 20000);
-        primary.terminate();
-        QVERIFY(primary.waitForFinished(30000));
+        QString loud = m_quiet.quit(primary, murmela::MurmelaLog::logFilePath());
+        QVERIFY2(loud.isEmpty(), qPrintable(loud));
 
         chatStatus = 200;
         service.clearRequests();
@@ -145,10 +148,22 @@ private Q_SLOTS:
         QVERIFY(primary.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(outbox(home).size(), 0, 30000);
         QCOMPARE(sent(), QStringList {words});
-        primary.terminate();
-        QVERIFY(primary.waitForFinished(30000));
+        loud = m_quiet.quit(primary, murmela::MurmelaLog::logFilePath());
+        QVERIFY2(loud.isEmpty(), qPrintable(loud));
         QCOMPARE(sent(), QStringList {words});
     }
+
+private:
+    // murmela here runs with no desktop (no keyboard source, no notification server) and, but for
+    // what a test points at a fake, no service: what it logs of that is expected.
+    void expectTheBareDesktop()
+    {
+        for (const char *error : {"Hotkey: no keyboard source", "Notification not shown: ", "API health "})
+            m_quiet.expectError(QString::fromLatin1(error));
+    }
+
+    // Each copy quits with status 0 and logs no error.
+    murmela::test::QuietDay m_quiet;
 };
 
 int main(int argc, char **argv)

@@ -99,6 +99,16 @@ private Q_SLOTS:
         QFETCH(QString, pulseServer);
         QFETCH(int, status);
         QFETCH(QString, lastLine);
+        // A run that fails says why in the log; without a sound server murmela tells of the microphone.
+        if (status != 0)
+            m_rig.expectError(lastLine.section(u' ', 0, 0).remove(QStringLiteral("\\d+")));
+        if (!pulseServer.isEmpty()) {
+            m_rig.expectNotice(QStringLiteral("Microphone unavailable"));
+            for (const char *error : {"No sound server answered", "Recorder start attempt", "Dictation blocked"})
+                m_rig.expectError(QString::fromLatin1(error));
+        }
+        // The HUD's own run asks for the microphone, as a first dictation does.
+        m_rig.expectNotice(QStringLiteral("Microphone enabled"));
         QMap<QString, QString> environment;
         if (!pulseServer.isEmpty())
             environment.insert(QStringLiteral("PULSE_SERVER"), pulseServer);

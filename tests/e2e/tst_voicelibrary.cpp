@@ -187,6 +187,7 @@ private Q_SLOTS:
     {
         m_heard = {kSpokenReminder, QStringLiteral("Remind me to water the plants.")};
         m_uploads = 0;
+        m_rig.expectNotice(QStringLiteral("Reminder created"));
         const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
         const QString launched = launchSignedIn(m_service, config);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));

@@ -87,6 +87,8 @@ private Q_SLOTS:
                 {kWorkFolder}));
         }
         const QStringList before = notes();
+        // The tip a voice note's recording gives.
+        m_rig.expectNotice(QStringLiteral("Voice note"));
 
         const QString recorded = m_rig.recordHeld(m_samples, {XK_Control_L, XK_Alt_L, XK_4});
         QVERIFY2(recorded.isEmpty(), qPrintable(recorded));

@@ -121,6 +121,7 @@ DictationRig::~DictationRig()
 void DictationRig::shutDown()
 {
     quit();
+    m_logWatch.reset();
     m_notices.reset();
     m_panel.reset();
     m_tree.reset();
@@ -146,6 +147,12 @@ QString DictationRig::prepare()
     m_notices = std::make_unique<FakeNotificationService>();
     if (!m_notices->registerOn(QDBusConnection::sessionBus()))
         return m_error = QStringLiteral("the stand-in notification server could not take its name");
+    m_notices->setListener([this](const FakeNotificationService::Notification &notice) { m_quiet.noticed(notice); });
+    // The log is read while the test waits, so that an error line fails the test it came in.
+    m_logWatch = std::make_unique<QTimer>();
+    m_logWatch->setInterval(200);
+    QObject::connect(m_logWatch.get(), &QTimer::timeout, [this] { readLog(); });
+    m_logWatch->start();
     if (m_wayland)
         m_keyboard = std::make_unique<FakeInputKeyboard>();
     else
@@ -348,8 +355,7 @@ QString DictationRig::relaunchAfterKill()
 {
     if (!m_home)
         return QStringLiteral("no home to start murmela in again");
-    m_murmela.kill();
-    m_murmela.waitForFinished(kQuitMs);
+    kill();
     quit();
     return startInHome();
 }
@@ -365,7 +371,9 @@ QString DictationRig::startInHome()
     for (auto it = m_launchEnvironment.begin(); it != m_launchEnvironment.end(); ++it)
         environment.insert(it.key(), it.value());
     m_murmela.setProcessEnvironment(environment);
+    expectStartNotices();
     m_murmela.start(murmelaExecutable(), QStringList());
+    m_judged = false;
     m_murmela.setProcessEnvironment(plain);
     if (!m_murmela.waitForStarted(kLaunchMs))
         return QStringLiteral("murmela did not start: ") + m_murmela.errorString();
@@ -449,7 +457,9 @@ QString DictationRig::startOn(const QMap<QString, QString> &environment, const Q
     for (auto it = environment.begin(); it != environment.end(); ++it)
         changed.insert(it.key(), it.value());
     m_murmela.setProcessEnvironment(changed);
+    expectStartNotices();
     m_murmela.start(murmelaExecutable(), QStringList());
+    m_judged = false;
     return m_murmela.waitForStarted(kLaunchMs) ? QString()
                                                : QStringLiteral("murmela did not start: ") + m_murmela.errorString();
 }
@@ -459,7 +469,9 @@ QString DictationRig::startAgain()
     if (!m_home)
         return QStringLiteral("no home to start murmela in again");
     quit();
+    expectStartNotices();
     m_murmela.start(murmelaExecutable(), QStringList());
+    m_judged = false;
     return m_murmela.waitForStarted(kLaunchMs) ? QString()
                                                : QStringLiteral("murmela did not start: ") + m_murmela.errorString();
 }
@@ -503,6 +515,7 @@ std::optional<int> DictationRig::runToExit(const QString &apiBase, const QString
             return std::nullopt;
         }
     }
+    expectStartNotices();
     m_murmela.start(murmelaExecutable(), arguments);
     if (!m_murmela.waitForStarted(kLaunchMs)) {
         m_error = QStringLiteral("murmela did not start: ") + m_murmela.errorString();
@@ -541,6 +554,8 @@ void DictationRig::kill()
         return;
     m_murmela.kill();
     m_murmela.waitForFinished(kQuitMs);
+    m_judged = true;
+    readLog();
 }
 
 std::optional<int> DictationRig::exitCode() const
@@ -558,6 +573,18 @@ void DictationRig::quit()
             m_murmela.kill();
         m_murmela.waitForFinished(kQuitMs);
     }
+    // Ended here, or by the user through its menu before; a kill the test planted
+    // (MURMELA_KILL_AT) is no crash of murmela's.
+    if (!m_judged && m_murmela.exitStatus() == QProcess::CrashExit
+        && m_murmela.processEnvironment().contains(QStringLiteral("MURMELA_KILL_AT")))
+        m_judged = true;
+    if (!m_judged) {
+        m_judged = true;
+        m_quiet.ended(m_murmela);
+        if (m_murmela.exitStatus() != QProcess::NormalExit || m_murmela.exitCode() != 0)
+            qWarning().noquote() << "murmela's output:" << output();
+    }
+    readLog();
     output();
     m_field.reset();
     m_gtkField.reset();
@@ -762,6 +789,20 @@ QStringList DictationRig::windowTitles()
         if (window.pid == m_murmela.processId())
             titles.append(window.name);
     return titles;
+}
+
+void DictationRig::expectStartNotices()
+{
+    // The tips a start gives: the welcome once in a new home, the on-device engine ready, and the
+    // key capture allowed.
+    for (const char *summary : {"Welcome to Murmela", "Ready", "Accessibility enabled"})
+        m_quiet.expectNotice(QString::fromLatin1(summary));
+}
+
+void DictationRig::readLog()
+{
+    if (m_home)
+        m_quiet.readLog(Paths::logDir() + QStringLiteral("/murmela.log"));
 }
 
 QList<FakeNotificationService::Notification> DictationRig::notices() const

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 
 #include "account/AuthTokenStorage.h"
 #include "storage/HistoryEntry.h"
@@ -18,6 +19,7 @@
 #include "support/FakeNotificationService.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/PulseAudioServer.h"
+#include "support/QuietDay.h"
 #include "support/TempHome.h"
 #include "support/TestKeyboard.h"
 
@@ -189,6 +191,13 @@ public:
     QString openFromTray(const QString &label);
     // The notices murmela sent to the desktop.
     QList<FakeNotificationService::Notification> notices() const;
+    // Each launch is a quiet day (QuietDay): a notice, an [ERROR] line of the log or a quit with a
+    // status other than 0 fails the program, naming the test it came in, unless that test
+    // expects it here.
+    void expectNotice(const QString &summary) { m_quiet.expectNotice(summary); }
+    void expectError(const QString &text) { m_quiet.expectError(text); }
+    // The program's exit status `status`, failed when the quiet day found anything.
+    int judged(int status) { return m_quiet.judged(status); }
     // The text as the field application itself has it, to tell a lost focus from a lost insertion.
     QString fieldTextByApplication();
     // Polls the field every few milliseconds until its text differs from `before`; the new text
@@ -232,6 +241,8 @@ private:
     bool pressKey(bool down);
     QString waitForRecordingThenPlay(const QByteArray &pcm);
     QString play(const QByteArray &pcm);
+    void readLog();
+    void expectStartNotices();
 
     PulseAudioServer m_pulse {kRate, 1};
     QString m_error;
@@ -240,6 +251,8 @@ private:
     std::unique_ptr<AccessibleTree> m_tree;
     std::unique_ptr<FakeStatusNotifierWatcher> m_panel;
     std::unique_ptr<FakeNotificationService> m_notices;
+    QuietDay m_quiet;
+    std::unique_ptr<QTimer> m_logWatch;
     std::unique_ptr<TestKeyboard> m_keyboard;
     const bool m_wayland;
     std::unique_ptr<TestField> m_xwaylandGtkField;
@@ -254,6 +267,8 @@ private:
     qint64 m_targetPid = 0;
     QProcess m_murmela;
     QMap<QString, QString> m_launchEnvironment;
+    // Whether the quiet day has seen how the last murmela ended (or it ended as the test wanted).
+    bool m_judged = true;
     QByteArray m_output;
     qint64 m_pressOffset = 0;
     qint64 m_releaseOffset = 0;
@@ -282,5 +297,5 @@ private:
         TestObject test(rig);                                                                                          \
         const int status = QTest::qExec(&test, argc, argv);                                                            \
         rig.shutDown();                                                                                                \
-        return status;                                                                                                 \
+        return rig.judged(status);                                                                                     \
     }

@@ -24,7 +24,10 @@ uint FakeNotificationService::Notify(const QString &appName, uint replacesId, co
     int expireTimeout)
 {
     m_received.append({appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout});
-    return uint(m_received.size());
+    const uint id = uint(m_received.size());
+    if (m_listener)
+        m_listener(m_received.constLast());
+    return id;
 }
 
 void FakeNotificationService::CloseNotification(uint) { }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDBusConnection>
 #include <QList>
 #include <QObject>
@@ -34,6 +36,8 @@ public:
     bool registerOn(QDBusConnection connection);
 
     const QList<Notification> &received() const { return m_received; }
+    // Called with each notice as it comes, after received() holds it.
+    void setListener(std::function<void(const Notification &)> listener) { m_listener = std::move(listener); }
     // Times a client asked for the server's details.
     int serverInformationCalls() const { return m_serverInformationCalls; }
     // The user presses the button `key` of the notification at `index` of received().
@@ -53,6 +57,7 @@ public Q_SLOTS:
 private:
     QStringList m_capabilities;
     QList<Notification> m_received;
+    std::function<void(const Notification &)> m_listener;
     int m_serverInformationCalls = 0;
 };
 

@@ -2,8 +2,10 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QListWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -193,6 +195,40 @@ private Q_SLOTS:
             button->click();
         }
         QCOMPARE(made, calls);
+    }
+
+    // The page switched while the accent colour's dialog is open (a screen reader's select on the
+    // sidebar) takes the HUD tab away under the dialog: the dialog goes, the window stays whole.
+    void switchingThePageWhileTheAccentDialogIsOpen()
+    {
+        test::SettingsRig rig;
+        SettingsWindowView view(rig.context(), SettingsTab::MicrophoneHUD);
+        auto *accent = view.currentTab()->findChild<QAbstractButton *>(QStringLiteral("accentColor"));
+        QVERIFY(accent);
+        const auto openDialog = [] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *dialog = qobject_cast<QColorDialog *>(widget); dialog && dialog->isVisible())
+                    return dialog;
+            return static_cast<QColorDialog *>(nullptr);
+        };
+        bool switched = false;
+        bool closed = false;
+        QTimer::singleShot(0, &view, [&] {
+            QVERIFY(openDialog());
+            view.select(SettingsTab::General);
+            // What the dialog's own event loop does with the old tab before the user answers.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            switched = true;
+            QTimer::singleShot(0, &view, [&] {
+                if (QColorDialog *dialog = openDialog())
+                    dialog->reject();
+                closed = true;
+            });
+        });
+        accent->click();
+        QTRY_VERIFY(switched && closed);
+        QCOMPARE(view.selection(), SettingsTab::General);
+        QVERIFY(!openDialog());
     }
 
     // Escape and Ctrl+W close the window as they close a dialog, unless a recorder is recording

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Builds murmela and its tests with AddressSanitizer and UndefinedBehaviorSanitizer in
+# <build_dir>-sanitize and runs the application-level and end-to-end tests there (and the fault
+# walker's sample, where tests/faults has one). Any sanitizer report of any process fails the run,
+# printed at its end.
+#   scripts/test.d/sanitize.sh <root> <build_dir> [ctest arguments...]
+# In `scripts/dev.sh test` it runs only on 8 cores or more, and only where its last time (or the
+# first one measured, scaled to the cores) fits the CI's limit (MURMELA_CI_LIMIT_MINUTES, 45) after
+# what the run took before it; `scripts/dev.sh sanitize` runs it always (MURMELA_SANITIZE=always).
+set -euo pipefail
+
+root="$(cd "$1" && pwd)"
+build_dir="$2"
+shift 2
+sanitize_dir="${MURMELA_SANITIZE_BUILD_DIR:-$build_dir-sanitize}"
+jobs="${MURMELA_JOBS:-$(nproc)}"
+cores="$(nproc)"
+started="$(date +%s)"
+
+if [ "${MURMELA_SANITIZE:-}" != always ]; then
+    if [ "$cores" -lt 8 ]; then
+        echo "sanitize: skipped: $cores cores here, the sanitizer build needs 8 or more to fit the CI's time"
+        exit 0
+    fi
+    # Seconds of a whole run on 15 cores, cold cache (measured when the step was added); a later run
+    # keeps its own figure beside the build.
+    estimate=$((3000 * 15 / cores))
+    [ -f "$sanitize_dir/last-run-seconds" ] && estimate="$(cat "$sanitize_dir/last-run-seconds")"
+    limit=$((${MURMELA_CI_LIMIT_MINUTES:-45} * 60))
+    spent=$((started - ${MURMELA_TEST_STARTED_AT:-$started}))
+    if [ $((spent + estimate)) -gt "$limit" ]; then
+        echo "sanitize: skipped: about ${estimate} s more after ${spent} s spent would pass the limit of ${limit} s"
+        exit 0
+    fi
+fi
+
+export CCACHE_BASEDIR="$root"
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
+export CCACHE_NOHASHDIR=1
+"$root/scripts/third-party.sh" "$build_dir/third_party"
+flags="-fsanitize=address,undefined -fno-omit-frame-pointer"
+if [ ! -f "$sanitize_dir/build.ninja" ]; then
+    # -O1 with line tables: the tests run about twice as fast as at -O0, and every report still
+    # names its file and line. No benchmarks: their figures mean nothing here.
+    cmake -S "$root" -B "$sanitize_dir" -G Ninja -DCMAKE_BUILD_TYPE=Sanitize \
+        -DCMAKE_C_FLAGS_SANITIZE="-O1 -g1 $flags" -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1 $flags" \
+        -DCMAKE_EXE_LINKER_FLAGS_SANITIZE="$flags" -DCMAKE_SHARED_LINKER_FLAGS_SANITIZE="$flags" \
+        -DMURMELA_BUILD_BENCH=OFF -DMURMELA_THIRD_PARTY_DIR="$build_dir/third_party" >/dev/null
+fi
+# Only the programs of the tests it runs (a grouped class runs in its module's <prefix>_tests),
+# and the application with the windows the rigs type into.
+tests='^(app_|settings_|e2e_)'
+targets=(murmela murmela_testfield murmela_gtkfield)
+while read -r name; do
+    if ninja -C "$sanitize_dir" -t query "$name" >/dev/null 2>&1; then
+        targets+=("$name")
+    else
+        targets+=("${name%%_tst_*}_tests")
+    fi
+done < <(ctest --test-dir "$sanitize_dir" -N -R "$tests" | sed -n 's/^ *Test *#[0-9]*: //p' | sort -u)
+mapfile -t targets < <(printf '%s\n' "${targets[@]}" | sort -u)
+cmake --build "$sanitize_dir" --parallel "$jobs" --target "${targets[@]}"
+built="$(date +%s)"
+
+reports="$sanitize_dir/reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+# Every process of a test writes its report to a file of its own, murmela started by a rig too,
+# whose output the test may not show. detect_leaks=0: Qt, GLib, fontconfig and PulseAudio keep
+# what they allocate until exit, and a suppression by library would hide ours too (every stack of
+# ours runs through Qt's event loop).
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=0:halt_on_error=1:abort_on_error=0:strict_string_checks=1:check_initialization_order=1"
+export UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1"
+
+failed=()
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --test-dir "$sanitize_dir" --output-on-failure --parallel "$jobs" --timeout 1200 \
+    -R "$tests" "$@" || failed+=("ctest")
+if [ -f "$root/scripts/test.d/faults.sh" ]; then
+    bash "$root/scripts/test.d/faults.sh" "$root" "$sanitize_dir" || failed+=("faults")
+fi
+
+shopt -s nullglob
+found=("$reports"/*)
+if [ ${#found[@]} -gt 0 ]; then
+    failed+=("${#found[@]} sanitizer reports")
+    for report in "${found[@]}"; do
+        echo "==== $(basename "$report")"
+        cat "$report"
+    done
+fi
+ended="$(date +%s)"
+echo "sanitize: build $((built - started)) s, tests $((ended - built)) s on $cores cores ($jobs jobs)"
+[ $# -eq 0 ] && echo $((ended - started)) >"$sanitize_dir/last-run-seconds"
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "sanitize: FAILED: ${failed[*]}" >&2
+    exit 1
+fi
+echo "sanitize: no sanitizer report"
