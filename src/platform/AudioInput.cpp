@@ -28,6 +28,16 @@ std::optional<qint64> AudioCaptureStream::bufferAgeUs() const
     return std::nullopt;
 }
 
+QString AudioCaptureStream::sourceId() const
+{
+    return {};
+}
+
+bool AudioCaptureStream::isMonitor() const
+{
+    return false;
+}
+
 AudioCapture::~AudioCapture() = default;
 SoundSettings::~SoundSettings() = default;
 

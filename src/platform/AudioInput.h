@@ -90,6 +90,12 @@ public:
     /// Asked from within the handler: how long ago (microseconds) the first sample of the buffer
     /// being handed over was captured; none when the stream cannot tell (the default).
     virtual std::optional<qint64> bufferAgeUs() const;
+    /// The id of the input the stream is bound to (as selectDevice() takes it); empty when the
+    /// stream cannot name it (the default).
+    virtual QString sourceId() const;
+    /// Whether that input is the monitor of an output (the computer's own sound), not a
+    /// microphone; false when the stream cannot tell (the default).
+    virtual bool isMonitor() const;
 };
 
 // Makes capture streams; safe to call from any thread.

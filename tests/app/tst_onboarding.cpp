@@ -390,7 +390,8 @@ private Q_SLOTS:
         QTest::newRow("quiet pressure: tried once, never shown") << true << false << false << 0 << false;
         QTest::newRow("the desktop answers after the call") << false << true << false << 1 << false;
         QTest::newRow("a desktop without shortcuts") << false << true << true << 0 << false;
-        // Another client holds the key: the welcome says so instead of asking to hold it.
+        // Another client holds the key: the welcome does not ask to hold it, and leaves saying
+        // so to the notice of the shortcuts left unbound.
         QTest::newRow("the key taken by another client") << false << true << false << 1 << true;
     }
 
@@ -432,10 +433,9 @@ private Q_SLOTS:
         QVERIFY(UserDefaults::shared().boolValue(QStringLiteral("murmela.welcomeNotificationShown")));
         if (posted)
             QCOMPARE(m_center->requests.first().title, AppLanguageStore::shared().t(u"notify.welcome.title"));
+        // The key the desktop left unbound is said by its own notice, once: not in the welcome.
         if (keyTaken)
-            QCOMPARE(m_center->requests.first().body,
-                AppLanguageStore::fillPlaceholders(
-                    AppLanguageStore::shared().t(u"notify.dictationKeyUnbound.body"), {key}));
+            QCOMPARE(m_center->requests.first().body, AppLanguageStore::shared().t(u"notify.welcomeTray.body"));
         else if (posted)
             QCOMPARE(m_center->requests.first().body, AppLanguageStore::shared().t(u"notify.welcome.body"));
     }

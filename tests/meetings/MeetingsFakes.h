@@ -29,6 +29,8 @@ public:
         std::optional<qint64> inputLostAtMs; // the input goes away here, and none follows
         QList<qint64> inputChangesMs; // the input goes away here, and the default follows
         bool failAtStop = false; // the segment's last write, at its stop, fails
+        QList<qint64> inputReturnsMs; // of those, where the own microphone came back
+        bool awaitsInput = false; // no microphone to go on from, for now
     };
 
     explicit ScriptedSource(Log *log)
@@ -111,6 +113,15 @@ public:
         }
         return reached;
     }
+    QList<qint64> inputReturnsMs() const override
+    {
+        QList<qint64> reached;
+        for (const qint64 at : inputChangesMs())
+            if (m_log->inputReturnsMs.contains(at))
+                reached.append(at);
+        return reached;
+    }
+    bool awaitsInput() const override { return !m_file.isEmpty() && m_log->awaitsInput; }
     std::optional<qint64> inputLostAtMs() const override
     {
         if (m_file.isEmpty() || !m_log->inputLostAtMs || heardMs() < *m_log->inputLostAtMs)

@@ -294,6 +294,40 @@ private Q_SLOTS:
         QCOMPARE(desktop->requests.first().body, error);
     }
 
+    // The microphone goes away two seconds in with none to go on from: the line and the desktop
+    // say once that nothing is recorded until one is back; when its own comes back, they say so
+    // and a marker keeps where.
+    void aMeetingSaysWhatItGoesOnFrom()
+    {
+        const auto desktop = std::make_shared<Shown>();
+        MurmelaNotifier::setCenter(desktop);
+        const auto restore = qScopeGuard([] { MurmelaNotifier::setCenter(nullptr); });
+        const AppLanguageStore &language = AppLanguageStore::shared();
+        m_recorder->start();
+        advanceTo(1);
+        m_now = 2000;
+        m_log.awaitsInput = true;
+        advanceTo(2);
+        const QString awaited
+            = AppLanguageStore::fillPlaceholders(language.t(u"meetings.inputAwaited"), {QStringLiteral("0:02")});
+        QCOMPARE(*m_recorder->statusMessage(), awaited);
+        advanceTo(2.5);
+        QCOMPARE(desktop->requests.size(), 1);
+        QCOMPARE(desktop->requests.first().body, awaited);
+        m_log.awaitsInput = false;
+        m_log.inputChangesMs = {3000};
+        m_log.inputReturnsMs = {3000};
+        advanceTo(4);
+        const QString back
+            = AppLanguageStore::fillPlaceholders(language.t(u"meetings.inputBack"), {QStringLiteral("0:03")});
+        QCOMPARE(*m_recorder->statusMessage(), back);
+        QCOMPARE(desktop->requests.size(), 2);
+        QCOMPARE(desktop->requests.last().body, back);
+        QCOMPARE(m_recorder->liveMarkers().size(), 1);
+        QCOMPARE(m_recorder->phase(), Phase::recording);
+        QVERIFY(test::runTask(m_recorder->stopAndSave()));
+    }
+
     // The input goes away two seconds in. When none follows it the recording ends there as saved,
     // and the line (and the desktop) says where; when the desktop's new default follows, the
     // recording goes on and a marker keeps where the input changed.

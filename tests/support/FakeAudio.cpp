@@ -83,6 +83,16 @@ void FakeAudioCaptureStream::push(const QByteArray &bytes)
     m_changed.wait(lock, [&] { return m_delivered >= ticket || m_stopping; });
 }
 
+void FakeAudioCaptureStream::loseInput()
+{
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_delivered >= m_pushed || m_stopping; });
+    }
+    if (m_events && isRunning())
+        m_events(InputEvent::lost);
+}
+
 void FakeAudioCaptureStream::stop()
 {
     if (!m_worker.joinable())

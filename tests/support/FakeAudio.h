@@ -58,6 +58,9 @@ public:
     qsizetype feedChunkBytes = 4096 * 8;
     bool holdStarts = false; // start() waits for releaseStarts()
     std::optional<qint64> bufferAgeUs; // what streams say of each buffer's age; set before a push
+    // The input a new stream is bound to (the desktop's default); one ending in ".monitor" is
+    // the monitor of an output, as PulseAudio names them.
+    QString defaultSource = QStringLiteral("fake-mic");
 
     std::atomic<int> streamsCreated = 0;
     std::atomic<int> startsAttempted = 0;
@@ -91,9 +94,14 @@ public:
     std::optional<Error> start(BufferHandler handler) override;
     void stop() override;
     std::optional<qint64> bufferAgeUs() const override { return m_capture.bufferAgeUs; }
+    void setEventHandler(EventHandler handler) override { m_events = std::move(handler); }
+    QString sourceId() const override { return m_selected.isEmpty() ? m_default : m_selected; }
+    bool isMonitor() const override { return sourceId().endsWith(QLatin1String(".monitor")); }
 
     // Delivers `bytes` on the capture thread and returns once the handler has taken them.
     void push(const QByteArray &bytes);
+    // The input goes away once what was pushed is delivered: told as a sound server tells it.
+    void loseInput();
     QString selectedDevice() const { return m_selected; }
     bool isRunning() const { return m_worker.joinable(); }
 
@@ -101,8 +109,10 @@ private:
     void run();
 
     FakeAudioCapture &m_capture;
+    const QString m_default = m_capture.defaultSource;
     QString m_selected;
     BufferHandler m_handler;
+    EventHandler m_events;
     std::thread m_worker;
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -161,6 +161,8 @@ public:
     // The user answers the desktop's keyboard dialog with Cancel: each delivery asks once.
     bool refuses = false;
     int dialogs = 0;
+    // Runs as the dialog comes up (it may take the focus).
+    std::function<void()> onDialog;
 
     QString name() const override { return QStringLiteral("fake"); }
     bool releaseModifiers() override { return consented(); }
@@ -190,6 +192,8 @@ private:
         if (!m_refused) {
             ++dialogs;
             m_refused = true;
+            if (onDialog)
+                onDialog();
         }
         return false;
     }

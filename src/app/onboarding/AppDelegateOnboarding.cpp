@@ -252,8 +252,11 @@ void AppDelegate::postWelcomeNotificationIfNeeded()
     // offered) is the first one: said once.
     if (health.shortcutsUnavailable())
         return;
+    // A key the desktop left unbound has its own notice: the welcome does not say it again.
+    const QString howTo
+        = key.holds() ? t(u"notify.welcome.body") : DesktopShortcutOffer::shared().tipText(configured, QString());
     MurmelaNotifier::post(MurmelaNotificationCategory::Tips, t(u"notify.welcome.title"),
-        key.holds() ? t(u"notify.welcome.body") : DesktopShortcutOffer::shared().howToDictate(configured, QString()));
+        howTo.isEmpty() ? t(u"notify.welcomeTray.body") : howTo);
 }
 
 void AppDelegate::prefetchOfflineModelIfNeeded()

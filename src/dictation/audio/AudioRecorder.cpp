@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <mutex>
+#include <utility>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -57,6 +59,24 @@ qint64 steadyNowUs()
 QString errorText(const std::optional<Error> &error)
 {
     return error ? error->message() : QStringLiteral("nil");
+}
+
+// The microphone a recording lost, until a start finds a microphone as the desktop's default:
+// while the server has a monitor of the speakers there instead, every recorder of the process
+// takes that microphone when it is back, and records nothing when it is not.
+std::mutex g_missingMutex;
+QString g_missingMicrophone;
+
+QString missingMicrophone()
+{
+    const std::lock_guard lock(g_missingMutex);
+    return g_missingMicrophone;
+}
+
+void setMissingMicrophone(const QString &source)
+{
+    const std::lock_guard lock(g_missingMutex);
+    g_missingMicrophone = source;
 }
 
 } // namespace
@@ -168,7 +188,13 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
     m_writeFailed = false;
     m_limitLogged = false;
     m_inputChangesMs.clear();
+    m_inputReturnsMs.clear();
     m_inputLostAtMs.reset();
+    m_gapFromUs.reset();
+    m_gapMs = 0;
+    m_source.clear();
+    m_sourceIsMonitor = false;
+    m_onOwnSource = true;
     const quint64 session = ++m_session;
 
     // An unusable TMPDIR reads as empty, which would put the file in the working folder.
@@ -202,8 +228,13 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
         throw AudioError(AudioError::Kind::soundServerUnreachable);
     }
     MicrophoneInputRouter::apply(deviceID, stream.get());
-    if (stream)
+    if (stream && (!deviceID || deviceID->isEmpty()))
+        bindInsteadOfFallbackMonitor(*stream);
+    if (stream) {
         stream->setEventHandler(eventHandler(session));
+        m_source = stream->sourceId();
+        m_sourceIsMonitor = stream->isMonitor();
+    }
 
     const AudioBufferFormat inputFormat = stream ? stream->format() : AudioBufferFormat {};
     if (inputFormat.sampleRate <= 0) {
@@ -244,55 +275,142 @@ AudioCaptureStream::BufferHandler AudioRecorder::bufferHandler(quint64 session, 
     };
 }
 
+void AudioRecorder::bindInsteadOfFallbackMonitor(AudioCaptureStream &stream)
+{
+    const QString missing = missingMicrophone();
+    if (missing.isEmpty())
+        return;
+    if (!stream.isMonitor()) {
+        // A microphone is the default now: a changed default is followed between recordings.
+        setMissingMicrophone({});
+        return;
+    }
+    if (MicrophoneInputRouter::inputDevice(missing) && stream.selectDevice(missing) == 0) {
+        MurmelaLog::info(QStringLiteral("Recording from the microphone that went away and came back"));
+        return;
+    }
+    // The server made a monitor of the speakers the default when the microphone went away.
+    MurmelaLog::error(QStringLiteral("The microphone is gone and the default input is a monitor of an output; "
+                                     "not recording the computer's own sound"));
+    throw MicrophoneInputError::deviceNotFound();
+}
+
 AudioCaptureStream::EventHandler AudioRecorder::eventHandler(quint64 session)
 {
     // Told on the capture thread, which cannot end its own stream: the owner's thread does.
     return [this, session](AudioCaptureStream::InputEvent event) {
-        // Where the input changed is read here, before the owner's thread sees it.
+        // Where and when the input changed is read here, before the owner's thread sees it.
         const qint64 at = recordedMs();
+        const qint64 atUs = steadyNowUs();
         QMetaObject::invokeMethod(
-            this, [this, session, event, at] { onInputEvent(session, event, at); }, Qt::QueuedConnection);
+            this, [this, session, event, at, atUs] { onInputEvent(session, event, at, atUs); }, Qt::QueuedConnection);
     };
 }
 
-void AudioRecorder::onInputEvent(quint64 session, AudioCaptureStream::InputEvent event, qint64 at)
+void AudioRecorder::onInputEvent(quint64 session, AudioCaptureStream::InputEvent event, qint64 at, qint64 atUs)
 {
     if (m_session.load() != session || m_fileHandle < 0 || m_inputLostAtMs
         || event != AudioCaptureStream::InputEvent::lost || !m_stream)
         return;
-    MurmelaLog::error(QStringLiteral("Recording input went away; looking for the desktop's default input"));
     m_stream->stop();
     m_stream.reset();
     m_level = 0.0f;
     m_lostAtMs = at;
+    m_gapFromUs = atUs;
+    // A monitor the user chose is followed back too, but it is no microphone to wait for.
+    if (m_onOwnSource && !m_source.isEmpty() && !m_sourceIsMonitor)
+        setMissingMicrophone(m_source);
+    if (m_inputLoss == InputLoss::ends) {
+        MurmelaLog::error(QStringLiteral("Recording input went away; the recording ends there"));
+        m_inputLostAtMs = at;
+        Q_EMIT inputLost(at);
+        return;
+    }
+    MurmelaLog::error(QStringLiteral("Recording input went away; looking for it and for another microphone"));
     m_lostFor.start();
     reopenInput();
 }
 
-void AudioRecorder::reopenInput()
+std::unique_ptr<AudioCaptureStream> AudioRecorder::openInput(const std::optional<QString> &source)
 {
-    if (m_stream || m_fileHandle < 0 || m_inputLostAtMs || !m_converter)
-        return;
-    const quint64 session = m_session.load();
     const auto capture = AudioPlatform::capture();
     std::unique_ptr<AudioCaptureStream> stream = capture ? capture->createStream() : nullptr;
-    if (stream) {
-        stream->setEventHandler(eventHandler(session));
-        if (const std::optional<Error> failed = stream->start(bufferHandler(session, stream.get())); !failed) {
-            MurmelaLog::info(QStringLiteral("Recording goes on from the desktop's default input"));
-            m_stream = std::move(stream);
-            m_inputChangesMs.append(m_lostAtMs);
-            Q_EMIT inputChanged(m_lostAtMs);
+    if (!stream)
+        return nullptr;
+    if (source) {
+        if (stream->selectDevice(*source) != 0)
+            return nullptr;
+    } else if (stream->isMonitor() || (!m_source.isEmpty() && stream->sourceId() == m_source)) {
+        // Never the computer's own sound in the microphone's place; and the own input was just
+        // asked for.
+        return nullptr;
+    }
+    stream->setEventHandler(eventHandler(m_session.load()));
+    if (stream->start(bufferHandler(m_session.load(), stream.get())))
+        return nullptr;
+    return stream;
+}
+
+void AudioRecorder::goOnFrom(std::unique_ptr<AudioCaptureStream> stream, bool ownSource, qint64 atMs)
+{
+    m_stream = std::move(stream);
+    m_onOwnSource = ownSource;
+    closeGap();
+    MurmelaLog::info(ownSource ? QStringLiteral("Recording goes on from its own input, back again")
+                               : QStringLiteral("Recording goes on from the desktop's default microphone"));
+    m_inputChangesMs.append(atMs);
+    if (ownSource)
+        m_inputReturnsMs.append(atMs);
+    Q_EMIT inputChanged(atMs);
+}
+
+void AudioRecorder::reopenInput()
+{
+    if (m_fileHandle < 0 || m_inputLostAtMs || !m_converter || (m_stream && m_onOwnSource))
+        return;
+    // Its own input first, as soon as it is listed again: the recording is that microphone's.
+    const bool ownListed = m_source.isEmpty() ? !m_stream : MicrophoneInputRouter::inputDevice(m_source).has_value();
+    if (ownListed) {
+        if (m_stream) {
+            // Off the stand-in before the own input starts: two streams would write in turns.
+            m_stream->stop();
+            m_stream.reset();
+        }
+        const qint64 at = recordedMs();
+        if (std::unique_ptr<AudioCaptureStream> own
+            = openInput(m_source.isEmpty() ? std::nullopt : std::optional(m_source))) {
+            goOnFrom(std::move(own), true, at);
+            return;
+        }
+        if (!m_gapFromUs)
+            m_gapFromUs = steadyNowUs();
+    }
+    if (!m_stream) {
+        if (std::unique_ptr<AudioCaptureStream> other = m_source.isEmpty() ? nullptr : openInput(std::nullopt)) {
+            goOnFrom(std::move(other), false, recordedMs());
+            m_reopen->start(1000);
+            return;
+        }
+        if (m_lostFor.elapsed() >= m_inputGraceMs) {
+            MurmelaLog::error(QStringLiteral("Recording input is gone; what came before is kept"));
+            m_inputLostAtMs = m_lostAtMs;
+            Q_EMIT inputLost(m_lostAtMs);
             return;
         }
     }
-    if (m_lostFor.elapsed() < m_inputGraceMs) {
-        m_reopen->start();
-        return;
-    }
-    MurmelaLog::error(QStringLiteral("Recording input is gone; what came before is kept"));
-    m_inputLostAtMs = m_lostAtMs;
-    Q_EMIT inputLost(m_lostAtMs);
+    // Looked for often while nothing records, now and then while another microphone does.
+    m_reopen->start(m_stream ? 1000 : 250);
+}
+
+void AudioRecorder::closeGap()
+{
+    if (const std::optional<qint64> from = std::exchange(m_gapFromUs, std::nullopt))
+        m_gapMs += std::max<qint64>(0, steadyNowUs() - *from) / 1000;
+}
+
+qint64 AudioRecorder::inputGapMs() const
+{
+    return m_gapMs + (m_gapFromUs ? std::max<qint64>(0, steadyNowUs() - *m_gapFromUs) / 1000 : 0);
 }
 
 void AudioRecorder::dropHeldSamples(std::vector<qint16> &samples, qint64 firstUs)
@@ -407,6 +525,7 @@ bool AudioRecorder::finalizeWAV(int handle)
 std::optional<QString> AudioRecorder::stop(bool deleteFile)
 {
     m_reopen->stop();
+    closeGap();
     if (m_stream) {
         m_stream->stop();
         m_stream.reset();

@@ -40,6 +40,8 @@ public:
     // Starts a new recording from `deviceID` (none or empty: the default input), discarding one in
     // progress. The file goes to `folder` (made 0700 when missing) when one is given, else to the
     // shared recordings folder. Throws AudioError, MicrophoneInputError or the capture's start error.
+    // A default that is the monitor of an output the server put in place of a microphone that went
+    // away is not recorded: that microphone is, once it is back (deviceNotFound until then).
     void start(const std::optional<QString> &deviceID = std::nullopt, const QString &folder = {});
     // Ends the recording: the finished WAV, or none when idle, with `deleteFile`, or when the
     // recording did not fully reach the file. Never throws.
@@ -56,13 +58,34 @@ public:
     void setKeepsWrittenAudioOnFailure(bool keep) { m_keepOnFailure = keep; }
     // Why the file could not be written, once it could not; cleared by start().
     std::optional<QString> writeFailure() const;
-    // Where (milliseconds of audio) the recording went on from the desktop's new default input
-    // because the one it recorded from went away; cleared by start(). Owner's thread.
+    // What a recording does when the input it records from goes away. Whatever it does, it never
+    // records a monitor of an output (the computer's own sound) the user did not choose.
+    enum class InputLoss {
+        // It ends there (a dictation, a voice note, a spoken question): inputLost at once.
+        ends,
+        // It goes on from the microphone the desktop now has as its default, or records nothing
+        // while there is none, up to the grace; its own input is taken back as soon as it
+        // returns (a meeting).
+        followsMicrophone,
+    };
+    // Set before start().
+    void setInputLoss(InputLoss loss) { m_inputLoss = loss; }
+    // Where (milliseconds of audio) the recording went on from another input, or from its own
+    // again, after the one it recorded from went away; cleared by start(). Owner's thread.
     QList<qint64> inputChangesMs() const { return m_inputChangesMs; }
-    // Where the input went away with none to follow within the grace: nothing after it is
-    // recorded, and stop() hands over what came before. Cleared by start(). Owner's thread.
+    // Those of inputChangesMs() where the recording went back to its own input. Owner's thread.
+    QList<qint64> inputReturnsMs() const { return m_inputReturnsMs; }
+    // Whether the running recording has no input since its own went away and looks for one
+    // (InputLoss::followsMicrophone): nothing is recorded meanwhile. Owner's thread.
+    bool awaitsInput() const { return m_fileHandle >= 0 && m_gapFromUs && !m_stream && !m_inputLostAtMs; }
+    // Where the input went away with none to follow: nothing after it is recorded, and stop()
+    // hands over what came before. Cleared by start(). Owner's thread.
     std::optional<qint64> inputLostAtMs() const { return m_inputLostAtMs; }
-    // How long a lost input is looked for again before it counts as gone.
+    // How long (milliseconds of the clock) the recording had no input after its input went away,
+    // until another was recording or the stop: time the samples do not cover, though the device
+    // did not start late. Kept after stop(), cleared by start(). Owner's thread.
+    qint64 inputGapMs() const;
+    // How long a lost input is looked for again before it counts as gone (InputLoss::followsMicrophone).
     void setInputGraceMs(int ms) { m_inputGraceMs = ms; }
 
     float currentLevel() const { return m_level.load(std::memory_order_relaxed); }
@@ -86,9 +109,10 @@ Q_SIGNALS:
     // The file could not be written; the recording was ended and its file removed (with
     // setKeepsWrittenAudioOnFailure: the capture stopped writing, and stop() hands the file over).
     void recordingFailed();
-    // The input went away after `atMs` of audio and the recording goes on from the new default.
+    // After `atMs` of audio the recording goes on from another input, or from its own again.
     void inputChanged(qint64 atMs);
-    // The input went away after `atMs` of audio and none came within the grace.
+    // The input went away after `atMs` of audio: at once where the recording ends there, else
+    // when no microphone came within the grace.
     void inputLost(qint64 atMs);
 
 private:
@@ -101,9 +125,19 @@ private:
     AudioCaptureStream::BufferHandler bufferHandler(quint64 session, const AudioCaptureStream *stream);
     // Drops the samples captured while held (16 kHz, the first at `firstUs`).
     void dropHeldSamples(std::vector<qint16> &samples, qint64 firstUs);
-    void onInputEvent(quint64 session, AudioCaptureStream::InputEvent event, qint64 atMs);
-    // Opens the desktop's default input again for the running recording, until the grace ends.
+    void onInputEvent(quint64 session, AudioCaptureStream::InputEvent event, qint64 atMs, qint64 atUs);
+    // Without its own input: takes it back when it returns, else the desktop's default
+    // microphone when there is none, until the grace ends.
     void reopenInput();
+    // A started stream on `source` (none: the desktop's default, when it is a microphone other
+    // than the one that went away); null when there is none.
+    std::unique_ptr<AudioCaptureStream> openInput(const std::optional<QString> &source);
+    // Records from `stream` from now on, after `atMs` of audio.
+    void goOnFrom(std::unique_ptr<AudioCaptureStream> stream, bool ownSource, qint64 atMs);
+    // A start on the desktop's default: where it is a monitor of an output because a microphone
+    // went away, that microphone is taken when it is back; else nothing is recorded.
+    void bindInsteadOfFallbackMonitor(AudioCaptureStream &stream);
+    void closeGap();
     qint64 recordedMs() const { return m_pcmByteCount.load() / 32; }
 
     std::unique_ptr<AudioCaptureStream> m_stream; // set only after a successful start
@@ -111,7 +145,14 @@ private:
     QElapsedTimer m_lostFor;
     qint64 m_lostAtMs = 0;
     int m_inputGraceMs = 5000;
+    InputLoss m_inputLoss = InputLoss::ends;
+    QString m_source; // the input the recording started on, followed back when it returns
+    bool m_sourceIsMonitor = false;
+    bool m_onOwnSource = true;
+    std::optional<qint64> m_gapFromUs; // steady µs when the input went away, while none records
+    qint64 m_gapMs = 0;
     QList<qint64> m_inputChangesMs;
+    QList<qint64> m_inputReturnsMs;
     std::optional<qint64> m_inputLostAtMs;
     std::unique_ptr<AudioConverter> m_converter;
     std::vector<qint16> m_scratch;

@@ -239,6 +239,14 @@ QCoro::Task<void> LocalEngine::forceResetTranscribe(QString reason)
     });
 }
 
+QCoro::Task<void> LocalEngine::cancelTranscribe()
+{
+    return onWorker<void>([this]() -> QCoro::Task<void> {
+        cancelOnWorker();
+        co_return;
+    });
+}
+
 QCoro::Task<LocalTranscription> LocalEngine::transcribeWithSegments(QString wavPath, std::optional<QString> language)
 {
     return onWorker<LocalTranscription>([this, wavPath, language] { return transcribeOnWorker(wavPath, language); });
@@ -355,6 +363,7 @@ QCoro::Task<void> LocalEngine::recoverIfStaleOnWorker()
 
 QCoro::Task<LocalTranscription> LocalEngine::transcribeOnWorker(QString wavPath, std::optional<QString> language)
 {
+    const qint64 cancels = m_cancels;
     auto pendingAwaitTranscribeCooldownIfNeeded = awaitTranscribeCooldownIfNeeded();
     co_await std::move(pendingAwaitTranscribeCooldownIfNeeded);
     if (!m_state.isReady()) {
@@ -374,6 +383,9 @@ QCoro::Task<LocalTranscription> LocalEngine::transcribeOnWorker(QString wavPath,
     }
     if (!m_pipeline)
         throw error(Kind::NotReady);
+    // Cancelled while it waited for the model or a cool-down: no decode for a dictation thrown away.
+    if (m_cancels != cancels)
+        throw error(Kind::Cancelled);
 
     const qint64 ownEpoch = m_transcribeEpoch;
     m_transcribeInFlight = true;
@@ -514,10 +526,15 @@ QCoro::Task<void> LocalEngine::awaitTranscribeCooldownIfNeeded()
 
 QCoro::Task<void> LocalEngine::dropLeftoverDecode()
 {
-    m_activeDecodeTask->cancel();
-    m_activeDecodeTask.reset();
-    auto pendingSleepFor = QCoro::sleepFor(m_limits.settleAfterCancel);
-    co_await std::move(pendingSleepFor);
+    const std::shared_ptr<DecodeTask> leftover = std::exchange(m_activeDecodeTask, nullptr);
+    leftover->cancel();
+    // Settled once it has returned (a cancelled decode stops within its next step); one that
+    // does not is waited for no longer than the settle time.
+    try {
+        auto pendingSettle = raceDecodeTranscription(leftover, m_limits.settleAfterCancel);
+        co_await std::move(pendingSettle);
+    } catch (const LocalEngineError &) {
+    }
 }
 
 void LocalEngine::recoverStaleTranscribeIfNeeded()
@@ -547,6 +564,22 @@ void LocalEngine::resetOnWorker(const QString &reason)
     m_loadTask.reset();
     m_transcribeCooldownUntil = Clock::now() + m_limits.cooldown;
     MurmelaLog::error(QStringLiteral("LocalSTT pipeline reset — ") + reason);
+}
+
+void LocalEngine::cancelOnWorker()
+{
+    ++m_cancels;
+    if (!m_transcribeInFlight)
+        return;
+    // A new epoch: the transcription in flight ends with Cancelled, and its decode no longer
+    // counts as in flight, so the next dictation supersedes nothing (which would reset).
+    ++m_transcribeEpoch;
+    m_transcribeInFlight = false;
+    m_transcribeStartedAt.reset();
+    // Its slot is let go by the transcription once the decode returns; a new one waits for that.
+    if (m_activeDecodeTask)
+        m_activeDecodeTask->cancel();
+    MurmelaLog::info(QStringLiteral("LocalSTT transcription cancelled; the model stays loaded"));
 }
 
 void LocalEngine::setState(ModelState state)

@@ -86,6 +86,10 @@ public:
     QCoro::Task<void> recoverIfStale();
     /// Resets the engine at once; `reason` only goes into the log. Need not be awaited.
     QCoro::Task<void> forceResetTranscribe(QString reason);
+    /// The user's cancel: the transcription in flight, or about to start its decode, ends with
+    /// Cancelled and its decode is asked to stop; the model stays loaded and nothing cools down,
+    /// so the next dictation decodes at once. Need not be awaited.
+    QCoro::Task<void> cancelTranscribe();
     /// Transcribes the file into trimmed text and pause segments. None, "" and "en" leave the
     /// recogniser's language unset. Throws LocalEngineError (notReady, emptyResult, timeout,
     /// cancelled), a load error or the recogniser's own error.
@@ -128,6 +132,7 @@ private:
     QCoro::Task<void> dropLeftoverDecode();
     void recoverStaleTranscribeIfNeeded();
     void resetOnWorker(const QString &reason);
+    void cancelOnWorker();
     void setState(ModelState state);
 
     // Any thread.
@@ -145,6 +150,7 @@ private:
     bool m_transcribeInFlight = false;
     std::optional<std::chrono::steady_clock::time_point> m_transcribeStartedAt;
     qint64 m_transcribeEpoch = 0;
+    qint64 m_cancels = 0; // the user's cancels so far: a transcription started before one decodes nothing
     std::shared_ptr<DecodeTask> m_activeDecodeTask;
     std::optional<std::chrono::steady_clock::time_point> m_transcribeCooldownUntil;
 

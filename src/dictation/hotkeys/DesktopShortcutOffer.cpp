@@ -211,7 +211,10 @@ QString DesktopShortcutOffer::howToDictate(const QString &configured, const QStr
 
 QString DesktopShortcutOffer::tipText(const QString &configured, const QString &holdText) const
 {
-    return health().shortcutsUnavailable() ? QString() : howToDictate(configured, holdText);
+    // The desktop's notice of shortcuts it binds none of, or left unbound, has said it once.
+    if (health().shortcutsUnavailable() || dictationKey(configured).way == DictationKey::Way::unbound)
+        return QString();
+    return howToDictate(configured, holdText);
 }
 
 QString DesktopShortcutOffer::keyNote(const QString &key) const

@@ -93,9 +93,9 @@ public:
     /// desktop bound it) where the desktop holds it; else what the desktop left (the key unbound,
     /// its service gone, or no shortcuts at all) and what works.
     QString howToDictate(const QString &configured, const QString &holdText) const;
-    /// How to dictate, in a tip that comes with news of its own (accessibility on, a model
-    /// ready): as howToDictate(), but empty where the desktop binds no shortcuts, which its own
-    /// notice has said already.
+    /// How to dictate, in a tip that comes with news of its own (welcome, accessibility on, a
+    /// model ready): as howToDictate(), but empty where the desktop binds no shortcuts or left
+    /// the dictation key unbound, which their own notices have said already.
     QString tipText(const QString &configured, const QString &holdText) const;
     /// What the key `key` of ours does not do here, for its settings; empty where it is bound.
     QString keyNote(const QString &key) const;

@@ -355,17 +355,25 @@ void TextInsertionService::restoreClipboard(const PasteboardContents &saved) con
     m_pasteboard.setContents(saved);
 }
 
-std::optional<SyntheticKeyboard::PasteChord> TextInsertionService::sendPaste(
+SyntheticKeyboard::PasteChord TextInsertionService::noteTargetChord(
     const std::optional<QString> &target, const std::optional<FocusedText> &field) const
 {
     const auto front = m_tracker.workspace().frontmost();
     // A terminal the table does not name is still one by its accessible role.
     const bool terminal = isTerminal(field) || (target && ApplicationTable::isTerminal(*target))
         || (front && ApplicationTable::isTerminal(front->appId));
-    const auto chord
-        = terminal ? SyntheticKeyboard::PasteChord::ControlShiftV : SyntheticKeyboard::PasteChord::ControlV;
+    // Once the delivery's target is known to be a terminal it stays one: the keyboard's consent
+    // dialog may have the focus by the next look.
+    if (terminal)
+        m_pasteChord = SyntheticKeyboard::PasteChord::ControlShiftV;
+    return m_pasteChord;
+}
+
+std::optional<SyntheticKeyboard::PasteChord> TextInsertionService::sendPaste(
+    const std::optional<QString> &target, const std::optional<FocusedText> &field) const
+{
     // Named by the notice when the text stays on the clipboard, sent or not.
-    m_pasteChord = chord;
+    const auto chord = noteTargetChord(target, field);
     if (!m_keyboard || !m_keyboard->paste(chord))
         return std::nullopt;
     return chord;
@@ -389,9 +397,11 @@ InsertionResult TextInsertionService::pasteAtCaret(const QString &text, const st
 InsertionResult TextInsertionService::pasteAtCaret(
     const QString &text, const std::optional<QString> &targetAppId, bool tryAccessibility) const
 {
+    // Read before the keyboard is first used: its consent dialog may take the focus.
+    std::optional<FocusedText> focused = focusedField();
+    noteTargetChord(targetAppId, focused);
     if (m_keyboard)
         m_keyboard->releaseModifiers();
-    std::optional<FocusedText> focused = focusedField();
     if (targetAppId) {
         if (!frontmostMatches(targetAppId)) {
             MurmelaLog::info(
@@ -482,6 +492,10 @@ InsertionResult TextInsertionService::insertText(const QString &text, PasteMetho
     if (text.isEmpty())
         return InsertionResult::Verified;
     const std::optional<QString> target = m_tracker.resolve(targetAppId);
+    // The keys a notice names are those of the target the dictation was for, also where it
+    // cannot be brought forward.
+    if (target && ApplicationTable::isTerminal(*target))
+        m_pasteChord = SyntheticKeyboard::PasteChord::ControlShiftV;
     const bool trusted = m_accessibility.isTrusted();
     if (!trusted)
         MurmelaLog::info(QStringLiteral("Insert: AX trust uncertain (axFlag=false) — attempting best-effort paste"));
@@ -608,8 +622,10 @@ InsertionResult TextInsertionService::pasteReplacingSelection(const QString &tex
     }
     if (!m_keyboard)
         return InsertionResult::Failed;
-    m_keyboard->releaseModifiers();
+    // Read before the keyboard is first used: its consent dialog may take the focus.
     const auto field = readableField();
+    noteTargetChord(targetAppId, field);
+    m_keyboard->releaseModifiers();
     const PasteboardContents saved = m_pasteboard.contents();
     putOnClipboard(text);
     const auto chord = sendPaste(targetAppId, field);

@@ -8,6 +8,7 @@
 #include "account/APIHealth.h"
 #include "account/AuthStore.h"
 #include "base/MurmelaLog.h"
+#include "dictation/audio/InputLostNotice.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/hotkeys/DeclaredShortcuts.h"
@@ -65,14 +66,12 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
     m_unboundNotice.setInterval(kUnboundNoticeSettleMs);
     connect(&m_hotkey, &HotkeyMonitor::shortcutsUnbound, this, [this] { m_unboundNotice.start(); });
     connect(&m_unboundNotice, &QTimer::timeout, this, &DictationCoordinator::noticeUnboundShortcuts);
-    // The microphone went away and no input came to follow it: what was said before it goes on
-    // to be transcribed, and the user is told where the recording ends.
+    // The microphone went away: the recording ends there (nothing else is recorded in its
+    // place), what was said before it goes on to be transcribed, and the user is told where.
     connect(&m_recorder, &AudioRecorder::inputLost, this, [this](qint64 atMs) {
         if (!isRecording)
             return;
-        const QString at = QString::asprintf("%lld:%02lld", atMs / 60000, (atMs / 1000) % 60);
-        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.inputLost.title"),
-            AppLanguageStore::fillPlaceholders(t(u"notify.inputLost.body"), {at}));
+        InputLostNotice::post(atMs);
         finishRecording();
     });
     // The disk refused the recording: what was written goes on to be transcribed, and

@@ -22,6 +22,7 @@
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/DictationDiagnostics.h"
 #include "dictation/session/DictationNotify.h"
+#include "dictation/session/DictationRuntimeGuard.h"
 #include "dictation/session/LastTranscriptStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
@@ -340,6 +341,8 @@ void DictationDelivery::finishPasteDelivery(DictationCoordinator &c, InsertionRe
         MurmelaLog::info(QStringLiteral("Insert failed — text on clipboard (%1 chars), ax=%2")
                              .arg(polished.size())
                              .arg(flag(m_insertion.isTrusted())));
+        // Told above with the keys of the target: the runtime guard does not tell it again.
+        DictationRuntimeGuard::notePasteFailureTold();
         break;
     }
     }

@@ -1,5 +1,7 @@
 #include "dictation/session/DictationRuntimeGuard.h"
 
+#include <atomic>
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -11,6 +13,24 @@
 
 namespace murmela {
 
+namespace {
+
+// Milliseconds since the epoch (the log's clock) up to which paste failures have been told.
+std::atomic<qint64> g_pasteFailuresToldUpTo = 0;
+
+// When the log line was written, as its stamp says; invalid when it has none.
+QDateTime stampOf(const QString &line)
+{
+    return QDateTime::fromString(line.section(QLatin1Char(' '), 0, 0), Qt::ISODateWithMs);
+}
+
+} // namespace
+
+void DictationRuntimeGuard::notePasteFailureTold()
+{
+    g_pasteFailuresToldUpTo = QDateTime::currentMSecsSinceEpoch();
+}
+
 DictationRuntimeGuard::DictationRuntimeGuard(QObject *parent)
     : QObject(parent)
 {
@@ -21,6 +41,8 @@ DictationRuntimeGuard::DictationRuntimeGuard(QObject *parent)
 void DictationRuntimeGuard::start(DictationCoordinator *coordinator)
 {
     m_coordinator = coordinator;
+    if (!m_startedAt.isValid())
+        m_startedAt = QDateTime::currentDateTimeUtc();
     m_monitorTimer.start();
     QTimer::singleShot(kFirstCheckMs, this, &DictationRuntimeGuard::check);
 }
@@ -57,12 +79,19 @@ void DictationRuntimeGuard::scanLogForPasteFailures()
     if (size > kTailBytes && !file.seek(size - kTailBytes))
         return;
     const QStringList lines = tailLines(file.read(kTailBytes));
+    // A failure the delivery told (with the keys of its target), or one an earlier run logged,
+    // is not told again.
+    const qint64 toldUpTo = g_pasteFailuresToldUpTo.load();
     bool matched = false;
     for (const QString &line : lines) {
-        if (line.contains(QLatin1String("Insert failed")) || line.contains(QLatin1String("[paste_failed]"))) {
-            matched = true;
-            break;
-        }
+        if (!line.contains(QLatin1String("Insert failed")) && !line.contains(QLatin1String("[paste_failed]")))
+            continue;
+        const QDateTime stamp = stampOf(line);
+        if (stamp.isValid()
+            && (stamp.toMSecsSinceEpoch() <= toldUpTo || (m_startedAt.isValid() && stamp < m_startedAt)))
+            continue;
+        matched = true;
+        break;
     }
     if (!matched)
         return;

@@ -14,9 +14,9 @@ namespace murmela {
 class DictationCoordinator;
 
 // Keeps dictation self-healing while the application runs: every 45 s (and once 1.6 s after the
-// start) it reads the end of the log for recent paste failures, telling the user at most every
-// five minutes, and restarts hotkey capture when it is gone (not where the desktop binds no
-// shortcuts and capture is by the desktop's own shortcut). Main thread.
+// start) it reads the end of the log for recent paste failures nobody has told the user of,
+// telling at most every five minutes, and restarts hotkey capture when it is gone (not where the
+// desktop binds no shortcuts and capture is by the desktop's own shortcut). Main thread.
 class DictationRuntimeGuard final : public QObject
 {
     Q_OBJECT
@@ -42,6 +42,9 @@ public:
     /// The last `kTailLines` lines of the log's last `kTailBytes` bytes; a cut inside a character
     /// starts at the next character. Empty when the rest is not UTF-8.
     static QStringList tailLines(const QByteArray &tail);
+    /// The delivery has just told the user of a paste failure, with the keys of its target: the
+    /// failure lines logged up to now are not told again.
+    static void notePasteFailureTold();
 
     /// The clock (tests move it).
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
@@ -51,6 +54,9 @@ private:
     QTimer m_monitorTimer;
     QDateTime m_lastHotkeyRestartAt;
     QDateTime m_lastPasteFailureNotifyAt;
+    // When this run's guard started (the log's clock): a failure logged before was told by the
+    // run that logged it.
+    QDateTime m_startedAt;
 };
 
 } // namespace murmela

@@ -528,4 +528,11 @@ void EngineTranscription::abandon(quint64)
         QStringLiteral("On-device engine reset"));
 }
 
+void EngineTranscription::cancel(quint64)
+{
+    // Nothing hung: the decode stops and the model stays loaded for the next dictation. A cloud
+    // call ends by its own limit, and what it returns is dropped.
+    detach(LocalEngine::shared().cancelTranscribe(), QStringLiteral("On-device transcription cancel"));
+}
+
 } // namespace murmela

@@ -69,6 +69,7 @@ public:
     void transcribe(
         DictationCoordinator &coordinator, const RecordingToTranscribe &recording, Completion done) override;
     void abandon(quint64 session) override;
+    void cancel(quint64 session) override;
 
     /// The on-device language attempts in order; none stands for automatic detection.
     static QList<std::optional<QString>> languageAttempts(DictationLanguagePreferences preferences, bool selfTest);

@@ -17,7 +17,6 @@
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/ModelManager.h"
-#include "dictation/engines/SpeechSegments.h"
 #include "dictation/insertion/DictationTargetTracker.h"
 #include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationCoordinator.h"
@@ -96,26 +95,13 @@ RecordingSessionSteps::RecordingSessionSteps(std::unique_ptr<RecordingTranscript
 
 RecordingSessionSteps::~RecordingSessionSteps() = default;
 
-bool RecordingSessionSteps::startMayBeMissing(const QString &wavPath, qint64 pcmBytes, double heldSeconds)
+bool RecordingSessionSteps::startMayBeMissing(qint64 pcmBytes, double heldSeconds, double inputGapSeconds)
 {
-    constexpr int kRate = 16000;
-    constexpr qint64 kBytesPerSecond = kRate * 2;
-    // What the hold lasted beyond the samples written went by before the first of them.
-    const double lacking = std::max(0.0, heldSeconds - double(pcmBytes) / double(kBytesPerSecond));
-    if (lacking > kLateStartSeconds)
-        return true;
-    QFile file(wavPath);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(AudioRecorder::kHeaderSize))
-        return false;
-    // The first seconds tell where the sound begins, however long the recording.
-    const QByteArray bytes = file.read(kBytesPerSecond * 10);
-    const auto *pcm = reinterpret_cast<const qint16 *>(bytes.constData());
-    std::vector<float> samples(std::size_t(bytes.size() / 2));
-    std::transform(pcm, pcm + samples.size(), samples.begin(), [](qint16 s) { return float(s) / 32768.0f; });
-    const SampleRange sound = speechBounds(samples.data(), samples.size(), kRate * 3 / 100, kRate / 4);
-    if (sound.end == sound.begin)
-        return false;
-    return lacking + double(sound.begin) / kRate > kLateStartSeconds;
+    constexpr qint64 kBytesPerSecond = 16000 * 2;
+    // Only what the device did not deliver: a microphone that went away mid-recording left a
+    // gap of its own, which is said as that.
+    const double lacking = heldSeconds - double(pcmBytes) / double(kBytesPerSecond) - std::max(0.0, inputGapSeconds);
+    return lacking > kLateStartSeconds;
 }
 
 double RecordingSessionSteps::processingWatchdogSeconds(const QString &wavPath)
@@ -379,7 +365,8 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
     recording.isHandsFree = c.isHandsFreeSession;
     recording.recordedMs = qint64(held * 1000);
     // A recording cut short by the disk ends early, which says nothing of its start.
-    recording.startMayBeMissing = !writeFailure && startMayBeMissing(*wavPath, pcmBytes, held);
+    recording.startMayBeMissing
+        = !writeFailure && startMayBeMissing(pcmBytes, held, double(c.recorder().inputGapMs()) / 1000.0);
     if (recording.startMayBeMissing)
         MurmelaLog::info(QStringLiteral("Recording starts late (%1 s of audio for a %2 s hold)")
                              .arg(double(pcmBytes) / 32000.0, 0, 'f', 2)
@@ -528,8 +515,8 @@ void RecordingSessionSteps::abandon(quint64 session)
     if (m_limitSession == session)
         m_limitTimer.stop();
     if (m_processing && m_processing->session == session) {
-        // The user threw the recording away.
-        m_transcription->abandon(session);
+        // The user threw the recording away: nothing hung, so nothing is reset.
+        m_transcription->cancel(session);
         removeRecording(m_processing->wavPath);
         m_processing.reset();
         m_watchdog.stop();

@@ -83,10 +83,11 @@ public:
     /// clamp(6 × audio seconds + 60, 300, 360); 300 when there is no readable audio; 270 in a
     /// self-test run.
     static double processingWatchdogSeconds(const QString &wavPath);
-    /// Whether the WAV at `wavPath`, with `pcmBytes` of audio written over a hold of `heldSeconds`,
-    /// may lack its start: its first sound comes more than kLateStartSeconds after the press, the
-    /// time its samples fall short of the hold counted before them.
-    static bool startMayBeMissing(const QString &wavPath, qint64 pcmBytes, double heldSeconds);
+    /// Whether a recording of `pcmBytes` of audio over a hold of `heldSeconds` may lack its start:
+    /// the device delivered more than kLateStartSeconds less than the hold, not counting the
+    /// `inputGapSeconds` it had no input after one went away. The user's quiet before the first
+    /// word is in the samples, so it never counts.
+    static bool startMayBeMissing(qint64 pcmBytes, double heldSeconds, double inputGapSeconds = 0.0);
     static constexpr double kLateStartSeconds = 0.5;
 
 private:

@@ -12,5 +12,6 @@ void UnavailableTranscription::transcribe(DictationCoordinator &, const Recordin
 }
 
 void UnavailableTranscription::abandon(quint64) { }
+void UnavailableTranscription::cancel(quint64) { }
 
 } // namespace murmela

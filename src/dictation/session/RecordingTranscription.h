@@ -71,8 +71,12 @@ public:
     /// nor deleted here.
     virtual void transcribe(DictationCoordinator &coordinator, const RecordingToTranscribe &recording, Completion done)
         = 0;
-    /// The session was force-ended: work on it may stop; a `done` still to come is ignored.
+    /// The session's transcription hung past its watchdog: its work is given up, as a hung
+    /// engine must be; a `done` still to come is ignored.
     virtual void abandon(quint64 session) = 0;
+    /// The user threw the session away: its work stops, and the engines stay ready for the next
+    /// dictation; a `done` still to come is ignored.
+    virtual void cancel(quint64 session) = 0;
 };
 
 // The transcription where none was handed in (a coordinator made without engines): every
@@ -83,6 +87,7 @@ public:
     void transcribe(
         DictationCoordinator &coordinator, const RecordingToTranscribe &recording, Completion done) override;
     void abandon(quint64 session) override;
+    void cancel(quint64 session) override;
 };
 
 } // namespace murmela

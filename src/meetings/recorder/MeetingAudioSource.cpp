@@ -10,6 +10,8 @@ DefaultInputAudioSource::DefaultInputAudioSource()
     : m_recorder(std::make_unique<AudioRecorder>())
 {
     m_recorder->setKeepsWrittenAudioOnFailure(true);
+    // A meeting goes on from another microphone, or waits for one, and takes its own back.
+    m_recorder->setInputLoss(AudioRecorder::InputLoss::followsMicrophone);
 }
 
 DefaultInputAudioSource::~DefaultInputAudioSource() = default;
@@ -53,6 +55,16 @@ std::optional<QString> DefaultInputAudioSource::writeFailure() const
 QList<qint64> DefaultInputAudioSource::inputChangesMs() const
 {
     return m_recorder->inputChangesMs();
+}
+
+QList<qint64> DefaultInputAudioSource::inputReturnsMs() const
+{
+    return m_recorder->inputReturnsMs();
+}
+
+bool DefaultInputAudioSource::awaitsInput() const
+{
+    return m_recorder->awaitsInput();
 }
 
 std::optional<qint64> DefaultInputAudioSource::inputLostAtMs() const

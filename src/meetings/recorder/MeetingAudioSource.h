@@ -32,9 +32,14 @@ public:
     /// Why the segment could not be written on (a full disk), once it could not; what was
     /// written before stays, and stop() hands it over.
     virtual std::optional<QString> writeFailure() const = 0;
-    /// Where (milliseconds of the running segment) the input went away and the segment went on
-    /// from the desktop's new default input.
+    /// Where (milliseconds of the running segment) the segment went on from another microphone
+    /// after its input went away, or from its own input again when that returned.
     virtual QList<qint64> inputChangesMs() const { return {}; }
+    /// Those of inputChangesMs() where the segment went back to its own microphone.
+    virtual QList<qint64> inputReturnsMs() const { return {}; }
+    /// Whether the segment has no input since its own went away and waits for a microphone:
+    /// nothing is recorded meanwhile.
+    virtual bool awaitsInput() const { return false; }
     /// Where (milliseconds of the running segment) the input went away with none to follow it:
     /// nothing more is recorded, and stop() hands over what came before.
     virtual std::optional<qint64> inputLostAtMs() const { return std::nullopt; }
@@ -55,6 +60,8 @@ public:
     qint64 recordedMs() const override;
     std::optional<QString> writeFailure() const override;
     QList<qint64> inputChangesMs() const override;
+    QList<qint64> inputReturnsMs() const override;
+    bool awaitsInput() const override;
     std::optional<qint64> inputLostAtMs() const override;
 
 private:

@@ -215,6 +215,7 @@ void MeetingRecorderController::start()
     m_accumulatedMs = 0;
     m_segmentOpen = true;
     m_inputChangesSeen = 0;
+    m_toldAwaitingInput = false;
     m_elapsedSeconds = 0;
     m_startedAt = nowIso();
     saveDraft();
@@ -291,8 +292,13 @@ void MeetingRecorderController::endAfterInputLoss(qint64 atMs)
 void MeetingRecorderController::noteInputChanges()
 {
     const QList<qint64> changes = m_segmentOpen ? m_source->inputChangesMs() : QList<qint64> {};
+    const QList<qint64> returns = m_segmentOpen ? m_source->inputReturnsMs() : QList<qint64> {};
     while (m_inputChangesSeen < changes.size()) {
-        const qint64 atMs = m_accumulatedMs + changes.at(m_inputChangesSeen++);
+        const qint64 segmentMs = changes.at(m_inputChangesSeen++);
+        const qint64 atMs = m_accumulatedMs + segmentMs;
+        // Which input it goes on from: another microphone, or its own come back.
+        const bool back = returns.contains(segmentMs);
+        m_toldAwaitingInput = false;
         // A marker keeps where the input changed in the saved meeting; the line says it now.
         MeetingHighlightMarker marker;
         marker.id = newID();
@@ -301,7 +307,16 @@ void MeetingRecorderController::noteInputChanges()
         marker.createdAt = nowIso();
         m_markers.append(marker);
         saveDraft();
-        m_statusMessage = AppLanguageStore::fillPlaceholders(t(u"meetings.inputChanged"), {minutesSeconds(atMs)});
+        m_statusMessage = AppLanguageStore::fillPlaceholders(
+            t(back ? u"meetings.inputBack" : u"meetings.inputChanged"), {minutesSeconds(atMs)});
+        MurmelaNotifier::post(
+            MurmelaNotificationCategory::Critical, t(u"meetings.inputChangedTitle"), *m_statusMessage);
+    }
+    // No microphone to go on from: the recording records nothing until one is back, and says so.
+    if (m_segmentOpen && !m_toldAwaitingInput && m_source->awaitsInput()) {
+        m_toldAwaitingInput = true;
+        m_statusMessage = AppLanguageStore::fillPlaceholders(
+            t(u"meetings.inputAwaited"), {minutesSeconds(m_accumulatedMs + m_source->recordedMs())});
         MurmelaNotifier::post(
             MurmelaNotificationCategory::Critical, t(u"meetings.inputChangedTitle"), *m_statusMessage);
     }
@@ -338,6 +353,7 @@ void MeetingRecorderController::resume()
         }
         m_segmentOpen = true;
         m_inputChangesSeen = 0;
+        m_toldAwaitingInput = false;
     }
     setPhase(Phase::recording);
     startTimer();

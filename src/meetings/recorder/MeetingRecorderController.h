@@ -98,7 +98,8 @@ private:
     // The input went away with none to follow it: ends and saves the recording with what came
     // before, and tells where.
     void endAfterInputLoss(qint64 atMs);
-    // Marks where the running segment went on from a new input, once for each change.
+    // Marks where the running segment went on from a new input, once for each change, and says
+    // which; and says once when it waits for a microphone.
     void noteInputChanges();
     // Keeps the running recording's title, source and markers beside its segments.
     void saveDraft();
@@ -142,6 +143,7 @@ private:
     qint64 m_accumulatedMs = 0; // of the segments already closed
     QStringList m_segments;
     qsizetype m_inputChangesSeen = 0; // of the running segment
+    bool m_toldAwaitingInput = false; // that it waits for a microphone, since the last change
 };
 
 } // namespace murmela

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "dictation/audio/AudioError.h"
+#include "dictation/audio/InputLostNotice.h"
 #include "dictation/engines/LocalEngine.h"
 
 namespace murmela {
@@ -11,6 +12,9 @@ namespace murmela {
 MindChatVoiceCapture::MindChatVoiceCapture(QObject *parent)
     : QObject(parent)
 {
+    // Nothing else is recorded in the microphone's place: the next toggle transcribes what came
+    // before, and the user knows now why nothing more is heard.
+    connect(&m_recorder, &AudioRecorder::inputLost, this, [](qint64 atMs) { InputLostNotice::post(atMs); });
 }
 
 MindChatVoiceCapture &MindChatVoiceCapture::shared()

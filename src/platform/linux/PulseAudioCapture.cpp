@@ -185,8 +185,9 @@ std::optional<Error> PulseAudioCaptureStream::start(BufferHandler handler)
             attributes.fragsize = uint32_t(pa_usec_to_bytes(40000, &spec));
             const QByteArray source = m_source.toUtf8();
             // Bound to this source: a later change of the default is the next recording's. When
-            // the source goes away the server ends the stream, and the recorder follows the new
-            // default. Timing kept up to date, so each buffer's age is known.
+            // the source goes away the server ends the stream (it is never moved to another
+            // source, a monitor of the speakers least of all). Timing kept up to date, so each
+            // buffer's age is known.
             const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE
                 | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
             if (pa_stream_connect_record(m_stream, source.constData(), &attributes, flags) < 0) {

@@ -15,7 +15,7 @@ namespace murmela {
 // Capture through PulseAudio's own API (PipeWire's PulseAudio server too) from the source the
 // desktop names as its default input when the stream is made, monitors of outputs included (Qt's
 // device list leaves them out). A change of the default is followed by the next stream; a stream
-// whose source or server goes away says so, and its owner may follow the new default.
+// whose source or server goes away says so, and its owner decides what to record from next.
 class PulseAudioCapture final : public AudioCapture
 {
 public:
@@ -41,8 +41,9 @@ public:
     void stop() override;
     void setEventHandler(EventHandler handler) override { m_events = std::move(handler); }
     std::optional<qint64> bufferAgeUs() const override { return m_bufferAgeUs; }
-
-    QString sourceName() const { return m_source; }
+    QString sourceId() const override { return m_source; }
+    // PulseAudio (and PipeWire's server) names an output's monitor "<sink>.monitor".
+    bool isMonitor() const override { return m_source.endsWith(QLatin1String(".monitor")); }
 
 private:
     static void onContextState(pa_context *context, void *self);

@@ -13,6 +13,7 @@
 #include "dictation/audio/AudioError.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/AudioRecorder.h"
+#include "dictation/audio/InputLostNotice.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/engines/LocalEngine.h"
 #include "foundation/L10n/UiText.h"
@@ -77,7 +78,11 @@ QCoro::Task<SelfLiveMode::StartResult> SelfLiveMode::start(std::function<void(co
     }
     auto recorder = std::make_unique<AudioRecorder>();
     recorder->start(std::nullopt);
+    // The microphone went away: the session ends there, with the words of the piece before.
+    connect(recorder.get(), &AudioRecorder::inputLost, this, &SelfLiveMode::onInputLost);
     m_recorder = std::move(recorder);
+    m_recordedMs = 0;
+    m_inputLost = false;
     m_onTranscript = std::move(onTranscript);
     m_running = true;
     ++m_session;
@@ -100,6 +105,16 @@ void SelfLiveMode::stop()
         Q_EMIT runningChanged(false);
 }
 
+void SelfLiveMode::onInputLost(qint64 atMs)
+{
+    if (!m_running || m_inputLost)
+        return;
+    m_inputLost = true;
+    InputLostNotice::post(m_recordedMs + atMs);
+    m_timer.stop();
+    onTimer();
+}
+
 void SelfLiveMode::onTimer()
 {
     detach(chunkStep(), QStringLiteral("live mode chunk"));
@@ -115,7 +130,9 @@ QCoro::Task<void> SelfLiveMode::chunkStep()
     m_inChunk = true;
     const quint64 session = m_session;
     AudioRecorder *recorder = m_recorder.get();
+    const qint64 pieceMs = recorder->pcmByteCount() / 32;
     const std::optional<QString> path = recorder->stop(false);
+    m_recordedMs += pieceMs;
     QPointer guard(this);
     std::optional<QString> text;
     if (path) {
@@ -137,6 +154,11 @@ QCoro::Task<void> SelfLiveMode::chunkStep()
     const bool current = m_running && m_session == session && m_recorder.get() == recorder;
     if (current && text && m_onTranscript)
         m_onTranscript(*text);
+    if (current && m_inputLost) {
+        Q_EMIT chunkFinished();
+        stop();
+        co_return;
+    }
     if (current) {
         try {
             m_recorder->start(std::nullopt);

@@ -16,7 +16,8 @@ class AudioRecorder;
 
 // Live mode: while it runs, the default microphone is recorded in pieces of five seconds, each
 // piece transcribed on the device and its text handed to the callback the session started with.
-// The audio never leaves the machine; each piece's file is removed once read. One session per
+// The audio never leaves the machine; each piece's file is removed once read. A microphone that
+// goes away ends the session with the text of what came before, and says so. One session per
 // process. Main thread.
 class SelfLiveMode final : public QObject
 {
@@ -62,6 +63,7 @@ Q_SIGNALS:
 
 private:
     void onTimer();
+    void onInputLost(qint64 atMs);
     QCoro::Task<void> chunkStep();
 
     PermissionAsk m_ask;
@@ -71,6 +73,8 @@ private:
     bool m_running = false;
     bool m_asking = false;
     bool m_inChunk = false;
+    bool m_inputLost = false; // the microphone went away: the piece being recorded is the last
+    qint64 m_recordedMs = 0; // of the session's pieces before the current one
     quint64 m_session = 0;
     quint64 m_asks = 0;
 };

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <array>
+
 #include <QtTest>
 
 #include "support/PulseAudioServer.h"
@@ -8,7 +11,7 @@
 #include "dictation/audio/MicrophonePermission.h"
 #include "platform/linux/DesktopSoundSettings.h"
 #include "platform/linux/PulseAudioCapture.h"
-#include "platform/linux/QtAudioInput.h"
+#include "platform/linux/PulseAudioInputDevices.h"
 #include "support/AudioSignals.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -31,7 +34,8 @@ private Q_SLOTS:
         const QString failure = m_server.start();
         QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("the PulseAudio server could not start: ") + failure));
         qputenv("TMPDIR", QFile::encodeName(m_home.path()));
-        murmela::AudioPlatform::install(std::make_shared<murmela::QtAudioInputDevices>(),
+        // The application's own device list: the server's sources as they are at each call.
+        murmela::AudioPlatform::install(std::make_shared<murmela::PulseAudioInputDevices>(),
             std::make_shared<murmela::PulseAudioCapture>(), std::make_shared<murmela::DesktopSoundSettings>());
         m_server.playTone(440.0);
         // The client learns the server's devices asynchronously.
@@ -86,9 +90,9 @@ private Q_SLOTS:
         QCOMPARE(*answer, true);
         QVERIFY(murmela::MicrophonePermission::isAuthorized());
     }
-    // The source recorded from goes away mid-stream (its module unloaded): the server ends the
-    // stream, the recorder opens the server's new default at once and the recording goes on in the
-    // same file, and where the input changed is kept.
+    // The source a meeting records from goes away mid-stream (its module unloaded): the server
+    // ends the stream, the recorder opens the server's new default microphone at once and the
+    // recording goes on in the same file, and where the input changed is kept.
     void followsTheNewDefaultWhenTheSourceGoesAway()
     {
         using murmela::test::PulseAudioServer;
@@ -107,6 +111,7 @@ private Q_SLOTS:
             PulseAudioServer::pactl({QStringLiteral("set-default-source"), QStringLiteral("murmela_spare.monitor")}));
 
         AudioRecorder recorder;
+        recorder.setInputLoss(AudioRecorder::InputLoss::followsMicrophone);
         QSignalSpy changed(&recorder, &AudioRecorder::inputChanged);
         recorder.start();
         QTRY_VERIFY_WITH_TIMEOUT(recorder.pcmByteCount() >= 48000, 15000);
@@ -132,6 +137,139 @@ private Q_SLOTS:
         const double micAfter = amplitude(440, afterFrom, afterCount);
         QVERIFY2(micAfter > 0.3 && amplitude(880, afterFrom, afterCount) < micAfter / 10,
             qPrintable(QString::number(micAfter)));
+    }
+
+    // What a recording does as its microphone goes and comes back, or as the desktop's default
+    // changes under it. A dictation's ends where the microphone went away, with what came
+    // before; nothing is recorded in its place, and the next one does not record the speakers'
+    // monitor the server made the default, but the microphone once it is back. A meeting's goes
+    // on from another microphone, or records nothing while there is none, and takes its own back.
+    // A default changed under a recording holds from the next one on. The microphone is a
+    // module-sine-source at 550 Hz, the other one the pipe source at 440 Hz, and the monitor
+    // plays a sine of 660 Hz.
+    void followsTheMicrophoneNeverTheMonitor_data()
+    {
+        QTest::addColumn<bool>("meeting");
+        QTest::addColumn<bool>("removed"); // the microphone goes away (else only the default changes)
+        QTest::addColumn<bool>("back"); // and comes back
+        QTest::addColumn<bool>("toTheMonitor"); // the default after the event: the monitor, else the pipe
+        QTest::addColumn<bool>("lost"); // the recording ends at the event
+        QTest::addColumn<int>("changes"); // times the recording went on from another input
+        QTest::addColumn<double>("after"); // what is recorded after the event (and its return); 0: nothing
+        QTest::addColumn<double>("next"); // what the next recording records; 0: it does not start
+        QTest::newRow("dictation: removed") << false << true << false << true << true << 0 << 0.0 << 0.0;
+        QTest::newRow("dictation: removed and back") << false << true << true << true << true << 0 << 0.0 << 550.0;
+        QTest::newRow("dictation: the default changed to the monitor")
+            << false << false << false << true << false << 0 << 550.0 << 660.0;
+        QTest::newRow("dictation: the default changed to another microphone")
+            << false << false << false << false << false << 0 << 550.0 << 440.0;
+        QTest::newRow("meeting: removed, another microphone")
+            << true << true << false << false << false << 1 << 440.0 << 440.0;
+        QTest::newRow("meeting: removed and back") << true << true << true << false << false << 2 << 550.0 << 440.0;
+        QTest::newRow("meeting: removed with only the monitor, and back")
+            << true << true << true << true << false << 1 << 550.0 << 550.0;
+    }
+    void followsTheMicrophoneNeverTheMonitor()
+    {
+        using murmela::test::PulseAudioServer;
+        QFETCH(bool, meeting);
+        QFETCH(bool, removed);
+        QFETCH(bool, back);
+        QFETCH(bool, toTheMonitor);
+        QFETCH(bool, lost);
+        QFETCH(int, changes);
+        QFETCH(double, after);
+        QFETCH(double, next);
+        const QString mic = QStringLiteral("murmela_sine_mic");
+        const QString monitor = QStringLiteral("murmela_null_sink.monitor");
+        if (!m_sine) {
+            QVERIFY(PulseAudioServer::pactl({QStringLiteral("load-module"), QStringLiteral("module-sine"),
+                QStringLiteral("sink=murmela_null_sink"), QStringLiteral("frequency=660")}));
+            m_sine = true;
+        }
+        const auto loadMicrophone = [&mic] {
+            return loadModule({QStringLiteral("module-sine-source"), QStringLiteral("source_name=") + mic,
+                QStringLiteral("frequency=550")});
+        };
+        QString module = loadMicrophone();
+        QVERIFY(!module.isEmpty());
+        const auto restore = qScopeGuard([&] {
+            if (!module.isEmpty())
+                PulseAudioServer::pactl({QStringLiteral("unload-module"), module});
+            PulseAudioServer::pactl({QStringLiteral("set-default-source"), PulseAudioServer::sourceName});
+            // A start on a microphone as the default forgets the one that went away.
+            AudioRecorder settle;
+            try {
+                settle.start();
+            } catch (const std::exception &) {
+            }
+            settle.stop(true);
+        });
+        QVERIFY(PulseAudioServer::pactl({QStringLiteral("set-default-source"), mic}));
+        QTRY_VERIFY_WITH_TIMEOUT(listed(mic), 10000);
+        const QString otherDefault = toTheMonitor ? monitor : PulseAudioServer::sourceName;
+
+        AudioRecorder recorder;
+        if (meeting)
+            recorder.setInputLoss(AudioRecorder::InputLoss::followsMicrophone);
+        recorder.setInputGraceMs(60000);
+        QSignalSpy changed(&recorder, &AudioRecorder::inputChanged);
+        QSignalSpy lostAt(&recorder, &AudioRecorder::inputLost);
+        recorder.start();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.pcmByteCount() >= 32000, 15000);
+        if (removed) {
+            QVERIFY(PulseAudioServer::pactl({QStringLiteral("unload-module"), module}));
+            module.clear();
+        }
+        // As the server does when the default goes; or as the user does in the desktop's settings.
+        QVERIFY(PulseAudioServer::pactl({QStringLiteral("set-default-source"), otherDefault}));
+        if (lost)
+            QTRY_COMPARE_WITH_TIMEOUT(lostAt.size(), 1, 10000);
+        if (meeting && !toTheMonitor)
+            QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 1, 20000);
+        if (back) {
+            QTRY_VERIFY_WITH_TIMEOUT(!listed(mic), 10000);
+            module = loadMicrophone();
+            QVERIFY(!module.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(listed(mic), 10000);
+        }
+        if (!lost) {
+            QTRY_COMPARE_WITH_TIMEOUT(changed.size(), changes, 20000);
+            const qint64 from = recorder.pcmByteCount() / 32;
+            QTRY_VERIFY_WITH_TIMEOUT(recorder.pcmByteCount() >= (from + 1500) * 32, 15000);
+        }
+        const qint64 eventMs = lost ? lostAt.first().first().toLongLong()
+            : changes > 0           ? changed.last().first().toLongLong()
+                                    : 1000;
+        QCOMPARE(changed.size(), changes);
+        QCOMPARE(lostAt.size(), lost ? 1 : 0);
+        const qint64 bytes = recorder.pcmByteCount();
+        const std::vector<qint16> samples = stopAndRead(recorder);
+        QCOMPARE(qint64(samples.size()) * 2, bytes);
+        // The microphone before, and never the monitor anywhere.
+        QCOMPARE(dominantTone(samples, 4000, 8000), 550.0);
+        QVERIFY2(toneAmplitude(samples, 660.0, 0, samples.size()) < 0.005,
+            qPrintable(QString::number(toneAmplitude(samples, 660.0, 0, samples.size()))));
+        if (lost)
+            QVERIFY(qint64(samples.size()) <= (eventMs + 100) * 16);
+        else
+            QCOMPARE(dominantTone(samples, size_t(eventMs * 16) + 4000, 12000), after);
+
+        // The next recording, on the default as it is now.
+        if (back && toTheMonitor)
+            QVERIFY(PulseAudioServer::pactl({QStringLiteral("set-default-source"), monitor}));
+        AudioRecorder later;
+        bool started = true;
+        try {
+            later.start();
+        } catch (const std::exception &) {
+            started = false;
+        }
+        QCOMPARE(started, next > 0);
+        if (!started)
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(later.pcmByteCount() >= 32000, 15000);
+        QCOMPARE(dominantTone(stopAndRead(later), 4000, 8000), next);
     }
 
     // The desktop's default source is what is recorded, a monitor of an output too (module-sine
@@ -180,11 +318,18 @@ private Q_SLOTS:
         }
     }
 
-    // The sound server goes away mid-stream and a new one comes up within the grace: the recording
-    // goes on from its default input, and where the input changed is kept.
+    // The sound server goes away mid-stream and a new one comes up within the grace: a meeting's
+    // recording goes on from its own microphone again, and where the input changed is kept.
     void goesOnWhenTheSoundServerComesBack()
     {
+        // A server of its own first: the rows before left only a monitor, which would be followed back.
+        m_server.kill();
+        const QString fresh = m_server.start();
+        QVERIFY2(fresh.isEmpty(), qPrintable(fresh));
+        m_server.playTone(440.0);
+        m_sine = false;
         AudioRecorder recorder;
+        recorder.setInputLoss(AudioRecorder::InputLoss::followsMicrophone);
         recorder.setInputGraceMs(30000);
         QSignalSpy changed(&recorder, &AudioRecorder::inputChanged);
         recorder.start();
@@ -237,6 +382,38 @@ private:
         const std::vector<qint16> samples = murmela::test::samplesOf(file.readAll().mid(44));
         QFile::remove(*path);
         return samples;
+    }
+
+    // Whether the input devices list `source`.
+    static bool listed(const QString &source)
+    {
+        const auto devices = murmela::MicrophoneDevices::list();
+        return std::any_of(devices.cbegin(), devices.cend(),
+            [&source](const murmela::MicrophoneDevice &device) { return device.id == source; });
+    }
+
+    static double toneAmplitude(const std::vector<qint16> &samples, double frequency, size_t from, size_t count)
+    {
+        if (from >= samples.size())
+            return 0.0;
+        return murmela::test::amplitudeAt(samples, 16000, frequency, from, std::min(count, samples.size() - from));
+    }
+
+    // Which of the rig's tones (440, 550, 660 Hz) the samples [from, from + count) hold, at
+    // least ten times as loud as the others; 0 when none is.
+    static double dominantTone(const std::vector<qint16> &samples, size_t from, size_t count)
+    {
+        const std::array<double, 3> tones {440.0, 550.0, 660.0};
+        std::array<double, 3> levels {};
+        for (size_t i = 0; i < tones.size(); ++i)
+            levels[i] = toneAmplitude(samples, tones[i], from, count);
+        const auto loudest = std::max_element(levels.cbegin(), levels.cend());
+        if (*loudest < 0.005)
+            return 0.0;
+        for (const double &level : levels)
+            if (&level != &*loudest && level * 10 > *loudest)
+                return 0.0;
+        return tones[size_t(loudest - levels.cbegin())];
     }
 
     // Loads a module; its index, empty when it did not load.

@@ -349,6 +349,40 @@ private Q_SLOTS:
         QCOMPARE(fake->loadCount(), 2);
     }
 
+    // The user's cancel during the final decode, as against the watchdog's reset: the decode
+    // stops, the model stays loaded and nothing cools down, so the next dictation decodes its
+    // parts while it records and its release finds the engine ready.
+    void aCancelStopsTheDecodeAndKeepsTheModel()
+    {
+        murmela::test::TempHome home;
+        auto fake = std::make_shared<FakeSpeechBackend>();
+        fake->addDecode(FakeSpeechBackend::untilStopped());
+        const qsizetype resets = murmela::test::loggedText().count(QStringLiteral("LocalSTT pipeline reset"));
+        LocalEngine::Limits longPauses = limits();
+        longPauses.cooldown = 60s;
+        longPauses.settleAfterCancel = 60s;
+        LocalEngine engine(fake, longPauses);
+        runTask(engine.prepare(LocalEngine::kModelIdentifier));
+
+        auto cancelled = start(engine);
+        QTRY_COMPARE(fake->decodeCount(), 1);
+        runTask(engine.cancelTranscribe());
+        QTRY_VERIFY(cancelled->done);
+        QCOMPARE(cancelled->engineError, std::optional<Kind>(Kind::Cancelled));
+        QCOMPARE(engine.state(), ModelState::ready());
+
+        // The next dictation: a part decoded while recording, then the release's whole decode.
+        auto part = std::make_shared<Outcome>();
+        runTask(capture(engine.transcribePart(kWav, std::nullopt, std::stop_token()), part));
+        QVERIFY2(part->value, qPrintable(part->errorMessage));
+        runTask(engine.prepareForNewDictation());
+        const Outcome next = transcribe(engine);
+        QVERIFY2(next.value, qPrintable(next.errorMessage));
+        QCOMPARE(next.value->text, QStringLiteral("fake words"));
+        QCOMPARE(fake->loadCount(), 1);
+        QCOMPARE(murmela::test::loggedText().count(QStringLiteral("LocalSTT pipeline reset")), resets);
+    }
+
     void decodeOutcomes_data()
     {
         QTest::addColumn<FakeSpeechBackend::Step>("step");

@@ -287,8 +287,9 @@ private Q_SLOTS:
         QCOMPARE(offer.keyNote(hotkey), keyNote);
         // What a notice says: the hold where the desktop holds the key, and never "hold" elsewhere.
         const QString notice = offer.howToDictate(hotkey, t(u"main.hotkeyHint"));
-        // A tip with news of its own says it only where the desktop's own notice has not.
-        QCOMPARE(offer.tipText(hotkey, t(u"main.hotkeyHint")), portal ? notice : QString());
+        // A tip with news of its own says it only where the desktop's own notice has not: the
+        // notice of shortcuts it binds none of, or of those it left unbound.
+        QCOMPARE(offer.tipText(hotkey, t(u"main.hotkeyHint")), portal && !unbound ? notice : QString());
         QCOMPARE(
             notice.contains(QStringLiteral("hold ") + key, Qt::CaseInsensitive), offer.dictationKey(hotkey).holds());
     }

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "account/AuthStore.h"
+#include "base/MurmelaLog.h"
 #include "dictation/insertion/ClipboardMonitor.h"
 #include "dictation/insertion/ContextCollector.h"
 #include "dictation/insertion/DictationTargetTracker.h"
@@ -12,6 +13,7 @@
 #include "dictation/insertion/TextInsertionService.h"
 #include "dictation/session/DictationCoordinator.h"
 #include "dictation/session/DictationDelivery.h"
+#include "dictation/session/DictationRuntimeGuard.h"
 #include "dictation/session/LastTranscriptStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/ConfigStore.h"
@@ -240,16 +242,25 @@ private Q_SLOTS:
     // Cancel in the desktop's keyboard dialog ends the delivery: the text is on the clipboard, one
     // dialog was shown, and the notice says access was refused and names the keys that paste
     // there (Ctrl+Shift+V in a terminal). The next dictation asks again.
+    // The dialog may take the focus as it comes up (GNOME's does, and its answers may come in
+    // either order): the keys are still those of the target that had it. The runtime guard,
+    // which reads the log for paste failures, says nothing more about one already told.
     void aRefusedKeyboardEndsTheDeliveryWithATrueNotice_data()
     {
         QTest::addColumn<QString>("front");
+        QTest::addColumn<bool>("dialogTakesFocus");
         QTest::addColumn<QString>("keys");
-        QTest::newRow("an editor") << QStringLiteral("org.example.Editor") << QStringLiteral("Ctrl+V");
-        QTest::newRow("a terminal") << QStringLiteral("org.gnome.Terminal") << QStringLiteral("Ctrl+Shift+V");
+        QTest::newRow("an editor") << QStringLiteral("org.example.Editor") << false << QStringLiteral("Ctrl+V");
+        QTest::newRow("a terminal") << QStringLiteral("org.gnome.Terminal") << false << QStringLiteral("Ctrl+Shift+V");
+        QTest::newRow("a terminal, the dialog in front")
+            << QStringLiteral("org.gnome.Terminal") << true << QStringLiteral("Ctrl+Shift+V");
+        QTest::newRow("an editor, the dialog in front")
+            << QStringLiteral("org.example.Editor") << true << QStringLiteral("Ctrl+V");
     }
     void aRefusedKeyboardEndsTheDeliveryWithATrueNotice()
     {
         QFETCH(QString, front);
+        QFETCH(bool, dialogTakesFocus);
         QFETCH(QString, keys);
         DeliveryRig rig;
         rig.editor.appId = front;
@@ -259,6 +270,16 @@ private Q_SLOTS:
         rig.keyboard.refuses = true;
         rig.keyboard.canType = true;
         rig.keyboard.onPaste = [] {};
+        if (dialogTakesFocus) {
+            rig.keyboard.onDialog = [&rig] {
+                const RunningApplication shell {QStringLiteral("org.gnome.Shell"), QStringLiteral("Shell"), 17, 3};
+                rig.workspace.running = {rig.editor, shell};
+                rig.workspace.front = shell;
+                rig.accessibility.field.reset();
+            };
+        }
+        DictationRuntimeGuard guard;
+        guard.start(rig.coordinator.get());
         rig.coordinator->dictationSessionID = 1;
         rig.deliver(QStringLiteral("Kept words."), 1);
         QCOMPARE(rig.keyboard.dialogs, 1);
@@ -267,6 +288,9 @@ private Q_SLOTS:
         QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.keyboardRefused.title")});
         QCOMPARE(rig.notifications->bodies,
             QStringList {AppLanguageStore::fillPlaceholders(t(u"notify.keyboardRefused.body"), {keys})});
+        MurmelaLog::flush();
+        guard.check();
+        QCOMPARE(rig.notifications->titles.size(), 1);
 
         rig.coordinator->dictationSessionID = 2;
         rig.deliver(QStringLiteral("More words."), 2);

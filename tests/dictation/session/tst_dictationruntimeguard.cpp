@@ -137,6 +137,44 @@ private Q_SLOTS:
         QCOMPARE(rig.notifications->titles.size(), 2);
     }
 
+    // A failure already told is not told again: by the delivery that met it (which named the
+    // keys of its target), or by the run that logged it before this one started. One nobody told
+    // after those still is.
+    void aToldFailureIsNotToldAgain_data()
+    {
+        QTest::addColumn<bool>("byAnEarlierRun");
+        QTest::newRow("told by the delivery") << false;
+        QTest::newRow("logged by an earlier run") << true;
+    }
+    void aToldFailureIsNotToldAgain()
+    {
+        QFETCH(bool, byAnEarlierRun);
+        GuardRig rig;
+        DictationDiagnostics::log(DictationDiagnosticEvent::pasteFailed, QStringLiteral("org.gnome.Terminal"));
+        MurmelaLog::info(QStringLiteral("Insert failed — text on clipboard (11 chars), ax=true"));
+        const qint64 logged = QDateTime::currentMSecsSinceEpoch();
+        // The guard of the next run starts after the lines' millisecond.
+        DictationRuntimeGuard nextRun;
+        nextRun.now = rig.guard.now;
+        if (byAnEarlierRun) {
+            QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() > logged);
+            nextRun.start(rig.coordinator.get());
+        } else {
+            DictationRuntimeGuard::notePasteFailureTold();
+        }
+        DictationRuntimeGuard &guard = byAnEarlierRun ? nextRun : rig.guard;
+        const qint64 told = QDateTime::currentMSecsSinceEpoch();
+        MurmelaLog::flush();
+        guard.check();
+        QVERIFY(rig.notifications->titles.isEmpty());
+
+        QTRY_VERIFY(QDateTime::currentMSecsSinceEpoch() > told);
+        DictationDiagnostics::log(DictationDiagnosticEvent::pasteFailed, QStringLiteral("org.example.Editor"));
+        MurmelaLog::flush();
+        guard.check();
+        QCOMPARE(rig.notifications->titles, QStringList {AppLanguageStore::shared().t(u"notify.insertFailed.title")});
+    }
+
     // The tap is restarted when gone, at most every 12 s, and never while the user dictates or
     // the coordinator processes.
     void aMissingTapIsRestartedWhenIdle()

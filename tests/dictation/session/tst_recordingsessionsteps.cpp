@@ -52,12 +52,14 @@ public:
     };
     QList<Pending> pending;
     QList<quint64> abandoned;
+    QList<quint64> cancelled;
 
     void transcribe(DictationCoordinator &, const RecordingToTranscribe &recording, Completion done) override
     {
         pending.append({recording, std::move(done)});
     }
     void abandon(quint64 session) override { abandoned << session; }
+    void cancel(quint64 session) override { cancelled << session; }
 
     void succeed(int index, const QString &text)
     {
@@ -452,7 +454,9 @@ private Q_SLOTS:
         const QString wav = rig.wavOf(0);
         rig.c().cancelRecording();
         QCOMPARE(rig.c().phase(), DictationPhase::Idle);
-        QCOMPARE(rig.transcription->abandoned, QList<quint64> {rig.transcription->pending[0].recording.session});
+        // The user's cancel, not the hung decode's give-up: the engines stay as they are.
+        QCOMPARE(rig.transcription->cancelled, QList<quint64> {rig.transcription->pending[0].recording.session});
+        QVERIFY(rig.transcription->abandoned.isEmpty());
         QVERIFY(!QFile::exists(wav));
         rig.transcription->succeed(0, QStringLiteral("late"));
         QVERIFY(rig.delivered.isEmpty());
@@ -504,7 +508,8 @@ private Q_SLOTS:
         QVERIFY(rig.c().escapeMonitorInstalled());
         rig.source.send(KeyEvent::Type::KeyDown, 53, 0);
         QTRY_COMPARE(rig.c().phase(), DictationPhase::Idle);
-        QCOMPARE(rig.transcription->abandoned.size(), 1);
+        QCOMPARE(rig.transcription->cancelled.size(), 1);
+        QVERIFY(rig.transcription->abandoned.isEmpty());
         QVERIFY(rig.notifications->titles.isEmpty());
         QVERIFY(!rig.c().escapeMonitorInstalled());
     }
@@ -771,8 +776,9 @@ private Q_SLOTS:
         }
     }
 
-    // The microphone's first samples came late (a source that wakes up seconds into the hold),
-    // or the speaker's first sound lies far into the file: the text goes on with a warning.
+    // The microphone's first samples came late (a source that wakes up seconds into the hold):
+    // the text goes on with a warning. A user who starts speaking a moment after the press is
+    // not a late device: the quiet is in the samples, and no warning comes.
     void aLateStartIsFlagged_data()
     {
         QTest::addColumn<double>("quietBefore"); // seconds of quiet before the sound in the file
@@ -780,10 +786,13 @@ private Q_SLOTS:
         QTest::addColumn<double>("heldSeconds");
         QTest::addColumn<bool>("flagged");
         QTest::newRow("whole") << 0.2 << 1.0 << 1.3 << false;
-        QTest::newRow("first sound 0.8 s in") << 0.8 << 1.0 << 1.9 << true;
+        QTest::newRow("the user speaks 0.6 s after the press") << 0.6 << 3.15 << 3.86 << false;
+        QTest::newRow("the user speaks 0.8 s after the press") << 0.8 << 1.0 << 1.9 << false;
+        QTest::newRow("the user speaks 1.5 s after the press") << 1.5 << 2.0 << 3.62 << false;
         QTest::newRow("1.56 s of a 3.55 s hold") << 0.1 << 1.46 << 3.55 << true;
+        QTest::newRow("3.48 s of a 4.58 s hold") << 0.1 << 3.28 << 4.58 << true;
         QTest::newRow("a little short, sound at once") << 0.1 << 1.0 << 1.4 << false;
-        QTest::newRow("a little short, sound late") << 0.4 << 1.0 << 1.8 << true;
+        QTest::newRow("a little short, sound late") << 0.4 << 1.0 << 1.8 << false;
     }
     void aLateStartIsFlagged()
     {
@@ -806,6 +815,83 @@ private Q_SLOTS:
         rig.release();
         QCOMPARE(rig.transcription->pending.size(), 1);
         QCOMPARE(rig.transcription->pending[0].recording.startMayBeMissing, flagged);
+    }
+
+    // The time a microphone that went away left without samples is not a late start: only what
+    // the device did not deliver while it was there counts.
+    void theGapOfALostMicrophoneIsNoLateStart_data()
+    {
+        QTest::addColumn<double>("audioSeconds");
+        QTest::addColumn<double>("heldSeconds");
+        QTest::addColumn<double>("gapSeconds");
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("whole") << 3.0 << 3.1 << 0.0 << false;
+        QTest::newRow("2 s without a microphone") << 3.0 << 5.1 << 2.0 << false;
+        QTest::newRow("a late device and a gap") << 3.0 << 6.2 << 2.0 << true;
+        QTest::newRow("a late device") << 3.0 << 4.2 << 0.0 << true;
+    }
+    void theGapOfALostMicrophoneIsNoLateStart()
+    {
+        QFETCH(double, audioSeconds);
+        QFETCH(double, heldSeconds);
+        QFETCH(double, gapSeconds);
+        QFETCH(bool, flagged);
+        QCOMPARE(
+            RecordingSessionSteps::startMayBeMissing(qint64(audioSeconds * 32000), heldSeconds, gapSeconds), flagged);
+    }
+
+    // The microphone goes away mid-dictation: the recording ends there with what came before,
+    // which is transcribed and delivered; the notice says where, and no other says the start
+    // is missing. Nothing is recorded in its place. While the desktop's default is the monitor
+    // of its speakers the next dictation does not start; once the microphone is back, the next
+    // one records it again.
+    void aLostMicrophoneEndsTheDictation()
+    {
+        StepsRig rig;
+        QByteArray speech(32000, Qt::Uninitialized); // 1 s
+        auto *samples = reinterpret_cast<qint16 *>(speech.data());
+        for (qsizetype i = 0; i < speech.size() / 2; ++i)
+            samples[i] = qint16(8000 * std::sin(double(i) * 0.13));
+        rig.capture->feedOnStart = speech;
+        auto devices = std::make_shared<test::FakeAudioInputDevices>();
+        devices->setInputs({{QStringLiteral("fake-mic"), QStringLiteral("Microphone")},
+            {QStringLiteral("speakers.monitor"), QStringLiteral("Monitor of Speakers")}});
+        AudioPlatform::install(devices, rig.capture, nullptr);
+        rig.press();
+        QVERIFY(rig.c().isRecording);
+        QTRY_COMPARE(rig.c().recorder().pcmByteCount(), qint64(speech.size()));
+        rig.c().recordingStartedAt = QDateTime::currentDateTimeUtc().addMSecs(-1000);
+        rig.capture->defaultSource = QStringLiteral("speakers.monitor");
+        rig.capture->lastStream->loseInput();
+        QTRY_COMPARE(rig.c().phase(), DictationPhase::Transcribing);
+        QCOMPARE(rig.capture->streamsCreated.load(), 1);
+        QCOMPARE(rig.transcription->pending.size(), 1);
+        const RecordingToTranscribe &recording = rig.transcription->pending[0].recording;
+        QCOMPARE(recording.pcmBytes, qint64(speech.size()));
+        QVERIFY(!recording.startMayBeMissing);
+        QCOMPARE(rig.notifications->titles, QStringList {t(u"notify.inputLost.title")});
+        QCOMPARE(rig.notifications->bodies,
+            QStringList {AppLanguageStore::fillPlaceholders(t(u"notify.inputLost.body"), {QStringLiteral("0:01")})});
+        rig.transcription->succeed(0, QStringLiteral("what came before"));
+        QCOMPARE(rig.delivered, QStringList {QStringLiteral("what came before")});
+        QCOMPARE(rig.notifications->titles.size(), 1);
+
+        // Only the monitor left: no dictation of the computer's own sound.
+        devices->setInputs({{QStringLiteral("speakers.monitor"), QStringLiteral("Monitor of Speakers")}});
+        rig.press();
+        QTRY_VERIFY(!rig.c().isAwaitingRecordingStart);
+        QVERIFY(!rig.c().isRecording);
+        QCOMPARE(rig.notifications->titles.size(), 2);
+        QCOMPARE(rig.notifications->bodies.last(), t(u"settings.microphone.deviceMissing"));
+        rig.release();
+
+        // The microphone is back, while the default is still the monitor: it is recorded.
+        devices->setInputs({{QStringLiteral("fake-mic"), QStringLiteral("Microphone")},
+            {QStringLiteral("speakers.monitor"), QStringLiteral("Monitor of Speakers")}});
+        rig.press();
+        QVERIFY(rig.c().isRecording);
+        QCOMPARE(rig.capture->lastStream->sourceId(), QStringLiteral("fake-mic"));
+        rig.c().cancelRecording();
     }
 
     void successIsDeliveredAndTheWavRemoved()
