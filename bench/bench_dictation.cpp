@@ -13,8 +13,9 @@
 // 0.1, 0.25, 0.5 and 1 s after the last word (--unseen-only: those alone; --repeat N: N dictations
 // of each instead of ten), and about 30 s of run-on speech with no pause, let go 0.1 and 0.25 s after
 // it, and speech drawn afresh from fortunes-min in a voice the seed draws, 10, 30 and 60 s let go
-// 0.25 and 0.5 s after (--seed N draws it again). For that speech it also prints the word error rate of the text as
-// inserted (decoded in parts while recording) against the whole decode of the same recording by the same engine.
+// 0.25 and 0.5 s after (--seed N draws it again). For that speech it also prints the word error
+// rate of the text as inserted (decoded in parts while recording) against the whole decode of the
+// same recording by the same engine; and murmela's peak resident memory after each recording.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -68,6 +69,21 @@ struct Figures
     QStringList inserted;
     void add(const QString &name, double ms) { values[name].append(ms); }
 };
+
+// The peak resident memory of `pid` so far, in MB (its VmHWM); 0 when it cannot be read.
+double peakResidentMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+    }
+    return 0;
+}
+// The peak resident memory of murmela after each recording's dictations, in order.
+QList<std::pair<QString, double>> g_peaks;
 
 double median(QList<double> values)
 {
@@ -266,6 +282,7 @@ int measurePath(DictationRig &rig, FakeService &service, const QList<std::pair<Q
             std::printf("  recorder stop: the log's timestamps have no milliseconds\n");
         if (showLog)
             std::printf("log of the last dictation:\n%s\n", qPrintable(figures.lastLog));
+        g_peaks.append({name, peakResidentMb(rig.processId())});
     }
     rig.quit();
     return 0;
@@ -523,6 +540,10 @@ int main(int argc, char **argv)
     std::printf("\nrelease to text in the field, medians of %d:\n", g_dictations);
     for (const auto &[name, ms] : std::as_const(g_summary))
         std::printf("  %-52s %6.0f ms\n", qPrintable(name), ms);
+    // Peaks so far, so a long dictation's cost over a short one is the growth between them.
+    std::printf("\nmurmela's peak resident memory after each recording's dictations (VmHWM, in order):\n");
+    for (const auto &[name, mb] : std::as_const(g_peaks))
+        std::printf("  %-52s %6.0f MB\n", qPrintable(name), mb);
     rig.shutDown();
     return status;
 }
