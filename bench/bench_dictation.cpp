@@ -32,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "PeakMemory.h"
 #include "base/Dates.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/engines/LocalEngine.h"
@@ -70,18 +71,6 @@ struct Figures
     void add(const QString &name, double ms) { values[name].append(ms); }
 };
 
-// The peak resident memory of `pid` so far, in MB (its VmHWM); 0 when it cannot be read.
-double peakResidentMb(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    }
-    return 0;
-}
 // The peak resident memory of murmela after each recording's dictations, in order.
 QList<std::pair<QString, double>> g_peaks;
 
@@ -282,7 +271,7 @@ int measurePath(DictationRig &rig, FakeService &service, const QList<std::pair<Q
             std::printf("  recorder stop: the log's timestamps have no milliseconds\n");
         if (showLog)
             std::printf("log of the last dictation:\n%s\n", qPrintable(figures.lastLog));
-        g_peaks.append({name, peakResidentMb(rig.processId())});
+        g_peaks.append({name, double(bench::statusKilobytes("VmHWM:", QString::number(rig.processId()))) / 1024});
     }
     rig.quit();
     return 0;
