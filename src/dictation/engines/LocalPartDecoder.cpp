@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include "base/Coro.h"
@@ -86,6 +87,7 @@ struct LocalPartDecoder::State
     // The parts joined so far, in order (the first `joinedCount`), while the others are decoded.
     LocalTranscription joined;
     std::size_t joinedCount = 0;
+    std::shared_ptr<Latch> joining; // fired when the running join has ended; none when idle
     bool failed = false;
     std::stop_source stop;
     // Where a decode ahead failed: not tried again there, so an engine that keeps failing is not
@@ -736,8 +738,10 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
         }
         state->closedUpTo = end;
     }
-    auto pendingLast = joinedParts(state);
-    co_return co_await std::move(pendingLast);
+    auto pendingLast = drained(state);
+    co_await std::move(pendingLast);
+    auto pendingJoined = joinedParts(state);
+    co_return co_await std::move(pendingJoined);
 }
 
 std::size_t LocalPartDecoder::runOnPieceEnd(
@@ -804,6 +808,18 @@ void dropWords(QList<LocalPauseSegment> &segments, qsizetype count, bool fromFro
 
 QCoro::Task<void> LocalPartDecoder::joinClosed(std::shared_ptr<State> state)
 {
+    // One join at a time: the drain's while recording, or the release's.
+    while (state->joining) {
+        const std::shared_ptr<Latch> running = state->joining;
+        auto pendingJoin = running->wait();
+        co_await std::move(pendingJoin);
+    }
+    const auto done = std::make_shared<Latch>();
+    state->joining = done;
+    const auto ended = qScopeGuard([&] {
+        state->joining.reset();
+        done->fire();
+    });
     while (!state->failed && state->joinedCount < state->parts.size()) {
         const std::size_t index = state->joinedCount;
         const State::Part part = state->parts[index];
@@ -832,8 +848,8 @@ QCoro::Task<void> LocalPartDecoder::joinClosed(std::shared_ptr<State> state)
                 heardFrom = part.begin;
             }
         }
-        // The decoder may have been destroyed, or another join run, while this one was decoded.
-        if (state->failed || state->joinedCount != index)
+        // The decoder may have been destroyed while this one was decoded.
+        if (state->failed)
             co_return;
         LocalTranscription &joined = state->joined;
         QList<LocalPauseSegment> segments = heard.pauseSegments;
@@ -857,9 +873,10 @@ QCoro::Task<void> LocalPartDecoder::joinClosed(std::shared_ptr<State> state)
 
 QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::joinedParts(std::shared_ptr<State> state)
 {
-    // Parts not joined while recording are joined by the drain, after what is left to decode.
-    auto pendingDrained = drained(state);
-    co_await std::move(pendingDrained);
+    // Nothing is left to decode but what a part that does not join needs: a decode ahead still
+    // running was stopped, and is not waited for.
+    auto pendingJoin = joinClosed(state);
+    co_await std::move(pendingJoin);
     if (state->failed || state->parts.empty() || state->joinedCount != state->parts.size()
         || state->joined.text.isEmpty())
         co_return std::nullopt;
