@@ -4,10 +4,11 @@
 
 namespace murmela::bench {
 
-// The kilobytes of one line of /proc/self/status ("VmHWM:", "VmRSS:"); -1 when it cannot be read.
-inline long statusKilobytes(const QByteArray &key)
+// The kilobytes of one line of a process's /proc status ("VmHWM:", "VmRSS:"), this one's unless
+// `process` names another's id; -1 when it cannot be read.
+inline long statusKilobytes(const QByteArray &key, const QString &process = QStringLiteral("self"))
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {

@@ -12,12 +12,16 @@
 // on: espeak-ng's sentences of 2-4 s with pauses of 0.35-1 s for 10, 30 and 60 s, the key let go
 // 0.1, 0.25, 0.5 and 1 s after the last word (--unseen-only: those alone; --repeat N: N dictations
 // of each instead of ten), and about 30 s of run-on speech with no pause, let go 0.1 and 0.25 s after
-// it. For that speech it also prints the word error rate of the text as inserted (decoded in parts
-// while recording) against the whole decode of the same recording by the same engine.
+// it, and speech drawn afresh from fortunes-min in a voice the seed draws, 10, 30 and 60 s let go
+// 0.25 and 0.5 s after (--seed N draws it again). For that speech it also prints the word error
+// rate of the text as inserted (decoded in parts while recording) against the whole decode of the
+// same recording by the same engine; and murmela's peak resident memory after each recording.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include <QApplication>
@@ -28,11 +32,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "PeakMemory.h"
 #include "base/Dates.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/MoonshineBackend.h"
 #include "support/DictationRig.h"
+#include "support/DrawnSpeech.h"
 #include "support/FakeService.h"
 #include "support/SpokenSpeech.h"
 #include "support/TestCoro.h"
@@ -55,6 +61,7 @@ std::map<QString, QStringList> g_inserted;
 std::map<QString, QStringList> g_recorded;
 QTemporaryDir *g_copies = nullptr;
 int g_recordedSoFar = 0; // dictations whose speech the application recorded, warm-ups too
+std::optional<std::uint32_t> g_drawnSeed; // of the drawn speech, when it was drawn
 
 struct Figures
 {
@@ -63,6 +70,9 @@ struct Figures
     QStringList inserted;
     void add(const QString &name, double ms) { values[name].append(ms); }
 };
+
+// The peak resident memory of murmela after each recording's dictations, in order.
+QList<std::pair<QString, double>> g_peaks;
 
 double median(QList<double> values)
 {
@@ -261,6 +271,7 @@ int measurePath(DictationRig &rig, FakeService &service, const QList<std::pair<Q
             std::printf("  recorder stop: the log's timestamps have no milliseconds\n");
         if (showLog)
             std::printf("log of the last dictation:\n%s\n", qPrintable(figures.lastLog));
+        g_peaks.append({name, double(bench::statusKilobytes("VmHWM:", QString::number(rig.processId()))) / 1024});
     }
     rig.quit();
     return 0;
@@ -316,6 +327,17 @@ QList<std::pair<QString, QByteArray>> unseenSpeech()
     if (runOn.pcm.isEmpty())
         return {};
     letGo(runOn, QStringLiteral("run-on"), {0.1, 0.25});
+    // Speech drawn afresh (--seed N draws the same again): sentences and a voice nobody tuned on.
+    test::DrawnSpeech drawn(test::DrawnSpeech::seedAsked(QCoreApplication::arguments()));
+    g_drawnSeed = drawn.seed();
+    for (const int seconds : {10, 30, 60}) {
+        const test::SpokenDictation spoken = drawn.dictation(seconds);
+        if (spoken.pcm.isEmpty()) {
+            std::fprintf(stderr, "no drawn speech: install fortunes-min and espeak-ng\n");
+            return {};
+        }
+        letGo(spoken, QStringLiteral("drawn (%1)").arg(drawn.lastVoice()), {0.25, 0.5});
+    }
     return recordings;
 }
 
@@ -331,7 +353,9 @@ int printAccuracy(const QList<std::pair<QString, QByteArray>> &recordings)
         std::fprintf(stderr, "the on-device model did not load: %s\n", error.what());
         return 1;
     }
-    std::printf("\nword error rate, as inserted (in parts) against the whole decode of the same recording:\n");
+    std::printf("\nword error rate, as inserted (in parts) against the whole decode of the same recording%s:\n",
+        g_drawnSeed ? qPrintable(QStringLiteral(" (drawn speech: seed %1, --seed %1 draws it again)").arg(*g_drawnSeed))
+                    : "");
     qsizetype allWords = 0, allParts = 0, allWhole = 0;
     for (const auto &recording : recordings) {
         const QString &name = recording.first;
@@ -505,6 +529,10 @@ int main(int argc, char **argv)
     std::printf("\nrelease to text in the field, medians of %d:\n", g_dictations);
     for (const auto &[name, ms] : std::as_const(g_summary))
         std::printf("  %-52s %6.0f ms\n", qPrintable(name), ms);
+    // Peaks so far, so a long dictation's cost over a short one is the growth between them.
+    std::printf("\nmurmela's peak resident memory after each recording's dictations (VmHWM, in order):\n");
+    for (const auto &[name, mb] : std::as_const(g_peaks))
+        std::printf("  %-52s %6.0f MB\n", qPrintable(name), mb);
     rig.shutDown();
     return status;
 }

@@ -16,8 +16,10 @@
 // each recording cut at its pauses and decoded a part at a time, for several pause lengths, on the
 // five files and on the five read one after another (also with the key let go 0.3 s after the
 // last word, where the last part closes in that pause), and on 150 dictations espeak-ng makes in
-// twelve voices (`moonshineManyDictations`: whole against in parts, per length). Run by hand:
-// build/bench/bench_engine.
+// twelve voices (`moonshineManyDictations`: whole against in parts, per length); and on speech
+// drawn afresh at each run from fortunes-min's sentences in voices and rates the same seed draws
+// (`moonshineDrawn`, its seed printed with its figures). Run by hand: build/bench/bench_engine
+// [--seed N].
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -51,6 +54,7 @@
 #include "dictation/engines/PauseSegmenter.h"
 #include "dictation/engines/PocketSphinxBackend.h"
 #include "dictation/engines/TranscriptSeam.h"
+#include "support/DrawnSpeech.h"
 #include "support/SpokenSpeech.h"
 #include "support/TestCoro.h"
 
@@ -891,6 +895,100 @@ void moonshineUnseen(benchmark::State &state)
     }
 }
 
+// Speech drawn afresh at each run (DrawnSpeech): sentences of fortunes-min alone, each in a voice
+// and rate of its own, padded and cut; and dictations of drawn sentences with pauses, whole against
+// in parts, let go 0.5 s after the last word. `--seed N` (or MURMELA_BENCH_SEED) draws a set
+// again; BENCH_DRAWN=sentences:dictations:seconds draws another size.
+struct DrawnFigures
+{
+    std::uint32_t seed = 0;
+    int pool = 0, sentences = 0, dictations = 0, seconds = 0, parts = 0;
+    qsizetype sentenceWords = 0, padded = 0, cut = 0, cutLastWrong = 0;
+    qsizetype dictationWords = 0, whole = 0, inParts = 0;
+    int partsWorse = 0, partsBetter = 0;
+};
+DrawnFigures g_drawn;
+
+void moonshineDrawn(benchmark::State &state)
+{
+    LocalEngine engine(moonshine());
+    runTask(engine.prepare(LocalEngine::kModelIdentifier));
+    const QStringList shape = qEnvironmentVariable("BENCH_DRAWN", QStringLiteral("36:8:30")).split(QLatin1Char(':'));
+    const int sentenceCount = shape.value(0).toInt();
+    const int dictationCount = shape.value(1).toInt();
+    const int seconds = std::max(5, shape.value(2).toInt());
+    const bool verbose = qEnvironmentVariableIsSet("BENCH_VERBOSE");
+    for (auto _ : state) {
+        murmela::test::DrawnSpeech drawn(murmela::test::DrawnSpeech::seedAsked(QCoreApplication::arguments()));
+        g_drawn = {};
+        g_drawn.seed = drawn.seed();
+        g_drawn.pool = int(murmela::test::DrawnSpeech::pool().size());
+        g_drawn.seconds = seconds;
+        for (const QString &sentence : drawn.sentences(sentenceCount)) {
+            const auto [voice, rate] = drawn.voice();
+            const QByteArray speech = murmela::test::cutToSound(murmela::test::spokenPcm(voice, rate, sentence));
+            if (speech.isEmpty())
+                continue;
+            QByteArray padded = murmela::test::quietPcm(0.5) + speech + murmela::test::quietPcm(0.5);
+            murmela::test::addRoomHiss(padded);
+            const QStringList reference = words(sentence);
+            const QStringList cutHeard = words(transcribeText(engine, speech));
+            g_drawn.sentenceWords += reference.size();
+            g_drawn.padded += editDistance(reference, words(transcribeText(engine, padded)));
+            g_drawn.cut += editDistance(reference, cutHeard);
+            g_drawn.cutLastWrong += cutHeard.isEmpty() || cutHeard.back() != reference.back();
+            ++g_drawn.sentences;
+        }
+        for (int d = 0; d < dictationCount; ++d) {
+            const murmela::test::SpokenDictation spoken = drawn.dictation(seconds);
+            if (spoken.pcm.isEmpty())
+                continue;
+            QByteArray released = spoken.pcm + murmela::test::quietPcm(0.5);
+            murmela::test::addRoomHiss(released);
+            const QStringList reference = words(spoken.text);
+            int parts = 0;
+            const QString inParts = decodedInParts(engine, released, &parts);
+            const QString whole = transcribeText(engine, released);
+            const qsizetype partsErrors = editDistance(reference, words(inParts));
+            const qsizetype wholeErrors = editDistance(reference, words(whole));
+            g_drawn.dictationWords += reference.size();
+            g_drawn.whole += wholeErrors;
+            g_drawn.inParts += partsErrors;
+            g_drawn.parts += parts;
+            g_drawn.partsWorse += partsErrors > wholeErrors;
+            g_drawn.partsBetter += partsErrors < wholeErrors;
+            ++g_drawn.dictations;
+            if (verbose)
+                std::printf("%s: whole %lld \"%s\"\n  in %d parts %lld \"%s\"\n", qPrintable(drawn.lastVoice()),
+                    (long long)wholeErrors, qPrintable(whole), parts, (long long)partsErrors, qPrintable(inParts));
+        }
+    }
+}
+
+void printDrawn()
+{
+    if (g_drawn.pool == 0) {
+        std::printf("\nDrawn speech: no sentences to draw from (install fortunes-min)\n");
+        return;
+    }
+    const auto rate = [](qsizetype errors, qsizetype words) {
+        return 100.0 * double(errors) / double(std::max<qsizetype>(1, words));
+    };
+    std::printf("\nDrawn speech, seed %u (--seed %u draws it again; %d sentences in the pool):\n", g_drawn.seed,
+        g_drawn.seed, g_drawn.pool);
+    std::printf(
+        "  %d sentences alone (%lld words): padded 0.5 s WER %5.1f %%, cut at first and last sample WER %5.1f %% "
+        "(last word wrong in %lld)\n",
+        g_drawn.sentences, (long long)g_drawn.sentenceWords, rate(g_drawn.padded, g_drawn.sentenceWords),
+        rate(g_drawn.cut, g_drawn.sentenceWords), (long long)g_drawn.cutLastWrong);
+    std::printf(
+        "  %d dictations of %d s (%lld words), let go 0.5 s after: whole WER %5.1f %%, in %d parts WER %5.1f %% "
+        "(parts worse in %d, better in %d)\n",
+        g_drawn.dictations, g_drawn.seconds, (long long)g_drawn.dictationWords,
+        rate(g_drawn.whole, g_drawn.dictationWords), g_drawn.parts, rate(g_drawn.inParts, g_drawn.dictationWords),
+        g_drawn.partsWorse, g_drawn.partsBetter);
+}
+
 // Run-on speech decoded in overlapping pieces, joined where their texts agree, against its whole
 // decode. A piece of `length` ends at the softest point of the half second before that; the next
 // begins at the softest point of the half second around `overlap` before that end; the last runs
@@ -1567,6 +1665,7 @@ BENCHMARK(engineCut)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1
 BENCHMARK(moonshineInParts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(moonshineUnseenSentences)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(moonshineUnseen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(moonshineDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(moonshineRunOnPieces)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(moonshineManyDictations)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
@@ -1627,6 +1726,7 @@ int main(int argc, char **argv)
             g_cold.seconds / g_bare.seconds, g_cold.cpuSeconds / g_bare.cpuSeconds);
     printInParts();
     printUnseen();
+    printDrawn();
     printRunOnPieces();
     printManyDictations();
     std::printf("peak memory: this process %ld MB (%ld MB before any engine), the bare command %ld MB\n",

@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "PeakMemory.h"
 #include "base/UserDefaults.h"
 #include "support/DBusSession.h"
 #include "support/FakeStatusNotifierWatcher.h"
@@ -58,14 +59,7 @@ double median(std::vector<double> values)
 // Resident memory in kB, from /proc.
 double residentKb(qint64 pid)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble();
-    }
-    return 0;
+    return double(std::max(0L, murmela::bench::statusKilobytes("VmRSS:", QString::number(pid))));
 }
 
 // User plus system CPU time in clock ticks.

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include "base/Coro.h"
@@ -78,10 +79,15 @@ struct LocalPartDecoder::State
     struct Part
     {
         std::size_t begin = 0;
+        std::size_t end = 0;
         std::size_t heardFrom = 0; // before `begin` when heard with the speech before it
         LocalTranscription transcription;
     };
     std::vector<Part> parts;
+    // The parts joined so far, in order (the first `joinedCount`), while the others are decoded.
+    LocalTranscription joined;
+    std::size_t joinedCount = 0;
+    std::shared_ptr<Latch> joining; // fired when the running join has ended; none when idle
     bool failed = false;
     std::stop_source stop;
     // Where a decode ahead failed: not tried again there, so an engine that keeps failing is not
@@ -335,6 +341,7 @@ QCoro::Task<bool> LocalPartDecoder::finishRunOn(std::shared_ptr<State> state, st
     if (state->tail && state->tail->begin != restBegin)
         state->tail->stop.request_stop();
     LocalTranscription rest;
+    std::size_t restFrom = restBegin;
     // The rest was decoded as a tail if the recording ends in the quiet it was decoded into.
     if (const std::shared_ptr<Ahead> tail = state->tail;
         tail && tail->begin == restBegin && !tail->overtaken && tail->soundEnd == state->segmenter.quietSinceSound()) {
@@ -343,24 +350,39 @@ QCoro::Task<bool> LocalPartDecoder::finishRunOn(std::shared_ptr<State> state, st
         if (!tail->decoded)
             co_return false;
         rest = tail->heard;
+        restFrom = tail->heardFrom;
     } else {
         auto pendingRest = decodeRange(state, restBegin, end, state->stop.get_token());
         Heard heard = co_await std::move(pendingRest);
         if (heard.failed)
             co_return false;
         rest = std::move(heard.transcription);
+        restFrom = heard.heardFrom;
     }
     if (state->failed || state->runOn != pieces)
         co_return false;
     QString text = pieces.front()->heard.text;
     for (std::size_t i = 1; i <= pieces.size(); ++i) {
-        const std::optional<QString> joined
-            = joinOverlapping(text, i < pieces.size() ? pieces[i]->heard.text : rest.text);
-        if (!joined) {
-            MurmelaLog::info(QStringLiteral("LocalSTT run-on pieces disagree where they overlap: decoded whole"));
-            co_return false;
+        const bool last = i == pieces.size();
+        const QString &next = last ? rest.text : pieces[i]->heard.text;
+        const std::size_t nextFrom = last ? restFrom : pieces[i]->heardFrom;
+        const std::size_t nextEnd = last ? end : pieces[i]->end;
+        const std::size_t before = pieces[i - 1]->end;
+        const std::optional<Overlap> overlap = overlapOf(text, next);
+        const double shared = before > nextFrom ? double(before - nextFrom) / 16000 : 0.0;
+        if (overlap && overlapKeepsSpeech(*overlap, wordsIn(next, double(nextEnd - nextFrom) / 16000, shared))) {
+            text = overlap->joined();
+            continue;
         }
-        text = *joined;
+        // Not joined on a guess, nor left to a decode of the whole: what follows the piece before
+        // is decoded alone and follows it at a seam.
+        MurmelaLog::info(QStringLiteral(
+            "LocalSTT run-on pieces disagree where they overlap: what follows the piece before decoded alone"));
+        auto pendingAlone = decodeAlone(state, before, nextEnd, state->stop.get_token());
+        const Heard alone = co_await std::move(pendingAlone);
+        if (alone.failed || state->failed || state->runOn != pieces)
+            co_return false;
+        text = joinAtSeam(text, alone.transcription.text);
     }
     closeLinksUpTo(*state, begin);
     const std::size_t from = pieces.front()->heardFrom;
@@ -407,7 +429,7 @@ void LocalPartDecoder::startDraining(const std::shared_ptr<State> &state)
 {
     if (state->draining || state->failed
         || (state->closedUpTo <= state->pendingStart && !aheadWanted(*state) && !tailWanted(*state)
-            && !runOnWanted(*state)))
+            && !runOnWanted(*state) && state->joinedCount == state->parts.size()))
         return;
     state->draining = std::make_shared<Latch>();
     detach(drain(state), QStringLiteral("On-device decode of a recording's part"));
@@ -448,6 +470,11 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
         const std::optional<std::size_t> end = aheadWanted(*state);
         if (!end) {
             const std::optional<std::pair<std::size_t, std::size_t>> piece = runOnWanted(*state);
+            if (!piece && state->joinedCount < state->parts.size()) {
+                auto pendingJoin = joinClosed(state);
+                co_await std::move(pendingJoin);
+                continue;
+            }
             if (!piece)
                 break;
             const auto runOn = std::make_shared<Ahead>();
@@ -518,7 +545,31 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
     const std::size_t inPending = std::max(from, start);
     pcm.append(
         reinterpret_cast<const char *>(state->pending.data() + (inPending - start)), qsizetype((last - inPending) * 2));
+    auto pendingHeard = transcribeSamples(state, std::move(pcm), from, std::move(stop));
+    co_return co_await std::move(pendingHeard);
+}
 
+QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeAlone(
+    std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop)
+{
+    // Read from the recording itself: the samples of a part closed long ago are no longer kept.
+    QFile recording(state->wavPath);
+    QByteArray pcm;
+    if (end > begin && recording.open(QIODevice::ReadOnly)
+        && recording.seek(AudioRecorder::kHeaderSize + qint64(begin) * 2))
+        pcm = recording.read(qint64(end - begin) * 2);
+    if (pcm.isEmpty()) {
+        MurmelaLog::error(QStringLiteral("LocalSTT part: the recording could not be read again"));
+        co_return Heard {.failed = true, .transcription = {}, .heardFrom = begin};
+    }
+    pcm.truncate(pcm.size() & ~qsizetype(1));
+    auto pendingHeard = transcribeSamples(state, std::move(pcm), begin, std::move(stop));
+    co_return co_await std::move(pendingHeard);
+}
+
+QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::transcribeSamples(
+    std::shared_ptr<State> state, QByteArray pcm, std::size_t from, std::stop_token stop)
+{
     // Private (0600) and beside the recording, which is as private; removed as soon as it is read.
     QTemporaryFile file(QFileInfo(state->wavPath).dir().filePath(QStringLiteral("murmela-part-XXXXXX.wav")));
     if (!file.open()
@@ -559,7 +610,7 @@ void LocalPartDecoder::closePart(State &state, std::size_t end, std::size_t from
     state.tail.reset();
     dropStaleRunOn(state);
     if (!heard.text.isEmpty())
-        state.parts.push_back({begin, from, std::move(heard)});
+        state.parts.push_back({begin, end, from, std::move(heard)});
 }
 
 void LocalPartDecoder::forget(State &state, std::size_t upTo)
@@ -638,7 +689,8 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
             closePart(*state, closing.value_or(state->pendingStart + state->pending.size()), tail->heardFrom,
                 std::move(tail->heard));
             state->closedUpTo = state->pendingStart;
-            co_return joinedParts(*state);
+            auto pendingJoined = joinedParts(state);
+            co_return co_await std::move(pendingJoined);
         }
     }
     // Speech decoded in pieces while it went on without a pause: only the rest is left to decode,
@@ -647,8 +699,10 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
         if (state->ahead && !state->ahead->finished)
             state->ahead->stop.request_stop();
         auto pendingRunOn = finishRunOn(state, closing.value_or(state->pendingStart + state->pending.size()));
-        if (co_await std::move(pendingRunOn))
-            co_return joinedParts(*state);
+        if (co_await std::move(pendingRunOn)) {
+            auto pendingJoined = joinedParts(state);
+            co_return co_await std::move(pendingJoined);
+        }
     }
     // Pieces that reach as far as a decode ahead still running are not made to wait for it. One
     // to the pause the recording ends in is waited for, the open part heard whole reading better,
@@ -686,7 +740,8 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     }
     auto pendingLast = drained(state);
     co_await std::move(pendingLast);
-    co_return joinedParts(*state);
+    auto pendingJoined = joinedParts(state);
+    co_return co_await std::move(pendingJoined);
 }
 
 std::size_t LocalPartDecoder::runOnPieceEnd(
@@ -751,36 +806,82 @@ void dropWords(QList<LocalPauseSegment> &segments, qsizetype count, bool fromFro
 
 } // namespace
 
-std::optional<LocalTranscription> LocalPartDecoder::joinedParts(const State &state)
+QCoro::Task<void> LocalPartDecoder::joinClosed(std::shared_ptr<State> state)
 {
-    if (state.failed || state.parts.empty())
-        return std::nullopt;
-    LocalTranscription joined;
-    for (const State::Part &part : state.parts) {
-        QList<LocalPauseSegment> segments = part.transcription.pauseSegments;
-        if (part.heardFrom < part.begin && !joined.text.isEmpty()) {
-            // Heard with the speech before it: the words the text before heard too go once.
-            const std::optional<Overlap> overlap = overlapOf(joined.text, part.transcription.text);
-            if (!overlap) {
-                MurmelaLog::info(QStringLiteral("LocalSTT a part disagrees with the speech before it: decoded whole"));
-                return std::nullopt;
+    // One join at a time: the drain's while recording, or the release's.
+    while (state->joining) {
+        const std::shared_ptr<Latch> running = state->joining;
+        auto pendingJoin = running->wait();
+        co_await std::move(pendingJoin);
+    }
+    const auto done = std::make_shared<Latch>();
+    state->joining = done;
+    const auto ended = qScopeGuard([&] {
+        state->joining.reset();
+        done->fire();
+    });
+    while (!state->failed && state->joinedCount < state->parts.size()) {
+        const std::size_t index = state->joinedCount;
+        const State::Part part = state->parts[index];
+        LocalTranscription heard = part.transcription;
+        std::size_t heardFrom = part.heardFrom;
+        std::optional<Overlap> overlap;
+        if (heardFrom < part.begin && !state->joined.text.isEmpty()) {
+            // Heard with the speech before it: the words the text before heard too go once, as
+            // long as what is left out is no more than that shared speech holds.
+            overlap = overlapOf(state->joined.text, heard.text);
+            const double seconds = double(part.end - heardFrom) / 16000;
+            const double shared = double(part.begin - heardFrom) / 16000;
+            if (!overlap || !overlapKeepsSpeech(*overlap, wordsIn(heard.text, seconds, shared))) {
+                // Not joined on a guess, nor left to a decode of the whole recording: the part
+                // alone follows the text before at a seam.
+                MurmelaLog::info(QStringLiteral(
+                    "LocalSTT a part does not join the speech before it: decoded again without that speech"));
+                overlap.reset();
+                auto pendingAlone = decodeAlone(state, part.begin, part.end, state->stop.get_token());
+                Heard alone = co_await std::move(pendingAlone);
+                if (alone.failed || state->failed) {
+                    state->failed = true;
+                    co_return;
+                }
+                heard = std::move(alone.transcription);
+                heardFrom = part.begin;
             }
+        }
+        // The decoder may have been destroyed while this one was decoded.
+        if (state->failed)
+            co_return;
+        LocalTranscription &joined = state->joined;
+        QList<LocalPauseSegment> segments = heard.pauseSegments;
+        if (overlap) {
             dropWords(joined.pauseSegments, overlap->firstDropped, false);
             dropWords(segments, overlap->secondDropped, true);
             // One decode heard the speech on both sides of where they meet: no seam to mend there.
             joined.text = overlap->joined();
         } else {
-            joined.text = joinAtSeam(joined.text, part.transcription.text);
+            joined.text = joinAtSeam(joined.text, heard.text);
         }
-        const qint64 offset = qint64(part.heardFrom) / kSamplesPerMs;
+        const qint64 offset = qint64(heardFrom) / kSamplesPerMs;
         for (LocalPauseSegment segment : std::as_const(segments)) {
             segment.startMS += offset;
             segment.endMS += offset;
             joined.pauseSegments.append(std::move(segment));
         }
+        ++state->joinedCount;
     }
-    MurmelaLog::info(QStringLiteral("LocalSTT joined %1 part(s) of the recording").arg(state.parts.size()));
-    return joined;
+}
+
+QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::joinedParts(std::shared_ptr<State> state)
+{
+    // Nothing is left to decode but what a part that does not join needs: a decode ahead still
+    // running was stopped, and is not waited for.
+    auto pendingJoin = joinClosed(state);
+    co_await std::move(pendingJoin);
+    if (state->failed || state->parts.empty() || state->joinedCount != state->parts.size()
+        || state->joined.text.isEmpty())
+        co_return std::nullopt;
+    MurmelaLog::info(QStringLiteral("LocalSTT joined %1 part(s) of the recording").arg(state->parts.size()));
+    co_return state->joined;
 }
 
 } // namespace murmela

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -33,7 +34,9 @@ class LocalEngine;
 // end in speech, so that only the speech since the last piece is left to decode at the release (a recording not cut
 // yet is decoded ahead the same way). Speech that goes on without such a pause is decoded while
 // recording in pieces that overlap by a few seconds, so that a release in it leaves only the rest
-// to decode; their texts are joined where they agree, and decoded whole when they do not. Each part and piece is
+// to decode; their texts are joined where they agree (where two do not, what follows the first is decoded alone, never
+// the whole recording again). A part heard with the speech before it that does not join the text before is decoded
+// again alone, while recording where it can. Each part and piece is
 // decoded from a private file of its own by the engine's ordinary path, so its edges are trimmed and padded as a whole
 // recording's are. Destroying it cancels its decodes and removes every file it made. Main thread.
 class LocalPartDecoder final : public QObject
@@ -135,7 +138,8 @@ private:
     // Run-on pieces no longer following the last piece of the open part are dropped.
     static void dropStaleRunOn(State &state);
     // Released in speech the run-on pieces reach: decodes the rest and joins them all where they
-    // agree, closing the open part; false (nothing closed) when a piece failed or two disagree.
+    // agree (where two do not, what follows the piece before is decoded alone), closing the open
+    // part; false (nothing closed) when a decode failed.
     static QCoro::Task<bool> finishRunOn(std::shared_ptr<State> state, std::size_t end);
     // A cut at `cut`: the part before it may be decoded.
     static void closeAt(State &state, std::size_t cut);
@@ -157,14 +161,24 @@ private:
     // start, with the speech before it.
     static QCoro::Task<Heard> decodeRange(
         std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop);
+    // Decodes the samples [begin, end) of the recording's file alone, without the speech before.
+    static QCoro::Task<Heard> decodeAlone(
+        std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop);
+    // Decodes `pcm`, which begins at the recording's sample `from`, from a private file of its own.
+    static QCoro::Task<Heard> transcribeSamples(
+        std::shared_ptr<State> state, QByteArray pcm, std::size_t from, std::stop_token stop);
     // The pending samples up to `end` are decoded (heard from `from`): their text joins the parts.
     static void closePart(State &state, std::size_t end, std::size_t from, LocalTranscription heard);
     // The pending samples before `upTo` are done with: the part begins there, and they are kept
     // as far back as a part's context reaches.
     static void forget(State &state, std::size_t upTo);
-    // The parts' texts joined in order; none when a part failed, they heard nothing, or a part
-    // heard with the speech before it does not agree with the text before on its words.
-    static std::optional<LocalTranscription> joinedParts(const State &state);
+    // Joins the parts closed since the last join to the text before, in order. A part heard with
+    // the speech before it that does not agree with that text on its words, or whose join would
+    // leave out more than that speech holds, is decoded again alone from the recording.
+    static QCoro::Task<void> joinClosed(std::shared_ptr<State> state);
+    // When nothing is left to decode: the parts' texts joined in order; none when a part failed or
+    // they heard nothing.
+    static QCoro::Task<std::optional<LocalTranscription>> joinedParts(std::shared_ptr<State> state);
 
     std::shared_ptr<State> m_state;
     QTimer m_poll;

@@ -114,12 +114,36 @@ SampleRange boundsOf(
 
 // A decoder that loops says a phrase again and again until its cap: a phrase said at least three
 // times in a row, `kLoopWords` words or more in all (case and marks aside), which speech does not.
+// It may loop inside a word too ("Oememememe..."): a few letters said at least four times in a row
+// within one word, `kLoopLetters` letters or more in all.
 constexpr qsizetype kLoopLongestPhrase = 12;
 constexpr qsizetype kLoopWords = 12;
+constexpr qsizetype kLoopLongestSyllable = 8;
+constexpr qsizetype kLoopLetters = 12;
+
+bool loopsInside(const QString &word)
+{
+    const qsizetype count = word.size();
+    if (count < kLoopLetters)
+        return false;
+    for (qsizetype length = 1; length <= kLoopLongestSyllable; ++length) {
+        const qsizetype wanted = std::max<qsizetype>(4, (kLoopLetters + length - 1) / length);
+        // The letters at `at` and `at + length` agree along a run: `run` long makes a run of copies.
+        qsizetype run = 0;
+        for (qsizetype at = 0; at + length < count; ++at) {
+            run = word[at] == word[at + length] ? run + 1 : 0;
+            if (run >= length * (wanted - 1))
+                return true;
+        }
+    }
+    return false;
+}
 
 bool repeatsItself(const QString &text)
 {
     const QStringList words = comparedWords(text);
+    if (std::any_of(words.begin(), words.end(), loopsInside))
+        return true;
     const qsizetype count = words.size();
     for (qsizetype length = 1; length <= kLoopLongestPhrase; ++length) {
         // Copies in a row of the phrase that begins at `at`.

@@ -198,6 +198,19 @@ std::optional<Overlap> overlapOf(const QString &first, const QString &second)
         .secondDropped = spaced(b, 0, middleB + 1)};
 }
 
+bool overlapKeepsSpeech(const Overlap &overlap, double sharedWords)
+{
+    // Speech is not said at an even rate: half as many again as the shared stretch holds, and the
+    // few a decode hears wrong at its edge, are still a join of the same words.
+    constexpr double kSpread = 1.5;
+    return double(overlap.firstDropped + overlap.secondDropped) <= kSpread * std::max(0.0, sharedWords) + 4;
+}
+
+double wordsIn(const QString &text, double textSeconds, double seconds)
+{
+    return textSeconds > 0 ? double(wordsOf(text).size()) * seconds / textSeconds : 0.0;
+}
+
 QStringList comparedWords(const QString &text)
 {
     QStringList keys;

@@ -41,4 +41,13 @@ struct Overlap
 };
 std::optional<Overlap> overlapOf(const QString &first, const QString &second);
 
+/// Whether `overlap` keeps the speech of both decodes, judged by the sound they share: the words
+/// the join leaves out are those both heard there, once, and a few a decode heard wrong at its
+/// edge; `sharedWords` is how many the shared stretch holds at the rate the decodes heard words.
+/// A join that leaves out more found its agreement too far apart and lost the speech between.
+bool overlapKeepsSpeech(const Overlap &overlap, double sharedWords);
+
+/// How many words `seconds` of the speech `text` was heard from hold, at that text's rate.
+double wordsIn(const QString &text, double textSeconds, double seconds);
+
 } // namespace murmela

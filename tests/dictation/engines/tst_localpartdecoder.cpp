@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -12,8 +13,11 @@
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/LocalPartDecoder.h"
+#include "dictation/engines/MoonshineBackend.h"
+#include "dictation/engines/OnnxRuntimeEnvironment.h"
 #include "dictation/engines/TranscriptSeam.h"
 #include "support/FakeSpeechBackend.h"
+#include "support/SpokenSpeech.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -109,6 +113,33 @@ struct Rig
         QTRY_COMPARE(backend->finishedDecodeCount(), finished);
     }
 };
+
+// The most words of `said` in a row that `heard` leaves out, aligned word for word (the longest
+// common subsequence): a sentence or clause lost at a join leaves out all of its words.
+qsizetype longestLoss(const QStringList &said, const QStringList &heard)
+{
+    const qsizetype n = said.size(), m = heard.size();
+    std::vector<qsizetype> table(std::size_t((n + 1) * (m + 1)), 0);
+    const auto at = [&](qsizetype i, qsizetype j) -> qsizetype & { return table[std::size_t(i * (m + 1) + j)]; };
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        for (qsizetype j = m - 1; j >= 0; --j)
+            at(i, j) = said[i] == heard[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    }
+    qsizetype longest = 0, run = 0;
+    for (qsizetype i = 0, j = 0; i < n;) {
+        if (j < m && said[i] == heard[j]) {
+            run = 0;
+            ++i;
+            ++j;
+        } else if (j < m && at(i, j + 1) >= at(i + 1, j)) {
+            ++j;
+        } else {
+            longest = std::max(longest, ++run);
+            ++i;
+        }
+    }
+    return longest;
+}
 
 } // namespace
 
@@ -254,6 +285,44 @@ private Q_SLOTS:
         QFETCH(QString, second);
         QFETCH(QString, joined);
         QCOMPARE(murmela::joinOverlapping(first, second).value_or(QString()), joined);
+    }
+
+    // Two decodes that agree on a few words are joined there only if what the join leaves out is
+    // what both heard of the sound they share, and a word or two at an edge: a join that leaves
+    // out more lost the speech between.
+    void aJoinThatLeavesOutSpeechIsCaught_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<double>("sharedWords"); // what the shared sound holds
+        QTest::addColumn<bool>("keeps");
+
+        QTest::newRow("the shared words once") << "We should call a taxi to the hotel"
+                                               << "a taxi to the hotel and then walk." << 5.0 << true;
+        QTest::newRow("an edge misheard on each side") << "The train leaves at nine and bring a warm co."
+                                                       << "Nine and bring a warm coat and some water." << 5.0 << true;
+        QTest::newRow("the whole of a longer overlap")
+            << "One two three four five six seven eight nine ten"
+            << "three four five six seven eight nine ten eleven" << 8.0 << true;
+        // The second heard "went to the shop" before the words they agree on, the first "old railway
+        // station" after them: thirteen words left out where the shared sound holds three.
+        QTest::newRow("words each heard alone left out on both sides")
+            << "We should call a taxi to take us straight to the old railway station"
+            << "went to the shop to take us straight to the hotel" << 3.0 << false;
+        QTest::newRow("the same agreement, where the shared sound holds as much")
+            << "We should call a taxi to take us straight to the old railway station"
+            << "went to the shop to take us straight to the hotel" << 8.0 << true;
+    }
+
+    void aJoinThatLeavesOutSpeechIsCaught()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(double, sharedWords);
+        QFETCH(bool, keeps);
+        const std::optional<murmela::Overlap> overlap = murmela::overlapOf(first, second);
+        QVERIFY(overlap);
+        QCOMPARE(murmela::overlapKeepsSpeech(*overlap, sharedWords), keeps);
     }
 
     void partsThatCloseDuringADecodeGoToTheNextOneTogether()
@@ -567,8 +636,9 @@ private Q_SLOTS:
 
     // Speech that goes on without a pause is decoded while it is recorded in overlapping pieces
     // (here of 3 s, each beginning 1 s before the last one ended, cut at its softest stretches);
-    // at the release only the rest is decoded, and the texts are joined where they agree. When a
-    // piece failed or two disagree, the speech is decoded whole.
+    // at the release only the rest is decoded, and the texts are joined where they agree. Where two
+    // disagree, what follows the first is decoded alone; when a piece failed, the speech is decoded
+    // whole.
     void runOnSpeechIsDecodedInOverlappingPieces_data()
     {
         QTest::addColumn<double>("quietAtEnd"); // the quiet recorded before the release
@@ -584,9 +654,10 @@ private Q_SLOTS:
         QTest::newRow("released in the quiet after the last word")
             << 0.2 << pieces + QStringList {QStringLiteral("five six seven eight nine.")} << 3
             << QStringLiteral("One two three four five six seven eight nine.");
-        QTest::newRow("the rest disagrees: decoded whole")
-            << 0.0 << pieces + QStringList {QStringLiteral("nine ten eleven."), QStringLiteral("All of it.")} << 4
-            << QStringLiteral("All of it.");
+        // Neither joined on a guess nor left to a decode of the whole recording.
+        QTest::newRow("the rest disagrees: what follows the last piece decoded alone")
+            << 0.0 << pieces + QStringList {QStringLiteral("nine ten eleven."), QStringLiteral("eight nine.")} << 4
+            << QStringLiteral("One two three four five six seven eight nine.");
         QTest::newRow("a piece failed: decoded whole")
             << 0.0 << QStringList {pieces.first(), QStringLiteral("!"), QStringLiteral("All of it.")} << 3
             << QStringLiteral("All of it.");
@@ -659,21 +730,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("secondHeard"); // what the second part's decode says
         QTest::addColumn<qint64>("heardFromMS"); // where that decode began
         QTest::addColumn<QString>("firstSegment"); // the first part's words left in its segment
-        QTest::addColumn<QString>("joined"); // none: left to the whole decode
+        QTest::addColumn<QString>("joined");
+        QTest::addColumn<QString>("aloneHeard"); // the second part decoded again alone; none: not again
 
         const QString both = QStringLiteral("One two three. Four five six. Seven eight nine.");
         QTest::newRow("from the pause before, the words both heard once")
             << QList<double> {2.0, -0.4, 2.0, -0.8} << QStringLiteral("Four five six. Seven eight nine.")
-            << qint64(2310) << QStringLiteral("One two three. Four five") << both;
+            << qint64(2310) << QStringLiteral("One two three. Four five") << both << QString();
         QTest::newRow("the pause too long before: heard alone")
             << QList<double> {1.0, -0.4, 3.0, -0.8} << QStringLiteral("Seven eight nine.") << qint64(5090)
-            << QStringLiteral("One two three. Four five six.") << both;
+            << QStringLiteral("One two three. Four five six.") << both << QString();
         QTest::newRow("the pause too near: heard alone")
             << QList<double> {3.0, -0.4, 1.0, -0.8} << QStringLiteral("Seven eight nine.") << qint64(5090)
-            << QStringLiteral("One two three. Four five six.") << both;
-        QTest::newRow("the two disagree: decoded whole")
+            << QStringLiteral("One two three. Four five six.") << both << QString();
+        // Neither joined on a guess nor left to a decode of the whole recording.
+        QTest::newRow("the two disagree: the part decoded again alone")
             << QList<double> {2.0, -0.4, 2.0, -0.8} << QStringLiteral("Ten eleven twelve. Seven eight nine.")
-            << qint64(2310) << QString() << QString();
+            << qint64(4710) << QStringLiteral("One two three. Four five six.") << both
+            << QStringLiteral("Seven eight nine.");
     }
 
     // The model reads a part alone worse than within the speech around it.
@@ -684,8 +758,11 @@ private Q_SLOTS:
         QFETCH(qint64, heardFromMS);
         QFETCH(QString, firstSegment);
         QFETCH(QString, joined);
+        QFETCH(QString, aloneHeard);
         Rig rig;
         rig.script({saying(QStringLiteral("One two three. Four five six.")), saying(secondHeard)});
+        if (!aloneHeard.isEmpty())
+            rig.script({saying(aloneHeard)});
         GrowingRecording recording(rig.wav);
         LocalPartDecoder::Settings settings = fastPolling();
         settings.contextMinimumSamples = 16000 * 3 / 2;
@@ -696,12 +773,8 @@ private Q_SLOTS:
         recording.append(2.0);
 
         const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
-        QCOMPARE(rig.backend->decodeCount(), 2);
+        QCOMPARE(rig.backend->decodeCount(), aloneHeard.isEmpty() ? 2 : 3);
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
-        if (joined.isEmpty()) {
-            QVERIFY(!heard);
-            return;
-        }
         QVERIFY(heard);
         QCOMPARE(heard->text, joined);
         // Each segment holds the words the text took from its decode, timed from where it began.
@@ -747,6 +820,78 @@ private Q_SLOTS:
         QVERIFY(!runTask(LocalPartDecoder::finish(decoder)));
         QCOMPARE(rig.backend->decodeCount(), decodesMade);
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
+    // Recordings of dictations that once lost a clause, or half their sentences, where decodes of
+    // their parts were joined; the whole decode of each keeps them. Dictated through the part
+    // decoder at their own pace with the on-device model, no run of the words said is lost.
+    void aDictationLosesNoSentenceAtAJoin_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a sentence in three clauses") << QStringLiteral("clause-lost-at-a-join");
+        QTest::newRow("57 s of sentences with short pauses, never cut")
+            << QStringLiteral("run-on-sentences-lost-in-pieces");
+    }
+
+    void aDictationLosesNoSentenceAtAJoin()
+    {
+        QFETCH(QString, name);
+        const QString folder
+            = qEnvironmentVariable("MURMELA_SOURCE_DIR") + QStringLiteral("/tests/dictation/engines/speech/");
+        QFile wav(folder + name + QStringLiteral(".wav"));
+        QFile said(folder + name + QStringLiteral(".txt"));
+        QVERIFY(wav.open(QIODevice::ReadOnly) && said.open(QIODevice::ReadOnly));
+        const QByteArray pcm = wav.readAll().mid(AudioRecorder::kHeaderSize);
+        const QStringList reference = murmela::test::spokenWords(QString::fromUtf8(said.readAll()));
+        murmela::test::TempHome home;
+        QTemporaryDir dir;
+        murmela::OnnxRuntime::prepareEnvironment();
+        LocalEngine engine(std::make_shared<murmela::MoonshineBackend>());
+        QVERIFY2(!murmela::MoonshineBackend().resolveModelFolder(LocalEngine::kModelIdentifier).isEmpty(),
+            "run scripts/third-party.sh for the Moonshine model");
+        runTask(engine.prepare(LocalEngine::kModelIdentifier));
+        const QString path = dir.filePath(QStringLiteral("murmela-1-recording.wav"));
+        QFile recording(path);
+        QVERIFY(recording.open(QIODevice::WriteOnly));
+        recording.write(AudioRecorder::wavHeader(0));
+        recording.flush();
+        auto decoder = std::make_shared<LocalPartDecoder>(engine, path, std::nullopt);
+        // As the recorder writes it: what is due by the clock, every 20 ms.
+        QElapsedTimer clock;
+        clock.start();
+        qsizetype written = 0;
+        QTimer pace;
+        pace.setInterval(20);
+        QObject::connect(&pace, &QTimer::timeout, [&] {
+            const qsizetype due = std::min(pcm.size(), qsizetype(clock.elapsed()) * 32 & ~qsizetype(1));
+            recording.write(pcm.mid(written, due - written));
+            recording.flush();
+            written = due;
+        });
+        pace.start();
+        QTRY_VERIFY_WITH_TIMEOUT(written == pcm.size(), int(pcm.size() / 32) + 10000);
+        pace.stop();
+
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QVERIFY(heard);
+        const QStringList words = murmela::test::spokenWords(heard->text);
+        // The recorder gives the file its sizes when it stops.
+        recording.seek(0);
+        recording.write(AudioRecorder::wavHeader(quint32(pcm.size())));
+        recording.close();
+        const QStringList whole
+            = murmela::test::spokenWords(runTask(engine.transcribeWithSegments(path, std::nullopt)).text);
+        const qsizetype lost = longestLoss(reference, words);
+        const qsizetype wholeLost = longestLoss(reference, whole);
+        qInfo().noquote() << decoder->cutCount() << "cut(s); heard" << murmela::test::wordsInOrder(reference, words)
+                          << "of" << reference.size() << "words in order, at most" << lost << "in a row lost; whole"
+                          << murmela::test::wordsInOrder(reference, whole) << "and" << wholeLost;
+        // A model hears a few words wrong, whole as in parts; a clause or a sentence left out is
+        // many in a row.
+        QVERIFY2(lost <= std::max<qsizetype>(4, wholeLost + 2), qPrintable(heard->text));
+        QVERIFY2(murmela::test::wordsInOrder(reference, words) + reference.size() / 20
+                >= murmela::test::wordsInOrder(reference, whole),
+            qPrintable(heard->text));
     }
 
     void aCancelDuringAPartsDecodeLeavesNothingBehind_data()

@@ -487,6 +487,26 @@ private Q_SLOTS:
             qPrintable(QStringLiteral("in parts %1 errors, whole %2").arg(partsErrors).arg(wholeErrors)));
     }
 
+    // A recording whose whole decode once looped inside a word ("Oememememe...", over a hundred
+    // times) and lost four sentences: no word loops, and the words said are heard as they are in
+    // its parts.
+    void aLongDecodeNeverLoopsInsideAWord()
+    {
+        const QString folder
+            = qEnvironmentVariable("MURMELA_SOURCE_DIR") + QStringLiteral("/tests/dictation/engines/speech/");
+        QFile said(folder + QStringLiteral("ninety-seconds-decode-loops.txt"));
+        QVERIFY(said.open(QIODevice::ReadOnly));
+        const QStringList reference = wordsOf(QString::fromUtf8(said.readAll()));
+        const QString heard = transcribeAlone(pcmOf(folder + QStringLiteral("ninety-seconds-decode-loops.wav")));
+        const QStringList words = wordsOf(heard);
+        for (const QString &word : words)
+            QVERIFY2(word.size() < 20, qPrintable(heard));
+        qInfo().noquote() << wordsInOrder(reference, words) << "of" << reference.size() << "words heard in order";
+        // Looping, it heard 160 of the 286 words in order (a recording this rough is misheard often);
+        // 186 now.
+        QVERIFY2(wordsInOrder(reference, words) >= reference.size() * 6 / 10, qPrintable(heard));
+    }
+
     // Speech that starts at the first sample and ends at the last, as a key pressed late and let
     // go on the last word gives it: the model is unsteady there and may hear next to nothing of a
     // sentence (these it once did), so each is heard, at least half its words in order.
@@ -626,21 +646,26 @@ private Q_SLOTS:
     void aTextThatStopsShortIsDecodedAgainInHalves_data()
     {
         QTest::addColumn<int>("hearsAllFrom"); // the first attempt that hears everything
-        QTest::addColumn<bool>("loops"); // the attempts before loop instead of stopping
+        // What the attempts before say after the first sentence when they loop instead of stopping.
+        QTest::addColumn<QString>("loop");
         QTest::addColumn<int>("decodes");
+        const QString phrase = QStringLiteral(" we leave early, we leave early, we leave early, we leave early.");
+        const QString syllable = QStringLiteral(" We leave early in the Oememememememememememememe.");
         // Three tries, then split at the longer pause, then the first half at the other.
-        QTest::newRow("stops at the first pause") << 99 << false << 7;
-        QTest::newRow("hears everything") << 0 << false << 1;
-        QTest::newRow("hears everything on a second try") << 1 << false << 2;
-        QTest::newRow("hears everything on the last try") << 2 << false << 3;
+        QTest::newRow("stops at the first pause") << 99 << QString() << 7;
+        QTest::newRow("hears everything") << 0 << QString() << 1;
+        QTest::newRow("hears everything on a second try") << 1 << QString() << 2;
+        QTest::newRow("hears everything on the last try") << 2 << QString() << 3;
         // Three tries, then the halves, which do not loop but stop at their pause, as above.
-        QTest::newRow("loops") << 99 << true << 7;
-        QTest::newRow("loops, then hears everything on a second try") << 1 << true << 2;
+        QTest::newRow("loops on a phrase") << 99 << phrase << 7;
+        QTest::newRow("loops on a phrase, then hears everything on a second try") << 1 << phrase << 2;
+        QTest::newRow("loops inside a word") << 99 << syllable << 7;
+        QTest::newRow("loops inside a word, then hears everything on a second try") << 1 << syllable << 2;
     }
     void aTextThatStopsShortIsDecodedAgainInHalves()
     {
         QFETCH(int, hearsAllFrom);
-        QFETCH(bool, loops);
+        QFETCH(QString, loop);
         QFETCH(int, decodes);
         // Three sounds of 2 s, the first pause the shorter: 0.6 s and 1.2 s, 0.3 s of quiet around.
         const double layout[] = {-0.3, 2.0, -0.6, 2.0, -1.2, 2.0, -0.3};
@@ -661,9 +686,9 @@ private Q_SLOTS:
         const auto decode = [&](SampleRange range, const murmela::SoundLayout &, int attempt) {
             ++calls;
             const bool stopsAtPauses = attempt < hearsAllFrom;
-            if (loops && stopsAtPauses && range.begin <= sounds.front().begin && range.end >= sounds.back().end)
-                return said.first()
-                    + QStringLiteral(" we leave early, we leave early, we leave early, we leave early.");
+            if (!loop.isEmpty() && stopsAtPauses && range.begin <= sounds.front().begin
+                && range.end >= sounds.back().end)
+                return said.first() + loop;
             QString text;
             for (std::size_t i = 0; i < sounds.size(); ++i) {
                 if (sounds[i].begin >= range.begin && sounds[i].end <= range.end) {
