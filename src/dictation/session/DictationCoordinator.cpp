@@ -83,6 +83,13 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
         MurmelaNotifier::post(
             MurmelaNotificationCategory::DictationIssues, DesktopShortcutOffer::shared().unavailableNotice());
     });
+    // The desktop's shortcut service went and could not be started again: nothing else tells the
+    // user that the key does nothing now.
+    connect(&m_hotkey, &HotkeyMonitor::desktopServiceNotStarted, this, [this] {
+        const QString key = DesktopShortcutOffer::shared().dictationKey(effectiveDictationBinding().displayName()).key;
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.shortcutServiceNotStarted.title"),
+            AppLanguageStore::fillPlaceholders(t(u"notify.shortcutServiceNotStarted.body"), {key}));
+    });
 }
 
 DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &authStore, KeyEventSource *keySource)
