@@ -115,7 +115,8 @@ bool DBusSession::addActivatableService(const QString &name, const QStringList &
     file.close();
     // Read before the call returns, whatever the daemon's watch on the folder does.
     const QDBusMessage reload = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReloadConfig"));
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("ReloadConfig"));
     return connect(QStringLiteral("service-adder")).call(reload, QDBus::Block, 10000).type()
         == QDBusMessage::ReplyMessage;
 }

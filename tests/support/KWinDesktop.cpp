@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingReply>
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
@@ -206,6 +207,7 @@ bool DesktopSession::killPortal()
     QDBusMessage update = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
         QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
         QStringLiteral("UpdateActivationEnvironment"));
+    qDBusRegisterMetaType<QMap<QString, QString>>();
     update << QVariant::fromValue(environment);
     if (bus.call(update, QDBus::Block, startLimitMs).type() != QDBusMessage::ReplyMessage
         || !m_bus->addActivatableService(kPortal, {serviceProgram(kPortal)}))

@@ -135,6 +135,12 @@ HotkeyBinding DictationCoordinator::cancelBinding() const
     return m_configStore.config().cancelHotkey.value_or(AppConfig::defaultCancelHotkey());
 }
 
+QString DictationCoordinator::boundKeyName(const QString &id, const HotkeyBinding &binding) const
+{
+    const QString bound = m_keySource ? m_keySource->desktopTrigger(id) : QString();
+    return bound.isEmpty() ? binding.displayName() : bound;
+}
+
 void DictationCoordinator::installEscapeMonitor()
 {
     removeEscapeMonitor();
@@ -145,7 +151,7 @@ void DictationCoordinator::installEscapeMonitor()
         const bool held = isRecording && !isHandsFreeSession;
         const bool keyCancels = !m_keySource
             || (!m_keySource->leavesToOtherApplications(cancel) && !(held && m_keySource->endsHoldAtOtherKeys()));
-        m_hud->setCancelKeyName(keyCancels ? cancelBinding().displayName() : QString());
+        m_hud->setCancelKeyName(keyCancels ? boundKeyName(cancel.id, cancelBinding()) : QString());
     }
     QPointer<DictationCoordinator> self(this);
     m_cancelKey.start({{QStringLiteral("cancel"), cancelBinding(), [self] {

@@ -308,26 +308,27 @@ bool PortalGlobalShortcutsSource::open()
         kShortcutsService, kShortcutsPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kShortcutsInterface << QStringLiteral("version");
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(get), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, asked = m_asking](QDBusPendingCallWatcher *finished) {
-        finished->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *finished;
-        // An owner that went since, or a Repair, asks again.
-        if (asked != m_asking)
-            return;
-        if (reply.isError()) {
-            onOffersAnswer(reply.error());
-            return;
-        }
-        // Told either way: what the desktop offers is known from now on.
-        m_interfaceConfirmed = true;
-        m_interfaceMissing = false;
-        m_servedBefore = true;
-        m_portalGone = false;
-        m_startFailed = false;
-        Q_EMIT approvalChanged();
-        if (m_listening)
-            m_rebind.start();
-    });
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, [this, asked = m_asking](QDBusPendingCallWatcher *finished) {
+            finished->deleteLater();
+            const QDBusPendingReply<QDBusVariant> reply = *finished;
+            // An owner that went since, or a Repair, asks again.
+            if (asked != m_asking)
+                return;
+            if (reply.isError()) {
+                onOffersAnswer(reply.error());
+                return;
+            }
+            // Told either way: what the desktop offers is known from now on.
+            m_interfaceConfirmed = true;
+            m_interfaceMissing = false;
+            m_servedBefore = true;
+            m_portalGone = false;
+            m_startFailed = false;
+            Q_EMIT approvalChanged();
+            if (m_listening)
+                m_rebind.start();
+        });
     return true;
 }
 
@@ -390,8 +391,8 @@ void PortalGlobalShortcutsSource::onStartReply(QDBusPendingCallWatcher *finished
     }
     if (m_startFailed)
         return;
-    MurmelaLog::error(QStringLiteral("Key events: the desktop portal could not be started (")
-        + reply.error().message() + QStringLiteral("); global shortcuts wait for it"));
+    MurmelaLog::error(QStringLiteral("Key events: the desktop portal could not be started (") + reply.error().message()
+        + QStringLiteral("); global shortcuts wait for it"));
     m_startFailed = true;
     Q_EMIT approvalChanged();
 }
@@ -564,19 +565,20 @@ void PortalGlobalShortcutsSource::list()
         kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("ListShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap {{QStringLiteral("handle_token"), token}};
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, epoch = m_epoch](QDBusPendingCallWatcher *finished) {
-        finished->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> reply = *finished;
-        if (!reply.isError() || epoch != m_epoch)
-            return;
-        m_connection.disconnect(kShortcutsService, m_listRequest, kShortcutsRequestInterface,
-            QStringLiteral("Response"), this, SLOT(onListResponse(uint, QVariantMap)));
-        // A portal that cannot list binds all the same; one that does not know the session lost it.
-        if (reply.error().type() == QDBusError::UnknownMethod)
-            bind();
-        else
-            sessionFailed(QStringLiteral("global shortcuts not listed: "), reply.error());
-    });
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, [this, epoch = m_epoch](QDBusPendingCallWatcher *finished) {
+            finished->deleteLater();
+            const QDBusPendingReply<QDBusObjectPath> reply = *finished;
+            if (!reply.isError() || epoch != m_epoch)
+                return;
+            m_connection.disconnect(kShortcutsService, m_listRequest, kShortcutsRequestInterface,
+                QStringLiteral("Response"), this, SLOT(onListResponse(uint, QVariantMap)));
+            // A portal that cannot list binds all the same; one that does not know the session lost it.
+            if (reply.error().type() == QDBusError::UnknownMethod)
+                bind();
+            else
+                sessionFailed(QStringLiteral("global shortcuts not listed: "), reply.error());
+        });
 }
 
 void PortalGlobalShortcutsSource::onListResponse(uint response, const QVariantMap &results)
@@ -613,16 +615,17 @@ void PortalGlobalShortcutsSource::bind()
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(list) << QString()
          << QVariantMap {{QStringLiteral("handle_token"), token}};
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, epoch = m_epoch](QDBusPendingCallWatcher *finished) {
-        finished->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> reply = *finished;
-        if (reply.isError() && epoch == m_epoch) {
-            m_connection.disconnect(kShortcutsService, m_bindRequest, kShortcutsRequestInterface,
-                QStringLiteral("Response"), this, SLOT(onBindResponse(uint, QVariantMap)));
-            // No answer of the desktop's: the shortcuts are not refused, the session is made again.
-            sessionFailed(QStringLiteral("global shortcuts not bound: "), reply.error());
-        }
-    });
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, [this, epoch = m_epoch](QDBusPendingCallWatcher *finished) {
+            finished->deleteLater();
+            const QDBusPendingReply<QDBusObjectPath> reply = *finished;
+            if (reply.isError() && epoch == m_epoch) {
+                m_connection.disconnect(kShortcutsService, m_bindRequest, kShortcutsRequestInterface,
+                    QStringLiteral("Response"), this, SLOT(onBindResponse(uint, QVariantMap)));
+                // No answer of the desktop's: the shortcuts are not refused, the session is made again.
+                sessionFailed(QStringLiteral("global shortcuts not bound: "), reply.error());
+            }
+        });
 }
 
 void PortalGlobalShortcutsSource::sessionFailed(const QString &what, const QDBusError &error)

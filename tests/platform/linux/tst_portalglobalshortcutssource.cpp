@@ -538,8 +538,8 @@ private Q_SLOTS:
         const QString fails = QStandardPaths::findExecutable(u"false"_s);
         QVERIFY2(!gdbus.isEmpty() && !fails.isEmpty(), "gdbus and false are needed to start a portal");
         const QStringList command = starts ? QStringList {gdbus, u"call"_s, u"--address"_s, rig.session.address(),
-                                                 u"--dest"_s, starterBus.baseService(), u"--object-path"_s,
-                                                 u"/starter"_s, u"--method"_s, u"org.murmela.Test.Starter.Start"_s}
+                                        u"--dest"_s, starterBus.baseService(), u"--object-path"_s, u"/starter"_s,
+                                        u"--method"_s, u"org.murmela.Test.Starter.Start"_s}
                                            : QStringList {fails};
         QVERIFY(rig.session.addActivatableService(DesktopPortal::service(), command));
         QSignalSpy notStarted(&rig.monitor, &HotkeyMonitor::desktopServiceNotStarted);
@@ -590,10 +590,16 @@ private Q_SLOTS:
         QCOMPARE(
             offer.howToDictate(kConfigured, uitext::t(u"main.hotkeyHint")), filled(u"main.hotkeyHint", {u"Meta+D"_s}));
         rig.source.setChordWindowMs(0);
+        QSignalSpy diagnostics(&rig.monitor, &HotkeyMonitor::diagnosticLogged);
         rig.portal.activate(u"dictation_hotkey"_s);
         QTRY_COMPARE(rig.pressed.count(), 1);
         rig.portal.deactivate(u"dictation_hotkey"_s);
         QTRY_COMPARE(rig.released.count(), 1);
+        // The press is logged with the key that was pressed.
+        const auto down = std::find_if(diagnostics.cbegin(), diagnostics.cend(),
+            [](const QList<QVariant> &arguments) { return arguments.first().toString() == u"hotkey_down"_s; });
+        QVERIFY(down != diagnostics.cend());
+        QCOMPARE(down->at(1).value<std::optional<QString>>(), std::optional<QString>(u"Meta+D"_s));
 
         keys.setTakenByAnother({u"dictation_hotkey"_s});
         rig.portal.changeTrigger(u"dictation_hotkey"_s, QString());

@@ -156,7 +156,8 @@ private Q_SLOTS:
         const auto labels = section.findChildren<QLabel *>();
         QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel *label) {
             return label->text()
-                == AppLanguageStore::fillPlaceholders(t(u"settings.shortcuts.health.testPrompt"), {QStringLiteral("Ctrl")});
+                == AppLanguageStore::fillPlaceholders(
+                    t(u"settings.shortcuts.health.testPrompt"), {QStringLiteral("Ctrl")});
         }));
         // One button shows; the desktop shortcut's offer stays hidden where the desktop binds keys.
         auto buttons = section.findChildren<QPushButton *>();

@@ -289,8 +289,10 @@ private Q_SLOTS:
         QTest::newRow("a letter") << hold << tapKeys({}, XK_a) << QStringLiteral("A");
         QTest::newRow("a digit") << tap << tapKeys({}, XK_5) << QStringLiteral("5");
         QTest::newRow("space") << hold << tapKeys({}, XK_space) << QStringLiteral("Space");
-        QTest::newRow("a sign") << tap << tapKeys({}, XK_comma) << HotkeyBinding {HotkeyHoldKind::Chord, 43, 0}.displayName();
-        QTest::newRow("return") << tap << tapKeys({}, XK_Return) << HotkeyBinding {HotkeyHoldKind::Chord, 36, 0}.displayName();
+        QTest::newRow("a sign") << tap << tapKeys({}, XK_comma)
+                                << HotkeyBinding {HotkeyHoldKind::Chord, 43, 0}.displayName();
+        QTest::newRow("return") << tap << tapKeys({}, XK_Return)
+                                << HotkeyBinding {HotkeyHoldKind::Chord, 36, 0}.displayName();
         QTest::newRow("shift and a letter") << tap << tapKeys({XK_Shift_L}, XK_a) << QStringLiteral("Shift+A");
         QTest::newRow("ctrl and a letter") << tap << tapKeys({XK_Control_L}, XK_a) << QString();
         QTest::newRow("alt and space") << hold << tapKeys({XK_Alt_L}, XK_space) << QString();
