@@ -105,6 +105,8 @@ public:
     /// Whether the desktop's service that delivers the keys has gone away and is waited for: its
     /// return is told by approvalChanged(), and asking before that is in vain.
     virtual bool awaitsDesktop() const { return false; }
+    /// Whether that service is gone and the bus could not start it again: told by approvalChanged().
+    virtual bool desktopCannotStart() const { return false; }
     /// Whether the desktop has answered whether it binds the declared shortcut `id` (bound or
     /// not); sources that bind nothing answer at once.
     virtual bool hasAnswered(const QString &id) const

@@ -171,6 +171,15 @@ quint32 keysymForCharacter(char32_t codePoint)
     return 0x01000000 | quint32(codePoint);
 }
 
+bool typesCharacter(quint16 code)
+{
+    for (const Entry &entry : kEntries)
+        if (entry.code == code)
+            return (entry.keysym >= 0x20 && entry.keysym <= 0x7e) || entry.qtKey == Qt::Key_Return
+                || entry.qtKey == Qt::Key_Tab || entry.qtKey == Qt::Key_Backspace;
+    return false;
+}
+
 quint64 modifierFlag(quint16 code)
 {
     switch (code) {

@@ -30,6 +30,9 @@ QString keysymName(quint16 code);
 /// The keysym that types `codePoint`: Return, Tab and BackSpace for their control characters,
 /// Latin-1 as itself, every other character in X's Unicode keysym block (0x01000000 + code point).
 quint32 keysymForCharacter(char32_t codePoint);
+/// Whether the key types a character of its own (a letter, a digit, a sign, Space, Return, Tab,
+/// BackSpace): a key every application needs.
+bool typesCharacter(quint16 code);
 /// The modifier bit a modifier key holds (the function bit for 63), 0 for other keys.
 quint64 modifierFlag(quint16 code);
 

@@ -152,6 +152,35 @@ private Q_SLOTS:
         QVERIFY2(opened.isEmpty(), qPrintable(opened.join(QLatin1Char('\n'))));
     }
 
+    // The desktop portal's Plasma backend, or the portal itself, dies under the running murmela,
+    // twice: each time the keys are bound again (the portal murmela starts again through the bus)
+    // and the held key dictates; no notice says the desktop binds no shortcuts, leaves one
+    // unbound, or that its service could not be started.
+    void theKeyWorksAfterThePortalRestarts_data()
+    {
+        QTest::addColumn<bool>("frontend");
+        QTest::newRow("the Plasma backend") << false;
+        QTest::newRow("the portal") << true;
+    }
+    void theKeyWorksAfterThePortalRestarts()
+    {
+        QFETCH(bool, frontend);
+        const qsizetype noticesBefore = m_rig.notices().size();
+        launch();
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().contains(QLatin1String("] Global shortcuts bound: ")), 30000);
+        for (int restart = 0; restart < 2; ++restart) {
+            const qint64 from = m_rig.logSize();
+            QVERIFY(frontend ? m_rig.killPortal() : m_rig.restartPortalBackend());
+            QTRY_VERIFY_WITH_TIMEOUT(m_rig.log(from).contains(QLatin1String("] Global shortcuts bound: ")), 30000);
+            dictateAndLand();
+        }
+        for (const auto &notice : m_rig.notices().mid(noticesBefore))
+            QVERIFY2(notice.summary != QLatin1String("Shortcuts not bound")
+                    && notice.summary != QLatin1String("No global shortcuts on this desktop")
+                    && notice.summary != QLatin1String("The hotkey does nothing now"),
+                qPrintable(notice.body));
+    }
+
     // The default key there, Ctrl+Alt+Space held, is bound as it is: neither Ctrl held alone nor a
     // copy in the field activates it (Plasma binds "Right Ctrl" to either Ctrl), and its hold lands.
     void theDefaultKeyIsNeitherCtrl()

@@ -1,6 +1,8 @@
 #include "support/DBusSession.h"
 
 #include <QDeadlineTimer>
+#include <QDBusMessage>
+#include <QDir>
 #include <QFile>
 
 #include "support/ChildProcess.h"
@@ -9,7 +11,7 @@ namespace murmela::test {
 
 namespace {
 
-QByteArray configFor(const QString &socketDir)
+QByteArray configFor(const QString &socketDir, const QString &serviceDir)
 {
     return QByteArrayLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
@@ -19,6 +21,9 @@ QByteArray configFor(const QString &socketDir)
         + socketDir.toUtf8().toPercentEncoding("/", "~")
         + QByteArrayLiteral("</listen>\n"
                             "  <auth>EXTERNAL</auth>\n"
+                            "  <servicedir>")
+        + serviceDir.toUtf8()
+        + QByteArrayLiteral("</servicedir>\n"
                             "  <policy context=\"default\">\n"
                             "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                             "    <allow eavesdrop=\"true\"/>\n"
@@ -38,8 +43,13 @@ DBusSession::DBusSession()
         return;
     }
     const QString configPath = m_dir.filePath(QStringLiteral("session.conf"));
+    // Empty unless a test adds a service to it: nothing is activated by chance.
+    if (!QDir(m_dir.path()).mkdir(QStringLiteral("services"))) {
+        m_error = QStringLiteral("no folder for the bus's services");
+        return;
+    }
     QFile config(configPath);
-    if (!config.open(QIODevice::WriteOnly) || config.write(configFor(m_dir.path())) < 0) {
+    if (!config.open(QIODevice::WriteOnly) || config.write(configFor(m_dir.path(), serviceDir())) < 0) {
         m_error = config.errorString();
         return;
     }
@@ -86,6 +96,29 @@ DBusSession::~DBusSession()
         qputenv("DBUS_SESSION_BUS_ADDRESS", *m_savedAddress);
     else
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+QString DBusSession::serviceDir() const
+{
+    return m_dir.filePath(QStringLiteral("services"));
+}
+
+bool DBusSession::addActivatableService(const QString &name, const QStringList &command)
+{
+    QStringList quoted;
+    for (const QString &word : command)
+        quoted.append(QLatin1Char('\'') + word + QLatin1Char('\''));
+    QFile file(QDir(serviceDir()).filePath(name + QStringLiteral(".service")));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(QStringLiteral("[D-BUS Service]\nName=%1\nExec=%2\n").arg(name, quoted.join(u' ')).toUtf8());
+    file.close();
+    // Read before the call returns, whatever the daemon's watch on the folder does.
+    const QDBusMessage reload = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("ReloadConfig"));
+    return connect(QStringLiteral("service-adder")).call(reload, QDBus::Block, 10000).type()
+        == QDBusMessage::ReplyMessage;
 }
 
 QDBusConnection DBusSession::connect(const QString &name)

@@ -10,8 +10,9 @@
 
 namespace murmela::test {
 
-// A private D-Bus session bus for one test: starts its own dbus-daemon (no service activation,
-// so nothing of the machine's desktop answers on it), points DBUS_SESSION_BUS_ADDRESS at it, and
+// A private D-Bus session bus for one test: starts its own dbus-daemon (no service activation but
+// what the test adds, so nothing of the machine's desktop answers on it), points
+// DBUS_SESSION_BUS_ADDRESS at it, and
 // stops it and restores the variable when destroyed.
 // QDBusConnection::sessionBus() binds once per process: code that uses it needs the session
 // started before its first use and kept for the whole test program (initTestCase). Code that takes
@@ -30,10 +31,15 @@ public:
     // Why the daemon did not start, when !isValid().
     QString errorString() const { return m_error; }
 
+    // Makes `name` activatable: the bus runs `command` (a program and its arguments) to start it.
+    bool addActivatableService(const QString &name, const QStringList &command);
+
     // A connection of its own to this bus, under `name` (distinct names give distinct clients).
     QDBusConnection connect(const QString &name);
 
 private:
+    QString serviceDir() const;
+
     QTemporaryDir m_dir;
     QProcess m_daemon;
     QString m_address;

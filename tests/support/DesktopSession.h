@@ -45,6 +45,12 @@ public:
     QImage captureScreen(QString *error) const;
     // The URLs the desktop portal's backends asked to open for the user, in order (KWin only).
     QStringList openedUrls() const;
+    // The desktop portal's Plasma backend killed and started again, as a crash and its restart
+    // would (KWin only); true once the new one holds its name on the bus.
+    bool restartPortalBackend();
+    // The desktop portal itself killed, made activatable on the bus first, so that whoever calls
+    // it starts it again (KWin only); true once it is gone. Its return is not waited for.
+    bool killPortal();
 
 private:
     bool startDisplay();
@@ -54,6 +60,7 @@ private:
     bool startPortalBackends();
     bool waitForPortal(QDBusConnection &bus);
     QString openedUrlsPath() const;
+    bool startProcess(QProcess &process, const QString &program);
 
     QTemporaryDir m_runtime;
     QProcess m_kwin;

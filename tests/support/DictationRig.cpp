@@ -907,6 +907,16 @@ QString DictationRig::output()
     return QString::fromLocal8Bit(m_output);
 }
 
+bool DictationRig::restartPortalBackend()
+{
+    return m_wayland && m_desktop->restartPortalBackend();
+}
+
+bool DictationRig::killPortal()
+{
+    return m_wayland && m_desktop->killPortal();
+}
+
 bool DictationRig::forgetDesktopShortcuts()
 {
     if (!m_wayland)

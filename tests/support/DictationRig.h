@@ -117,6 +117,12 @@ public:
     // person may in the desktop's shortcut settings: the next launch binds the keys it proposes.
     // False when KWin would not.
     bool forgetDesktopShortcuts();
+    // On Wayland, the desktop portal's Plasma backend killed and started again; true once it is
+    // back on the bus.
+    bool restartPortalBackend();
+    // On Wayland, the desktop portal killed, activatable on the bus from then on: murmela is to
+    // start it again. True once it is gone.
+    bool killPortal();
     // Ends murmela as a session would and keeps its log readable until the next launch.
     void quit();
     // Variables set over the rig's environment for murmela alone (not the copies run beside it)

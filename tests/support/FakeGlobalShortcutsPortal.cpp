@@ -90,7 +90,17 @@ QString FakeGlobalShortcutsPortal::handlePath(
 
 void FakeGlobalShortcutsPortal::respond(const QString &request, uint response, const QVariantMap &results)
 {
-    respondLater(this, m_connection, request, response, results);
+    if (m_holdsResponses)
+        m_held.append({request, response, results});
+    else
+        respondLater(this, m_connection, request, response, results);
+}
+
+void FakeGlobalShortcutsPortal::releaseResponses()
+{
+    m_holdsResponses = false;
+    for (const HeldResponse &held : std::exchange(m_held, {}))
+        respondLater(this, m_connection, held.request, held.response, held.results);
 }
 
 void FakeGlobalShortcutsPortal::createSession(const QDBusMessage &message)
@@ -98,8 +108,15 @@ void FakeGlobalShortcutsPortal::createSession(const QDBusMessage &message)
     const auto options = qdbus_cast<QVariantMap>(message.arguments().value(0));
     const QString request
         = handlePath(message, QStringLiteral("request"), options.value(QStringLiteral("handle_token")).toString());
-    m_session = handlePath(
+    const QString session = handlePath(
         message, QStringLiteral("session"), options.value(QStringLiteral("session_handle_token")).toString());
+    // The portal exports each session at its path: one still open there is in the way.
+    if (session == m_session) {
+        ++m_refusedCreates;
+        m_connection.send(message.createErrorReply(QDBusError::Failed, QStringLiteral("Session exists")));
+        return;
+    }
+    m_session = session;
     m_bound.clear();
     m_sessionTokens.append(options.value(QStringLiteral("session_handle_token")).toString());
     if (m_flavour == Flavour::BindsAtCreateSession && options.contains(QStringLiteral("shortcuts")))
@@ -122,8 +139,9 @@ void FakeGlobalShortcutsPortal::bindShortcuts(const QDBusMessage &message)
     const QList<QVariant> arguments = message.arguments();
     const QString session = qdbus_cast<QDBusObjectPath>(arguments.value(0)).path();
     const auto options = qdbus_cast<QVariantMap>(arguments.value(3));
-    if (session != m_session) {
-        m_connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown session")));
+    if (session.isEmpty() || session != m_session) {
+        ++m_invalidSessionCalls;
+        m_connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("Invalid session")));
         return;
     }
     const QString request
@@ -149,8 +167,9 @@ void FakeGlobalShortcutsPortal::listShortcuts(const QDBusMessage &message)
     const QList<QVariant> arguments = message.arguments();
     const QString session = qdbus_cast<QDBusObjectPath>(arguments.value(0)).path();
     const auto options = qdbus_cast<QVariantMap>(arguments.value(1));
-    if (session != m_session) {
-        m_connection.send(message.createErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown session")));
+    if (session.isEmpty() || session != m_session) {
+        ++m_invalidSessionCalls;
+        m_connection.send(message.createErrorReply(QDBusError::AccessDenied, QStringLiteral("Invalid session")));
         return;
     }
     const QString request

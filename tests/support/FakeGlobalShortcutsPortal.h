@@ -42,6 +42,17 @@ public:
     void setOffersGlobalShortcuts(bool offers) { m_offers = offers; }
     // CreateSession answers with an error.
     void setCreateSessionFails(bool fails) { m_createFails = fails; }
+    // Keeps every Response from now on until releaseResponses() (a portal busy with its backend).
+    void setHoldsResponses(bool holds) { m_holdsResponses = holds; }
+    void releaseResponses();
+    int heldResponses() const { return int(m_held.size()); }
+    // The portal forgets the session without a word (a restarted backend replaced it): the calls
+    // for it are answered "Invalid session", as xdg-desktop-portal answers them.
+    void forgetSession() { m_session.clear(); }
+    // Calls for a session the portal does not hold, and CreateSession refused because the
+    // session's path is still taken.
+    int invalidSessionCalls() const { return m_invalidSessionCalls; }
+    int refusedCreates() const { return m_refusedCreates; }
     // How the desktop describes the trigger it bound for `id` (default: the preferred trigger).
     void setTriggerDescription(const QString &id, const QString &text) { m_descriptions.insert(id, text); }
     int versionQueries() const { return m_versionQueries; }
@@ -84,6 +95,16 @@ private:
     QStringList m_unbound;
     bool m_offers = true;
     bool m_createFails = false;
+    bool m_holdsResponses = false;
+    struct HeldResponse
+    {
+        QString request;
+        uint response;
+        QVariantMap results;
+    };
+    QList<HeldResponse> m_held;
+    int m_invalidSessionCalls = 0;
+    int m_refusedCreates = 0;
     int m_versionQueries = 0;
     int m_createCalls = 0;
     int m_bindCalls = 0;

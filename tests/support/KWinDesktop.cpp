@@ -3,7 +3,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 #include <QDir>
 #include <QFile>
@@ -16,6 +18,7 @@
 #include "support/DesktopStartup.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace murmela::test {
@@ -145,21 +148,77 @@ bool DesktopSession::startPortalBackends()
         return false;
     }
     opener.close();
-    for (auto [process, program] : {std::pair {&m_permissionStore, store}, std::pair {&m_portalKde, kde}}) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        environment.insert(
-            QStringLiteral("PATH"), programs.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
-        process->setProcessEnvironment(environment);
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
-        endWithTest(*process);
-        process->start(program, QStringList());
-        if (!process->waitForStarted(startLimitMs)) {
-            m_error = program + QStringLiteral(" did not start: ") + process->errorString();
+    for (auto [process, program] : {std::pair {&m_permissionStore, store}, std::pair {&m_portalKde, kde}})
+        if (!startProcess(*process, program))
             return false;
-        }
+    return true;
+}
+
+bool DesktopSession::startProcess(QProcess &process, const QString &program)
+{
+    const QDir programs(QDir(m_runtime.path()).filePath(QStringLiteral("programs")));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    environment.insert(
+        QStringLiteral("PATH"), programs.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    endWithTest(process);
+    process.start(program, QStringList());
+    if (!process.waitForStarted(startLimitMs)) {
+        m_error = program + QStringLiteral(" did not start: ") + process.errorString();
+        return false;
     }
     return true;
+}
+
+bool DesktopSession::restartPortalBackend()
+{
+    if (m_portalKde.state() != QProcess::Running)
+        return false;
+    QDBusConnection bus = m_bus->connect(QStringLiteral("desktop-session-check"));
+    m_portalKde.kill();
+    m_portalKde.waitForFinished(startLimitMs);
+    if (!waitUntil([&] { return !bus.interface()->isServiceRegistered(kPortalKde).value(); }))
+        return false;
+    return startProcess(m_portalKde, m_portalKde.program())
+        && waitUntil([&] { return bus.interface()->isServiceRegistered(kPortalKde).value(); });
+}
+
+bool DesktopSession::killPortal()
+{
+    QDBusConnection bus = m_bus->connect(QStringLiteral("desktop-session-check"));
+    // The one started here, or the one the bus started since.
+    qint64 pid = m_portal.state() == QProcess::Running ? m_portal.processId() : 0;
+    if (pid == 0) {
+        const QDBusReply<uint> owner = bus.interface()->servicePid(kPortal);
+        pid = owner.isValid() ? owner.value() : 0;
+    }
+    if (pid <= 0)
+        return false;
+    // Started by the bus from now on, in the desktop's environment (the bus began before it).
+    QMap<QString, QString> environment;
+    const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("XDG_SESSION_TYPE"),
+             QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("DISPLAY"), QStringLiteral("XDG_RUNTIME_DIR"),
+             QStringLiteral("XDG_DATA_DIRS"), QStringLiteral("HOME"), QStringLiteral("PATH")})
+        if (own.contains(name))
+            environment.insert(name, own.value(name));
+    QDBusMessage update = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("UpdateActivationEnvironment"));
+    qDBusRegisterMetaType<QMap<QString, QString>>();
+    update << QVariant::fromValue(environment);
+    if (bus.call(update, QDBus::Block, startLimitMs).type() != QDBusMessage::ReplyMessage
+        || !m_bus->addActivatableService(kPortal, {serviceProgram(kPortal)}))
+        return false;
+    if (m_portal.state() == QProcess::Running) {
+        m_portal.kill();
+        m_portal.waitForFinished(startLimitMs);
+    } else if (::kill(pid_t(pid), SIGKILL) != 0) {
+        return false;
+    }
+    return waitUntil([&] { return !bus.interface()->isServiceRegistered(kPortal).value(); });
 }
 
 bool DesktopSession::waitForPortal(QDBusConnection &bus)

@@ -144,6 +144,12 @@ bool HotkeyMonitor::tapListening() const
     return m_tapInstalled && m_source && m_source->isListening();
 }
 
+QString HotkeyMonitor::pressedKeyName() const
+{
+    const QString bound = m_source ? m_source->desktopTrigger(m_shortcutId) : QString();
+    return bound.isEmpty() ? m_binding.displayName() : bound;
+}
+
 bool HotkeyMonitor::waitsForDesktop()
 {
     if (!m_source || !(m_source->offersNoShortcuts() || m_source->awaitsDesktop()))
@@ -300,7 +306,7 @@ void HotkeyMonitor::reconcileHeldState()
     }
     if (++m_physicalReleaseMissCount < kForcedReleaseMisses)
         return;
-    MurmelaLog::info(QStringLiteral("Hotkey physical-state watchdog forced release: ") + m_binding.displayName());
+    MurmelaLog::info(QStringLiteral("Hotkey physical-state watchdog forced release: ") + pressedKeyName());
     m_releaseDebounce.stop();
     applyHeldState(false);
 }
@@ -419,9 +425,9 @@ void HotkeyMonitor::applyHeldState(bool held)
         startHeldStateReconciler();
     else
         stopHeldStateReconciler();
-    MurmelaLog::info(
-        (held ? QStringLiteral("Hotkey down: ") : QStringLiteral("Hotkey up: ")) + m_binding.displayName());
-    logDiagnostic(held ? QStringLiteral("hotkey_down") : QStringLiteral("hotkey_up"), m_binding.displayName());
+    const QString name = pressedKeyName();
+    MurmelaLog::info((held ? QStringLiteral("Hotkey down: ") : QStringLiteral("Hotkey up: ")) + name);
+    logDiagnostic(held ? QStringLiteral("hotkey_down") : QStringLiteral("hotkey_up"), name);
     if (held)
         Q_EMIT pressed();
     else
@@ -458,13 +464,22 @@ void HotkeyMonitor::publishHealth()
     store.setShortcutsUnavailable(unavailable);
     store.setCaptureAnswered(!m_source || m_source->knowsWhetherShortcutsAreOffered());
     store.setDesktopTrigger(m_source ? m_source->desktopTrigger(m_shortcutId) : QString());
-    // Held by us but deaf: the desktop's service went away or closed what it held for us.
-    const bool interrupted = m_isCaptureActive && m_tapInstalled && !listening && !unavailable;
+    // Held by us but deaf: the desktop's service went away or closed what it held for us; also
+    // after a restart of the capture (a Repair) while that service is still gone.
+    if (listening)
+        m_sourceListened = true;
+    const bool awaited = m_sourceListened && m_source && m_source->awaitsDesktop();
+    const bool interrupted = m_isCaptureActive && (m_tapInstalled || awaited) && !listening && !unavailable;
     store.setDictationKey(!m_source || unavailable || m_source->hasAnswered(m_shortcutId), !ownApproved, interrupted);
     if (newlyUnbound)
         Q_EMIT shortcutsUnbound(unapproved);
     if (newlyUnavailable)
         Q_EMIT shortcutsUnavailable();
+    const bool notStarted = m_source && m_source->desktopCannotStart();
+    if (notStarted && !std::exchange(m_toldNotStarted, true))
+        Q_EMIT desktopServiceNotStarted();
+    else if (!notStarted)
+        m_toldNotStarted = false;
     store.refreshCapture(m_binding.displayName(), listening, listening && ownApproved);
 }
 

@@ -87,11 +87,16 @@ Q_SIGNALS:
     /// The desktop turned out to bind no shortcuts at all (emitted once, by the instance that
     /// reports health).
     void shortcutsUnavailable();
+    /// The desktop's service behind the keys went away and the bus could not start it again
+    /// (emitted once each time that becomes so, by the instance that reports health).
+    void desktopServiceNotStarted();
     /// A diagnostic event of the dictation hotkey ("hotkey_down", "event_tap_reenabled", ...).
     void diagnosticLogged(const QString &event, const std::optional<QString> &detail);
 
 private:
     bool tapListening() const;
+    // The key as the user presses it: what the desktop bound where it says, else the binding.
+    QString pressedKeyName() const;
     void installEventTap();
     void removeEventTap();
     void runWatchdogCheck();
@@ -128,6 +133,10 @@ private:
     int m_tapDisabledRecoveryCount = 0;
     int m_physicalReleaseMissCount = 0;
     bool m_waitingForDesktop = false;
+    bool m_toldNotStarted = false;
+    // The source has delivered for this monitor at some time (a service gone since is an
+    // interruption, not a desktop yet to answer).
+    bool m_sourceListened = false;
     int m_watchdogChecks = 0;
     QTimer m_watchdogTimer;
     QTimer m_heldStateTimer;

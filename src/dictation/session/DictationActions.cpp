@@ -151,8 +151,8 @@ void DictationActions::pasteLastTranscript(DictationCoordinator &c)
               if (settle(coordinator, text, result)) {
                   MurmelaLog::info(QStringLiteral("Paste last transcript (%1 chars)").arg(text.size()));
               } else if (result == InsertionResult::Failed) {
-                  const QString hotkey
-                      = config.pasteLastHotkey.value_or(AppConfig::defaultPasteLastHotkey()).displayName();
+                  const QString hotkey = coordinator.boundKeyName(QStringLiteral("paste_last"),
+                      config.pasteLastHotkey.value_or(AppConfig::defaultPasteLastHotkey()));
                   notify(MurmelaNotificationCategory::Tips, t(u"notify.pasteLastCopied.title"),
                       AppLanguageStore::fillPlaceholders(t(u"notify.pasteLastCopied.body"), {hotkey}));
               }

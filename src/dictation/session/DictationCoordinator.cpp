@@ -89,6 +89,13 @@ DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &
         MurmelaNotifier::post(
             MurmelaNotificationCategory::DictationIssues, DesktopShortcutOffer::shared().unavailableNotice());
     });
+    // The desktop's shortcut service went and could not be started again: nothing else tells the
+    // user that the key does nothing now.
+    connect(&m_hotkey, &HotkeyMonitor::desktopServiceNotStarted, this, [this] {
+        const QString key = DesktopShortcutOffer::shared().dictationKey(effectiveDictationBinding().displayName()).key;
+        notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.shortcutServiceNotStarted.title"),
+            AppLanguageStore::fillPlaceholders(t(u"notify.shortcutServiceNotStarted.body"), {key}));
+    });
 }
 
 DictationCoordinator::DictationCoordinator(ConfigStore &configStore, AuthStore &authStore, KeyEventSource *keySource)
@@ -134,6 +141,12 @@ HotkeyBinding DictationCoordinator::cancelBinding() const
     return m_configStore.config().cancelHotkey.value_or(AppConfig::defaultCancelHotkey());
 }
 
+QString DictationCoordinator::boundKeyName(const QString &id, const HotkeyBinding &binding) const
+{
+    const QString bound = m_keySource ? m_keySource->desktopTrigger(id) : QString();
+    return bound.isEmpty() ? binding.displayName() : bound;
+}
+
 void DictationCoordinator::installEscapeMonitor()
 {
     removeEscapeMonitor();
@@ -144,7 +157,7 @@ void DictationCoordinator::installEscapeMonitor()
         const bool held = isRecording && !isHandsFreeSession;
         const bool keyCancels = !m_keySource
             || (!m_keySource->leavesToOtherApplications(cancel) && !(held && m_keySource->endsHoldAtOtherKeys()));
-        m_hud->setCancelKeyName(keyCancels ? cancelBinding().displayName() : QString());
+        m_hud->setCancelKeyName(keyCancels ? boundKeyName(cancel.id, cancelBinding()) : QString());
     }
     QPointer<DictationCoordinator> self(this);
     m_cancelKey.start({{QStringLiteral("cancel"), cancelBinding(), [self] {

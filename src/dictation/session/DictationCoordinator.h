@@ -234,6 +234,9 @@ public:
     HotkeyBinding effectiveDictationBinding() const;
     /// The cancel binding: the configured one, else Escape.
     HotkeyBinding cancelBinding() const;
+    /// The key of the declared shortcut `id` as the user presses it: what the desktop bound for it
+    /// where it says (the user may have changed it there), else `binding`'s name.
+    QString boundKeyName(const QString &id, const HotkeyBinding &binding) const;
     /// Back to the idle HUD at its anchor unless a session holds it; hidden when the HUD is off.
     void refreshRecordingHUDIdleMode();
     /// The settings' anchor picker and position reset.

@@ -17,6 +17,7 @@
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/PermissionsStore.h"
 #include "dictation/engines/ModelManager.h"
+#include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/insertion/DictationTargetTracker.h"
 #include "dictation/session/AudioFeedback.h"
 #include "dictation/session/DictationCoordinator.h"
@@ -289,7 +290,8 @@ bool RecordingSessionSteps::finishRecording(DictationCoordinator &coordinator, q
         c.stopRecorder(true);
         c.recordingStartedAt.reset();
         notify(MurmelaNotificationCategory::Tips, t(u"notify.holdLonger.title"),
-            formatted(u"notify.holdLonger.body", c.effectiveDictationBinding().displayName()));
+            formatted(u"notify.holdLonger.body",
+                DesktopShortcutOffer::shared().dictationKey(c.effectiveDictationBinding().displayName()).key));
         MurmelaLog::info(QStringLiteral("Recording too short (%1s) — hold hotkey while speaking").arg(held, 0, 'f', 2));
         c.completeNoteCapture(std::nullopt, QStringLiteral("recording too short"));
         dropLive();

@@ -171,6 +171,13 @@ QString HotkeyBinding::modifierPrefix(quint64 flags)
     return prefix;
 }
 
+bool HotkeyBinding::typesCharacter() const
+{
+    constexpr quint64 kBeyondShift
+        = HotkeyModifier::Control | HotkeyModifier::Option | HotkeyModifier::Command | HotkeyModifier::Function;
+    return kind == HotkeyHoldKind::Chord && !(modifiers & kBeyondShift) && VirtualKeyCodes::typesCharacter(keyCode);
+}
+
 QString HotkeyBinding::displayName() const
 {
     switch (kind) {

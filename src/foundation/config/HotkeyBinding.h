@@ -70,6 +70,11 @@ struct HotkeyBinding
     // Right Ctrl for the function bit), Alt, Super; empty when none is set.
     static QString modifierPrefix(quint64 flags);
 
+    // Whether holding or pressing this binding types a character in the focused application (a
+    // letter, a digit, Space, alone or with Shift): as a global shortcut it would take that key
+    // from every application.
+    bool typesCharacter() const;
+
     // Whether a key event fires this binding as a tap shortcut.
     bool matchesTap(const KeyEvent &event) const;
     // Whether an event ends this binding while held; `chordModifiersHeld` is what the caller

@@ -1,5 +1,6 @@
 #include "foundation/ui/HotkeyRecorderView.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -161,6 +162,9 @@ QString HotkeyRecorderView::chipLabel() const
 
 bool HotkeyRecorderView::event(QEvent *event)
 {
+    // Its window is no longer the active one: the keys typed now are meant for another.
+    if (m_recording && event->type() == QEvent::WindowDeactivate)
+        stopRecording();
     // While recording, the window's own shortcuts (Escape closing it, Return pressing its
     // default) give way: the key is the recording's.
     if (m_recording && event->type() == QEvent::ShortcutOverride) {
@@ -237,6 +241,26 @@ quint64 HotkeyRecorderView::keyDownFlags(Qt::KeyboardModifiers modifiers) const
     return flags;
 }
 
+bool HotkeyRecorderView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A press anywhere else in the application (another field, another window) ends the
+    // recording: the keys typed there are not the recording's.
+    if (m_recording && event->type() == QEvent::MouseButtonPress) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget != this && !isAncestorOf(widget))
+            stopRecording();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HotkeyRecorderView::focusOutEvent(QFocusEvent *event)
+{
+    // Its window lost the keyboard (another application, another window of ours) or another
+    // field took it: the grab is let go, the binding held before stays.
+    stopRecording();
+    QWidget::focusOutEvent(event);
+}
+
 void HotkeyRecorderView::startRecording()
 {
     stopRecording();
@@ -251,6 +275,7 @@ void HotkeyRecorderView::startRecording()
     KeyEventSource::pauseDelivery(this);
     setFocus(Qt::OtherFocusReason);
     grabKeyboard();
+    qApp->installEventFilter(this);
     refresh();
 }
 
@@ -262,8 +287,10 @@ void HotkeyRecorderView::stopRecording()
         recordingNow() = nullptr;
     resetCapture();
     m_heldModifiers.clear();
-    if (was)
+    if (was) {
         releaseKeyboard();
+        qApp->removeEventFilter(this);
+    }
     KeyEventSource::resumeDelivery(this);
     refresh();
 }
@@ -329,21 +356,34 @@ void HotkeyRecorderView::commitModifierOnlyHold()
 
 void HotkeyRecorderView::commitLater(const HotkeyBinding &candidate)
 {
-    // After the event that produced it has been handled.
+    // After the event that produced it has been handled; a recording ended meanwhile (its window
+    // left) takes nothing.
     QMetaObject::invokeMethod(
-        this, [this, candidate] { commit(candidate); }, Qt::QueuedConnection);
+        this,
+        [this, candidate] {
+            if (m_recording)
+                commit(candidate);
+        },
+        Qt::QueuedConnection);
+}
+
+std::optional<QString> HotkeyRecorderView::refusal(const HotkeyBinding &candidate) const
+{
+    // Every binding recorded here is a global shortcut: a key that types would be taken from
+    // every application.
+    if (candidate.typesCharacter())
+        return AppLanguageStore::fillPlaceholders(t(u"settings.shortcuts.typesCharacter"), {candidate.displayName()});
+    return m_validate ? m_validate(candidate) : std::nullopt;
 }
 
 void HotkeyRecorderView::commit(const HotkeyBinding &candidate)
 {
-    if (m_validate) {
-        if (auto refusal = m_validate(candidate)) {
-            // Back to the key held before; the reason stays until the next recording.
-            stopRecording();
-            m_validationMessage = std::move(refusal);
-            refresh();
-            return;
-        }
+    if (auto refused = refusal(candidate)) {
+        // Back to the key held before; the reason stays until the next recording.
+        stopRecording();
+        m_validationMessage = std::move(refused);
+        refresh();
+        return;
     }
     m_validationMessage.reset();
     m_binding = candidate;

@@ -20,9 +20,11 @@ namespace murmela {
 // held alone, or, for hold bindings, a modifier key alone with others (right Option, Control plus
 // right Option). Left and right modifiers are told apart by their keysyms; Right Ctrl is the fn
 // key. Esc without modifiers cancels; the reset button offers the default while the binding
-// differs from it. A candidate the validator refuses ends the recording at the binding held
-// before, with the refusal shown. One recorder records at a time: starting one stops any other.
-// While it records, no global shortcut of the application acts (KeyEventSource::pauseDelivery).
+// differs from it. A candidate that types a character (a letter, a digit, Space, alone or with
+// Shift), or that the validator refuses, ends the recording at the binding held before, with the
+// refusal shown. One recorder records at a time: starting one stops any other. While it records,
+// no global shortcut of the application acts (KeyEventSource::pauseDelivery); it stops recording
+// when its window is left, its focus goes or the user presses elsewhere, keeping the old binding.
 class HotkeyRecorderView final : public QWidget
 {
     Q_OBJECT
@@ -64,6 +66,8 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void startRecording();
@@ -72,6 +76,8 @@ private:
     void handleFlagsChanged(quint16 code, quint64 flags);
     void commitModifierOnlyHold();
     void commit(const HotkeyBinding &candidate);
+    // Why `candidate` is not taken: a key that types, or the validator's word; none to take it.
+    std::optional<QString> refusal(const HotkeyBinding &candidate) const;
     void commitLater(const HotkeyBinding &candidate);
     void resetCapture();
     quint64 heldFlags() const;

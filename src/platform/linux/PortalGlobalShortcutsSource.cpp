@@ -289,16 +289,11 @@ bool PortalGlobalShortcutsSource::open()
 {
     // After a failure the portal is asked again only when the retry is due; a desktop that has
     // answered that it binds no shortcuts, only once its portal has changed hands.
-    if (m_retry.isActive() || m_interfaceMissing)
+    if (m_retry.isActive() || m_interfaceMissing || !m_connection.isConnected() || !m_connection.interface())
         return false;
-    if (!m_connection.isConnected() || !m_connection.interface()
-        || !m_connection.interface()->isServiceRegistered(kShortcutsService).value()) {
-        // A portal that was there and went away is waited for: its return is heard.
-        if (m_portalGone)
-            return false;
-        MurmelaLog::error(QStringLiteral("Key events: no desktop portal for global shortcuts"));
-        m_interfaceMissing = true;
-        Q_EMIT approvalChanged();
+    if (!m_connection.interface()->isServiceRegistered(kShortcutsService).value()) {
+        // Gone or not started yet: the bus starts it, and its coming is heard.
+        startPortal();
         return false;
     }
     m_listening = true;
@@ -313,51 +308,126 @@ bool PortalGlobalShortcutsSource::open()
         kShortcutsService, kShortcutsPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kShortcutsInterface << QStringLiteral("version");
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(get), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
-        finished->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *finished;
-        if (reply.isError()) {
-            if (!std::exchange(m_interfaceMissing, true)) {
-                MurmelaLog::error(QStringLiteral("Key events: the desktop portal offers no global shortcuts (")
-                    + reply.error().message() + QStringLiteral(")"));
-                Q_EMIT approvalChanged();
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, [this, asked = m_asking](QDBusPendingCallWatcher *finished) {
+            finished->deleteLater();
+            const QDBusPendingReply<QDBusVariant> reply = *finished;
+            // An owner that went since, or a Repair, asks again.
+            if (asked != m_asking)
+                return;
+            if (reply.isError()) {
+                onOffersAnswer(reply.error());
+                return;
             }
-            lose(QStringLiteral("no GlobalShortcuts portal"));
-            return;
-        }
-        // Told either way: what the desktop offers is known from now on.
-        m_interfaceConfirmed = true;
-        m_interfaceMissing = false;
-        Q_EMIT approvalChanged();
-        if (m_listening)
-            m_rebind.start();
-    });
+            // Told either way: what the desktop offers is known from now on.
+            m_interfaceConfirmed = true;
+            m_interfaceMissing = false;
+            m_servedBefore = true;
+            m_portalGone = false;
+            m_startFailed = false;
+            Q_EMIT approvalChanged();
+            if (m_listening)
+                m_rebind.start();
+        });
     return true;
+}
+
+void PortalGlobalShortcutsSource::onOffersAnswer(const QDBusError &error)
+{
+    const QDBusError::ErrorType type = error.type();
+    const bool answered = type == QDBusError::InvalidArgs || type == QDBusError::UnknownInterface
+        || type == QDBusError::UnknownProperty || type == QDBusError::UnknownObject;
+    if (answered && !m_servedBefore) {
+        if (!std::exchange(m_interfaceMissing, true)) {
+            MurmelaLog::error(QStringLiteral("Key events: the desktop portal offers no global shortcuts (")
+                + error.message() + QStringLiteral(")"));
+            Q_EMIT approvalChanged();
+        }
+        lose(QStringLiteral("no GlobalShortcuts portal"));
+        return;
+    }
+    // A portal that bound them before in this run, or one that does not answer, is on its way
+    // (its backends start one by one): waited for, and asked again.
+    MurmelaLog::info(QStringLiteral("Key events: the desktop portal is not serving global shortcuts yet (")
+        + error.message() + QStringLiteral("); asked again"));
+    m_portalGone = true;
+    Q_EMIT approvalChanged();
+    lose(QStringLiteral("desktop portal not serving global shortcuts yet"));
+    // Nobody reopens a source that awaits its desktop: it asks again itself, later and later.
+    if (!m_retry.isActive())
+        m_retry.start(1000);
+}
+
+void PortalGlobalShortcutsSource::startPortal()
+{
+    if (m_starting)
+        return;
+    m_starting = true;
+    const bool wasGone = std::exchange(m_portalGone, true);
+    QDBusMessage start = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+        QStringLiteral("StartServiceByName"));
+    start << kShortcutsService << uint(0);
+    auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(start), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, &PortalGlobalShortcutsSource::onStartReply);
+    if (!wasGone)
+        Q_EMIT approvalChanged();
+}
+
+void PortalGlobalShortcutsSource::onStartReply(QDBusPendingCallWatcher *finished)
+{
+    finished->deleteLater();
+    m_starting = false;
+    const QDBusPendingReply<uint> reply = *finished;
+    if (!reply.isError())
+        return;
+    // A desktop with no portal at all (none can be started) binds no shortcuts.
+    if (reply.error().type() == QDBusError::ServiceUnknown && !m_servedBefore) {
+        MurmelaLog::error(QStringLiteral("Key events: no desktop portal for global shortcuts"));
+        m_portalGone = false;
+        m_interfaceMissing = true;
+        Q_EMIT approvalChanged();
+        return;
+    }
+    if (m_startFailed)
+        return;
+    MurmelaLog::error(QStringLiteral("Key events: the desktop portal could not be started (") + reply.error().message()
+        + QStringLiteral("); global shortcuts wait for it"));
+    m_startFailed = true;
+    Q_EMIT approvalChanged();
 }
 
 void PortalGlobalShortcutsSource::onPortalOwnerChanged(const QString &service, const QString &, const QString &newOwner)
 {
-    const bool frontendGone = service == kShortcutsService && newOwner.isEmpty();
+    const bool frontend = service == kShortcutsService;
+    const bool frontendGone = frontend && newOwner.isEmpty();
     // One that never served us leaves nothing behind: the desktop's answer so far stands.
-    if (frontendGone && !m_interfaceConfirmed && !m_listening)
+    if (frontendGone && !m_interfaceConfirmed && !m_listening && !m_portalGone)
         return;
     m_retry.stop();
     m_failures = 0;
     m_interfaceMissing = false;
     m_interfaceConfirmed = false;
+    ++m_asking;
     // Whatever the session held is gone with the process that served it; the portal that stays
     // (its backend restarted) is told, so that the session's name is free for the next one.
     closeSession(!frontendGone);
     const bool wasListening = std::exchange(m_listening, false);
     if (frontendGone) {
+        // Nothing more comes from the process that went, a session on its way included.
+        dropSessionRequest();
+        m_staleCreate = false;
         MurmelaLog::error(QStringLiteral("Key events: the desktop portal went away; global shortcuts wait for it"));
         m_portalGone = true;
         if (wasListening)
             Q_EMIT captureLost(QStringLiteral("desktop portal went away"));
         Q_EMIT approvalChanged();
+        // It is started again through the bus, where it can be.
+        startPortal();
         return;
     }
-    m_portalGone = false;
+    if (frontend)
+        m_portalGone = false;
     MurmelaLog::info(
         QStringLiteral("Key events: the desktop portal changed hands (%1); binding the shortcuts again").arg(service));
     // Open for those who hold the source before they hear of it, so that they find it listening.
@@ -372,8 +442,11 @@ void PortalGlobalShortcutsSource::renew()
     m_failures = 0;
     m_interfaceMissing = false;
     m_interfaceConfirmed = false;
-    m_portalGone = false;
-    closeSession();
+    // A portal that is gone stays gone: the repair asks the bus to start it, and what the texts
+    // say of it stays true meanwhile.
+    m_startFailed = false;
+    ++m_asking;
+    closeSession(!m_portalGone);
     m_listening = false;
     reopen();
     Q_EMIT approvalChanged();
@@ -381,6 +454,7 @@ void PortalGlobalShortcutsSource::renew()
 
 void PortalGlobalShortcutsSource::close()
 {
+    ++m_asking;
     m_rebind.stop();
     m_retry.stop();
     closeSession();
@@ -411,6 +485,8 @@ void PortalGlobalShortcutsSource::createSession()
 {
     const QString token = newToken();
     m_creating = true;
+    m_staleCreate = false;
+    const quint64 creation = ++m_creation;
     // Subscribed before the call, so that an answer sent at once is not missed.
     m_sessionRequest = requestPath(token);
     DBusSignals::connect(m_connection, kShortcutsService, m_sessionRequest, kShortcutsRequestInterface,
@@ -425,29 +501,50 @@ void PortalGlobalShortcutsSource::createSession()
         {QStringLiteral("session_handle_token"), kSessionToken},
         {QStringLiteral("shortcuts"), QVariant::fromValue(portalList(m_sessionShortcuts))}};
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, creation](QDBusPendingCallWatcher *finished) {
         finished->deleteLater();
         const QDBusPendingReply<QDBusObjectPath> reply = *finished;
-        if (reply.isError()) {
-            m_creating = false;
-            lose(QStringLiteral("portal refused to create a session: ") + reply.error().message());
+        // A process that went since answers nothing more: its sessions were given up with it.
+        if (!reply.isError() || creation != m_creation || !m_creating)
+            return;
+        dropSessionRequest();
+        if (std::exchange(m_staleCreate, false)) {
+            if (m_listening)
+                m_rebind.start();
+            return;
         }
+        lose(QStringLiteral("portal refused to create a session: ") + reply.error().message());
     });
+}
+
+void PortalGlobalShortcutsSource::dropSessionRequest()
+{
+    if (!m_sessionRequest.isEmpty())
+        m_connection.disconnect(kShortcutsService, m_sessionRequest, kShortcutsRequestInterface,
+            QStringLiteral("Response"), this, SLOT(onSessionResponse(uint, QVariantMap)));
+    m_sessionRequest.clear();
+    m_creating = false;
 }
 
 void PortalGlobalShortcutsSource::onSessionResponse(uint response, const QVariantMap &results)
 {
-    m_connection.disconnect(kShortcutsService, m_sessionRequest, kShortcutsRequestInterface, QStringLiteral("Response"),
-        this, SLOT(onSessionResponse(uint, QVariantMap)));
-    m_creating = false;
-    if (!m_listening)
+    dropSessionRequest();
+    const QString session = DesktopPortal::objectPathText(results.value(QStringLiteral("session_handle")));
+    // Asked for before the session it was to replace ended: closed, and the one wanted now is
+    // made after it, one at a time (both have the same path).
+    if (std::exchange(m_staleCreate, false) || !m_listening) {
+        if (response == 0 && !session.isEmpty())
+            m_connection.send(QDBusMessage::createMethodCall(
+                kShortcutsService, session, kShortcutsSessionInterface, QStringLiteral("Close")));
+        if (m_listening)
+            m_rebind.start();
         return;
+    }
     if (response != 0) {
         lose(QStringLiteral("global shortcuts session declined"));
         return;
     }
-    m_failures = 0;
-    m_session = DesktopPortal::objectPathText(results.value(QStringLiteral("session_handle")));
+    m_session = session;
     DBusSignals::connect(m_connection, kShortcutsService, m_session, kShortcutsSessionInterface,
         QStringLiteral("Closed"), this, SLOT(onSessionClosed(QVariantMap)));
     list();
@@ -468,15 +565,20 @@ void PortalGlobalShortcutsSource::list()
         kShortcutsService, kShortcutsPath, kShortcutsInterface, QStringLiteral("ListShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap {{QStringLiteral("handle_token"), token}};
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
-        finished->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> reply = *finished;
-        if (reply.isError()) {
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, [this, epoch = m_epoch](QDBusPendingCallWatcher *finished) {
+            finished->deleteLater();
+            const QDBusPendingReply<QDBusObjectPath> reply = *finished;
+            if (!reply.isError() || epoch != m_epoch)
+                return;
             m_connection.disconnect(kShortcutsService, m_listRequest, kShortcutsRequestInterface,
                 QStringLiteral("Response"), this, SLOT(onListResponse(uint, QVariantMap)));
-            bind();
-        }
-    });
+            // A portal that cannot list binds all the same; one that does not know the session lost it.
+            if (reply.error().type() == QDBusError::UnknownMethod)
+                bind();
+            else
+                sessionFailed(QStringLiteral("global shortcuts not listed: "), reply.error());
+        });
 }
 
 void PortalGlobalShortcutsSource::onListResponse(uint response, const QVariantMap &results)
@@ -513,20 +615,30 @@ void PortalGlobalShortcutsSource::bind()
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(list) << QString()
          << QVariantMap {{QStringLiteral("handle_token"), token}};
     auto *watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
-        finished->deleteLater();
-        const QDBusPendingReply<QDBusObjectPath> reply = *finished;
-        if (reply.isError()) {
-            MurmelaLog::error(QStringLiteral("Global shortcuts not bound: ") + reply.error().message());
-            setApproved({});
-        }
-    });
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, [this, epoch = m_epoch](QDBusPendingCallWatcher *finished) {
+            finished->deleteLater();
+            const QDBusPendingReply<QDBusObjectPath> reply = *finished;
+            if (reply.isError() && epoch == m_epoch) {
+                m_connection.disconnect(kShortcutsService, m_bindRequest, kShortcutsRequestInterface,
+                    QStringLiteral("Response"), this, SLOT(onBindResponse(uint, QVariantMap)));
+                // No answer of the desktop's: the shortcuts are not refused, the session is made again.
+                sessionFailed(QStringLiteral("global shortcuts not bound: "), reply.error());
+            }
+        });
+}
+
+void PortalGlobalShortcutsSource::sessionFailed(const QString &what, const QDBusError &error)
+{
+    lose(what + error.message());
 }
 
 void PortalGlobalShortcutsSource::onBindResponse(uint response, const QVariantMap &results)
 {
     m_connection.disconnect(kShortcutsService, m_bindRequest, kShortcutsRequestInterface, QStringLiteral("Response"),
         this, SLOT(onBindResponse(uint, QVariantMap)));
+    // The desktop answered: the session works.
+    m_failures = 0;
     if (response != 0) {
         // Declined or dismissed: the session stays, and the shortcuts wait for the user's approval.
         MurmelaLog::info(QStringLiteral("Global shortcuts not approved by the desktop"));
@@ -744,6 +856,7 @@ void PortalGlobalShortcutsSource::settleConfirmation(quint64 round)
     if (!unknown.isEmpty())
         MurmelaLog::error(QStringLiteral("Global shortcuts the desktop lists but could not confirm: ")
             + unknown.join(QStringLiteral(", ")));
+    m_failures = 0;
     setApproved(held);
     logBound();
 }
@@ -758,6 +871,17 @@ void PortalGlobalShortcutsSource::onSessionClosed(const QVariantMap &)
 void PortalGlobalShortcutsSource::closeSession(bool tellPortal)
 {
     releaseActive();
+    // Answers still on their way are for the session that ends; one being made is closed when
+    // it arrives, before the next is asked for.
+    ++m_epoch;
+    m_staleCreate = m_creating;
+    for (auto [request, slot] : {std::pair {&m_listRequest, SLOT(onListResponse(uint, QVariantMap))},
+             std::pair {&m_bindRequest, SLOT(onBindResponse(uint, QVariantMap))}}) {
+        if (!request->isEmpty())
+            m_connection.disconnect(
+                kShortcutsService, *request, kShortcutsRequestInterface, QStringLiteral("Response"), this, slot);
+        request->clear();
+    }
     if (!m_session.isEmpty()) {
         m_connection.disconnect(kShortcutsService, m_session, kShortcutsSessionInterface, QStringLiteral("Closed"),
             this, SLOT(onSessionClosed(QVariantMap)));
@@ -767,7 +891,6 @@ void PortalGlobalShortcutsSource::closeSession(bool tellPortal)
     }
     m_session.clear();
     m_sessionShortcuts.clear();
-    m_creating = false;
     m_rebindAfterRelease = false;
     // Answers still on their way are for the session that ended.
     ++m_confirmRound;

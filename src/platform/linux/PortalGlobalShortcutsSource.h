@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusArgument>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QHash>
 #include <QSet>
@@ -52,6 +54,7 @@ public:
     // letter, a bound F9 alike) and at the release of any of its keys.
     bool endsHoldAtOtherKeys() const override { return true; }
     bool awaitsDesktop() const override { return m_portalGone; }
+    bool desktopCannotStart() const override { return m_startFailed; }
     bool hasAnswered(const QString &id) const override { return m_answered.contains(id); }
     void renew() override;
     /// Whether a retry after a failure is waiting its turn.
@@ -83,6 +86,7 @@ private Q_SLOTS:
     void onShortcutsChanged(const QDBusMessage &message);
     void onSessionClosed(const QVariantMap &details);
     void onPortalOwnerChanged(const QString &service, const QString &oldOwner, const QString &newOwner);
+    void onStartReply(QDBusPendingCallWatcher *finished);
 
 private:
     QList<DeclaredShortcut> allDeclared() const;
@@ -92,6 +96,15 @@ private:
     QString requestPath(const QString &token) const;
     QString newToken();
     void createSession();
+    // Stops waiting for the answer to the CreateSession on its way.
+    void dropSessionRequest();
+    // Asks the bus to start the portal (it is activatable); its coming is heard as a new owner.
+    void startPortal();
+    // The portal answered what it offers with an error: only one that answers, and has never
+    // bound shortcuts in this run, is taken at its word.
+    void onOffersAnswer(const QDBusError &error);
+    // A call for the session failed (the portal replaced it, say): a new session, not a refusal.
+    void sessionFailed(const QString &what, const QDBusError &error);
     void list();
     void bind();
     void logBound() const;
@@ -134,11 +147,25 @@ private:
     QString m_bindRequest;
     bool m_listening = false;
     bool m_creating = false;
+    // The CreateSession on its way is for a session ended since: closed as soon as it is known.
+    bool m_staleCreate = false;
+    // Counts the sessions ended: an answer to a call made before the last end is dropped.
+    quint64 m_epoch = 0;
+    // Counts the times what the portal offers was to be asked afresh (a new owner, a Repair).
+    quint64 m_asking = 0;
+    quint64 m_creation = 0;
     bool m_rebindAfterRelease = false;
     bool m_interfaceConfirmed = false;
     bool m_interfaceMissing = false;
-    // The portal's name lost its owner: nothing is asked until it has one again.
+    // The portal's name lost its owner, or a new owner is not serving yet: nothing is asked until
+    // it has one that answers.
     bool m_portalGone = false;
+    // The portal has served global shortcuts in this run: an answer without them is from one
+    // still coming up, not the desktop's.
+    bool m_servedBefore = false;
+    // A start of the portal through the bus is on its way, or it failed (told once).
+    bool m_starting = false;
+    bool m_startFailed = false;
     int m_failures = 0;
     QString m_lastLoss;
     QTimer m_retry;

@@ -60,8 +60,12 @@ PortalRemoteDesktopKeyboard::~PortalRemoteDesktopKeyboard()
 
 bool PortalRemoteDesktopKeyboard::isAvailable() const
 {
-    return m_connection.isConnected() && m_connection.interface()
-        && m_connection.interface()->isServiceRegistered(kRemoteService).value();
+    if (!m_connection.isConnected() || !m_connection.interface())
+        return false;
+    // A portal not running yet is started by the bus at the first call for the keyboard.
+    QDBusConnectionInterface *bus = m_connection.interface();
+    return bus->isServiceRegistered(kRemoteService).value()
+        || bus->activatableServiceNames().value().contains(kRemoteService);
 }
 
 void PortalRemoteDesktopKeyboard::beginDelivery()

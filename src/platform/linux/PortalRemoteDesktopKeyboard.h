@@ -39,7 +39,7 @@ public:
         UserDefaults &defaults = UserDefaults::shared(), QObject *parent = nullptr);
     ~PortalRemoteDesktopKeyboard() override;
 
-    /// Whether a desktop portal is on the bus.
+    /// Whether a desktop portal is on the bus, or the bus can start one.
     bool isAvailable() const;
 
     QString name() const override { return QStringLiteral("remote-desktop"); }

@@ -2,6 +2,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTest>
 
@@ -172,6 +173,24 @@ public:
 
 public Q_SLOTS:
     void onSignal(const QDBusMessage &) { ++count; }
+};
+
+// What the bus runs to start the portal: a call that has the test put one on the bus.
+class PortalStarter final : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.murmela.Test.Starter")
+
+public:
+    std::function<void()> start;
+    int starts = 0;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void Start()
+    {
+        ++starts;
+        start();
+    }
 };
 
 class TestPortalGlobalShortcutsSource : public QObject
@@ -380,6 +399,179 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.pressed.count(), 2);
     }
 
+    // The desktop's backend goes and comes back twice while the session made for the first
+    // return is still on its way: one session is made at a time, the one on its way is closed
+    // once known, and the next binds everything; no call is made for a session the portal does
+    // not hold, and nothing is told unbound.
+    void ownerChangesBackToBackMakeOneSessionAtATime()
+    {
+        Rig rig;
+        QVERIFY2(rig.startBound(), qPrintable(rig.session.errorString()));
+        const DesktopShortcutOffer offer(&rig.store);
+        QSignalSpy unbound(&rig.monitor, &HotkeyMonitor::shortcutsUnbound);
+        const QString kde = u"org.freedesktop.impl.portal.desktop.kde"_s;
+        QDBusConnection backend = rig.session.connect(u"backend"_s);
+        rig.portal.setHoldsResponses(true);
+        QVERIFY(backend.registerService(kde));
+        QTRY_COMPARE(rig.portal.createCalls(), 2);
+        QVERIFY(backend.unregisterService(kde));
+        QVERIFY(backend.registerService(kde));
+        // Each change was asked about, and whatever the source did after it reached the portal.
+        QTRY_COMPARE(rig.portal.versionQueries(), 4);
+        QVERIFY(rig.settle());
+        QVERIFY(rig.settle());
+        QCOMPARE(rig.portal.createCalls(), 2);
+        rig.portal.releaseResponses();
+        QTRY_COMPARE(rig.portal.createCalls(), 3);
+        QTRY_VERIFY(rig.portal.bound().size() == 2 && rig.answered() && rig.store.globalCaptureActive());
+        QVERIFY(rig.settle());
+        QCOMPARE(rig.portal.refusedCreates(), 0);
+        QCOMPARE(rig.portal.invalidSessionCalls(), 0);
+        QCOMPARE(rig.portal.sessionsCreated() - rig.portal.sessionsClosed(), 1);
+        QCOMPARE(unbound.count(), 0);
+        QVERIFY(rig.store.unapprovedShortcuts().isEmpty());
+        QCOMPARE(offer.dictationKey(kConfigured).way, Way::held);
+        rig.portal.activate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.pressed.count(), 1);
+    }
+
+    // The portal replaced the session before the source's first call for it (its backend
+    // restarted): the call answered "Invalid session" is no refusal of the desktop's, a new
+    // session binds the shortcuts.
+    void aSessionThePortalReplacedIsMadeAgain()
+    {
+        Rig rig;
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        QSignalSpy unbound(&rig.monitor, &HotkeyMonitor::shortcutsUnbound);
+        rig.portal.setHoldsResponses(true);
+        rig.start();
+        QTRY_COMPARE(rig.portal.heldResponses(), 1);
+        rig.portal.forgetSession();
+        rig.portal.releaseResponses();
+        QTRY_VERIFY(rig.portal.invalidSessionCalls() >= 1);
+        QTRY_VERIFY(rig.portal.bound().size() == 2 && rig.answered() && rig.store.globalCaptureActive());
+        QCOMPARE(rig.portal.sessionsCreated(), 2);
+        QCOMPARE(unbound.count(), 0);
+        QVERIFY(rig.store.unapprovedShortcuts().isEmpty());
+        QVERIFY(!rig.store.dictationKeyUnbound());
+        rig.portal.activate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.pressed.count(), 1);
+    }
+
+    // The portal comes back (the bus started it again) with another desktop's backend up first,
+    // so that it offers no global shortcuts yet: that is no answer of this desktop's. The texts
+    // say the service is gone, a Repair meanwhile changes none of it, and once the desktop's
+    // own backend is up every shortcut is bound again.
+    void aPortalComingBackWithAnotherDesktopsBackendFirstIsWaitedFor()
+    {
+        Rig rig;
+        QVERIFY2(rig.startBound(), qPrintable(rig.session.errorString()));
+        const DesktopShortcutOffer offer(&rig.store);
+        QSignalSpy unavailable(&rig.monitor, &HotkeyMonitor::shortcutsUnavailable);
+        QDBusConnection first(u"portal"_s);
+        QVERIFY(first.unregisterService(DesktopPortal::service()));
+        first.unregisterObject(DesktopPortal::objectPath(), QDBusConnection::UnregisterTree);
+        QTRY_VERIFY(rig.store.captureInterrupted());
+
+        Portal second;
+        second.setOffersGlobalShortcuts(false);
+        QVERIFY(rig.session.connect(u"gnome"_s).registerService(u"org.freedesktop.impl.portal.desktop.gnome"_s));
+        QVERIFY(second.registerOn(rig.session.connect(u"portal2"_s)));
+        const auto stillWaiting = [&] {
+            QVERIFY(rig.source.awaitsDesktop());
+            QVERIFY(!rig.source.offersNoShortcuts());
+            QVERIFY(!rig.store.shortcutsUnavailable());
+            QCOMPARE(unavailable.count(), 0);
+            QCOMPARE(offer.dictationKey(kConfigured).way, Way::interrupted);
+            QCOMPARE(offer.trayLine(kConfigured, u"Local"_s),
+                filled(u"menu.dictationKeyInterrupted", {u"Control_R"_s, u"Local"_s}));
+        };
+        QTRY_VERIFY(second.versionQueries() >= 1);
+        QVERIFY(rig.settle());
+        QVERIFY(rig.settle());
+        stillWaiting();
+        if (QTest::currentTestFailed())
+            return;
+        // The repair the user presses meanwhile, as the application makes it.
+        const int asked = second.versionQueries();
+        rig.source.renew();
+        rig.monitor.stop();
+        rig.monitor.start(HotkeyBinding::fromLegacy(HotkeyMode::Fn));
+        QTRY_VERIFY(second.versionQueries() > asked);
+        QVERIFY(rig.settle());
+        QVERIFY(rig.settle());
+        stillWaiting();
+        if (QTest::currentTestFailed())
+            return;
+
+        second.setOffersGlobalShortcuts(true);
+        QVERIFY(rig.session.connect(u"backend"_s).registerService(u"org.freedesktop.impl.portal.desktop.kde"_s));
+        QTRY_COMPARE(second.bound().size(), 2);
+        QTRY_VERIFY(rig.answered() && rig.store.globalCaptureActive());
+        QVERIFY(!rig.store.captureInterrupted());
+        QCOMPARE(offer.dictationKey(kConfigured).way, Way::held);
+        QCOMPARE(unavailable.count(), 0);
+        second.activate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.pressed.count(), 1);
+    }
+
+    // A portal that went away is started again through the bus, which can activate it; where the
+    // bus cannot start it, the user is told once, and the texts go on saying the service is gone.
+    void aPortalThatWentIsStartedThroughTheBus_data()
+    {
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("the bus starts it") << true;
+        QTest::newRow("it cannot be started") << false;
+    }
+    void aPortalThatWentIsStartedThroughTheBus()
+    {
+        QFETCH(bool, starts);
+        Rig rig;
+        QVERIFY2(rig.startBound(), qPrintable(rig.session.errorString()));
+        const DesktopShortcutOffer offer(&rig.store);
+        Portal second;
+        PortalStarter starter;
+        starter.start = [&] { QVERIFY(second.registerOn(rig.session.connect(u"portal2"_s))); };
+        QDBusConnection starterBus = rig.session.connect(u"starter"_s);
+        QVERIFY(starterBus.registerObject(u"/starter"_s, &starter, QDBusConnection::ExportScriptableSlots));
+        const QString gdbus = QStandardPaths::findExecutable(u"gdbus"_s);
+        const QString fails = QStandardPaths::findExecutable(u"false"_s);
+        QVERIFY2(!gdbus.isEmpty() && !fails.isEmpty(), "gdbus and false are needed to start a portal");
+        const QStringList command = starts ? QStringList {gdbus, u"call"_s, u"--address"_s, rig.session.address(),
+                                        u"--dest"_s, starterBus.baseService(), u"--object-path"_s, u"/starter"_s,
+                                        u"--method"_s, u"org.murmela.Test.Starter.Start"_s}
+                                           : QStringList {fails};
+        QVERIFY(rig.session.addActivatableService(DesktopPortal::service(), command));
+        QSignalSpy notStarted(&rig.monitor, &HotkeyMonitor::desktopServiceNotStarted);
+
+        QDBusConnection first(u"portal"_s);
+        QVERIFY(first.unregisterService(DesktopPortal::service()));
+        first.unregisterObject(DesktopPortal::objectPath(), QDBusConnection::UnregisterTree);
+        if (starts) {
+            QTRY_COMPARE(second.bound().size(), 2);
+            QTRY_VERIFY(rig.answered() && rig.store.globalCaptureActive());
+            QCOMPARE(starter.starts, 1);
+            QCOMPARE(offer.dictationKey(kConfigured).way, Way::held);
+            QCOMPARE(notStarted.count(), 0);
+            second.activate(u"dictation_hotkey"_s);
+            QTRY_COMPARE(rig.pressed.count(), 1);
+            return;
+        }
+        QTRY_VERIFY(rig.source.desktopCannotStart());
+        QTRY_COMPARE(notStarted.count(), 1);
+        QVERIFY(!rig.source.offersNoShortcuts());
+        QVERIFY(!rig.store.shortcutsUnavailable());
+        QCOMPARE(offer.dictationKey(kConfigured).way, Way::interrupted);
+        // Told once: what else changes meanwhile tells it no more.
+        QSignalSpy approval(&rig.source, &KeyEventSource::approvalChanged);
+        const KeyEvent press {KeyEvent::Type::KeyDown, 14, HotkeyModifier::Control, false};
+        const KeyEvent release {KeyEvent::Type::KeyUp, 14, HotkeyModifier::Control, false};
+        rig.source.declareShortcuts(&rig, {{u"extra"_s, u"Ctrl+E"_s, press, release}});
+        QVERIFY(approval.count() >= 1);
+        QVERIFY(rig.settle());
+        QCOMPARE(notStarted.count(), 1);
+    }
+
     // A key the user gives the dictation shortcut in the desktop's settings is followed: the
     // health (and so the tray and Settings) name it and it dictates; a key taken away again
     // leaves the shortcut unbound, named as such.
@@ -398,10 +590,16 @@ private Q_SLOTS:
         QCOMPARE(
             offer.howToDictate(kConfigured, uitext::t(u"main.hotkeyHint")), filled(u"main.hotkeyHint", {u"Meta+D"_s}));
         rig.source.setChordWindowMs(0);
+        QSignalSpy diagnostics(&rig.monitor, &HotkeyMonitor::diagnosticLogged);
         rig.portal.activate(u"dictation_hotkey"_s);
         QTRY_COMPARE(rig.pressed.count(), 1);
         rig.portal.deactivate(u"dictation_hotkey"_s);
         QTRY_COMPARE(rig.released.count(), 1);
+        // The press is logged with the key that was pressed.
+        const auto down = std::find_if(diagnostics.cbegin(), diagnostics.cend(),
+            [](const QList<QVariant> &arguments) { return arguments.first().toString() == u"hotkey_down"_s; });
+        QVERIFY(down != diagnostics.cend());
+        QCOMPARE(down->at(1).value<std::optional<QString>>(), std::optional<QString>(u"Meta+D"_s));
 
         keys.setTakenByAnother({u"dictation_hotkey"_s});
         rig.portal.changeTrigger(u"dictation_hotkey"_s, QString());
@@ -634,7 +832,8 @@ private Q_SLOTS:
         rig.monitor.setTiming({50ms, 20ms, 1ms, 100ms});
         rig.start();
         QTRY_VERIFY(rig.monitor.isWaitingForDesktop());
-        QVERIFY(rig.source.offersNoShortcuts());
+        // Without a portal, once the bus has said it can start none.
+        QTRY_VERIFY(rig.source.offersNoShortcuts());
         const int asked = rig.portal.versionQueries();
         const int checks = rig.monitor.watchdogChecks();
         QTRY_VERIFY(rig.monitor.watchdogChecks() >= checks + 20);

@@ -2,10 +2,12 @@
 #include <memory>
 
 #include <QEventLoop>
+#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
 #include "base/UserDefaults.h"
+#include "platform/linux/DesktopPortal.h"
 #include "platform/linux/PortalRemoteDesktopKeyboard.h"
 #include "support/DBusSession.h"
 #include "support/FakeRemoteDesktopPortal.h"
@@ -73,6 +75,31 @@ class TestPortalRemoteDesktopKeyboard : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A portal not running yet is no missing keyboard where the bus can start it: the first call
+    // for the keys starts it.
+    void aPortalTheBusCanStartIsAvailable_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("activatable");
+        QTest::newRow("running") << true << false;
+        QTest::newRow("started by the bus") << false << true;
+        QTest::newRow("neither") << false << false;
+    }
+    void aPortalTheBusCanStartIsAvailable()
+    {
+        QFETCH(bool, running);
+        QFETCH(bool, activatable);
+        PortalRig rig;
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        if (!running)
+            QVERIFY(rig.session.connect(u"portal"_s).unregisterService(DesktopPortal::service()));
+        if (activatable)
+            QVERIFY(rig.session.addActivatableService(
+                DesktopPortal::service(), {QStandardPaths::findExecutable(u"false"_s)}));
+        UserDefaults defaults;
+        QCOMPARE(rig.keyboard(defaults)->isAvailable(), running || activatable);
+    }
+
     void keepsTheRestoreTokenForTheNextSession()
     {
         PortalRig rig;

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "dictation/hotkeys/DesktopShortcutOffer.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
 #include "dictation/hotkeys/ui/DesktopShortcutOfferView.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -44,6 +45,7 @@ HotkeyHealthSection::HotkeyHealthSection(std::function<void()> onRepair, HotkeyH
     : QWidget(parent)
     , m_onRepair(std::move(onRepair))
     , m_store(store ? *store : HotkeyHealthStore::shared())
+    , m_offer(store ? new DesktopShortcutOffer(store, this) : &DesktopShortcutOffer::shared())
     , m_now(QDateTime::currentDateTime())
     , m_timer(new QTimer(this))
     , m_header(ScreenStyle::label(this, ScreenStyle::TextRole::Headline))
@@ -67,6 +69,7 @@ HotkeyHealthSection::HotkeyHealthSection(std::function<void()> onRepair, HotkeyH
     // Below the note that the desktop binds no shortcuts: the one it can make of its own.
     layout->addWidget(new DesktopShortcutOfferView(nullptr, this));
     layout->addWidget(m_repair, 0, Qt::AlignLeft);
+    m_testPrompt->setObjectName(QStringLiteral("testPrompt"));
     layout->addWidget(m_testPrompt);
     m_footer->setWordWrap(true);
     layout->addWidget(m_footer);
@@ -80,6 +83,8 @@ HotkeyHealthSection::HotkeyHealthSection(std::function<void()> onRepair, HotkeyH
              &HotkeyHealthStore::desktopTriggerChanged, &HotkeyHealthStore::cancelKeyUnboundChanged,
              &HotkeyHealthStore::holdEndsAtOtherKeysChanged})
         connect(&m_store, signal, this, &HotkeyHealthSection::refresh);
+    // Whether the desktop answered for the key, and whether its service is gone.
+    connect(m_offer, &DesktopShortcutOffer::changed, this, &HotkeyHealthSection::refresh);
     connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &HotkeyHealthSection::refresh);
     refresh();
 }
@@ -183,11 +188,12 @@ void HotkeyHealthSection::refresh()
 
     m_header->setText(t(u"settings.shortcuts.health"));
     m_repair->setText(t(u"settings.shortcuts.health.repair"));
-    // No key to hold where the desktop binds none: the text above says what works there.
-    m_testPrompt->setVisible(
-        !m_store.shortcutsUnavailable() && !m_store.unapprovedShortcuts().contains(m_store.bindingDisplayName()));
-    m_testPrompt->setText(AppLanguageStore::fillPlaceholders(
-        t(u"settings.shortcuts.health.testPrompt"), QStringList {m_store.bindingDisplayName()}));
+    // The key that works, as the desktop bound it; none to try where it is unbound, its service
+    // is gone or the desktop binds none: the texts above say what works there.
+    const DesktopShortcutOffer::DictationKey key = m_offer->dictationKey(m_store.bindingDisplayName());
+    m_testPrompt->setVisible(key.holds());
+    m_testPrompt->setText(
+        AppLanguageStore::fillPlaceholders(t(u"settings.shortcuts.health.testPrompt"), QStringList {key.key}));
     m_footer->setText(t(u"settings.shortcuts.healthHint"));
 }
 

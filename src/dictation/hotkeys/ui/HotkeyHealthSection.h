@@ -13,6 +13,7 @@ class QVBoxLayout;
 
 namespace murmela {
 
+class DesktopShortcutOffer;
 class HotkeyHealthStore;
 
 // The read-only health of global dictation in the shortcut settings: the permissions and capture
@@ -50,6 +51,8 @@ private:
 
     std::function<void()> m_onRepair;
     HotkeyHealthStore &m_store;
+    // Names the dictation key as it works here, from the same store.
+    DesktopShortcutOffer *m_offer;
     QDateTime m_now;
     QTimer *m_timer;
     QLabel *m_header;

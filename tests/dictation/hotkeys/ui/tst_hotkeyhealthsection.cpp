@@ -152,9 +152,13 @@ private Q_SLOTS:
         QTRY_VERIFY(probes > before);
         QVERIFY(rowValue(section, u"settings.shortcuts.health.lastEvent") != t(u"settings.shortcuts.health.never"));
 
+        // The key to try is the one the desktop bound ("Ctrl" above), not the one asked for.
         const auto labels = section.findChildren<QLabel *>();
-        QVERIFY(std::any_of(labels.begin(), labels.end(),
-            [](QLabel *label) { return label->text().contains(QStringLiteral("Right Alt")); }));
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel *label) {
+            return label->text()
+                == AppLanguageStore::fillPlaceholders(
+                    t(u"settings.shortcuts.health.testPrompt"), {QStringLiteral("Ctrl")});
+        }));
         // One button shows; the desktop shortcut's offer stays hidden where the desktop binds keys.
         auto buttons = section.findChildren<QPushButton *>();
         buttons.removeIf([](QPushButton *button) { return !button->isVisible(); });
@@ -164,6 +168,41 @@ private Q_SLOTS:
 
         section.hide();
         QVERIFY(!section.isTicking());
+    }
+
+    // The key the prompt asks to hold is the one that works: the desktop's after a change in its
+    // settings, and none where the desktop did not bind it or its shortcut service is gone.
+    void thePromptNamesTheKeyThatWorks_data()
+    {
+        QTest::addColumn<QString>("desktopTrigger");
+        QTest::addColumn<bool>("unbound");
+        QTest::addColumn<bool>("interrupted");
+        QTest::addColumn<QString>("named"); // empty: no prompt
+        QTest::newRow("as configured") << QString() << false << false << QStringLiteral("Ctrl+Alt+Space");
+        QTest::newRow("changed in the desktop")
+            << QStringLiteral("Ctrl+Alt+D") << false << false << QStringLiteral("Ctrl+Alt+D");
+        QTest::newRow("held by another client") << QString() << true << false << QString();
+        QTest::newRow("its service gone") << QStringLiteral("Ctrl+Alt+D") << false << true << QString();
+    }
+    void thePromptNamesTheKeyThatWorks()
+    {
+        QFETCH(QString, desktopTrigger);
+        QFETCH(bool, unbound);
+        QFETCH(bool, interrupted);
+        QFETCH(QString, named);
+        HotkeyHealthStore store;
+        store.setBindingDisplayName(QStringLiteral("Ctrl+Alt+Space"));
+        store.setCaptureAnswered(true);
+        HotkeyHealthSection section({}, &store);
+        section.show();
+        store.setDesktopTrigger(desktopTrigger);
+        store.setDictationKey(true, unbound, interrupted);
+        auto *prompt = section.findChild<QLabel *>(QStringLiteral("testPrompt"));
+        QVERIFY(prompt);
+        QCOMPARE(prompt->isVisible(), !named.isEmpty());
+        if (!named.isEmpty())
+            QCOMPARE(prompt->text(),
+                AppLanguageStore::fillPlaceholders(t(u"settings.shortcuts.health.testPrompt"), {named}));
     }
 };
 

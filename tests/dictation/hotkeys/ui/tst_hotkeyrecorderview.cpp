@@ -1,12 +1,15 @@
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/HotkeyBinding.h"
 #include "foundation/ui/HotkeyRecorderView.h"
+#include "platform/KeyEventSource.h"
 #include "platform/linux/X11KeyEventSource.h"
 #include "support/TestMain.h"
 #include "support/XTestKeyboard.h"
@@ -272,6 +275,115 @@ private Q_SLOTS:
         QTRY_COMPARE(secondChanged.count(), 1);
         QCOMPARE(firstChanged.count(), 0);
         QCOMPARE(second.binding().keyCode, quint16(38));
+    }
+
+    // A key that types a character would be taken from every application as a global shortcut:
+    // refused with the reason, the validator not even asked; a key with a modifier, a function key
+    // or a modifier held alone is taken.
+    void keysThatTypeAreRefused_data()
+    {
+        QTest::addColumn<int>("trigger");
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<QString>("refusedKey"); // empty: taken
+        const int tap = int(HotkeyTrigger::Tap), hold = int(HotkeyTrigger::Hold);
+        QTest::newRow("a letter") << hold << tapKeys({}, XK_a) << QStringLiteral("A");
+        QTest::newRow("a digit") << tap << tapKeys({}, XK_5) << QStringLiteral("5");
+        QTest::newRow("space") << hold << tapKeys({}, XK_space) << QStringLiteral("Space");
+        QTest::newRow("a sign") << tap << tapKeys({}, XK_comma)
+                                << HotkeyBinding {HotkeyHoldKind::Chord, 43, 0}.displayName();
+        QTest::newRow("return") << tap << tapKeys({}, XK_Return)
+                                << HotkeyBinding {HotkeyHoldKind::Chord, 36, 0}.displayName();
+        QTest::newRow("shift and a letter") << tap << tapKeys({XK_Shift_L}, XK_a) << QStringLiteral("Shift+A");
+        QTest::newRow("ctrl and a letter") << tap << tapKeys({XK_Control_L}, XK_a) << QString();
+        QTest::newRow("alt and space") << hold << tapKeys({XK_Alt_L}, XK_space) << QString();
+        QTest::newRow("a function key") << tap << tapKeys({}, XK_F5) << QString();
+        QTest::newRow("a modifier alone") << hold << Steps {{XK_Alt_R, true}, {XK_Alt_R, false}} << QString();
+    }
+    void keysThatTypeAreRefused()
+    {
+        QFETCH(int, trigger);
+        QFETCH(Steps, steps);
+        QFETCH(QString, refusedKey);
+        int checks = 0;
+        auto recorder = recording(HotkeyTrigger(trigger), [&](const HotkeyBinding &) -> std::optional<QString> {
+            ++checks;
+            return std::nullopt;
+        });
+        QVERIFY(recorder);
+        const HotkeyBinding before = recorder->binding();
+        QSignalSpy changed(recorder.get(), &HotkeyRecorderView::bindingChanged);
+        play(steps);
+        QTRY_VERIFY(!recorder->isRecording());
+        if (refusedKey.isEmpty()) {
+            QCOMPARE(changed.count(), 1);
+            QCOMPARE(checks, 1);
+            QVERIFY(!recorder->binding().typesCharacter());
+            return;
+        }
+        QCOMPARE(recorder->validationMessage(),
+            std::optional(AppLanguageStore::fillPlaceholders(
+                AppLanguageStore::shared().t(u"settings.shortcuts.typesCharacter"), {refusedKey})));
+        QCOMPARE(checks, 0);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(recorder->binding(), before);
+    }
+
+    // A recorder whose window loses the keyboard, or that the user leaves for another field or a
+    // click elsewhere, records nothing more and lets go of the keyboard: what is typed next goes
+    // where the user typed it, and the old binding stays.
+    void aRecorderLeftRecordsNothingAndLetsTheKeyboardGo_data()
+    {
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("another window takes the focus") << QStringLiteral("window");
+        QTest::newRow("another field of its window") << QStringLiteral("field");
+        QTest::newRow("a click elsewhere in its window") << QStringLiteral("click");
+    }
+    void aRecorderLeftRecordsNothingAndLetsTheKeyboardGo()
+    {
+        QFETCH(QString, leave);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *recorder = new HotkeyRecorderView(HotkeyBinding::fromLegacy(HotkeyMode::Fn), HotkeyTrigger::Hold,
+            HotkeyBinding::fromLegacy(HotkeyMode::Fn), &window);
+        auto *caption = new QLabel(QStringLiteral("Dictation hotkey"), &window);
+        auto *field = new QLineEdit(&window);
+        layout->addWidget(recorder);
+        layout->addWidget(caption);
+        layout->addWidget(field);
+        window.resize(360, 240);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QSignalSpy changed(recorder, &HotkeyRecorderView::bindingChanged);
+        recorder->chip()->click();
+        QVERIFY(recorder->isRecording());
+        QCOMPARE(QWidget::keyboardGrabber(), recorder);
+
+        QLineEdit other;
+        QLineEdit *typedInto = field;
+        if (leave == u"window") {
+            other.move(window.geometry().right() + 20, window.y());
+            other.show();
+            other.setFocus();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            typedInto = &other;
+        } else if (leave == u"field") {
+            QTest::mouseClick(field, Qt::LeftButton);
+        } else {
+            QTest::mouseClick(caption, Qt::LeftButton);
+            QVERIFY(!recorder->isRecording());
+            field->setFocus();
+        }
+        QTRY_VERIFY(!recorder->isRecording());
+        QCOMPARE(QWidget::keyboardGrabber(), nullptr);
+        QVERIFY(!KeyEventSource::deliveryPaused());
+        QTRY_VERIFY(typedInto->hasFocus());
+        play(tapKeys({}, XK_b));
+        QTRY_COMPARE(typedInto->text(), QStringLiteral("b"));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(recorder->binding(), HotkeyBinding::fromLegacy(HotkeyMode::Fn));
+        QCOMPARE(recorder->chip()->text(), HotkeyBinding::fromLegacy(HotkeyMode::Fn).displayName());
     }
 
     void theResetButtonAndASecondClick()
