@@ -157,144 +157,54 @@ bool isDotSegment(const QString &identifier)
 
 QCoro::Task<Reply> exchange(Request request, Extras extras)
 {
-    if (!request.url.isValid())
-        throw UrlError(UrlError::Code::badURL, QStringLiteral("unsupported URL"));
-    if (isPost(request.method)) {
-        // Written once, on a connection of its own: Qt's resend on a dropped connection would
-        // hand the service a POST it may have taken already.
-        Transfer once;
-        once.method = request.method;
-        once.url = request.url;
-        once.bearerToken = request.bearerToken;
-        once.body = request.jsonBody;
-        once.bodyDevice = extras.bodyDevice;
-        once.contentType = request.contentType;
-        once.headers = extras.headers;
-        once.idleMs = request.timeoutMs;
-        once.totalMs = request.timeoutMs;
-        once.stop = extras.stop;
-        auto sending = transfer(std::move(once));
-        co_return co_await sending;
-    }
-    QNetworkRequest networkRequest(request.url);
-    if (request.jsonBody || extras.bodyDevice)
-        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, request.contentType);
-    if (request.bearerToken)
-        networkRequest.setRawHeader("Authorization", "Bearer " + request.bearerToken->toUtf8());
-    for (const auto &[name, value] : extras.headers)
-        networkRequest.setRawHeader(name, value);
-    ReplyPtr reply(extras.bodyDevice
-            ? network().sendCustomRequest(networkRequest, request.method, extras.bodyDevice)
-            : network().sendCustomRequest(networkRequest, request.method, request.jsonBody.value_or(QByteArray())));
-    // Runs on the stopping thread: the abort is queued to the reply's own.
-    QPointer<QNetworkReply> guarded(reply.get());
-    std::stop_callback onStop(extras.stop, [guarded] {
-        QMetaObject::invokeMethod(
-            guarded, [guarded] { guarded ? guarded->abort() : void(); }, Qt::QueuedConnection);
-    });
-
-    // Our own time limit, so that its firing can be told from an abort by the user.
-    bool timeLimitFired = false;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, reply.get(), [&timeLimitFired, guarded] {
-        timeLimitFired = true;
-        // Queued: the abort ends this coroutine, which owns the timer still emitting.
-        QMetaObject::invokeMethod(
-            guarded, [guarded] { guarded ? guarded->abort() : void(); }, Qt::QueuedConnection);
-    });
-    limit.start(request.timeoutMs);
-    // Read as it arrives, so that an answer over the cap is dropped before it fills the memory.
-    QByteArray body;
-    bool tooLarge = false;
-    const auto take = [&body, &tooLarge, guarded] {
-        if (!guarded || tooLarge)
-            return;
-        const QVariant announced = guarded->header(QNetworkRequest::ContentLengthHeader);
-        if ((announced.isValid() && announced.toLongLong() > kMaxBodyBytes)
-            || body.size() + guarded->bytesAvailable() > kMaxBodyBytes) {
-            tooLarge = true;
-            body = QByteArray();
-            releaseMemoryWhenGone(guarded);
-            QMetaObject::invokeMethod(
-                guarded, [guarded] { guarded ? guarded->abort() : void(); }, Qt::QueuedConnection);
-            return;
-        }
-        body += guarded->readAll();
-    };
-    const QMetaObject::Connection onHeaders
-        = QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), take);
-    const QMetaObject::Connection onBytes = QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), take);
-    co_await reply.get();
-    limit.stop();
-    take();
-    // The reply outlives this frame until the event loop deletes it.
-    QObject::disconnect(onHeaders);
-    QObject::disconnect(onBytes);
-    if (tooLarge) {
-        throw UrlError(UrlError::Code::dataLengthExceedsMaximum,
-            QStringLiteral("The answer is larger than %1 MiB.").arg(kMaxBodyBytes / (1024 * 1024)));
-    }
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || timeLimitFired) {
-        const UrlError::Code code = UrlError::codeFor(reply->error(), timeLimitFired);
-        throw UrlError(
-            code, code == UrlError::Code::timedOut ? QStringLiteral("The request timed out.") : reply->errorString());
-    }
-    co_return Reply {status.toInt(), body, reply->rawHeaderPairs()};
+    // Every method takes the send-once path: Qt writes a PUT, DELETE or GET again by itself on a
+    // new connection when a kept one closes, and the service may have taken the first.
+    Transfer once;
+    once.method = request.method;
+    once.url = request.url;
+    once.bearerToken = request.bearerToken;
+    once.body = request.jsonBody;
+    once.bodyDevice = extras.bodyDevice;
+    once.contentType = request.contentType;
+    once.headers = extras.headers;
+    once.idleMs = request.timeoutMs;
+    once.totalMs = request.timeoutMs;
+    once.stop = extras.stop;
+    once.redirects = Redirects::NoLessSafe;
+    auto sending = transfer(std::move(once));
+    co_return co_await sending;
 }
 
 QCoro::Task<bool> streamLines(Request request, LineHandler onLine, std::stop_token stop)
 {
     if (!request.url.isValid() || stop.stop_requested())
         co_return false;
-    QNetworkRequest networkRequest(request.url);
-    networkRequest.setRawHeader("Accept", "text/event-stream");
-    networkRequest.setTransferTimeout(request.timeoutMs);
-    ReplyPtr reply(network().get(networkRequest));
-    QNetworkReply *stream = reply.get();
-
-    enum : int { Ended = 1, Stopped = 2 };
-    auto done = std::make_shared<Latch>();
-    QByteArray pending;
-    const auto readLines = [&](bool final) {
-        if (done->isFired())
-            return;
-        if (stream->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) {
-            done->fire(Ended);
-            return;
-        }
-        pending += stream->readAll();
-        qsizetype start = 0;
-        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n', start)) {
-            QByteArray line = pending.mid(start, end - start);
-            start = end + 1;
-            if (line.endsWith('\r'))
-                line.chop(1);
-            if (stop.stop_requested() || onLine(line)) {
-                done->fire(Stopped);
-                return;
-            }
-        }
-        pending.remove(0, start);
-        if (final && !pending.isEmpty() && onLine(pending)) {
-            done->fire(Stopped);
-            return;
-        }
-        if (final)
-            done->fire(Ended);
-    };
-    QObject::connect(stream, &QIODevice::readyRead, stream, [&readLines] { readLines(false); });
-    QObject::connect(stream, &QNetworkReply::finished, stream, [&readLines] { readLines(true); });
-    std::stop_callback onStop(stop, [done] { done->fire(Ended); });
-
-    auto pendingWait = done->wait();
-    const int outcome = co_await std::move(pendingWait);
-    stream->disconnect();
-    if (stream->isRunning())
-        stream->abort();
-    co_return outcome == Stopped && !stop.stop_requested();
+    Transfer x;
+    x.url = request.url;
+    x.headers = {{"Accept", "text/event-stream"}};
+    x.idleMs = request.timeoutMs;
+    x.stop = stop;
+    x.redirects = Redirects::NoLessSafe;
+    bool stopped = false;
+    StreamLines lines(
+        kMaxBodyBytes,
+        [&stopped, &onLine](const QByteArray &line) {
+            stopped = onLine(line);
+            return stopped;
+        },
+        stop);
+    BodyReader reader;
+    reader.accepts = [](int status, const QByteArray &) { return status == 200; };
+    reader.onBytes = [&lines](const QByteArray &bytes) { return lines.feed(bytes); };
+    try {
+        auto sending = transfer(std::move(x), std::move(reader));
+        const Reply reply = co_await sending;
+        if (reply.status == 200 && !stopped)
+            lines.finish();
+    } catch (const std::exception &) {
+        co_return false;
+    }
+    co_return stopped && !stop.stop_requested();
 }
 
 } // namespace murmela::AccountHttp

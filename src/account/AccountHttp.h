@@ -132,16 +132,21 @@ QString pathSegment(const QString &identifier);
 // True for "." and "..", which an address resolves instead of sending.
 bool isDotSegment(const QString &identifier);
 
-// Whether `method` is a POST, which every exchange and transfer writes at most once.
-bool isPost(const QByteArray &method);
-
-// Sends `request` on this thread's network manager (a POST as a send-once transfer). A reply with an HTTP status is
+// Sends `request` once, as a transfer of the same limits (whatever its method). A reply with an HTTP status is
 // returned whatever the status; no HTTP answer throws UrlError (timedOut when the time limit fired), and so does an
 // answer of more than kMaxBodyBytes (dataLengthExceedsMaximum), which is dropped as soon as it is known to be one.
+// A redirect is followed to the same or a safer scheme.
 QCoro::Task<Reply> exchange(Request request, Extras extras = {});
 
-// An exchange whose time limit counts silence, for answers read as they arrive (event streams)
-// and bodies sent from a device (uploads). Redirects are not followed.
+// Which redirects a transfer follows; a redirect not followed is returned as its status.
+enum class Redirects { None, SameOrigin, NoLessSafe };
+
+// One request written at most once, on a connection of its own: Qt writes a request again by itself
+// when its connection closes before an answer (a kept-alive one the service let go, or one the
+// service dropped after reading the request), and a PUT, DELETE or POST the service took would be
+// taken twice. A drop before the answer then throws UrlError networkConnectionLost; a `bodyDevice`
+// is read once and never rewound. Its time limit counts silence, for answers read as they arrive
+// (event streams) and bodies sent from a device (uploads).
 struct Transfer
 {
     QByteArray method = "GET";
@@ -156,18 +161,11 @@ struct Transfer
     // Silence allowed between sent or received bytes, and the whole exchange when set.
     int idleMs = kDefaultTimeoutMs;
     std::optional<int> totalMs;
-    // This thread's shared manager when none.
-    QNetworkAccessManager *network = nullptr;
     std::stop_token stop;
     // The largest body read whole (a streamed body is the reader's); a larger one is refused
     // before it is read.
     qint64 maxReplyBytes = kMaxBodyBytes;
-    // The request is written at most once, on a connection of its own: Qt writes a request again
-    // by itself when its connection closes before an answer (a kept-alive one the service let go,
-    // or one the service dropped after reading the request), and a POST the service took would be
-    // taken twice. A drop before the answer then throws UrlError networkConnectionLost. Always so
-    // for a POST, whatever this says; a `bodyDevice` is then read once and never rewound.
-    bool sendOnce = false;
+    Redirects redirects = Redirects::None;
 };
 
 // Takes the body of a reply as it arrives instead of buffering it. `accepts` is asked once the

@@ -112,11 +112,6 @@ void cutShort(const std::shared_ptr<TransferState> &state, Cut reason)
 
 } // namespace
 
-bool isPost(const QByteArray &method)
-{
-    return method.compare("POST", Qt::CaseInsensitive) == 0;
-}
-
 QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
 {
     if (!x.url.isValid())
@@ -124,37 +119,40 @@ QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
     if (x.stop.stop_requested())
         throw UrlError(UrlError::Code::cancelled, QStringLiteral("cancelled"));
     QNetworkRequest request(x.url);
+    switch (x.redirects) {
     // A redirect is a failure status for the caller, not something to follow.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    case Redirects::None:
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        break;
+    // So that a token never reaches another host.
+    case Redirects::SameOrigin:
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+        break;
+    case Redirects::NoLessSafe:
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        break;
+    }
     if (x.bearerToken)
         request.setRawHeader("Authorization", "Bearer " + x.bearerToken->toUtf8());
     if (x.body || x.bodyDevice)
         request.setHeader(QNetworkRequest::ContentTypeHeader, x.contentType);
     for (const auto &[name, value] : x.headers)
         request.setRawHeader(name, value);
-    // Declared before the reply, so that the reply goes first.
-    std::unique_ptr<QNetworkAccessManager, DeleteLater> ownNetwork;
-    std::unique_ptr<OneShotBody> oneShot;
-    QIODevice *bodyDevice = x.bodyDevice;
-    if (x.sendOnce || isPost(x.method)) {
-        // A fresh manager has no kept-alive connection that the service may have closed: there the
-        // one write could fail although the service never saw the request. It stands for one
-        // handed in too (an upload's, which keeps no cookies: a fresh one has none to send).
-        ownNetwork.reset(new QNetworkAccessManager);
-        x.network = ownNetwork.get();
-        oneShot = bodyDevice ? std::make_unique<OneShotBody>(bodyDevice)
-                             : std::make_unique<OneShotBody>(x.body.value_or(QByteArray()));
-        if (!request.header(QNetworkRequest::ContentLengthHeader).isValid())
-            request.setHeader(QNetworkRequest::ContentLengthHeader, oneShot->remaining());
-        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-        bodyDevice = oneShot.get();
-    }
-    QNetworkAccessManager &manager = x.network ? *x.network : network();
-    ReplyPtr reply(bodyDevice ? manager.sendCustomRequest(request, x.method, bodyDevice)
-                              : manager.sendCustomRequest(request, x.method, x.body.value_or(QByteArray())));
+    // A fresh manager has no kept-alive connection that the service may have closed: there the one
+    // write could fail although the service never saw the request. It keeps no cookies either, so
+    // what one answer sets never rides along with the next request. Declared before the reply, so
+    // that the reply goes first.
+    std::unique_ptr<QNetworkAccessManager, DeleteLater> manager(new QNetworkAccessManager);
+    // Also for a request without a body: Qt writes one of those again by itself too, unless the
+    // body it would have to send again cannot be rewound.
+    auto oneShot = x.bodyDevice ? std::make_unique<OneShotBody>(x.bodyDevice)
+                                : std::make_unique<OneShotBody>(x.body.value_or(QByteArray()));
+    if (!request.header(QNetworkRequest::ContentLengthHeader).isValid())
+        request.setHeader(QNetworkRequest::ContentLengthHeader, oneShot->remaining());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    ReplyPtr reply(manager->sendCustomRequest(request, x.method, oneShot.get()));
     // Read through the reply until it is gone, which may be after this frame.
-    if (oneShot)
-        oneShot.release()->setParent(reply.get());
+    oneShot.release()->setParent(reply.get());
 
     auto state = std::make_shared<TransferState>();
     state->reply = reply.get();

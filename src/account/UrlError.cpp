@@ -1,5 +1,6 @@
 #include "account/UrlError.h"
 
+#include "account/ClientFetchRetry.h"
 #include "foundation/L10n/AppLanguageStore.h"
 
 namespace murmela {
@@ -71,27 +72,107 @@ bool UrlError::isUnreachable(Code code)
     }
 }
 
-QString requestFailureText(const std::exception &error)
+std::optional<int> refusalStatus(const std::exception &error)
 {
-    const AppLanguageStore &language = AppLanguageStore::shared();
+    if (const auto *http = dynamic_cast<const HttpStatusError *>(&error); http && http->code() >= 300)
+        return http->code();
+    return std::nullopt;
+}
+
+RequestFailure requestFailure(const std::exception &error)
+{
     if (const std::optional<UrlError::Code> code = UrlError::codeOf(error)) {
         switch (*code) {
+        case UrlError::Code::badURL:
+        case UrlError::Code::cancelled:
+            return RequestFailure::NotSent;
         case UrlError::Code::timedOut:
-            return language.t(u"compose.error.timedOut");
+            return RequestFailure::TimedOut;
+        // Dropped after the request was written: the service may have read it.
+        case UrlError::Code::networkConnectionLost:
+            return RequestFailure::NoAnswer;
         case UrlError::Code::secureConnectionFailed:
-            return language.t(u"compose.error.offline");
+            return RequestFailure::NotReached;
         case UrlError::Code::badServerResponse:
         case UrlError::Code::cannotDecodeContentData:
-        case UrlError::Code::dataLengthExceedsMaximum:
         case UrlError::Code::cannotParseResponse:
-            return language.t(u"compose.error.unreadable");
+            return RequestFailure::Unreadable;
+        case UrlError::Code::dataLengthExceedsMaximum:
+            return RequestFailure::TooLarge;
+        case UrlError::Code::noPermissionsToReadFile:
+            return RequestFailure::Forbidden;
+        case UrlError::Code::resourceUnavailable:
+            return RequestFailure::Missing;
         default:
-            return language.t(UrlError::isUnreachable(*code) ? u"compose.error.offline" : u"compose.error.failed");
+            return UrlError::isUnreachable(*code) ? RequestFailure::NotReached : RequestFailure::Other;
         }
+    }
+    if (const std::optional<int> status = refusalStatus(error)) {
+        if (*status == 401)
+            return RequestFailure::SignIn;
+        if (*status == 403)
+            return RequestFailure::Forbidden;
+        if (*status == 404 || *status == 410)
+            return RequestFailure::Missing;
+        // Not taken: the service is busy, or timed the request out before it had it whole.
+        if (*status == 408 || *status == 429 || *status == 503)
+            return RequestFailure::Busy;
+        if (*status == 504)
+            return RequestFailure::TimedOut;
+        if (*status >= 500)
+            return RequestFailure::ServiceFault;
+        return RequestFailure::Refused;
     }
     // The records' decoder: an answer came but could not be read.
     if (const auto *own = dynamic_cast<const Error *>(&error); own && own->domain() == QLatin1String("json"))
+        return RequestFailure::Unreadable;
+    return RequestFailure::Other;
+}
+
+bool mayHaveArrived(RequestFailure failure)
+{
+    switch (failure) {
+    case RequestFailure::NoAnswer:
+    case RequestFailure::TimedOut:
+    case RequestFailure::ServiceFault:
+    case RequestFailure::Unreadable:
+    case RequestFailure::TooLarge:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString requestFailureText(const std::exception &error)
+{
+    const AppLanguageStore &language = AppLanguageStore::shared();
+    const QString status = QString::number(refusalStatus(error).value_or(0));
+    switch (requestFailure(error)) {
+    case RequestFailure::NotReached:
+        return language.t(u"compose.error.offline");
+    case RequestFailure::NoAnswer:
+        return language.t(u"request.error.noAnswer");
+    case RequestFailure::TimedOut:
+        return language.t(u"compose.error.timedOut");
+    case RequestFailure::SignIn:
+        return language.t(u"request.error.signIn");
+    case RequestFailure::Forbidden:
+        return language.t(u"request.error.forbidden");
+    case RequestFailure::Missing:
+        return language.t(u"request.error.missing");
+    case RequestFailure::Busy:
+        return language.t(u"request.error.busy");
+    case RequestFailure::Refused:
+        return AppLanguageStore::fillPlaceholders(language.t(u"request.error.refused"), {status});
+    case RequestFailure::ServiceFault:
+        return AppLanguageStore::fillPlaceholders(language.t(u"request.error.serviceFault"), {status});
+    case RequestFailure::Unreadable:
+    case RequestFailure::TooLarge:
         return language.t(u"compose.error.unreadable");
+    case RequestFailure::NotSent:
+    case RequestFailure::Other:
+        break;
+    }
     return language.t(u"compose.error.failed");
 }
 

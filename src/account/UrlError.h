@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QNetworkReply>
 #include <QString>
 
@@ -58,10 +60,44 @@ private:
     Code m_urlCode;
 };
 
-// A failed request in one plain sentence of the UI language, from its transport code (no network,
-// a time-out, an answer that cannot be read) or an answer whose body did not decode; any other
-// failure, an HTTP status included, reads as the plain "failed". Never the error's own text, which
-// may echo the service's body and so what was sent. Main thread: it reads the shared language store.
+// What a client knows of a failed request; each kind is told in one sentence of its own.
+enum class RequestFailure {
+    // Nothing went out: the client refused to build it, or it was cancelled.
+    NotSent,
+    // No connection to the service: nothing reached it.
+    NotReached,
+    // Sent, and the connection ended before an answer: the service may have it.
+    NoAnswer,
+    // Sent, and no answer within the time limit: the service may have it.
+    TimedOut,
+    // Refused by the service, which says so by its status.
+    SignIn,
+    Forbidden,
+    Missing,
+    Busy,
+    Refused,
+    // The service failed on its side (5xx): it may have done part of it.
+    ServiceFault,
+    // An answer came that could not be read: the service had the request.
+    Unreadable,
+    // Larger than the client reads.
+    TooLarge,
+    // Not a failure of the request.
+    Other,
+};
+
+// The kind of `error`: a transport code, an answer whose body did not decode (domain "json") or
+// an HTTP status (HttpStatusError).
+RequestFailure requestFailure(const std::exception &error);
+// The HTTP status of `error` when the service refused the request with one.
+std::optional<int> refusalStatus(const std::exception &error);
+// Whether the service may hold the request `error` ended: it was sent and no refusal came back.
+bool mayHaveArrived(RequestFailure failure);
+
+// A failed request in one plain sentence of the UI language, by its kind: not reached, reached
+// without an answer, refused (with what to do), answer unreadable. Never the error's own text,
+// which may echo the service's body and so what was sent. Main thread: it reads the shared
+// language store.
 QString requestFailureText(const std::exception &error);
 
 } // namespace murmela

@@ -243,7 +243,7 @@ private Q_SLOTS:
         } catch (const UrlError &error) {
             QVERIFY2(refused, qPrintable(error.message()));
             QCOMPARE(error.urlCode(), UrlError::Code::dataLengthExceedsMaximum);
-            QCOMPARE(error.message(), QStringLiteral("The answer is larger than 64 MiB."));
+            QCOMPARE(error.message(), QStringLiteral("The service's answer is larger than 64 MB and was not read."));
         }
     }
 

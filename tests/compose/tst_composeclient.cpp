@@ -59,44 +59,35 @@ private Q_SLOTS:
 
     void cleanup() { m_service.reset(); }
 
-    // What a failed status reads as: the service's own text under the client's domain, or a bad
-    // server response when the body is no object of texts naming one.
+    // A failed status is a refusal with that status, whatever the body: the service's own text
+    // goes with it when it has one, and a body of any other shape (a page, an object without the
+    // keys) is no unreadable answer.
     void checkReadsTheServiceText_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("domain");
         QTest::addColumn<QString>("message");
-        const QString bad = QString::fromLatin1(UrlError::kDomain);
-        QTest::newRow("401 error") << 401 << QByteArray(R"({"error":"unauthorized"})") << u"ComposeClient"_s
-                                   << u"unauthorized"_s;
-        QTest::newRow("error over message")
-            << 400 << QByteArray(R"({"message":"m","error":"e"})") << u"ComposeClient"_s << u"e"_s;
-        QTest::newRow("message") << 429 << QByteArray(R"({"message":"slow down"})") << u"ComposeClient"_s
-                                 << u"slow down"_s;
-        QTest::newRow("empty text counts") << 500 << QByteArray(R"({"error":""})") << u"ComposeClient"_s << QString();
-        QTest::newRow("a number beside") << 500 << QByteArray(R"({"message":"m","retry":3})") << bad << QString();
-        QTest::newRow("html page") << 404 << QByteArray("<html>Not found</html>") << bad << QString();
-        QTest::newRow("empty object") << 500 << QByteArray("{}") << bad << QString();
-        QTest::newRow("neither key") << 500 << QByteArray(R"({"detail":"x"})") << bad << QString();
-        QTest::newRow("array") << 500 << QByteArray(R"(["error"])") << bad << QString();
+        QTest::newRow("401 error") << 401 << QByteArray(R"({"error":"unauthorized"})") << u"unauthorized"_s;
+        QTest::newRow("error over message") << 400 << QByteArray(R"({"message":"m","error":"e"})") << u"e"_s;
+        QTest::newRow("message") << 429 << QByteArray(R"({"message":"slow down"})") << u"slow down"_s;
+        QTest::newRow("empty text counts") << 500 << QByteArray(R"({"error":""})") << QString();
+        QTest::newRow("a number beside") << 500 << QByteArray(R"({"message":"m","retry":3})") << u"m"_s;
+        QTest::newRow("html page") << 404 << QByteArray("<html>Not found</html>") << QString();
+        QTest::newRow("empty object") << 500 << QByteArray("{}") << QString();
+        QTest::newRow("neither key") << 404 << QByteArray(R"({"detail":"x"})") << QString();
+        QTest::newRow("array") << 500 << QByteArray(R"(["error"])") << QString();
     }
     void checkReadsTheServiceText()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        QFETCH(QString, domain);
         QFETCH(QString, message);
         m_service->addRoute("POST", kCompose, FakeResponse::raw(status, body, "application/json"));
         const auto failure = failureOf(ComposeClient::generate(m_base, u"tok"_s, intentOnly(u"reply"_s)));
         QVERIFY(failure);
-        QCOMPARE(failure->domain, domain);
-        if (domain == u"ComposeClient") {
-            QCOMPARE(failure->code, status);
-            QCOMPARE(failure->message, message);
-        } else {
-            QCOMPARE(failure->code, int(UrlError::Code::badServerResponse));
-        }
+        QCOMPARE(failure->domain, u"ComposeClient"_s);
+        QCOMPARE(failure->code, status);
+        QCOMPARE(failure->message, message);
     }
 
     void aRequestWithOnlyAnIntentSendsOneKey()

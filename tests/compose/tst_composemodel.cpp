@@ -106,11 +106,14 @@ private Q_SLOTS:
         // A failed persona keeps the old list; a failed history keeps the new bio.
         runTask(model.reload());
         QCOMPARE(model.history().size(), 1);
-        QCOMPARE(*model.errorMessage(), AppLanguageStore::shared().t(u"compose.error.failed"));
+        QCOMPARE(*model.errorMessage(), AppLanguageStore::shared().t(u"request.error.forbidden"));
         runTask(model.reload());
         QCOMPARE(model.personaBio(), u"New bio."_s);
         QCOMPARE(model.history().size(), 1);
-        QCOMPARE(*model.errorMessage(), AppLanguageStore::shared().t(u"compose.error.unreadable"));
+        // A failed status is told by its status, whatever page came with it.
+        QCOMPARE(*model.errorMessage(),
+            AppLanguageStore::fillPlaceholders(
+                AppLanguageStore::shared().t(u"request.error.serviceFault"), {u"500"_s}));
         QVERIFY(!model.loading());
     }
 
@@ -157,7 +160,9 @@ private Q_SLOTS:
         // A failed generation leaves the shown result as it was.
         runTask(model.generate());
         QCOMPARE(model.draft()->draft, u"Hi all"_s);
-        QCOMPARE(*model.errorMessage(), AppLanguageStore::shared().t(u"compose.error.failed"));
+        QCOMPARE(*model.errorMessage(),
+            AppLanguageStore::fillPlaceholders(
+                AppLanguageStore::shared().t(u"request.error.serviceFault"), {u"500"_s}));
     }
 
     void copyRestoreAndDelete()
@@ -211,18 +216,19 @@ private Q_SLOTS:
         const auto refusal = [](const QString &text) {
             return QJsonDocument(QJsonObject {{u"error"_s, text}}).toJson(QJsonDocument::Compact);
         };
+        // The sentence's key, and after "|" the status that fills its place.
         QTest::newRow("500 with 200 KB of controls and overrides")
-            << 500 << refusal(hostile) << u"compose.error.failed"_s;
+            << 500 << refusal(hostile) << u"request.error.serviceFault|500"_s;
         QTest::newRow("401 in the service's words")
             << 401 << refusal(u"token expired"_s) << u"compose.error.unauthorized"_s;
         QTest::newRow("403 with a message")
-            << 403 << QByteArray(R"({"message":"Forbidden for you"})") << u"compose.error.failed"_s;
+            << 403 << QByteArray(R"({"message":"Forbidden for you"})") << u"request.error.forbidden"_s;
         QTest::newRow("404") << 404 << refusal(u"no such route"_s) << u"self.error.notOffered"_s;
         QTest::newRow("compose turned off")
             << 403 << refusal(u"Compose disabled for this account"_s) << u"self.error.disabledHint"_s;
         QTest::newRow("500 that is not JSON")
-            << 500 << QByteArray("<html>oops</html>") << u"compose.error.unreadable"_s;
-        QTest::newRow("an empty refusal") << 502 << refusal(QString()) << u"compose.error.failed"_s;
+            << 500 << QByteArray("<html>oops</html>") << u"request.error.serviceFault|500"_s;
+        QTest::newRow("an empty refusal") << 502 << refusal(QString()) << u"request.error.serviceFault|502"_s;
     }
     void errorRepliesReadAsPlainSentences()
     {
@@ -233,7 +239,10 @@ private Q_SLOTS:
         m_service->addRoute("POST", kComposePath, FakeResponse::raw(status, body, "application/json"));
         ComposeModel model(*m_draft, std::nullopt, environment());
         runTask(model.generate());
-        QCOMPARE(model.errorMessage(), std::optional(AppLanguageStore::shared().t(sentence)));
+        const QStringList parts = sentence.split(u'|');
+        QCOMPARE(model.errorMessage(),
+            std::optional(
+                AppLanguageStore::fillPlaceholders(AppLanguageStore::shared().t(parts.first()), parts.mid(1))));
         const QString logged = test::loggedText();
         QVERIFY(logged.contains(u"Compose generation failed: "_s));
         QVERIFY(

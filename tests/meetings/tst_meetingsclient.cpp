@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include "account/ClientFetchRetry.h"
 #include "account/UrlError.h"
 #include "meetings/client/MeetingsClient.h"
 #include "support/FakeService.h"
@@ -121,37 +122,33 @@ private Q_SLOTS:
         QCOMPARE(requests.first().header("Content-Type").isEmpty(), sent.isEmpty());
     }
 
-    // check(): which refusals carry the service's text and status, and which read as a bad response.
+    // check(): a refusal carries its status whatever the body, and the service's text when the
+    // body has one.
     void refusals_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("code"); // 0: a bad server response, no status
         QTest::addColumn<QString>("text");
-        QTest::newRow("error") << 404 << QByteArray(R"({"error":"not here"})") << 404 << "not here";
-        QTest::newRow("error before message") << 404 << QByteArray(R"({"message":"m","error":"e"})") << 404 << "e";
-        QTest::newRow("message before code") << 404 << QByteArray(R"({"code":"c","message":"m"})") << 404 << "m";
-        QTest::newRow("code alone") << 404 << QByteArray(R"({"code":"gone"})") << 404 << "gone";
-        QTest::newRow("empty body") << 500 << QByteArray() << 0 << QString();
-        QTest::newRow("not JSON") << 500 << QByteArray("<html>") << 0 << QString();
-        QTest::newRow("a number beside error") << 500 << QByteArray(R"({"error":"e","retry":3})") << 0 << QString();
-        QTest::newRow("none of the keys") << 500 << QByteArray(R"({"detail":"d"})") << 0 << QString();
+        QTest::newRow("error") << 404 << QByteArray(R"({"error":"not here"})") << "not here";
+        QTest::newRow("error before message") << 404 << QByteArray(R"({"message":"m","error":"e"})") << "e";
+        QTest::newRow("message before code") << 404 << QByteArray(R"({"code":"c","message":"m"})") << "m";
+        QTest::newRow("code alone") << 404 << QByteArray(R"({"code":"gone"})") << "gone";
+        QTest::newRow("empty body") << 500 << QByteArray() << QString();
+        QTest::newRow("not JSON") << 500 << QByteArray("<html>") << QString();
+        QTest::newRow("a number beside error") << 500 << QByteArray(R"({"error":"e","retry":3})") << "e";
+        QTest::newRow("none of the keys") << 401 << QByteArray(R"({"detail":"d"})") << QString();
     }
     void refusals()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        QFETCH(int, code);
         QFETCH(QString, text);
         try {
             MeetingsClient::check({status, body, {}});
             QFAIL("a refusal passed");
-        } catch (const UrlError &error) {
-            QCOMPARE(code, 0);
-            QCOMPARE(error.urlCode(), UrlError::Code::badServerResponse);
-        } catch (const Error &error) {
+        } catch (const HttpStatusError &error) {
             QCOMPARE(error.domain(), QStringLiteral("MeetingsClient"));
-            QCOMPARE(error.code(), code);
+            QCOMPARE(error.code(), status);
             QCOMPARE(error.message(), text);
         }
     }
@@ -230,9 +227,8 @@ private Q_SLOTS:
             runTask(MeetingsClient::putAudio(
                 m_service->baseUrl(QStringLiteral("/store/no")).toString(), path, QStringLiteral("audio/wav")));
             QFAIL("a refused upload passed");
-        } catch (const Error &error) {
+        } catch (const HttpStatusError &error) {
             QCOMPARE(error.code(), 403);
-            QCOMPARE(error.message(), QStringLiteral("audio upload failed"));
         }
         // Plain http goes nowhere but to the loopback host, and only where allowed.
         MeetingsClient::allowPlainLoopbackUploads(false);

@@ -137,8 +137,12 @@ private Q_SLOTS:
         QTest::newRow("signed out") << "signedOut" << t(u"meetings.signInForUsage") << 1 << "local";
         QTest::newRow("no WAV") << "noWav" << t(u"meetings.errAudioUnreadable") << 0 << "local";
         QTest::newRow("no upload_url") << "noUploadUrl" << t(u"meetings.errNoUploadAddress") << 1 << "queued";
-        QTest::newRow("storage refuses") << "refused"
-                                         << "audio upload failed" << 1 << "queued";
+        // Each failure of the service or the storage reads as what happened.
+        QTest::newRow("storage refuses") << "refused" << t(u"request.error.forbidden") << 1 << "queued";
+        QTest::newRow("storage drops the upload") << "putDropped" << t(u"request.error.noAnswer") << 1 << "queued";
+        QTest::newRow("create refuses the sign-in") << "createRefused" << t(u"request.error.signIn") << 1 << "queued";
+        QTest::newRow("complete refuses the sign-in")
+            << "completeRefused" << t(u"request.error.signIn") << 1 << "queued";
         QTest::newRow("markers fail") << "markersFail"
                                       << "" << 0 << "uploaded";
         QTest::newRow("all well") << "ok"
@@ -160,14 +164,19 @@ private Q_SLOTS:
         }
         const QString storage = m_service->baseUrl(QStringLiteral("/store/m1")).toString();
         m_service->addRoute("POST", QStringLiteral("/v1/meetings"),
-            FakeResponse::json(200, QJsonObject {{QStringLiteral("id"), QStringLiteral("m1")}}));
+            how == QLatin1String("createRefused")
+                ? FakeResponse::json(401, QJsonObject {{QStringLiteral("error"), QStringLiteral("raw words")}})
+                : FakeResponse::json(200, QJsonObject {{QStringLiteral("id"), QStringLiteral("m1")}}));
         m_service->addRoute("POST", QStringLiteral("/v1/meetings/m1/audio"),
             FakeResponse::json(200,
                 how == QLatin1String("noUploadUrl") ? QJsonObject {}
                                                     : QJsonObject {{QStringLiteral("upload_url"), storage}}));
         m_service->addRoute("PUT", QStringLiteral("/store/m1"),
-            how == QLatin1String("refused") ? FakeResponse::raw(403, "no") : FakeResponse::raw(200, {}));
-        m_service->addRoute("POST", QStringLiteral("/v1/meetings/m1/audio/complete"), FakeResponse::json(200, {}));
+            how == QLatin1String("refused")          ? FakeResponse::raw(403, "no")
+                : how == QLatin1String("putDropped") ? FakeResponse::hungUp()
+                                                     : FakeResponse::raw(200, {}));
+        m_service->addRoute("POST", QStringLiteral("/v1/meetings/m1/audio/complete"),
+            how == QLatin1String("completeRefused") ? FakeResponse::raw(401, {}) : FakeResponse::json(200, {}));
         m_service->addRoute("PUT", QStringLiteral("/v1/meetings/m1/transcript"),
             how == QLatin1String("markersFail")
                 ? FakeResponse::json(500, QJsonObject {{QStringLiteral("error"), QStringLiteral("x")}})

@@ -172,8 +172,8 @@ private Q_SLOTS:
             << O(u"q"_qs) << O(u"Brainstorm"_qs) << true << 200 << sent << u"reflect"_qs << QString();
         QTest::newRow("signed out: queued, no request")
             << O(u" q "_qs) << O(u"coach"_qs) << false << 200 << queued << QString() << u"coach"_qs;
-        QTest::newRow("send fails: queued")
-            << O(u"q"_qs) << O() << true << 500 << queued << u"reflect"_qs << u"reflect"_qs;
+        QTest::newRow("send refused for now: queued")
+            << O(u"q"_qs) << O() << true << 503 << queued << u"reflect"_qs << u"reflect"_qs;
         QTest::newRow("no text") << O() << O() << true << 200 << skipped << QString() << QString();
         QTest::newRow("empty text") << O(u""_qs) << O() << true << 200 << skipped << QString() << QString();
         // A blank goes nowhere: the outbox, which takes each ask before it is sent, drops it.
@@ -349,7 +349,8 @@ private Q_SLOTS:
     }
 
     // Each send counts as an attempt; only refusals count against the entry, and a send the
-    // service may have read (the connection closed unanswered) stays in doubt.
+    // service may have taken (the connection closed unanswered, a failure on its side, an answer
+    // that could not be read) stays in doubt.
     void drainKeepsTheFailedEntryInPlace_data()
     {
         QTest::addColumn<int>("status");
@@ -357,7 +358,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("refusals");
         QTest::addColumn<bool>("inDoubt");
         QTest::newRow("refused") << 400 << false << 1 << false;
-        QTest::newRow("service broken") << 500 << false << 0 << false;
+        QTest::newRow("service broken") << 500 << false << 0 << true;
+        QTest::newRow("unreadable answer") << 200 << false << 0 << true;
         QTest::newRow("busy") << 429 << false << 0 << false;
         QTest::newRow("no answer") << 0 << true << 0 << true;
     }

@@ -3,16 +3,12 @@
 #include <QJsonDocument>
 #include <QUrl>
 
+#include "account/ClientFetchRetry.h"
 #include "account/UrlError.h"
 
 namespace murmela::ComposeClient {
 
 namespace {
-
-[[noreturn]] void throwBadResponse()
-{
-    throw UrlError(UrlError::Code::badServerResponse, QStringLiteral("The service's answer could not be read."));
-}
 
 // An id as one path segment: "/", "?" and "#" encoded. "." and ".." cannot be one: an address
 // takes their encoded forms back to dots, and a dot segment is a step along the path.
@@ -29,21 +25,16 @@ void check(const AccountHttp::Reply &reply)
 {
     if (reply.isSuccess())
         return;
-    const QJsonDocument document = QJsonDocument::fromJson(reply.body);
-    if (!document.isObject())
-        throwBadResponse();
-    const QJsonObject object = document.object();
-    if (object.isEmpty())
-        throwBadResponse();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isString())
-            throwBadResponse();
-    }
+    // The status says what became of the request, whatever the body is; its text is only kept.
+    QString text;
+    const QJsonObject object = QJsonDocument::fromJson(reply.body).object();
     for (const QLatin1String key : {QLatin1String("error"), QLatin1String("message")}) {
-        if (object.contains(key))
-            throw Error(QString::fromLatin1(kErrorDomain), reply.status, object.value(key).toString());
+        if (object.value(key).isString()) {
+            text = object.value(key).toString();
+            break;
+        }
     }
-    throwBadResponse();
+    throw HttpStatusError(QString::fromLatin1(kErrorDomain), reply.status, text);
 }
 
 QCoro::Task<AccountHttp::Reply> send(

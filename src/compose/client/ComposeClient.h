@@ -93,9 +93,8 @@ struct HistoryList
     }
 };
 
-// Throws for an answer the client does not take: for a status outside 200-299 the service's
-// "error" (else "message") text under the domain "ComposeClient" with the status as code, when
-// the body is a non-empty JSON object of texts holding either key; otherwise a bad server response.
+// Throws for a status outside 200-299 HttpStatusError of the domain "ComposeClient" with the status
+// as code, carrying the service's "error" (else "message") text when the body has one.
 void check(const AccountHttp::Reply &reply);
 
 // The answer to one request (method, path under the base, JSON body for a POST), checked.

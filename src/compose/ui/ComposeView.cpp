@@ -17,6 +17,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "compose/window/ComposeDraftController.h"
 #include "foundation/ui/HelpArticleButton.h"
+#include "foundation/ui/LongText.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "mind/ui/citations/MindCitationCardsView.h"
 
@@ -391,10 +392,21 @@ void ComposeView::rebuildResult()
     card->setStyleSheet(QStringLiteral("#compose-draft-card { background: %1; border-radius: 8px; }").arg(fill.name()));
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(10, 10, 10, 10);
-    QLabel *text = wrapped(card, response->draft, TextRole::Body);
+    // The service's text, laid out only as far as it is shown in place: the whole opens apart, and
+    // Copy takes it whole.
+    const QString draft = response->draft;
+    QLabel *text
+        = wrapped(card, LongText::inPieces(QStringView(draft).first(LongText::shownLength(draft))), TextRole::Body);
     text->setObjectName(QStringLiteral("compose-draft-text"));
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     cardLayout->addWidget(text);
+    if (LongText::isCut(draft)) {
+        auto *whole = new QPushButton(LongText::moreLine(), card);
+        whole->setObjectName(QStringLiteral("compose-draft-whole"));
+        whole->setFlat(true);
+        connect(whole, &QPushButton::clicked, this, [this, draft] { LongText::showWhole(this, {}, draft); });
+        cardLayout->addWidget(whole, 0, Qt::AlignLeft);
+    }
     m_result->addWidget(card);
 
     auto *context = new QHBoxLayout;

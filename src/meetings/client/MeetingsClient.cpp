@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QJsonDocument>
 
+#include "account/ClientFetchRetry.h"
 #include "account/UrlError.h"
 #include "base/Urls.h"
 
@@ -13,14 +14,9 @@ namespace {
 
 bool g_plainLoopbackUploads = false;
 
-Error serviceError(int status, const QString &text)
+HttpStatusError serviceError(int status, const QString &text)
 {
-    return Error(QString::fromLatin1(kDomain), status, text);
-}
-
-UrlError badResponse()
-{
-    return UrlError(UrlError::Code::badServerResponse, QStringLiteral("The server's answer could not be read."));
+    return HttpStatusError(QString::fromLatin1(kDomain), status, text);
 }
 
 // The id is pasted into the path as it stands, so one that would change the path's meaning is
@@ -104,20 +100,17 @@ void check(const AccountHttp::Reply &reply)
 {
     if (reply.isSuccess())
         return;
+    // The status says what became of the request, whatever the body is; its text is only kept.
+    QString text;
     const QJsonDocument document = QJsonDocument::fromJson(reply.body);
-    if (!document.isObject() || document.object().isEmpty())
-        throw badResponse();
-    const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!it.value().isString())
-            throw badResponse();
-    }
     for (const char *key : {"error", "message", "code"}) {
-        const QJsonValue value = object.value(QLatin1String(key));
-        if (value.isString())
-            throw serviceError(reply.status, value.toString());
+        const QJsonValue value = document.object().value(QLatin1String(key));
+        if (value.isString()) {
+            text = value.toString();
+            break;
+        }
     }
-    throw badResponse();
+    throw serviceError(reply.status, text);
 }
 
 QCoro::Task<Usage> usage(QString baseURL, QString token)
@@ -166,16 +159,11 @@ QCoro::Task<void> putAudio(QString uploadURL, QString filePath, QString contentT
     put.timeoutMs = int(std::min<qint64>(kTimeoutMs + file.size() / (128 * 1024) * 1000, 24LL * 3600 * 1000));
     AccountHttp::Extras extras;
     extras.bodyDevice = &file;
-    int status = -1;
-    try {
-        auto exchanging = AccountHttp::exchange(std::move(put), std::move(extras));
-        const AccountHttp::Reply reply = co_await exchanging;
-        if (reply.isSuccess())
-            co_return;
-        status = reply.status;
-    } catch (const UrlError &) {
-    }
-    throw serviceError(status, QStringLiteral("audio upload failed"));
+    // A transport failure goes as it came: whether the storage may have the bytes is its kind.
+    auto exchanging = AccountHttp::exchange(std::move(put), std::move(extras));
+    const AccountHttp::Reply reply = co_await exchanging;
+    if (!reply.isSuccess())
+        throw serviceError(reply.status, QStringLiteral("audio upload refused"));
 }
 
 QCoro::Task<void> completeUpload(QString baseURL, QString token, QString meetingID)

@@ -12,17 +12,17 @@
 
 // The meetings service's calls. Each call sends one request to the API base (trimmed of "/") plus
 // its path with the bearer token, checks the status and reads the record asked for; nothing is
-// kept between calls and nothing is retried. A refusal of the service throws Error of the domain
-// "MeetingsClient" with the status as its code; transport failures and unreadable answers throw
-// UrlError (badServerResponse carries no status).
+// kept between calls and nothing is retried. A refusal of the service throws HttpStatusError of the
+// domain "MeetingsClient" with the status as its code; transport failures throw UrlError, and an
+// answer that does not decode Error of the domain "json".
 namespace murmela::MeetingsClient {
 
 inline constexpr const char *kDomain = "MeetingsClient";
 inline constexpr int kTimeoutMs = 60000;
 inline constexpr const char *kRequestKeyHeader = "X-Murmela-Idempotency-Key";
 
-// Returns for a 2xx reply; otherwise throws the service's "error", "message" or "code" text
-// (first present) when the body is a JSON object of texts only, else a bad server response.
+// Returns for a 2xx reply; otherwise throws HttpStatusError with the status, carrying the
+// service's "error", "message" or "code" text (first present) when the body has one.
 void check(const AccountHttp::Reply &reply);
 
 QCoro::Task<Usage> usage(QString baseURL, QString token);
@@ -35,8 +35,8 @@ QCoro::Task<AudioPresignResponse> presignAudio(
 // Authorization header. Only https addresses are taken; plain http only to the loopback host,
 // where allowed or where the account service at `serviceBaseURL` is itself plain http on the
 // loopback host (a development service, whose storage is on this computer too). An unusable
-// address throws UrlError badURL before anything is sent. Any other outcome than a 2xx reply
-// throws "audio upload failed" with the status (-1 without one).
+// address throws UrlError badURL before anything is sent. A transport failure throws its UrlError;
+// an answer other than 2xx throws HttpStatusError with its status.
 QCoro::Task<void> putAudio(QString uploadURL, QString filePath, QString contentType, QString serviceBaseURL = {});
 QCoro::Task<void> completeUpload(QString baseURL, QString token, QString meetingID);
 // Sends the markers as a transcript of one speaker "highlights"; no markers, no request.

@@ -12,6 +12,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/LongText.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "meetings/window/MeetingDetailModel.h"
 
@@ -102,14 +103,24 @@ void MeetingDetailView::refresh()
     setWindowTitle(m_model->titleText());
     m_error->setText(m_model->error().value_or(QString()));
     m_error->setVisible(m_model->error().has_value());
-    m_summary->setPlainText(m_model->summaryText());
+    // The service's texts in paragraphs of bounded length: a view lays out each paragraph whole,
+    // and one unbroken run of a megabyte would hold it for minutes.
+    m_summary->setPlainText(LongText::inPieces(m_model->summaryText()));
 
     // One selectable text: the speaker in small bold over each segment.
     QString transcript;
     if (const auto body = m_model->transcript()) {
-        for (const auto &segment : body->segments)
+        for (const auto &segment : body->segments) {
             transcript += QStringLiteral("<p><small><b>") + m_model->speakerName(segment.speaker_id).toHtmlEscaped()
-                + QStringLiteral("</b></small><br>") + segment.text.toHtmlEscaped() + QStringLiteral("</p>");
+                + QStringLiteral("</b></small><br>");
+            qsizetype at = 0;
+            do {
+                const qsizetype end = LongText::pieceEnd(segment.text, at, segment.text.size());
+                transcript += (at > 0 ? QStringLiteral("<p>") : QString())
+                    + segment.text.mid(at, end - at).toHtmlEscaped() + QStringLiteral("</p>");
+                at = end;
+            } while (at < segment.text.size());
+        }
     }
     m_transcript->setHtml(transcript);
     if (m_question->text() != m_model->question())
@@ -121,7 +132,7 @@ void MeetingDetailView::refresh()
         for (const auto &citation : reply->citations.value_or(QList<MeetingsClient::AskCitation> {}))
             answer += u'\n' + MeetingDetailModel::citationLine(citation);
     }
-    m_answer->setPlainText(answer);
+    m_answer->setPlainText(LongText::inPieces(answer));
 
     const bool picker = m_model->meeting() && !m_model->templates().isEmpty();
     m_templateLabel->setVisible(picker);

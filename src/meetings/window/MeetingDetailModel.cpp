@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "base/Error.h"
+#include "account/UrlError.h"
 #include "meetings/client/MeetingsClient.h"
 #include "meetings/window/MeetingsNavigation.h"
 #include "mind/MindHost.h"
@@ -61,8 +61,8 @@ std::optional<QUrl> MeetingDetailModel::hubURL() const
 
 void MeetingDetailModel::fail(const std::exception &error)
 {
-    const auto *known = dynamic_cast<const Error *>(&error);
-    m_error = known ? known->message() : QString::fromLocal8Bit(error.what());
+    // The service's own "error" text is no sentence for the user: the kind of failure is.
+    m_error = requestFailureText(error);
     Q_EMIT changed();
 }
 
@@ -149,21 +149,32 @@ QCoro::Task<void> MeetingDetailModel::ask()
 
 QCoro::Task<void> MeetingDetailModel::selectTemplate(QString templateID)
 {
+    // One choice, one request: the picker may report a choice twice (Return in its list), and the
+    // template the meeting has or the one on its way is not sent again.
+    if (templateID == m_templateSending.value_or(selectedTemplateID()))
+        co_return;
     QPointer<MeetingDetailModel> self(this);
+    m_templateSending = templateID;
     auto asking = mindHostSession();
     const std::optional<MindHostSession> session = co_await asking;
-    if (!self || !session)
+    if (!self)
         co_return;
+    if (!session) {
+        m_templateSending.reset();
+        co_return;
+    }
     try {
         auto sending = MeetingsClient::setSummaryTemplate(
             m_baseURL.isEmpty() ? session->baseURL : m_baseURL, session->token, m_meetingID, {templateID});
         MeetingsClient::SetTemplateResponse changedMeeting = co_await sending;
         if (!self)
             co_return;
+        m_templateSending.reset();
         m_meeting = std::move(changedMeeting.meeting);
     } catch (const std::exception &error) {
         if (!self)
             co_return;
+        m_templateSending.reset();
         fail(error);
         co_return;
     }

@@ -67,6 +67,8 @@ private:
     QString m_question;
     std::optional<MeetingsClient::AskResponse> m_answer;
     std::optional<QString> m_error;
+    // The template whose choice is on its way to the service.
+    std::optional<QString> m_templateSending;
     bool m_busy = false;
 };
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 
+#include "account/UrlError.h"
 #include "account/UserPreferencesClient.h"
 #include "base/Coro.h"
 #include "base/FaultPoints.h"
@@ -26,6 +27,15 @@ namespace murmela {
 using MeetingsText::t;
 
 namespace {
+
+// What the user reads of a failed step: this window's own sentences as they are, a request's by
+// its kind (never the service's words).
+QString failureText(const std::exception &error)
+{
+    if (const auto *own = dynamic_cast<const Error *>(&error); own && own->domain() == QLatin1String("Meetings"))
+        return own->message();
+    return requestFailureText(error);
+}
 
 // The base and a fresh token for the next request; throws the sign-in hint when there is none.
 QCoro::Task<MindHostSession> requireSession()
@@ -148,7 +158,7 @@ QCoro::Task<void> MeetingsWindowModel::refreshUsage()
         if (!self)
             co_return;
         m_usage.reset();
-        m_usageError = describe(error);
+        m_usageError = failureText(error);
     }
     Q_EMIT changed();
 }
@@ -406,7 +416,7 @@ QCoro::Task<void> MeetingsWindowModel::upload(LocalMeetingSession session)
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        recorder.setLastError(describe(error));
+        recorder.setLastError(failureText(error));
         MeetingOutbox::enqueue(wav, meetingID, session.sha256);
         recorder.reloadSessions();
         LocalMeetingSession queued = session;

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QUuid>
 
+#include "account/UrlError.h"
 #include "base/Coro.h"
 #include "base/InFlightIds.h"
 #include "base/MurmelaLog.h"
@@ -48,9 +49,9 @@ void notifySaved()
     MurmelaNotifier::post(MurmelaNotificationCategory::Tips, t(u"mind.savedToMind"), QString());
 }
 
-void notifyQueued()
+void notifyQueued(const QString &notice)
 {
-    MurmelaNotifier::post(MurmelaNotificationCategory::Tips, t(u"mind.saveToMindQueued"), QString());
+    MurmelaNotifier::post(MurmelaNotificationCategory::Tips, notice, QString());
 }
 
 // Text the user dictated or picked is about to be lost: this one is not held back.
@@ -79,10 +80,37 @@ SaveResult notQueued(const MindCaptureRequest &request)
     return {Outcome::NotQueued, {}};
 }
 
-SaveResult queued()
+SaveResult queued(const QString &notice = t(u"mind.saveToMindQueued"))
 {
-    notifyQueued();
-    return {Outcome::Queued, {}};
+    notifyQueued(notice);
+    return {Outcome::Queued, {}, notice};
+}
+
+// Whether the service may have the capture a failed send carried: it is then held for the user.
+bool mayHaveIt(const std::exception &error)
+{
+    return mayHaveArrived(requestFailure(error));
+}
+
+// A capture that failed to go, told as it happened: kept for a service not reached (sent once it
+// can be), for a refused sign-in (sent once signed in again), held for the user when Mind may have
+// it, kept among the waiting captures when Mind refused it.
+SaveResult notDelivered(const QString &id, const std::exception &error)
+{
+    if (mayHaveIt(error)) {
+        outbox().holdForUser(id, describe(error));
+        return queued(t(u"mind.saveToMindInDoubt"));
+    }
+    switch (requestFailure(error)) {
+    case RequestFailure::SignIn:
+        return queued(t(u"mind.saveToMindSignIn"));
+    case RequestFailure::Forbidden:
+    case RequestFailure::Missing:
+    case RequestFailure::Refused:
+        return queued(t(u"mind.saveToMindRefused"));
+    default:
+        return queued();
+    }
 }
 
 // The outbox entries a save of their own is sending; a drain leaves them to it.
@@ -162,7 +190,11 @@ QCoro::Task<int> drainOnce(QSet<QString> &tried)
             auto pendingApply = MindCaptureService::apply(requestOf(entry), baseURL, token);
             result = co_await std::move(pendingApply);
         } catch (const std::exception &error) {
-            outbox().recordFailure(entry.id, describe(error), isRefusal(error));
+            // Sent again by a later drain only when Mind cannot have it.
+            if (mayHaveIt(error))
+                outbox().holdForUser(entry.id, describe(error));
+            else
+                outbox().recordFailure(entry.id, describe(error), isRefusal(error));
             continue;
         }
         // Off the file before the next is sent: a kill now repeats nothing.
@@ -240,8 +272,8 @@ QCoro::Task<SaveResult> ingest(MindCaptureRequest request)
     try {
         auto pendingApply = MindCaptureService::apply(request, baseURL, token);
         result = co_await std::move(pendingApply);
-    } catch (const std::exception &) {
-        co_return queued();
+    } catch (const std::exception &error) {
+        co_return notDelivered(entry.id, error);
     }
     outbox().removeNow(entry.id);
     postSourceAdded(result.notebookID);

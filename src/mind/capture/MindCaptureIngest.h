@@ -31,6 +31,8 @@ struct SaveResult
 {
     Outcome outcome = Outcome::Skipped;
     QString notebookID;
+    // What the user was told of a capture not saved: why it waits, and what becomes of it.
+    QString notice;
 
     bool operator==(const SaveResult &) const = default;
 };

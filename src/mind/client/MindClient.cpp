@@ -1,5 +1,9 @@
 #include "mind/client/MindClient.h"
 
+#include <QJsonDocument>
+
+#include "account/ClientFetchRetry.h"
+#include "account/UrlError.h"
 #include "base/Error.h"
 #include "mind/client/MindRequest.h"
 
@@ -13,7 +17,7 @@ void throwIfError(const MindHttp::Reply &reply)
     if (reply.isSuccess())
         return;
     const int status = *reply.status;
-    throw Error(QString::fromLatin1(kErrorDomain), status,
+    throw HttpStatusError(QString::fromLatin1(kErrorDomain), status,
         MindHttp::errorText(reply.body).value_or(QStringLiteral("HTTP %1").arg(status)));
 }
 
@@ -55,7 +59,12 @@ QCoro::Task<QByteArray> send(QString baseURL, QString token, Call call)
 QCoro::Task<void> sendOnly(QString baseURL, QString token, Call call)
 {
     auto pendingSend = send(std::move(baseURL), std::move(token), std::move(call));
-    co_await std::move(pendingSend);
+    const QByteArray body = co_await std::move(pendingSend);
+    // Nothing is read of the answer, but a page or a record cut short is no answer of Mind's (a
+    // portal's page, a proxy's): what was asked may not have been done.
+    QJsonParseError error;
+    if (!body.trimmed().isEmpty() && (QJsonDocument::fromJson(body, &error), error.error != QJsonParseError::NoError))
+        throw UrlError(UrlError::Code::badServerResponse, QStringLiteral("Mind's answer is no JSON."));
 }
 
 } // namespace request

@@ -1,9 +1,6 @@
 #include "mind/client/MindHttp.h"
 
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 
 #include "account/AccountHttp.h"
 #include "account/UrlError.h"
@@ -11,25 +8,6 @@
 #include "base/Urls.h"
 
 namespace murmela::MindHttp {
-
-namespace {
-
-// Uploads keep no cookies: what one upload's answer sets must not ride along with the next.
-class NoCookies final : public QNetworkCookieJar
-{
-public:
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-};
-
-QNetworkAccessManager &uploadNetwork()
-{
-    static AccountHttp::ThreadNetworks networks(
-        [](QNetworkAccessManager &manager) { manager.setCookieJar(new NoCookies); });
-    return networks.local();
-}
-
-} // namespace
 
 QByteArray Reply::header(const QByteArray &name) const
 {
@@ -78,11 +56,9 @@ QUrl address(const QString &text, const QueryItems &items)
 
 QCoro::Task<Reply> exchange(Exchange x, BodyReader reader)
 {
-    QNetworkAccessManager *network = x.session == Session::Upload ? &uploadNetwork() : nullptr;
     const QString token = x.token;
     AccountHttp::Transfer transfer = std::move(x);
     transfer.bearerToken = token;
-    transfer.network = network;
     auto sending = AccountHttp::transfer(std::move(transfer), std::move(reader));
     AccountHttp::Reply reply = co_await sending;
     co_return Reply {reply.status, std::move(reply.body), std::move(reply.headers)};

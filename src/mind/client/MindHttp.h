@@ -60,15 +60,11 @@ bool isUsableSegment(const QString &identifier);
 // set; no "?" without items. Invalid when the text is not an absolute http(s) address with a host.
 QUrl address(const QString &text, const QueryItems &items = {});
 
-// Which network manager carries the exchange: the shared one, or the upload one (no cookies).
-enum class Session { Shared, Upload };
-
-// A transfer (AccountHttp::Transfer) with the bearer token always sent and the manager chosen by
-// session.
+// A transfer (AccountHttp::Transfer) with the bearer token always sent; like every transfer it
+// goes on a connection of its own and keeps no cookies.
 struct Exchange : AccountHttp::Transfer
 {
     QString token;
-    Session session = Session::Shared;
 };
 
 // Takes the body of a reply as it arrives instead of buffering it (see AccountHttp::BodyReader).

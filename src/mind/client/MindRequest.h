@@ -64,7 +64,8 @@ QCoro::Task<MindHttp::Reply> sendRaw(QString baseURL, QString token, Call call);
 // The standard request: sends, throws the service error for a failure status, returns the body.
 QCoro::Task<QByteArray> send(QString baseURL, QString token, Call call);
 
-// The standard request whose reply body is not read.
+// The standard request whose reply body is not read; a body that is no JSON (a page, a record
+// cut short) throws UrlError badServerResponse, since what was asked may not have been done.
 QCoro::Task<void> sendOnly(QString baseURL, QString token, Call call);
 
 template <json::Record T> QCoro::Task<T> fetch(QString baseURL, QString token, Call call)

@@ -190,7 +190,6 @@ QCoro::Task<Source> uploadSourceFileFromDisk(QString baseURL, QString token, Fil
     exchange.contentType = multipart::contentType(boundary);
     exchange.idleMs = kUploadIdleMs;
     exchange.totalMs = kUploadTotalMs;
-    exchange.session = MindHttp::Session::Upload;
     exchange.stop = stop;
     auto pendingExchange = MindHttp::exchange(std::move(exchange));
     const MindHttp::Reply reply = co_await std::move(pendingExchange);

@@ -245,6 +245,19 @@ void MindOutbox::recordFailure(const QString &id, const QString &error, bool cou
     }
 }
 
+void MindOutbox::holdForUser(const QString &id, const QString &error)
+{
+    ensureLoaded();
+    for (MindOutboxEntry &entry : m_entries) {
+        if (entry.id != id)
+            continue;
+        entry.attempts = kMaxAttempts;
+        entry.lastError = error;
+        saveAndNotify();
+        return;
+    }
+}
+
 } // namespace murmela
 
 #include "moc_MindOutbox.cpp"

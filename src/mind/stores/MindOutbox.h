@@ -75,6 +75,10 @@ public:
     // Notes `error` on the entry; a refusal (`counted`) also adds one attempt, while a service
     // that could not be reached or was busy costs nothing.
     void recordFailure(const QString &id, const QString &error, bool counted = true);
+    // Notes `error` on an entry the service may have taken (the connection ended, or its answer
+    // could not be read): carrying no key the service drops a second copy by, it is not sent again
+    // by itself but stays, shown as failed, for the user to look for in Mind and copy or discard.
+    void holdForUser(const QString &id, const QString &error);
     static bool hasFailed(const MindOutboxEntry &entry) { return entry.attempts >= kMaxAttempts; }
 
     // The copies of unreadable files set aside since this store was made, for the banner to

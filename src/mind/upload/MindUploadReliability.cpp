@@ -19,13 +19,12 @@ QString uiText(QStringView key, const QStringList &arguments = {})
     return arguments.isEmpty() ? text : AppLanguageStore::fillPlaceholders(text, arguments);
 }
 
-bool isTransientTransport(UrlError::Code code)
+// A failure before the request could reach the service: another attempt sends nothing twice.
+bool isUnreachedTransport(UrlError::Code code)
 {
     switch (code) {
-    case UrlError::Code::timedOut:
     case UrlError::Code::cannotFindHost:
     case UrlError::Code::cannotConnectToHost:
-    case UrlError::Code::networkConnectionLost:
     case UrlError::Code::dnsLookupFailed:
     case UrlError::Code::resourceUnavailable:
     case UrlError::Code::notConnectedToInternet:
@@ -67,7 +66,7 @@ void preflight(const QString &path, qint64 maxBytes)
     throw PreflightError(uiText(u"mind.uploadQueue.fileEmpty", {name}));
 }
 
-bool isRetriable(const std::exception &error)
+bool isRetriable(const std::exception &error, bool deduplicated)
 {
     if (dynamic_cast<const Cancelled *>(&error) || dynamic_cast<const PreflightError *>(&error)
         || dynamic_cast<const OfflineError *>(&error))
@@ -75,20 +74,28 @@ bool isRetriable(const std::exception &error)
     if (const auto code = UrlError::codeOf(error)) {
         if (*code == UrlError::Code::cancelled)
             return false;
-        if (isTransientTransport(*code))
+        if (isUnreachedTransport(*code))
             return true;
+        // Sent, and no answer: the service may have read it all.
+        if (*code == UrlError::Code::timedOut || *code == UrlError::Code::networkConnectionLost)
+            return deduplicated;
     }
     if (const auto *own = dynamic_cast<const Error *>(&error); own && own->domain() == QLatin1String("MindClient")) {
         const int status = own->code();
-        if (status == 408 || status == 429 || (status >= 500 && status <= 599))
+        // Not taken: the service timed the request out before it was whole, or is busy.
+        if (status == 408 || status == 429 || status == 503)
             return true;
+        // A failure on the service's side, after it may have kept the upload.
+        if (status >= 500 && status <= 599)
+            return deduplicated;
         if (status >= 400 && status <= 499)
             return false;
     }
     const QString text = describe(error).toLower();
     if (containsAny(text, {"cancelled", "aborted", "too large", "unsupported"}))
         return false;
-    return containsAny(text, {"eof", "connection reset", "broken pipe", "temporar", "timeout", "timed out"});
+    return deduplicated
+        && containsAny(text, {"eof", "connection reset", "broken pipe", "temporar", "timeout", "timed out"});
 }
 
 std::chrono::nanoseconds backoff(int attempt, double jitterNanoseconds)

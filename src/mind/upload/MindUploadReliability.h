@@ -71,9 +71,12 @@ public:
 // Throws PreflightError unless `path` is a regular file of 1 to `maxBytes` bytes. Any thread.
 void preflight(const QString &path, qint64 maxBytes);
 
-// Whether another attempt may succeed: transient network failures, HTTP 408, 429 and 5xx from
-// the Mind client, and the transient texts; never cancellation, being offline or a refused file.
-bool isRetriable(const std::exception &error);
+// Whether another attempt may be sent by itself: a failure before the request reached the service
+// (no connection, no host), HTTP 408, 429 and 503 from the Mind client. A failure after the
+// service may have taken it (a dropped connection, a time-out, another 5xx, the transient texts)
+// only for a request the service removes duplicates of (`deduplicated`, by a key it carries);
+// otherwise it is the user's to send again. Never cancellation, being offline or a refused file.
+bool isRetriable(const std::exception &error, bool deduplicated = false);
 
 // The wait after failed attempt `attempt` (from 1): min(8 s, 0.6 s x 2^(attempt-1) + jitter),
 // jitter in nanoseconds between 0 and 0.2 s.
@@ -93,7 +96,8 @@ struct RetryEnvironment
 };
 
 // Runs `operation` up to `maxAttempts` times (at least once): before each attempt the cancel and
-// network tests, after a retriable failure the back-off wait. Throws Cancelled, OfflineError, or
+// network tests, after a retriable failure the back-off wait. An upload carries no key the
+// service removes duplicates by: one that may have arrived is not sent again. Throws Cancelled, OfflineError, or
 // the last failure of the operation.
 template <typename Operation>
 auto withRetry(int maxAttempts, std::function<bool()> isCancelled, std::function<QCoro::Task<void>(int)> onAttempt,

@@ -16,23 +16,22 @@ namespace {
 std::optional<QStringView> keyFor(const std::exception &error)
 {
     if (const std::optional<UrlError::Code> code = UrlError::codeOf(error)) {
-        if (*code == UrlError::Code::timedOut)
+        switch (requestFailure(error)) {
+        case RequestFailure::NotReached:
+            return u"mind.error.offline";
+        // Sent, and no answer: Mind may have it.
+        case RequestFailure::NoAnswer:
+            return u"mind.error.noAnswer";
+        case RequestFailure::TimedOut:
             return u"mind.error.timedOut";
-        if (UrlError::isUnreachable(*code))
-            return u"mind.error.offline";
-        switch (*code) {
         // Over the size cap the client reads: no update makes it fit.
-        case UrlError::Code::dataLengthExceedsMaximum:
+        case RequestFailure::TooLarge:
             return u"mind.error.tooLarge";
-        case UrlError::Code::badServerResponse:
-        case UrlError::Code::cannotDecodeContentData:
-        case UrlError::Code::cannotParseResponse:
+        case RequestFailure::Unreadable:
             return u"mind.error.unreadable";
-        case UrlError::Code::secureConnectionFailed:
-            return u"mind.error.offline";
         // The client refused to build the request (an identifier it will not put in a path).
-        case UrlError::Code::badURL:
-            return u"mind.error.notSent";
+        case RequestFailure::NotSent:
+            return *code == UrlError::Code::badURL ? u"mind.error.notSent" : u"mind.error.failed";
         default:
             return u"mind.error.failed";
         }

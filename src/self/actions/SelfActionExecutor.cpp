@@ -119,6 +119,9 @@ QCoro::Task<QString> SelfActionExecutor::executeSave(SelfAction action, bool int
     case MindCaptureIngest::Outcome::Saved:
         co_return uitext::t(u"mind.savedToMind");
     case MindCaptureIngest::Outcome::Queued:
+        // Why it waits, when the capture said: a refusal or a save that may have gone is no queue.
+        if (!result.notice.isEmpty() && result.notice != uitext::t(u"mind.saveToMindQueued"))
+            co_return result.notice;
         co_return intoNotebook ? uitext::t(u"mind.saveToMindQueued") : uitext::t(u"self.life.saveQueued");
     default:
         co_return failed();

@@ -20,7 +20,6 @@ QCoro::Task<ChatResponse> streamChat(QString baseURL, QString token, QString mes
     transfer.idleMs = options.timeoutMs;
     transfer.totalMs = options.totalMs;
     transfer.stop = options.stop;
-    transfer.sendOnce = true;
 
     SelfChatEvents events(std::move(onDelta), kMaxEventLineBytes, options.stop);
     bool streamed = false;

@@ -35,7 +35,6 @@ QCoro::Task<ChatResponse> sendChat(QString baseURL, QString token, QString messa
     transfer.idleMs = options.timeoutMs;
     transfer.totalMs = options.timeoutMs;
     transfer.stop = options.stop;
-    transfer.sendOnce = true;
     auto sending = AccountHttp::transfer(std::move(transfer));
     const AccountHttp::Reply reply = co_await sending;
     check(reply);

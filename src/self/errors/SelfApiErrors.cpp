@@ -127,19 +127,11 @@ std::optional<SelfErrorKind> merge(std::optional<SelfErrorKind> block, SelfError
 
 bool mayHaveArrived(const std::exception &error)
 {
-    const std::optional<UrlError::Code> code = UrlError::codeOf(error);
-    if (!code)
-        return false;
-    switch (*code) {
-    case UrlError::Code::cannotConnectToHost:
-    case UrlError::Code::cannotFindHost:
-    case UrlError::Code::dnsLookupFailed:
-    case UrlError::Code::notConnectedToInternet:
-    case UrlError::Code::badURL:
-        return false;
-    default:
-        return true;
-    }
+    const RequestFailure failure = requestFailure(error);
+    // A transport failure of no known kind came after the request may have gone.
+    if (failure == RequestFailure::Other)
+        return UrlError::codeOf(error).has_value();
+    return murmela::mayHaveArrived(failure);
 }
 
 } // namespace murmela::SelfApiErrors

@@ -36,8 +36,9 @@ QString plainFailureText(const std::exception &error, QStringView unauthorizedKe
 QString logText(const std::exception &error);
 // The kind to show after a new failure, given the one shown (or none): a sticky kind that comes
 // always wins and one shown stays; a generic failure never raises a banner by itself.
-// Whether the service may have read a request that failed with `error`: any transport failure
-// but one before the connection was made (an HTTP answer says what became of it).
+// Whether the service may have taken a request that failed with `error`: a transport failure
+// after the connection was made, a failure on the service's side (5xx, a time-out status) or an
+// answer that could not be read; not a refusal, nor a request that never reached it.
 bool mayHaveArrived(const std::exception &error);
 
 std::optional<SelfErrorKind> merge(std::optional<SelfErrorKind> block, SelfErrorKind incoming);

@@ -1,5 +1,6 @@
 #include <QAccessible>
 #include <QComboBox>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include "compose/ui/ComposeView.h"
 #include "compose/window/ComposeModel.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/LongText.h"
 #include "compose/window/ComposeDraftController.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "support/FakeService.h"
@@ -175,6 +177,54 @@ private Q_SLOTS:
 
         view.findChild<QPlainTextEdit *>(u"compose-thread"_s)->setPlainText(u"From: Bo <bo@example.org>"_s);
         QTRY_VERIFY(!mail()->isEnabled());
+    }
+
+    // A draft of one unbroken megabyte lays out only its beginning, in bounded pieces; a button
+    // opens the whole, and Copy still takes it whole.
+    void aHugeDraftIsShownInPart()
+    {
+        test::FakeService service;
+        QVERIFY(service.start());
+        const QString huge(1024 * 1024, u'x');
+        service.addRoute("GET", u"/v1/self/persona"_s,
+            test::FakeResponse::json(200,
+                QJsonObject {{u"bio"_s, u"Brief."_s}, {u"roles"_s, QJsonArray {}}, {u"goals"_s, QJsonArray {}},
+                    {u"values"_s, QJsonArray {}}, {u"locale"_s, u"en"_s},
+                    {u"updated_at"_s, u"2026-12-01T10:00:00Z"_s}}));
+        service.addRoute("GET", u"/v1/self/compose/history"_s,
+            test::FakeResponse::json(200,
+                QJsonObject {{u"items"_s,
+                    QJsonArray {
+                        QJsonObject {{u"id"_s, u"h1"_s}, {u"intent"_s, u"compose"_s}, {u"profile"_s, u"email"_s},
+                            {u"draft"_s, huge}, {u"created_at"_s, u"2026-12-01T10:00:00Z"_s}}}}}));
+        ComposeModel::Environment environment = this->environment();
+        const QString base = service.baseUrl(u"/v1"_s).toString();
+        environment.session = [base]() -> QCoro::Task<std::optional<ComposeSession>> {
+            co_return ComposeSession {base, u"tok"_s};
+        };
+        QString copied;
+        environment.copyText = [&copied](const QString &text) {
+            copied = text;
+            return true;
+        };
+        ComposeView view(*m_draft, std::nullopt, environment);
+        view.resize(960, 640);
+        view.show();
+        QTRY_VERIFY(!view.model()->loading());
+        QTRY_COMPARE(view.model()->history().size(), 1);
+        view.model()->restoreHistory(view.model()->history().constFirst());
+        QTRY_VERIFY(view.findChild<QLabel *>(u"compose-draft-text"_s));
+        const QString shown = view.findChild<QLabel *>(u"compose-draft-text"_s)->text();
+        QVERIFY(shown.size() <= LongText::kShownChars + LongText::kShownChars / LongText::kPieceChars + 1);
+        auto *whole = view.findChild<QPushButton *>(u"compose-draft-whole"_s);
+        QVERIFY(whole);
+        whole->click();
+        auto *opened = view.findChild<QDialog *>(u"whole-text"_s);
+        QVERIFY(opened);
+        QCOMPARE(opened->findChild<QPlainTextEdit *>()->toPlainText().remove(u'\n'), huge);
+        opened->close();
+        view.findChild<QPushButton *>(u"compose-copy-draft"_s)->click();
+        QTRY_COMPARE(copied, huge);
     }
 
 private:

@@ -1,7 +1,10 @@
 #include <QtTest>
 
 #include <QAccessible>
+#include <QAbstractItemView>
+#include <QJsonArray>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -9,13 +12,18 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextBrowser>
 
 #include "dictation/audio/AudioRecorder.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/LongText.h"
 #include "meetings/recorder/MeetingAudioSource.h"
 #include "meetings/recorder/MeetingRecorderController.h"
 #include "meetings/store/MeetingSessionIndex.h"
+#include "meetings/ui/MeetingDetailView.h"
 #include "meetings/ui/MeetingsView.h"
+#include "meetings/window/MeetingDetailModel.h"
 #include "meetings/window/MeetingsWindowModel.h"
 #include "mind/MindHost.h"
 #include "../../mind/TestMindHost.h"
@@ -27,6 +35,7 @@
 
 using namespace murmela;
 using Phase = MeetingRecorderController::Phase;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -309,6 +318,96 @@ private Q_SLOTS:
         test::runTask(m_view->model()->refreshUsage());
         MindHost::install(nullptr);
         QCOMPARE(m_view->findChild<QLabel *>(QStringLiteral("meetings-usage"))->text(), line);
+    }
+
+    // A summary template chosen with the keyboard (Return in the picker's list) is one request:
+    // the picker reports the choice more than once, and the template on its way is not sent again.
+    void aTemplateChosenWithTheKeyboardIsSentOnce()
+    {
+        test::FakeService service;
+        QVERIFY(service.start());
+        const auto meeting = [](const QString &templateID) {
+            return QJsonObject {{QStringLiteral("id"), QStringLiteral("m1")},
+                {QStringLiteral("title"), QStringLiteral("Standup")}, {QStringLiteral("template_id"), templateID}};
+        };
+        service.addRoute("GET", QStringLiteral("/v1/meetings/m1"), test::FakeResponse::json(200, meeting(u"t1"_s)));
+        service.addRoute("GET", QStringLiteral("/v1/meetings/m1/transcript"),
+            test::FakeResponse::json(200,
+                QJsonObject {
+                    {QStringLiteral("speakers"), QJsonArray {}}, {QStringLiteral("segments"), QJsonArray {}}}));
+        service.addRoute("GET", QStringLiteral("/v1/meetings/templates"),
+            test::FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("items"),
+                    QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("t1")},
+                                    {QStringLiteral("title"), QStringLiteral("Standard notes")}},
+                        QJsonObject {{QStringLiteral("id"), QStringLiteral("t2")},
+                            {QStringLiteral("title"), QStringLiteral("Decisions")}}}}}));
+        // Held, so that the picker's every report of the choice comes while the first is out.
+        service.holdResponsesTo("PUT", QStringLiteral("/v1/meetings/m1/summary-template"));
+        service.addRoute("PUT", QStringLiteral("/v1/meetings/m1/summary-template"),
+            test::FakeResponse::json(200, QJsonObject {{QStringLiteral("meeting"), meeting(u"t2"_s)}}));
+        test::TestMindHost host;
+        host.base = service.baseUrl(QStringLiteral("/v1")).toString();
+        MindHost::install(&host);
+        auto *model = new MeetingDetailModel(QStringLiteral("m1"), host.base);
+        MeetingDetailView detail(model, {});
+        detail.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&detail));
+        detail.load();
+        QTRY_VERIFY(!model->templates().isEmpty());
+        auto *picker = detail.findChild<QComboBox *>(QStringLiteral("meetings-template"));
+        QTRY_VERIFY(picker->isVisible());
+        QCOMPARE(picker->currentData().toString(), u"t1"_s);
+        picker->showPopup();
+        QAbstractItemView *list = picker->view();
+        QTRY_VERIFY(list->isVisible());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(service.heldCount(), 1);
+        // The same choice again while it is out sends nothing more.
+        Q_EMIT picker->activated(1);
+        QApplication::processEvents();
+        service.releaseHeld();
+        QTRY_COMPARE(model->selectedTemplateID(), u"t2"_s);
+        QCOMPARE(service.count("PUT", QStringLiteral("/v1/meetings/m1/summary-template")), 1);
+        MindHost::install(nullptr);
+    }
+
+    // A transcript segment, a summary or an answer of one unbroken megabyte is laid out in
+    // paragraphs of bounded length, and all of it is there.
+    void aHugeTranscriptIsLaidOutInBoundedParagraphs()
+    {
+        test::FakeService service;
+        QVERIFY(service.start());
+        const QString huge(1024 * 1024, u'x');
+        service.addRoute("GET", QStringLiteral("/v1/meetings/m1"),
+            test::FakeResponse::json(
+                200, QJsonObject {{QStringLiteral("id"), QStringLiteral("m1")}, {QStringLiteral("summary_md"), huge}}));
+        service.addRoute("GET", QStringLiteral("/v1/meetings/m1/transcript"),
+            test::FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("speakers"), QJsonArray {}},
+                    {QStringLiteral("segments"),
+                        QJsonArray {QJsonObject {{QStringLiteral("start_ms"), 0}, {QStringLiteral("end_ms"), 1},
+                            {QStringLiteral("text"), huge}}}}}));
+        service.addRoute("GET", QStringLiteral("/v1/meetings/templates"),
+            test::FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), QJsonArray {}}}));
+        test::TestMindHost host;
+        host.base = service.baseUrl(QStringLiteral("/v1")).toString();
+        MindHost::install(&host);
+        auto *model = new MeetingDetailModel(QStringLiteral("m1"), host.base);
+        MeetingDetailView detail(model, {});
+        detail.load();
+        QTRY_VERIFY(model->transcript().has_value());
+        MindHost::install(nullptr);
+        const auto *transcript = detail.findChild<QTextBrowser *>(QStringLiteral("meetings-transcript"));
+        for (const QTextDocument *document : {transcript->document(),
+                 detail.findChild<QTextBrowser *>(QStringLiteral("meetings-summary"))->document()}) {
+            QString text = document->toPlainText();
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                QVERIFY(block.length() <= LongText::kPieceChars + 16);
+            text.remove(u'\n').remove(QChar::LineSeparator).remove(u"Speaker"_s);
+            QCOMPARE(text, huge);
+        }
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include "base/NotificationCenter.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/NetworkMonitor.h"
 #include "foundation/NotifySettingsStore.h"
@@ -25,6 +26,7 @@
 
 using namespace murmela;
 using namespace murmela::test;
+using namespace Qt::StringLiterals;
 using Outcome = MindCaptureIngest::Outcome;
 
 Q_DECLARE_METATYPE(QList<murmela::CaptureRule>)
@@ -303,7 +305,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("sent");
         QTest::newRow("offline") << false << 200 << 0;
-        QTest::newRow("500") << true << 500 << 1;
         QTest::newRow("503") << true << 503 << 1;
         QTest::newRow("408") << true << 408 << 1;
         QTest::newRow("429") << true << 429 << 1;
@@ -326,6 +327,54 @@ private Q_SLOTS:
         const auto entries = onDisk();
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.first().attempts, 0);
+    }
+
+    // A capture Mind may have taken (it failed on its side, the connection ended after the
+    // request, or its answer could not be read) carries no key Mind drops a second copy by: it is
+    // sent once, then held for the user and told so, never sent again by a drain.
+    void aCaptureMindMayHaveIsHeldForTheUser_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::newRow("500") << FakeResponse::raw(500, "{}");
+        QTest::newRow("dropped after the request") << FakeResponse::hungUp();
+        QTest::newRow("unreadable answer") << FakeResponse::raw(200, "<html>", "text/html");
+    }
+    void aCaptureMindMayHaveIsHeldForTheUser()
+    {
+        QFETCH(FakeResponse, answer);
+        routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("N"))});
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"), answer);
+        const auto result = runTask(MindCaptureIngest::ingest(saveText(u"words"_qs)));
+        QCOMPARE(result.outcome, Outcome::Queued);
+        QCOMPARE(result.notice, AppLanguageStore::shared().t(u"mind.saveToMindInDoubt"));
+        for (int drain = 0; drain < 3; ++drain)
+            QCOMPARE(runTask(MindCaptureIngest::drainOutbox()), 0);
+        QCOMPARE(m_fake->count("POST", QStringLiteral("/v1/mind/notebooks/n1/sources")), 1);
+        const auto entries = onDisk();
+        QCOMPARE(entries.size(), 1);
+        QVERIFY(MindOutbox::hasFailed(entries.first()));
+    }
+
+    // A refused capture is not told as queued for a service out of reach: a refused sign-in says
+    // to sign in, another refusal that Mind refused it.
+    void aRefusedCaptureSaysWhatToDo_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("401") << 401 << u"mind.saveToMindSignIn"_s;
+        QTest::newRow("400") << 400 << u"mind.saveToMindRefused"_s;
+        QTest::newRow("503") << 503 << u"mind.saveToMindQueued"_s;
+    }
+    void aRefusedCaptureSaysWhatToDo()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, notice);
+        routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("N"))});
+        m_fake->addRoute("POST", QStringLiteral("/v1/mind/notebooks/n1/sources"), FakeResponse::raw(status, "{}"));
+        const auto result = runTask(MindCaptureIngest::ingest(saveText(u"words"_qs)));
+        QCOMPARE(result.outcome, Outcome::Queued);
+        QCOMPARE(result.notice, AppLanguageStore::shared().t(notice));
+        QCOMPARE(onDisk().size(), 1);
     }
 
     void anEntryRefusedTooOftenStaysAndIsNotSentAgain()

@@ -35,28 +35,40 @@ class TestMindReliability : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A failure after which the service may hold the request is sent again by itself only when
+    // the service removes duplicates by a key the request carries; one that never reached it is.
     void retriableErrors_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("retriable");
-        QTest::newRow("timed out") << u"url"_s << int(UrlError::Code::timedOut) << u"x"_s << true;
-        QTest::newRow("connection lost") << u"url"_s << int(UrlError::Code::networkConnectionLost) << u"x"_s << true;
-        QTest::newRow("cancelled request") << u"url"_s << int(UrlError::Code::cancelled) << u"x"_s << false;
-        QTest::newRow("bad address, judged by text") << u"url"_s << int(UrlError::Code::badURL) << u"bad"_s << false;
-        QTest::newRow("408") << u"mind"_s << 408 << u"x"_s << true;
-        QTest::newRow("429") << u"mind"_s << 429 << u"x"_s << true;
-        QTest::newRow("503") << u"mind"_s << 503 << u"x"_s << true;
-        QTest::newRow("400") << u"mind"_s << 400 << u"x"_s << false;
-        QTest::newRow("409") << u"mind"_s << 409 << u"timed out"_s << false;
-        QTest::newRow("302 says timed out") << u"mind"_s << 302 << u"Request Timed Out"_s << true;
-        QTest::newRow("other, temporarily") << u"other"_s << 1 << u"Temporarily unavailable"_s << true;
-        QTest::newRow("other, too large and timeout") << u"other"_s << 1 << u"too large; timeout"_s << false;
-        QTest::newRow("other, plain") << u"other"_s << 1 << u"no such notebook"_s << false;
-        QTest::newRow("offline") << u"offline"_s << 0 << QString() << false;
-        QTest::newRow("cancelled by user") << u"cancelled"_s << 0 << QString() << false;
-        QTest::newRow("refused file") << u"preflight"_s << 0 << u"timed out"_s << false;
+        QTest::addColumn<bool>("withoutKey");
+        QTest::addColumn<bool>("withKey");
+        QTest::newRow("timed out") << u"url"_s << int(UrlError::Code::timedOut) << u"x"_s << false << true;
+        QTest::newRow("connection lost after the request")
+            << u"url"_s << int(UrlError::Code::networkConnectionLost) << u"x"_s << false << true;
+        QTest::newRow("connection refused")
+            << u"url"_s << int(UrlError::Code::cannotConnectToHost) << u"x"_s << true << true;
+        QTest::newRow("no host") << u"url"_s << int(UrlError::Code::cannotFindHost) << u"x"_s << true << true;
+        QTest::newRow("no network") << u"url"_s << int(UrlError::Code::notConnectedToInternet) << u"x"_s << true
+                                    << true;
+        QTest::newRow("cancelled request") << u"url"_s << int(UrlError::Code::cancelled) << u"x"_s << false << false;
+        QTest::newRow("bad address, judged by text")
+            << u"url"_s << int(UrlError::Code::badURL) << u"bad"_s << false << false;
+        QTest::newRow("408") << u"mind"_s << 408 << u"x"_s << true << true;
+        QTest::newRow("429") << u"mind"_s << 429 << u"x"_s << true << true;
+        QTest::newRow("503") << u"mind"_s << 503 << u"x"_s << true << true;
+        QTest::newRow("500") << u"mind"_s << 500 << u"x"_s << false << true;
+        QTest::newRow("502") << u"mind"_s << 502 << u"x"_s << false << true;
+        QTest::newRow("400") << u"mind"_s << 400 << u"x"_s << false << false;
+        QTest::newRow("409") << u"mind"_s << 409 << u"timed out"_s << false << false;
+        QTest::newRow("302 says timed out") << u"mind"_s << 302 << u"Request Timed Out"_s << false << true;
+        QTest::newRow("other, temporarily") << u"other"_s << 1 << u"Temporarily unavailable"_s << false << true;
+        QTest::newRow("other, too large and timeout") << u"other"_s << 1 << u"too large; timeout"_s << false << false;
+        QTest::newRow("other, plain") << u"other"_s << 1 << u"no such notebook"_s << false << false;
+        QTest::newRow("offline") << u"offline"_s << 0 << QString() << false << false;
+        QTest::newRow("cancelled by user") << u"cancelled"_s << 0 << QString() << false << false;
+        QTest::newRow("refused file") << u"preflight"_s << 0 << u"timed out"_s << false << false;
     }
 
     void retriableErrors()
@@ -64,19 +76,26 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(int, code);
         QFETCH(QString, text);
-        QFETCH(bool, retriable);
+        QFETCH(bool, withoutKey);
+        QFETCH(bool, withKey);
+        const auto judged = [&](bool deduplicated) {
+            if (kind == u"url"_s)
+                return R::isRetriable(UrlError(UrlError::Code(code), text), deduplicated);
+            if (kind == u"mind"_s)
+                return R::isRetriable(Error(u"MindClient"_s, code, text), deduplicated);
+            if (kind == u"other"_s)
+                return R::isRetriable(Error(u"Other"_s, code, text), deduplicated);
+            if (kind == u"offline"_s)
+                return R::isRetriable(R::OfflineError(), deduplicated);
+            if (kind == u"cancelled"_s)
+                return R::isRetriable(R::Cancelled(), deduplicated);
+            return R::isRetriable(R::PreflightError(text), deduplicated);
+        };
+        QCOMPARE(judged(false), withoutKey);
+        QCOMPARE(judged(true), withKey);
+        // An upload carries no key: what isRetriable says by default.
         if (kind == u"url"_s)
-            QCOMPARE(R::isRetriable(UrlError(UrlError::Code(code), text)), retriable);
-        else if (kind == u"mind"_s)
-            QCOMPARE(R::isRetriable(Error(u"MindClient"_s, code, text)), retriable);
-        else if (kind == u"other"_s)
-            QCOMPARE(R::isRetriable(Error(u"Other"_s, code, text)), retriable);
-        else if (kind == u"offline"_s)
-            QCOMPARE(R::isRetriable(R::OfflineError()), retriable);
-        else if (kind == u"cancelled"_s)
-            QCOMPARE(R::isRetriable(R::Cancelled()), retriable);
-        else
-            QCOMPARE(R::isRetriable(R::PreflightError(text)), retriable);
+            QCOMPARE(R::isRetriable(UrlError(UrlError::Code(code), text)), withoutKey);
     }
 
     void preflight_data()

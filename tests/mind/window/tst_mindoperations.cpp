@@ -111,6 +111,11 @@ private Q_SLOTS:
         QTest::newRow("503, 503, 201") << QList<int> {503, 503, 201} << true << 3 << 1 << QString();
         QTest::newRow("503 three times") << QList<int> {503, 503, 503} << true << 3 << 0 << u"busy"_s;
         QTest::newRow("400 at once") << QList<int> {400} << true << 1 << 0 << t(u"mind.error.refused");
+        // Mind may have kept the file: an upload carries no key to drop a second copy by, so it is
+        // not sent again by itself, and the user is told it may be there.
+        QTest::newRow("500 not sent again") << QList<int> {500, 201} << true << 1 << 0 << t(u"mind.error.service");
+        QTest::newRow("dropped after the request, not sent again")
+            << QList<int> {1, 201} << true << 1 << 0 << t(u"mind.error.noAnswer");
         QTest::newRow("failed source, not retried") << QList<int> {2000} << true << 1 << 0 << u"unreadable"_s;
         QTest::newRow("offline") << QList<int> {201} << false << 0 << 0 << t(u"mind.offlineReadOnly");
     }
@@ -128,9 +133,12 @@ private Q_SLOTS:
                 source.insert(u"status"_s, u"failed"_s);
                 source.insert(u"error_message"_s, u"unreadable"_s);
             }
+            // 1: the connection closes once the request is read.
             m_rig->fake.addRoute("POST", kUpload,
-                status < 300 || status == 2000 ? FakeResponse::json(status == 2000 ? 200 : status, source)
-                                               : FakeResponse::json(status, QJsonObject {{u"error"_s, u"busy"_s}}));
+                status == 1 ? FakeResponse::hungUp()
+                    : status < 300 || status == 2000
+                    ? FakeResponse::json(status == 2000 ? 200 : status, source)
+                    : FakeResponse::json(status, QJsonObject {{u"error"_s, u"busy"_s}}));
         }
         const QString file = writeFile(m_rig->home, u"notes.pdf"_s, 10);
         auto window = model(u"A"_s, online);
@@ -163,6 +171,32 @@ private Q_SLOTS:
         }
         // The batch ends with the notebook and the list loaded again, failed or not.
         QCOMPARE(m_rig->fake.count("GET", u"/v1/mind/notebooks/A"_s), requests ? loads + 2 : loads);
+    }
+
+    // A deletion is done when Mind says so; a page or a record cut short in its place is no answer
+    // of Mind's, and the notebook stays listed.
+    void aDeletionStandsOnMindsAnswer_data()
+    {
+        QTest::addColumn<FakeResponse>("answer");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("no content") << FakeResponse::raw(204, {}) << true;
+        QTest::newRow("an object") << FakeResponse::json(200, QJsonObject {{u"ok"_s, true}}) << true;
+        QTest::newRow("a page") << FakeResponse::raw(200, "<html><body>Sign in to the network</body></html>",
+            "text/html") << false;
+        QTest::newRow("a record cut short") << FakeResponse::raw(200, R"({"ok":tr)", "application/json") << false;
+    }
+    void aDeletionStandsOnMindsAnswer()
+    {
+        QFETCH(FakeResponse, answer);
+        QFETCH(bool, removed);
+        m_rig->fake.addRoute("DELETE", u"/v1/mind/notebooks/B"_s, answer);
+        auto window = model();
+        runTask(window->deleteNotebook(u"B"_s));
+        QCOMPARE(m_rig->fake.count("DELETE", u"/v1/mind/notebooks/B"_s), 1);
+        const bool listed = std::any_of(window->notebooks().cbegin(), window->notebooks().cend(),
+            [](const MindClient::Notebook &notebook) { return notebook.id == u"B"_s; });
+        QCOMPARE(listed, !removed);
+        QCOMPARE(window->errorMessage().value_or(QString()), removed ? QString() : t(u"mind.error.unreadable"));
     }
 
     void aBatchGoesOnPastAFailedFile_data()

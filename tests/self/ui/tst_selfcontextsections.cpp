@@ -346,12 +346,18 @@ private Q_SLOTS:
         panel.findChild<QPushButton *>(QStringLiteral("self-context-refresh"))->click();
         QVERIFY(reloaded.wait());
         // A plain sentence; the service's body stays out of the panel.
-        QCOMPARE(panel.errorMessage(), t(u"compose.error.failed"));
+        QCOMPARE(panel.errorMessage(), t(u"request.error.busy"));
         QVERIFY(labelTexts(&panel).contains(QStringLiteral("Kept")));
-        QVERIFY(labelTexts(&panel).contains(t(u"compose.error.failed")));
+        QVERIFY(labelTexts(&panel).contains(t(u"request.error.busy")));
         QVERIFY(!labelTexts(&panel).join(u'\n').contains(QStringLiteral("context down")));
         answerWith("POST", QStringLiteral("/self/context/ingest"), FakeResponse::json(200, QJsonObject {}));
+        // The earlier failure is gone while the next refresh runs.
+        m_service->holdResponsesTo("POST", QStringLiteral("/self/context/ingest"));
         panel.findChild<QPushButton *>(QStringLiteral("self-context-refresh"))->click();
+        QTRY_COMPARE(m_service->heldCount(), 1);
+        QCOMPARE(panel.errorMessage(), std::nullopt);
+        QVERIFY(!labelTexts(&panel).contains(t(u"request.error.busy")));
+        m_service->releaseHeld();
         QVERIFY(reloaded.wait());
         QCOMPARE(panel.errorMessage(), std::nullopt);
         QVERIFY(!labelTexts(&panel).contains(QStringLiteral("Kept")));

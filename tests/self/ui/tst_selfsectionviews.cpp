@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "base/NotificationCenter.h"
+#include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "platform/FeedbackOutput.h"
@@ -181,13 +182,28 @@ private Q_SLOTS:
         runTask(view.runDaily());
         runTask(view.runPreview());
         QCOMPARE(view.preview()->summary, u"Daily"_s);
-        QCOMPARE(view.errorMessage(), std::optional(uitext::t(u"compose.error.failed")));
+        const QString fault = AppLanguageStore::fillPlaceholders(uitext::t(u"request.error.serviceFault"), {u"500"_s});
+        QCOMPARE(view.errorMessage(), std::optional(fault));
         const QStringList texts = shownTexts(view);
-        QVERIFY(texts.contains(uitext::t(u"compose.error.failed")));
+        QVERIFY(texts.contains(fault));
         QVERIFY(!texts.join(u'\n').contains(u"template broke"_s));
         QVERIFY(texts.indexOf(u"Alpha"_s) < texts.indexOf(u"alpha"_s));
         QVERIFY(texts.indexOf(u"alpha"_s) < texts.indexOf(u"beta"_s));
-        runTask(view.runWeekly());
+        // The earlier failure is gone while the next request runs, not only once it succeeds.
+        rig.service.holdResponsesTo("POST", u"/self/brief/weekly"_s);
+        bool ended = false;
+        detach(
+            [](SelfBriefTemplateView &brief, bool &done) -> QCoro::Task<void> {
+                auto running = brief.runWeekly();
+                co_await running;
+                done = true;
+            }(view, ended),
+            u"weekly brief"_s);
+        QTRY_COMPARE(rig.service.heldCount(), 1);
+        QCOMPARE(view.errorMessage(), std::nullopt);
+        QVERIFY(!shownTexts(view).contains(fault));
+        rig.service.releaseHeld();
+        QTRY_VERIFY(ended);
         QCOMPARE(view.errorMessage(), std::nullopt);
         QCOMPARE(view.preview()->summary, u"Weekly"_s);
     }
@@ -643,7 +659,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::newRow("no route") << 404 << QByteArray(R"({"error":"no route"})") << u"self.error.notOffered"_s;
         QTest::newRow("not implemented") << 501 << QByteArray("not here") << u"self.error.notOffered"_s;
-        QTest::newRow("server fault") << 500 << QByteArray("stack: secret words") << u"compose.error.failed"_s;
+        QTest::newRow("server fault") << 500 << QByteArray("stack: secret words") << u"request.error.serviceFault"_s;
+        QTest::newRow("busy") << 503 << QByteArray("down for a while") << u"request.error.busy"_s;
         QTest::newRow("signed out") << 401 << QByteArray("token bad") << u"self.error.unauthorized"_s;
         QTest::newRow("unreadable answer") << 200 << QByteArray(R"({"title": 7})") << u"compose.error.unreadable"_s;
     }
@@ -657,7 +674,8 @@ private Q_SLOTS:
         rig.service.addRoute("POST", u"/self/brief/daily"_s, FakeResponse::raw(status, body));
         SelfBriefTemplateView view(rig.session(), nullptr);
         runTask(view.runDaily());
-        QCOMPARE(view.errorMessage(), std::optional(uitext::t(key)));
+        QCOMPARE(view.errorMessage(),
+            std::optional(AppLanguageStore::fillPlaceholders(uitext::t(key), {QString::number(status)})));
         QVERIFY(!shownTexts(view).join(u'\n').contains(QString::fromUtf8(body)));
     }
 

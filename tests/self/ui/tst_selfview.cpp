@@ -1,12 +1,15 @@
 #include <QtTest>
 
 #include <QAccessible>
+#include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QToolButton>
 
 #include "base/Coro.h"
@@ -14,6 +17,7 @@
 #include "foundation/appearance/AppearancePalette.h"
 #include "foundation/config/UiTheme.h"
 #include "foundation/appearance/MindColorContrast.h"
+#include "foundation/ui/LongText.h"
 #include "self/ui/chat/SelfChatMessageView.h"
 #include "self/ui/chat/SelfChatColumn.h"
 #include "self/ui/chat/SelfChatListModel.h"
@@ -317,6 +321,60 @@ private Q_SLOTS:
         question->reject();
         QTRY_VERIFY(!model->pendingAction());
         QCOMPARE(executed.size(), 1);
+    }
+
+    // An answer of one unbroken megabyte (or of a megabyte of words) is laid out in bounded pieces
+    // and only its beginning in place: the window stays live, and a line under it opens it whole.
+    void aHugeAnswerIsLaidOutInPart_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("one unbroken megabyte") << QString(1024 * 1024, u'x');
+        QTest::newRow("a megabyte of words") << u"word "_s.repeated(200 * 1024);
+        QTest::newRow("a megabyte of lines") << u"line\n"_s.repeated(200 * 1024);
+    }
+    void aHugeAnswerIsLaidOutInPart()
+    {
+        QFETCH(QString, content);
+        SelfWindowFixture rig;
+        rig.answerReload(SelfWindowFixture::brief(),
+            SelfWindowFixture::history({SelfWindowFixture::message(u"huge"_s, u"assistant"_s, content)}),
+            SelfWindowFixture::persona());
+        auto *model = rig.model().release();
+        SelfView view(model, nullptr, {});
+        view.resize(1000, 700);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        runTask(model->reload());
+        SelfChatListView *list = view.chatColumn()->list();
+        QTRY_COMPARE(list->model()->rowCount(), 1);
+        auto *delegate = qobject_cast<SelfChatMessageView *>(list->itemDelegate());
+        QStyleOptionViewItem option;
+        option.rect = list->visualRect(list->model()->index(0, 0));
+        option.font = list->font();
+        option.widget = list;
+        QVERIFY(delegate->sizeHint(option, list->model()->index(0, 0)).height() > 0);
+        QVERIFY(delegate->laidOutLength(u"huge"_s) > 0);
+        QVERIFY2(delegate->laidOutLength(u"huge"_s) <= LongText::kShownChars,
+            qPrintable(QString::number(delegate->laidOutLength(u"huge"_s))));
+
+        const QRect whole = delegate->targets(option, list->model()->index(0, 0)).whole;
+        QVERIFY(!whole.isEmpty());
+        // Released on that line, wherever the list has scrolled it.
+        QMouseEvent release(QEvent::MouseButtonRelease, whole.center(), list->viewport()->mapToGlobal(whole.center()),
+            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QVERIFY(delegate->editorEvent(&release, list->model(), option, list->model()->index(0, 0)));
+        QDialog *opened = nullptr;
+        QTRY_VERIFY((opened = view.findChild<QDialog *>(u"whole-text"_s)));
+        const QTextDocument *document = opened->findChild<QPlainTextEdit *>()->document();
+        // All of it, in paragraphs short enough to lay out one at a time.
+        QString shown = document->toPlainText();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            QVERIFY(block.length() <= LongText::kPieceChars + 1);
+        shown.remove(u'\n');
+        QCOMPARE(shown, QString(content).remove(u'\n'));
+        opened->close();
+        // Shorter text is shown whole, with no such line.
+        QCOMPARE(LongText::isCut(u"A short answer"_s), false);
     }
 
     // A long history opens at its end; a sent message and its reply stay in sight, and once the

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 
 #include "base/Coro.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "self/window/SelfCompanionDraftStore.h"
 #include "support/TestCoro.h"
@@ -47,7 +48,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("posts");
         QTest::addColumn<QString>("reply"); // in the transcript; empty: the text is back in the field
         QTest::addColumn<bool>("whole"); // the reply is the service's whole answer, not what came of it
-        // The keys of the notice's plain sentences (the service's words never show); none: no notice.
+        // The keys of the notice's plain sentences (the service's words never show), a status after
+        // "|" filling the sentence's place for it; none: no notice.
         QTest::addColumn<QStringList>("notice");
         const QByteArray answer = "data: " + SelfWindowFixture::reply(u"Hello"_s);
         const QString mayHaveArrived = u"self.error.mayHaveArrived"_s;
@@ -76,8 +78,10 @@ private Q_SLOTS:
             << QStringList {u"compose.error.unreadable"_s, mayHaveArrived};
         QTest::newRow("refused") << FakeResponse() << u"down"_s << QString() << 0 << QString() << false
                                  << QStringList {u"compose.error.offline"_s};
-        QTest::newRow("dropped after the request") << FakeResponse::hungUp() << u"up"_s << QString() << 1 << QString()
-                                                   << false << QStringList {u"compose.error.offline"_s, mayHaveArrived};
+        // Sent, and no answer: not told as a service out of reach.
+        QTest::newRow("dropped after the request")
+            << FakeResponse::hungUp() << u"up"_s << QString() << 1 << QString() << false
+            << QStringList {u"request.error.noAnswer"_s, mayHaveArrived};
         QTest::newRow("hung") << FakeResponse() << u"holding"_s << QString() << 1 << QString() << false
                               << QStringList {u"compose.error.timedOut"_s, mayHaveArrived};
         // Stopped before any of the reply came: back in the field, and the service may have it.
@@ -89,11 +93,13 @@ private Q_SLOTS:
         QTest::newRow("trickling past the total limit")
             << FakeResponse::events(trickle, 20) << u"up"_s << QString() << 1 << u"Hel"_s << false
             << QStringList {u"self.error.replyCut"_s};
-        QTest::newRow("a 5xx is not sent again") << SelfWindowFixture::failure(502, "gateway") << u"up"_s << QString()
-                                                 << 1 << QString() << false << QStringList {u"compose.error.failed"_s};
+        // A failure on the service's side after it had the message: it may hold it.
+        QTest::newRow("a 5xx is not sent again")
+            << SelfWindowFixture::failure(502, "gateway") << u"up"_s << QString() << 1 << QString() << false
+            << QStringList {u"request.error.serviceFault|502"_s, mayHaveArrived};
         QTest::newRow("a refusal is not sent again")
             << SelfWindowFixture::failure(400, "message too long") << u"up"_s << QString() << 1 << QString() << false
-            << QStringList {u"compose.error.failed"_s};
+            << QStringList {u"request.error.refused|400"_s};
     }
     void sends()
     {
@@ -154,8 +160,10 @@ private Q_SLOTS:
             QCOMPARE(model->contextFlags(), whole ? std::optional(u"Life \u00B7 Mind"_s) : std::nullopt);
         }
         QStringList sentences;
-        for (const QString &key : notice)
-            sentences.append(uitext::t(key));
+        for (const QString &key : notice) {
+            const QStringList parts = key.split(u'|');
+            sentences.append(AppLanguageStore::fillPlaceholders(uitext::t(parts.first()), parts.mid(1)));
+        }
         QCOMPARE(model->sectionNotes(), notice.isEmpty() ? std::nullopt : std::optional(sentences.join(u' ')));
     }
 

@@ -32,15 +32,19 @@ private Q_SLOTS:
         auto note = [](QStringView key, QStringView reason) {
             return AppLanguageStore::fillPlaceholders(uitext::t(key), {uitext::t(reason)});
         };
+        // A refusal of the request as it was, told with its status.
+        const QString refused = AppLanguageStore::fillPlaceholders(uitext::t(u"request.error.refused"), {u"400"_s});
+        auto refusedNote
+            = [&refused](QStringView key) { return AppLanguageStore::fillPlaceholders(uitext::t(key), {refused}); };
         QTest::newRow("all answered") << F::brief() << F::history() << F::persona() << -1 << 0 << true << QString();
         QTest::newRow("generic then unauthorized")
             << F::failure(400, "boom") << unauthorized << F::persona() << int(SelfErrorKind::unauthorized) << 2 << false
-            << note(u"self.error.briefLoad", u"compose.error.failed");
+            << refusedNote(u"self.error.briefLoad");
         QTest::newRow("disabled then unauthorized") << F::failure(403, "Self disabled for this account") << unauthorized
                                                     << F::persona() << int(SelfErrorKind::disabled) << 1 << false
                                                     << note(u"self.error.chatHistoryLoad", u"self.error.unauthorized");
         QTest::newRow("the persona fails") << F::brief() << F::history() << F::failure(400, "nope") << -1 << 1 << false
-                                           << note(u"self.error.personaLoad", u"compose.error.failed");
+                                           << refusedNote(u"self.error.personaLoad");
     }
     void reloads()
     {
@@ -129,7 +133,9 @@ private Q_SLOTS:
             rig.bio.prepareForNavigation();
             QCOMPARE(rig.bio.dirtyState(), DirtyState::saving());
             QTRY_COMPARE(rig.bio.dirtyState().kind(), DirtyState::Kind::SaveFailed);
-            QCOMPARE(model->sectionNotes(), std::optional(uitext::t(u"compose.error.failed")));
+            QCOMPARE(model->sectionNotes(),
+                std::optional(
+                    AppLanguageStore::fillPlaceholders(uitext::t(u"request.error.serviceFault"), {u"500"_s})));
         }
         QVERIFY(!rig.bio.isBound());
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
@@ -18,11 +19,18 @@
 #include "mind/ui/chat/MindChatClipboard.h"
 #include "mind/ui/chat/MindChatRichContentView.h"
 #include "mind/ui/chat/MindChatStyle.h"
+#include "foundation/ui/LongText.h"
 #include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
 
 namespace {
+
+// What of a message is laid out in the bubble: all of it, or its beginning in bounded pieces.
+QString shownPart(const QString &text)
+{
+    return LongText::isCut(text) ? LongText::inPieces(QStringView(text).first(LongText::shownLength(text))) : text;
+}
 
 MindChatBubbleView::InsightSaver &insightSaver()
 {
@@ -135,20 +143,27 @@ MindChatBubbleView::MindChatBubbleView(MindChatMessage message, QString notebook
     if (m_message.role == MindChatMessage::Role::Assistant) {
         m_rich = new MindChatRichContentView;
         MindChatStyle::tint(m_rich, colors.text);
-        m_rich->setText(m_message.text);
+        m_rich->setText(shownPart(m_message.text));
         layout->addWidget(m_rich);
         // Shown with the card, not here: a parentless widget that is shown becomes a window, and
         // a show before the card's lays the text out at a width it will not have.
         if (m_message.text.isEmpty())
             m_rich->hide();
     } else {
-        m_plain = MindChatStyle::selectableText(m_message.text);
+        m_plain = MindChatStyle::selectableText(shownPart(m_message.text));
         m_plain->setObjectName(QStringLiteral("mindChatPlainText"));
         MindChatStyle::tint(m_plain, colors.text);
         layout->addWidget(m_plain);
         if (m_message.text.isEmpty())
             m_plain->hide();
     }
+    // Under a text shown in part: opens it whole.
+    m_whole = new QPushButton(LongText::moreLine(), m_card);
+    m_whole->setObjectName(QStringLiteral("mindChatWholeText"));
+    m_whole->setFlat(true);
+    m_whole->setVisible(LongText::isCut(m_message.text));
+    connect(m_whole, &QPushButton::clicked, this, [this] { LongText::showWhole(this, {}, m_message.text); });
+    layout->addWidget(m_whole);
     addAttachments(layout);
     addSources(layout);
     addActions(layout);
@@ -158,12 +173,13 @@ void MindChatBubbleView::setText(const QString &text)
 {
     m_message.text = text;
     if (m_rich) {
-        m_rich->setText(text);
+        m_rich->setText(shownPart(text));
         m_rich->setVisible(!text.isEmpty());
     } else if (m_plain) {
-        m_plain->setText(text);
+        m_plain->setText(shownPart(text));
         m_plain->setVisible(!text.isEmpty());
     }
+    m_whole->setVisible(LongText::isCut(text));
 }
 
 void MindChatBubbleView::setInsightSaver(InsightSaver saver)

@@ -9,6 +9,7 @@
 #include "mind/chat/MindChatPieces.h"
 
 class QLabel;
+class QPushButton;
 class QToolButton;
 
 namespace murmela {
@@ -38,6 +39,8 @@ public:
 
     MindChatRichContentView *richContent() const { return m_rich; }
     QLabel *plainText() const { return m_plain; }
+    // Opens the whole of a text shown in part; hidden while it is shown whole.
+    QPushButton *wholeTextButton() const { return m_whole; }
     QToolButton *copyButton() const { return m_copy; }
     QToolButton *saveButton() const { return m_save; }
     QToolButton *sourcesToggle() const { return m_sourcesToggle; }
@@ -65,6 +68,7 @@ private:
     MindChatCard *m_card = nullptr;
     MindChatRichContentView *m_rich = nullptr;
     QLabel *m_plain = nullptr;
+    QPushButton *m_whole = nullptr;
     QToolButton *m_copy = nullptr;
     QToolButton *m_save = nullptr;
     QToolButton *m_sourcesToggle = nullptr;

@@ -1,27 +1,35 @@
 #include "mind/ui/library/MindCoverLoader.h"
 
 #include <QDir>
-#include <QNetworkAccessManager>
+#include <QNetworkCacheMetaData>
 #include <QNetworkDiskCache>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 
+#include <memory>
+
+#include "account/AccountHttp.h"
+#include "base/Coro.h"
 #include "base/Paths.h"
 
 namespace murmela {
 
+namespace {
+
+// Far above any cover; a larger answer is no image to draw.
+constexpr qint64 kMaxCoverBytes = 16 * 1024 * 1024;
+constexpr int kCoverTimeoutMs = 30000;
+
+} // namespace
+
 MindCoverLoader::MindCoverLoader(const QString &cacheFolder, QObject *parent)
     : QObject(parent)
-    , m_network(new QNetworkAccessManager(this))
+    , m_disk(new QNetworkDiskCache(this))
     // About 64 MB of decoded covers; the cost is in kilobytes.
     , m_images(64 * 1024)
 {
     Paths::ensureDir(cacheFolder);
-    auto *disk = new QNetworkDiskCache(m_network);
-    disk->setCacheDirectory(cacheFolder);
-    disk->setMaximumCacheSize(100LL * 1024 * 1024);
-    m_network->setCache(disk);
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_disk->setCacheDirectory(cacheFolder);
+    m_disk->setMaximumCacheSize(100LL * 1024 * 1024);
 }
 
 MindCoverLoader &MindCoverLoader::shared()
@@ -37,28 +45,63 @@ QImage MindCoverLoader::image(const QUrl &url)
     const QString scheme = url.scheme().toLower();
     if ((scheme != u"http" && scheme != u"https") || m_inFlight.contains(url) || m_failed.contains(url))
         return {};
+    // A cover once fetched is kept: the disk copy is used whatever its age.
+    if (const std::unique_ptr<QIODevice> kept(m_disk->data(url)); kept) {
+        if (take(url, kept->readAll()))
+            return *m_images.object(url);
+        m_disk->remove(url);
+    }
     m_inFlight.insert(url);
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    QNetworkReply *reply = m_network->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
-        m_inFlight.remove(url);
-        QImage image;
-        // A redirect to anything but http or https is not followed by the policy above.
-        if (reply->error() == QNetworkReply::NoError)
-            image.loadFromData(reply->readAll());
-        if (image.isNull()) {
-            m_failed.insert(url);
-            return;
-        }
-        if (image.width() > kMaxWidth)
-            image = image.scaledToWidth(kMaxWidth, Qt::SmoothTransformation);
-        const int cost = std::max<qsizetype>(1, image.sizeInBytes() / 1024);
-        m_images.insert(url, new QImage(std::move(image)), cost);
-        Q_EMIT loaded(url);
-    });
+    detach(load(url), QStringLiteral("Mind cover"));
     return {};
+}
+
+QCoro::Task<void> MindCoverLoader::load(QUrl url)
+{
+    QPointer guard(this);
+    AccountHttp::Transfer x;
+    x.url = url;
+    x.idleMs = kCoverTimeoutMs;
+    x.totalMs = kCoverTimeoutMs;
+    x.maxReplyBytes = kMaxCoverBytes;
+    // Only to the same or a safer scheme.
+    x.redirects = AccountHttp::Redirects::NoLessSafe;
+    QByteArray bytes;
+    try {
+        auto fetching = AccountHttp::transfer(std::move(x));
+        const AccountHttp::Reply reply = co_await fetching;
+        if (reply.isSuccess())
+            bytes = reply.body;
+    } catch (const std::exception &) {
+    }
+    if (!guard)
+        co_return;
+    m_inFlight.remove(url);
+    if (!take(url, bytes)) {
+        m_failed.insert(url);
+        co_return;
+    }
+    QNetworkCacheMetaData meta;
+    meta.setUrl(url);
+    meta.setSaveToDisk(true);
+    if (QIODevice *entry = m_disk->prepare(meta)) {
+        entry->write(bytes);
+        m_disk->insert(entry);
+    }
+    Q_EMIT loaded(url);
+}
+
+bool MindCoverLoader::take(const QUrl &url, const QByteArray &bytes)
+{
+    QImage image;
+    image.loadFromData(bytes);
+    if (image.isNull())
+        return false;
+    if (image.width() > kMaxWidth)
+        image = image.scaledToWidth(kMaxWidth, Qt::SmoothTransformation);
+    const int cost = std::max<qsizetype>(1, image.sizeInBytes() / 1024);
+    m_images.insert(url, new QImage(std::move(image)), cost);
+    return true;
 }
 
 } // namespace murmela

@@ -7,7 +7,9 @@
 #include <QSet>
 #include <QUrl>
 
-class QNetworkAccessManager;
+#include <QCoro/QCoroTask>
+
+class QNetworkDiskCache;
 
 namespace murmela {
 
@@ -32,7 +34,11 @@ Q_SIGNALS:
     void loaded(const QUrl &url);
 
 private:
-    QNetworkAccessManager *m_network;
+    QCoro::Task<void> load(QUrl url);
+    // Whether `bytes` decoded to an image, now in the memory cache.
+    bool take(const QUrl &url, const QByteArray &bytes);
+
+    QNetworkDiskCache *m_disk;
     QCache<QUrl, QImage> m_images;
     QSet<QUrl> m_inFlight;
     QSet<QUrl> m_failed;

@@ -12,6 +12,7 @@
 
 #include "foundation/L10n/UiText.h"
 #include "foundation/appearance/AppearanceStore.h"
+#include "foundation/ui/LongText.h"
 #include "mind/records/ChatRecords.h"
 #include "self/ui/chat/SelfChatListModel.h"
 #include "self/window/SelfWindowModel.h"
@@ -58,6 +59,8 @@ struct SelfChatMessageView::Layout
         SelfAction action;
     };
     QList<ActionChip> actions;
+    // Under a text shown in part: opens it whole.
+    QRect whole;
     int height = 0;
 };
 
@@ -78,24 +81,34 @@ SelfChatMessageView::TextLines &SelfChatMessageView::textLines(
     }
     if (cache.text.size() == text.size() && !cache.lines.isEmpty())
         return cache;
+    // What a service sent is laid out in bounded pieces and only as far as shown in place.
+    const qsizetype shown = LongText::shownLength(text);
     // Lines are broken greedily, so every line but the last stays as it was.
     const qsizetype from = cache.lines.isEmpty() ? 0 : cache.lines.takeLast().first;
     if (!cache.glyphs.isEmpty())
         cache.glyphs.removeLast();
-    QString tail = text.mid(from);
-    tail.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(tail, font);
     QTextOption wrapping;
     wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(wrapping);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        cache.lines.append({from + line.textStart(), line.textLength()});
-        cache.glyphs.append(std::nullopt);
+    for (qsizetype at = from; at < shown || (at == 0 && cache.lines.isEmpty());) {
+        const qsizetype end = LongText::pieceEnd(text, at, shown);
+        QString piece = text.mid(at, end - at);
+        piece.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        cache.laidOut += piece.size();
+        QTextLayout layout(piece, font);
+        layout.setTextOption(wrapping);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            cache.lines.append({at + line.textStart(), line.textLength()});
+            cache.glyphs.append(std::nullopt);
+        }
+        layout.endLayout();
+        if (end <= at)
+            break;
+        at = end;
     }
-    layout.endLayout();
     cache.text = text;
+    cache.cut = shown < text.size();
     return cache;
 }
 
@@ -185,8 +198,14 @@ SelfChatMessageView::Layout SelfChatMessageView::layout(
         const TextLines &lines = textLines(id, content, width, option.font);
         out.content
             = QRect(x, y, innerWidth, int(std::ceil(lines.lineHeight * std::max<qsizetype>(1, lines.lines.size()))));
+        if (lines.cut) {
+            const QFont link = captionFont(option.font, false);
+            const QRect r = QFontMetrics(link).boundingRect(
+                QRect(x, out.content.bottom() + 1 + kGap, innerWidth, 1 << 20), Qt::TextWordWrap, LongText::moreLine());
+            out.whole = QRect(x, r.top(), innerWidth, r.height());
+        }
     }
-    y = out.content.bottom() + 1;
+    y = (out.whole.isEmpty() ? out.content : out.whole).bottom() + 1;
 
     if (role == u"assistant") {
         const auto citations = index.data(SelfChatListModel::CitationsRole).value<QList<MindClient::Citation>>();
@@ -287,6 +306,11 @@ void SelfChatMessageView::paint(QPainter *painter, const QStyleOptionViewItem &o
             = streaming ? l.content.width() - QFontMetrics(option.font).horizontalAdvance(kCursor) : l.content.width();
         paintLines(painter, textLines(id, content, width, option.font), l.content, palette, option.widget, streaming);
     }
+    if (!l.whole.isEmpty()) {
+        painter->setFont(captionFont(option.font, false));
+        painter->setPen(palette.accent);
+        painter->drawText(l.whole, Qt::AlignLeft | Qt::TextWordWrap, LongText::moreLine());
+    }
 
     const QColor accent = palette.accent;
     for (const Layout::Chip &chip : l.chips) {
@@ -330,7 +354,14 @@ SelfChatMessageView::Targets SelfChatMessageView::targets(
     }
     for (const Layout::ActionChip &chip : l.actions)
         out.actions.append(chip.rect);
+    out.whole = l.whole;
     return out;
+}
+
+qsizetype SelfChatMessageView::laidOutLength(const QString &id) const
+{
+    const auto it = m_texts.constFind(id);
+    return it == m_texts.constEnd() ? 0 : it->laidOut;
 }
 
 bool SelfChatMessageView::editorEvent(
@@ -363,6 +394,11 @@ bool SelfChatMessageView::editorEvent(
             m_onAction(chip.action);
             return true;
         }
+    }
+    if (l.whole.contains(at)) {
+        LongText::showWhole(
+            const_cast<QWidget *>(option.widget), {}, index.data(SelfChatListModel::ContentRole).toString());
+        return true;
     }
     return false;
 }

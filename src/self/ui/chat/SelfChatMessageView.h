@@ -20,7 +20,8 @@ struct AppearancePalette;
 // Draws one message of the Self chat as a bubble: its role, its text, the numbered citation
 // chips of a reply (one open at a time, showing its excerpt), the reply's mode and its
 // suggested-action chips; and the live bubble of a streaming reply with its blinking cursor.
-// Heights are kept per message and width, so a new row or a delta lays out only itself.
+// Heights are kept per message and width, so a new row or a delta lays out only itself. A text is
+// laid out in bounded pieces and only its beginning in place; a line under it opens it whole.
 class SelfChatMessageView final : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -42,9 +43,14 @@ public:
         QList<QRect> citations;
         QList<bool> open;
         QList<QRect> actions;
+        // The line that opens a text shown in part whole; empty when it is shown whole.
+        QRect whole;
     };
     Targets targets(const QStyleOptionViewItem &option, const QModelIndex &index) const;
 
+    // How many characters of message `id` were handed to the text layout since its lines were last
+    // made anew (a new width or font, a text that changed before its end).
+    qsizetype laidOutLength(const QString &id) const;
     // Forgets the kept heights (a new transcript, a new palette).
     void forgetSizes()
     {
@@ -70,6 +76,9 @@ private:
         // Each line's prepared glyphs, made when it is first drawn; a line is shaped only once.
         QList<std::optional<QStaticText>> glyphs;
         qreal lineHeight = 0;
+        // Whether the text goes on past what is laid out in place.
+        bool cut = false;
+        qsizetype laidOut = 0;
     };
     Layout layout(const QStyleOptionViewItem &option, const QModelIndex &index) const;
     // The lines of message `id`; a text that grew at its end is laid out again from its last line.

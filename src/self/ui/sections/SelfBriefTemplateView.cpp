@@ -143,6 +143,8 @@ QCoro::Task<void> SelfBriefTemplateView::runBrief(QString path, std::optional<Se
 {
     QPointer<SelfBriefTemplateView> self(this);
     m_busy = true;
+    // The failure of an earlier request is no word on this one.
+    m_error.reset();
     refresh();
     auto posting = askService<SelfClient::Brief>(m_session,
         [=](const SelfSession &session) { return SelfClient::postBrief(session.baseURL, session.token, path, body); });
@@ -164,6 +166,7 @@ QCoro::Task<void> SelfBriefTemplateView::saveCustom()
 {
     QPointer<SelfBriefTemplateView> self(this);
     m_busy = true;
+    m_error.reset();
     refresh();
     bool saved = false;
     try {

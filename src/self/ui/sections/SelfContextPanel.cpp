@@ -130,6 +130,8 @@ QCoro::Task<void> SelfContextPanel::reload()
     if (m_busy)
         co_return;
     m_busy = true;
+    // The failure of an earlier refresh is no word on this one.
+    m_error.reset();
     render();
     auto asking = m_session();
     const std::optional<SelfSession> session = co_await asking;

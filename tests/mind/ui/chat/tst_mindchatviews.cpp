@@ -3,10 +3,12 @@
 #include <QAccessible>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPlainTextEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -25,6 +27,7 @@
 #include "mind/ui/window/MindView.h"
 #include "mind/style/MindPersonaStore.h"
 #include "mind/ui/style/MindPersonaPicker.h"
+#include "foundation/ui/LongText.h"
 #include "mind/ui/chat/MindChatBubbleView.h"
 #include "mind/ui/chat/MindChatChartImage.h"
 #include "mind/ui/chat/MindChatColumn.h"
@@ -854,6 +857,35 @@ private Q_SLOTS:
         }
         QCOMPARE(after, expected);
         QVERIFY(after != before);
+    }
+
+    // An answer or a question of a megabyte without a break lays out only its beginning, in
+    // bounded pieces; a button under it opens the whole, which the message keeps.
+    void aHugeMessageIsShownInPart_data()
+    {
+        QTest::addColumn<bool>("fromUser");
+        QTest::newRow("answer") << false;
+        QTest::newRow("question") << true;
+    }
+    void aHugeMessageIsShownInPart()
+    {
+        QFETCH(bool, fromUser);
+        const QString huge(1024 * 1024, u'x');
+        MindChatMessage message = answer(huge);
+        if (fromUser)
+            message.role = MindChatMessage::Role::User;
+        MindChatBubbleView bubble(message, u"n1"_s);
+        const QString shown = fromUser ? bubble.plainText()->text() : bubble.richContent()->text();
+        QVERIFY(shown.size() <= LongText::kShownChars + LongText::kShownChars / LongText::kPieceChars + 1);
+        QVERIFY(!bubble.wholeTextButton()->isHidden());
+        QCOMPARE(bubble.message().text, huge);
+        bubble.wholeTextButton()->click();
+        auto *opened = bubble.findChild<QDialog *>(u"whole-text"_s);
+        QVERIFY(opened);
+        QCOMPARE(opened->findChild<QPlainTextEdit *>()->toPlainText().remove(u'\n'), huge);
+        opened->close();
+        MindChatBubbleView small(answer(u"Because."_s), u"n1"_s);
+        QVERIFY(small.wholeTextButton()->isHidden());
     }
 
     void bubbleShowsTheActionsOfAnAnswerOnly()

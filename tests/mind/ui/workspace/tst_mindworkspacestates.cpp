@@ -152,7 +152,8 @@ private Q_SLOTS:
         QTRY_VERIFY(view.model()->notebookUnavailable());
         QTRY_VERIFY(page->isVisible());
         const QString text = workspace->findChild<QLabel *>(u"mind-workspace-unavailable-text"_s)->text();
-        QVERIFY2(text.startsWith(AppLanguageStore::shared().t(u"mind.error.offline")), qPrintable(text));
+        // The service read the request and let the connection go: no answer, not out of reach.
+        QVERIFY2(text.startsWith(AppLanguageStore::shared().t(u"mind.error.noAnswer")), qPrintable(text));
         QVERIFY(text.contains(AppLanguageStore::shared().t(u"mind.window.notebookUnavailable")));
         // Nothing of an empty notebook shows, nor a locked one.
         for (const QString &hidden : {u"mind-workspace-error"_s, u"mind-workspace-locked"_s})
