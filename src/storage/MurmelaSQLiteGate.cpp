@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -10,9 +12,25 @@ namespace murmela {
 namespace {
 
 std::atomic<bool> g_marked {false};
-std::mutex g_gate;
-std::atomic<int> g_waiting {0};
 thread_local bool t_onGate = false;
+
+// A ticket lock: the gate is taken in the order it was asked for. A plain mutex let a thread that
+// lets go and takes it again at once (a build's loop of steps) win over a waiting thread for
+// seconds, since the waiter's wake-up comes after the retake.
+struct Tickets
+{
+    std::mutex mutex;
+    std::condition_variable turn;
+    std::uint64_t next = 0;
+    std::uint64_t serving = 0;
+};
+
+Tickets &tickets()
+{
+    // Lives until the process ends, as the queue does.
+    static auto *gate = new Tickets;
+    return *gate;
+}
 
 // Touched only on the gate.
 std::vector<SQLiteGateClient *> &clients()
@@ -25,18 +43,37 @@ std::vector<SQLiteGateClient *> &clients()
 
 MurmelaSQLiteGate::Hold::Hold()
 {
-    if (!g_gate.try_lock()) {
-        g_waiting.fetch_add(1);
-        g_gate.lock();
-        g_waiting.fetch_sub(1);
-    }
+    Tickets &gate = tickets();
+    std::unique_lock lock(gate.mutex);
+    const std::uint64_t mine = gate.next++;
+    gate.turn.wait(lock, [&] { return gate.serving == mine; });
     t_onGate = true;
+}
+
+MurmelaSQLiteGate::Hold::Hold(Taken)
+{
+    t_onGate = true;
+}
+
+bool MurmelaSQLiteGate::tryHold()
+{
+    Tickets &gate = tickets();
+    std::lock_guard lock(gate.mutex);
+    if (gate.next != gate.serving)
+        return false;
+    ++gate.next;
+    return true;
 }
 
 MurmelaSQLiteGate::Hold::~Hold()
 {
     t_onGate = false;
-    g_gate.unlock();
+    Tickets &gate = tickets();
+    {
+        std::lock_guard lock(gate.mutex);
+        ++gate.serving;
+    }
+    gate.turn.notify_all();
 }
 
 SerialQueue &MurmelaSQLiteGate::queue()
@@ -64,7 +101,10 @@ bool MurmelaSQLiteGate::isCurrent()
 
 bool MurmelaSQLiteGate::isAwaited()
 {
-    return g_waiting.load() > 0;
+    // Every ticket after the one served is a thread waiting.
+    Tickets &gate = tickets();
+    std::lock_guard lock(gate.mutex);
+    return gate.next - gate.serving > 1;
 }
 
 void MurmelaSQLiteGate::drain()

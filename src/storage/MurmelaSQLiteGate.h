@@ -61,6 +61,21 @@ public:
         return body();
     }
 
+    // Runs `body` holding the gate when the gate is free (or already the caller's) and answers
+    // true; answers false at once, without running it, while another thread holds or awaits it.
+    template <typename F> static bool trySync(F &&body)
+    {
+        if (isCurrent()) {
+            body();
+            return true;
+        }
+        if (!tryHold())
+            return false;
+        Hold hold(Hold::taken);
+        body();
+        return true;
+    }
+
     // Runs `body` on the gate's queue without blocking the caller, and resumes the caller with
     // its value on the caller's thread (which needs an event loop). `body` must not throw.
     template <typename F> static auto awaitSync(F body) -> QCoro::Task<std::invoke_result_t<F>>
@@ -104,12 +119,17 @@ private:
     class Hold final
     {
     public:
+        enum Taken { taken };
         Hold();
+        // Holds the gate that tryHold() took.
+        explicit Hold(Taken);
         ~Hold();
         Hold(const Hold &) = delete;
         Hold &operator=(const Hold &) = delete;
     };
 
+    // Takes the gate for the calling thread when nobody holds or awaits it.
+    static bool tryHold();
     static SerialQueue &queue();
 };
 

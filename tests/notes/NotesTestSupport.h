@@ -26,11 +26,14 @@ struct NotesDatabaseTestAccess
         return db.onGate([&] { return db.tagIsCommon(tagID); });
     }
     static std::function<bool(qint64)> &afterFullTextStep(NotesDatabase &db) { return db.m_afterFullTextStep; }
+    static std::function<void(bool)> &onFullTextStep(NotesDatabase &db) { return db.m_onFullTextStep; }
     // Notes a build step reads, and the batch size from which an import leaves the index to it.
     static void setFullTextBuild(NotesDatabase &db, qint64 step, qsizetype deferFrom)
     {
         db.m_ftsBuildStep = step;
         db.m_ftsDeferFrom = deferFrom;
+        db.m_ftsStep.fix(step);
+        db.m_wikiStep.fix(step);
     }
     static std::optional<QStringList> decodeChannels(const std::optional<QString> &json)
     {

@@ -87,6 +87,37 @@ private Q_SLOTS:
         QCOMPARE(counter, 1600);
     }
 
+    // A thread that lets the gate go and takes it again at once, as a build's loop of steps does,
+    // lets a waiting thread in at its next turn: the waiter's ticket comes before its retake.
+    void aWaiterGoesBeforeAThreadThatRetakesTheGate()
+    {
+        for (int round = 0; round < 20; ++round) {
+            std::atomic<bool> waiterIn {false};
+            std::atomic<qint64> seenAt {-1};
+            qint64 steps = 0; // only touched on the gate
+            qint64 stepsAtEntry = -1;
+            std::thread looper([&] {
+                for (qint64 i = 0; i < 50'000'000 && !waiterIn.load(); ++i) {
+                    MurmelaSQLiteGate::sync([&] {
+                        ++steps;
+                        if (seenAt.load() < 0 && MurmelaSQLiteGate::isAwaited())
+                            seenAt.store(steps);
+                    });
+                }
+            });
+            std::thread waiter([&] {
+                MurmelaSQLiteGate::sync([&] { stepsAtEntry = steps; });
+                waiterIn.store(true);
+            });
+            waiter.join();
+            looper.join();
+            // Seen waiting in a step, the waiter is in before the next one; a waiter that took
+            // its ticket between two steps is in without being seen.
+            if (seenAt.load() >= 0)
+                QCOMPARE(stepsAtEntry, seenAt.load());
+        }
+    }
+
     void awaitSyncRunsOnTheGateAndResumesTheCaller()
     {
         const auto callerThread = QThread::currentThread();

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 
 #include "base/Dates.h"
@@ -140,6 +141,7 @@ void NotesDatabase::openOnGate()
         m_db.reportOnce(QStringLiteral("read-only: its notes layout %1 is newer than this version's %2")
                             .arg(layout)
                             .arg(NotesDatabaseSchema::kVersion));
+        loadVoiceDestinationsOnGate();
         return;
     }
     // Readers go on while one writer writes; a dictation's write never waits for a full sync.
@@ -150,6 +152,7 @@ void NotesDatabase::openOnGate()
     const bool migrated = migrate();
     seedSystemFolders();
     seedVoiceDestinationsIfNeeded();
+    loadVoiceDestinationsOnGate();
     m_available = migrated && !m_db.isReadOnly()
         && (m_mode == OpenMode::startup || MurmelaSQLiteMigrations::isHealthy(m_db.handle()));
 }
@@ -282,9 +285,18 @@ void NotesDatabase::rebuildFullText()
 
 bool NotesDatabase::deferFullText()
 {
-    // The table is made again empty: the build reads every live note from the notes table.
-    return m_db.exec("DROP TABLE IF EXISTS notes_fts;") && m_db.exec(NotesDatabaseSchema::kCreateFullText)
-        && m_db.exec(kBuildHashSize) && m_db.exec(fullTextMerges::held(kFullTextIndex).constData())
+    // A large old index is set aside and emptied in steps after the build: dropping it in this
+    // transaction held the gate, and the start's every read, for seconds.
+    const auto exists = [this](const char *name) {
+        return m_db.queryText("SELECT 1 FROM sqlite_master WHERE name = ?", {QLatin1String(name)}).has_value();
+    };
+    const bool setAside = exists("notes_fts_docsize") && !exists("notes_fts_stale")
+        && m_db.queryText("SELECT count(*) FROM notes_fts_docsize").value_or(QString()).toLongLong() > m_ftsBuildStep;
+    const bool gone = setAside ? m_db.exec("ALTER TABLE notes_fts RENAME TO notes_fts_stale;")
+                               : m_db.exec("DROP TABLE IF EXISTS notes_fts;");
+    // The table is made again empty: the build reads every live note from the notes table. Its
+    // merges run as it writes, a few pages a step; held until its end they came due at once.
+    return gone && m_db.exec(NotesDatabaseSchema::kCreateFullText) && m_db.exec(kBuildHashSize)
         && m_db.run("INSERT INTO notes_index_state (name, version, built_at) VALUES (?, 0, ?) "
                     "ON CONFLICT(name) DO UPDATE SET version = 0, built_at = excluded.built_at;",
             {QLatin1String(kFullTextBuild), nowText()});
@@ -302,10 +314,13 @@ bool NotesDatabase::deferWikiLinks()
 void NotesDatabase::resumeFullTextBuild()
 {
     const bool fullText = indexStamp(kFullTextBuild).has_value();
-    if (!fullText && !indexStamp(kWikiBuild))
+    if (!fullText && !indexStamp(kWikiBuild) && !m_ftsMergeLeft && !staleFullTextLeft())
         return;
-    if (fullText)
+    if (fullText) {
         m_ftsBuilding = true;
+        // A build an older version began holds the merges until its end, when they all came due.
+        m_db.exec(fullTextMerges::defaults(kFullTextIndex).constData());
+    }
     std::lock_guard lock(m_ftsBuilderMutex);
     if (m_ftsBuilderRunning)
         return;
@@ -317,10 +332,16 @@ void NotesDatabase::resumeFullTextBuild()
     m_ftsBuilder = std::thread([this] {
         while (!m_ftsStopBuild) {
             // Marked as ended on the gate: a build asked for after this step starts a new builder.
+            // The gate lets every thread that waits in before the next step.
             const bool more = onGate([this] {
-                const bool stepped = buildFullTextStep() || buildWikiLinksStep();
+                if (m_onFullTextStep)
+                    m_onFullTextStep(false);
+                const bool stepped
+                    = buildFullTextStep() || mergeFullTextStep() || buildWikiLinksStep() || clearStaleFullTextStep();
                 if (!stepped)
                     m_ftsBuilderRunning = false;
+                if (m_onFullTextStep)
+                    m_onFullTextStep(true);
                 return stepped;
             });
             if (!more)
@@ -343,16 +364,18 @@ bool NotesDatabase::buildFullTextStep()
         m_ftsBuilding = false;
         return false;
     }
+    QElapsedTimer timer;
+    timer.start();
     bool more = false;
     const bool stepped = m_db.transaction([&] {
         const QString end = m_db.queryText("SELECT max(rowid) FROM (SELECT rowid FROM notes WHERE rowid > ? "
                                            "ORDER BY rowid LIMIT ?);",
-                                    {*passed, m_ftsBuildStep})
+                                    {*passed, m_ftsStep.size()})
                                 .value_or(QString());
         if (end.isEmpty()) {
-            // Every note was met: one segment, FTS5's defaults back, and the marker goes.
-            return m_db.exec("INSERT INTO notes_fts(notes_fts) VALUES('optimize');") && m_db.exec(kDefaultHashSize)
-                && m_db.exec(fullTextMerges::defaults(kFullTextIndex).constData())
+            // Every note was met: FTS5's defaults back, and the marker goes. The segments are
+            // merged into one by the steps after it.
+            return m_db.exec(kDefaultHashSize) && m_db.exec(fullTextMerges::defaults(kFullTextIndex).constData())
                 && m_db.run("DELETE FROM notes_index_state WHERE name = ?;", {QLatin1String(kFullTextBuild)});
         }
         more = true;
@@ -368,13 +391,88 @@ bool NotesDatabase::buildFullTextStep()
         return m_db.run("UPDATE notes_index_state SET version = ? WHERE name = ?;",
             {end.toLongLong(), QLatin1String(kFullTextBuild)});
     });
+    m_ftsStep.took(timer.nsecsElapsed());
     if (!stepped) {
         m_db.reportOnce(QStringLiteral("full-text index not built further; the next open goes on"));
         return false;
     }
-    if (!more)
+    if (!more) {
         m_ftsBuilding = false;
-    return more;
+        m_ftsMergeLeft = true;
+        m_ftsMergeBegun = false;
+    }
+    return true;
+}
+
+bool NotesDatabase::mergeFullTextStep()
+{
+    if (!m_ftsMergeLeft || !m_db.isOpen() || m_db.isReadOnly() || m_ftsStopBuild)
+        return false;
+    // One segment: a search that checks note by note seeks once a note instead of once a
+    // segment. A negative count first gathers every segment into one level, as 'optimize' does at
+    // once; FTS5 writes less than two rows once nothing is left to merge.
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 before = m_db.queryText("SELECT total_changes();").value_or(QString()).toLongLong();
+    const qint64 pages = m_ftsMergeStep.size();
+    const bool merged
+        = m_db.run("INSERT INTO notes_fts(notes_fts, rank) VALUES('merge', ?);", {m_ftsMergeBegun ? pages : -pages});
+    const qint64 after = m_db.queryText("SELECT total_changes();").value_or(QString()).toLongLong();
+    m_ftsMergeStep.took(timer.nsecsElapsed());
+    if (!merged) {
+        m_db.reportOnce(QStringLiteral("full-text index segments not merged"));
+        m_ftsMergeLeft = false;
+        return false;
+    }
+    m_ftsMergeBegun = true;
+    if (after - before < 2)
+        m_ftsMergeLeft = false;
+    return true;
+}
+
+bool NotesDatabase::staleFullTextLeft()
+{
+    return m_db.isOpen()
+        && m_db.queryText("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'notes_fts_stale'").has_value();
+}
+
+bool NotesDatabase::clearStaleFullTextStep()
+{
+    if (!m_db.isOpen() || m_db.isReadOnly() || m_ftsStopBuild || !staleFullTextLeft())
+        return false;
+    // Its own tables are emptied a few rows a step; the drop then has nearly nothing to free. The
+    // averages and structure records (ids 1 and 10) stay for the drop to read.
+    static constexpr const char *kClears[][2] = {
+        {"notes_fts_stale_data",
+            "DELETE FROM notes_fts_stale_data WHERE id IN (SELECT id FROM notes_fts_stale_data WHERE id NOT IN (1, 10) "
+            "LIMIT ?);"},
+        {"notes_fts_stale_idx",
+            "DELETE FROM notes_fts_stale_idx WHERE (segid, term) IN (SELECT segid, term FROM notes_fts_stale_idx "
+            "LIMIT ?);"},
+        {"notes_fts_stale_content",
+            "DELETE FROM notes_fts_stale_content WHERE id IN (SELECT id FROM notes_fts_stale_content LIMIT ?);"},
+        {"notes_fts_stale_docsize",
+            "DELETE FROM notes_fts_stale_docsize WHERE id IN (SELECT id FROM notes_fts_stale_docsize LIMIT ?);"},
+    };
+    QElapsedTimer timer;
+    timer.start();
+    const bool stepped = m_db.transaction([&] {
+        for (const auto &clear : kClears) {
+            if (!m_db.queryText("SELECT 1 FROM sqlite_master WHERE name = ?", {QLatin1String(clear[0])}))
+                continue;
+            if (!m_db.run(clear[1], {m_ftsClearStep.size()}))
+                return false;
+            if (m_db.queryText("SELECT changes();").value_or(QString()).toLongLong() > 0)
+                return true;
+        }
+        return m_db.exec("DROP TABLE notes_fts_stale;");
+    });
+    m_ftsClearStep.took(timer.nsecsElapsed());
+    if (!stepped) {
+        m_db.reportOnce(QStringLiteral("old full-text index not cleared; the next open goes on"));
+        return false;
+    }
+    return true;
 }
 
 bool NotesDatabase::buildWikiLinksStep()
@@ -384,12 +482,14 @@ bool NotesDatabase::buildWikiLinksStep()
     const std::optional<qint64> passed = indexStamp(kWikiBuild);
     if (!passed)
         return false;
+    QElapsedTimer timer;
+    timer.start();
     bool more = false;
     const bool stepped = m_db.transaction([&] {
         qint64 end = 0;
         // Each note is indexed while the query steps on: no copy of a step's bodies at once.
         m_db.query("SELECT rowid, id, body, deleted_at IS NULL FROM notes WHERE rowid > ? ORDER BY rowid LIMIT ?;",
-            {*passed, m_ftsBuildStep}, [&](const SQLiteRow &row) {
+            {*passed, m_wikiStep.size()}, [&](const SQLiteRow &row) {
                 end = row.int64(0);
                 if (row.int64(3))
                     indexWikiLinksOnGate(row.text(1), row.text(2));
@@ -401,6 +501,7 @@ bool NotesDatabase::buildWikiLinksStep()
         more = true;
         return m_db.run("UPDATE notes_index_state SET version = ? WHERE name = ?;", {end, QLatin1String(kWikiBuild)});
     });
+    m_wikiStep.took(timer.nsecsElapsed());
     if (!stepped) {
         m_db.reportOnce(QStringLiteral("wiki references not built further; the next open goes on"));
         return false;

@@ -28,6 +28,7 @@
 #include "notes/records/NotesSmartCollection.h"
 #include "notes/records/NotesSyncPayload.h"
 #include "notes/records/ReminderDraft.h"
+#include "storage/GateStep.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "storage/SQLiteConnection.h"
 
@@ -304,7 +305,9 @@ public:
     static constexpr const char *kWorkFolderID = "01900000-0000-7000-8000-000000000004";
     static constexpr int kVoiceSlotCount = 8;
     void seedVoiceDestinationsIfNeeded();
-    // Slot ascending.
+    // Slot ascending. Both read the file when the gate is free, and what they last read while
+    // anything holds or awaits it, never waiting: the tray's menu and a slot's hotkey ask for
+    // them on the main thread while a build may hold the gate.
     QList<NoteVoiceDestination> voiceDestinations();
     std::optional<QString> folderIDForVoiceSlot(int slot);
     // False for a slot outside 1 to 8, a blank label (stored trimmed) or a failed write.
@@ -351,6 +354,7 @@ private:
     template <typename F> auto onGate(F &&body) { return MurmelaSQLiteGate::sync(std::forward<F>(body)); }
 
     void openOnGate();
+    void loadVoiceDestinationsOnGate();
     bool migrate();
     static bool migrateLayout(SQLiteConnection &db);
     static void addColumn(SQLiteConnection &db, const char *table, const char *column, const char *declaration);
@@ -365,6 +369,12 @@ private:
     // One step of the build, on the gate, in its own transaction; false when nothing is left or
     // the step could not run.
     bool buildFullTextStep();
+    // After the build: one step of the merge of its segments into one; false when it is done.
+    bool mergeFullTextStep();
+    // The index an open found out of date, set aside under another name and emptied a step at a
+    // time after the build; false when none is left.
+    bool clearStaleFullTextStep();
+    bool staleFullTextLeft();
     // The wiki references in the same way: emptied and marked at the open, then one step of notes
     // a turn of the gate on the build's thread, after the full-text index.
     bool deferWikiLinks();
@@ -491,6 +501,9 @@ private:
     int m_sharedSlotsHeld = 0;
     std::atomic<bool> m_available {false};
     std::atomic<bool> m_ftsReady {false};
+    // The voice slots as stored, loaded on the gate and read from any thread.
+    mutable std::mutex m_voiceMutex;
+    QList<NoteVoiceDestination> m_voiceSlots;
     // Notes written while the full-text index was not ready, for the maintenance to index. On the
     // gate only.
     QSet<QString> m_ftsUnindexed;
@@ -510,14 +523,26 @@ private:
     std::atomic<bool> m_ftsBuilderRunning {false};
     std::mutex m_ftsBuilderMutex;
     std::thread m_ftsBuilder;
-    // Notes a step reads, and the batch size from which an import leaves the index to the build.
+    // The most notes a step reads (and the store size from which an open leaves the index to the
+    // build), and the batch size from which an import does.
     qint64 m_ftsBuildStep = 1000;
     qsizetype m_ftsDeferFrom = 1000;
+    // How much each kind of step takes on, so that it holds the gate a few milliseconds. On the
+    // build's thread only, but for the open setting them.
+    GateStep m_ftsStep {1000};
+    GateStep m_wikiStep {1000};
+    GateStep m_ftsMergeStep {256, 8};
+    GateStep m_ftsClearStep {4096, 64};
+    // The merge after a build: left to do, and begun (its first step gathers the segments).
+    bool m_ftsMergeLeft = false;
+    bool m_ftsMergeBegun = false;
     // Rows the last step added.
     qint64 m_ftsStepRows = 0;
     // Tests only: called off the gate after each step with the rows it added; false stops the
     // build there, as a quit would.
     std::function<bool(qint64)> m_afterFullTextStep;
+    // Tests only: called on the gate as each step of the build begins (false) and ends (true).
+    std::function<void(bool)> m_onFullTextStep;
     // Tests only: called on the gate inside a permanent deletion after each of its statements;
     // false fails the deletion there.
     std::function<bool()> m_midDeleteForGood;

@@ -16,7 +16,6 @@ constexpr const char *kInsertPresetFolder
 constexpr const char *kSeedSlot = "INSERT OR IGNORE INTO note_voice_destinations (slot, label, folder_id)\n"
                                   "VALUES (?, ?, ?);";
 constexpr const char *kListSlots = "SELECT slot, label, folder_id FROM note_voice_destinations ORDER BY slot ASC;";
-constexpr const char *kOneSlot = "SELECT folder_id FROM note_voice_destinations WHERE slot = ? LIMIT 1;";
 constexpr const char *kSetSlot
     = "INSERT INTO note_voice_destinations (slot, label, folder_id) VALUES (?, ?, ?)\n"
       "ON CONFLICT(slot) DO UPDATE SET label = excluded.label, folder_id = excluded.folder_id;";
@@ -100,18 +99,33 @@ void NotesDatabase::seedVoiceDestinationsIfNeeded()
         run(kSeedSlot, {seed.slot, QString::fromLatin1(seed.label), QString::fromLatin1(seed.folderID)});
 }
 
+void NotesDatabase::loadVoiceDestinationsOnGate()
+{
+    QList<NoteVoiceDestination> slots;
+    m_db.query(kListSlots, {}, [&](const SQLiteRow &row) {
+        slots.append({int(row.int64(0)), row.text(1), row.text(2)});
+    });
+    std::lock_guard lock(m_voiceMutex);
+    m_voiceSlots = std::move(slots);
+}
+
 QList<NoteVoiceDestination> NotesDatabase::voiceDestinations()
 {
-    QList<NoteVoiceDestination> result;
-    query(kListSlots, {}, [&](const SQLiteRow &row) { result.append({int(row.int64(0)), row.text(1), row.text(2)}); });
-    return result;
+    // Another writer of the file may have changed a slot since.
+    MurmelaSQLiteGate::trySync([this] { loadVoiceDestinationsOnGate(); });
+    std::lock_guard lock(m_voiceMutex);
+    return m_voiceSlots;
 }
 
 std::optional<QString> NotesDatabase::folderIDForVoiceSlot(int slot)
 {
-    std::optional<QString> folder;
-    query(kOneSlot, {qint64(slot)}, [&](const SQLiteRow &row) { folder = row.text(0); });
-    return folder;
+    MurmelaSQLiteGate::trySync([this] { loadVoiceDestinationsOnGate(); });
+    std::lock_guard lock(m_voiceMutex);
+    for (const NoteVoiceDestination &destination : m_voiceSlots) {
+        if (destination.slot == slot)
+            return destination.folderID;
+    }
+    return std::nullopt;
 }
 
 bool NotesDatabase::setVoiceDestination(int slot, const QString &label, const QString &folderID)
@@ -121,7 +135,12 @@ bool NotesDatabase::setVoiceDestination(int slot, const QString &label, const QS
     const QString trimmed = NotesEmptyGuard::trimmed(label);
     if (trimmed.isEmpty())
         return false;
-    return run(kSetSlot, {qint64(slot), trimmed, folderID});
+    return onGate([&] {
+        const bool written = m_db.run(kSetSlot, {qint64(slot), trimmed, folderID});
+        if (written)
+            loadVoiceDestinationsOnGate();
+        return written;
+    });
 }
 
 std::optional<NoteItem> NotesDatabase::appendVoiceCapture(const QString &text, const QString &folderID)

@@ -1,5 +1,7 @@
+#include <atomic>
 #include <csignal>
 #include <latch>
+#include <thread>
 
 #include <QDir>
 #include <QProcess>
@@ -272,6 +274,75 @@ private Q_SLOTS:
         QCOMPARE(connection.scalar("SELECT count(*) FROM notes_fts_docsize"), 60);
         QVERIFY(connection.exec("INSERT INTO notes_fts(notes_fts) VALUES('integrity-check');"));
         QVERIFY(NotesDatabaseTestAccess::indexesUpToDate(*fixture.db));
+    }
+
+    // A start that finds a large full-text index out of date builds it anew a step at a time: a
+    // thread that takes the gate in a loop, as the tray's menu and the windows do, is let in
+    // before the build's next step every time it waits, whatever a step costs on this machine,
+    // and the old index is cleared in steps of its own.
+    void aStaleIndexStartLetsEveryWaiterInBeforeTheNextStep()
+    {
+        NotesFixture fixture;
+        constexpr int kNotes = 6000;
+        {
+            // About 190 words a note, nearly all of them unlike any other: the build takes seconds.
+            auto connection = fixture.raw();
+            QVERIFY(connection.exec(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                "INSERT INTO notes (id, folder_id, title, body, created_at, updated_at) "
+                "SELECT 'bulk-' || i, '%2', 'Bulk ' || i, replace(hex(randomblob(1500)), '0', ' ') || ' needle', "
+                "'%3', '%3' FROM n;")
+                                        .arg(kNotes)
+                                        .arg(QLatin1String(NotesDatabase::kInboxID), NotesDatabase::nowText())));
+            QVERIFY(connection.exec("INSERT INTO notes_fts(rowid, note_id, title, body) "
+                                    "SELECT rowid, id, title, body FROM notes WHERE id LIKE 'bulk-%';"));
+            QVERIFY(connection.exec("UPDATE notes_index_state SET version = 0 WHERE name = 'notes_fts';"));
+        }
+        fixture.reopen({}, NotesDatabase::OpenMode::startup);
+        NotesDatabase &db = *fixture.db;
+
+        std::atomic<qint64> entries {0};
+        // On the gate only.
+        int steps = 0;
+        int overtakes = 0;
+        bool waitedAtEnd = false;
+        qint64 entriesAtEnd = 0;
+        NotesDatabaseTestAccess::onFullTextStep(db) = [&](bool ended) {
+            if (ended) {
+                waitedAtEnd = MurmelaSQLiteGate::isAwaited();
+                entriesAtEnd = entries.load();
+                return;
+            }
+            ++steps;
+            // A thread that held a ticket when the last step let go has had its turn since.
+            if (waitedAtEnd && entries.load() == entriesAtEnd)
+                ++overtakes;
+        };
+        std::atomic<bool> built {false};
+        std::thread menu([&] {
+            while (!built.load()) {
+                MurmelaSQLiteGate::sync([&] {
+                    db.folders();
+                    entries.fetch_add(1);
+                });
+            }
+        });
+        db.runOpenMaintenance();
+        db.waitForFullTextBuild();
+        built.store(true);
+        menu.join();
+        NotesDatabaseTestAccess::onFullTextStep(db) = nullptr;
+
+        QCOMPARE(overtakes, 0);
+        QVERIFY2(steps > kNotes / 1000, qPrintable(QString::number(steps)));
+        QVERIFY(entries.load() > 0);
+        QVERIFY(db.isFullTextReady());
+        QCOMPARE(db.notes(test::searchFor(u"needle"_s)).size(), kNotes);
+        auto connection = fixture.raw();
+        QCOMPARE(connection.scalar("SELECT count(*) FROM notes_fts_docsize"), kNotes);
+        QCOMPARE(connection.scalar("SELECT count(*) FROM sqlite_master WHERE name LIKE 'notes_fts_stale%'"), 0);
+        QVERIFY(connection.exec("INSERT INTO notes_fts(notes_fts) VALUES('integrity-check');"));
+        QVERIFY(NotesDatabaseTestAccess::indexesUpToDate(db));
     }
 
     // A quit in the middle of the build keeps what it built: the next open adds only the rest and
