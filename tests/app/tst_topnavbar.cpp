@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QMenu>
 #include <QtTest>
 
@@ -166,6 +167,26 @@ private Q_SLOTS:
         QCOMPARE(host.opened, QList<NavigationSection> {NavigationSection::Mind});
         made->moreMenu()->actions().at(2)->trigger();
         QCOMPARE(host.opened.last(), NavigationSection::Clipboard);
+        murmela::NavigationOrchestrator::shared().setHost(nullptr);
+    }
+
+    // To a screen reader each tab is a page tab, the current one selected, and its action goes
+    // where a click goes.
+    void aTabIsATabToAScreenReader()
+    {
+        RecordingHost host;
+        murmela::NavigationOrchestrator::shared().setHost(&host);
+        const auto made = bar(NavigationSection::Notes);
+        QAccessibleInterface *current = QAccessible::queryAccessibleInterface(made->tab(NavigationSection::Notes));
+        QAccessibleInterface *other = QAccessible::queryAccessibleInterface(made->tab(NavigationSection::Mind));
+        QVERIFY(current && other && other->actionInterface());
+        QCOMPARE(current->role(), QAccessible::PageTab);
+        QCOMPARE(other->role(), QAccessible::PageTab);
+        QVERIFY(current->state().selected);
+        QVERIFY(!other->state().selected);
+        QVERIFY(!current->state().checkable);
+        other->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(host.opened, QList<NavigationSection> {NavigationSection::Mind});
         murmela::NavigationOrchestrator::shared().setHost(nullptr);
     }
 

@@ -8,6 +8,8 @@
 #include "dictation/engines/ui/OfflineModelView.h"
 #include "foundation/config/ConfigStore.h"
 #include "settings/SettingsActions.h"
+#include "settings/ui/SettingsPage.h"
+#include "base/NotificationCenter.h"
 
 namespace murmela {
 
@@ -41,6 +43,7 @@ void applyDictationHotkey(AppDelegate &app, const HotkeyBinding &binding)
     app.configStore().persist();
     app.refreshRuntime();
     app.rebuildMenu();
+    NotificationCenter::shared().post(QString::fromLatin1(SettingsPage::kChangedElsewhere));
 }
 
 void installCaptureSettingsWindows(AppDelegate &app)

@@ -12,6 +12,8 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/config/AppConfig.h"
+#include "settings/ui/SettingsPage.h"
+#include "base/NotificationCenter.h"
 
 namespace murmela {
 
@@ -24,6 +26,7 @@ void setEngine(AppDelegate &app, EngineMode mode)
     app.configStore().config().engineMode = mode;
     app.configStore().persist();
     app.rebuildMenu();
+    NotificationCenter::shared().post(QString::fromLatin1(SettingsPage::kChangedElsewhere));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "settings/ui/SettingsPage.h"
 
 namespace murmela {
 
@@ -31,6 +32,12 @@ QCoro::Task<void> pushPreferences(QPointer<AppDelegate> app, std::shared_ptr<Syn
     } catch (...) {
         // The next change sends the whole configuration again.
     }
+}
+
+// An open settings page shows the change made elsewhere (the tray menu).
+void postSettingsChanged()
+{
+    NotificationCenter::shared().post(QString::fromLatin1(SettingsPage::kChangedElsewhere));
 }
 
 } // namespace
@@ -71,6 +78,7 @@ void AppDelegate::setPrivacyMode(PrivacyMode mode)
         hooks.restartClipboardPoll();
     }
     pushPreferencesIfLoggedIn();
+    postSettingsChanged();
 }
 
 void AppDelegate::setDictationLanguages(const DictationLanguagePreferences &preferences)
@@ -99,6 +107,7 @@ void AppDelegate::setNotesStorage(NotesStorage storage)
     config.cloudSyncEnabled = storage == NotesStorage::CloudSync;
     configStore().persist();
     rebuildMenu();
+    postSettingsChanged();
     syncNow();
 }
 
@@ -110,6 +119,7 @@ void AppDelegate::setCloudSyncEnabled(bool enabled)
     config.notesStorage = enabled ? NotesStorage::CloudSync : NotesStorage::LocalOnly;
     configStore().persist();
     rebuildMenu();
+    postSettingsChanged();
     syncNow();
 }
 
@@ -118,6 +128,7 @@ void AppDelegate::setCloudHistorySync(bool enabled)
     configStore().config().cloudHistorySync = enabled;
     configStore().persist();
     rebuildMenu();
+    postSettingsChanged();
     syncNow();
 }
 
@@ -128,6 +139,7 @@ void AppDelegate::setNotesCloudSync(bool enabled)
     config.cloudSyncEnabled = enabled;
     configStore().persist();
     rebuildMenu();
+    postSettingsChanged();
     syncNow();
 }
 

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 
 #include "app/shell/SelfCaptureOutboxBadgeStore.h"
+#include "foundation/ui/AccessibleChoice.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiCountText.h"
 #include "foundation/appearance/InkedIcon.h"
@@ -203,6 +204,8 @@ TopNavBar::TopNavBar(NavigationSection activeSection, DirtyStateRegistry &dirtyR
         const NavigationSection section = tabSections[i];
         auto *button = new TopNavTab(m_row);
         button->setObjectName(navigationSection::id(section));
+        // A tab to a screen reader, not the check box a checkable button would be.
+        AccessibleChoice::markTab(button);
         connect(button, &QAbstractButton::clicked, this,
             [this, section] { NavigationOrchestrator::shared().navigate(section, m_activeSection); });
         row->addWidget(button);

@@ -16,6 +16,7 @@
 #include "clipboard/ui/ClipboardTexts.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/HelpArticleButton.h"
+#include "foundation/ui/InstantMenuButton.h"
 #include "notes/records/NotesDayGrouper.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "foundation/ui/PlainLabel.h"
@@ -93,7 +94,7 @@ QWidget *ClipboardLibraryView::buildToolbar()
     connect(m_deleteSelected, &QPushButton::clicked, this, &ClipboardLibraryView::deleteSelected);
     layout->addWidget(m_deleteSelected);
 
-    m_actions = new QToolButton(bar);
+    m_actions = new InstantMenuButton(bar);
     m_actions->setAutoRaise(true);
     m_actions->setPopupMode(QToolButton::InstantPopup);
     const QIcon more = ClipboardTexts::symbol(QStringLiteral("ellipsis.circle"));

@@ -10,12 +10,15 @@ namespace murmela {
 namespace {
 
 const char *const kExclusive = "murmelaExclusiveChoice";
+const char *const kTab = "murmelaTab";
 
+// A radio button (checked when it is the choice) or a page tab (selected when it is the current
+// one); either pressed by its action, as a click presses it.
 class ExclusiveChoice final : public QAccessibleWidget
 {
 public:
-    explicit ExclusiveChoice(QAbstractButton *button)
-        : QAccessibleWidget(button, QAccessible::RadioButton)
+    ExclusiveChoice(QAbstractButton *button, QAccessible::Role role)
+        : QAccessibleWidget(button, role)
     {
     }
 
@@ -30,8 +33,15 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State shown = QAccessibleWidget::state();
-        shown.checkable = true;
-        shown.checked = button()->isChecked();
+        if (role() == QAccessible::PageTab) {
+            shown.selectable = true;
+            shown.selected = button()->isChecked();
+            shown.checkable = false;
+            shown.checked = false;
+        } else {
+            shown.checkable = true;
+            shown.checked = button()->isChecked();
+        }
         return shown;
     }
 
@@ -55,20 +65,33 @@ QAccessibleInterface *exclusiveFactory(const QString &, QObject *object)
 {
     auto *button = qobject_cast<QAbstractButton *>(object);
     if (button && button->property(kExclusive).toBool())
-        return new ExclusiveChoice(button);
+        return new ExclusiveChoice(button, QAccessible::RadioButton);
+    if (button && button->property(kTab).toBool())
+        return new ExclusiveChoice(button, QAccessible::PageTab);
     return nullptr;
 }
 
-} // namespace
-
-void AccessibleChoice::markExclusive(QAbstractButton *button)
+void installFactory()
 {
     static const bool installed = [] {
         QAccessible::installFactory(exclusiveFactory);
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+} // namespace
+
+void AccessibleChoice::markExclusive(QAbstractButton *button)
+{
+    installFactory();
     button->setProperty(kExclusive, true);
+}
+
+void AccessibleChoice::markTab(QAbstractButton *button)
+{
+    installFactory();
+    button->setProperty(kTab, true);
 }
 
 QString AccessibleChoice::plainText(const QString &markdown)

@@ -16,6 +16,10 @@ namespace AccessibleChoice {
 // action. Call before the button is first shown.
 void markExclusive(QAbstractButton *button);
 
+// `button` is one of a window's tabs: a screen reader hears a page tab, selected while it is the
+// current one (checked), pressed by its action. Call before the button is first shown.
+void markTab(QAbstractButton *button);
+
 // The text a person reads from `markdown` (the marks dropped), for a label's accessible name.
 QString plainText(const QString &markdown);
 

@@ -13,6 +13,7 @@
 #include "foundation/appearance/MindColorContrast.h"
 #include "foundation/appearance/ThemeChoice.h"
 #include "foundation/navigation/UiText.h"
+#include "foundation/ui/InstantMenuButton.h"
 #include "foundation/ui/PlainLabel.h"
 #include "foundation/appearance/ThemedIcon.h"
 
@@ -51,7 +52,7 @@ UiThemeRailPicker::UiThemeRailPicker(bool compact, AppearanceStore &appearance, 
     : QWidget(parent)
     , m_compact(compact)
     , m_appearance(appearance)
-    , m_button(new QToolButton)
+    , m_button(new InstantMenuButton)
     , m_menu(new QMenu(this))
 {
     const QString title = uiText(QStringLiteral("settings.appearance.title"));

@@ -37,6 +37,8 @@ QString MindChatDraftController::storedChatDraft(const QString &notebookId)
 void MindChatDraftController::bind(const std::optional<QString> &notebookId,
     std::function<void(const QString &)> onRestoreChat, std::function<void()> onClearNewTitle)
 {
+    // What the previous binding holds is the user's until it is stored.
+    storeChatDraft();
     m_notebookId = notebookId;
     m_restoreChat = std::move(onRestoreChat);
     m_clearTitle = std::move(onClearNewTitle);
@@ -57,7 +59,23 @@ void MindChatDraftController::updateChatDraft(const QString &text, const std::op
 {
     m_notebookId = notebookId;
     m_chatDraft = text;
+    // On disk with each edit (the defaults write on the next turn): a kill keeps the newest text,
+    // not one kept at an earlier quit.
+    storeChatDraft();
     refreshDirty();
+}
+
+void MindChatDraftController::storeChatDraft()
+{
+    if (!m_notebookId)
+        return;
+    const QString key = draftKey(*m_notebookId);
+    if (m_chatDraft.trimmed().isEmpty()) {
+        if (UserDefaults::shared().contains(key))
+            UserDefaults::shared().remove(key);
+    } else if (UserDefaults::shared().stringValue(key) != m_chatDraft) {
+        UserDefaults::shared().setValue(key, m_chatDraft);
+    }
 }
 
 void MindChatDraftController::updateNewTitleDraft(const QString &title)
@@ -84,12 +102,7 @@ void MindChatDraftController::refreshDirty()
 
 NavigationPrepareResult MindChatDraftController::prepareForNavigation()
 {
-    if (m_notebookId) {
-        if (m_chatDraft.trimmed().isEmpty())
-            UserDefaults::shared().remove(draftKey(*m_notebookId));
-        else
-            UserDefaults::shared().setValue(draftKey(*m_notebookId), m_chatDraft);
-    }
+    storeChatDraft();
     if (!m_titleDraft.trimmed().isEmpty()) {
         if (m_clearTitle)
             m_clearTitle();

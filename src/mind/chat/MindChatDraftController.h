@@ -39,7 +39,8 @@ public:
     // restored text into its chat input and empty its title field, restoring the stored draft.
     void bind(const std::optional<QString> &notebookId, std::function<void(const QString &)> onRestoreChat,
         std::function<void()> onClearNewTitle);
-    // Each edit of the window's chat input (empty after a send), for the notebook open then.
+    // Each edit of the window's chat input (empty after a send), for the notebook open then; stored
+    // at once, so that a kill keeps it.
     void updateChatDraft(const QString &text, const std::optional<QString> &notebookId);
     void updateNewTitleDraft(const QString &title);
     // The window is gone: no notebook, no actions, no drafts, clean. The stored drafts stay.
@@ -52,6 +53,8 @@ public:
     NavigationPrepareResult prepareForNavigation() override;
 
 private:
+    // Stores the bound notebook's chat draft, or removes it when blank.
+    void storeChatDraft();
     // Dirty while either draft holds more than white space.
     void refreshDirty();
 

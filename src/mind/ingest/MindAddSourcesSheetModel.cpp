@@ -12,6 +12,7 @@
 #include "account/UrlError.h"
 #include "base/Coro.h"
 #include "base/Error.h"
+#include "base/UserDefaults.h"
 #include "base/MurmelaLog.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/NetworkMonitor.h"
@@ -183,6 +184,8 @@ void MindAddSourcesSheetModel::appear()
         m_channel = *m_setup.initialChannel;
     if (m_setup.initialPasteText && !m_setup.initialPasteText->isEmpty())
         m_pasteText = *m_setup.initialPasteText;
+    else if (!m_setup.notebookID.isEmpty())
+        m_pasteText = UserDefaults::shared().stringValue(pasteDraftKey(m_setup.notebookID));
     // Emptiness is tested on the query as given: blanks count as a query, and the research checks it.
     const bool research = m_setup.initialResearchQuery && !m_setup.initialResearchQuery->isEmpty();
     if (research) {
@@ -222,10 +225,27 @@ void MindAddSourcesSheetModel::setSitePageSelected(const QString &url, bool sele
     Q_EMIT changed();
 }
 
+QString MindAddSourcesSheetModel::pasteDraftKey(const QString &notebookID)
+{
+    return QStringLiteral("mind.addSources.paste.") + notebookID;
+}
+
 void MindAddSourcesSheetModel::setPasteText(const QString &text)
 {
     m_pasteText = text;
+    storePasteDraft();
     Q_EMIT changed();
+}
+
+void MindAddSourcesSheetModel::storePasteDraft()
+{
+    if (m_setup.notebookID.isEmpty())
+        return;
+    const QString key = pasteDraftKey(m_setup.notebookID);
+    if (m_pasteText.trimmed().isEmpty())
+        UserDefaults::shared().remove(key);
+    else
+        UserDefaults::shared().setValue(key, m_pasteText);
 }
 
 void MindAddSourcesSheetModel::setResearchQuery(const QString &query)
@@ -683,6 +703,7 @@ QCoro::Task<void> MindAddSourcesSheetModel::addPaste()
         auto pendingAddSource = MindClient::addSource(context.baseURL, context.token, m_setup.notebookID, text);
         co_await std::move(pendingAddSource);
         m_pasteText.clear();
+        storePasteDraft();
         auto pendingAdded = added();
         co_await std::move(pendingAdded);
     });

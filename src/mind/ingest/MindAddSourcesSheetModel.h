@@ -108,7 +108,10 @@ public:
     QSet<QString> siteSelected() const { return m_siteSelected; }
     void setSitePageSelected(const QString &url, bool selected);
     QString pasteText() const { return m_pasteText; }
+    // Each edit is stored for the notebook at once (a kill keeps it) until the text is added.
     void setPasteText(const QString &text);
+    // The user-defaults key of a notebook's unsent paste text.
+    static QString pasteDraftKey(const QString &notebookID);
     QString researchQuery() const { return m_researchQuery; }
     void setResearchQuery(const QString &query);
     QList<MindClient::ResearchHit> researchHits() const { return m_researchHits; }
@@ -160,6 +163,8 @@ Q_SIGNALS:
 private:
     struct Batch;
     class Running;
+    // Stores the paste text for the notebook, or removes it when blank.
+    void storePasteDraft();
     QCoro::Task<void> runWorker(std::shared_ptr<Batch> batch, int index);
     void enqueueMore(const std::shared_ptr<Batch> &batch);
     void setRow(int row, const std::function<void(MindUploadQueueItem &)> &change);

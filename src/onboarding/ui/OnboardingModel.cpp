@@ -93,6 +93,15 @@ void OnboardingModel::appear()
     Q_EMIT changed();
 }
 
+void OnboardingModel::reloadMicDevices()
+{
+    QList<MicrophoneDevice> devices = m_permissions.devices ? m_permissions.devices() : QList<MicrophoneDevice>();
+    if (devices == m_micDevices)
+        return;
+    m_micDevices = std::move(devices);
+    Q_EMIT changed();
+}
+
 void OnboardingModel::disappear()
 {
     stopPoll();

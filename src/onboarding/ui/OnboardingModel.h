@@ -67,6 +67,8 @@ public:
     bool axOK() const { return m_axOK; }
     bool notificationsOK() const { return m_notificationsOK; }
     const QList<MicrophoneDevice> &micDevices() const { return m_micDevices; }
+    // Lists the devices again (one came or went); changed() when the list differs.
+    void reloadMicDevices();
     const QString &selectedMicID() const { return m_selectedMicID; }
     const HotkeyBinding &hotkeyBinding() const { return m_hotkeyBinding; }
     AppLanguage uiLanguage() const { return m_uiLanguage; }

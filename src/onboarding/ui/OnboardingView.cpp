@@ -11,11 +11,13 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "account/AuthStore.h"
 #include "account/LoginViewModel.h"
 #include "account/ui/LoginView.h"
+#include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/MicrophoneDevices.h"
 #include "dictation/audio/ui/MicLevelVisualizerView.h"
 #include "dictation/session/ui/DictationLanguagesSettingsSection.h"
@@ -183,10 +185,22 @@ QWidget *OnboardingView::microphoneStep()
     auto *picker = new QComboBox;
     picker->setObjectName(QStringLiteral("microphonePicker"));
     picker->setAccessibleName(t(u"onboarding.mic.device"));
-    picker->addItem(t(u"onboarding.mic.systemDefault"), QString());
-    for (const MicrophoneDevice &device : m_model->micDevices())
-        picker->addItem(device.name, device.id);
-    picker->setCurrentIndex(std::max(0, picker->findData(m_model->selectedMicID())));
+    const auto fillPicker = [this, picker] {
+        const QSignalBlocker quiet(picker);
+        picker->clear();
+        picker->addItem(t(u"onboarding.mic.systemDefault"), QString());
+        for (const MicrophoneDevice &device : m_model->micDevices())
+            picker->addItem(device.name, device.id);
+        picker->setCurrentIndex(std::max(0, picker->findData(m_model->selectedMicID())));
+    };
+    fillPicker();
+    // A microphone plugged in (or out) while the step is open is offered (or gone) at once.
+    if (const std::shared_ptr<AudioInputDevices> inputs = AudioPlatform::devices()) {
+        connect(inputs.get(), &AudioInputDevices::inputsChanged, picker, [this, fillPicker] {
+            m_model->reloadMicDevices();
+            fillPicker();
+        });
+    }
     connect(picker, &QComboBox::activated, this,
         [this, picker](int index) { m_model->selectMicrophone(picker->itemData(index).toString()); });
     pickerRow->addWidget(picker, 1);

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/NotificationCenter.h"
 #include "foundation/appearance/ReadableInk.h"
 #include "foundation/ui/AccessibleChoice.h"
 #include "foundation/ui/ApplicationTheme.h"
@@ -79,6 +80,9 @@ SettingsPage::SettingsPage(const QString &title, QWidget *parent)
     m_column->addWidget(heading);
     scroll->setWidget(content);
     outer->addWidget(scroll);
+    // A page left open shows what is, not what was when it was built.
+    NotificationCenter::shared().observe(
+        QString::fromLatin1(kChangedElsewhere), this, [this](const QVariantMap &) { redraw(); });
 }
 
 SettingsBlock *SettingsPage::addBlock(SettingsBlock::Build build)

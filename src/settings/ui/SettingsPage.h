@@ -47,6 +47,9 @@ public:
     // Draws every block again once the current event is handled (a control's own signal may be
     // what asked for it).
     void redraw();
+    // Posted (NotificationCenter) when a setting shown here changes outside the settings window
+    // (the tray menu, a shortcut): every page draws its blocks again from the configuration.
+    static constexpr const char *kChangedElsewhere = "murmela.settings.changedElsewhere";
 
     // A titled group added to `into`, with its footer (none when empty) below it.
     static QGroupBox *section(QVBoxLayout *into, const QString &header, const QString &footer = {});

@@ -14,6 +14,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/InstantMenuButton.h"
 #include "foundation/ui/PickedButton.h"
 #include "voice/ui/VoiceUiText.h"
 #include "foundation/config/DictationLanguagePreferences.h"
@@ -199,7 +200,7 @@ VoiceItemDetailPane::VoiceItemDetailPane(VoiceLibraryViewModel &vm, QWidget *par
     // the player, through the pane and the list.
     m_slider->setFocusPolicy(Qt::NoFocus);
     m_time = ScreenStyle::label(m_controls, ScreenStyle::TextRole::Caption, ScreenStyle::Tone::Secondary);
-    m_rate = new QToolButton(m_controls);
+    m_rate = new InstantMenuButton(m_controls);
     m_rate->setPopupMode(QToolButton::InstantPopup);
     m_rate->setFixedWidth(56);
     auto *rates = new QMenu(m_rate);

@@ -221,15 +221,19 @@ void VoiceLibraryView::buildListPane(QWidget *pane)
     onCheckedByUser(
         m_selectButton, this, [this] { return m_vm->selectionMode(); },
         [this](bool on) { m_vm->setSelectionMode(on); });
-    const auto bindFilter = [this](QCheckBox *box, void (VoiceLibraryViewModel::*set)(bool)) {
-        connect(box, &QCheckBox::clicked, this, [this, set](bool on) {
-            (m_vm->*set)(on);
-            onFilterChanged();
-        });
-    };
-    bindFilter(m_filterToday, &VoiceLibraryViewModel::setFilterToday);
-    bindFilter(m_filterPinned, &VoiceLibraryViewModel::setFilterPinned);
-    bindFilter(m_filterAudio, &VoiceLibraryViewModel::setFilterWithAudio);
+    // However the box is toggled (a click, the keyboard, an assistive technology's toggle).
+    const auto bindFilter
+        = [this](QCheckBox *box, bool (VoiceLibraryViewModel::*get)() const, void (VoiceLibraryViewModel::*set)(bool)) {
+              onCheckedByUser(
+                  box, this, [this, get] { return (m_vm->*get)(); },
+                  [this, set](bool on) {
+                      (m_vm->*set)(on);
+                      onFilterChanged();
+                  });
+          };
+    bindFilter(m_filterToday, &VoiceLibraryViewModel::filterToday, &VoiceLibraryViewModel::setFilterToday);
+    bindFilter(m_filterPinned, &VoiceLibraryViewModel::filterPinned, &VoiceLibraryViewModel::setFilterPinned);
+    bindFilter(m_filterAudio, &VoiceLibraryViewModel::filterWithAudio, &VoiceLibraryViewModel::setFilterWithAudio);
     connect(m_mergeButton, &QPushButton::clicked, this, [this] { m_vm->mergeSelected(); });
     connect(m_list, &QListView::clicked, this, &VoiceLibraryView::onRowClicked);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {

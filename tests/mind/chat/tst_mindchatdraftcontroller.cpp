@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QTest>
 
 #include "base/UserDefaults.h"
@@ -46,7 +47,46 @@ private Q_SLOTS:
         QCOMPARE(controller.newNotebookTitleDraft(), QString());
     }
 
+    // A kill at any moment after the last key: what the next launch reads is the newest text, also
+    // over a draft an earlier quit kept, and a bind to another notebook keeps what was typed.
+    void eachEditIsOnDiskBeforeAKill()
+    {
+        DirtyStateRegistry registry;
+        MindChatDraftController controller(registry);
+        controller.bind(
+            u"nb-1"_s, [](const QString &) {}, [] {});
+        controller.updateChatDraft(u"older question"_s, u"nb-1"_s);
+        controller.prepareForNavigation(); // a normal quit
+        QCoreApplication::processEvents();
+        QCOMPARE(afterAKill(u"nb-1"_s), u"older question"_s);
+
+        controller.updateChatDraft(u"newer question, not sent"_s, u"nb-1"_s);
+        QCoreApplication::processEvents();
+        QCOMPARE(afterAKill(u"nb-1"_s), u"newer question, not sent"_s);
+
+        QString restored;
+        controller.bind(
+            u"nb-2"_s, [&](const QString &text) { restored = text; }, [] {});
+        controller.updateChatDraft(u"for the second notebook"_s, u"nb-2"_s);
+        controller.bind(
+            u"nb-1"_s, [&](const QString &text) { restored = text; }, [] {});
+        QCOMPARE(restored, u"newer question, not sent"_s);
+        QCoreApplication::processEvents();
+        QCOMPARE(afterAKill(u"nb-2"_s), u"for the second notebook"_s);
+
+        controller.updateChatDraft(QString(), u"nb-1"_s); // sent
+        QCoreApplication::processEvents();
+        QCOMPARE(afterAKill(u"nb-1"_s), QString());
+        QVERIFY(!UserDefaults().contains(MindChatDraftController::draftKey(u"nb-1"_s)));
+    }
+
 private:
+    // What a new process reads: a second instance reads the file afresh.
+    static QString afterAKill(const QString &notebookId)
+    {
+        return UserDefaults().stringValue(MindChatDraftController::draftKey(notebookId));
+    }
+
     static UserDefaults &defaults() { return UserDefaults::shared(); }
 
     std::unique_ptr<test::TempHome> m_home;

@@ -55,6 +55,8 @@ struct OnboardingRig
     std::unique_ptr<ConfigStore> config = std::make_unique<ConfigStore>();
     std::unique_ptr<AuthStore> auth = std::make_unique<AuthStore>(AuthTokenStorage(AuthTokenStorage::Backend::File));
     bool mic = false;
+    // The devices the microphone step lists; none unless a test gives some.
+    std::function<QList<MicrophoneDevice>()> listDevices = [] { return QList<MicrophoneDevice>(); };
     bool ax = false;
     bool notifications = false;
     int notificationAsks = 0;
@@ -106,7 +108,7 @@ struct OnboardingRig
         };
         facts.openAccessibilitySettings = [this] { ++openedAccessibility; };
         facts.openNotificationSettings = [this] { ++openedNotifications; };
-        facts.devices = [] { return QList<MicrophoneDevice>(); };
+        facts.devices = [this] { return listDevices(); };
         return facts;
     }
 

@@ -8,6 +8,7 @@
 
 #include "OnboardingRig.h"
 #include "base/UserDefaults.h"
+#include "dictation/audio/MicrophoneDevices.h"
 #include "foundation/config/AppConfig.h"
 #include "foundation/ui/HotkeyRecorderView.h"
 #include "onboarding/OnboardingAnalytics.h"
@@ -122,6 +123,27 @@ private Q_SLOTS:
         QCOMPARE(m_capture->lastStream->selectedDevice(), u"usb-mic"_s);
         rig.model().selectMicrophone(QString());
         QCOMPARE(rig.config->config().microphoneDeviceID, std::nullopt);
+    }
+
+    // A microphone plugged in while the step is open is offered at once; one pulled out goes.
+    void theMicrophoneListFollowsTheDevices()
+    {
+        grantMicrophone();
+        OnboardingRig rig;
+        rig.mic = true;
+        rig.listDevices = [] { return MicrophoneDevices::list(); };
+        toSetup(rig);
+        auto *picker = rig.view->findChild<QComboBox *>(u"microphonePicker"_s);
+        QVERIFY(picker);
+        const int before = picker->count();
+        QList<AudioInputDeviceInfo> inputs = m_devices->inputs();
+        inputs.append({u"usb-headset"_s, u"USB Headset"_s});
+        m_devices->setInputs(inputs);
+        QTRY_COMPARE(picker->count(), before + 1);
+        QCOMPARE(picker->itemData(picker->count() - 1).toString(), u"usb-headset"_s);
+        inputs.removeLast();
+        m_devices->setInputs(inputs);
+        QTRY_COMPARE(picker->count(), before);
     }
 
     void privacyNextFollowsTheConsent_data()

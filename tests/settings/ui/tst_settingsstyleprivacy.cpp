@@ -7,7 +7,9 @@
 #include <QtTest>
 
 #include "SettingsRig.h"
+#include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "settings/ui/SettingsPage.h"
 #include "settings/ui/SettingsPrivacyTab.h"
 #include "settings/ui/SettingsStyleTab.h"
 #include "storage/VoiceRecords.h"
@@ -213,6 +215,37 @@ private Q_SLOTS:
     }
 
     // Signed out, the tab asks the account nothing and offers the sign-in.
+    // A switch changed elsewhere (the tray menu) while the page is open: the page shows it.
+    void thePageFollowsAChangeMadeElsewhere()
+    {
+        test::SettingsRig rig;
+        rig.signIn();
+        SettingsPrivacyTab tab(rig.context());
+        test::settle();
+        const auto cloudSwitch = [&tab]() -> QCheckBox * {
+            for (QCheckBox *box : tab.findChildren<QCheckBox *>())
+                if (box->text() == AppLanguageStore::shared().t(u"settings.privacy.cloudSyncMaster"))
+                    return box;
+            return nullptr;
+        };
+        QVERIFY(cloudSwitch());
+        const bool before = cloudSwitch()->isChecked();
+        AppConfig &config = rig.config->config();
+        config.cloudSyncEnabled = !before;
+        config.cloudHistorySync = !before;
+        config.notesStorage = before ? NotesStorage::LocalOnly : NotesStorage::CloudSync;
+        config.privacyMode = PrivacyMode::Private;
+        NotificationCenter::shared().post(QString::fromLatin1(SettingsPage::kChangedElsewhere));
+        test::settle();
+        QVERIFY(cloudSwitch());
+        QCOMPARE(cloudSwitch()->isChecked(), !before);
+        bool privateShown = false;
+        for (QRadioButton *radio : tab.findChildren<QRadioButton *>())
+            if (radio->text() == AppLanguageStore::shared().t(u"settings.privacy.modePrivate"))
+                privateShown = radio->isChecked();
+        QVERIFY(privateShown);
+    }
+
     void signedOutSendsNothing()
     {
         test::SettingsRig rig;

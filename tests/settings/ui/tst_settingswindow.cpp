@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -29,6 +30,22 @@ SettingsWindowView *shownIn(QWidget &window, const test::SettingsRig &rig, Setti
     window.show();
     QApplication::setActiveWindow(&window);
     return QTest::qWaitForWindowActive(&window) ? view : nullptr;
+}
+
+// The controls under `node` that take an action (a press, a toggle, a menu) and are shown, each
+// as "<role> <name>", for the ones a screen reader could not name: no name, or a symbol's or a
+// text key's name ("arrow.up", "settings.hud.nudgeFine").
+void unnamedControls(QAccessibleInterface *node, QStringList &found)
+{
+    if (!node || node->state().invisible)
+        return;
+    const bool acts = node->actionInterface() && !node->actionInterface()->actionNames().isEmpty();
+    const QString name = node->text(QAccessible::Name).trimmed();
+    static const QRegularExpression key(QStringLiteral("^[a-z]+(\\.[a-zA-Z]+)+$"));
+    if (acts && node->role() != QAccessible::Client && (name.isEmpty() || key.match(name).hasMatch()))
+        found.append(QString::number(int(node->role())) + u' ' + name + u' ' + node->object()->objectName());
+    for (int i = 0; i < node->childCount(); ++i)
+        unnamedControls(node->child(i), found);
 }
 
 } // namespace
@@ -122,6 +139,28 @@ private Q_SLOTS:
         cell->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
         QCOMPARE(view.selection(), SettingsTab::Advanced);
         QCOMPARE(view.currentTab()->objectName(), QStringLiteral("settingsTab-") + toRaw(SettingsTab::Advanced));
+    }
+
+    // Every control a click reaches on every page has a name a screen reader can say.
+    void everyControlIsNamed_data()
+    {
+        QTest::addColumn<QString>("tab");
+        for (const SettingsTab tab : SettingsWindowView::allTabs())
+            QTest::newRow(qPrintable(toRaw(tab))) << toRaw(tab);
+    }
+    void everyControlIsNamed()
+    {
+        QFETCH(QString, tab);
+        const SettingsTab chosen = *fromRaw<SettingsTab>(tab);
+        test::SettingsRig rig;
+        rig.signIn();
+        SettingsWindowView view(rig.context(), chosen);
+        view.resize(1000, 700);
+        view.show();
+        test::settle();
+        QStringList unnamed;
+        unnamedControls(QAccessible::queryAccessibleInterface(view.currentTab()), unnamed);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u"; ")));
     }
 
     // The sidebar's symbols are inked anew when the scheme changes while the window is open.

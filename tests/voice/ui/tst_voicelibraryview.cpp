@@ -162,6 +162,46 @@ private Q_SLOTS:
         QCOMPARE(view->mergeCount()->text(), u"0"_qs);
     }
 
+    // However the box is toggled (a click, the keyboard, an assistive technology's toggle), the list
+    // is what the box shows.
+    void aFilterToggledAnyWayFiltersTheList_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("click") << u"click"_qs;
+        QTest::newRow("space key") << u"key"_qs;
+        QTest::newRow("accessible toggle") << u"accessible"_qs;
+    }
+    void aFilterToggledAnyWayFiltersTheList()
+    {
+        QFETCH(QString, how);
+        VoiceItem pinned = item(u"p"_qs, 2, u"pinned one"_qs);
+        pinned.pinned = true;
+        QVERIFY(VoiceLibraryDatabase::shared().insertAll({item(u"a"_qs, 1, u"plain"_qs), pinned}));
+        auto view = openView();
+        QVERIFY(view);
+        QCheckBox *box = view->filterPinned();
+        const auto toggle = [&] {
+            if (how == u"click"_qs) {
+                box->click();
+            } else if (how == u"key"_qs) {
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Space);
+            } else {
+                QAccessibleInterface *access = QAccessible::queryAccessibleInterface(box);
+                QVERIFY(access && access->actionInterface());
+                access->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            }
+        };
+        reloaded(*view, toggle);
+        QVERIFY(box->isChecked());
+        QVERIFY(view->viewModel().filterPinned());
+        QCOMPARE(view->viewModel().items().size(), 1);
+        reloaded(*view, toggle);
+        QVERIFY(!box->isChecked());
+        QVERIFY(!view->viewModel().filterPinned());
+        QCOMPARE(view->viewModel().items().size(), 2);
+    }
+
     void aFilterMarksTheSectionDirtyAndReloads()
     {
         VoiceItem pinned = item(u"p"_qs, 2, u"pinned one"_qs);

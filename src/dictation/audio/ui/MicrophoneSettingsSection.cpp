@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/MicLevelMonitor.h"
 #include "dictation/audio/MicrophonePermission.h"
 #include "dictation/audio/ui/MicLevelVisualizerView.h"
@@ -82,6 +83,15 @@ MicrophoneSettingsSection::MicrophoneSettingsSection(
     layout->addStretch();
 
     connect(m_picker, &QComboBox::activated, this, [this](int index) { choose(m_picker->itemData(index).toString()); });
+    // A microphone plugged in (or out) while the section shows is offered (or gone) at once.
+    if (const std::shared_ptr<AudioInputDevices> inputs = AudioPlatform::devices()) {
+        connect(inputs.get(), &AudioInputDevices::inputsChanged, this, [this] {
+            if (isVisible()) {
+                reloadDevices();
+                refreshState();
+            }
+        });
+    }
     connect(m_openSettings, &QPushButton::clicked, this, [this] {
         if (m_openSettingsHandler)
             m_openSettingsHandler();

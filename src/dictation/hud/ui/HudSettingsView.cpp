@@ -412,13 +412,14 @@ QWidget *HudSettingsView::makeNudgePad()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(plainLabel(t("settings.hud.nudgeFine"), block));
-    auto button = [this, block](const char *symbol, double dx, double dy) {
+    auto button = [this, block](const char *symbol, const char *name, double dx, double dy) {
         auto *nudge = new QToolButton(block);
         nudge->setObjectName(QStringLiteral("nudge.") + QString::fromLatin1(symbol));
         nudge->setFixedSize(36, 28);
         nudge->setIcon(hudMenuIcon(QString::fromLatin1(symbol)));
         nudge->setToolTip(t("settings.hud.nudgeStepHint"));
-        nudge->setAccessibleName(QString::fromLatin1(symbol));
+        // Named by what it does: the symbol's name means nothing to a screen reader's user.
+        nudge->setAccessibleName(t(name));
         connect(nudge, &QToolButton::clicked, this, [this, dx, dy] {
             // The pad thinks y-up (the up button is +step); Qt's y grows downwards.
             if (m_callbacks.onNudgePosition)
@@ -429,12 +430,12 @@ QWidget *HudSettingsView::makeNudgePad()
     };
     auto *pad = new QVBoxLayout;
     pad->setSpacing(4);
-    pad->addWidget(button("arrow.up", 0, m_nudgeStep), 0, Qt::AlignHCenter);
+    pad->addWidget(button("arrow.up", "settings.hud.nudgeUp", 0, m_nudgeStep), 0, Qt::AlignHCenter);
     auto *lower = new QHBoxLayout;
     lower->setSpacing(4);
-    lower->addWidget(button("arrow.left", -m_nudgeStep, 0));
-    lower->addWidget(button("arrow.down", 0, -m_nudgeStep));
-    lower->addWidget(button("arrow.right", m_nudgeStep, 0));
+    lower->addWidget(button("arrow.left", "settings.hud.nudgeLeft", -m_nudgeStep, 0));
+    lower->addWidget(button("arrow.down", "settings.hud.nudgeDown", 0, -m_nudgeStep));
+    lower->addWidget(button("arrow.right", "settings.hud.nudgeRight", m_nudgeStep, 0));
     pad->addLayout(lower);
     auto *centred = new QHBoxLayout;
     centred->setSpacing(8);

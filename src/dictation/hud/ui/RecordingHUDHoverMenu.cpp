@@ -12,6 +12,7 @@
 
 #include "dictation/hud/HUDTexts.h"
 #include "dictation/hud/RecordingHUDModel.h"
+#include "foundation/ui/InstantMenuButton.h"
 #include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
@@ -86,7 +87,7 @@ RecordingHUDHoverMenu::RecordingHUDHoverMenu(RecordingHUDModel &model, IdleStyle
     m_microphone->setFont(menuFont(8, QFont::Medium));
     meta->addWidget(m_microphone);
     meta->addStretch(1);
-    m_languages = new QToolButton(m_meta);
+    m_languages = new InstantMenuButton(m_meta);
     m_languages->setAutoRaise(true);
     m_languages->setPopupMode(QToolButton::InstantPopup);
     m_languages->setToolButtonStyle(Qt::ToolButtonIconOnly);

@@ -53,11 +53,14 @@ RecordingHUDPolishPopover::RecordingHUDPolishPopover(RecordingHUDModel &model, Q
 
     m_switch = new QCheckBox(this);
     layout->addWidget(m_switch);
-    connect(m_switch, &QCheckBox::clicked, this, [this](bool on) {
-        if (m_model.actions.onAutoPolishChange)
-            m_model.actions.onAutoPolishChange(on);
-        syncFromModel();
-    });
+    // However it is toggled (a click, the keyboard, an assistive technology's toggle).
+    onCheckedByUser(
+        m_switch, this, [this] { return m_model.autoPolishEnabled.get(); },
+        [this](bool on) {
+            if (m_model.actions.onAutoPolishChange)
+                m_model.actions.onAutoPolishChange(on);
+            syncFromModel();
+        });
 
     m_cleanup = new QWidget(this);
     auto *section = new QVBoxLayout(m_cleanup);

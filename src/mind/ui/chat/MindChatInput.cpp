@@ -124,6 +124,7 @@ MindChatInput::MindChatInput(QWidget *parent)
     menu->addAction(MindChatStyle::t(u"mind.chat.attachPDF"), this, [this] { pick(true); });
     m_attach->setObjectName(QStringLiteral("mindChatAttach"));
     m_attach->setText(QStringLiteral("+"));
+    m_attach->setAccessibleName(MindChatStyle::t(u"mind.chat.attach"));
     m_attach->setFont(MindChatStyle::font(13, QFont::Bold));
     m_attach->setMenu(menu);
     m_attach->setStyleSheet(roundButtonSheet(chipFill, colors.secondary, 28));
@@ -288,6 +289,8 @@ void MindChatInput::refresh()
     const MindChatColors colors = MindChatColors::current();
     m_field->setPlaceholderText(
         MindChatStyle::t(m_readySources == 0 ? u"mind.chatPlaceholderEmpty" : u"mind.chatPlaceholder"));
+    // A screen reader names the field by what it asks for; the placeholder alone is not its name.
+    m_field->setAccessibleName(m_field->placeholderText());
     const bool sources = m_readySources >= 1;
     m_attach->setVisible(sources);
     m_deepSearch->setVisible(sources && m_deepSearchAvailable);
@@ -299,6 +302,7 @@ void MindChatInput::refresh()
     chipFill.setAlphaF(0.85f);
     m_voice->setText(m_recording ? QStringLiteral("■") : QStringLiteral("●"));
     m_voice->setToolTip(MindChatStyle::t(m_recording ? u"mind.chat.voiceStop" : u"mind.chat.voice"));
+    m_voice->setAccessibleName(m_voice->toolTip());
     setSheet(m_voice, roundButtonSheet(chipFill, m_recording ? QColor(0xff, 0x3b, 0x30) : colors.secondary, 28));
     const bool ready = canSend();
     m_send->setEnabled(!m_busy && ready);

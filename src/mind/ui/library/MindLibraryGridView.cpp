@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QGuiApplication>
 #include <QListView>
 #include <QMenu>
 #include <QScrollBar>
@@ -18,6 +19,7 @@
 #include "mind/library/MindLibrary.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/MindUiText.h"
+#include "mind/ui/library/MindCardGridAccessible.h"
 #include "mind/ui/library/MindCoverLoader.h"
 #include "mind/ui/library/MindNotebookCardModel.h"
 #include "mind/ui/library/MindNotebookCardView.h"
@@ -120,6 +122,20 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
         m_clicked = index;
         activate(index, m_cards->viewport()->mapFromGlobal(QCursor::pos()));
     });
+
+    // Return on the current card opens it as a click does (a double click comes as doubleClicked).
+    connect(m_cards, &QListView::activated, this, [this](const QModelIndex &index) {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton && index.isValid())
+            openCard(index.row(), false);
+    });
+    // The cards are painted: a screen reader reaches them, and each card's menu, through this.
+    MindCardGridAccessible::Actions access;
+    access.open = [this](int row) { openCard(row, false); };
+    access.hasMenu = [this](int row) {
+        return row >= 0 && row < m_model->rowCount() && m_model->cell(row).kind == CellKind::Notebook;
+    };
+    access.showMenu = [this](int row) { openCard(row, true); };
+    MindCardGridAccessible::install(m_cards, std::move(access));
 
     // The band of a pending cover moves while one is shown.
     m_shimmer->setInterval(50);
@@ -398,7 +414,15 @@ void MindLibraryGridView::activate(const QModelIndex &index, const QPoint &pos)
 {
     if (!index.isValid())
         return;
-    const auto &cell = m_model->cell(index.row());
+    const QRect rect = m_cards->visualRect(index).adjusted(0, 0, -kSpacing, -kSpacing);
+    openCard(index.row(), MindNotebookCardView::menuRect(rect).adjusted(-4, -4, 4, 4).contains(pos));
+}
+
+void MindLibraryGridView::openCard(int row, bool menu)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const auto &cell = m_model->cell(row);
     if (cell.kind == CellKind::Recommendation) {
         m_window->selectNotebook(cell.notebook.id);
         return;
@@ -410,11 +434,11 @@ void MindLibraryGridView::activate(const QModelIndex &index, const QPoint &pos)
             detach(m_grid->callbacks().createNotebook(), QStringLiteral("Mind create notebook"));
         return;
     }
-    const QRect rect = m_cards->visualRect(index).adjusted(0, 0, -kSpacing, -kSpacing);
-    if (MindNotebookCardView::menuRect(rect).adjusted(-4, -4, 4, 4).contains(pos)) {
-        QMenu *menu = cardMenu(cell.notebook, this);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->popup(m_cards->viewport()->mapToGlobal(MindNotebookCardView::menuRect(rect).bottomLeft()));
+    if (menu) {
+        const QRect rect = m_cards->visualRect(m_model->index(row)).adjusted(0, 0, -kSpacing, -kSpacing);
+        QMenu *shown = cardMenu(cell.notebook, this);
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->popup(m_cards->viewport()->mapToGlobal(MindNotebookCardView::menuRect(rect).bottomLeft()));
         return;
     }
     m_window->selectNotebook(cell.notebook.id);

@@ -86,6 +86,8 @@ private:
     // without a time, in the turn after the view's next paint.
     void startDrawingAhead(std::optional<int> afterMs);
     void activate(const QModelIndex &index, const QPoint &pos);
+    // Opens the card of `row` (a notebook, the create card, a recommendation), or a notebook's menu.
+    void openCard(int row, bool menu);
 
     MindWindowModel *m_window;
     MindLibraryGridModel *m_grid;

@@ -10,7 +10,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "foundation/ui/AccessibleChoice.h"
 #include "foundation/ui/HelpArticleButton.h"
+#include "foundation/ui/InstantMenuButton.h"
 #include "foundation/ui/PickedButton.h"
 #include "mind/ui/MindPanePieces.h"
 
@@ -48,7 +50,7 @@ MindLibraryToolbar::MindLibraryToolbar(QWidget *parent)
     , m_libraryFilter(charcoalField(QStringLiteral("mind-library-filter"), u"mind.library.search"))
     , m_mindSearch(charcoalField(QStringLiteral("mind-library-search"), u"mind.search.placeholder"))
     , m_memorySearch(charcoalField(QStringLiteral("mind-library-memory-search"), u"memory.searchPlaceholder"))
-    , m_filterMenu(new QToolButton)
+    , m_filterMenu(new InstantMenuButton)
     , m_smart(new MindElidingButton(QIcon(), mindText(u"mind.smartCollection.edit")))
     , m_newNotebook(new MindElidingButton(
           mindIcon(QStringLiteral("document-new"), QStyle::SP_FileDialogNewFolder), mindText(u"mind.newNotebook")))
@@ -68,6 +70,8 @@ MindLibraryToolbar::MindLibraryToolbar(QWidget *parent)
              std::tuple {m_team, Scope::Team, "mind-scope-team"}}) {
         chip->setObjectName(QString::fromLatin1(name));
         chip->setCheckable(true);
+        // One of two choices to a screen reader (a radio button), not a check box.
+        AccessibleChoice::markExclusive(chip);
         chip->setCursor(Qt::PointingHandCursor);
         onCheckedByUser(
             chip, this, [this, scope = scope] { return scope == m_scope; },

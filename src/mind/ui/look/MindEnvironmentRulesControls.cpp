@@ -72,20 +72,22 @@ MindEnvironmentRulesControls::MindEnvironmentRulesControls(
     m_hint->setWordWrap(true);
     layout->addWidget(m_hint);
 
+    // Each switch follows its toggle, however it was toggled (the keyboard, assistive technology);
+    // refresh() sets them with their signals blocked.
     m_focus = captionSwitch(u"mind.environment.rules.focusMode", QStringLiteral("mind-environment-rules-focus"));
-    connect(m_focus, &QCheckBox::clicked, this, [this](bool on) { m_prefs.setFocusMode(on); });
+    connect(m_focus, &QCheckBox::toggled, this, [this](bool on) { m_prefs.setFocusMode(on); });
     layout->addWidget(m_focus);
     m_presentation = captionSwitch(
         u"mind.environment.rules.presentationMode", QStringLiteral("mind-environment-rules-presentation"));
-    connect(m_presentation, &QCheckBox::clicked, this, [this](bool on) { m_prefs.setPresentationMode(on); });
+    connect(m_presentation, &QCheckBox::toggled, this, [this](bool on) { m_prefs.setPresentationMode(on); });
     layout->addWidget(m_presentation);
     m_automation
         = captionSwitch(u"mind.environment.rules.automation", QStringLiteral("mind-environment-rules-automation"));
-    connect(m_automation, &QCheckBox::clicked, this, [this](bool on) { m_prefs.setAutomationEnabled(on); });
+    connect(m_automation, &QCheckBox::toggled, this, [this](bool on) { m_prefs.setAutomationEnabled(on); });
     layout->addWidget(m_automation);
     m_followSystem
         = captionSwitch(u"mind.environment.rules.followSystem", QStringLiteral("mind-environment-rules-follow-system"));
-    connect(m_followSystem, &QCheckBox::clicked, this, [this](bool on) { m_prefs.setAutomationFollowSystem(on); });
+    connect(m_followSystem, &QCheckBox::toggled, this, [this](bool on) { m_prefs.setAutomationFollowSystem(on); });
     layout->addWidget(m_followSystem);
 
     m_dayStyle = stylePicker(&MindEnvironmentPreferencesStore::setAutomationLightStyle);

@@ -17,6 +17,8 @@
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiCountText.h"
+#include "foundation/appearance/ReadableInk.h"
+#include "foundation/ui/TextContrast.h"
 #include "mind/ingest/MindIngestFormats.h"
 #include "mind/ui/MindPanePieces.h"
 #include "mind/ui/sources/DedupOptionsView.h"
@@ -57,8 +59,12 @@ QLabel *sheetBanner(const QString &objectName, const QColor &color)
     label->setTextFormat(Qt::PlainText);
     QColor fill = color;
     fill.setAlphaF(0.12f);
+    // The tone kept, lightened just enough to read on its own tint over the sheet (the plain red
+    // stood a hair under the minimum).
+    const QColor ink
+        = ReadableInk::nearest({TextContrast::over(fill, MindSheetStyle::page())}, color, TextContrast::kMinimum + 0.1);
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 8px 10px; }")
-                             .arg(color.name(), fill.name(QColor::HexArgb)));
+                             .arg(ink.name(), fill.name(QColor::HexArgb)));
     label->hide();
     return label;
 }
@@ -258,6 +264,7 @@ QWidget *MindAddSourcesSheet::buildHeader()
     close->setFixedSize(28, 28);
     close->setAutoRaise(true);
     close->setToolTip(mindText(u"mind.addSources.close"));
+    close->setAccessibleName(close->toolTip());
     close->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 14px; }")
                              .arg(MindSheetStyle::insetChrome().name()));
     connect(close, &QToolButton::clicked, this, &MindAddSourcesSheet::reject);
@@ -280,6 +287,7 @@ QWidget *MindAddSourcesSheet::buildDiscoverField()
     m_discoverField = new QLineEdit;
     m_discoverField->setObjectName(QStringLiteral("mind-add-sources-discover-input"));
     m_discoverField->setPlaceholderText(mindText(u"mind.sources.findPlaceholder"));
+    m_discoverField->setAccessibleName(m_discoverField->placeholderText());
     m_discoverField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     row->addWidget(m_discoverField, 1);
     m_discoverSearch = new QPushButton;

@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "base/NotificationCenter.h"
+#include "foundation/ui/InstantMenuButton.h"
 #include "notes/store/NotesCommandChannel.h"
 #include "notes/services/NotesMarkdownExport.h"
 #include "notes/ui/NotesQtFileDialogs.h"
@@ -17,7 +18,7 @@ NoteEditorCommands::NoteEditorCommands(Actions actions, QWidget *parent)
     : QObject(parent)
     , m_actions(std::move(actions))
 {
-    m_button = new QToolButton(parent);
+    m_button = new InstantMenuButton(parent);
     m_button->setObjectName(QStringLiteral("notes.editor.moreMenu"));
     m_button->setText(notesUiText(u"notes.editor.more"));
     m_button->setToolTip(notesUiText(u"notes.editor.more"));

@@ -17,6 +17,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/UUIDv7.h"
 #include "notes/ui/NotesUiText.h"
+#include "foundation/ui/InstantMenuButton.h"
 #include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
@@ -274,7 +275,7 @@ NotesCanvasView::NotesCanvasView(Items &items, QWidget *parent)
     addSticky->setText(l10n.t(u"notes.canvasAddSticky"));
     addSticky->setToolButtonStyle(Qt::ToolButtonTextOnly);
     connect(addSticky, &QToolButton::clicked, this, &NotesCanvasView::addSticky);
-    m_addImage = new QToolButton(this);
+    m_addImage = new InstantMenuButton(this);
     m_addImage->setObjectName(QStringLiteral("notes.canvas.addImage"));
     m_addImage->setText(l10n.t(u"notes.canvasAddImage"));
     m_addImage->setPopupMode(QToolButton::InstantPopup);

@@ -132,9 +132,12 @@ ReminderRecurrenceView::ReminderRecurrenceView(ReminderDraft &draft, ReminderLoc
     for (const auto &[box, channel] : {std::pair {m_notification, ReminderChannel::notification},
              {m_email, ReminderChannel::email}, {m_self, ReminderChannel::selfMessage}}) {
         const ReminderChannel each = channel;
-        connect(box, &QCheckBox::clicked, this, [this, each](bool on) { setChannel(each, on); });
+        onCheckedByUser(
+            box, this, [this, each] { return m_draft.channels.contains(each); },
+            [this, each](bool on) { setChannel(each, on); });
     }
-    connect(m_location, &QCheckBox::clicked, this, &ReminderRecurrenceView::setLocationEnabled);
+    onCheckedByUser(
+        m_location, this, [this] { return locationEnabled(); }, [this](bool on) { setLocationEnabled(on); });
     connect(m_radius, &QSpinBox::valueChanged, this, &ReminderRecurrenceView::onRadiusChanged);
     connect(
         &AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, this, &ReminderRecurrenceView::retranslate);
@@ -324,3 +327,4 @@ void ReminderRecurrenceView::onRadiusChanged(int radius)
 } // namespace murmela
 
 #include "moc_ReminderRecurrenceView.cpp"
+#include "foundation/ui/PickedButton.h"

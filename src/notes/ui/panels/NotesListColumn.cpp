@@ -13,6 +13,7 @@
 
 #include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/InstantMenuButton.h"
 #include "foundation/ui/PickedButton.h"
 #include "notes/records/NotesEmptyGuard.h"
 #include "notes/services/NotesSyncStatus.h"
@@ -212,7 +213,7 @@ QWidget *NotesListColumn::buildToolbar()
     row->addStretch();
 
     // The exports and the import share one menu: the column is too narrow for four buttons.
-    auto *more = new QToolButton(bar);
+    auto *more = new InstantMenuButton(bar);
     more->setObjectName(QStringLiteral("notes.exportImport"));
     more->setText(QStringLiteral("\u22EF"));
     more->setAutoRaise(true);

@@ -16,6 +16,7 @@
 #include "foundation/L10n/UiText.h"
 #include "self/briefs/SelfBriefScheduler.h"
 #include "self/client/SelfClient.h"
+#include "foundation/ui/PickedButton.h"
 
 namespace murmela {
 
@@ -63,7 +64,8 @@ SelfBriefTemplateView::SelfBriefTemplateView(
     m_notifications->setChecked(m_notificationsOn);
     connect(m_picker, &QComboBox::activated, this,
         [this](int index) { setSelectedID(m_picker->itemData(index).toString()); });
-    connect(m_notifications, &QCheckBox::clicked, this, &SelfBriefTemplateView::setNotificationsOn);
+    onCheckedByUser(
+        m_notifications, this, [this] { return m_notificationsOn; }, [this](bool on) { setNotificationsOn(on); });
     connect(m_previewButton, &QPushButton::clicked, this, [this] { detach(runPreview(), u"brief preview"_s); });
     connect(m_dailyButton, &QPushButton::clicked, this, [this] { detach(runDaily(), u"daily brief"_s); });
     connect(m_weeklyButton, &QPushButton::clicked, this, [this] { detach(runWeekly(), u"weekly brief"_s); });

@@ -14,6 +14,7 @@
 #include "foundation/L10n/UiText.h"
 #include "foundation/L10n/UiCountText.h"
 #include "self/client/SelfClient.h"
+#include "foundation/ui/PickedButton.h"
 
 namespace murmela {
 
@@ -50,7 +51,9 @@ SelfLifeSection::SelfLifeSection(SelfSessionProvider session, Actions actions, Q
     const std::pair<QCheckBox *, Switch> switches[]
         = {{m_enabled, Switch::enabled}, {m_syncNotes, Switch::syncNotes}, {m_syncHistory, Switch::syncHistory}};
     for (const auto &[box, which] : switches) {
-        connect(box, &QCheckBox::clicked, this, [this, which = which](bool on) { editSwitch(which, on); });
+        onCheckedByUser(
+            box, this, [this, which = which] { return switchOn(which); },
+            [this, which = which](bool on) { editSwitch(which, on); });
     }
     connect(m_syncButton, &QPushButton::clicked, this, [this] { detach(runSync(), u"life sync run"_s); });
     connect(m_openGraph, &QPushButton::clicked, this, [this] {
@@ -132,6 +135,21 @@ QCoro::Task<void> SelfLifeSection::runSync()
     }
     m_busy = false;
     refresh();
+}
+
+bool SelfLifeSection::switchOn(Switch which) const
+{
+    if (!m_life)
+        return false;
+    switch (which) {
+    case Switch::enabled:
+        return m_life->enabled;
+    case Switch::syncNotes:
+        return m_life->sync_notes;
+    case Switch::syncHistory:
+        return m_life->sync_history;
+    }
+    return false;
 }
 
 void SelfLifeSection::editSwitch(Switch which, bool on)

@@ -43,6 +43,8 @@ public:
     QCoro::Task<void> runSync();
     // The user flipped `which` to `on`: shown at once, then saved.
     void editSwitch(Switch which, bool on);
+    // What the switch shows of the loaded status (off while none is loaded).
+    bool switchOn(Switch which) const;
 
     std::optional<SelfClient::LifeStatus> life() const { return m_life; }
     std::optional<QString> error() const { return m_error; }

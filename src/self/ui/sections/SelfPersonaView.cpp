@@ -23,6 +23,7 @@
 #include "self/client/SelfClient.h"
 #include "self/personas/PersonaVoices.h"
 #include "self/personas/SelfPersonaStore.h"
+#include "foundation/ui/PickedButton.h"
 
 namespace murmela {
 
@@ -252,8 +253,9 @@ SelfPersonaView::SelfPersonaView(SelfPersonaStore &store, SelfSessionProvider se
         [this](int index) { m_store.selectPersona(m_active->itemData(index).toString()); });
     connect(m_edit, &QPushButton::clicked, this, [this] { openEditor(m_store.activePersona()); });
     connect(m_add, &QPushButton::clicked, this, [this] { openEditor(SelfPersonaStore::createBlank()); });
-    connect(
-        m_evolution, &QCheckBox::clicked, this, [this](bool on) { detach(setEvolution(on), u"persona evolution"_s); });
+    onCheckedByUser(
+        m_evolution, this, [this] { return m_store.evolutionEnabled(); },
+        [this](bool on) { detach(setEvolution(on), u"persona evolution"_s); });
     connect(m_evolveNow, &QPushButton::clicked, this, [this] { detach(evolveNow(), u"persona evolution"_s); });
     connect(m_saveCloud, &QPushButton::clicked, this, [this] { detach(saveCloud(), u"persona push"_s); });
     connect(m_import, &QPushButton::clicked, this, [this] {

@@ -147,6 +147,24 @@ private Q_SLOTS:
         QVERIFY(!view->monitor()->isRunning());
     }
 
+    // A microphone plugged in while the section shows is offered at once; one pulled out goes.
+    void thePickerFollowsTheDevices()
+    {
+        grantMicrophone();
+        auto view = section(QStringLiteral("usb-1"));
+        QCOMPARE(view->picker()->count(), 3);
+        m_devices->setInputs({{QStringLiteral("usb-1"), QStringLiteral("USB Mic")},
+            {QStringLiteral("built-in"), QStringLiteral("Built-in Microphone")},
+            {QStringLiteral("usb-2"), QStringLiteral("USB Headset")}});
+        QTRY_COMPARE(view->picker()->count(), 4);
+        QCOMPARE(view->picker()->currentText(), QStringLiteral("USB Mic"));
+        m_devices->setInputs({{QStringLiteral("built-in"), QStringLiteral("Built-in Microphone")}});
+        // The saved device, now unplugged, stays the choice.
+        QTRY_VERIFY(view->isSavedDeviceMissing());
+        QCOMPARE(view->picker()->currentData().toString(), QStringLiteral("usb-1"));
+        QVERIFY(m_saved.isEmpty());
+    }
+
     void noPermissionOrNoDeviceReplacesTheMeter()
     {
         {

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QAccessible>
 #include <QtTest>
 
 #include <QDialog>
@@ -179,6 +181,17 @@ class TestMindLibraryGrid : public QObject
 private:
     std::unique_ptr<MindWindowRig> m_rig;
     std::unique_ptr<MindWindowModel> m_window;
+
+    // The window's callbacks, with the create card counting its presses in `creates`.
+    MindDetailPaneCallbacks countingCreates(int &creates) const
+    {
+        auto callbacks = m_window->mindDetailCallbacks();
+        callbacks.createNotebook = [&creates]() -> QCoro::Task<void> {
+            ++creates;
+            co_return;
+        };
+        return callbacks;
+    }
 
     // The library list the service gives from now on: the notebooks of `ids`.
     void listOnly(const QStringList &ids)
@@ -954,13 +967,8 @@ private Q_SLOTS:
         QFETCH(bool, leftBetween);
         QFETCH(QString, opened);
         QFETCH(int, created);
-        auto callbacks = m_window->mindDetailCallbacks();
         int creates = 0;
-        callbacks.createNotebook = [&creates]() -> QCoro::Task<void> {
-            ++creates;
-            co_return;
-        };
-        MindLibraryGridView view(m_window.get(), callbacks);
+        MindLibraryGridView view(m_window.get(), countingCreates(creates));
         QVERIFY(showGrid(view, 3));
         QListView *cards = view.cards();
         if (firstRow >= 0) {
@@ -977,6 +985,43 @@ private Q_SLOTS:
         secondClickOf(cards, secondRow);
         QCOMPARE(m_window->selectedID(), opened.isEmpty() ? std::nullopt : std::optional(opened));
         QCOMPARE(creates, created);
+    }
+
+    // A screen reader reaches the painted cards: each is a named item, pressed to open it as a
+    // click opens it, a notebook's card with its menu as "show menu"; Return opens the current card.
+    void theCardsAreReachedWithoutAPointer()
+    {
+        int creates = 0;
+        MindLibraryGridView view(m_window.get(), countingCreates(creates));
+        QVERIFY(showGrid(view, 3));
+        QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(view.cards());
+        QVERIFY(grid);
+        QCOMPARE(grid->childCount(), 3);
+        QAccessibleInterface *create = grid->child(0);
+        QAccessibleInterface *second = grid->child(2);
+        QVERIFY(create && second && create->actionInterface() && second->actionInterface());
+        QCOMPARE(create->text(QAccessible::Name), t(u"mind.library.create"));
+        QCOMPARE(second->text(QAccessible::Name), view.cards()->model()->index(2, 0).data(Qt::DisplayRole).toString());
+        QCOMPARE(grid->indexOfChild(second), 2);
+        QCOMPARE(create->actionInterface()->actionNames(), QStringList {QAccessibleActionInterface::pressAction()});
+        QVERIFY(second->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+
+        create->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(creates, 1);
+        second->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        QMenu *menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+        QVERIFY(!menu->actions().isEmpty());
+        menu->close();
+        QCOMPARE(m_window->selectedID(), std::nullopt);
+        second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(m_window->selectedID(), std::optional(u"B"_s));
+
+        m_window->selectNotebook(std::nullopt);
+        view.cards()->setFocus();
+        view.cards()->setCurrentIndex(view.cards()->model()->index(1, 0));
+        QTest::keyClick(view.cards(), Qt::Key_Return);
+        QCOMPARE(m_window->selectedID(), std::optional(u"A"_s));
     }
 
     // The grid lists the create card and every notebook; the archived tab drops the create card.

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "base/Coro.h"
+#include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiCountText.h"
 #include "foundation/ui/TextContrast.h"
@@ -349,6 +350,12 @@ private Q_SLOTS:
         auto *error = sheet.findChild<QLabel *>(u"mind-add-sources-error"_s);
         QVERIFY(error->isVisible());
         QCOMPARE(error->text(), t(u"mind.offlineReadOnly"));
+        // The banners read on their tint (WCAG AA).
+        for (QWidget *banner :
+            {static_cast<QWidget *>(error), sheet.findChild<QWidget *>(u"mind-add-sources-offline"_s)}) {
+            const QList<TextContrast::Finding> poor = TextContrast::below(*banner);
+            QVERIFY2(poor.isEmpty(), qPrintable(poor.isEmpty() ? QString() : TextContrast::describe(poor.first())));
+        }
         QVERIFY(rig.fake.requests().isEmpty());
         QVERIFY(sheet.model()->uploadQueueItems().isEmpty());
         QVERIFY(!presenter.busy);
@@ -603,6 +610,36 @@ private Q_SLOTS:
         QVERIFY(s.model->researchHits().isEmpty());
         QCOMPARE(s.model->researchQuery(), u"  heat pumps "_s);
         QCOMPARE(s.presenter.completed, 2);
+    }
+
+    // What is typed into the paste field is on disk at once (read by a second instance, as the next
+    // launch after a kill reads it), comes back when the notebook's sheet opens again, and goes
+    // once the service has it.
+    void thePastedTextOutlivesAKillUntilItIsAdded()
+    {
+        Sheet s;
+        QVERIFY(s.start());
+        s.rig.fake.addRoute("POST", kSources, FakeResponse::json(201, sourceReply(u"p"_s)));
+        const QString key = MindAddSourcesSheetModel::pasteDraftKey(u"A"_s);
+        s.model->setPasteText(u"first words"_s);
+        s.model->setPasteText(u"first words, then more"_s);
+        QCoreApplication::processEvents();
+        QCOMPARE(UserDefaults().stringValue(key), u"first words, then more"_s);
+
+        MindAddSourcesSetup setup;
+        setup.notebookID = u"A"_s;
+        MindAddSourcesSheetModel reopened(setup, s.presenter.bindings());
+        reopened.appear();
+        QCOMPARE(reopened.pasteText(), u"first words, then more"_s);
+        setup.initialPasteText = u"a preset"_s;
+        MindAddSourcesSheetModel preset(setup, s.presenter.bindings());
+        preset.appear();
+        QCOMPARE(preset.pasteText(), u"a preset"_s);
+
+        runTask(s.model->addPaste());
+        QCOMPARE(s.rig.fake.requests("POST", kSources).size(), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!UserDefaults().contains(key));
     }
 
     // A field set through accessibility, as a screen reader sets it, is the model's and enables
