@@ -142,13 +142,13 @@ FaultWalkResult FaultWalk::walk(
     result.calls = counted.isEmpty() ? 0 : counted.last().number;
     // Each run has a home of its own: the counted paths are named in the counting run's.
     const QString countedHome = action.home();
-    if (m_progress)
+    if (m_progress) {
         m_progress(
             QStringLiteral("%1: %2 calls counted%3")
                 .arg(result.action)
                 .arg(result.calls)
                 .arg(findings.isEmpty() ? QString() : QStringLiteral(", ") + findings.join(QStringLiteral("; "))));
-    if (m_progress) {
+        // Which calls on which files, the temporary twins' names and all.
         QMap<QString, int> kinds;
         for (const CountedCall &call : counted)
             ++kinds[call.call + u' ' + stayingFile(shortPath(call.path, countedHome))];

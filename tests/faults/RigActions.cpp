@@ -200,7 +200,10 @@ private:
             return QStringLiteral("no New Note button");
         const std::optional<Element> emptyTitle
             = waitFor([](const Element &e) { return isTitleField(e) && e.text.isEmpty(); });
-        if (!emptyTitle || !click(emptyTitle->frame) || !waitUntilFocused(*emptyTitle) || !type(title))
+        // No new note to type into is no finding where the window says why.
+        if (!emptyTitle)
+            return windowSaysWhy() ? QString() : QStringLiteral("New Note made no note to type into");
+        if (!click(emptyTitle->frame) || !waitUntilFocused(*emptyTitle) || !type(title))
             return QStringLiteral("the title could not be typed");
         const std::optional<Element> bodyField = waitFor(isBodyField);
         if (!bodyField || !click(bodyField->frame) || !waitUntilFocused(*bodyField) || !type(body)
@@ -323,7 +326,8 @@ private:
         return {};
     }
 
-    const QByteArray m_samples = Speech::amiable().samples();
+    // The shorter of the rig's speech files: three dictations a run.
+    const QByteArray m_samples = Speech::goForward().samples();
     int m_before = 0;
 };
 
