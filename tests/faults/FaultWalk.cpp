@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace murmela::test {
@@ -78,6 +79,14 @@ QString fileDamage(const QString &path)
     if (answers == QStringList {QStringLiteral("ok")})
         return {};
     return QStringLiteral("fails its integrity check: ") + answers.join(QStringLiteral("; "));
+}
+
+bool saysNotKept(const QString &notice)
+{
+    // The words murmela's notices use for work they did not keep, and a window's for a failure.
+    static const QRegularExpression words(QStringLiteral("not (saved|kept|stored|sent)|could ?n[o'’]t|lost|failed"),
+        QRegularExpression::CaseInsensitiveOption);
+    return notice.contains(words);
 }
 
 FaultWalk::FaultWalk(const QString &library)
@@ -262,6 +271,12 @@ QStringList FaultWalk::judge(
     const bool kept = action.workKept();
     if (!kept && notices.isEmpty())
         findings.append(QStringLiteral("the action's work is lost and no notice said so"));
+    const bool denied = std::any_of(notices.begin(), notices.end(), &saysNotKept);
+    if (!kept && !notices.isEmpty() && !denied)
+        findings.append(
+            QStringLiteral("the action's work is lost and the notices do not say so: ") + notices.join(u'|'));
+    if (kept && denied)
+        findings.append(QStringLiteral("a notice says the work was not kept, and it was: ") + notices.join(u'|'));
     if (kept && !keptWhileRunning && notices.isEmpty())
         findings.append(QStringLiteral("the action's work was stored only at quit and no notice said it was not yet"));
     if (outcome)
