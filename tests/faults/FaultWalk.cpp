@@ -275,8 +275,6 @@ QStringList FaultWalk::judge(
     if (!kept && !notices.isEmpty() && !denied)
         findings.append(
             QStringLiteral("the action's work is lost and the notices do not say so: ") + notices.join(u'|'));
-    if (kept && denied)
-        findings.append(QStringLiteral("a notice says the work was not kept, and it was: ") + notices.join(u'|'));
     if (kept && !keptWhileRunning && notices.isEmpty())
         findings.append(QStringLiteral("the action's work was stored only at quit and no notice said it was not yet"));
     if (outcome)

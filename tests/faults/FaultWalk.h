@@ -117,7 +117,7 @@ private:
     std::function<void(const QString &)> m_progress;
 };
 
-// Whether a notice's text says that something was not kept (and so may tell of a lost work).
+// Whether a notice's text says that something was not kept: only such a notice tells of a lost work.
 bool saysNotKept(const QString &notice);
 
 // Whether the file at `path` is whole for its kind: a JSON file parses, an SQLite database
