@@ -2,10 +2,11 @@
 //   fault_probe three <folder> [threads]
 //       writes a, b and c in <folder> (each an open that creates, then a write), one after another
 //       or each from a thread of its own, and prints "<name> ok" or "<name> <step> failed: <errno>"
-//   fault_probe save <file> <text> planted|mended
+//   fault_probe save <file> <text> planted|mended|boastful
 //       adds <text> as a line of the JSON list in <file>: "planted" rewrites the file in place and
 //       ignores what fails, losing the list on a failed write; "mended" writes a copy beside it,
-//       syncs it, renames it over the file and prints "NOTICE: not saved" when a step fails
+//       syncs it, renames it over the file and prints "NOTICE: not saved" when a step fails;
+//       "boastful" does as "mended" but says "NOTICE: saved" when a step fails
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -89,7 +90,7 @@ static int writeAll(int fd, const char *text, size_t length)
     return write(fd, text, length) == (ssize_t)length;
 }
 
-static int save(const char *file, const char *text, int mended)
+static int save(const char *file, const char *text, int mended, int boastful)
 {
     static char list[1 << 16];
     static char written[(1 << 16) + 4096];
@@ -113,7 +114,7 @@ static int save(const char *file, const char *text, int mended)
     saved = saved && rename(copy, file) == 0;
     if (!saved) {
         unlink(copy);
-        printf("NOTICE: not saved\n");
+        printf(boastful ? "NOTICE: saved\n" : "NOTICE: not saved\n");
     }
     return 0;
 }
@@ -123,7 +124,7 @@ int main(int argc, char **argv)
     if (argc >= 3 && strcmp(argv[1], "three") == 0)
         return three(argv[2], argc >= 4 && strcmp(argv[3], "threads") == 0);
     if (argc == 5 && strcmp(argv[1], "save") == 0)
-        return save(argv[2], argv[3], strcmp(argv[4], "mended") == 0);
-    fprintf(stderr, "usage: fault_probe three <folder> [threads] | save <file> <text> planted|mended\n");
+        return save(argv[2], argv[3], strcmp(argv[4], "planted") != 0, strcmp(argv[4], "boastful") == 0);
+    fprintf(stderr, "usage: fault_probe three <folder> [threads] | save <file> <text> planted|mended|boastful\n");
     return 2;
 }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace murmela::test {
@@ -80,6 +81,14 @@ QString fileDamage(const QString &path)
     return QStringLiteral("fails its integrity check: ") + answers.join(QStringLiteral("; "));
 }
 
+bool saysNotKept(const QString &notice)
+{
+    // The words murmela's notices use for work they did not keep, and a window's for a failure.
+    static const QRegularExpression words(QStringLiteral("not (saved|kept|stored|sent)|could ?n[o'’]t|lost|failed"),
+        QRegularExpression::CaseInsensitiveOption);
+    return notice.contains(words);
+}
+
 FaultWalk::FaultWalk(const QString &library)
     : m_library(library)
 {
@@ -142,13 +151,13 @@ FaultWalkResult FaultWalk::walk(
     result.calls = counted.isEmpty() ? 0 : counted.last().number;
     // Each run has a home of its own: the counted paths are named in the counting run's.
     const QString countedHome = action.home();
-    if (m_progress)
+    if (m_progress) {
         m_progress(
             QStringLiteral("%1: %2 calls counted%3")
                 .arg(result.action)
                 .arg(result.calls)
                 .arg(findings.isEmpty() ? QString() : QStringLiteral(", ") + findings.join(QStringLiteral("; "))));
-    if (m_progress) {
+        // Which calls on which files, the temporary twins' names and all.
         QMap<QString, int> kinds;
         for (const CountedCall &call : counted)
             ++kinds[call.call + u' ' + stayingFile(shortPath(call.path, countedHome))];
@@ -262,6 +271,10 @@ QStringList FaultWalk::judge(
     const bool kept = action.workKept();
     if (!kept && notices.isEmpty())
         findings.append(QStringLiteral("the action's work is lost and no notice said so"));
+    const bool denied = std::any_of(notices.begin(), notices.end(), &saysNotKept);
+    if (!kept && !notices.isEmpty() && !denied)
+        findings.append(
+            QStringLiteral("the action's work is lost and the notices do not say so: ") + notices.join(u'|'));
     if (kept && !keptWhileRunning && notices.isEmpty())
         findings.append(QStringLiteral("the action's work was stored only at quit and no notice said it was not yet"));
     if (outcome)

@@ -117,6 +117,9 @@ private:
     std::function<void(const QString &)> m_progress;
 };
 
+// Whether a notice's text says that something was not kept: only such a notice tells of a lost work.
+bool saysNotKept(const QString &notice);
+
 // Whether the file at `path` is whole for its kind: a JSON file parses, an SQLite database
 // passes its integrity check. Empty when it is (or is of no kind checked), else what is wrong.
 QString fileDamage(const QString &path);

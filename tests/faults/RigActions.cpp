@@ -90,10 +90,7 @@ public:
     QString perform() override { return choose(QStringLiteral("Dark"), QStringLiteral("dark")); }
     bool beforeKept() override
     {
-        const QJsonObject stored = storedConfig();
-        return stored.value(QStringLiteral("api_base_url")).toString()
-            == m_service.baseUrl(QStringLiteral("/v1")).toString()
-            && stored.value(QStringLiteral("auto_polish_enabled")).toBool(true) == false;
+        return addressKept() && storedConfig().value(QStringLiteral("auto_polish_enabled")).toBool(true) == false;
     }
     bool workKept() override { return storedConfig().value(QStringLiteral("ui_theme")) == QStringLiteral("dark"); }
     QString again() override
@@ -200,7 +197,10 @@ private:
             return QStringLiteral("no New Note button");
         const std::optional<Element> emptyTitle
             = waitFor([](const Element &e) { return isTitleField(e) && e.text.isEmpty(); });
-        if (!emptyTitle || !click(emptyTitle->frame) || !waitUntilFocused(*emptyTitle) || !type(title))
+        // No new note to type into is no finding where the window says why.
+        if (!emptyTitle)
+            return windowSaysWhy() ? QString() : QStringLiteral("New Note made no note to type into");
+        if (!click(emptyTitle->frame) || !waitUntilFocused(*emptyTitle) || !type(title))
             return QStringLiteral("the title could not be typed");
         const std::optional<Element> bodyField = waitFor(isBodyField);
         if (!bodyField || !click(bodyField->frame) || !waitUntilFocused(*bodyField) || !type(body)
@@ -221,11 +221,7 @@ public:
     QString name() const override { return QStringLiteral("sign-in"); }
 
     QString perform() override { return signIn(); }
-    bool beforeKept() override
-    {
-        return storedConfig().value(QStringLiteral("api_base_url")).toString()
-            == m_service.baseUrl(QStringLiteral("/v1")).toString();
-    }
+    bool beforeKept() override { return addressKept(); }
     bool workKept() override
     {
         const std::optional<StoredAuthTokens> tokens = AuthTokenStorage::readFile();
@@ -323,7 +319,8 @@ private:
         return {};
     }
 
-    const QByteArray m_samples = Speech::amiable().samples();
+    // The shorter of the rig's speech files: three dictations a run.
+    const QByteArray m_samples = Speech::goForward().samples();
     int m_before = 0;
 };
 
@@ -355,11 +352,7 @@ public:
 protected:
     // Signed in, against an address nobody answers at.
     QString apiBase() const override { return QStringLiteral("http://127.0.0.1:9/v1"); }
-    std::optional<StoredAuthTokens> tokens() const override
-    {
-        return StoredAuthTokens {
-            fakeAccessToken(3600), QStringLiteral("refresh-walker"), QStringLiteral("walker@example.org")};
-    }
+    std::optional<StoredAuthTokens> tokens() const override { return signedIn(); }
     QString prepare() override
     {
         const QString text = QStringLiteral("When is the harbour market");
@@ -408,11 +401,7 @@ public:
     }
 
 protected:
-    std::optional<StoredAuthTokens> tokens() const override
-    {
-        return StoredAuthTokens {
-            fakeAccessToken(3600), QStringLiteral("refresh-walker"), QStringLiteral("walker@example.org")};
-    }
+    std::optional<StoredAuthTokens> tokens() const override { return signedIn(); }
     QString prepare() override
     {
         if (m_speech.isEmpty())
@@ -571,6 +560,16 @@ QString RigAction::storedAfter(const QString &failure, const std::function<bool(
     if (!failure.isEmpty())
         return failure;
     return QTest::qWaitFor(stored, kStoredMs) ? QString() : missing;
+}
+
+StoredAuthTokens RigAction::signedIn()
+{
+    return {fakeAccessToken(3600), QStringLiteral("refresh-walker"), QStringLiteral("walker@example.org")};
+}
+
+bool RigAction::addressKept() const
+{
+    return storedConfig().value(QStringLiteral("api_base_url")).toString() == apiBase();
 }
 
 QJsonObject RigAction::storedConfig() const

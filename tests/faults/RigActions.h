@@ -43,6 +43,10 @@ protected:
     bool windowSaysWhy();
     // What a step said went wrong; else empty once `stored` holds, or `missing` when it does not in time.
     static QString storedAfter(const QString &failure, const std::function<bool()> &stored, const QString &missing);
+    // A session an hour long, for tokens().
+    static StoredAuthTokens signedIn();
+    // Whether config.json still holds the service address the launch wrote there.
+    bool addressKept() const;
     // config.json of the home, as it stands.
     QJsonObject storedConfig() const;
     // A note from a murmela://notes/save link opened beside the running copy and allowed.

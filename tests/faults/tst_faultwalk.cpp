@@ -82,7 +82,8 @@ private:
 } // namespace
 
 // The walker on an action that loses its work on a failed write (the list rewritten in place,
-// errors ignored) and on the mended one (a copy synced and renamed over, a notice when not).
+// errors ignored), on the mended one (a copy synced and renamed over, a notice when not) and on
+// one whose notice says the work was saved when it was not.
 class TestFaultWalk : public QObject
 {
     Q_OBJECT
@@ -103,6 +104,10 @@ private Q_SLOTS:
                                                        "lost and no notice said so")};
         QTest::newRow("mended") << QStringLiteral("mended") << quint64(4)
                                 << QStringList {QString(), QString(), QString(), QString()};
+        // A notice that says the work was saved when it was not tells nothing.
+        const QString boast = QStringLiteral("the action's work is lost and the notices do not say so: NOTICE: saved");
+        QTest::newRow("told saved when not")
+            << QStringLiteral("boastful") << quint64(4) << QStringList {boast, boast, boast, boast};
     }
     void findsThePlantedFaultAndPassesTheMendedOne()
     {
