@@ -41,8 +41,8 @@ const QString kInboxFolder = QString::fromLatin1(NotesDatabase::kInboxID);
 const QString kWorkFolder = QString::fromLatin1(NotesDatabase::kWorkFolderID);
 const QString kPersonal = QString::fromLatin1(NotesDatabase::kPersonalFolderID);
 
-const QString kQueued = QStringLiteral("Note kept for later|The note could not be written just now. It is kept and "
-                                       "will be written when Murmela starts again.");
+const QString kQueued = QStringLiteral("Note kept for later|The note could not be written just now. It is kept, and "
+                                       "written when Murmela starts again or when you retry it in the notes window.");
 QString savedNotice(const QString &title)
 {
     return QStringLiteral("Note saved|\u201C%1\u201D is in your notes.").arg(title);

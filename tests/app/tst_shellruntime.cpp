@@ -1049,8 +1049,8 @@ private Q_SLOTS:
         NotesCaptureRig rig;
         rig.refuseNotes();
         const QString kept
-            = QStringLiteral("Note kept for later|The note could not be written just now. It is kept and "
-                             "will be written when Murmela starts again.");
+            = QStringLiteral("Note kept for later|The note could not be written just now. It is kept, and "
+                             "written when Murmela starts again or when you retry it in the notes window.");
 
         rig.typed(QStringLiteral("Typed words"), kWork);
         rig.dictated(1, QStringLiteral("Spoken words"));

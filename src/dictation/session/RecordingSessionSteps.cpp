@@ -223,8 +223,14 @@ void RecordingSessionSteps::startRecorder(quint64 session, int attempt)
         }
         c.stopRecorder(true); // the header-only file of the failed start
         MurmelaLog::error(QStringLiteral("Recording start failed after retry: ") + error.message());
-        c.hud().showError(t(u"hud.error.micStartFailed"), kMicFailedErrorSeconds);
-        AudioFeedback::shared().speak(t(u"feedback.micFailed"));
+        // A file the disk refused is not the microphone's failure.
+        const auto *audio = dynamic_cast<const AudioError *>(&error);
+        if (audio && audio->kind() == AudioError::Kind::fileCreateFailed) {
+            c.hud().showError(error.message(), kMicFailedErrorSeconds);
+        } else {
+            c.hud().showError(t(u"hud.error.micStartFailed"), kMicFailedErrorSeconds);
+            AudioFeedback::shared().speak(t(u"feedback.micFailed"));
+        }
         c.recordingStartFailed(session, error.message());
         return;
     }

@@ -29,6 +29,7 @@ class FakeRecordingHUD final : public RecordingHUD
 public:
     QStringList calls;
     QStringList partials;
+    QStringList errors; // the texts of showError, in order
     QList<HudAnchorPreset> presets;
     std::function<void(const QString &)> languageSelect;
     DictationLanguagePreferences menuLanguages;
@@ -52,7 +53,11 @@ public:
         calls << QStringLiteral("setPartialPreview");
         partials << text;
     }
-    void showError(const QString &, double) override { calls << QStringLiteral("showError"); }
+    void showError(const QString &text, double) override
+    {
+        calls << QStringLiteral("showError");
+        errors << text;
+    }
     void attachRecorder(AudioRecorder *) override { calls << QStringLiteral("attachRecorder"); }
     void detachRecorder() override { calls << QStringLiteral("detachRecorder"); }
     void showTranscribingAnchor() override { calls << QStringLiteral("showTranscribingAnchor"); }

@@ -11,6 +11,7 @@
 #include <QCoro/QCoroSignal>
 
 #include "account/AuthStore.h"
+#include "dictation/audio/AudioError.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/hotkeys/HotkeyHealthStore.h"
@@ -774,6 +775,31 @@ private Q_SLOTS:
             QVERIFY(rig.transcription->pending.isEmpty());
             QVERIFY(!QFile::exists(wav));
         }
+    }
+
+    // The recording's file cannot be made (its folder is a file): the HUD and the notice say so,
+    // not that the microphone failed.
+    void aRecordingFileThatCannotBeMadeIsSaidAsThat()
+    {
+        StepsRig rig;
+        const QString notAFolder = rig.home.filePath(QStringLiteral("not-a-folder"));
+        QFile blocker(notAFolder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QByteArray temporary = qgetenv("TMPDIR");
+        const bool hadTemporary = qEnvironmentVariableIsSet("TMPDIR");
+        const auto restore = qScopeGuard([&] {
+            if (hadTemporary)
+                qputenv("TMPDIR", temporary);
+            else
+                qunsetenv("TMPDIR");
+        });
+        qputenv("TMPDIR", QFile::encodeName(notAFolder));
+        rig.press();
+        const QString said = AudioError(AudioError::Kind::fileCreateFailed).message();
+        QTRY_COMPARE(rig.hud->errors, QStringList {said});
+        QVERIFY(!rig.c().isRecording);
+        QCOMPARE(rig.notifications->bodies, QStringList {said});
     }
 
     // The microphone's first samples came late (a source that wakes up seconds into the hold):
