@@ -22,9 +22,9 @@ if [ "${MURMELA_SANITIZE:-}" != always ]; then
         echo "sanitize: skipped: $cores cores here, the sanitizer build needs 8 or more to fit the CI's time"
         exit 0
     fi
-    # Seconds of a whole run on 15 cores, cold cache (measured when the step was added); a later run
-    # keeps its own figure beside the build.
-    estimate=$((3000 * 15 / cores))
+    # Seconds of a whole run on 15 idle cores with a cold cache, scaled to the cores here: a guess
+    # from a run on a loaded machine (bench/README.md); a run keeps its own figure beside the build.
+    estimate=$((1500 * 15 / cores))
     [ -f "$sanitize_dir/last-run-seconds" ] && estimate="$(cat "$sanitize_dir/last-run-seconds")"
     limit=$((${MURMELA_CI_LIMIT_MINUTES:-45} * 60))
     spent=$((started - ${MURMELA_TEST_STARTED_AT:-$started}))

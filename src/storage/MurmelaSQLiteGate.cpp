@@ -32,11 +32,12 @@ Tickets &tickets()
     return *gate;
 }
 
-// Touched only on the gate.
+// Touched only on the gate. Lives until the process ends, as the gate does: a store held by a
+// static unregisters from its destructor, after a function's own static would be gone.
 std::vector<SQLiteGateClient *> &clients()
 {
-    static std::vector<SQLiteGateClient *> list;
-    return list;
+    static auto *list = new std::vector<SQLiteGateClient *>;
+    return *list;
 }
 
 } // namespace

@@ -87,8 +87,9 @@ private Q_SLOTS:
                 {kWorkFolder}));
         }
         const QStringList before = notes();
-        // The tip a voice note's recording gives.
+        // The tip a voice note's recording gives, and the word that it is kept.
         m_rig.expectNotice(QStringLiteral("Voice note"));
+        m_rig.expectNotice(QStringLiteral("Note saved"));
 
         const QString recorded = m_rig.recordHeld(m_samples, {XK_Control_L, XK_Alt_L, XK_4});
         QVERIFY2(recorded.isEmpty(), qPrintable(recorded));
