@@ -364,6 +364,82 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(toldOfTheClipboard(), 10000);
     }
 
+    // The microphone goes away in the middle of a dictation and the server makes the monitor of
+    // the speakers its default, as PulseAudio does: the recording ends there, what came before is
+    // delivered, and one notice says where; none says its start may be missing. The speakers are
+    // never recorded: while the microphone is gone a dictation does not start, and once it is
+    // back the next one records it.
+    void aMicrophoneThatGoesAwayEndsTheDictation()
+    {
+        const QString mic = QStringLiteral("murmela_e2e_mic");
+        const auto loadMicrophone = [&mic] {
+            QProcess process;
+            process.start(QStringLiteral("pactl"),
+                {QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
+                    QStringLiteral("source_name=") + mic, QStringLiteral("frequency=550")});
+            process.waitForFinished(10000);
+            return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()).trimmed() : QString();
+        };
+        QString module = loadMicrophone();
+        QVERIFY(!module.isEmpty());
+        const auto restore = qScopeGuard([&] {
+            if (!module.isEmpty())
+                PulseAudioServer::pactl({QStringLiteral("unload-module"), module});
+            PulseAudioServer::pactl({QStringLiteral("set-default-source"), PulseAudioServer::sourceName});
+        });
+        QVERIFY(PulseAudioServer::pactl({QStringLiteral("set-default-source"), mic}));
+        startService(jwt(3600), 200);
+        QJsonObject config;
+        config.insert(QStringLiteral("engine_mode"), QStringLiteral("cloud"));
+        const StoredAuthTokens tokens {jwt(-60), kRefreshToken, QStringLiteral("e2e@example.org")};
+        const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().contains(QLatin1String("] API health ok: ")), 30000);
+        const qsizetype noticesBefore = m_rig.notices().size();
+
+        const QString held = m_rig.holdWhile(QByteArray(16000, '\0'), [&]() -> QString {
+            if (!PulseAudioServer::pactl({QStringLiteral("unload-module"), module}))
+                return QStringLiteral("the microphone could not be taken away");
+            module.clear();
+            PulseAudioServer::pactl(
+                {QStringLiteral("set-default-source"), QStringLiteral("murmela_null_sink.monitor")});
+            // Held on after it went, as a person who has not noticed.
+            if (!QTest::qWaitFor(
+                    [&] { return m_rig.logSinceLastPress().contains(QLatin1String("the recording ends there")); },
+                    10000))
+                return QStringLiteral("the recording did not end where the microphone went");
+            return {};
+        });
+        QVERIFY2(held.isEmpty(), qPrintable(held + QLatin1Char('\n') + diagnosis(m_rig)));
+        const QString outcome = m_rig.waitForOutcome();
+        QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(diagnosis(m_rig)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig.fieldText(), kCloudText, 10000);
+        const auto told = m_rig.notices().mid(noticesBefore);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().summary, QStringLiteral("Microphone went away"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^The microphone went away at 0:0\\d; what came before is kept\\.$"))
+                     .match(told.first().body)
+                     .hasMatch(),
+            qPrintable(told.first().body));
+        QVERIFY(!m_rig.logSinceLastPress().contains(QLatin1String("Recording starts late")));
+
+        // Only the monitor left: no recording of the computer's own sound.
+        const qsizetype noticesGone = m_rig.notices().size();
+        QVERIFY(!m_rig.dictate(QByteArray(16000, '\0')).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig.notices().size() > noticesGone, 10000);
+        QCOMPARE(m_rig.notices().constLast().body, QStringLiteral("The chosen microphone is not connected."));
+
+        // Back, while the default is still the monitor: the microphone is recorded again.
+        module = loadMicrophone();
+        QVERIFY(!module.isEmpty());
+        QVERIFY(m_rig.clearField());
+        const QString again = m_rig.dictate(QByteArray(32000, '\0'));
+        QVERIFY2(again.isEmpty(), qPrintable(again + QLatin1Char('\n') + diagnosis(m_rig)));
+        QVERIFY2(m_rig.waitForOutcome().startsWith(QLatin1String("Text delivered to ")), qPrintable(diagnosis(m_rig)));
+        QVERIFY2(m_rig.logSinceLastPress().contains(QLatin1String("the microphone that went away and came back")),
+            qPrintable(diagnosis(m_rig)));
+    }
+
     // A desktop without a tray: murmela opens its dashboard at start, and a dictation signed out
     // is transcribed on the device by the engine whose model the dashboard showed loading.
     void withoutATrayTheDeviceTranscribes()

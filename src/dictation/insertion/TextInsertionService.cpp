@@ -355,25 +355,24 @@ void TextInsertionService::restoreClipboard(const PasteboardContents &saved) con
     m_pasteboard.setContents(saved);
 }
 
-SyntheticKeyboard::PasteChord TextInsertionService::noteTargetChord(
+SyntheticKeyboard::PasteChord TextInsertionService::chordFor(
     const std::optional<QString> &target, const std::optional<FocusedText> &field) const
 {
     const auto front = m_tracker.workspace().frontmost();
     // A terminal the table does not name is still one by its accessible role.
     const bool terminal = isTerminal(field) || (target && ApplicationTable::isTerminal(*target))
         || (front && ApplicationTable::isTerminal(front->appId));
-    // Once the delivery's target is known to be a terminal it stays one: the keyboard's consent
-    // dialog may have the focus by the next look.
-    if (terminal)
-        m_pasteChord = SyntheticKeyboard::PasteChord::ControlShiftV;
-    return m_pasteChord;
+    return terminal ? SyntheticKeyboard::PasteChord::ControlShiftV : SyntheticKeyboard::PasteChord::ControlV;
 }
 
 std::optional<SyntheticKeyboard::PasteChord> TextInsertionService::sendPaste(
     const std::optional<QString> &target, const std::optional<FocusedText> &field) const
 {
-    // Named by the notice when the text stays on the clipboard, sent or not.
-    const auto chord = noteTargetChord(target, field);
+    const auto chord = chordFor(target, field);
+    // Named by the notice when the text stays on the clipboard, sent or not; a terminal seen
+    // before the keyboard's consent dialog took the focus stays the one named.
+    if (chord == SyntheticKeyboard::PasteChord::ControlShiftV)
+        m_pasteChord = chord;
     if (!m_keyboard || !m_keyboard->paste(chord))
         return std::nullopt;
     return chord;
@@ -399,7 +398,7 @@ InsertionResult TextInsertionService::pasteAtCaret(
 {
     // Read before the keyboard is first used: its consent dialog may take the focus.
     std::optional<FocusedText> focused = focusedField();
-    noteTargetChord(targetAppId, focused);
+    m_pasteChord = chordFor(targetAppId, focused);
     if (m_keyboard)
         m_keyboard->releaseModifiers();
     if (targetAppId) {
@@ -494,8 +493,8 @@ InsertionResult TextInsertionService::insertText(const QString &text, PasteMetho
     const std::optional<QString> target = m_tracker.resolve(targetAppId);
     // The keys a notice names are those of the target the dictation was for, also where it
     // cannot be brought forward.
-    if (target && ApplicationTable::isTerminal(*target))
-        m_pasteChord = SyntheticKeyboard::PasteChord::ControlShiftV;
+    m_pasteChord = target && ApplicationTable::isTerminal(*target) ? SyntheticKeyboard::PasteChord::ControlShiftV
+                                                                   : SyntheticKeyboard::PasteChord::ControlV;
     const bool trusted = m_accessibility.isTrusted();
     if (!trusted)
         MurmelaLog::info(QStringLiteral("Insert: AX trust uncertain (axFlag=false) — attempting best-effort paste"));
@@ -622,10 +621,11 @@ InsertionResult TextInsertionService::pasteReplacingSelection(const QString &tex
     }
     if (!m_keyboard)
         return InsertionResult::Failed;
-    // Read before the keyboard is first used: its consent dialog may take the focus.
-    const auto field = readableField();
-    noteTargetChord(targetAppId, field);
+    // Noted before the keyboard is first used: its consent dialog may take the focus. The field
+    // is read after, once the selection just restored shows.
+    m_pasteChord = chordFor(targetAppId, std::nullopt);
     m_keyboard->releaseModifiers();
+    const auto field = readableField();
     const PasteboardContents saved = m_pasteboard.contents();
     putOnClipboard(text);
     const auto chord = sendPaste(targetAppId, field);

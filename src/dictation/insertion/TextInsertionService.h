@@ -110,9 +110,8 @@ private:
     ReadBack verifyAtCaret(const FocusedText &before, const QString &inserted) const;
     void logFocusedElement(const QString &context, const std::optional<FocusedText> &field) const;
     // The paste chord of the target that has the focus now, `field` or `target` or the frontmost
-    // application: Ctrl+Shift+V in a terminal (by the field's role or by name). Kept for the
-    // delivery's notice.
-    SyntheticKeyboard::PasteChord noteTargetChord(
+    // application: Ctrl+Shift+V in a terminal (by the field's role or by name).
+    SyntheticKeyboard::PasteChord chordFor(
         const std::optional<QString> &target, const std::optional<FocusedText> &field) const;
     // The chord sent (Ctrl+Shift+V to a terminal), none when it could not be.
     std::optional<SyntheticKeyboard::PasteChord> sendPaste(
