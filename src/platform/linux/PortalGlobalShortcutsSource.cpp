@@ -379,7 +379,8 @@ void PortalGlobalShortcutsSource::onStartReply(QDBusPendingCallWatcher *finished
     finished->deleteLater();
     m_starting = false;
     const QDBusPendingReply<uint> reply = *finished;
-    if (!reply.isError())
+    // Started, or back by other means meanwhile: its coming was heard.
+    if (!reply.isError() || !m_portalGone)
         return;
     // A desktop with no portal at all (none can be started) binds no shortcuts.
     if (reply.error().type() == QDBusError::ServiceUnknown && !m_servedBefore) {

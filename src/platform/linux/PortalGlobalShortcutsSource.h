@@ -32,6 +32,11 @@ namespace murmela {
 // A modifier bound alone is bound without its side and comes with every chord of that modifier
 // (Ctrl+C): its press is delivered once it has been held for chordWindowMs (the portal says
 // nothing of the other key), and one let go sooner is dropped as a chord's.
+// Sessions are made one at a time: one asked for while another is on its way waits for it (and
+// closes it). A call the portal refuses for the session (a restarted backend replaced it) makes
+// a new session; only the desktop's answer leaves a shortcut unbound. A portal that is gone is
+// started through the bus and waited for; one that comes back without global shortcuts after it
+// served them (its backends still starting) is asked again, not taken at its word.
 class PortalGlobalShortcutsSource final : public KeyEventSource
 {
     Q_OBJECT
