@@ -1,9 +1,11 @@
 // The exchanges read as they arrive and the line splitting of event streams.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -112,26 +114,18 @@ void cutShort(const std::shared_ptr<TransferState> &state, Cut reason)
 
 } // namespace
 
-QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
+namespace {
+
+// One write of the request, whatever comes back: a redirect is returned as its status.
+QCoro::Task<Reply> transferOnce(Transfer x, BodyReader reader)
 {
     if (!x.url.isValid())
         throw UrlError(UrlError::Code::badURL, QStringLiteral("unsupported URL"));
     if (x.stop.stop_requested())
         throw UrlError(UrlError::Code::cancelled, QStringLiteral("cancelled"));
     QNetworkRequest request(x.url);
-    switch (x.redirects) {
-    // A redirect is a failure status for the caller, not something to follow.
-    case Redirects::None:
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        break;
-    // So that a token never reaches another host.
-    case Redirects::SameOrigin:
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-        break;
-    case Redirects::NoLessSafe:
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        break;
-    }
+    // Followed by transfer() itself: Qt, following one, at times wrote the first request twice.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     if (x.bearerToken)
         request.setRawHeader("Authorization", "Bearer " + x.bearerToken->toUtf8());
     if (x.body || x.bodyDevice)
@@ -268,6 +262,56 @@ QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
     if (!status.isValid())
         throw UrlError(UrlError::codeFor(reply->error(), false), reply->errorString());
     co_return Reply {status.toInt(), std::move(state->body), reply->rawHeaderPairs()};
+}
+
+// Where a redirect answer sends a request the policy lets follow; none to stay.
+std::optional<QUrl> redirectTarget(const Transfer &x, const Reply &reply)
+{
+    static constexpr int kRedirects[] = {301, 302, 303, 307, 308};
+    if (x.redirects == Redirects::None
+        || std::find(std::begin(kRedirects), std::end(kRedirects), reply.status) == std::end(kRedirects))
+        return std::nullopt;
+    // A body is written once: a redirect that would need it again is the caller's.
+    if ((x.body && !x.body->isEmpty()) || x.bodyDevice)
+        return std::nullopt;
+    const std::optional<QByteArray> location = reply.header("Location");
+    if (!location)
+        return std::nullopt;
+    const QUrl target = x.url.resolved(QUrl::fromEncoded(*location));
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || (scheme != u"http" && scheme != u"https") || target.host().isEmpty())
+        return std::nullopt;
+    if (x.redirects == Redirects::SameOrigin)
+        return target.scheme() == x.url.scheme() && target.host() == x.url.host() && target.port() == x.url.port()
+            ? std::optional(target)
+            : std::nullopt;
+    // Never from https to plain http.
+    if (x.url.scheme().toLower() == u"https" && scheme != u"https")
+        return std::nullopt;
+    return target;
+}
+
+} // namespace
+
+QCoro::Task<Reply> transfer(Transfer x, BodyReader reader)
+{
+    static constexpr int kMaxHops = 5;
+    for (int hop = 0;; ++hop) {
+        auto sending = transferOnce(x, reader);
+        Reply reply = co_await sending;
+        const std::optional<QUrl> target = hop < kMaxHops ? redirectTarget(x, reply) : std::nullopt;
+        if (!target)
+            co_return reply;
+        // Each hop is a request of its own, written once; a token goes to its own host only.
+        if (target->host() != x.url.host() || target->port() != x.url.port() || target->scheme() != x.url.scheme()) {
+            x.bearerToken.reset();
+            x.headers.removeIf(
+                [](const auto &header) { return header.first.compare("Authorization", Qt::CaseInsensitive) == 0; });
+        }
+        x.url = *target;
+        if (reply.status == 303)
+            x.method = "GET";
+    }
 }
 
 bool StreamLines::feed(QByteArrayView bytes)

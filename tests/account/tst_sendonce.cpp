@@ -125,7 +125,8 @@ private Q_SLOTS:
         QCOMPARE(service.count(method, u"/v1/thing"_s), 1);
     }
 
-    // A redirect is followed by an exchange (to the same or a safer scheme), never by a transfer.
+    // A redirect is followed by an exchange (to the same or a safer scheme), never by a transfer,
+    // and each hop is written once.
     void redirectsAreFollowedByAnExchangeOnly()
     {
         FakeService service;

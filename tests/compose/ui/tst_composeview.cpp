@@ -135,22 +135,10 @@ private Q_SLOTS:
         QVERIFY(service.start());
         // Wide letters: more lines than two at the sidebar's width in any font.
         const QString preview = u"MEMO WHOM WOW MMM WOMB "_s.repeated(3).trimmed();
-        service.addRoute("GET", u"/v1/self/persona"_s,
-            test::FakeResponse::json(200,
-                QJsonObject {{u"bio"_s, u"Brief."_s}, {u"roles"_s, QJsonArray {}}, {u"goals"_s, QJsonArray {}},
-                    {u"values"_s, QJsonArray {}}, {u"locale"_s, u"en"_s},
-                    {u"updated_at"_s, u"2026-12-01T10:00:00Z"_s}}));
-        service.addRoute("GET", u"/v1/self/compose/history"_s,
-            test::FakeResponse::json(200,
-                QJsonObject {{u"items"_s,
-                    QJsonArray {QJsonObject {{u"id"_s, u"h1"_s}, {u"intent"_s, u"reply"_s}, {u"profile"_s, u"email"_s},
-                        {u"thread"_s, u"From: Ana <ana@example.org>"_s}, {u"draft"_s, preview},
-                        {u"created_at"_s, u"2026-12-01T10:00:00Z"_s}}}}}));
-        ComposeModel::Environment environment = this->environment();
-        const QString base = service.baseUrl(u"/v1"_s).toString();
-        environment.session = [base]() -> QCoro::Task<std::optional<ComposeSession>> {
-            co_return ComposeSession {base, u"tok"_s};
-        };
+        ComposeModel::Environment environment = serving(service,
+            QJsonObject {{u"id"_s, u"h1"_s}, {u"intent"_s, u"reply"_s}, {u"profile"_s, u"email"_s},
+                {u"thread"_s, u"From: Ana <ana@example.org>"_s}, {u"draft"_s, preview},
+                {u"created_at"_s, u"2026-12-01T10:00:00Z"_s}});
         environment.copyText = [](const QString &) { return true; };
         ComposeView view(*m_draft, std::nullopt, environment);
         view.resize(960, 640);
@@ -186,22 +174,9 @@ private Q_SLOTS:
         test::FakeService service;
         QVERIFY(service.start());
         const QString huge(1024 * 1024, u'x');
-        service.addRoute("GET", u"/v1/self/persona"_s,
-            test::FakeResponse::json(200,
-                QJsonObject {{u"bio"_s, u"Brief."_s}, {u"roles"_s, QJsonArray {}}, {u"goals"_s, QJsonArray {}},
-                    {u"values"_s, QJsonArray {}}, {u"locale"_s, u"en"_s},
-                    {u"updated_at"_s, u"2026-12-01T10:00:00Z"_s}}));
-        service.addRoute("GET", u"/v1/self/compose/history"_s,
-            test::FakeResponse::json(200,
-                QJsonObject {{u"items"_s,
-                    QJsonArray {
-                        QJsonObject {{u"id"_s, u"h1"_s}, {u"intent"_s, u"compose"_s}, {u"profile"_s, u"email"_s},
-                            {u"draft"_s, huge}, {u"created_at"_s, u"2026-12-01T10:00:00Z"_s}}}}}));
-        ComposeModel::Environment environment = this->environment();
-        const QString base = service.baseUrl(u"/v1"_s).toString();
-        environment.session = [base]() -> QCoro::Task<std::optional<ComposeSession>> {
-            co_return ComposeSession {base, u"tok"_s};
-        };
+        ComposeModel::Environment environment = serving(service,
+            QJsonObject {{u"id"_s, u"h1"_s}, {u"intent"_s, u"compose"_s}, {u"profile"_s, u"email"_s},
+                {u"draft"_s, huge}, {u"created_at"_s, u"2026-12-01T10:00:00Z"_s}});
         QString copied;
         environment.copyText = [&copied](const QString &text) {
             copied = text;
@@ -235,6 +210,25 @@ private:
                 return true;
         }
         return false;
+    }
+
+    // The environment of a signed-in view on `service`, which answers with a persona and a history
+    // of the one `item`.
+    ComposeModel::Environment serving(test::FakeService &service, const QJsonObject &item)
+    {
+        service.addRoute("GET", u"/v1/self/persona"_s,
+            test::FakeResponse::json(200,
+                QJsonObject {{u"bio"_s, u"Brief."_s}, {u"roles"_s, QJsonArray {}}, {u"goals"_s, QJsonArray {}},
+                    {u"values"_s, QJsonArray {}}, {u"locale"_s, u"en"_s},
+                    {u"updated_at"_s, u"2026-12-01T10:00:00Z"_s}}));
+        service.addRoute("GET", u"/v1/self/compose/history"_s,
+            test::FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {item}}}));
+        ComposeModel::Environment environment = this->environment();
+        const QString base = service.baseUrl(u"/v1"_s).toString();
+        environment.session = [base]() -> QCoro::Task<std::optional<ComposeSession>> {
+            co_return ComposeSession {base, u"tok"_s};
+        };
+        return environment;
     }
 
     ComposeModel::Environment environment()

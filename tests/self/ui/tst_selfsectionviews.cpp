@@ -723,7 +723,7 @@ private Q_SLOTS:
         runTask(view.saveCloud());
         QCOMPARE(*view.error(),
             AppLanguageStore::fillPlaceholders(
-                uitext::t(u"self.persona.pushFailed"), {uitext::t(u"compose.error.failed")}));
+                uitext::t(u"self.persona.pushFailed"), {uitext::t(u"request.error.busy")}));
         QVERIFY(store.dirty());
     }
 

@@ -48,6 +48,15 @@ QStringList visibleTexts(const QWidget &root)
     return texts;
 }
 
+// Shows `view` at the size of these tests and loads its model.
+void showLoaded(SelfView &view, SelfWindowModel &model)
+{
+    view.resize(1000, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    runTask(model.reload());
+}
+
 } // namespace
 
 class TestSelfView : public QObject
@@ -341,10 +350,7 @@ private Q_SLOTS:
             SelfWindowFixture::persona());
         auto *model = rig.model().release();
         SelfView view(model, nullptr, {});
-        view.resize(1000, 700);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        runTask(model->reload());
+        showLoaded(view, *model);
         SelfChatListView *list = view.chatColumn()->list();
         QTRY_COMPARE(list->model()->rowCount(), 1);
         auto *delegate = qobject_cast<SelfChatMessageView *>(list->itemDelegate());

@@ -364,7 +364,10 @@ private Q_SLOTS:
         runTask(view.removeEntity(u"e1"_s));
         QCOMPARE(draft.draft().selectedEntity, std::optional<QString>(u"e1"_s));
         QCOMPARE(view.graph()->entities.size(), 2);
-        QCOMPARE(view.errorMessage(), std::optional(AppLanguageStore::shared().t(u"compose.error.failed")));
+        // Refused, with its status: the service's own word stays out.
+        QCOMPARE(view.errorMessage(),
+            std::optional(AppLanguageStore::fillPlaceholders(
+                AppLanguageStore::shared().t(u"request.error.refused"), {u"409"_s})));
         QVERIFY(!view.busy());
     }
 
