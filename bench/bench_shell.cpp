@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -190,6 +191,55 @@ bool startOnce(const murmela::test::TempHome &home, murmela::test::FakeStatusNot
     return murmela.waitForFinished(10000) && !watcher.registeredItems().isEmpty();
 }
 
+// A start in `home` before the one measured, its onboarding then done: empty, else why it failed.
+const char *startedBefore(const murmela::test::TempHome &home, murmela::test::FakeStatusNotifierWatcher &watcher)
+{
+    if (!startOnce(home, watcher))
+        return "the start before did not come up";
+    murmela::UserDefaults::shared().setValue(QStringLiteral("murmela.onboarding.completed"), true);
+    murmela::UserDefaults::shared().sync();
+    watcher.forgetItems();
+    return nullptr;
+}
+
+// Starts murmela with its main-thread watch writing to `reportPath`, over `watchSeconds` when
+// given (else the watch's own 10 s).
+void startWatched(QProcess &murmela, const QString &reportPath, int watchSeconds = 0)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("MURMELA_MAIN_THREAD_REPORT"), reportPath);
+    if (watchSeconds > 0)
+        environment.insert(QStringLiteral("MURMELA_MAIN_THREAD_REPORT_SECONDS"), QString::number(watchSeconds));
+    murmela.setProcessEnvironment(environment);
+    murmela.start(executable(), {});
+}
+
+// Waits until the panel has an item of the started `murmela` (30 s at most); false, with murmela
+// ended, when none came.
+bool itemRegistered(QProcess &murmela, const murmela::test::FakeStatusNotifierWatcher &watcher, Clock::time_point start)
+{
+    while (watcher.registeredItems().isEmpty() && Clock::now() - start < std::chrono::seconds(30))
+        murmela.waitForFinished(1);
+    if (!watcher.registeredItems().isEmpty())
+        return true;
+    murmela.kill();
+    murmela.waitForFinished();
+    return false;
+}
+
+// The bus name and object path of the first item the panel registered.
+std::pair<QString, QString> itemAddress(const murmela::test::FakeStatusNotifierWatcher &watcher)
+{
+    QString service = watcher.registeredItems().constFirst();
+    QString path = QStringLiteral("/StatusNotifierItem");
+    if (const qsizetype slash = service.indexOf(QLatin1Char('/')); slash > 0) {
+        path = service.mid(slash);
+        service = service.left(slash);
+    }
+    return {service, path};
+}
+
 // state.range(0): 1 with a panel, 0 without one; state.range(1): 1 for a later start of a home
 // (one start before it, its onboarding done), 0 for a fresh home's first.
 void StartAndIdle(benchmark::State &state)
@@ -214,42 +264,24 @@ void StartAndIdle(benchmark::State &state)
         }
         if (later) {
             state.PauseTiming();
-            if (!startOnce(home, watcher)) {
-                state.SkipWithError("the start before did not come up");
+            if (const char *failed = startedBefore(home, watcher)) {
+                state.SkipWithError(failed);
                 return;
             }
-            murmela::UserDefaults::shared().setValue(QStringLiteral("murmela.onboarding.completed"), true);
-            murmela::UserDefaults::shared().sync();
-            watcher.forgetItems();
             state.ResumeTiming();
         }
         const QString reportPath = home.filePath(QStringLiteral("main-thread.txt"));
         QProcess murmela;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("MURMELA_MAIN_THREAD_REPORT"), reportPath);
-        murmela.setProcessEnvironment(environment);
         const auto start = Clock::now();
-        murmela.start(executable(), {});
-        if (tray) {
-            while (watcher.registeredItems().isEmpty() && Clock::now() - start < std::chrono::seconds(30))
-                murmela.waitForFinished(1);
-            if (watcher.registeredItems().isEmpty()) {
-                murmela.kill();
-                murmela.waitForFinished();
-                state.SkipWithError("the tray item never registered");
-                return;
-            }
+        startWatched(murmela, reportPath);
+        if (tray && !itemRegistered(murmela, watcher, start)) {
+            state.SkipWithError("the tray item never registered");
+            return;
         }
         // The item's first answer on the bus, as a panel asks it for its status once it registers.
         double answerMs = -1;
         if (tray) {
-            QString service = watcher.registeredItems().constFirst();
-            QString path = QStringLiteral("/StatusNotifierItem");
-            if (const qsizetype slash = service.indexOf(QLatin1Char('/')); slash > 0) {
-                path = service.mid(slash);
-                service = service.left(slash);
-            }
+            const auto [service, path] = itemAddress(watcher);
             QDBusMessage ask = QDBusMessage::createMethodCall(
                 service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
             ask << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Status");
@@ -400,13 +432,10 @@ void StaleIndexStart(benchmark::State &state)
             state.SkipWithError("the fake panel could not take its name");
             return;
         }
-        if (!startOnce(home, watcher)) {
-            state.SkipWithError("the start before did not come up");
+        if (const char *failed = startedBefore(home, watcher)) {
+            state.SkipWithError(failed);
             return;
         }
-        murmela::UserDefaults::shared().setValue(QStringLiteral("murmela.onboarding.completed"), true);
-        murmela::UserDefaults::shared().sync();
-        watcher.forgetItems();
         if (!writeStaleNotes(noteCount)) {
             state.SkipWithError("the notes could not be written");
             return;
@@ -414,29 +443,15 @@ void StaleIndexStart(benchmark::State &state)
         state.ResumeTiming();
         const QString reportPath = home.filePath(QStringLiteral("main-thread.txt"));
         QProcess murmela;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("MURMELA_MAIN_THREAD_REPORT"), reportPath);
-        environment.insert(QStringLiteral("MURMELA_MAIN_THREAD_REPORT_SECONDS"), QString::number(window));
-        murmela.setProcessEnvironment(environment);
         const auto start = Clock::now();
-        murmela.start(executable(), {});
-        while (watcher.registeredItems().isEmpty() && Clock::now() - start < std::chrono::seconds(30))
-            murmela.waitForFinished(1);
-        if (watcher.registeredItems().isEmpty()) {
-            murmela.kill();
-            murmela.waitForFinished();
+        startWatched(murmela, reportPath, window);
+        if (!itemRegistered(murmela, watcher, start)) {
             state.SkipWithError("the tray item never registered");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         state.PauseTiming();
-        QString service = watcher.registeredItems().constFirst();
-        QString path = QStringLiteral("/StatusNotifierItem");
-        if (const qsizetype slash = service.indexOf(QLatin1Char('/')); slash > 0) {
-            path = service.mid(slash);
-            service = service.left(slash);
-        }
+        const auto [service, path] = itemAddress(watcher);
         QDBusConnection asker = g_bus->connect(QStringLiteral("staleasker%1").arg(state.iterations()));
         QDBusMessage menuProperty = QDBusMessage::createMethodCall(
             service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));

@@ -463,12 +463,7 @@ private Q_SLOTS:
             qInfo("The field came forward %lld ms after the key capture was ready", sinceReady);
         const QString dictated = m_rig.dictate(m_samples, true);
         QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
-        const QString outcome = m_rig.waitForOutcome();
-        QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(diagnosis(m_rig)));
-        QString text;
-        QTRY_VERIFY_WITH_TIMEOUT(!(text = m_rig.fieldText()).isEmpty(), 10000);
-        const QString judged = judgeTranscript(text, m_speech.spoken);
-        QVERIFY2(judged.isEmpty(), qPrintable(judged + QStringLiteral("\n") + m_rig.logSinceLastPress()));
+        checkDeliveredWhole();
     }
 
     // A later start that finds the notes' full-text index out of date builds it anew while the
@@ -506,12 +501,7 @@ private Q_SLOTS:
         QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
         // Still building when the key went up: the press and the whole recording fell inside it.
         QVERIFY2(building(), "the build ended before the release: the store is too small to tell");
-        const QString outcome = m_rig.waitForOutcome();
-        QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(diagnosis(m_rig)));
-        QString text;
-        QTRY_VERIFY_WITH_TIMEOUT(!(text = m_rig.fieldText()).isEmpty(), 10000);
-        const QString judged = judgeTranscript(text, m_speech.spoken);
-        QVERIFY2(judged.isEmpty(), qPrintable(judged + QStringLiteral("\n") + m_rig.logSinceLastPress()));
+        checkDeliveredWhole();
     }
 
     // A second press right after a release, while the first dictation is still on its way: the
@@ -633,6 +623,17 @@ private:
         if (!QTest::qWaitFor([&] { return !(text = m_rig.fieldText()).isEmpty(); }, 10000))
             return QStringLiteral("the field stayed empty");
         return judgeTranscript(text, m_speech.spoken);
+    }
+
+    // The last dictation delivered to the field, and the field reads as spoken.
+    void checkDeliveredWhole()
+    {
+        const QString outcome = m_rig.waitForOutcome();
+        QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(diagnosis(m_rig)));
+        QString text;
+        QTRY_VERIFY_WITH_TIMEOUT(!(text = m_rig.fieldText()).isEmpty(), 10000);
+        const QString judged = judgeTranscript(text, m_speech.spoken);
+        QVERIFY2(judged.isEmpty(), qPrintable(judged + QStringLiteral("\n") + m_rig.logSinceLastPress()));
     }
 
     void startService(const QString &freshToken, int uploadStatus)
