@@ -11,13 +11,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -25,10 +28,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QDBusVariant>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include "PeakMemory.h"
 #include "base/UserDefaults.h"
+#include "storage/MurmelaSQLiteBackup.h"
 #include "support/DBusSession.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/TempHome.h"
@@ -179,6 +185,55 @@ bool startOnce(const murmela::test::TempHome &home, murmela::test::FakeStatusNot
     return murmela.waitForFinished(10000) && !watcher.registeredItems().isEmpty();
 }
 
+// A start in `home` before the one measured, its onboarding then done: empty, else why it failed.
+const char *startedBefore(const murmela::test::TempHome &home, murmela::test::FakeStatusNotifierWatcher &watcher)
+{
+    if (!startOnce(home, watcher))
+        return "the start before did not come up";
+    murmela::UserDefaults::shared().setValue(QStringLiteral("murmela.onboarding.completed"), true);
+    murmela::UserDefaults::shared().sync();
+    watcher.forgetItems();
+    return nullptr;
+}
+
+// Starts murmela with its main-thread watch writing to `reportPath`, over `watchSeconds` when
+// given (else the watch's own 10 s).
+void startWatched(QProcess &murmela, const QString &reportPath, int watchSeconds = 0)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("MURMELA_MAIN_THREAD_REPORT"), reportPath);
+    if (watchSeconds > 0)
+        environment.insert(QStringLiteral("MURMELA_MAIN_THREAD_REPORT_SECONDS"), QString::number(watchSeconds));
+    murmela.setProcessEnvironment(environment);
+    murmela.start(executable(), {});
+}
+
+// Waits until the panel has an item of the started `murmela` (30 s at most); false, with murmela
+// ended, when none came.
+bool itemRegistered(QProcess &murmela, const murmela::test::FakeStatusNotifierWatcher &watcher, Clock::time_point start)
+{
+    while (watcher.registeredItems().isEmpty() && Clock::now() - start < std::chrono::seconds(30))
+        murmela.waitForFinished(1);
+    if (!watcher.registeredItems().isEmpty())
+        return true;
+    murmela.kill();
+    murmela.waitForFinished();
+    return false;
+}
+
+// The bus name and object path of the first item the panel registered.
+std::pair<QString, QString> itemAddress(const murmela::test::FakeStatusNotifierWatcher &watcher)
+{
+    QString service = watcher.registeredItems().constFirst();
+    QString path = QStringLiteral("/StatusNotifierItem");
+    if (const qsizetype slash = service.indexOf(QLatin1Char('/')); slash > 0) {
+        path = service.mid(slash);
+        service = service.left(slash);
+    }
+    return {service, path};
+}
+
 // state.range(0): 1 with a panel, 0 without one; state.range(1): 1 for a later start of a home
 // (one start before it, its onboarding done), 0 for a fresh home's first.
 void StartAndIdle(benchmark::State &state)
@@ -203,42 +258,24 @@ void StartAndIdle(benchmark::State &state)
         }
         if (later) {
             state.PauseTiming();
-            if (!startOnce(home, watcher)) {
-                state.SkipWithError("the start before did not come up");
+            if (const char *failed = startedBefore(home, watcher)) {
+                state.SkipWithError(failed);
                 return;
             }
-            murmela::UserDefaults::shared().setValue(QStringLiteral("murmela.onboarding.completed"), true);
-            murmela::UserDefaults::shared().sync();
-            watcher.forgetItems();
             state.ResumeTiming();
         }
         const QString reportPath = home.filePath(QStringLiteral("main-thread.txt"));
         QProcess murmela;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("MURMELA_MAIN_THREAD_REPORT"), reportPath);
-        murmela.setProcessEnvironment(environment);
         const auto start = Clock::now();
-        murmela.start(executable(), {});
-        if (tray) {
-            while (watcher.registeredItems().isEmpty() && Clock::now() - start < std::chrono::seconds(30))
-                murmela.waitForFinished(1);
-            if (watcher.registeredItems().isEmpty()) {
-                murmela.kill();
-                murmela.waitForFinished();
-                state.SkipWithError("the tray item never registered");
-                return;
-            }
+        startWatched(murmela, reportPath);
+        if (tray && !itemRegistered(murmela, watcher, start)) {
+            state.SkipWithError("the tray item never registered");
+            return;
         }
         // The item's first answer on the bus, as a panel asks it for its status once it registers.
         double answerMs = -1;
         if (tray) {
-            QString service = watcher.registeredItems().constFirst();
-            QString path = QStringLiteral("/StatusNotifierItem");
-            if (const qsizetype slash = service.indexOf(QLatin1Char('/')); slash > 0) {
-                path = service.mid(slash);
-                service = service.left(slash);
-            }
+            const auto [service, path] = itemAddress(watcher);
             QDBusMessage ask = QDBusMessage::createMethodCall(
                 service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
             ask << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Status");
@@ -303,6 +340,159 @@ BENCHMARK(StartAndIdle)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// `notes` notes of about 290 words each from a vocabulary of 30,000, written straight into the
+// file of a home that started once, with a whole full-text index of them whose stamp says it is of
+// another layout: what a start after an older version's writes finds. False when the file refused.
+bool writeStaleNotes(int notes)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray path = murmela::MurmelaSQLiteBackup::databasePath().toUtf8();
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 10000);
+    QRandomGenerator random(181);
+    std::vector<QByteArray> words;
+    for (int i = 0; i < 30000; ++i) {
+        QByteArray word;
+        const int length = 3 + int(random.bounded(8));
+        for (int c = 0; c < length; ++c)
+            word += char('a' + random.bounded(26));
+        words.push_back(word);
+    }
+    bool ok = sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_stmt *insert = nullptr;
+    ok = ok
+        && sqlite3_prepare_v2(db,
+               "INSERT INTO notes (id, folder_id, title, body, created_at, updated_at) "
+               "VALUES (?, '01900000-0000-7000-8000-000000000001', ?, ?, '2026-12-01T10:00:00Z', "
+               "'2026-12-01T10:00:00Z');",
+               -1, &insert, nullptr)
+            == SQLITE_OK;
+    for (int n = 0; ok && n < notes; ++n) {
+        QByteArray body;
+        const int count = 200 + int(random.bounded(180));
+        for (int w = 0; w < count; ++w) {
+            // Common words often, rare ones seldom, as in a person's notes.
+            const double pick = random.generateDouble();
+            body += words[std::size_t(pick * pick * pick * double(words.size()))];
+            body += w % 17 == 16 ? ". " : " ";
+        }
+        const QByteArray id = "stale-" + QByteArray::number(n);
+        const QByteArray title = "Note " + QByteArray::number(n);
+        sqlite3_bind_text(insert, 1, id.constData(), int(id.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, title.constData(), int(title.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, body.constData(), int(body.size()), SQLITE_TRANSIENT);
+        ok = sqlite3_step(insert) == SQLITE_DONE;
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    ok = ok
+        && sqlite3_exec(db,
+               "INSERT INTO notes_fts(rowid, note_id, title, body) SELECT rowid, id, title, body FROM notes "
+               "WHERE deleted_at IS NULL AND id LIKE 'stale-%';"
+               "INSERT INTO notes_fts(notes_fts) VALUES('optimize');"
+               "UPDATE notes_index_state SET version = 0 WHERE name = 'notes_fts';"
+               "COMMIT;",
+               nullptr, nullptr, nullptr)
+            == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+// A later start of a home whose notes' full-text index is out of date, with the tray's menu
+// asked to refresh every 100 ms (as a user opening it would): the main thread's longest stretch
+// over the watch's window, which covers the rebuild, and the longest the tray item's menu took to
+// answer. MURMELA_BENCH_STALE_NOTES sets the notes (100,000 by default), MURMELA_BENCH_STALE_SECONDS
+// the window (60 s).
+void StaleIndexStart(benchmark::State &state)
+{
+    bool ok = false;
+    const int notes = qEnvironmentVariableIntValue("MURMELA_BENCH_STALE_NOTES", &ok);
+    const int noteCount = ok && notes > 0 ? notes : 100000;
+    const int seconds = qEnvironmentVariableIntValue("MURMELA_BENCH_STALE_SECONDS", &ok);
+    const int window = ok && seconds > 0 ? seconds : 60;
+    std::map<std::string, double> stretches;
+    double menuLongest = -1;
+    double menuAsks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        murmela::test::TempHome home;
+        murmela::test::FakeStatusNotifierWatcher watcher;
+        if (!watcher.registerOn(g_bus->connect(QStringLiteral("stalepanel%1").arg(state.iterations())))) {
+            state.SkipWithError("the fake panel could not take its name");
+            return;
+        }
+        if (const char *failed = startedBefore(home, watcher)) {
+            state.SkipWithError(failed);
+            return;
+        }
+        if (!writeStaleNotes(noteCount)) {
+            state.SkipWithError("the notes could not be written");
+            return;
+        }
+        state.ResumeTiming();
+        const QString reportPath = home.filePath(QStringLiteral("main-thread.txt"));
+        QProcess murmela;
+        const auto start = Clock::now();
+        startWatched(murmela, reportPath, window);
+        if (!itemRegistered(murmela, watcher, start)) {
+            state.SkipWithError("the tray item never registered");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.PauseTiming();
+        const auto [service, path] = itemAddress(watcher);
+        QDBusConnection asker = g_bus->connect(QStringLiteral("staleasker%1").arg(state.iterations()));
+        QDBusMessage menuProperty = QDBusMessage::createMethodCall(
+            service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        menuProperty << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
+        const QDBusMessage menuReply = asker.call(menuProperty, QDBus::Block, 30000);
+        QString menuPath;
+        if (menuReply.type() == QDBusMessage::ReplyMessage && !menuReply.arguments().isEmpty())
+            menuPath = qvariant_cast<QDBusVariant>(menuReply.arguments().constFirst())
+                           .variant()
+                           .value<QDBusObjectPath>()
+                           .path();
+        // The menu's refresh reads the voice slots from the notes, as the panel's opening does.
+        menuLongest = 0;
+        menuAsks = 0;
+        while (!menuPath.isEmpty() && Clock::now() - start < std::chrono::seconds(window)) {
+            QDBusMessage show = QDBusMessage::createMethodCall(
+                service, menuPath, QStringLiteral("com.canonical.dbusmenu"), QStringLiteral("AboutToShow"));
+            show << 0;
+            const auto asked = Clock::now();
+            asker.call(show, QDBus::Block, 60000);
+            menuLongest
+                = std::max(menuLongest, std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+            ++menuAsks;
+            murmela.waitForFinished(100);
+        }
+        const auto left = std::chrono::seconds(window + 2) - (Clock::now() - start);
+        murmela.waitForFinished(
+            int(std::max<qint64>(1, std::chrono::duration_cast<std::chrono::milliseconds>(left).count())));
+        stretches = mainThreadReport(reportPath);
+        // Where each stretch over 16 ms came (ms after the start: its length).
+        if (QFile report(reportPath); report.open(QIODevice::ReadOnly))
+            std::fprintf(stderr, "main-thread watch: %s", report.readAll().constData());
+        murmela.terminate();
+        murmela.waitForFinished(10000);
+        state.ResumeTiming();
+    }
+    state.counters["notes"] = noteCount;
+    state.counters["launch_ms"] = stretches.count("launch_ms") ? stretches["launch_ms"] : -1;
+    state.counters["longest_stretch_ms"] = stretches.count("longest_ms") ? stretches["longest_ms"] : -1;
+    state.counters["longest_at_ms"] = stretches.count("longest_at_ms") ? stretches["longest_at_ms"] : -1;
+    state.counters["stretches_over_16ms"] = stretches.count("over_16ms") ? stretches["over_16ms"] : -1;
+    state.counters["first_2s_wait_ms"] = stretches.count("first_2s_longest_ms") ? stretches["first_2s_longest_ms"] : -1;
+    state.counters["menu_longest_answer_ms"] = menuLongest;
+    state.counters["menu_asks"] = menuAsks;
+}
+
+BENCHMARK(StaleIndexStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

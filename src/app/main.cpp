@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QIcon>
+#include <QScopeGuard>
 
 #include "app/AppDelegate.h"
 #include "app/dictation/CoordinatorDictation.h"
@@ -83,7 +84,8 @@ std::unique_ptr<RecordingHUD> makeRecordingHUD()
 }
 
 // The Linux implementations, made here and nowhere else.
-AppServices linuxServices()
+// `earlyKeys`, when it holds a source, is the one the dictation takes over.
+AppServices linuxServices(std::shared_ptr<std::unique_ptr<KeyEventSource>> earlyKeys = {})
 {
     AppServices services;
     services.loginItem = std::make_shared<XdgAutostartLoginItem>();
@@ -106,9 +108,11 @@ AppServices linuxServices()
             std::make_shared<DesktopSoundSettings>());
     };
     services.makeSpeechBackend = [] { return FallbackSpeechBackend::makeDefault(); };
-    services.makeCoordinator = [](ConfigStore &configStore, AuthStore &authStore) -> std::unique_ptr<DictationService> {
-        return std::make_unique<CoordinatorDictation>(configStore, authStore,
-            createKeyEventSource(QGuiApplication::platformName()),
+    services.makeCoordinator
+        = [earlyKeys](ConfigStore &configStore, AuthStore &authStore) -> std::unique_ptr<DictationService> {
+        std::unique_ptr<KeyEventSource> keys
+            = earlyKeys && *earlyKeys ? std::move(*earlyKeys) : createKeyEventSource(QGuiApplication::platformName());
+        return std::make_unique<CoordinatorDictation>(configStore, authStore, std::move(keys),
             createInsertionPlatform(QGuiApplication::platformName()), std::make_shared<QtSpeechSynthesizer>(),
             std::make_shared<QtSoundPlayer>(), makeRecordingHUD());
     };
@@ -183,13 +187,33 @@ int checkPermissions(int argc, char *argv[])
 
 int runApplication(const QStringList &arguments)
 {
-    AppDelegate delegate(linuxServices());
+    // Key capture listens before anything else is set up: a hotkey pressed while the start runs
+    // waits in the event queue for the dictation's monitor, which takes this source over, instead
+    // of going unheard. Under X11 only: a desktop portal's session is opened by the dictation's
+    // own declaration of its shortcuts.
+    auto earlyKeys = std::make_shared<std::unique_ptr<KeyEventSource>>();
+    KeyEventSource *listening = nullptr;
+    if (!waylandSession()) {
+        *earlyKeys = createKeyEventSource(QGuiApplication::platformName());
+        listening = earlyKeys->get();
+        if (listening)
+            listening->acquire();
+    }
+    AppDelegate delegate(linuxServices(earlyKeys));
+    // The dictation's monitor holds the source by the end of the launch, where it listens.
+    auto letGo = qScopeGuard([listening] {
+        if (listening)
+            listening->relinquish();
+    });
     if (const auto status = delegate.applicationWillFinishLaunching(arguments))
         return *status;
     // Before the launch steps: a termination during them is taken up once the event loop runs.
     TerminationSignals terminationSignals;
     if (const auto status = delegate.applicationDidFinishLaunching())
         return *status;
+    letGo.dismiss();
+    if (listening)
+        listening->relinquish();
     if (terminationSignals.requested())
         return 0;
     // The tray keeps the application alive; only a quit ends it.

@@ -7,10 +7,12 @@
 
 #include <QJsonArray>
 
+#include "base/Paths.h"
 #include "foundation/config/HotkeyBinding.h"
 #include "platform/linux/X11Workspace.h"
 #include "support/DictationRig.h"
 #include "support/FakeService.h"
+#include "storage/SQLiteConnection.h"
 #include "support/FakeSyncDomains.h"
 
 // X headers last: their macros clash with Qt's names.
@@ -540,12 +542,45 @@ private Q_SLOTS:
             qInfo("The field came forward %lld ms after the key capture was ready", sinceReady);
         const QString dictated = m_rig.dictate(m_samples, true);
         QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
-        const QString outcome = m_rig.waitForOutcome();
-        QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(diagnosis(m_rig)));
-        QString text;
-        QTRY_VERIFY_WITH_TIMEOUT(!(text = m_rig.fieldText()).isEmpty(), 10000);
-        const QString judged = judgeTranscript(text, m_speech.spoken);
-        QVERIFY2(judged.isEmpty(), qPrintable(judged + QStringLiteral("\n") + m_rig.logSinceLastPress()));
+        checkDeliveredWhole();
+    }
+
+    // A later start that finds the notes' full-text index out of date builds it anew while the
+    // user dictates: a press during the build, with speech from its instant, is recorded from the
+    // press and keeps every word, since nothing on the main thread waits for the build's gate.
+    void aPressDuringAStaleIndexBuildKeepsEveryWord()
+    {
+        startService(jwt(3600), 0);
+        const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString());
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        m_rig.quit();
+        const QString path = Paths::dataDir() + QStringLiteral("/murmela.sqlite");
+        {
+            // 30,000 notes of some 250 words each, their old index whole but stamped out of date.
+            SQLiteConnection database(QStringLiteral("rig stale notes"));
+            QVERIFY(database.open(path));
+            QVERIFY(database.exec(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                "INSERT INTO notes (id, folder_id, title, body, created_at, updated_at) "
+                "SELECT 'stale-' || i, '01900000-0000-7000-8000-000000000001', 'Stale ' || i, "
+                "replace(hex(randomblob(1200)), '0', ' '), '2026-12-01T10:00:00Z', '2026-12-01T10:00:00Z' FROM n;"
+                "INSERT INTO notes_fts(rowid, note_id, title, body) SELECT rowid, id, title, body FROM notes "
+                "WHERE id LIKE 'stale-%';"
+                "UPDATE notes_index_state SET version = 0 WHERE name = 'notes_fts';"));
+        }
+        const auto building = [&path] {
+            SQLiteConnection database(QStringLiteral("rig index reader"));
+            return database.open(path, SQLiteConnection::Mode::ReadOnly)
+                && database.queryText("SELECT 1 FROM notes_index_state WHERE name = 'notes_fts_build'").has_value();
+        };
+        const QString relaunched = m_rig.relaunch();
+        QVERIFY2(relaunched.isEmpty(), qPrintable(relaunched));
+        QTRY_VERIFY_WITH_TIMEOUT(building(), 20000);
+        const QString dictated = m_rig.dictate(m_samples, true);
+        QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
+        // Still building when the key went up: the press and the whole recording fell inside it.
+        QVERIFY2(building(), "the build ended before the release: the store is too small to tell");
+        checkDeliveredWhole();
     }
 
     // A second press right after a release, while the first dictation is still on its way: the
@@ -667,6 +702,17 @@ private:
         if (!QTest::qWaitFor([&] { return !(text = m_rig.fieldText()).isEmpty(); }, 10000))
             return QStringLiteral("the field stayed empty");
         return judgeTranscript(text, m_speech.spoken);
+    }
+
+    // The last dictation delivered to the field, and the field reads as spoken.
+    void checkDeliveredWhole()
+    {
+        const QString outcome = m_rig.waitForOutcome();
+        QVERIFY2(outcome.startsWith(QLatin1String("Text delivered to ")), qPrintable(diagnosis(m_rig)));
+        QString text;
+        QTRY_VERIFY_WITH_TIMEOUT(!(text = m_rig.fieldText()).isEmpty(), 10000);
+        const QString judged = judgeTranscript(text, m_speech.spoken);
+        QVERIFY2(judged.isEmpty(), qPrintable(judged + QStringLiteral("\n") + m_rig.logSinceLastPress()));
     }
 
     void startService(const QString &freshToken, int uploadStatus)

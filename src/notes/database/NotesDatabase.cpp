@@ -528,6 +528,13 @@ void NotesDatabase::waitForFullTextBuild()
 
 void NotesDatabase::maintainOnGate()
 {
+    maintainIndexesOnGate();
+    purgeOnGate();
+    optimizeOnGate();
+}
+
+void NotesDatabase::maintainIndexesOnGate()
+{
     if (!m_db.isOpen())
         return;
     // An import's build that a quit interrupted goes on where it stopped.
@@ -537,10 +544,18 @@ void NotesDatabase::maintainOnGate()
     // Made again by the build, a step per turn of the gate: one transaction over every note
     // held the gate, and whoever waited on it, for seconds. A complete open rebuilds before it
     // returns, as does a store of one step's notes.
-    const auto stepped = [this] {
-        return m_mode == OpenMode::startup
-            && m_db.queryText("SELECT count(*) FROM notes WHERE deleted_at IS NULL").value_or(QString()).toLongLong()
-            > m_ftsBuildStep;
+    // Counted once, through the partial index of the live notes: the planner read the table itself,
+    // every body with it, for a fifth of a second at 100,000 notes.
+    std::optional<bool> large;
+    const auto stepped = [this, &large] {
+        if (!large) {
+            large = m_mode == OpenMode::startup
+                && m_db.queryText("SELECT count(*) FROM notes INDEXED BY idx_notes_live_order WHERE deleted_at IS NULL")
+                        .value_or(QString())
+                        .toLongLong()
+                    > m_ftsBuildStep;
+        }
+        return *large;
     };
     if (fullTextStale) {
         // Searches scan the text meanwhile.
@@ -585,8 +600,20 @@ void NotesDatabase::maintainOnGate()
     } else if (wikiBuilding) {
         resumeFullTextBuild();
     }
+}
+
+void NotesDatabase::purgeOnGate()
+{
+    if (!m_db.isOpen())
+        return;
     purgeExpiredDeletedNotes();
     purgeSentReminderTombstones();
+}
+
+void NotesDatabase::optimizeOnGate()
+{
+    if (!m_db.isOpen())
+        return;
     m_db.exec("PRAGMA analysis_limit=400; PRAGMA optimize;");
 }
 
@@ -762,7 +789,19 @@ QCoro::Task<QList<NoteTag>> NotesDatabase::tagsAsync(bool includeDeleted)
 
 QCoro::Task<void> NotesDatabase::runOpenMaintenanceAsync()
 {
-    return MurmelaSQLiteGate::awaitSync([this] { maintainOnGate(); });
+    // A turn of the gate for each part, so that whatever waits for the gate goes in between; a
+    // store that went away meanwhile (its destructor drains the gate's queue) is left alone.
+    const std::weak_ptr<int> alive = m_lifetime;
+    auto indexes = MurmelaSQLiteGate::awaitSync([this] { maintainIndexesOnGate(); });
+    co_await std::move(indexes);
+    if (alive.expired())
+        co_return;
+    auto purges = MurmelaSQLiteGate::awaitSync([this] { purgeOnGate(); });
+    co_await std::move(purges);
+    if (alive.expired())
+        co_return;
+    auto statistics = MurmelaSQLiteGate::awaitSync([this] { optimizeOnGate(); });
+    co_await std::move(statistics);
 }
 
 } // namespace murmela

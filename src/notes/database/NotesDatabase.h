@@ -359,7 +359,12 @@ private:
     static bool migrateLayout(SQLiteConnection &db);
     static void addColumn(SQLiteConnection &db, const char *table, const char *column, const char *declaration);
     void seedSystemFolders();
+    // The open's maintenance: the index checks (and a rebuild's start), the purges of what has
+    // expired, the planner's statistics; each a turn of the gate at a start.
     void maintainOnGate();
+    void maintainIndexesOnGate();
+    void purgeOnGate();
+    void optimizeOnGate();
     bool fullTextUpToDate();
     void rebuildFullText();
     // In an import's transaction: the index is emptied and left to the build after the commit.
@@ -501,6 +506,8 @@ private:
     int m_sharedSlotsHeld = 0;
     std::atomic<bool> m_available {false};
     std::atomic<bool> m_ftsReady {false};
+    // Ends with the store: a maintenance between two turns of the gate stops at it.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
     // The voice slots as stored, loaded on the gate and read from any thread.
     mutable std::mutex m_voiceMutex;
     QList<NoteVoiceDestination> m_voiceSlots;
