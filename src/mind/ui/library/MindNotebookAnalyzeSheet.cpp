@@ -22,6 +22,8 @@ MindNotebookAnalyzeSheet::MindNotebookAnalyzeSheet(const QString &notebookTitle,
     setWindowTitle(notebookTitle);
     setMinimumWidth(360);
     auto *layout = new QVBoxLayout(this);
+    // The answer comes after the sheet is shown: the sheet grows to hold all of its lines.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     auto *heading = plainLabel(notebookTitle);
     QFont bold = heading->font();
     bold.setBold(true);
@@ -44,6 +46,7 @@ void MindNotebookAnalyzeSheet::showResult(const MindCallOutcome<MindClient::Note
     if (!outcome) {
         m_result->setText(outcome.failure.isEmpty() ? text(u"mind.error.failed") : outcome.failure);
         m_result->show();
+        fitAnswer();
         return;
     }
     const std::optional<MindClient::NotebookAnalyze> &result = outcome.value;
@@ -55,6 +58,14 @@ void MindNotebookAnalyzeSheet::showResult(const MindCallOutcome<MindClient::Note
             += u'\n' + AppLanguageStore::fillPlaceholders(text(u"mind.library.analyzeCover"), {*result->cover_status});
     m_result->setText(lines);
     m_result->show();
+    fitAnswer();
+}
+
+void MindNotebookAnalyzeSheet::fitAnswer()
+{
+    if (layout())
+        layout()->activate();
+    adjustSize();
 }
 
 } // namespace murmela

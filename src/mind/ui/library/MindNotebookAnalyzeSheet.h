@@ -26,6 +26,9 @@ public:
     void showResult(const MindCallOutcome<MindClient::NotebookAnalyze> &result);
 
 private:
+    // Grows the shown sheet to hold the answer's lines.
+    void fitAnswer();
+
     QProgressBar *m_progress;
     QLabel *m_result;
 };

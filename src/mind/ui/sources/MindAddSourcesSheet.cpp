@@ -132,7 +132,9 @@ QWidget *MindAddSourcesSheet::buildContent()
     spinner->setFixedSize(60, 6);
     spinner->setTextVisible(false);
     busy->addWidget(spinner);
-    busy->addWidget(plainLabel(mindText(u"mind.uploadSources")));
+    m_busyText = plainLabel(mindText(u"mind.uploadSources"));
+    m_busyText->setObjectName(QStringLiteral("mind-add-sources-busy-text"));
+    busy->addWidget(m_busyText);
     busy->addStretch(1);
     m_busyRow->hide();
     column->addWidget(m_busyRow);
@@ -474,6 +476,9 @@ void MindAddSourcesSheet::refresh()
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
     m_busyRow->setVisible(busy);
+    // What runs: an upload only on the files channel (a web page or a search is no upload).
+    m_busyText->setText(mindText(
+        m_model->channel() == MindAddSourcesChannel::Files ? u"mind.uploadSources" : u"mind.addSources.working"));
     const QList<MindUploadQueueItem> items = m_model->uploadQueueItems();
     m_strip->setItems(items);
     m_strip->setVisible(!items.isEmpty());

@@ -89,6 +89,7 @@ private:
     QLabel *m_offline = nullptr;
     QLabel *m_error = nullptr;
     QWidget *m_busyRow = nullptr;
+    QLabel *m_busyText = nullptr;
     MindUploadQueueStrip *m_strip = nullptr;
     QWidget *m_discover = nullptr;
     QLineEdit *m_discoverField = nullptr;

@@ -148,6 +148,7 @@ MindStudioView::MindStudioView(QString notebookID, MindStudioBindings bindings,
     antenna->setPixmap(mindIcon(u"network-wireless"_s, QStyle::SP_DriveNetIcon).pixmap(14, 14));
     strip->addWidget(antenna);
     auto *mcpTitle = plainLabel(mindText(u"mind.mcp.title"));
+    mcpTitle->setObjectName(u"mind-mcp-title"_s);
     // A narrow studio breaks the title rather than its two links.
     mcpTitle->setWordWrap(true);
     QFont semibold = mcpTitle->font();
@@ -156,7 +157,10 @@ MindStudioView::MindStudioView(QString notebookID, MindStudioBindings bindings,
     mcpTitle->setFont(semibold);
     // The title takes what its links leave, down to its longest word: the links are cut only
     // when that is not enough.
-    mcpTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Its height follows its width, or a wrapped title was cut to one line.
+    QSizePolicy takesWhatIsLeft(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    takesWhatIsLeft.setHeightForWidth(true);
+    mcpTitle->setSizePolicy(takesWhatIsLeft);
     int longestWord = 0;
     for (const QString &word : mcpTitle->text().split(u' ', Qt::SkipEmptyParts))
         longestWord = std::max(longestWord, QFontMetrics(semibold).horizontalAdvance(word));

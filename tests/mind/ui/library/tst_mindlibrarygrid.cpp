@@ -324,6 +324,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("shown");
         QTest::newRow("answered") << 200 << u"4 sources: 3 ready, 1 pending, 0 failed"_s;
+        QTest::newRow("answered with the cover") << 201
+                                                 << u"4 sources: 3 ready, 1 pending, 0 failed\n"_s
+                + AppLanguageStore::fillPlaceholders(t(u"mind.library.analyzeCover"), {u"ready"_s});
         QTest::newRow("failed") << 500 << t(u"mind.error.service");
         QTest::newRow("endpoint missing") << 404 << t(u"mind.error.missing");
         QTest::newRow("refused") << 400 << t(u"mind.error.refused");
@@ -333,11 +336,12 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(QString, shown);
+        QJsonObject answer {
+            {u"source_total"_s, 4}, {u"source_ready"_s, 3}, {u"source_pending"_s, 1}, {u"source_failed"_s, 0}};
+        if (status == 201)
+            answer.insert(u"cover_status"_s, u"ready"_s);
         m_rig->fake.addRoute("GET", u"/v1/mind/notebooks/A/analyze"_s,
-            status == 200 ? FakeResponse::json(200,
-                QJsonObject {
-                    {u"source_total"_s, 4}, {u"source_ready"_s, 3}, {u"source_pending"_s, 1}, {u"source_failed"_s, 0}})
-                          : FakeResponse::raw(status, "no"));
+            status / 100 == 2 ? FakeResponse::json(200, answer) : FakeResponse::raw(status, "no"));
         MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
         std::unique_ptr<QMenu> menu(view.cardMenu(m_window->notebooks().first(), nullptr));
         action(menu.get(), t(u"mind.library.analyze"))->trigger();
@@ -351,6 +355,11 @@ private Q_SLOTS:
                 texts.append(label->text());
         }
         QVERIFY2(texts.contains(shown), qPrintable(texts.join(u" | "_s)));
+        // Every line of the answer shows whole: the sheet grew with it.
+        for (const QLabel *label : sheet->findChildren<QLabel *>()) {
+            if (label->isVisibleTo(sheet))
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+        }
         sheet->close();
     }
 

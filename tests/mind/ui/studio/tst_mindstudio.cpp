@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QtTest>
 
 #include <QApplication>
@@ -848,6 +849,19 @@ private Q_SLOTS:
         QVERIFY(!m_host.error);
         QCOMPARE(MindTutorView::countLine(u"{count} of {count}"_s, 2), u"2 of 2"_s);
         QCOMPARE(MindTutorView::countLine(u"none"_s, 2), u"none"_s);
+    }
+
+    // A narrow studio wraps the MCP title onto more lines and shows each of them whole.
+    void theMcpTitleWrapsWhole()
+    {
+        auto view = pane();
+        view->resize(260, 600);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        auto *title = view->findChild<QLabel *>(u"mind-mcp-title"_s);
+        QVERIFY(title && title->isVisible());
+        QTRY_VERIFY2(title->height() >= title->heightForWidth(title->width()),
+            qPrintable(u"%1 high for %2"_s.arg(title->height()).arg(title->heightForWidth(title->width()))));
     }
 
     // The MCP links and the hub buttons open their pages through the desktop.
