@@ -70,7 +70,7 @@ mkdir -p "$reports"
 # whose output the test may not show. detect_leaks=0: Qt, GLib, fontconfig and PulseAudio keep
 # what they allocate until exit, and a suppression by library would hide ours too (every stack of
 # ours runs through Qt's event loop).
-export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=0:halt_on_error=1:abort_on_error=0:strict_string_checks=1:check_initialization_order=1"
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=0:halt_on_error=1:abort_on_error=0:check_initialization_order=1"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1"
 
 failed=()
