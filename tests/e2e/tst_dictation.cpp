@@ -374,15 +374,7 @@ private Q_SLOTS:
     void aMicrophoneThatGoesAwayEndsTheDictation()
     {
         const QString mic = QStringLiteral("murmela_e2e_mic");
-        const auto loadMicrophone = [&mic] {
-            QProcess process;
-            process.start(QStringLiteral("pactl"),
-                {QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
-                    QStringLiteral("source_name=") + mic, QStringLiteral("frequency=550")});
-            process.waitForFinished(10000);
-            return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()).trimmed() : QString();
-        };
-        QString module = loadMicrophone();
+        QString module = PulseAudioServer::loadSineMicrophone(mic, 550);
         QVERIFY(!module.isEmpty());
         const auto restore = qScopeGuard([&] {
             if (!module.isEmpty())
@@ -432,7 +424,7 @@ private Q_SLOTS:
         QCOMPARE(m_rig.notices().constLast().body, QStringLiteral("The chosen microphone is not connected."));
 
         // Back, while the default is still the monitor: the microphone is recorded again.
-        module = loadMicrophone();
+        module = PulseAudioServer::loadSineMicrophone(mic, 550);
         QVERIFY(!module.isEmpty());
         QVERIFY(m_rig.clearField());
         const QString again = m_rig.dictate(QByteArray(32000, '\0'));

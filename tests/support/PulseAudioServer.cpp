@@ -54,6 +54,21 @@ bool PulseAudioServer::pactl(const QStringList &arguments)
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+QString PulseAudioServer::loadModule(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("pactl"), QStringList {QStringLiteral("load-module")} + arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QString PulseAudioServer::loadSineMicrophone(const QString &name, int frequency)
+{
+    return loadModule({QStringLiteral("module-sine-source"), QStringLiteral("source_name=") + name,
+        QStringLiteral("frequency=") + QString::number(frequency)});
+}
+
 void PulseAudioServer::pointClientsNowhere(const QString &folder)
 {
     configureClient(folder, QDir(folder).filePath(QStringLiteral("no-server")));

@@ -34,6 +34,11 @@ public:
     QString start();
     // Runs pactl against the server clients are pointed at; whether it succeeded.
     static bool pactl(const QStringList &arguments);
+    // Loads a module into that server; its index, empty when it did not load.
+    static QString loadModule(const QStringList &arguments);
+    // A microphone `name` of its own there that hears a sine of `frequency` Hz (not a monitor);
+    // its module's index, empty when it did not load.
+    static QString loadSineMicrophone(const QString &name, int frequency);
     // Points clients at a socket where no server listens.
     static void pointClientsNowhere(const QString &folder);
 

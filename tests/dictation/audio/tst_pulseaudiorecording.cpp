@@ -96,10 +96,10 @@ private Q_SLOTS:
     void followsTheNewDefaultWhenTheSourceGoesAway()
     {
         using murmela::test::PulseAudioServer;
-        const QString spare
-            = loadModule({QStringLiteral("module-null-sink"), QStringLiteral("sink_name=murmela_spare")});
+        const QString spare = PulseAudioServer::loadModule(
+            {QStringLiteral("module-null-sink"), QStringLiteral("sink_name=murmela_spare")});
         QVERIFY(!spare.isEmpty());
-        const QString sine = loadModule(
+        const QString sine = PulseAudioServer::loadModule(
             {QStringLiteral("module-sine"), QStringLiteral("sink=murmela_spare"), QStringLiteral("frequency=880")});
         QVERIFY(!sine.isEmpty());
         // The sine goes on to the other sink when its own goes: it must not be the next rows' sound.
@@ -187,10 +187,7 @@ private Q_SLOTS:
                 QStringLiteral("sink=murmela_null_sink"), QStringLiteral("frequency=660")}));
             m_sine = true;
         }
-        const auto loadMicrophone = [&mic] {
-            return loadModule({QStringLiteral("module-sine-source"), QStringLiteral("source_name=") + mic,
-                QStringLiteral("frequency=550")});
-        };
+        const auto loadMicrophone = [&mic] { return PulseAudioServer::loadSineMicrophone(mic, 550); };
         QString module = loadMicrophone();
         QVERIFY(!module.isEmpty());
         const auto restore = qScopeGuard([&] {
@@ -414,16 +411,6 @@ private:
             if (&level != &*loudest && level * 10 > *loudest)
                 return 0.0;
         return tones[size_t(loudest - levels.cbegin())];
-    }
-
-    // Loads a module; its index, empty when it did not load.
-    static QString loadModule(const QStringList &arguments)
-    {
-        QProcess process;
-        process.start(QStringLiteral("pactl"), QStringList {QStringLiteral("load-module")} + arguments);
-        if (!process.waitForFinished(10000) || process.exitCode() != 0)
-            return {};
-        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     }
 
     bool m_sine = false;
