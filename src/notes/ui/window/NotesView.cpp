@@ -523,8 +523,12 @@ bool NotesView::guardTeamSelection(std::function<void()> retry)
 void NotesView::createNote()
 {
     const std::optional<NoteItem> note = m_env.db->createNote(m_store->selectedFolderID(), QString(), QString());
-    if (!note)
+    if (!note) {
+        // Refused by the store (a full disk, say): the press made nothing, and the user is told so.
+        askNotesQuestion(
+            this, {QStringLiteral("notes.createFailed"), notesUiText(u"notes.createFailed"), QString(), QString()});
         return;
+    }
     m_store->prependNoteIfVisible(*note);
     // The user goes on typing in the new note's title.
     if (applyNoteSelection(note->id) && m_editor)
