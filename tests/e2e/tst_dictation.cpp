@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QApplication>
 #include <QClipboard>
 #include <QJsonArray>
@@ -144,6 +145,7 @@ private Q_SLOTS:
     // at the service.
     void aDictationReachesTheNotebookOfItsCaptureRule()
     {
+        m_rig.expectNotice(QStringLiteral("Saved to Mind"));
         const QString freshToken = jwt(3600);
         startService(freshToken, 200);
         const QJsonObject rule {{QStringLiteral("id"), QStringLiteral("r1")}, {QStringLiteral("priority"), 1},
@@ -185,6 +187,11 @@ private Q_SLOTS:
             = m_service->requests("POST", QStringLiteral("/v1/mind/notebooks/nb1/sources")).first().jsonBody();
         QCOMPARE(source.value(QStringLiteral("text")).toString(), kCloudText);
         QCOMPARE(m_rig.fieldText(), kCloudText);
+        // Told once the service has it, within this test, not in the next one's.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(m_rig.notices().cbegin(), m_rig.notices().cend(),
+                [](const auto &notice) { return notice.summary == QStringLiteral("Saved to Mind"); }),
+            30000);
     }
 
     void dictationReachesTheField()
@@ -373,6 +380,13 @@ private Q_SLOTS:
     // back the next one records it.
     void aMicrophoneThatGoesAwayEndsTheDictation()
     {
+        // What the test provokes: the microphone goes, the next start is refused while only the
+        // speakers' monitor is left, and both are said.
+        m_rig.expectNotice(QStringLiteral("Microphone went away"));
+        m_rig.expectNotice(QStringLiteral("Recording failed"));
+        for (const char *line : {"Recording input went away",
+                 "The microphone is gone and the default input is a monitor", "The chosen microphone is not connected"})
+            m_rig.expectError(QString::fromLatin1(line));
         const QString mic = QStringLiteral("murmela_e2e_mic");
         QString module = PulseAudioServer::loadSineMicrophone(mic, 550);
         QVERIFY(!module.isEmpty());

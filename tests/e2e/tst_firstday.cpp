@@ -99,6 +99,8 @@ private Q_SLOTS:
         // The hub is the fake too: the welcome's video is asked of it, never of the internet.
         const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")},
             {QStringLiteral("hub_url"), m_service.baseUrl(QString()).toString()}};
+        // The week's standing the fake's team serves, told once (counted in insightsShowTheDay).
+        m_rig.expectNotice(QStringLiteral("Your week on the leaderboard"));
         // A first run, signed out: the account step signs in.
         const QString launched
             = m_rig.launch(m_default.baseUrl(QStringLiteral("/v1")).toString(), config, std::nullopt, true);

@@ -240,7 +240,8 @@ private Q_SLOTS:
         QVERIFY(startAndSpeak());
         QVERIFY(m_rig.tapChord({XK_Control_L, XK_h}));
         QVERIFY(waitForNamed(QStringLiteral("Markers: 1")));
-        QVERIFY(::kill(pid_t(m_rig.processId()), SIGKILL) == 0);
+        // Through the rig, which then takes the end for the test's own, not a crash.
+        m_rig.kill();
 
         const QString again = m_rig.relaunch();
         QVERIFY2(again.isEmpty(), qPrintable(again));

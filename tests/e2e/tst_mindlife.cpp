@@ -448,6 +448,8 @@ private Q_SLOTS:
         };
         QTRY_VERIFY2_WITH_TIMEOUT(offlineCopy().contains(kAnswer), qPrintable(offlineCopy().left(2000)), kTreeMs);
         m_service.stop();
+        // With the service gone every call of the new start fails, as the test wants.
+        m_rig.expectError(QStringLiteral("Connection refused"));
         const QString relaunched = m_rig.relaunch();
         QVERIFY2(relaunched.isEmpty(), qPrintable(relaunched));
         const QString reopened = m_rig.openFromTray(QStringLiteral("Mind"));

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 
 #include <QDir>
@@ -188,6 +189,9 @@ private Q_SLOTS:
         m_heard = {kSpokenReminder, QStringLiteral("Remind me to water the plants.")};
         m_uploads = 0;
         m_rig.expectNotice(QStringLiteral("Reminder created"));
+        // The second dictation's note, and that it has no time for its reminder.
+        m_rig.expectNotice(QStringLiteral("Note saved"));
+        m_rig.expectNotice(QStringLiteral("Add a reminder"));
         const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
         const QString launched = launchSignedIn(m_service, config);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
@@ -207,6 +211,11 @@ private Q_SLOTS:
                 QStringLiteral("no note for the reminder without a time; log:\n") + m_rig.log().right(4000)));
         QVERIFY2(unset().contains(QStringLiteral("No reminder was set")), qPrintable(unset()));
         QVERIFY2(!reminders().contains(QStringLiteral("plants")), qPrintable(reminders()));
+        // Told within this test, not in the next one's.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(m_rig.notices().cbegin(), m_rig.notices().cend(),
+                [](const auto &notice) { return notice.summary == QStringLiteral("Add a reminder"); }),
+            kTreeMs);
     }
 
     // A command spoken into the assistant's chat from the microphone is carried out when sent:
@@ -215,6 +224,8 @@ private Q_SLOTS:
     {
         m_heard = {kSpokenReminder};
         m_uploads = 0;
+        // The Self window asks the fake for what it does not serve.
+        m_rig.expectError(QStringLiteral("SelfClient status 404"));
         const QJsonObject config {{QStringLiteral("engine_mode"), QStringLiteral("cloud")}};
         const QString launched = launchSignedIn(m_service, config);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));

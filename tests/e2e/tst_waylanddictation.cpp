@@ -118,6 +118,8 @@ private Q_SLOTS:
     // the text.
     void holdToTalkLandsInATerminal()
     {
+        // The desktop's own notice of the keyboard's consent that a paste into a terminal asks.
+        m_rig.expectNotice(QStringLiteral("Remote control session started"));
         launch();
         const QString focused = m_rig.focus(DictationRig::Target::Terminal);
         QVERIFY2(focused.isEmpty(), qPrintable(focused));
@@ -139,6 +141,8 @@ private Q_SLOTS:
     // BindShortcuts did, at every start, on Plasma).
     void aSecondStartStillBinds()
     {
+        // A field whose text the desktop does not let murmela read back is told so, truly.
+        m_rig.expectNotice(QStringLiteral("Pasted, but not checked"));
         const qsizetype noticesBefore = m_rig.notices().size();
         launch();
         dictateAndLand();
@@ -165,6 +169,9 @@ private Q_SLOTS:
     void theKeyWorksAfterThePortalRestarts()
     {
         QFETCH(bool, frontend);
+        // What the restarts provoke, each told in the log while the keys are bound again.
+        m_rig.expectError(QStringLiteral("global shortcuts session declined"));
+        m_rig.expectError(QStringLiteral("the desktop portal went away"));
         const qsizetype noticesBefore = m_rig.notices().size();
         launch();
         QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().contains(QLatin1String("] Global shortcuts bound: ")), 30000);
@@ -212,6 +219,10 @@ private Q_SLOTS:
     // to assign it, and says nowhere that the key is bound or that holding it dictates.
     void aKeyAnotherClientHoldsIsToldUnbound()
     {
+        // What the test provokes: another client holds the key, and murmela says it is unbound.
+        m_rig.expectNotice(QStringLiteral("Shortcuts not bound"));
+        m_rig.expectError(QStringLiteral("Global shortcuts the desktop did not bind"));
+        m_rig.expectError(QStringLiteral("Global shortcuts the desktop lists but holds no key for"));
         const QStringList other {QStringLiteral("another_client"), QStringLiteral("its_action"),
             QStringLiteral("Another client"), QStringLiteral("Its action")};
         const auto store = [](const QString &method, const QList<QVariant> &arguments) {
@@ -380,6 +391,10 @@ private Q_SLOTS:
     // of a core, 1,400 lines of log in 10 s; over 10 s it now takes a small part of a second.
     void gnomeWithoutShortcutsSaysSoAndDoesNotSpin()
     {
+        // A desktop without global shortcuts, whose keyboard consent nobody answers: both told.
+        for (const char *line : {"no GlobalShortcuts portal", "the desktop portal offers no global shortcuts",
+                 "Remote desktop: no answer to Start"})
+            m_rig.expectError(QString::fromLatin1(line));
         GnomeDesktop gnome;
         QVERIFY2(gnome.errorString().isEmpty(), qPrintable(gnome.errorString()));
         // Its GSettings in a key file in murmela's home: nothing reaches a dconf database.

@@ -329,7 +329,8 @@ private Q_SLOTS:
         QFETCH(QString, body);
         QFETCH(int, kept);
         m_fake->setHandler("POST", QStringLiteral("/v1/self/chat"), [hangsUp](const RecordedRequest &) {
-            return hangsUp ? FakeResponse::hungUp() : FakeResponse::raw(500, "busy", "application/json");
+            // Refused for good: a 5xx is an answer the service may have acted on.
+            return hangsUp ? FakeResponse::hungUp() : FakeResponse::raw(422, "refused", "application/json");
         });
         // The send waits, after the first write, for the disk to be given back or not.
         QPromise<void> gate;

@@ -797,6 +797,11 @@ void DictationRig::expectStartNotices()
     // key capture allowed.
     for (const char *summary : {"Welcome to Murmela", "Ready", "Accessibility enabled"})
         m_quiet.expectNotice(QString::fromLatin1(summary));
+    // What the loopback fake of the account service does not serve, which the real one does: the
+    // Mind routes the Mind section a start opens asks for, and the live stream a signed-in
+    // dictation tries before it sends the recording (the road these tests take).
+    m_quiet.expectError(QStringLiteral("MindClient(404): no route"));
+    m_quiet.expectError(QStringLiteral("processHandshake: Unhandled http status code: 404"));
 }
 
 void DictationRig::readLog()

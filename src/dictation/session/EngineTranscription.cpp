@@ -499,10 +499,19 @@ std::shared_ptr<LocalPartDecoder> EngineTranscription::startPartDecoding(
         = config.engineMode == EngineMode::Local || (config.engineMode == EngineMode::Auto && localSTTAvailable());
     if (!localFirst)
         return {};
-    // Before the model is loaded the engine knows no language: the release checks the choice again.
+    // Before the model is loaded the engine knows no language: the device's own languages stand in
+    // for it (a part decoded in another one fails, every part), and the release checks again.
     const QList<std::optional<QString>> wanted = languageAttempts(config.dictationLanguages, selfTestRun());
-    const QList<std::optional<QString>> attempts
-        = LocalEngine::shared().state().isReady() ? onDeviceAttempts(wanted) : wanted;
+    QList<std::optional<QString>> attempts;
+    if (LocalEngine::shared().state().isReady()) {
+        attempts = onDeviceAttempts(wanted);
+    } else {
+        const QStringList device = DictationLanguagePreferences::onDeviceLanguages();
+        for (const std::optional<QString> &language : wanted) {
+            if (!language || device.contains(*language))
+                attempts.append(language);
+        }
+    }
     if (attempts.isEmpty())
         return {};
     MurmelaLog::info(QStringLiteral("Local STT decodes the recording's parts while it records (lang=%1)")
