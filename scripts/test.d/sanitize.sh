@@ -4,8 +4,8 @@
 # walker's sample, where tests/faults has one). Any sanitizer report of any process fails the run,
 # printed at its end.
 #   scripts/test.d/sanitize.sh <root> <build_dir> [ctest arguments...]
-# In `scripts/dev.sh test` it runs only on 8 cores or more, and only where its last time (or the
-# first one measured, scaled to the cores) fits the CI's limit (MURMELA_CI_LIMIT_MINUTES, 45) after
+# In `scripts/dev.sh test` it runs only on 8 cores or more, and only where its last time measured
+# here fits the CI's limit (MURMELA_CI_LIMIT_MINUTES, 45) after
 # what the run took before it; `scripts/dev.sh sanitize` runs it always (MURMELA_SANITIZE=always).
 set -euo pipefail
 
@@ -22,10 +22,14 @@ if [ "${MURMELA_SANITIZE:-}" != always ]; then
         echo "sanitize: skipped: $cores cores here, the sanitizer build needs 8 or more to fit the CI's time"
         exit 0
     fi
-    # Seconds of a whole run on 15 idle cores with a cold cache, scaled to the cores here: a guess
-    # from a run on a loaded machine (bench/README.md); a run keeps its own figure beside the build.
-    estimate=$((1500 * 15 / cores))
-    [ -f "$sanitize_dir/last-run-seconds" ] && estimate="$(cat "$sanitize_dir/last-run-seconds")"
+    # Only a time measured here decides: a run keeps its own figure beside its build. Without one
+    # (a fresh clone) the cold build alone took about 55 minutes at -j6 on a loaded 15-core
+    # machine (bench/README.md), more than the limit leaves.
+    if [ ! -f "$sanitize_dir/last-run-seconds" ]; then
+        echo "sanitize: skipped: no run of it measured on this machine yet (scripts/dev.sh sanitize runs it)"
+        exit 0
+    fi
+    estimate="$(cat "$sanitize_dir/last-run-seconds")"
     limit=$((${MURMELA_CI_LIMIT_MINUTES:-45} * 60))
     spent=$((started - ${MURMELA_TEST_STARTED_AT:-$started}))
     if [ $((spent + estimate)) -gt "$limit" ]; then
