@@ -340,6 +340,8 @@ private Q_SLOTS:
         m_self = std::make_unique<FakeSelf>(m_service);
         QVERIFY2(m_tree.isConnected(), "no accessibility bus");
         QVERIFY(QDir().mkpath(kFolder));
+        // What the fake Self does not serve, which the Self window asks for as it opens its sections.
+        m_rig.expectError(QStringLiteral("SelfClient status 404"));
         const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
     }
@@ -392,6 +394,9 @@ private Q_SLOTS:
     // account's notebook, which the Mind window then lists.
     void theSaveChipPutsTheAnswerInMind()
     {
+        // The save is told; the fake's thinking board answers without the id the client reads.
+        m_rig.expectNotice(QStringLiteral("Saved to Mind"));
+        m_rig.expectError(QStringLiteral("Mind thinking board failed"));
         const std::optional<Element> reply = waitForNamed(kAnswer);
         QVERIFY(reply);
         // The chips' row closes the bubble: one chip high above its padding and the gap to the
@@ -469,6 +474,9 @@ private Q_SLOTS:
     // says so; once the service takes it again, the banner's retry sends it once and both go.
     void aRefusedAskWaitsAndIsRetriedOnce()
     {
+        // The refusal and the retry that goes through, each told.
+        m_rig.expectNotice(QStringLiteral("Waiting to be sent to Self"));
+        m_rig.expectNotice(QStringLiteral("Sent to Self"));
         m_self->setRefusing(true);
         QCOMPARE(m_rig.runBeside({askLink(kAskedOffline)}), 0);
         QVERIFY(pressNamed(QStringLiteral("Allow")));
@@ -652,6 +660,8 @@ private Q_SLOTS:
     // and the chat speaks as it at once.
     void aPersonaMadeWhilePushesAreRefusedIsKept()
     {
+        // The refused pushes the test serves.
+        m_rig.expectError(QStringLiteral("SelfClient status 503"));
         m_self->setRefusingPushes(true);
         QVERIFY(openFromTray(QStringLiteral("Self")));
         QVERIFY(pressNamed(QStringLiteral("New persona")));
