@@ -342,6 +342,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(kFolder));
         // What the fake Self does not serve, which the Self window asks for as it opens its sections.
         m_rig.expectError(QStringLiteral("SelfClient status 404"));
+        // The refused pushes two tests serve, which the client tries again in the tests after them.
+        m_rig.expectError(QStringLiteral("SelfClient status 503"));
         const QString launched = launchSignedIn(m_service);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
     }
@@ -660,8 +662,6 @@ private Q_SLOTS:
     // and the chat speaks as it at once.
     void aPersonaMadeWhilePushesAreRefusedIsKept()
     {
-        // The refused pushes the test serves.
-        m_rig.expectError(QStringLiteral("SelfClient status 503"));
         m_self->setRefusingPushes(true);
         QVERIFY(openFromTray(QStringLiteral("Self")));
         QVERIFY(pressNamed(QStringLiteral("New persona")));
