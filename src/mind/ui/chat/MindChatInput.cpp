@@ -302,7 +302,6 @@ void MindChatInput::refresh()
     chipFill.setAlphaF(0.85f);
     m_voice->setText(m_recording ? QStringLiteral("■") : QStringLiteral("●"));
     m_voice->setToolTip(MindChatStyle::t(m_recording ? u"mind.chat.voiceStop" : u"mind.chat.voice"));
-    m_voice->setAccessibleName(m_voice->toolTip());
     setSheet(m_voice, roundButtonSheet(chipFill, m_recording ? QColor(0xff, 0x3b, 0x30) : colors.secondary, 28));
     const bool ready = canSend();
     m_send->setEnabled(!m_busy && ready);
