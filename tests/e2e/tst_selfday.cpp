@@ -837,6 +837,9 @@ private Q_SLOTS:
     // not sent again); the retry sends it once more.
     void anAskWhoseConnectionDropsIsSentOnce()
     {
+        // The drop is told as what it is, and the send the user then asks for as sent.
+        m_rig.expectNotice(QStringLiteral("Your question may have reached Self"));
+        m_rig.expectNotice(QStringLiteral("Sent to Self"));
         m_self->setDropping(true);
         QCOMPARE(m_rig.runBeside({askLink(kAskedDropped)}), 0);
         QVERIFY(pressNamed(QStringLiteral("Allow")));
