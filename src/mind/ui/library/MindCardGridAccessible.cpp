@@ -160,6 +160,7 @@ public:
             actions.showMenu(m_row);
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    int row() const { return m_row; }
 
 private:
     QModelIndex index() const { return m_keeper->view->model()->index(m_row, 0); }
@@ -201,10 +202,9 @@ public:
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        for (int i = 0; i < childCount(); ++i)
-            if (cardGridKeeperOf(view()) && cardGridKeeperOf(view())->kept(i) == child)
-                return i;
-        return -1;
+        // A card knows its row: no walk over the rows.
+        const auto *card = dynamic_cast<const CardItemAccess *>(child);
+        return card && card->parent() == this && card->row() < childCount() ? card->row() : -1;
     }
     QAccessibleInterface *childAt(int x, int y) const override
     {
