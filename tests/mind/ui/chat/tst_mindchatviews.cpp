@@ -445,8 +445,19 @@ private Q_SLOTS:
             QVERIFY(anchor);
             bar->setValue(bar->value() - 3 * bar->singleStep());
             anchorAt = place();
-            QCoreApplication::processEvents();
-            QCOMPARE(place(), anchorAt);
+            // Between two notches the list gets the turns it needs to have a screen made above
+            // the view, as the idle turns between a user's notches give it; a loaded machine
+            // makes fewer bubbles a turn and needs more of them.
+            const auto madeAbove = [&] {
+                return column.firstShown() == 0
+                    || column.bubbles().constFirst()->mapTo(scroll->viewport(), QPoint(0, 0)).y()
+                    <= -scroll->viewport()->height();
+            };
+            int turns = 0;
+            do {
+                QCoreApplication::processEvents();
+                QCOMPARE(place(), anchorAt);
+            } while (!madeAbove() && ++turns < 1000);
         }
         QCOMPARE(moved, QStringList());
         QVERIFY(paints > 0);
