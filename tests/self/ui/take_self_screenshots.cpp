@@ -516,6 +516,8 @@ int main(int argc, char *argv[])
         std::unique_ptr<SelfView> view(shot.make());
         view->show();
         serveUntil([&] { return !view->model()->loading() && view->model()->knownSession().has_value(); });
+        // The restart's notes come at the end of the reload.
+        serveUntil([&] { return view->model()->sectionNotes().has_value(); });
         ok &= saveScreenshot(*view, folder, u"self-no-answer-after-quit"_s);
         SelfCompanionDraftStore::setMemoryDraft(QString());
         SelfCompanionDraftStore::clear();
