@@ -233,12 +233,7 @@ int main(int argc, char *argv[])
     audio.roomMs.reset();
     QCoreApplication::processEvents();
     ok &= test::saveScreenshot(view, folder, QStringLiteral("meetings-not-saved"));
-    detach(
-        [](MeetingRecorderController *recorder) -> QCoro::Task<void> {
-            auto saving = recorder->stopAndSave();
-            co_await saving;
-        }(&model->recorder()),
-        QStringLiteral("screenshot save"));
+    view.findChild<QPushButton *>(QStringLiteral("meetings-stop"))->click();
     serveUntil([&] { return !model->recorder().isActive() && !model->recorder().isSaving(); });
     QCoreApplication::processEvents();
     ok &= test::saveScreenshot(view, folder, QStringLiteral("meetings-saved-after-full-disk"));
