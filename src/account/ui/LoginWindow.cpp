@@ -1,5 +1,6 @@
 #include "account/ui/LoginWindow.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QScreen>
@@ -22,6 +23,9 @@ LoginWindow::LoginWindow(
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The least size is the window's own (fitHeight): a layout's for a window lets wrapped texts
+    // be squeezed below the height their width needs.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     resize(380, 400);
     // Escape closes it as its close button does, whatever field has the focus.
     auto *cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -30,6 +34,26 @@ LoginWindow::LoginWindow(
 }
 
 LoginWindow::~LoginWindow() = default;
+
+bool LoginWindow::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+        fitHeight();
+    return handled;
+}
+
+void LoginWindow::fitHeight()
+{
+    QLayout *column = layout();
+    if (!column)
+        return;
+    const int needed
+        = column->hasHeightForWidth() ? column->totalHeightForWidth(width()) : column->totalMinimumSize().height();
+    const QSize least(column->totalMinimumSize().width(), needed);
+    if (minimumSize() != least)
+        setMinimumSize(least);
+}
 
 void LoginWindow::showLogin()
 {
@@ -46,6 +70,8 @@ void LoginWindow::showLogin()
             Q_EMIT signedIn();
         });
     }
+    ensurePolished();
+    fitHeight();
     if (!m_placed) {
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
             QRect frame(QPoint(), size());

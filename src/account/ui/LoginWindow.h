@@ -11,7 +11,8 @@ class AccountCompanionService;
 class AuthStore;
 class ConfigStore;
 
-// The sign-in window: 380 x 400, titled, closable, kept when closed. Each showLogin() hosts a
+// The sign-in window: 380 x 400 or as tall as its texts need at its width, titled, closable,
+// kept when closed. Each showLogin() hosts a
 // new LoginView with fresh state, unless the window is open with something typed in it: that
 // view stays. A successful sign-in closes it and emits signedIn().
 class LoginWindow final : public QWidget
@@ -31,7 +32,14 @@ public:
 Q_SIGNALS:
     void signedIn();
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    // At least as tall as the wrapped texts are at the window's width, however many lines a
+    // language takes.
+    void fitHeight();
+
     AuthStore &m_authStore;
     ConfigStore &m_configStore;
     AccountCompanionService *m_companion;

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 
 #include "foundation/ui/OwnedModal.h"
+#include "foundation/ui/PaletteHandOff.h"
 
 namespace murmela::ModalChoosers {
 
@@ -15,6 +16,7 @@ QStringList chosenFiles(QWidget *parent, const QString &caption, const QString &
     OwnedModal<QFileDialog> dialog(parent, caption, directory, filter);
     dialog->setFileMode(mode);
     dialog->setAcceptMode(accept);
+    PaletteHandOff::follow(dialog.get());
     if (dialog->exec() != QDialog::Accepted || !dialog.alive())
         return {};
     return dialog->selectedFiles();
@@ -44,6 +46,7 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &sug
 std::optional<QColor> color(QWidget *parent, const QColor &initial, const QString &title)
 {
     OwnedModal<QColorDialog> dialog(initial, parent);
+    PaletteHandOff::follow(dialog.get());
     if (!title.isEmpty())
         dialog->setWindowTitle(title);
     if (dialog->exec() != QDialog::Accepted || !dialog.alive())

@@ -169,6 +169,7 @@ void MeetingRecorderController::tellWriteFailure(const QString &reason)
         return;
     m_lastError
         = AppLanguageStore::fillPlaceholders(t(u"meetings.stoppedWriteFailed"), {reason, minutesSeconds(recordedMs())});
+    m_stopNotice = m_lastError;
     // Said on the desktop too: the window may be behind others while the meeting goes on.
     MurmelaNotifier::post(MurmelaNotificationCategory::Critical, t(u"meetings.stoppedTitle"), *m_lastError);
 }
@@ -196,6 +197,9 @@ void MeetingRecorderController::start()
     if (m_phase != Phase::idle || m_saving)
         return;
     m_lastError.reset();
+    m_stopNotice.reset();
+    m_saveFailure.reset();
+    m_awaitsSave = false;
     m_toldWriteFailure = false;
     m_softLimitReached = false;
     m_statusMessage.reset();
@@ -252,9 +256,10 @@ void MeetingRecorderController::onTick()
         m_softLimitReached = true;
     Q_EMIT changed();
     if (m_elapsedSeconds >= m_maxSeconds) {
+        saveInBackground(QStringLiteral("meeting save at the maximum length"));
+        // After the stop, which clears the running recording's line.
         m_statusMessage = t(u"meetings.hitMaxDuration");
         Q_EMIT changed();
-        saveInBackground(QStringLiteral("meeting save at the maximum length"));
     }
 }
 
@@ -284,6 +289,7 @@ void MeetingRecorderController::endAfterInputLoss(qint64 atMs)
     stopTimer();
     m_level = 0;
     m_lastError = AppLanguageStore::fillPlaceholders(t(u"meetings.stoppedInputLost"), {minutesSeconds(atMs)});
+    m_stopNotice = m_lastError;
     MurmelaNotifier::post(MurmelaNotificationCategory::Critical, t(u"meetings.stoppedTitle"), *m_lastError);
     Q_EMIT changed();
     saveInBackground(QStringLiteral("meeting save after the input went away"));
@@ -351,6 +357,7 @@ void MeetingRecorderController::resume()
             Q_EMIT changed();
             return;
         }
+        m_awaitsSave = false;
         m_segmentOpen = true;
         m_inputChangesSeen = 0;
         m_toldAwaitingInput = false;
@@ -384,6 +391,8 @@ QCoro::Task<std::optional<LocalMeetingSession>> MeetingRecorderController::stopA
     stopTimer();
     m_level = 0;
     m_elapsedSeconds = double(m_accumulatedMs) / 1000.0;
+    // What the line said of the running recording is over; the save's outcome takes its place.
+    m_statusMessage.reset();
     // Until the save has succeeded the recording stays paused: nothing of it is dropped.
     setPhase(Phase::paused);
     const QString id = m_sessionID.value_or(newID());
@@ -432,8 +441,7 @@ QCoro::Task<std::optional<LocalMeetingSession>> MeetingRecorderController::stopA
     }
     m_saving = false;
     if (!joined.ingested) {
-        m_lastError = joined.error;
-        Q_EMIT changed();
+        keepAfterFailedSave(joined.error);
         co_return std::nullopt;
     }
 
@@ -442,13 +450,17 @@ QCoro::Task<std::optional<LocalMeetingSession>> MeetingRecorderController::stopA
     const LocalMeetingSession session = withAudio(draft, *joined.ingested);
     if (!MeetingSessionIndex::upsert(session)) {
         // The WAV is in place, but nothing lists it yet: keep the recording for another try.
-        m_lastError = t(u"meetings.errIndexWrite");
-        Q_EMIT changed();
+        keepAfterFailedSave(t(u"meetings.errIndexWrite"));
         co_return std::nullopt;
     }
     MeetingSessionIndex::writeMarkersSidecar(id, m_markers);
     m_segments.clear();
     discardSegments();
+    m_awaitsSave = false;
+    // An earlier try's failure is no longer true; why the recording ended still is.
+    if (const std::optional<QString> failed = std::exchange(m_saveFailure, std::nullopt);
+        failed && failed == m_lastError)
+        m_lastError = m_stopNotice;
     m_sessionID.reset();
     m_elapsedSeconds = 0;
     m_accumulatedMs = 0;
@@ -460,6 +472,14 @@ QCoro::Task<std::optional<LocalMeetingSession>> MeetingRecorderController::stopA
     m_statusMessage = t(u"meetings.savedLocal");
     Q_EMIT changed();
     co_return session;
+}
+
+void MeetingRecorderController::keepAfterFailedSave(const QString &error)
+{
+    m_awaitsSave = true;
+    m_lastError = error;
+    m_saveFailure = error;
+    Q_EMIT changed();
 }
 
 void MeetingRecorderController::saveDraft()
@@ -524,6 +544,12 @@ void MeetingRecorderController::cancel()
         return;
     m_source->stop(true);
     m_segmentOpen = false;
+    // Neither what was kept nor a failed save is true of a discarded recording.
+    if (m_lastError && (m_lastError == m_stopNotice || m_lastError == m_saveFailure))
+        m_lastError.reset();
+    m_stopNotice.reset();
+    m_saveFailure.reset();
+    m_awaitsSave = false;
     discardSegments();
     m_markers.clear();
     stopTimer();

@@ -44,6 +44,9 @@ public:
     bool isActive() const { return m_phase != Phase::idle; }
     // A save is running: the controls wait for it.
     bool isSaving() const { return m_saving; }
+    // The recording was stopped and its save failed: it is kept, for Stop to save again or
+    // Cancel to discard, and records nothing meanwhile.
+    bool awaitsSave() const { return m_awaitsSave; }
     double elapsedSeconds() const { return m_elapsedSeconds; }
     float level() const { return m_level; }
     QString title() const { return m_title; }
@@ -90,6 +93,8 @@ private:
     qint64 recordedMs() const;
     // Stops and saves from a tick, where nothing can wait for it.
     void saveInBackground(const QString &what);
+    // The save failed: the recording is kept stopped, and the error line says why.
+    void keepAfterFailedSave(const QString &error);
     // The segment could not be written on (a full disk): ends and saves the recording with what
     // its file holds, and tells how much that is and why.
     void endAfterWriteFailure(const QString &reason);
@@ -123,6 +128,7 @@ private:
 
     Phase m_phase = Phase::idle;
     bool m_saving = false;
+    bool m_awaitsSave = false;
     // The recording's write failure was told; once a recording.
     bool m_toldWriteFailure = false;
     double m_elapsedSeconds = 0;
@@ -130,6 +136,10 @@ private:
     QString m_title;
     std::optional<QString> m_statusMessage;
     std::optional<QString> m_lastError;
+    // Why the recording ended on its own (a write failure, a lost input), which stays true once it
+    // is saved; and the error line a failed save put there, which a working save takes back.
+    std::optional<QString> m_stopNotice;
+    std::optional<QString> m_saveFailure;
     QList<LocalMeetingSession> m_sessions;
     int m_outboxPending = 0;
     bool m_softLimitReached = false;

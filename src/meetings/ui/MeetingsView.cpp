@@ -368,7 +368,12 @@ void MeetingsView::refresh()
              m_checkNow, m_planned, m_modeButtons.at(0), m_modeButtons.at(1)})
         control->setEnabled(!active);
 
+    // A stopped recording whose save runs or failed is held paused, but is no pause: nothing
+    // resumes it.
+    const bool stopped = saving || recorder.awaitsSave();
     const QString phaseText = phase == MeetingRecorderController::Phase::recording ? t(u"meetings.recording")
+        : saving                                                                   ? t(u"meetings.phaseSaving")
+        : recorder.awaitsSave()                                                    ? t(u"meetings.phaseNotSaved")
         : phase == MeetingRecorderController::Phase::paused                        ? t(u"meetings.paused")
                                                                                    : t(u"meetings.phaseIdle");
     m_meter->display(
@@ -378,8 +383,8 @@ void MeetingsView::refresh()
     const bool paused = phase == MeetingRecorderController::Phase::paused;
     m_start->setVisible(!active);
     m_pause->setVisible(recording);
-    m_resume->setVisible(paused);
-    m_mark->setVisible(active);
+    m_resume->setVisible(paused && !stopped);
+    m_mark->setVisible(active && !stopped);
     m_stop->setVisible(active);
     m_cancel->setVisible(active);
     // The keys of the recording's controls work while recording, not while paused.

@@ -220,9 +220,15 @@ void SelfWindowModel::restoreUnsent(const std::optional<QList<SelfClient::ChatMe
     if (!pending)
         return;
     const QString text = pending->text.trimmed();
-    if (history && selfSendArrived(*history, text, pending->after, pending->sentAt)) {
-        SelfCompanionDraftStore::clearPending(pending->text);
-        return;
+    const bool arrived = history && selfSendArrived(*history, text, pending->after, pending->sentAt);
+    if (arrived) {
+        if (selfSendAnswered(*history, text)) {
+            SelfCompanionDraftStore::clearPending(pending->text);
+            return;
+        }
+        // The service took the message and the run ended before any answer began: said, and the
+        // text is offered again in the field; sending it once more is the user's choice.
+        notes.append(uitext::t(u"self.error.noAnswerAtQuit"));
     }
     QString keptAt;
     if (!SelfCompanionDraftStore::fitForField(text, &keptAt)) {
@@ -238,6 +244,8 @@ void SelfWindowModel::restoreUnsent(const std::optional<QList<SelfClient::ChatMe
         restoreInput(text);
     // In the draft now, which keeps it from here on.
     SelfCompanionDraftStore::clearPending(pending->text);
+    if (arrived)
+        return;
     m_messages.removeIf([this](const SelfClient::ChatMessage &message) { return isNotSent(message.id); });
     SelfClient::ChatMessage unsent;
     unsent.id = QString::fromLatin1(kNotSentMessageID);

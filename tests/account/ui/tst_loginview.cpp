@@ -372,6 +372,45 @@ private Q_SLOTS:
         QVERIFY(!window.isVisible());
     }
 
+    // At its opening size, in every language, each wrapped line of the window has the height its
+    // width needs: the window grows for a language that takes more lines, and nothing is cut.
+    void everyLineIsWholeInEveryLanguage_data()
+    {
+        QTest::addColumn<AppLanguage>("language");
+        for (const AppLanguage language :
+            {AppLanguage::En, AppLanguage::Ru, AppLanguage::ZhHans, AppLanguage::Es, AppLanguage::De, AppLanguage::Fr,
+                AppLanguage::Ja, AppLanguage::PtBR, AppLanguage::Ko, AppLanguage::It})
+            QTest::newRow(qPrintable(toRaw(language))) << language;
+    }
+    void everyLineIsWholeInEveryLanguage()
+    {
+        QFETCH(AppLanguage, language);
+        AppLanguageStore::shared().setLanguage(language, false);
+        // With a single sign-on provider: its button and hint come once the window shows.
+        m_service->addRoute("GET", QStringLiteral("/v1/auth/sso/providers"),
+            FakeResponse::json(200,
+                QJsonObject {{QStringLiteral("providers"),
+                    QJsonArray {QJsonObject {{QStringLiteral("id"), QStringLiteral("acme")},
+                        {QStringLiteral("name"), QStringLiteral("Acme Corp")}, {QStringLiteral("ready"), true}}}}}));
+        LoginWindow window(*m_auth, *m_config, nullptr);
+        window.showLogin();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.view()->findChild<QPushButton *>(QStringLiteral("login-sso-acme")));
+        QCoreApplication::processEvents();
+        QCOMPARE(window.width(), 380);
+        QVERIFY(window.height() >= 400);
+        int shown = 0;
+        for (QLabel *label : window.view()->findChildren<QLabel *>()) {
+            if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty())
+                continue;
+            ++shown;
+            const int needed = label->heightForWidth(label->width());
+            QVERIFY2(label->height() >= needed,
+                qPrintable(QStringLiteral("%1: %2 < %3").arg(label->text()).arg(label->height()).arg(needed)));
+        }
+        QVERIFY(shown >= 3);
+    }
+
     void windowHostsAFreshViewEachTime()
     {
         m_service->addRoute("POST", QStringLiteral("/v1/auth/login"), tokens());

@@ -217,6 +217,26 @@ int main(int argc, char *argv[])
     view.resize(900, 576);
     QCoreApplication::processEvents();
     ok &= test::saveScreenshot(view, folder, QStringLiteral("meetings-stopped-input-lost"));
+
+    // The disk filled up six seconds in, and then the list of recordings could not be written:
+    // stopped and not saved, for Stop to save again or Cancel to discard. Then saved, once there
+    // is room: only why it ended is left of the refusal.
+    now = 0;
+    audio.roomMs = 6000;
+    model->recorder().setTitle(QStringLiteral("Vendor call"));
+    model->requestStart();
+    now = 7000;
+    qputenv("MURMELA_WRITE_FAILS", "index.json");
+    model->recorder().onTick();
+    serveUntil([&] { return model->recorder().awaitsSave() && !model->recorder().isSaving(); });
+    qunsetenv("MURMELA_WRITE_FAILS");
+    audio.roomMs.reset();
+    QCoreApplication::processEvents();
+    ok &= test::saveScreenshot(view, folder, QStringLiteral("meetings-not-saved"));
+    view.findChild<QPushButton *>(QStringLiteral("meetings-stop"))->click();
+    serveUntil([&] { return !model->recorder().isActive() && !model->recorder().isSaving(); });
+    QCoreApplication::processEvents();
+    ok &= test::saveScreenshot(view, folder, QStringLiteral("meetings-saved-after-full-disk"));
     view.resize(980, 720);
 
     // A damaged list of recordings, cut inside an entry: what it and the folder hold is listed

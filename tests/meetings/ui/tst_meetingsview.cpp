@@ -71,6 +71,7 @@ private Q_SLOTS:
         m_home.reset(); // the old home puts the environment back as it goes
         m_home = std::make_unique<test::TempHome>();
         m_log = {};
+        m_now = 0;
         MeetingsWindowModel::Services services;
         services.audio = std::make_unique<test::ScriptedSource>(&m_log);
         m_view = std::make_unique<MeetingsView>(new MeetingsWindowModel(std::move(services)));
@@ -134,6 +135,71 @@ private Q_SLOTS:
         QTRY_COMPARE(model.recorder().phase(), Phase::idle);
         QCOMPARE(model.recorder().sessions().size(), 1);
         QVERIFY(m_view->findChild<QLineEdit *>(QStringLiteral("meetings-title"))->isEnabled());
+    }
+
+    // A recording whose save was refused (the disk full at the list of recordings) is stopped,
+    // not paused: the window offers Stop to save it again and Cancel, no Resume, and no line of
+    // the running recording. Once a save works it is idle and saved, and the refusal's line has
+    // gone; why a full disk ended it stays true and stays. Discarded instead, neither line is
+    // left of it.
+    void aRefusedSaveThenAWorkingOneShowsWhatIs_data()
+    {
+        QTest::addColumn<bool>("diskFillsUp"); // the recording's own file ran out of room first
+        QTest::addColumn<bool>("discard"); // then discarded, not saved again
+        QTest::newRow("stopped by the user") << false << false;
+        QTest::newRow("stopped by a full disk") << true << false;
+        QTest::newRow("stopped by a full disk, then discarded") << true << true;
+    }
+    void aRefusedSaveThenAWorkingOneShowsWhatIs()
+    {
+        QFETCH(bool, diskFillsUp);
+        QFETCH(bool, discard);
+        MeetingRecorderController &recorder = m_view->model()->recorder();
+        const auto line = [this](const char *name) { return m_view->findChild<QLabel *>(QLatin1String(name)); };
+        m_log.now = &m_now;
+        if (diskFillsUp)
+            m_log.roomMs = 6000;
+        MeetingRecordingConsent::grant(MeetingCaptureMode::mic);
+        control("meetings-start")->click();
+        QTRY_COMPARE(recorder.phase(), Phase::recording);
+
+        qputenv("MURMELA_WRITE_FAILS", "index.json");
+        const auto roomAgain = qScopeGuard([] { qunsetenv("MURMELA_WRITE_FAILS"); });
+        m_now = 7000;
+        if (diskFillsUp)
+            recorder.onTick();
+        else
+            control("meetings-stop")->click();
+        // The join runs on a worker: a loaded machine may take a while.
+        QTRY_VERIFY2_WITH_TIMEOUT(recorder.awaitsSave() && !recorder.isSaving(),
+            qPrintable(recorder.lastError().value_or(u"-"_s) + u" / "_s + recorder.statusMessage().value_or(u"-"_s)),
+            20000);
+        QCOMPARE(line("meetings-phase")->text(), t(u"meetings.phaseNotSaved"));
+        QCOMPARE(visibleControls(), (QStringList {QStringLiteral("stop"), QStringLiteral("cancel")}));
+        QVERIFY2(!line("meetings-status")->isVisible(), qPrintable(line("meetings-status")->text()));
+        QCOMPARE(line("meetings-error")->text(), t(u"meetings.errIndexWrite"));
+        QVERIFY(line("meetings-error")->isVisible());
+
+        qunsetenv("MURMELA_WRITE_FAILS");
+        if (discard) {
+            control("meetings-cancel")->click();
+            auto *ask = m_view->findChild<QMessageBox *>(QStringLiteral("meetings-discard-confirm"));
+            QVERIFY(ask);
+            ask->findChild<QPushButton *>(QStringLiteral("meetings-discard-yes"))->click();
+        } else {
+            control("meetings-stop")->click();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.phase(), Phase::idle, 20000);
+        QCOMPARE(recorder.sessions().size(), discard ? 0 : 1);
+        QCOMPARE(line("meetings-phase")->text(), t(u"meetings.phaseIdle"));
+        QCOMPARE(visibleControls(), QStringList {QStringLiteral("start")});
+        QCOMPARE(line("meetings-status")->text(), t(discard ? u"meetings.cancelled" : u"meetings.savedLocal"));
+        QLabel *error = line("meetings-error");
+        QCOMPARE(error->isVisible(), diskFillsUp && !discard);
+        if (error->isVisible())
+            QVERIFY2(error->text().contains(QStringLiteral("No space left on device"))
+                    && error->text().contains(QStringLiteral("0:06")),
+                qPrintable(error->text()));
     }
 
     // A title set through accessibility, as a screen reader sets it, is the recording's.
@@ -413,6 +479,7 @@ private Q_SLOTS:
 private:
     std::unique_ptr<test::TempHome> m_home;
     test::ScriptedSource::Log m_log;
+    qint64 m_now = 0; // the scripted input's clock, when a test gives it one
     std::unique_ptr<MeetingsView> m_view;
 };
 

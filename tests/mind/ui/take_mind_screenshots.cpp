@@ -631,6 +631,27 @@ int main(int argc, char *argv[])
         ok &= QTest::qWaitFor([&] { return sheet.model()->siteAnalysis().has_value() && !busy; }, 5000);
         QTest::qWait(100);
         ok &= saveScreenshot(sheet, folder, u"mind-add-sources-websites"_s);
+        // A web page on its way is work under way, not an upload.
+        busy = true;
+        sheet.model()->setWebsiteURL(u"https://docs.example.com/guide"_s);
+        QTest::qWait(100);
+        ok &= saveScreenshot(sheet, folder, u"mind-add-sources-websites-busy"_s);
+        busy = false;
+        sheet.model()->setWebsiteURL(u"https://docs.example.com"_s);
+        {
+            // The system's chooser opened from the sheet, under its style sheet.
+            MindAddSourcesSheet::systemFileChooser(&sheet, [](const QStringList &) {});
+            QFileDialog *files = nullptr;
+            ok &= QTest::qWaitFor(
+                [&] { return (files = sheet.findChild<QFileDialog *>()) != nullptr && files->isVisible(); }, 5000);
+            if (files) {
+                files->setDirectory(QDir::tempPath() + u"/murmela-screens-documents"_s);
+                files->resize(760, 480);
+                QTest::qWait(100);
+                ok &= saveScreenshot(*files, folder, u"mind-add-sources-sheet-file-dialog"_s);
+                files->reject();
+            }
+        }
         sheet.model()->setChannel(MindAddSourcesChannel::Paste);
         sheet.model()->setPasteText(u"Notes from Tuesday's call: the sync beta moves to May, search to June."_s);
         QTest::qWait(100);

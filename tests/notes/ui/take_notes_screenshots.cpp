@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QToolButton>
 
@@ -23,6 +24,7 @@
 #include "notes/reminders/ReminderLocationCapture.h"
 #include "account/TeamNotesDraftController.h"
 #include "notes/database/NotesDatabase.h"
+#include "notes/store/NotesCommandChannel.h"
 #include "notes/ui/editor/NoteEditorView.h"
 #include "notes/ui/window/NotesView.h"
 #include "notes/ui/window/NotesWorkspace.h"
@@ -320,6 +322,18 @@ bool saveWindowScreens(const QString &folder)
     SyncConflictStore::save(QLatin1String(SyncConflictStore::kNotesKey), conflicts);
     settle();
     ok &= test::saveScreenshot(view, folder, QStringLiteral("notes-window-banners"));
+
+    // A new note the store refuses (it takes no writes): the press says so.
+    db.exec("PRAGMA query_only = ON");
+    NotificationCenter::shared().post(QLatin1String(NotesCommandChannel::kNew), {});
+    settle();
+    if (auto *refused = view.findChild<QMessageBox *>(QStringLiteral("notes.createFailed"))) {
+        ok &= test::saveScreenshot(*refused, folder, QStringLiteral("notes-window-new-note-refused"));
+        refused->close();
+    } else {
+        ok = false;
+    }
+    db.exec("PRAGMA query_only = OFF");
     return ok;
 }
 

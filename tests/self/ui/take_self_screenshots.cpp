@@ -44,6 +44,7 @@
 #include "self/voice/SelfLiveMode.h"
 #include "self/window/SelfChatTTSPlayer.h"
 #include "self/window/SelfChatSender.h"
+#include "foundation/ui/LongText.h"
 #include "self/window/SelfCompanionDraftStore.h"
 #include "self/window/SelfWindowModel.h"
 #include "support/FakeCalendarEventSource.h"
@@ -497,6 +498,50 @@ int main(int argc, char *argv[])
         ok &= saveScreenshot(*view, folder, u"self-stopped-before-reply"_s);
         SelfCompanionDraftStore::setMemoryDraft(QString());
         SelfCompanionDraftStore::clear();
+    }
+    {
+        // The last run ended while Self held the message and no answer had begun: the next start
+        // says so, and the text is back in the field to ask again.
+        TempHome home;
+        FakeService service;
+        service.start();
+        answerReload(service,
+            {message(u"u1"_s, u"user"_s, u"What did I promise Ana last week?"_s),
+                message(u"m1"_s, u"assistant"_s, u"The release checklist, by Friday."_s),
+                message(u"u2"_s, u"user"_s, u"Plan my Friday"_s)},
+            sampleBrief());
+        SelfCompanionDraftStore::setMemoryDraft(QString());
+        SelfCompanionDraftStore::setPending(u"Plan my Friday"_s, u"m1"_s);
+        Shot shot(service);
+        std::unique_ptr<SelfView> view(shot.make());
+        view->show();
+        serveUntil([&] { return !view->model()->loading() && view->model()->knownSession().has_value(); });
+        // The restart's notes come at the end of the reload.
+        serveUntil([&] { return view->model()->sectionNotes().has_value(); });
+        ok &= saveScreenshot(*view, folder, u"self-no-answer-after-quit"_s);
+        SelfCompanionDraftStore::setMemoryDraft(QString());
+        SelfCompanionDraftStore::clear();
+    }
+    {
+        // An answer far longer than a window lays out: its first part, and the line that opens
+        // the rest.
+        FakeService service;
+        service.start();
+        QString answer;
+        for (int i = 1; answer.size() < 3 * LongText::kShownChars; ++i)
+            answer += u"Step %1: go through the checklist with Ana and note what is left for Monday. "_s.arg(i);
+        answerReload(service,
+            {message(u"u1"_s, u"user"_s, u"Write out every step of the release, in full"_s),
+                message(u"m1"_s, u"assistant"_s, answer)},
+            sampleBrief());
+        Shot shot(service);
+        std::unique_ptr<SelfView> view(shot.make());
+        view->show();
+        serveUntil([&] { return !view->model()->loading() && view->model()->knownSession().has_value(); });
+        QElapsedTimer settle;
+        settle.start();
+        serveUntil([&] { return settle.elapsed() > 300; });
+        ok &= saveScreenshot(*view, folder, u"self-long-answer"_s);
     }
     // A start that finds what the last run left on disk, and says so in the notice line.
     const auto shootRestart = [&](const QString &name, const QJsonArray &history, const std::function<void()> &left) {

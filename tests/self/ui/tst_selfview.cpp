@@ -360,6 +360,16 @@ private Q_SLOTS:
         option.widget = list;
         QVERIFY(delegate->sizeHint(option, list->model()->index(0, 0)).height() > 0);
         QVERIFY(delegate->laidOutLength(u"huge"_s) > 0);
+        if (content.startsWith(u"word "_s)) {
+            // The pieces join without a break: every line but the last holds as many words as the
+            // first, none cut short where a piece ended.
+            const QList<qsizetype> starts = delegate->lineStarts(u"huge"_s);
+            QVERIFY(starts.size() > 2);
+            const qsizetype full = starts.at(1) - starts.at(0);
+            for (qsizetype i = 1; i + 1 < starts.size(); ++i)
+                QVERIFY2(starts.at(i + 1) - starts.at(i) == full,
+                    qPrintable(u"line %1: %2 of %3"_s.arg(i).arg(starts.at(i + 1) - starts.at(i)).arg(full)));
+        }
         QVERIFY2(delegate->laidOutLength(u"huge"_s) <= LongText::kShownChars,
             qPrintable(QString::number(delegate->laidOutLength(u"huge"_s))));
 

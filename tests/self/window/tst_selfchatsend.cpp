@@ -170,26 +170,37 @@ private Q_SLOTS:
     // A send the service held when the last run ended (pending on disk, as a quit or a kill
     // leaves it): shown again as not sent with its text in the field, unless the service's history
     // holds this send's copy: after the message last known before it went, or, that unknown, sent
-    // since it went. An older message of the same text is not it.
+    // since it went. An older message of the same text is not it. A copy there with no answer
+    // after it says that no answer came, and its text is in the field to ask again; nothing is
+    // sent by itself.
     void anUnansweredSendIsShownAgain_data()
     {
         QTest::addColumn<QStringList>("history"); // "u:" or "a:" and the text; "*" first: sent just now
         QTest::addColumn<QString>("after"); // the id kept with the pending text; "-": none kept
         QTest::addColumn<QString>("draft"); // typed before the last run ended
         QTest::addColumn<bool>("inHistory");
+        QTest::addColumn<bool>("answered"); // the history holds an answer after this send's copy
         const QString text = u"u:Water the beans?"_s;
-        QTest::newRow("not in the history") << QStringList {u"a:Good morning"_s} << u"h1"_s << QString() << false;
+        QTest::newRow("not in the history")
+            << QStringList {u"a:Good morning"_s} << u"h1"_s << QString() << false << false;
         QTest::newRow("not in the history, a draft beside it")
-            << QStringList {u"a:Good morning"_s} << u"h1"_s << u"and the roses"_s << false;
-        QTest::newRow("in the history") << QStringList {u"a:Good morning"_s, text} << u"h1"_s << QString() << true;
-        QTest::newRow("the first message, in the history") << QStringList {text} << QString() << QString() << true;
+            << QStringList {u"a:Good morning"_s} << u"h1"_s << u"and the roses"_s << false << false;
+        QTest::newRow("in the history, no answer")
+            << QStringList {u"a:Good morning"_s, text} << u"h1"_s << QString() << true << false;
+        QTest::newRow("in the history, no answer, a draft beside it")
+            << QStringList {u"a:Good morning"_s, text} << u"h1"_s << u"and the roses"_s << true << false;
+        QTest::newRow("in the history, answered")
+            << QStringList {u"a:Good morning"_s, text, u"a:Yes"_s} << u"h1"_s << u"and the roses"_s << true << true;
+        QTest::newRow("the first message, in the history")
+            << QStringList {text} << QString() << QString() << true << false;
         QTest::newRow("an older message of the same text")
-            << QStringList {text, u"a:Yes"_s} << u"h2"_s << QString() << false;
+            << QStringList {text, u"a:Yes"_s} << u"h2"_s << QString() << false << false;
         QTest::newRow("the same text once more, in the history")
-            << QStringList {text, u"a:Yes"_s, text} << u"h2"_s << QString() << true;
-        QTest::newRow("nothing kept, an older one") << QStringList {text, u"a:Yes"_s} << u"-"_s << QString() << false;
+            << QStringList {text, u"a:Yes"_s, text} << u"h2"_s << QString() << true << false;
+        QTest::newRow("nothing kept, an older one")
+            << QStringList {text, u"a:Yes"_s} << u"-"_s << QString() << false << false;
         QTest::newRow("nothing kept, one sent since")
-            << QStringList {text, u"a:Yes"_s, u"*"_s + text} << u"-"_s << QString() << true;
+            << QStringList {text, u"a:Yes"_s, u"*"_s + text} << u"-"_s << QString() << true << false;
     }
     void anUnansweredSendIsShownAgain()
     {
@@ -197,6 +208,7 @@ private Q_SLOTS:
         QFETCH(QString, after);
         QFETCH(QString, draft);
         QFETCH(bool, inHistory);
+        QFETCH(bool, answered);
         SelfWindowFixture rig;
         const QString text = u"Water the beans?"_s;
         QJsonArray items;
@@ -219,13 +231,20 @@ private Q_SLOTS:
         runTask(model->reload());
 
         QVERIFY(!SelfCompanionDraftStore::pending());
-        const QString field = inHistory ? draft : (draft.isEmpty() ? text : text + u'\n' + draft);
+        const QString field = answered ? draft : (draft.isEmpty() ? text : text + u'\n' + draft);
         QCOMPARE(model->chatInput(), field);
         QCOMPARE(SelfCompanionDraftStore::load(), field);
         const SelfClient::ChatMessage &last = model->messages().last();
         QCOMPARE(model->isNotSent(last.id), !inHistory);
-        if (!inHistory)
-            QCOMPARE(last.content, text);
+        QCOMPARE(last.content, answered ? u"Yes"_s : text);
+        QCOMPARE(model->sectionNotes(),
+            inHistory && !answered ? std::optional(uitext::t(u"self.error.noAnswerAtQuit")) : std::nullopt);
+        // The service's copy stands for this send: no second one of this run's beside it.
+        const auto asked = std::count_if(
+            history.cbegin(), history.cend(), [](const QString &entry) { return !entry.startsWith(u"a:"_s); });
+        QCOMPARE(std::count_if(model->messages().cbegin(), model->messages().cend(),
+                     [&](const SelfClient::ChatMessage &message) { return message.content == text; }),
+            asked + (inHistory ? 0 : 1));
         QCOMPARE(chatRequests(rig.service).size(), 0);
 
         if (!inHistory) {

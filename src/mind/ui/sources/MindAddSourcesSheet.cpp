@@ -18,6 +18,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiCountText.h"
 #include "foundation/appearance/ReadableInk.h"
+#include "foundation/ui/PaletteHandOff.h"
 #include "foundation/ui/TextContrast.h"
 #include "mind/ingest/MindIngestFormats.h"
 #include "mind/ui/MindPanePieces.h"
@@ -32,6 +33,8 @@ void MindAddSourcesSheet::systemFileChooser(QWidget *parent, std::function<void(
 {
     auto *dialog = new QFileDialog(parent);
     mindSheetLook(dialog);
+    // Opened from under the sheet's style sheet, its lists would take the desktop's palette.
+    PaletteHandOff::follow(dialog);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setNameFilters(MindFileImportPolicy::nameFilters());
     dialog->selectNameFilter(MindFileImportPolicy::nameFilters().constLast());

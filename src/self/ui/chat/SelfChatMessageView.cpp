@@ -97,6 +97,7 @@ SelfChatMessageView::TextLines &SelfChatMessageView::textLines(
         QTextLayout layout(piece, font);
         layout.setTextOption(wrapping);
         layout.beginLayout();
+        const qsizetype before = cache.lines.size();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
             cache.lines.append({at + line.textStart(), line.textLength()});
@@ -105,6 +106,15 @@ SelfChatMessageView::TextLines &SelfChatMessageView::textLines(
         layout.endLayout();
         if (end <= at)
             break;
+        // A piece cut at a space, not at a line break, goes on in the next one: its short last
+        // line is laid out again with what follows, so that the cut shows no break mid-sentence.
+        if (end < shown && text.at(end - 1) != u'\n' && cache.lines.size() - before > 1) {
+            const qsizetype last = cache.lines.takeLast().first;
+            cache.glyphs.removeLast();
+            cache.laidOut -= end - last;
+            at = last;
+            continue;
+        }
         at = end;
     }
     cache.text = text;
@@ -356,6 +366,17 @@ SelfChatMessageView::Targets SelfChatMessageView::targets(
         out.actions.append(chip.rect);
     out.whole = l.whole;
     return out;
+}
+
+QList<qsizetype> SelfChatMessageView::lineStarts(const QString &id) const
+{
+    QList<qsizetype> starts;
+    const auto it = m_texts.constFind(id);
+    if (it != m_texts.constEnd()) {
+        for (const auto &[start, length] : it->lines)
+            starts.append(start);
+    }
+    return starts;
 }
 
 qsizetype SelfChatMessageView::laidOutLength(const QString &id) const

@@ -51,6 +51,8 @@ public:
     // How many characters of message `id` were handed to the text layout since its lines were last
     // made anew (a new width or font, a text that changed before its end).
     qsizetype laidOutLength(const QString &id) const;
+    // Where each line of message `id` as laid out in place starts, in its text.
+    QList<qsizetype> lineStarts(const QString &id) const;
     // Forgets the kept heights (a new transcript, a new palette).
     void forgetSizes()
     {

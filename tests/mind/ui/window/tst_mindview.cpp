@@ -310,6 +310,14 @@ private Q_SLOTS:
             QApplication::processEvents();
             QCOMPARE(dialog->palette().color(QPalette::Window).rgb(), page.rgb());
             QVERIFY(readsWell(*dialog));
+            // Under the sheet's style sheet its lists and side panel are the window's too.
+            for (QAbstractItemView *list : dialog->findChildren<QAbstractItemView *>()) {
+                if (!list->isVisible())
+                    continue;
+                const QImage image = list->viewport()->grab().toImage();
+                const QColor ground = image.pixelColor(image.width() - 4, image.height() - 4);
+                QVERIFY2(ground.lightnessF() < 0.5, qPrintable(list->objectName() + u' ' + ground.name()));
+            }
             dialog->reject();
         } else if (kind == u"studioCard"_s) {
             MindClient::Artifact artifact;
