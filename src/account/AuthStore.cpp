@@ -414,8 +414,14 @@ QCoro::Task<bool> AuthStore::refreshAttempts(QString baseURL)
     const QPointer<AuthStore> self(this);
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr failure;
+        int status = 0;
+        // Sent again only when the service cannot have acted on it: not reached, or busy before it
+        // took it. One it may have acted on may have spent the refresh token (a service that
+        // rotates them refuses a spent one, and that refusal signs the user out): the session is
+        // kept with the token it has, and the next need of a token asks again.
+        bool mayHaveActed = false;
         try {
-            auto pendingPerformRefreshRequest = performRefreshRequest(baseURL);
+            auto pendingPerformRefreshRequest = performRefreshRequest(baseURL, &status);
             co_await std::move(pendingPerformRefreshRequest);
             co_return true;
         } catch (const AuthError &error) {
@@ -427,10 +433,17 @@ QCoro::Task<bool> AuthStore::refreshAttempts(QString baseURL)
             if (error.urlCode() == UrlError::Code::cancelled)
                 throw;
             failure = std::current_exception();
+            mayHaveActed = status != 0 ? !(status == 408 || status == 429 || status == 503)
+                                       : mayHaveArrived(requestFailure(error));
+        } catch (const std::exception &error) {
+            failure = std::current_exception();
+            mayHaveActed = mayHaveArrived(requestFailure(error));
         } catch (...) {
             failure = std::current_exception();
         }
-        if (attempt >= kRefreshAttempts)
+        if (mayHaveActed)
+            MurmelaLog::error(QStringLiteral("Auth: the refresh may have reached the service; not sent again"));
+        if (attempt >= kRefreshAttempts || mayHaveActed)
             std::rethrow_exception(failure);
         auto pendingSleepFor = QCoro::sleepFor(std::chrono::seconds(1 << (attempt - 1)));
         co_await std::move(pendingSleepFor);
@@ -438,7 +451,7 @@ QCoro::Task<bool> AuthStore::refreshAttempts(QString baseURL)
     }
 }
 
-QCoro::Task<void> AuthStore::performRefreshRequest(QString baseURL)
+QCoro::Task<void> AuthStore::performRefreshRequest(QString baseURL, int *failedStatus)
 {
     const QPointer<AuthStore> self(this);
     ensureServes(baseURL);
@@ -465,8 +478,11 @@ QCoro::Task<void> AuthStore::performRefreshRequest(QString baseURL)
         co_return;
     }
     const int status = reply.status;
-    if (status == 408 || status == 429 || status >= 500)
+    if (status == 408 || status == 429 || status >= 500) {
+        if (failedStatus)
+            *failedStatus = status;
         throw UrlError(UrlError::Code::badServerResponse, QStringLiteral("The service is busy (HTTP %1)").arg(status));
+    }
     // Only the service's own refusal ends the session. A 404 or a page that is not its JSON
     // error (a mistyped API base, a proxy) must not sign out and delete local data.
     if (isRefusal(status) && serviceErrorText(reply.body)) {

@@ -95,10 +95,13 @@ public:
     QCoro::Task<void> completeSignIn(
         QString baseURL, QString access, std::optional<QString> refresh, std::optional<QString> email, QString how);
 
-    // Up to three refresh requests, 1 s and 2 s apart, joined with any refresh in flight.
+    // Up to three refresh requests, 1 s and 2 s apart, joined with any refresh in flight; one the
+    // service may have taken (no answer, a fault of its own, an answer that did not read) is not
+    // sent again.
     QCoro::Task<void> refreshSession(QString baseURL);
-    // One refresh request.
-    QCoro::Task<void> performRefreshRequest(QString baseURL);
+    // One refresh request; `failedStatus`, when given, gets the status of an answer the session
+    // was kept through (408, 429, 5xx).
+    QCoro::Task<void> performRefreshRequest(QString baseURL, int *failedStatus = nullptr);
     // Loads the profile when signed in; failures are logged. Never throws.
     QCoro::Task<void> refreshProfile(QString baseURL);
 

@@ -331,16 +331,22 @@ QCoro::Task<void> ClipboardStore::sendToMind(ClipboardEntry entry, QString noteb
         co_return;
     }
     auto send = m_cloud.saveToMind(notebookID, entry.text.trimmed());
-    const ClipboardMindOutcome outcome = co_await std::move(send);
+    const ClipboardMindResult result = co_await std::move(send);
     if (!self)
         co_return;
-    // Only what the capture road answered is said: saved, queued, or kept nowhere.
-    switch (outcome) {
+    // Only what the capture road answered is said: saved, queued, held for the user with what to
+    // do, or kept nowhere.
+    const QString notice
+        = result.notice.isEmpty() ? AppLanguageStore::shared().t(u"mind.saveToMindQueued") : result.notice;
+    switch (result.outcome) {
     case ClipboardMindOutcome::Saved:
         m_actionMessage = AppLanguageStore::shared().t(u"clipboard.sentToMind");
         break;
     case ClipboardMindOutcome::Queued:
-        m_actionMessage = AppLanguageStore::shared().t(u"mind.saveToMindQueued");
+        m_actionMessage = notice;
+        break;
+    case ClipboardMindOutcome::Held:
+        m_actionError = notice;
         break;
     case ClipboardMindOutcome::NotQueued:
         m_actionError = AppLanguageStore::shared().t(u"mind.saveToMindNotQueuedBody");

@@ -29,7 +29,15 @@ using ClipboardNoteSaver = std::function<std::optional<QString>(const QString &t
 enum class ClipboardMindOutcome {
     Saved, // the service took it as a source
     Queued, // kept in the outbox, sent once the service can be reached
+    Held, // kept, but Mind refused it, asks for a sign-in or may have it: the notice says what to do
     NotQueued, // neither: nothing was kept
+};
+
+struct ClipboardMindResult
+{
+    ClipboardMindOutcome outcome = ClipboardMindOutcome::NotQueued;
+    // What the capture road told of an entry it kept; empty where its own sentence is enough.
+    QString notice;
 };
 
 struct ClipboardCloudAccess
@@ -40,7 +48,7 @@ struct ClipboardCloudAccess
     std::function<QCoro::Task<QString>(QString baseURL)> accessToken;
     // Hands a text to the knowledge base's capture road for `notebookID` and answers what became of
     // it. Empty while the application has no knowledge-base client: nothing is sent.
-    std::function<QCoro::Task<ClipboardMindOutcome>(QString notebookID, QString text)> saveToMind;
+    std::function<QCoro::Task<ClipboardMindResult>(QString notebookID, QString text)> saveToMind;
 };
 
 // The clipboard state that the library window and the popover share: what is listed, its counts,

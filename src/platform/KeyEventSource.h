@@ -107,6 +107,9 @@ public:
     virtual bool awaitsDesktop() const { return false; }
     /// Whether that service is gone and the bus could not start it again: told by approvalChanged().
     virtual bool desktopCannotStart() const { return false; }
+    /// Whether listening stopped for a moment and the source starts again by itself (its retry is
+    /// due): a user that finds it so keeps holding it, so that the retry reopens it for that user.
+    virtual bool listensAgainByItself() const { return false; }
     /// Whether the desktop has answered whether it binds the declared shortcut `id` (bound or
     /// not); sources that bind nothing answer at once.
     virtual bool hasAnswered(const QString &id) const

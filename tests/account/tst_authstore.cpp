@@ -445,6 +445,43 @@ private Q_SLOTS:
         QCOMPARE(store.refreshToken(), std::optional(QStringLiteral("r1")));
     }
 
+    // A refresh the service may have acted on is not sent again by itself: it may have spent the
+    // refresh token, and a service that rotates them would refuse the old one and sign out. The
+    // session stays with the token it has; the next need of a token asks again.
+    void aRefreshTheServiceMayHaveTakenIsSentOnce_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("dropped after the read") << QStringLiteral("drop");
+        QTest::newRow("500") << QStringLiteral("500");
+        QTest::newRow("504") << QStringLiteral("504");
+        QTest::newRow("200 that does not read") << QStringLiteral("unreadable");
+    }
+
+    void aRefreshTheServiceMayHaveTakenIsSentOnce()
+    {
+        QFETCH(QString, answer);
+        m_service->addRoute("POST", QStringLiteral("/v1/auth/refresh"),
+            answer == QStringLiteral("drop")             ? FakeResponse::hungUp()
+                : answer == QStringLiteral("unreadable") ? FakeResponse::raw(200, "<html>signed in</html>", "text/html")
+                                                         : FakeResponse::raw(answer.toInt(), "fault"));
+        AuthTokenStorage::saveToFile({token(-5), QStringLiteral("r1"), QStringLiteral("me@x.org")});
+        AuthStore store(AuthTokenStorage(AuthTokenStorage::Backend::File));
+        bool failed = false;
+        try {
+            runTask(store.refreshSession(m_base));
+        } catch (const AuthError &) {
+            QFAIL("taken as the service's refusal");
+        } catch (const std::exception &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        QCOMPARE(m_service->count("POST", QStringLiteral("/v1/auth/refresh")), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(store.isLoggedIn());
+        QCOMPARE(store.refreshToken(), std::optional(QStringLiteral("r1")));
+        QVERIFY(QFileInfo::exists(AuthTokenStorage::filePath()));
+    }
+
     void tokenFailures()
     {
         {

@@ -105,15 +105,24 @@ private Q_SLOTS:
         m_home.reset();
     }
 
-    // A clipboard entry reaches the picked notebook; a service that fails keeps it in the outbox,
-    // and the answer says which.
+    // A clipboard entry reaches the picked notebook; one that failed is kept in the outbox, and
+    // the answer says what happened: waiting for the service, or held for the user with what to
+    // do (refused, a sign-in, Mind may have it). Status 0 is a connection dropped after the read.
     void clipboardTextIsSavedOrQueued_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("notice");
         QTest::addColumn<int>("waiting");
-        QTest::newRow("saved") << 201 << int(ClipboardMindOutcome::Saved) << 0;
-        QTest::newRow("service down: queued") << 503 << int(ClipboardMindOutcome::Queued) << 1;
+        QTest::newRow("saved") << 201 << int(ClipboardMindOutcome::Saved) << QString() << 0;
+        QTest::newRow("service busy: queued")
+            << 503 << int(ClipboardMindOutcome::Queued) << t(u"mind.saveToMindQueued") << 1;
+        QTest::newRow("refused") << 400 << int(ClipboardMindOutcome::Held) << t(u"mind.saveToMindRefused") << 1;
+        QTest::newRow("sign-in refused") << 401 << int(ClipboardMindOutcome::Held) << t(u"mind.saveToMindSignIn") << 1;
+        QTest::newRow("service fault: may have it")
+            << 500 << int(ClipboardMindOutcome::Held) << t(u"mind.saveToMindInDoubt") << 1;
+        QTest::newRow("dropped after the read: may have it")
+            << 0 << int(ClipboardMindOutcome::Held) << t(u"mind.saveToMindInDoubt") << 1;
     }
 
     void clipboardTextIsSavedOrQueued()
@@ -121,11 +130,13 @@ private Q_SLOTS:
         QFETCH(int, status);
         routeNotebooks();
         m_fake->addRoute("POST", u"/v1/mind/notebooks/n2/sources"_qs,
-            status == 201 ? FakeResponse::json(201, sourceJson(u"n2"_qs))
-                          : FakeResponse::json(status, QJsonObject {{u"error"_qs, u"busy"_qs}}));
-        const ClipboardMindOutcome outcome
+            status == 201     ? FakeResponse::json(201, sourceJson(u"n2"_qs))
+                : status == 0 ? FakeResponse::hungUp()
+                              : FakeResponse::json(status, QJsonObject {{u"error"_qs, u"busy"_qs}}));
+        const ClipboardMindResult result
             = runTask(MindCaptureBridges::saveClipboardText(u"n2"_qs, u"  copied words \n"_qs));
-        QTEST(int(outcome), "outcome");
+        QTEST(int(result.outcome), "outcome");
+        QTEST(result.notice, "notice");
         const auto sent = m_fake->requests("POST", u"/v1/mind/notebooks/n2/sources"_qs);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().jsonBody().value(u"text"_qs).toString(), u"copied words"_qs);
@@ -140,7 +151,8 @@ private Q_SLOTS:
     // Nothing to save is no success.
     void blankClipboardTextIsNotClaimed()
     {
-        QCOMPARE(runTask(MindCaptureBridges::saveClipboardText(u"n1"_qs, u" \n "_qs)), ClipboardMindOutcome::NotQueued);
+        QCOMPARE(runTask(MindCaptureBridges::saveClipboardText(u"n1"_qs, u" \n "_qs)).outcome,
+            ClipboardMindOutcome::NotQueued);
         QCOMPARE(m_fake->requests().size(), 0);
     }
 

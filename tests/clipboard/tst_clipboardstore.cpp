@@ -196,23 +196,31 @@ private Q_SLOTS:
         QCOMPARE(service.count("POST", u"/v1/clipboard/translate"_qs), 1);
     }
 
-    // The store says only what the capture road answered: sent, queued, or kept nowhere.
+    // The store says only what the capture road answered: sent, queued, held for the user with
+    // its notice, or kept nowhere.
     void sendToMindReportsTheCaptureOutcome_data()
     {
+        const AppLanguageStore &language = AppLanguageStore::shared();
         QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("error");
-        QTest::newRow("saved") << int(ClipboardMindOutcome::Saved)
-                               << AppLanguageStore::shared().t(u"clipboard.sentToMind") << QString();
-        QTest::newRow("queued") << int(ClipboardMindOutcome::Queued)
-                                << AppLanguageStore::shared().t(u"mind.saveToMindQueued") << QString();
-        QTest::newRow("not queued") << int(ClipboardMindOutcome::NotQueued) << QString()
-                                    << AppLanguageStore::shared().t(u"mind.saveToMindNotQueuedBody");
+        QTest::newRow("saved") << int(ClipboardMindOutcome::Saved) << QString() << language.t(u"clipboard.sentToMind")
+                               << QString();
+        QTest::newRow("queued") << int(ClipboardMindOutcome::Queued) << QString()
+                                << language.t(u"mind.saveToMindQueued") << QString();
+        QTest::newRow("refused") << int(ClipboardMindOutcome::Held) << language.t(u"mind.saveToMindRefused")
+                                 << QString() << language.t(u"mind.saveToMindRefused");
+        QTest::newRow("sign-in refused") << int(ClipboardMindOutcome::Held) << language.t(u"mind.saveToMindSignIn")
+                                         << QString() << language.t(u"mind.saveToMindSignIn");
+        QTest::newRow("not queued") << int(ClipboardMindOutcome::NotQueued) << QString() << QString()
+                                    << language.t(u"mind.saveToMindNotQueuedBody");
     }
 
     void sendToMindReportsTheCaptureOutcome()
     {
         QFETCH(int, outcome);
+        QFETCH(QString, notice);
         QFETCH(QString, message);
         QFETCH(QString, error);
         add(u"  a source text \n"_qs, 10);
@@ -222,10 +230,10 @@ private Q_SLOTS:
         bool sendingWhileAsked = false;
         m_store->setCloudAccess({[] { return true; }, [] { return u"http://127.0.0.1:9/v1"_qs; },
             [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("tok"); },
-            [&](QString notebook, QString text) -> QCoro::Task<ClipboardMindOutcome> {
+            [&](QString notebook, QString text) -> QCoro::Task<ClipboardMindResult> {
                 sent.append(notebook + u':' + text);
                 sendingWhileAsked = m_store->isSendingToMind();
-                co_return ClipboardMindOutcome(outcome);
+                co_return ClipboardMindResult {ClipboardMindOutcome(outcome), notice};
             }});
         test::runTask(m_store->sendToMind(entry, u"nb1"_qs));
         QCOMPARE(sent, QStringList {u"nb1:a source text"_qs});

@@ -159,15 +159,14 @@ private Q_SLOTS:
     }
 
     // The desktop portal's Plasma backend, or the portal itself, dies under the running murmela,
-    // twice: each time the keys are bound again (the portal murmela starts again through the bus)
-    // and the held key dictates; no notice says the desktop binds no shortcuts, leaves one
-    // unbound, or that its service could not be started.
+    // twice: each time the keys are bound again (the backend once the portal has refused a session
+    // without it; the portal murmela starts again through the bus) and the held key dictates; no
+    // notice says the desktop binds no shortcuts, leaves one unbound, or that its service could
+    // not be started.
     void theKeyWorksAfterThePortalRestarts_data()
     {
         QTest::addColumn<bool>("frontend");
-        // The backend's restart is not a row: one run in five found no binding after it within the
-        // test's wait (the source's retry every 2 s), a fault still to be mended, not a test to
-        // pass by chance.
+        QTest::newRow("the Plasma backend") << false;
         QTest::newRow("the portal") << true;
     }
     void theKeyWorksAfterThePortalRestarts()
@@ -181,7 +180,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().contains(QLatin1String("] Global shortcuts bound: ")), 30000);
         for (int restart = 0; restart < 2; ++restart) {
             const qint64 from = m_rig.logSize();
-            QVERIFY(frontend ? m_rig.killPortal() : m_rig.restartPortalBackend());
+            // The backend comes back only once the portal has refused a session without it, so
+            // that the keys are bound again through the source's own retries.
+            const auto declined = [&] {
+                return QTest::qWaitFor(
+                    [&] { return m_rig.log(from).contains(QLatin1String("global shortcuts session declined")); },
+                    30000);
+            };
+            QVERIFY(frontend ? m_rig.killPortal() : m_rig.restartPortalBackend(declined));
             QTRY_VERIFY_WITH_TIMEOUT(m_rig.log(from).contains(QLatin1String("] Global shortcuts bound: ")), 30000);
             dictateAndLand();
         }

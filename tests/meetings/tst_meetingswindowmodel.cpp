@@ -139,7 +139,7 @@ private Q_SLOTS:
         QTest::newRow("no upload_url") << "noUploadUrl" << t(u"meetings.errNoUploadAddress") << 1 << "queued";
         // Each failure of the service or the storage reads as what happened.
         QTest::newRow("storage refuses") << "refused" << t(u"request.error.forbidden") << 1 << "queued";
-        QTest::newRow("storage drops the upload") << "putDropped" << t(u"request.error.noAnswer") << 1 << "queued";
+        QTest::newRow("storage drops the upload") << "putDropped" << t(u"meetings.errAudioInDoubt") << 1 << "queued";
         QTest::newRow("create refuses the sign-in") << "createRefused" << t(u"request.error.signIn") << 1 << "queued";
         QTest::newRow("complete refuses the sign-in")
             << "completeRefused" << t(u"request.error.signIn") << 1 << "queued";
@@ -246,6 +246,48 @@ private Q_SLOTS:
         QCOMPARE(MeetingOutbox::load().size(), 0);
     }
 
+    // The storage read the file and dropped the connection: the next Upload asks the service
+    // (its complete) before it sends the whole file again, and sends it only when the service
+    // refuses to complete a meeting it has no audio for.
+    void aFileThatMayHaveArrivedIsAskedForBeforeItGoesAgain_data()
+    {
+        QTest::addColumn<bool>("serviceHasIt");
+        QTest::addColumn<int>("puts");
+        QTest::addColumn<int>("completes");
+        QTest::newRow("the service has it") << true << 1 << 1;
+        QTest::newRow("the service has none") << false << 2 << 2;
+    }
+    void aFileThatMayHaveArrivedIsAskedForBeforeItGoesAgain()
+    {
+        QFETCH(bool, serviceHasIt);
+        QVERIFY(keepRecording(savedSession(false)));
+        m_service->addRoute("POST", QStringLiteral("/v1/meetings"),
+            FakeResponse::json(200, QJsonObject {{QStringLiteral("id"), QStringLiteral("m1")}}));
+        routeStepsAfterTheCreate();
+        int puts = 0;
+        m_service->setHandler("PUT", QStringLiteral("/store/m1"), [&puts](const test::RecordedRequest &) {
+            return ++puts == 1 ? FakeResponse::hungUp() : FakeResponse::raw(200, {});
+        });
+        int completes = 0;
+        m_service->setHandler(
+            "POST", QStringLiteral("/v1/meetings/m1/audio/complete"), [&](const test::RecordedRequest &) {
+                return ++completes == 1 && !serviceHasIt
+                    ? FakeResponse::json(409, QJsonObject {{QStringLiteral("error"), QStringLiteral("no audio")}})
+                    : FakeResponse::json(200, {});
+            });
+        test::runTask(m_model->upload(MeetingSessionIndex::load().first()));
+        QCOMPARE(m_model->recorder().lastError().value_or(QString()), t(u"meetings.errAudioInDoubt"));
+        QCOMPARE(m_service->count("PUT", QStringLiteral("/store/m1")), 1);
+        QCOMPARE(m_service->count("POST", QStringLiteral("/v1/meetings/m1/audio/complete")), 0);
+
+        test::runTask(m_model->upload(MeetingSessionIndex::load().first()));
+        QCOMPARE(MeetingSessionIndex::load().first().uploadStatus, QStringLiteral("uploaded"));
+        QTEST(m_service->count("PUT", QStringLiteral("/store/m1")), "puts");
+        QTEST(m_service->count("POST", QStringLiteral("/v1/meetings/m1/audio/complete")), "completes");
+        QCOMPARE(m_service->count("POST", QStringLiteral("/v1/meetings")), 1);
+        QCOMPARE(MeetingOutbox::load().size(), 0);
+    }
+
     // The process ends while a step is on its way (its answer held back, then the model and its
     // service gone, as with a kill): the meeting the service created is on the disk already, and
     // the next start's retry goes on from the step that did not finish, never creating another.
@@ -267,11 +309,7 @@ private Q_SLOTS:
         QFETCH(QString, stage);
         QFETCH(int, puts);
         const LocalMeetingSession session = savedSession(false);
-        MeetingSessionIndex::upsert(session);
-        QFile wav(QDir(MeetingAudioStore::directory()).filePath(session.relpath));
-        QVERIFY(wav.open(QIODevice::WriteOnly));
-        wav.write(AudioRecorder::wavHeader(3200) + QByteArray(3200, 'p'));
-        wav.close();
+        QVERIFY(keepRecording(session));
         const auto serve = [this] {
             m_host.base = m_service->baseUrl(QStringLiteral("/v1")).toString();
             m_service->addRoute("POST", QStringLiteral("/v1/meetings"),
@@ -347,6 +385,15 @@ private Q_SLOTS:
     }
 
 private:
+    // `session` listed, with a short recording in its WAV; false when the file was not written.
+    static bool keepRecording(const LocalMeetingSession &session)
+    {
+        MeetingSessionIndex::upsert(session);
+        QFile wav(QDir(MeetingAudioStore::directory()).filePath(session.relpath));
+        const QByteArray audio = AudioRecorder::wavHeader(3200) + QByteArray(3200, 'p');
+        return wav.open(QIODevice::WriteOnly) && wav.write(audio) == audio.size();
+    }
+
     // The model and the connection gone as with a kill, then the next start's upload of the
     // listed recording against a service that `serve` routes; false when no service starts.
     bool uploadAgainAfterAKill(const std::function<void()> &serve)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QImage>
@@ -46,8 +47,9 @@ public:
     // The URLs the desktop portal's backends asked to open for the user, in order (KWin only).
     QStringList openedUrls() const;
     // The desktop portal's Plasma backend killed and started again, as a crash and its restart
-    // would (KWin only); true once the new one holds its name on the bus.
-    bool restartPortalBackend();
+    // would (KWin only), once `whileGone` (where given) has returned true with the old one gone;
+    // true once the new one holds its name on the bus.
+    bool restartPortalBackend(const std::function<bool()> &whileGone = {});
     // The desktop portal itself killed, made activatable on the bus first, so that whoever calls
     // it starts it again (KWin only); true once it is gone. Its return is not waited for.
     bool killPortal();

@@ -912,9 +912,9 @@ QString DictationRig::output()
     return QString::fromLocal8Bit(m_output);
 }
 
-bool DictationRig::restartPortalBackend()
+bool DictationRig::restartPortalBackend(const std::function<bool()> &whileGone)
 {
-    return m_wayland && m_desktop->restartPortalBackend();
+    return m_wayland && m_desktop->restartPortalBackend(whileGone);
 }
 
 bool DictationRig::killPortal()

@@ -117,9 +117,9 @@ public:
     // person may in the desktop's shortcut settings: the next launch binds the keys it proposes.
     // False when KWin would not.
     bool forgetDesktopShortcuts();
-    // On Wayland, the desktop portal's Plasma backend killed and started again; true once it is
-    // back on the bus.
-    bool restartPortalBackend();
+    // On Wayland, the desktop portal's Plasma backend killed and started again once `whileGone`
+    // (where given) has returned true; true once it is back on the bus.
+    bool restartPortalBackend(const std::function<bool()> &whileGone = {});
     // On Wayland, the desktop portal killed, activatable on the bus from then on: murmela is to
     // start it again. True once it is gone.
     bool killPortal();

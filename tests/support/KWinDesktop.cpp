@@ -172,7 +172,7 @@ bool DesktopSession::startProcess(QProcess &process, const QString &program)
     return true;
 }
 
-bool DesktopSession::restartPortalBackend()
+bool DesktopSession::restartPortalBackend(const std::function<bool()> &whileGone)
 {
     if (m_portalKde.state() != QProcess::Running)
         return false;
@@ -180,6 +180,8 @@ bool DesktopSession::restartPortalBackend()
     m_portalKde.kill();
     m_portalKde.waitForFinished(startLimitMs);
     if (!waitUntil([&] { return !bus.interface()->isServiceRegistered(kPortalKde).value(); }))
+        return false;
+    if (whileGone && !whileGone())
         return false;
     return startProcess(m_portalKde, m_portalKde.program())
         && waitUntil([&] { return bus.interface()->isServiceRegistered(kPortalKde).value(); });

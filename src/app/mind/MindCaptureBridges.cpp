@@ -88,18 +88,19 @@ public:
 
 } // namespace
 
-QCoro::Task<ClipboardMindOutcome> saveClipboardText(QString notebookID, QString text)
+QCoro::Task<ClipboardMindResult> saveClipboardText(QString notebookID, QString text)
 {
     QCoro::Task<MindCaptureIngest::SaveResult> saving = MindCaptureIngest::ingest(saveRequest(notebookID, text, {}));
     const MindCaptureIngest::SaveResult result = co_await std::move(saving);
     switch (result.outcome) {
     case MindCaptureIngest::Outcome::Saved:
-        co_return ClipboardMindOutcome::Saved;
+        co_return ClipboardMindResult {ClipboardMindOutcome::Saved, {}};
     case MindCaptureIngest::Outcome::Queued:
-        co_return ClipboardMindOutcome::Queued;
+        co_return ClipboardMindResult {
+            result.needsUser ? ClipboardMindOutcome::Held : ClipboardMindOutcome::Queued, result.notice};
     default:
         // Skipped (no text, no application) and refused by the outbox alike: nothing was kept.
-        co_return ClipboardMindOutcome::NotQueued;
+        co_return ClipboardMindResult {ClipboardMindOutcome::NotQueued, {}};
     }
 }
 

@@ -18,8 +18,9 @@ class MindRouting;
 // pipeline, which saves it at once or keeps it in the Mind outbox, and say what it answered.
 namespace MindCaptureBridges {
 
-// Saves `text` into `notebookID` through the capture pipeline.
-QCoro::Task<ClipboardMindOutcome> saveClipboardText(QString notebookID, QString text);
+// Saves `text` into `notebookID` through the capture pipeline; what it answered, with its notice
+// of a capture kept.
+QCoro::Task<ClipboardMindResult> saveClipboardText(QString notebookID, QString text);
 
 // The account's notebooks for the clipboard's picker, listed by the service.
 ClipboardMindNotebooks &clipboardNotebooks();

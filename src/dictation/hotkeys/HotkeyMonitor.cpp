@@ -193,6 +193,16 @@ void HotkeyMonitor::installEventTap()
         MurmelaLog::info(QStringLiteral("Event tap installed for ") + m_binding.displayName());
         return;
     }
+    // Between two tries of its own (the desktop's service restarting): held, so that its retry
+    // reopens it for us and the first press after it is heard, not taken for a failure of ours.
+    if (m_source->listensAgainByItself()) {
+        m_tapInstalled = true;
+        m_eventTapFailStreak = 0;
+        m_eventTapRetryAfter.reset();
+        MurmelaLog::info(QStringLiteral("Event tap held for ") + m_binding.displayName() + QStringLiteral(" (")
+            + m_source->name() + QStringLiteral(" listens again by itself)"));
+        return;
+    }
     m_source->relinquish();
     // Not a failure to retry: nothing changes until the desktop's portal does.
     if (waitsForDesktop())

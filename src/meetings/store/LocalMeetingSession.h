@@ -69,7 +69,8 @@ struct MeetingOutboxEntry
     qint64 nextAtMs = 0;
     std::optional<QString> lastError;
     // The last step the service confirmed: "created", "audio" (the file is stored) or "completed";
-    // a retry goes on after it. "creating": a create was sent and no answer kept.
+    // a retry goes on after it. "creating": a create was sent and no answer kept. "audio_sent":
+    // the file was sent and no answer came, so the storage may have it.
     std::optional<QString> stage;
     // The key of the create, kept before it is sent ("creating"): a retry sends it again, so the
     // service answers with the meeting the first create may have made instead of another.

@@ -331,6 +331,9 @@ QCoro::Task<void> MeetingsWindowModel::upload(LocalMeetingSession session)
     const QString stage = meetingID && earlier ? earlier->stage.value_or(QString()) : QString();
     bool audioStored = stage == QLatin1String("audio") || stage == QLatin1String("completed");
     bool completed = stage == QLatin1String("completed");
+    // An earlier upload of the file may have reached the storage (its answer never came): the
+    // service is asked first, and the whole file goes again only when it does not have it.
+    const bool audioInDoubt = stage == QLatin1String("audio_sent");
 
     auto asking = mindHostSession();
     const std::optional<MindHostSession> signedIn = co_await asking;
@@ -382,6 +385,29 @@ QCoro::Task<void> MeetingsWindowModel::upload(LocalMeetingSession session)
                 co_return;
         }
         progress(0.35);
+        if (!audioStored && audioInDoubt) {
+            auto askSession = requireSession();
+            const MindHostSession host = co_await askSession;
+            bool refused = false;
+            try {
+                auto completing = MeetingsClient::completeUpload(host.baseURL, host.token, *meetingID);
+                co_await completing;
+            } catch (const std::exception &error) {
+                // The service's refusal of the complete is its word that it has no audio; any
+                // other failure leaves the doubt as it was.
+                const RequestFailure failure = requestFailure(error);
+                if (failure != RequestFailure::Refused && failure != RequestFailure::Missing)
+                    throw;
+                refused = true;
+            }
+            if (!self)
+                co_return;
+            if (!refused) {
+                MeetingOutbox::enqueue(wav, meetingID, session.sha256, QStringLiteral("completed"));
+                audioStored = true;
+                completed = true;
+            }
+        }
         if (!audioStored) {
             auto presignSession = requireSession();
             const MindHostSession host = co_await presignSession;
@@ -393,9 +419,18 @@ QCoro::Task<void> MeetingsWindowModel::upload(LocalMeetingSession session)
             if (!presigned.upload_url)
                 throw Error(QStringLiteral("Meetings"), 501, t(u"meetings.errNoUploadAddress"));
             progress(0.55);
-            auto putting
-                = MeetingsClient::putAudio(*presigned.upload_url, wav, QStringLiteral("audio/wav"), host.baseURL);
-            co_await putting;
+            try {
+                auto putting
+                    = MeetingsClient::putAudio(*presigned.upload_url, wav, QStringLiteral("audio/wav"), host.baseURL);
+                co_await putting;
+            } catch (const std::exception &error) {
+                // The storage may have the file: the next try asks the service before it sends it.
+                if (mayHaveArrived(requestFailure(error))) {
+                    MeetingOutbox::enqueue(wav, meetingID, session.sha256, QStringLiteral("audio_sent"));
+                    throw Error(QStringLiteral("Meetings"), 502, t(u"meetings.errAudioInDoubt"));
+                }
+                throw;
+            }
             MeetingOutbox::enqueue(wav, meetingID, session.sha256, QStringLiteral("audio"));
             audioStored = true;
             FaultPoints::killAt("meetings-upload-audio");

@@ -80,10 +80,10 @@ SaveResult notQueued(const MindCaptureRequest &request)
     return {Outcome::NotQueued, {}};
 }
 
-SaveResult queued(const QString &notice = t(u"mind.saveToMindQueued"))
+SaveResult queued(const QString &notice = t(u"mind.saveToMindQueued"), bool needsUser = false)
 {
     notifyQueued(notice);
-    return {Outcome::Queued, {}, notice};
+    return {Outcome::Queued, {}, notice, needsUser};
 }
 
 // Whether the service may have the capture a failed send carried: it is then held for the user.
@@ -99,15 +99,15 @@ SaveResult notDelivered(const QString &id, const std::exception &error)
 {
     if (mayHaveIt(error)) {
         outbox().holdForUser(id, describe(error));
-        return queued(t(u"mind.saveToMindInDoubt"));
+        return queued(t(u"mind.saveToMindInDoubt"), true);
     }
     switch (requestFailure(error)) {
     case RequestFailure::SignIn:
-        return queued(t(u"mind.saveToMindSignIn"));
+        return queued(t(u"mind.saveToMindSignIn"), true);
     case RequestFailure::Forbidden:
     case RequestFailure::Missing:
     case RequestFailure::Refused:
-        return queued(t(u"mind.saveToMindRefused"));
+        return queued(t(u"mind.saveToMindRefused"), true);
     default:
         return queued();
     }

@@ -33,6 +33,9 @@ struct SaveResult
     QString notebookID;
     // What the user was told of a capture not saved: why it waits, and what becomes of it.
     QString notice;
+    // Kept, but it waits on the user rather than on the service (a sign-in, a refusal, a capture
+    // Mind may have): `notice` says what to do.
+    bool needsUser = false;
 
     bool operator==(const SaveResult &) const = default;
 };

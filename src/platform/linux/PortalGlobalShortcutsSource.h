@@ -60,6 +60,7 @@ public:
     bool endsHoldAtOtherKeys() const override { return true; }
     bool awaitsDesktop() const override { return m_portalGone; }
     bool desktopCannotStart() const override { return m_startFailed; }
+    bool listensAgainByItself() const override { return m_retry.isActive(); }
     bool hasAnswered(const QString &id) const override { return m_answered.contains(id); }
     void renew() override;
     /// Whether a retry after a failure is waiting its turn.

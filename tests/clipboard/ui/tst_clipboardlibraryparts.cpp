@@ -75,10 +75,10 @@ public:
     }
 };
 
-QCoro::Task<ClipboardMindOutcome> saveToMind(QStringList *sent, bool refuse, QString notebook, QString text)
+QCoro::Task<ClipboardMindResult> saveToMind(QStringList *sent, bool refuse, QString notebook, QString text)
 {
     sent->append(notebook + u':' + text);
-    co_return refuse ? ClipboardMindOutcome::NotQueued : ClipboardMindOutcome::Queued;
+    co_return ClipboardMindResult {refuse ? ClipboardMindOutcome::NotQueued : ClipboardMindOutcome::Queued, {}};
 }
 
 // How a text reads on what it is drawn on; 0 when it shows none.

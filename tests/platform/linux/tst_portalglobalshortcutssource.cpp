@@ -804,6 +804,31 @@ private Q_SLOTS:
         QVERIFY(!rig.store.globalCaptureActive());
     }
 
+    // The hotkey's capture restarted (a permission check, a changed key) while the source waits for
+    // its own retry, as after a backend that is not back yet: the monitor keeps holding the source
+    // instead of counting a failure, the retry binds again, and the first press after it is heard.
+    void aRestartWhileTheSourceRetriesKeepsTheHotkey()
+    {
+        Rig rig;
+        QVERIFY2(rig.portalRegistered, qPrintable(rig.session.errorString()));
+        rig.portal.setCreateSessionFails(true);
+        rig.start();
+        QTRY_VERIFY(rig.source.isRetryPending());
+        rig.monitor.stop();
+        rig.monitor.start(HotkeyBinding::fromLegacy(HotkeyMode::Fn));
+        QVERIFY(rig.monitor.hasEventTap());
+        QCOMPARE(rig.monitor.eventTapFailStreak(), 0);
+        QVERIFY(rig.source.isRetryPending());
+
+        rig.portal.setCreateSessionFails(false);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.portal.bound().size() == 2 && rig.answered(), 15000);
+        QVERIFY(rig.monitor.hasEventTap());
+        rig.portal.activate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.pressed.count(), 1);
+        rig.portal.deactivate(u"dictation_hotkey"_s);
+        QTRY_COMPARE(rig.released.count(), 1);
+    }
+
     // Once the desktop has answered that it binds no shortcuts (its portal lacks them, or there is
     // no portal), neither the source nor the watchdog asks again however often it looks; a new
     // owner of the portal's name is asked once, and one that binds them is then used.
