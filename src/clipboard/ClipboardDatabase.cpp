@@ -13,7 +13,6 @@
 #include "clipboard/ClipboardSimilarity.h"
 #include "clipboard/ClipboardTimes.h"
 #include "foundation/UUIDv7.h"
-#include "storage/FullTextMerges.h"
 #include "storage/MurmelaSQLiteBackup.h"
 #include "storage/SharedStore.h"
 
@@ -68,11 +67,10 @@ ClipboardDatabase::ClipboardDatabase(const QString &dataFolder, OpenMode mode)
 ClipboardDatabase::~ClipboardDatabase()
 {
     stopRetention();
+    // What the build has not reached is the next open's.
     m_build->stopped = true;
     MurmelaSQLiteGate::unregisterClient(this);
     onGate([this] {
-        // What the build has not reached is the next open's; FTS5's merges are back on meanwhile.
-        m_ftsBuilding = false;
         releaseMergesOnGate();
         m_db.close();
     });
@@ -265,14 +263,10 @@ bool ClipboardDatabase::fullTextStepOnGate()
             m_build->onStep(true);
     });
     if (!m_ftsPassed)
-        return mergeFullTextStepOnGate();
-    // Each step writes a segment of its own; merged in steps once every entry is indexed, the
-    // writes between never wait for FTS5's own merges.
-    if (!m_mergesHeld) {
-        if (!m_db.exec(fullTextMerges::held("clipboard_fts").constData()))
-            return false;
-        m_mergesHeld = true;
-    }
+        return false;
+    // FTS5's own merges stay on: each step's few rows merge a few pages as they are written. Held
+    // off, every step left a segment of its own, and a merge of hundreds of them opened each one
+    // for every page it wrote.
     const qint64 passed = *m_ftsPassed;
     qint64 reached = passed;
     bool whole = false;
@@ -322,33 +316,11 @@ bool ClipboardDatabase::fullTextStepOnGate()
     }
     if (whole) {
         m_ftsPassed.reset();
-        m_ftsMergeBegun = false;
-    } else {
-        m_ftsPassed = reached;
+        m_ftsBuilding = false;
+        return false;
     }
+    m_ftsPassed = reached;
     return true;
-}
-
-bool ClipboardDatabase::mergeFullTextStepOnGate()
-{
-    // Into one segment: a search then seeks once a term, not once a step of the build. A negative
-    // count first gathers every segment into one level; FTS5 writes less than two rows once
-    // nothing is left to merge.
-    QElapsedTimer timer;
-    timer.start();
-    const sqlite3_int64 before = sqlite3_total_changes64(m_db.handle());
-    const qint64 pages = m_ftsMergeStep.size();
-    const bool merged = m_db.run(
-        "INSERT INTO clipboard_fts(clipboard_fts, rank) VALUES('merge', ?);", {m_ftsMergeBegun ? pages : -pages});
-    m_ftsMergeStep.took(timer.nsecsElapsed());
-    m_ftsMergeBegun = true;
-    if (merged && sqlite3_total_changes64(m_db.handle()) - before >= 2)
-        return true;
-    if (!merged)
-        m_db.reportOnce(QStringLiteral("full-text index segments not merged"));
-    m_ftsBuilding = false;
-    releaseMergesOnGate();
-    return false;
 }
 
 void ClipboardDatabase::maintainOnGate(bool whole)

@@ -270,7 +270,6 @@ private:
     void beginFullTextBuildOnGate();
     // One step of the build: true while more is left.
     bool fullTextStepOnGate();
-    bool mergeFullTextStepOnGate();
     // What a running build shares with the steps queued for it; a store that goes away stops it.
     struct FullTextBuild
     {
@@ -346,11 +345,9 @@ private:
     // Set on the gate; read anywhere.
     std::atomic<bool> m_ftsBuilding {false};
     // On the gate: the entries' rowid up to which the index under construction is whole (a search
-    // reads the texts beyond it); none once it is whole, its segments perhaps still merged.
+    // reads the texts beyond it); none once it is whole.
     std::optional<qint64> m_ftsPassed;
-    bool m_ftsMergeBegun = false;
     GateStep m_ftsStep {4000};
-    GateStep m_ftsMergeStep {256, 8};
 };
 
 } // namespace murmela

@@ -580,8 +580,7 @@ ClipboardDatabase::RetentionStep ClipboardDatabase::mergeStepOnGate(int pages)
 
 bool ClipboardDatabase::releaseMergesOnGate()
 {
-    // A build of the index holds them until it has merged what it wrote.
-    if (!m_mergesHeld || m_ftsBuilding)
+    if (!m_mergesHeld)
         return true;
     if (!m_db.exec(fullTextMerges::defaults("clipboard_fts").constData())) {
         m_db.reportOnce(QStringLiteral("full-text merges not turned back on"));

@@ -98,8 +98,12 @@ void ClipboardStore::endBatch()
 {
     m_batching = false;
     const bool moved = m_batchFilter != m_filter.id() || m_batchOrder != m_sortOrder;
-    if (m_stale || (m_batchAsked && moved))
+    if (m_batchAsked && moved)
         reload();
+    else if (m_stale)
+        // The rows of the last reload stay listed until the newer ones are read, off the main
+        // thread: a window that opens on a changed history opens at once.
+        reloadInBackground();
 }
 
 void ClipboardStore::reload()

@@ -102,7 +102,8 @@ public:
     // of one starts another.
     void reloadInBackground();
     // Between the two, reload() only notes that it was asked; the end reloads once, when the
-    // filter or order changed meanwhile or the history changed while nothing watched.
+    // filter or order changed meanwhile, or in the background when the history changed while
+    // nothing watched.
     void beginBatch();
     void endBatch();
     // Reloads started in the background that have not been applied or dropped yet.
