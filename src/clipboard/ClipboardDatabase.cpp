@@ -13,6 +13,7 @@
 #include "clipboard/ClipboardSimilarity.h"
 #include "clipboard/ClipboardTimes.h"
 #include "foundation/UUIDv7.h"
+#include "storage/FullTextMerges.h"
 #include "storage/MurmelaSQLiteBackup.h"
 #include "storage/SharedStore.h"
 
@@ -110,6 +111,7 @@ void ClipboardDatabase::openOnGate()
     m_mergesHeld = false;
     m_ftsBuilding = false;
     m_ftsPassed.reset();
+    m_ftsMergeDue = false;
     m_db.resetReports();
     if (!m_db.open(m_path))
         return;
@@ -264,9 +266,22 @@ bool ClipboardDatabase::fullTextStepOnGate()
     });
     if (!m_ftsPassed)
         return false;
-    // FTS5's own merges stay on: each step's few rows merge a few pages as they are written. Held
-    // off, every step left a segment of its own, and a merge of hundreds of them opened each one
-    // for every page it wrote.
+    // FTS5's own merges are held off: one that came due in a step's commit merged tens of pages
+    // there. What a step wrote is merged after it instead, a few pages a step, as a trim does;
+    // never left to pile up, since a merge opens every segment it takes for each page it writes.
+    if (m_ftsMergeDue) {
+        QElapsedTimer timer;
+        timer.start();
+        const RetentionStep piece = mergeStepOnGate(int(m_ftsMergeStep.size()));
+        m_ftsMergeStep.took(timer.nsecsElapsed());
+        m_ftsMergeDue = piece.completed && piece.more;
+        return true;
+    }
+    if (!m_mergesHeld) {
+        if (!m_db.exec(fullTextMerges::held("clipboard_fts").constData()))
+            return false;
+        m_mergesHeld = true;
+    }
     const qint64 passed = *m_ftsPassed;
     qint64 reached = passed;
     bool whole = false;
@@ -317,9 +332,11 @@ bool ClipboardDatabase::fullTextStepOnGate()
     if (whole) {
         m_ftsPassed.reset();
         m_ftsBuilding = false;
+        releaseMergesOnGate();
         return false;
     }
     m_ftsPassed = reached;
+    m_ftsMergeDue = true;
     return true;
 }
 

@@ -347,7 +347,10 @@ private:
     // On the gate: the entries' rowid up to which the index under construction is whole (a search
     // reads the texts beyond it); none once it is whole.
     std::optional<qint64> m_ftsPassed;
+    // What the last step wrote is still to be merged.
+    bool m_ftsMergeDue = false;
     GateStep m_ftsStep {4000};
+    GateStep m_ftsMergeStep {64, 4};
 };
 
 } // namespace murmela
