@@ -215,6 +215,29 @@ int64_t entriesIn(Fixture &f)
     return count;
 }
 
+// A copy of the history's file, its log written back first, in a folder of its own beside it.
+std::unique_ptr<QTemporaryDir> copyOfHistory(Fixture &f, const QString &name)
+{
+    exec(f.bare, "PRAGMA wal_checkpoint(TRUNCATE)");
+    auto copy = std::make_unique<QTemporaryDir>(
+        QFileInfo(f.dir->path()).path() + QStringLiteral("/") + name + QStringLiteral("-XXXXXX"));
+    QFile::copy(f.store->databasePath(), copy->filePath(QStringLiteral("murmela.sqlite")));
+    return copy;
+}
+
+// Reads the popover's short list every 10 ms once started, as a shown window would; each read's
+// time, its wait for the gate included, goes into `readMs`.
+void readEvery10ms(QTimer &reads, ClipboardDatabase &db, std::vector<double> &readMs)
+{
+    reads.setInterval(10);
+    QObject::connect(&reads, &QTimer::timeout, [&db, &readMs] {
+        QElapsedTimer read;
+        read.start();
+        benchmark::DoNotOptimize(db.recent(8));
+        readMs.push_back(double(read.nsecsElapsed()) / 1e6);
+    });
+}
+
 void setUp(Fixture &f)
 {
     f.words = vocabulary();
@@ -593,19 +616,11 @@ void registerAll(Fixture &f)
                 int64_t removed = 0;
                 for (auto _ : s) {
                     s.PauseTiming();
-                    exec(fp->bare, "PRAGMA wal_checkpoint(TRUNCATE)");
-                    QTemporaryDir copy(QFileInfo(fp->dir->path()).path() + QStringLiteral("/bench-trim-XXXXXX"));
-                    QFile::copy(fp->store->databasePath(), copy.filePath(QStringLiteral("murmela.sqlite")));
-                    auto started = std::make_unique<ClipboardDatabase>(copy.path());
+                    const auto copy = copyOfHistory(*fp, QStringLiteral("bench-trim"));
+                    auto started = std::make_unique<ClipboardDatabase>(copy->path());
                     const int64_t before = std::max<int64_t>(0, started->count());
                     QTimer reads;
-                    reads.setInterval(10);
-                    QObject::connect(&reads, &QTimer::timeout, [&] {
-                        QElapsedTimer read;
-                        read.start();
-                        benchmark::DoNotOptimize(started->recent(8));
-                        readMs.push_back(double(read.nsecsElapsed()) / 1e6);
-                    });
+                    readEvery10ms(reads, *started, readMs);
                     s.ResumeTiming();
                     murmela::bench::StretchWatch watch;
                     reads.start();
@@ -776,29 +791,21 @@ void registerAll(Fixture &f)
     benchmark::RegisterBenchmark(("start/index made again after an import" + size).c_str(),
         [fp](benchmark::State &s) {
             double longest = 0;
-            double longestRead = 0;
+            std::vector<double> readMs;
             int overAim = 0;
             for (auto _ : s) {
                 s.PauseTiming();
-                exec(fp->bare, "PRAGMA wal_checkpoint(TRUNCATE)");
-                QTemporaryDir copy(QFileInfo(fp->dir->path()).path() + QStringLiteral("/bench-import-XXXXXX"));
-                const QString path = copy.filePath(QStringLiteral("murmela.sqlite"));
-                QFile::copy(fp->store->databasePath(), path);
+                const auto copy = copyOfHistory(*fp, QStringLiteral("bench-import"));
                 {
                     sqlite3 *db = nullptr;
-                    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+                    sqlite3_open_v2(copy->filePath(QStringLiteral("murmela.sqlite")).toUtf8().constData(), &db,
+                        SQLITE_OPEN_READWRITE, nullptr);
                     exec(db, "DROP TABLE clipboard_fts");
                     sqlite3_close_v2(db);
                 }
-                auto started = std::make_unique<ClipboardDatabase>(copy.path(), ClipboardDatabase::OpenMode::startup);
+                auto started = std::make_unique<ClipboardDatabase>(copy->path(), ClipboardDatabase::OpenMode::startup);
                 QTimer reads;
-                reads.setInterval(10);
-                QObject::connect(&reads, &QTimer::timeout, [&] {
-                    QElapsedTimer read;
-                    read.start();
-                    benchmark::DoNotOptimize(started->recent(8));
-                    longestRead = std::max(longestRead, double(read.nsecsElapsed()) / 1e6);
-                });
+                readEvery10ms(reads, *started, readMs);
                 s.ResumeTiming();
                 murmela::bench::StretchWatch watch(50);
                 reads.start();
@@ -821,7 +828,7 @@ void registerAll(Fixture &f)
             }
             s.counters["longest_stretch_ms"] = longest;
             s.counters["over_50ms"] = overAim;
-            s.counters["longest_read_ms"] = longestRead;
+            s.counters["longest_read_ms"] = readMs.empty() ? 0 : *std::max_element(readMs.begin(), readMs.end());
         })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
