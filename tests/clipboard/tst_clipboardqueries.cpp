@@ -4,11 +4,11 @@
 #include <QtTest>
 
 #include <algorithm>
-#include <atomic>
 #include <thread>
 
 #include "ClipboardTestSupport.h"
 #include "clipboard/ClipboardContentDetector.h"
+#include "support/GateTurns.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 
@@ -692,40 +692,15 @@ private Q_SLOTS:
         ClipboardDatabase &db = *f.db;
         QVERIFY(db.isAvailable());
 
-        std::atomic<qint64> entries {0};
-        // On the gate only.
-        int steps = 0;
-        int overtakes = 0;
-        bool waitedAtEnd = false;
-        qint64 entriesAtEnd = 0;
-        ClipboardDatabaseTestAccess::build(db).onStep = [&](bool ended) {
-            if (ended) {
-                waitedAtEnd = MurmelaSQLiteGate::isAwaited();
-                entriesAtEnd = entries.load();
-                return;
-            }
-            ++steps;
-            // A thread that held a ticket when the last step let go has had its turn since.
-            if (waitedAtEnd && entries.load() == entriesAtEnd)
-                ++overtakes;
-        };
-        std::atomic<bool> built {false};
-        std::thread menu([&] {
-            while (!built.load()) {
-                MurmelaSQLiteGate::sync([&] {
-                    db.recent(8);
-                    entries.fetch_add(1);
-                });
-            }
-        });
+        test::GateTurns menu([&db] { db.recent(8); });
+        ClipboardDatabaseTestAccess::build(db).onStep = [&menu](bool ended) { menu.step(ended); };
         test::runTask(db.runOpenMaintenanceAsync());
-        built.store(true);
-        menu.join();
+        menu.stop();
         ClipboardDatabaseTestAccess::build(db).onStep = nullptr;
 
-        QCOMPARE(overtakes, 0);
-        QVERIFY2(steps > kEntries / kStep, qPrintable(QString::number(steps)));
-        QVERIFY(entries.load() > 0);
+        QCOMPARE(menu.overtakes(), 0);
+        QVERIFY2(menu.steps() > kEntries / kStep, qPrintable(QString::number(menu.steps())));
+        QVERIFY(menu.turns() > 0);
         QVERIFY(!db.isFullTextBuilding());
         QCOMPARE(f.indexedIDs(), f.storedIDs());
         checkIndex(db, f.raw);
