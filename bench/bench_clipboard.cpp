@@ -238,6 +238,17 @@ void readEvery10ms(QTimer &reads, ClipboardDatabase &db, std::vector<double> &re
     });
 }
 
+// A case that measures the main thread's stretches: real time, `iterations` a repetition, three
+// repetitions, their aggregates alone.
+benchmark::internal::Benchmark *stretchCase(benchmark::internal::Benchmark *b, int iterations)
+{
+    return b->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(iterations)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+}
+
 void setUp(Fixture &f)
 {
     f.words = vocabulary();
@@ -726,115 +737,105 @@ void registerAll(Fixture &f)
             QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         QApplication::processEvents();
     };
-    benchmark::RegisterBenchmark(("library/search typed a key at a time, longest stretch" + size).c_str(),
-        [fp, settle](benchmark::State &s) {
-            murmela::ClipboardStore store(*fp->store, nullptr, {});
-            murmela::ClipboardLibraryView view(store, {});
-            view.resize(960, 620);
-            view.show();
-            settle(store);
-            double longest = 0;
-            int overAim = 0;
-            for (auto _ : s) {
-                view.searchField()->clear();
-                settle(store);
-                murmela::bench::StretchWatch watch;
-                for (const QChar key : fp->searchWord.left(5)) {
-                    QTest::keyClick(view.searchField(), key.toLatin1());
-                    settle(store);
-                }
-                longest = std::max(longest, watch.longestMs());
-                overAim += watch.overAim();
-            }
-            s.counters["longest_stretch_ms"] = longest;
-            s.counters["over_16ms"] = overAim;
-        })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(5)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark(("library/open window, longest stretch" + size).c_str(),
-        [fp, settle](benchmark::State &s) {
-            murmela::ClipboardStore store(*fp->store, nullptr, {});
-            double longest = 0;
-            int overAim = 0;
-            for (auto _ : s) {
-                murmela::NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
-                QApplication::processEvents();
-                murmela::bench::StretchWatch watch;
-                QApplication::processEvents();
-                {
-                    murmela::ClipboardLibraryView view(store, {});
-                    view.resize(960, 620);
-                    view.show();
-                    settle(store);
-                    longest = std::max(longest, watch.longestMs());
-                    overAim += watch.overAim();
-                }
-                QApplication::processEvents();
-            }
-            s.counters["longest_stretch_ms"] = longest;
-            s.counters["over_16ms"] = overAim;
-        })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(5)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true);
+    stretchCase(benchmark::RegisterBenchmark(("library/search typed a key at a time, longest stretch" + size).c_str(),
+                    [fp, settle](benchmark::State &s) {
+                        murmela::ClipboardStore store(*fp->store, nullptr, {});
+                        murmela::ClipboardLibraryView view(store, {});
+                        view.resize(960, 620);
+                        view.show();
+                        settle(store);
+                        double longest = 0;
+                        int overAim = 0;
+                        for (auto _ : s) {
+                            view.searchField()->clear();
+                            settle(store);
+                            murmela::bench::StretchWatch watch;
+                            for (const QChar key : fp->searchWord.left(5)) {
+                                QTest::keyClick(view.searchField(), key.toLatin1());
+                                settle(store);
+                            }
+                            longest = std::max(longest, watch.longestMs());
+                            overAim += watch.overAim();
+                        }
+                        s.counters["longest_stretch_ms"] = longest;
+                        s.counters["over_16ms"] = overAim;
+                    }),
+        5);
+    stretchCase(benchmark::RegisterBenchmark(("library/open window, longest stretch" + size).c_str(),
+                    [fp, settle](benchmark::State &s) {
+                        murmela::ClipboardStore store(*fp->store, nullptr, {});
+                        double longest = 0;
+                        int overAim = 0;
+                        for (auto _ : s) {
+                            murmela::NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
+                            QApplication::processEvents();
+                            murmela::bench::StretchWatch watch;
+                            QApplication::processEvents();
+                            {
+                                murmela::ClipboardLibraryView view(store, {});
+                                view.resize(960, 620);
+                                view.show();
+                                settle(store);
+                                longest = std::max(longest, watch.longestMs());
+                                overAim += watch.overAim();
+                            }
+                            QApplication::processEvents();
+                        }
+                        s.counters["longest_stretch_ms"] = longest;
+                        s.counters["over_16ms"] = overAim;
+                    }),
+        5);
 
     // The first start after the entries came in without their full-text rows (an import, a
     // restored file): a copy of the history without its index, opened as at launch, its index made
     // again while the main thread reads the popover's short list every 10 ms; the longest stretch
     // between two turns of its event loop and the longest read (its wait for the gate included).
     // The aim: none over 50 ms.
-    benchmark::RegisterBenchmark(("start/index made again after an import" + size).c_str(),
-        [fp](benchmark::State &s) {
-            double longest = 0;
-            std::vector<double> readMs;
-            int overAim = 0;
-            for (auto _ : s) {
-                s.PauseTiming();
-                const auto copy = copyOfHistory(*fp, QStringLiteral("bench-import"));
-                {
-                    sqlite3 *db = nullptr;
-                    sqlite3_open_v2(copy->filePath(QStringLiteral("murmela.sqlite")).toUtf8().constData(), &db,
-                        SQLITE_OPEN_READWRITE, nullptr);
-                    exec(db, "DROP TABLE clipboard_fts");
-                    sqlite3_close_v2(db);
-                }
-                auto started = std::make_unique<ClipboardDatabase>(copy->path(), ClipboardDatabase::OpenMode::startup);
-                QTimer reads;
-                readEvery10ms(reads, *started, readMs);
-                s.ResumeTiming();
-                murmela::bench::StretchWatch watch(50);
-                reads.start();
-                QEventLoop loop;
-                auto maintaining = [&]() -> QCoro::Task<void> {
-                    auto task = started->runOpenMaintenanceAsync();
-                    co_await std::move(task);
-                    loop.quit();
-                };
-                auto running = maintaining();
-                if (!running.isReady())
-                    loop.exec();
-                reads.stop();
-                QApplication::processEvents();
-                longest = std::max(longest, watch.longestMs());
-                overAim += watch.overAim();
-                s.PauseTiming();
-                started.reset();
-                s.ResumeTiming();
-            }
-            s.counters["longest_stretch_ms"] = longest;
-            s.counters["over_50ms"] = overAim;
-            s.counters["longest_read_ms"] = readMs.empty() ? 0 : *std::max_element(readMs.begin(), readMs.end());
-        })
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(1)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true);
+    stretchCase(benchmark::RegisterBenchmark(("start/index made again after an import" + size).c_str(),
+                    [fp](benchmark::State &s) {
+                        double longest = 0;
+                        std::vector<double> readMs;
+                        int overAim = 0;
+                        for (auto _ : s) {
+                            s.PauseTiming();
+                            const auto copy = copyOfHistory(*fp, QStringLiteral("bench-import"));
+                            {
+                                sqlite3 *db = nullptr;
+                                sqlite3_open_v2(copy->filePath(QStringLiteral("murmela.sqlite")).toUtf8().constData(),
+                                    &db, SQLITE_OPEN_READWRITE, nullptr);
+                                exec(db, "DROP TABLE clipboard_fts");
+                                sqlite3_close_v2(db);
+                            }
+                            auto started = std::make_unique<ClipboardDatabase>(
+                                copy->path(), ClipboardDatabase::OpenMode::startup);
+                            QTimer reads;
+                            readEvery10ms(reads, *started, readMs);
+                            s.ResumeTiming();
+                            murmela::bench::StretchWatch watch(50);
+                            reads.start();
+                            QEventLoop loop;
+                            auto maintaining = [&]() -> QCoro::Task<void> {
+                                auto task = started->runOpenMaintenanceAsync();
+                                co_await std::move(task);
+                                loop.quit();
+                            };
+                            auto running = maintaining();
+                            if (!running.isReady())
+                                loop.exec();
+                            reads.stop();
+                            QApplication::processEvents();
+                            longest = std::max(longest, watch.longestMs());
+                            overAim += watch.overAim();
+                            s.PauseTiming();
+                            started.reset();
+                            s.ResumeTiming();
+                        }
+                        s.counters["longest_stretch_ms"] = longest;
+                        s.counters["over_50ms"] = overAim;
+                        s.counters["longest_read_ms"]
+                            = readMs.empty() ? 0 : *std::max_element(readMs.begin(), readMs.end());
+                    }),
+        1);
 }
 
 } // namespace
