@@ -215,6 +215,40 @@ int64_t entriesIn(Fixture &f)
     return count;
 }
 
+// A copy of the history's file, its log written back first, in a folder of its own beside it.
+std::unique_ptr<QTemporaryDir> copyOfHistory(Fixture &f, const QString &name)
+{
+    exec(f.bare, "PRAGMA wal_checkpoint(TRUNCATE)");
+    auto copy = std::make_unique<QTemporaryDir>(
+        QFileInfo(f.dir->path()).path() + QStringLiteral("/") + name + QStringLiteral("-XXXXXX"));
+    QFile::copy(f.store->databasePath(), copy->filePath(QStringLiteral("murmela.sqlite")));
+    return copy;
+}
+
+// Reads the popover's short list every 10 ms once started, as a shown window would; each read's
+// time, its wait for the gate included, goes into `readMs`.
+void readEvery10ms(QTimer &reads, ClipboardDatabase &db, std::vector<double> &readMs)
+{
+    reads.setInterval(10);
+    QObject::connect(&reads, &QTimer::timeout, [&db, &readMs] {
+        QElapsedTimer read;
+        read.start();
+        benchmark::DoNotOptimize(db.recent(8));
+        readMs.push_back(double(read.nsecsElapsed()) / 1e6);
+    });
+}
+
+// A case that measures the main thread's stretches: real time, `iterations` a repetition, three
+// repetitions, their aggregates alone.
+benchmark::internal::Benchmark *stretchCase(benchmark::internal::Benchmark *b, int iterations)
+{
+    return b->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(iterations)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+}
+
 void setUp(Fixture &f)
 {
     f.words = vocabulary();
@@ -593,19 +627,11 @@ void registerAll(Fixture &f)
                 int64_t removed = 0;
                 for (auto _ : s) {
                     s.PauseTiming();
-                    exec(fp->bare, "PRAGMA wal_checkpoint(TRUNCATE)");
-                    QTemporaryDir copy(QFileInfo(fp->dir->path()).path() + QStringLiteral("/bench-trim-XXXXXX"));
-                    QFile::copy(fp->store->databasePath(), copy.filePath(QStringLiteral("murmela.sqlite")));
-                    auto started = std::make_unique<ClipboardDatabase>(copy.path());
+                    const auto copy = copyOfHistory(*fp, QStringLiteral("bench-trim"));
+                    auto started = std::make_unique<ClipboardDatabase>(copy->path());
                     const int64_t before = std::max<int64_t>(0, started->count());
                     QTimer reads;
-                    reads.setInterval(10);
-                    QObject::connect(&reads, &QTimer::timeout, [&] {
-                        QElapsedTimer read;
-                        read.start();
-                        benchmark::DoNotOptimize(started->recent(8));
-                        readMs.push_back(double(read.nsecsElapsed()) / 1e6);
-                    });
+                    readEvery10ms(reads, *started, readMs);
                     s.ResumeTiming();
                     murmela::bench::StretchWatch watch;
                     reads.start();
@@ -701,6 +727,115 @@ void registerAll(Fixture &f)
             }))
         ->Apply(apply)
         ->Iterations(5);
+
+    // The main thread's longest stretch between two turns of its event loop (StretchWatch) for
+    // what the user does in the window: a word of the search typed a key at a time, each key's
+    // rows waited for; and the window opened after the history changed while it was closed, its
+    // rows waited for. The aim: none over 16 ms.
+    const auto settle = [](murmela::ClipboardStore &store) {
+        while (store.pendingReloads() > 0)
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        QApplication::processEvents();
+    };
+    stretchCase(benchmark::RegisterBenchmark(("library/search typed a key at a time, longest stretch" + size).c_str(),
+                    [fp, settle](benchmark::State &s) {
+                        murmela::ClipboardStore store(*fp->store, nullptr, {});
+                        murmela::ClipboardLibraryView view(store, {});
+                        view.resize(960, 620);
+                        view.show();
+                        settle(store);
+                        double longest = 0;
+                        int overAim = 0;
+                        for (auto _ : s) {
+                            view.searchField()->clear();
+                            settle(store);
+                            murmela::bench::StretchWatch watch;
+                            for (const QChar key : fp->searchWord.left(5)) {
+                                QTest::keyClick(view.searchField(), key.toLatin1());
+                                settle(store);
+                            }
+                            longest = std::max(longest, watch.longestMs());
+                            overAim += watch.overAim();
+                        }
+                        s.counters["longest_stretch_ms"] = longest;
+                        s.counters["over_16ms"] = overAim;
+                    }),
+        5);
+    stretchCase(benchmark::RegisterBenchmark(("library/open window, longest stretch" + size).c_str(),
+                    [fp, settle](benchmark::State &s) {
+                        murmela::ClipboardStore store(*fp->store, nullptr, {});
+                        double longest = 0;
+                        int overAim = 0;
+                        for (auto _ : s) {
+                            murmela::NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
+                            QApplication::processEvents();
+                            murmela::bench::StretchWatch watch;
+                            QApplication::processEvents();
+                            {
+                                murmela::ClipboardLibraryView view(store, {});
+                                view.resize(960, 620);
+                                view.show();
+                                settle(store);
+                                longest = std::max(longest, watch.longestMs());
+                                overAim += watch.overAim();
+                            }
+                            QApplication::processEvents();
+                        }
+                        s.counters["longest_stretch_ms"] = longest;
+                        s.counters["over_16ms"] = overAim;
+                    }),
+        5);
+
+    // The first start after the entries came in without their full-text rows (an import, a
+    // restored file): a copy of the history without its index, opened as at launch, its index made
+    // again while the main thread reads the popover's short list every 10 ms; the longest stretch
+    // between two turns of its event loop and the longest read (its wait for the gate included).
+    // The aim: none over 50 ms.
+    stretchCase(benchmark::RegisterBenchmark(("start/index made again after an import" + size).c_str(),
+                    [fp](benchmark::State &s) {
+                        double longest = 0;
+                        std::vector<double> readMs;
+                        int overAim = 0;
+                        for (auto _ : s) {
+                            s.PauseTiming();
+                            const auto copy = copyOfHistory(*fp, QStringLiteral("bench-import"));
+                            {
+                                sqlite3 *db = nullptr;
+                                sqlite3_open_v2(copy->filePath(QStringLiteral("murmela.sqlite")).toUtf8().constData(),
+                                    &db, SQLITE_OPEN_READWRITE, nullptr);
+                                exec(db, "DROP TABLE clipboard_fts");
+                                sqlite3_close_v2(db);
+                            }
+                            auto started = std::make_unique<ClipboardDatabase>(
+                                copy->path(), ClipboardDatabase::OpenMode::startup);
+                            QTimer reads;
+                            readEvery10ms(reads, *started, readMs);
+                            s.ResumeTiming();
+                            murmela::bench::StretchWatch watch(50);
+                            reads.start();
+                            QEventLoop loop;
+                            auto maintaining = [&]() -> QCoro::Task<void> {
+                                auto task = started->runOpenMaintenanceAsync();
+                                co_await std::move(task);
+                                loop.quit();
+                            };
+                            auto running = maintaining();
+                            if (!running.isReady())
+                                loop.exec();
+                            reads.stop();
+                            QApplication::processEvents();
+                            longest = std::max(longest, watch.longestMs());
+                            overAim += watch.overAim();
+                            s.PauseTiming();
+                            started.reset();
+                            s.ResumeTiming();
+                        }
+                        s.counters["longest_stretch_ms"] = longest;
+                        s.counters["over_50ms"] = overAim;
+                        s.counters["longest_read_ms"]
+                            = readMs.empty() ? 0 : *std::max_element(readMs.begin(), readMs.end());
+                    }),
+        1);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include "base/Coro.h"
@@ -11,6 +13,7 @@
 #include "clipboard/ClipboardSimilarity.h"
 #include "clipboard/ClipboardTimes.h"
 #include "foundation/UUIDv7.h"
+#include "storage/FullTextMerges.h"
 #include "storage/MurmelaSQLiteBackup.h"
 #include "storage/SharedStore.h"
 
@@ -65,6 +68,8 @@ ClipboardDatabase::ClipboardDatabase(const QString &dataFolder, OpenMode mode)
 ClipboardDatabase::~ClipboardDatabase()
 {
     stopRetention();
+    // What the build has not reached is the next open's.
+    m_build->stopped = true;
     MurmelaSQLiteGate::unregisterClient(this);
     onGate([this] {
         releaseMergesOnGate();
@@ -104,6 +109,9 @@ void ClipboardDatabase::openOnGate()
 {
     m_available = false;
     m_mergesHeld = false;
+    m_ftsBuilding = false;
+    m_ftsPassed.reset();
+    m_ftsMergeDue = false;
     m_db.resetReports();
     if (!m_db.open(m_path))
         return;
@@ -173,17 +181,10 @@ bool ClipboardDatabase::ftsInStep()
     const auto indexed = m_db.queryText("SELECT COUNT(*) FROM clipboard_fts_docsize;");
     if (!entries || !indexed || *entries != *indexed)
         return false;
-    // Older versions keyed the rows by id alone: each row's rowid and id are compared once, and
-    // the stamp spares the later opens that read of every row.
-    if (m_db.queryText("SELECT version FROM clipboard_index_state WHERE name = 'clipboard_fts';")
-        == QString::number(ClipboardDatabaseSchema::kFullTextLayout))
-        return true;
-    const auto matching = m_db.queryText("SELECT COUNT(*) FROM clipboard_fts f "
-                                         "JOIN clipboard_entries e ON e.rowid = f.rowid WHERE e.id = f.entry_id;");
-    if (!matching || *matching != *entries)
-        return false;
-    stampFullText();
-    return true;
+    // Older versions keyed the rows by id alone: an index without the stamp is gone through by the
+    // build, which reads every row against its entry and writes only what differs.
+    return m_db.queryText("SELECT version FROM clipboard_index_state WHERE name = 'clipboard_fts';")
+        == QString::number(ClipboardDatabaseSchema::kFullTextLayout);
 }
 
 void ClipboardDatabase::stampFullText()
@@ -229,25 +230,162 @@ void ClipboardDatabase::maintainFacetCounts()
         m_db.reportOnce(QStringLiteral("sidebar counts not rebuilt"));
 }
 
-void ClipboardDatabase::maintainOnGate()
+std::optional<qint64> ClipboardDatabase::fullTextBuildPassed()
+{
+    const std::optional<QString> passed
+        = m_db.queryText("SELECT version FROM clipboard_index_state WHERE name = 'clipboard_fts_build';");
+    if (!passed)
+        return std::nullopt;
+    return passed->toLongLong();
+}
+
+void ClipboardDatabase::beginFullTextBuildOnGate()
+{
+    // The stamp goes first: an older version that opens a part-built index checks it whole.
+    const bool begun = m_db.transaction([this] {
+        return m_db.exec("DELETE FROM clipboard_index_state WHERE name = 'clipboard_fts';")
+            && m_db.exec("INSERT OR REPLACE INTO clipboard_index_state (name, version) "
+                         "VALUES ('clipboard_fts_build', 0);");
+    });
+    if (!begun) {
+        m_db.reportOnce(QStringLiteral("full-text index not rebuilt"));
+        return;
+    }
+    m_ftsPassed = 0;
+}
+
+bool ClipboardDatabase::fullTextStepOnGate()
+{
+    if (!m_ftsBuilding || !m_db.isOpen() || m_db.isReadOnly())
+        return false;
+    if (m_build->onStep)
+        m_build->onStep(false);
+    const auto ended = qScopeGuard([this] {
+        if (m_build->onStep)
+            m_build->onStep(true);
+    });
+    if (!m_ftsPassed)
+        return false;
+    // FTS5's own merges are held off: one that came due in a step's commit merged tens of pages
+    // there. What a step wrote is merged after it instead, a few pages a step, as a trim does;
+    // never left to pile up, since a merge opens every segment it takes for each page it writes.
+    if (m_ftsMergeDue) {
+        QElapsedTimer timer;
+        timer.start();
+        const RetentionStep piece = mergeStepOnGate(int(m_ftsMergeStep.size()));
+        m_ftsMergeStep.took(timer.nsecsElapsed());
+        m_ftsMergeDue = piece.completed && piece.more;
+        return true;
+    }
+    if (!m_mergesHeld) {
+        if (!m_db.exec(fullTextMerges::held("clipboard_fts").constData()))
+            return false;
+        m_mergesHeld = true;
+    }
+    const qint64 passed = *m_ftsPassed;
+    qint64 reached = passed;
+    bool whole = false;
+    QElapsedTimer timer;
+    timer.start();
+    const bool stepped = m_db.transaction([&] {
+        const QString end = m_db.queryText("SELECT max(rowid) FROM (SELECT rowid FROM clipboard_entries "
+                                           "WHERE rowid > ? ORDER BY rowid LIMIT ?);",
+                                    {passed, m_ftsStep.size()})
+                                .value_or(QString());
+        if (end.isEmpty()) {
+            // Rows of the index past the last entry go a step at a time too.
+            if (!m_db.run("DELETE FROM clipboard_fts WHERE rowid IN "
+                          "(SELECT rowid FROM clipboard_fts WHERE rowid > ? LIMIT ?);",
+                    {passed, m_ftsStep.size()}))
+                return false;
+            if (sqlite3_changes64(m_db.handle()) > 0)
+                return true;
+            whole = true;
+            if (!m_db.exec("DELETE FROM clipboard_index_state WHERE name = 'clipboard_fts_build';"))
+                return false;
+            stampFullText();
+            return true;
+        }
+        reached = end.toLongLong();
+        // A row that is not its entry's (a rowid an older version gave another entry, a text
+        // changed behind the index, a secret's) goes; what is missing is added. A row that is
+        // right stays as it is: an index that only lacked its stamp is read, not written.
+        return m_db.run("DELETE FROM clipboard_fts WHERE rowid IN (\n"
+                        "    SELECT f.rowid FROM clipboard_fts f LEFT JOIN clipboard_entries e ON e.rowid = f.rowid\n"
+                        "    WHERE f.rowid > ?1 AND f.rowid <= ?2 AND (e.rowid IS NULL OR e.is_sensitive <> 0\n"
+                        "        OR e.id IS NOT f.entry_id OR e.text IS NOT f.text\n"
+                        "        OR COALESCE(e.source_app_name, '') IS NOT f.source_app_name));",
+                   {passed, reached})
+            && m_db.run("INSERT INTO clipboard_fts(rowid, entry_id, text, source_app_name)\n"
+                        "SELECT rowid, id, text, COALESCE(source_app_name, '') FROM clipboard_entries\n"
+                        "WHERE rowid > ?1 AND rowid <= ?2 AND is_sensitive = 0\n"
+                        "    AND rowid NOT IN (SELECT rowid FROM clipboard_fts WHERE rowid > ?1 AND rowid <= ?2)\n"
+                        "ORDER BY rowid;",
+                {passed, reached})
+            && m_db.run("UPDATE clipboard_index_state SET version = ? WHERE name = 'clipboard_fts_build';", {reached});
+    });
+    m_ftsStep.took(timer.nsecsElapsed());
+    if (!stepped) {
+        m_db.reportOnce(QStringLiteral("full-text index not built further; the next open goes on"));
+        return false;
+    }
+    if (whole) {
+        m_ftsPassed.reset();
+        m_ftsBuilding = false;
+        releaseMergesOnGate();
+        return false;
+    }
+    m_ftsPassed = reached;
+    m_ftsMergeDue = true;
+    return true;
+}
+
+void ClipboardDatabase::maintainOnGate(bool whole)
 {
     if (!m_db.isOpen())
         return;
-    if (!ftsInStep())
-        rebuildFTSOnGate();
-    if (!m_db.isReadOnly())
-        maintainFacetCounts();
+    if (m_db.isReadOnly()) {
+        if (!ftsInStep())
+            rebuildFTSOnGate();
+        return;
+    }
+    if (!m_ftsBuilding) {
+        // A build a quit interrupted goes on where it stopped.
+        m_ftsPassed = fullTextBuildPassed();
+        if (!m_ftsPassed && !ftsInStep())
+            beginFullTextBuildOnGate();
+        m_ftsBuilding = m_ftsPassed.has_value();
+    }
+    if (whole) {
+        while (fullTextStepOnGate()) { }
+    }
+    maintainFacetCounts();
 }
 
 void ClipboardDatabase::runOpenMaintenance()
 {
-    onGate([this] { maintainOnGate(); });
+    onGate([this] { maintainOnGate(false); });
+    while (onGate([this] { return fullTextStepOnGate(); })) { }
 }
 
 QCoro::Task<void> ClipboardDatabase::runOpenMaintenanceAsync()
 {
-    auto task = MurmelaSQLiteGate::awaitSync([this] { maintainOnGate(); });
-    co_await std::move(task);
+    // Only the bodies touch the store, and only while the build runs: one that goes away stops it
+    // first and waits for the body queued, which then finds it stopped.
+    const std::shared_ptr<FullTextBuild> build = m_build;
+    auto begun = MurmelaSQLiteGate::awaitSync([this, build] {
+        if (build->stopped.load())
+            return false;
+        maintainOnGate(false);
+        return m_ftsBuilding.load();
+    });
+    // Each step queued after the one before came back: whoever asked for the gate meanwhile has
+    // had it before the next step.
+    for (bool more = co_await std::move(begun); more;) {
+        auto step
+            = MurmelaSQLiteGate::awaitSync([this, build] { return !build->stopped.load() && fullTextStepOnGate(); });
+        more = co_await std::move(step);
+    }
 }
 
 void ClipboardDatabase::rebuildFTSIndex()

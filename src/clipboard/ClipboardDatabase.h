@@ -18,6 +18,7 @@
 #include "clipboard/ClipboardCollection.h"
 #include "clipboard/ClipboardEntry.h"
 #include "clipboard/ClipboardLibraryState.h"
+#include "storage/GateStep.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "storage/SQLiteConnection.h"
 
@@ -160,9 +161,16 @@ public:
     bool isAvailable() const { return m_available.load(); }
     const QString &databasePath() const { return m_path; }
 
-    // Brings the full-text index in step with the entries when it is not. Safe to repeat.
+    // Brings the full-text index in step with the entries when it is not. Safe to repeat. An index
+    // out of step is made again a step at a time, each a transaction and a hold of the gate of its
+    // own of a few milliseconds, so that whoever waits for the gate is let in between two steps;
+    // the asynchronous form runs each step on the gate's thread and resumes the caller between
+    // them. A build a quit interrupts goes on at the next open.
     void runOpenMaintenance();
     QCoro::Task<void> runOpenMaintenanceAsync();
+    // While the index is being made again a search reads it for the entries the build has passed
+    // and the entries' texts beyond them.
+    bool isFullTextBuilding() const { return m_ftsBuilding.load(); }
     // Empties the full-text index and fills it again from the entries.
     void rebuildFTSIndex();
 
@@ -188,6 +196,9 @@ public:
     // Reads.
     QList<ClipboardEntry> fetch(
         const ClipboardSidebarFilter &filter, ClipboardSortOrder sort, const QString &searchQuery, int limit);
+    // The same on the gate's thread, the caller resumed with the rows.
+    QCoro::Task<QList<ClipboardEntry>> fetchAsync(
+        ClipboardSidebarFilter filter, ClipboardSortOrder sort, QString searchQuery, int limit);
     // Every white-space-separated piece as one quoted prefix term; none when there is no piece.
     static std::optional<QString> ftsMatchQuery(const QString &searchText);
     std::optional<ClipboardEntry> fetch(const QString &id);
@@ -249,10 +260,23 @@ private:
     void openOnGate();
     bool migrate();
     static bool migrateLayout(SQLiteConnection &db);
-    void maintainOnGate();
+    // `whole`: an index build it starts or finds interrupted runs to its end before it returns.
+    void maintainOnGate(bool whole = true);
     bool ftsInStep();
     void stampFullText();
     void rebuildFTSOnGate();
+    // The highest entry rowid an interrupted build has passed; none when no build is under way.
+    std::optional<qint64> fullTextBuildPassed();
+    void beginFullTextBuildOnGate();
+    // One step of the build: true while more is left.
+    bool fullTextStepOnGate();
+    // What a running build shares with the steps queued for it; a store that goes away stops it.
+    struct FullTextBuild
+    {
+        std::atomic<bool> stopped {false};
+        // Run on the gate as each step begins (false) and ends (true).
+        std::function<void(bool ended)> onStep;
+    };
     bool facetCountsKept();
     // Every entry, from the kept counts when they are kept.
     qint64 entryCountOnGate();
@@ -317,6 +341,16 @@ private:
     bool m_mergesHeld = false;
     // Shared with the running trims, which outlive a store that goes away in their middle.
     std::shared_ptr<Trims> m_trims = std::make_shared<Trims>();
+    std::shared_ptr<FullTextBuild> m_build = std::make_shared<FullTextBuild>();
+    // Set on the gate; read anywhere.
+    std::atomic<bool> m_ftsBuilding {false};
+    // On the gate: the entries' rowid up to which the index under construction is whole (a search
+    // reads the texts beyond it); none once it is whole.
+    std::optional<qint64> m_ftsPassed;
+    // What the last step wrote is still to be merged.
+    bool m_ftsMergeDue = false;
+    GateStep m_ftsStep {4000};
+    GateStep m_ftsMergeStep {64, 4};
 };
 
 } // namespace murmela

@@ -24,6 +24,14 @@ QString selectEntries()
         + QStringLiteral(" FROM clipboard_entries e");
 }
 
+// A search text's white-space-separated pieces.
+QStringList searchPieces(const QString &searchText)
+{
+    // Built once, not compiled again for every listing.
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    return searchText.trimmed().split(whiteSpace, Qt::SkipEmptyParts);
+}
+
 ClipboardCollection collectionFrom(const SQLiteRow &row)
 {
     ClipboardCollection collection;
@@ -91,12 +99,7 @@ const char *clipboardOrderTerms(ClipboardSortOrder order)
 
 std::optional<QString> ClipboardDatabase::ftsMatchQuery(const QString &searchText)
 {
-    // Built once, not compiled again for every listing.
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
-    const QString trimmed = searchText.trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const QStringList pieces = trimmed.split(whiteSpace, Qt::SkipEmptyParts);
+    const QStringList pieces = searchPieces(searchText);
     if (pieces.isEmpty())
         return std::nullopt;
     QStringList terms;
@@ -142,7 +145,24 @@ QList<ClipboardEntry> ClipboardDatabase::fetchOnGate(
     const std::optional<QString> match = ftsMatchQuery(searchQuery);
     QString sql = selectEntries();
     QList<SQLiteBind> binds = clause.binds;
-    if (match && sort == ClipboardSortOrder::Newest && isDenseMatch(*match, limit)) {
+    if (match && m_ftsPassed) {
+        // The index is being made again: it answers for the entries the build has passed, the
+        // texts for the rest, each piece anywhere in them, letter case ignored.
+        sql += QStringLiteral("\nWHERE ") + clause.sql
+            + QStringLiteral(" AND ((e.rowid <= ? AND e.rowid IN (SELECT rowid FROM clipboard_fts WHERE text MATCH ?))"
+                             "\n    OR (e.rowid > ?");
+        binds.append(*m_ftsPassed);
+        binds.append(*match);
+        binds.append(*m_ftsPassed);
+        for (QString piece : searchPieces(searchQuery)) {
+            piece.replace(u'\\', QStringLiteral("\\\\"))
+                .replace(u'%', QStringLiteral("\\%"))
+                .replace(u'_', QStringLiteral("\\_"));
+            sql += QStringLiteral(" AND e.text LIKE ? ESCAPE '\\'");
+            binds.append(u'%' + piece + u'%');
+        }
+        sql += QStringLiteral("))");
+    } else if (match && sort == ClipboardSortOrder::Newest && isDenseMatch(*match, limit)) {
         // Walks the list order and keeps the matches: a page of a common word reads the page's
         // rows, not every match.
         sql += QStringLiteral(" INDEXED BY idx_clipboard_pinned\nWHERE ") + clause.sql
@@ -164,6 +184,13 @@ QList<ClipboardEntry> ClipboardDatabase::fetch(
     const ClipboardSidebarFilter &filter, ClipboardSortOrder sort, const QString &searchQuery, int limit)
 {
     return onGate([&] { return fetchOnGate(filter, sort, searchQuery, limit); });
+}
+
+QCoro::Task<QList<ClipboardEntry>> ClipboardDatabase::fetchAsync(
+    ClipboardSidebarFilter filter, ClipboardSortOrder sort, QString searchQuery, int limit)
+{
+    auto task = MurmelaSQLiteGate::awaitSync([=, this] { return fetchOnGate(filter, sort, searchQuery, limit); });
+    co_return co_await std::move(task);
 }
 
 std::optional<ClipboardEntry> ClipboardDatabase::fetchOnGate(const QString &id)

@@ -98,8 +98,12 @@ void ClipboardStore::endBatch()
 {
     m_batching = false;
     const bool moved = m_batchFilter != m_filter.id() || m_batchOrder != m_sortOrder;
-    if (m_stale || (m_batchAsked && moved))
+    if (m_batchAsked && moved)
         reload();
+    else if (m_stale)
+        // The rows of the last reload stay listed until the newer ones are read, off the main
+        // thread: a window that opens on a changed history opens at once.
+        reloadInBackground();
 }
 
 void ClipboardStore::reload()
@@ -125,9 +129,34 @@ void ClipboardStore::apply(ClipboardSnapshot snapshot)
 
 void ClipboardStore::reloadListing()
 {
+    // A reload still on its way would bring the rows of the text before.
     ++m_generation;
-    m_entries = m_database.fetch(m_filter, m_sortOrder, m_searchQuery, listLimit(m_searchQuery));
-    narrowSelection();
+    m_listingAsked = true;
+    if (m_listing)
+        return;
+    m_listing = true;
+    ++m_pendingReloads;
+    detach(listingAsync(), QStringLiteral("clipboard search"));
+}
+
+QCoro::Task<void> ClipboardStore::listingAsync()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    // One read at a time: a text typed while one is read is read after it, the ones between never.
+    while (m_listingAsked) {
+        m_listingAsked = false;
+        const quint64 generation = m_generation;
+        auto task = m_database.fetchAsync(m_filter, m_sortOrder, m_searchQuery, listLimit(m_searchQuery));
+        QList<ClipboardEntry> entries = co_await std::move(task);
+        if (!*alive)
+            co_return;
+        if (generation == m_generation) {
+            m_entries = std::move(entries);
+            narrowSelection();
+        }
+    }
+    m_listing = false;
+    --m_pendingReloads;
 }
 
 void ClipboardStore::watch(QObject *viewer)

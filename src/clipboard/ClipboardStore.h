@@ -110,13 +110,16 @@ public:
     // of one starts another.
     void reloadInBackground();
     // Between the two, reload() only notes that it was asked; the end reloads once, when the
-    // filter or order changed meanwhile or the history changed while nothing watched.
+    // filter or order changed meanwhile, or in the background when the history changed while
+    // nothing watched.
     void beginBatch();
     void endBatch();
     // Reloads started in the background that have not been applied or dropped yet.
     int pendingReloads() const { return m_pendingReloads; }
     // The listing alone, for a new search text: the counts and figures are the whole history's
-    // and do not change with it.
+    // and do not change with it. Read on the gate's thread; while one is read, edits only note
+    // that they were made, and the newest text is read once it is back. Its rows are applied when
+    // no other reload came after them.
     void reloadListing();
 
     void clearAll(bool keepPinned);
@@ -172,6 +175,7 @@ private:
     void narrowSelection();
     void apply(ClipboardSnapshot snapshot);
     QCoro::Task<void> reloadAsync(quint64 generation);
+    QCoro::Task<void> listingAsync();
     void onHistoryChanged();
 
     ClipboardDatabase &m_database;
@@ -198,6 +202,9 @@ private:
     // Each reload's number: only the latest one's result is taken.
     quint64 m_generation = 0;
     int m_pendingReloads = 0;
+    // A listing is being read; another was asked for meanwhile.
+    bool m_listing = false;
+    bool m_listingAsked = false;
     bool m_batching = false;
     bool m_batchAsked = false;
     QString m_batchFilter;

@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QThread>
 #include <QtTest>
@@ -7,6 +8,7 @@
 
 #include "ClipboardTestSupport.h"
 #include "clipboard/ClipboardContentDetector.h"
+#include "support/GateTurns.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 
@@ -86,9 +88,35 @@ struct ClipboardDatabaseTestAccess
         return db.onGate([&] { return db.countFacetsOnGate(50, 50); });
     }
     static ClipboardDatabase::Trims &trims(ClipboardDatabase &db) { return *db.m_trims; }
+    static ClipboardDatabase::FullTextBuild &build(ClipboardDatabase &db) { return *db.m_build; }
+    static GateStep &buildStep(ClipboardDatabase &db) { return db.m_ftsStep; }
 };
 
 } // namespace murmela
+
+namespace {
+
+// `count` entries "e0000" onwards written bare with no index rows, as a restored or imported
+// file may hold them, every 500th from the 3rd holding "walrus"; opened again as at a start, the
+// index is found out of step. The build's steps are `step` entries each.
+void leaveIndexBehind(ClipboardFixture &f, int count, int step)
+{
+    QVERIFY(f.raw.exec(u"WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+                       "INSERT INTO clipboard_entries (id, text, text_hash, copied_at, char_count, line_count) "
+                       "SELECT printf('e%04d', i), 'entry number ' || i || CASE WHEN i % 500 = 3 THEN ' walrus' "
+                       "ELSE '' END, printf('h%04d', i), "
+                       "strftime('%Y-%m-%dT%H:%M:%SZ', 'now', '-' || (i + 1) || ' minutes'), 16, 1 FROM n"_qs,
+        {count}));
+    // A row of another entry and one past the last entry, as an older version could leave them.
+    QVERIFY(f.raw.exec(u"INSERT INTO clipboard_fts(rowid, entry_id, text, source_app_name) VALUES "
+                       "(2, 'gone', 'stale walrus', ''), (999999, 'gone', 'stale walrus', '')"_qs));
+    const QString folder = QFileInfo(f.db->databasePath()).path();
+    f.db.reset();
+    f.db = std::make_unique<ClipboardDatabase>(folder, ClipboardDatabase::OpenMode::startup);
+    ClipboardDatabaseTestAccess::buildStep(*f.db).fix(step);
+}
+
+} // namespace
 
 class TestClipboardQueries : public QObject
 {
@@ -650,6 +678,79 @@ private Q_SLOTS:
         QCOMPARE(f.storedIDs().size(), 300 + 1 - 50);
         QVERIFY(f.db->applyRetention(100, 30));
         QCOMPARE(f.storedIDs().size(), 100 + 5);
+    }
+
+    // A start that finds the full-text index out of step makes it again a step at a time, each
+    // step queued after the last came back: a thread that takes the gate in a loop, as the tray
+    // and the windows do, is let in before the next step every time it waits.
+    void aStaleIndexStartLetsEveryWaiterInBeforeTheNextStep()
+    {
+        ClipboardFixture f;
+        constexpr int kEntries = 3000;
+        constexpr int kStep = 50;
+        leaveIndexBehind(f, kEntries, kStep);
+        ClipboardDatabase &db = *f.db;
+        QVERIFY(db.isAvailable());
+
+        test::GateTurns menu([&db] { db.recent(8); });
+        ClipboardDatabaseTestAccess::build(db).onStep = [&menu](bool ended) { menu.step(ended); };
+        test::runTask(db.runOpenMaintenanceAsync());
+        menu.stop();
+        ClipboardDatabaseTestAccess::build(db).onStep = nullptr;
+
+        QCOMPARE(menu.overtakes(), 0);
+        QVERIFY2(menu.steps() > kEntries / kStep, qPrintable(QString::number(menu.steps())));
+        QVERIFY(menu.turns() > 0);
+        QVERIFY(!db.isFullTextBuilding());
+        QCOMPARE(f.indexedIDs(), f.storedIDs());
+        checkIndex(db, f.raw);
+        QCOMPARE(mergeSettings(f.raw), u"4 16"_qs);
+        QCOMPARE(f.raw.column(u"SELECT name FROM clipboard_index_state WHERE name LIKE 'clipboard_fts%'"_qs),
+            QStringList {u"clipboard_fts"_qs});
+    }
+
+    // Between two steps of the build a search misses nothing, on either side of where the build
+    // is, and an entry saved meanwhile is in the index at its end. A build the store's going
+    // stops goes on at the next open from where it was.
+    void whileTheIndexIsBuiltSearchesStayWholeAndAQuitKeepsTheSteps()
+    {
+        ClipboardFixture f;
+        leaveIndexBehind(f, 2000, 100);
+        int steps = 0;
+        QStringList foundMidway;
+        QString passed;
+        ClipboardDatabaseTestAccess::build(*f.db).onStep = [&](bool ended) {
+            if (!ended || ++steps != 8)
+                return;
+            foundMidway
+                = idsOf(f.db->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, u"WALRUS"_qs, 100));
+            f.capture(u"an entry of a walrus saved during the build"_qs);
+            passed = f.raw.value(u"SELECT version FROM clipboard_index_state WHERE name = 'clipboard_fts_build'"_qs);
+            ClipboardDatabaseTestAccess::build(*f.db).stopped = true;
+        };
+        test::runTask(f.db->runOpenMaintenanceAsync());
+        QCOMPARE(foundMidway, (QStringList {u"e0003"_qs, u"e0503"_qs, u"e1003"_qs, u"e1503"_qs}));
+        QVERIFY(f.db->isFullTextBuilding());
+        QVERIFY2(passed.toLongLong() > 0 && passed.toLongLong() < 2000, qPrintable(passed));
+        QCOMPARE(f.db->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, u"walrus"_qs, 100).size(), 5);
+
+        const QString folder = QFileInfo(f.db->databasePath()).path();
+        f.db.reset();
+        f.db = std::make_unique<ClipboardDatabase>(folder, ClipboardDatabase::OpenMode::startup);
+        // Its first step begins where the first build stopped, not at the first entry.
+        QString resumedAt;
+        ClipboardDatabaseTestAccess::build(*f.db).onStep = [&](bool ended) {
+            if (!ended && resumedAt.isEmpty())
+                resumedAt
+                    = f.raw.value(u"SELECT version FROM clipboard_index_state WHERE name = 'clipboard_fts_build'"_qs);
+        };
+        f.db->runOpenMaintenance();
+        QVERIFY(!f.db->isFullTextBuilding());
+        QCOMPARE(resumedAt, passed);
+        QCOMPARE(f.indexedIDs(), f.storedIDs());
+        checkIndex(*f.db, f.raw);
+        QCOMPARE(f.db->fetch(ClipboardSidebarFilter::all(), ClipboardSortOrder::Newest, u"walrus"_qs, 100).size(), 5);
+        QCOMPARE(mergeSettings(f.raw), u"4 16"_qs);
     }
 
     void asyncCaptureAppliesRetention()

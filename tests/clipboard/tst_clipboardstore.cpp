@@ -1,3 +1,6 @@
+#include <latch>
+#include <thread>
+
 #include <QtTest>
 
 #include "ClipboardTestSupport.h"
@@ -74,7 +77,6 @@ private Q_SLOTS:
         m_store->reloadInBackground();
         m_store->setSearchQuery(u"second"_qs);
         m_store->reloadListing();
-        QCOMPARE(m_store->entries().size(), 1);
         QTRY_COMPARE(m_store->pendingReloads(), 0);
         QCOMPARE(m_store->entries().size(), 1);
 
@@ -85,6 +87,40 @@ private Q_SLOTS:
         QTRY_VERIFY(m_store->isStale());
         QCOMPARE(m_store->pendingReloads(), 0);
         QCOMPARE(m_store->entries().size(), 1);
+    }
+
+    // A search is read on the gate's thread, the main thread never waiting for it; texts typed
+    // while one is read are read after it, the newest alone, and the rows a later text made stale
+    // are never shown.
+    void aSearchTypedWhileOneIsReadShowsTheNewestTextsRows()
+    {
+        add(u"alpha one"_qs, 30);
+        const QString alphabet = add(u"alphabet two"_qs, 20);
+        add(u"alps three"_qs, 10);
+        m_store->reload();
+        std::latch held(1);
+        std::latch release(1);
+        std::thread holder([&] {
+            MurmelaSQLiteGate::sync([&] {
+                held.count_down();
+                release.wait();
+            });
+        });
+        held.wait();
+        QList<QStringList> shown;
+        const QMetaObject::Connection watching = connect(
+            m_store.get(), &ClipboardStore::changed, this, [&] { shown.append(test::idsOf(m_store->entries())); });
+        for (const QString &typed : {u"al"_qs, u"alp"_qs, u"alpha"_qs, u"alphab"_qs}) {
+            m_store->setSearchQuery(typed);
+            m_store->reloadListing();
+        }
+        QCOMPARE(m_store->entries().size(), 3);
+        release.count_down();
+        holder.join();
+        QTRY_COMPARE(m_store->pendingReloads(), 0);
+        QCOMPARE(shown, QList<QStringList> {QStringList {alphabet}});
+        disconnect(watching);
+        QCOMPARE(test::idsOf(m_store->entries()), QStringList {alphabet});
     }
 
     // "Saved" only once the notes store has the note; its refusal is shown instead.

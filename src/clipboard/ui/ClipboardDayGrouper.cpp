@@ -1,5 +1,7 @@
 #include "clipboard/ui/ClipboardDayGrouper.h"
 
+#include <QHash>
+
 #include "foundation/L10n/AppLanguageStore.h"
 
 namespace murmela::ClipboardDayGrouper {
@@ -7,26 +9,36 @@ namespace murmela::ClipboardDayGrouper {
 QList<Section> sections(const QList<ClipboardEntry> &entries, const QString &todayLabel, const QString &yesterdayLabel,
     const Calendar &calendar)
 {
-    // The notes' day sections decide the days, their order and titles; each entry stands in as a
-    // note updated at noon of its copy day, named by its position. One time per day makes the
-    // notes' newest-first order within a day a stable no-op, so each day keeps the list's order:
-    // the chosen sort order, pinned entries first.
+    // The notes' day sections decide the days, their order and titles; each copy day stands in
+    // as one note updated at its noon, named by its place. The entries of a day then follow in
+    // the list's order: the chosen sort order, pinned entries first. One stand-in a day, not one
+    // an entry: a list of 2,000 entries was grouped in milliseconds of the window's opening.
     QList<NoteItem> days;
-    days.reserve(entries.size());
+    QHash<QDate, qsizetype> dayIndex;
+    QList<QList<qsizetype>> dayEntries;
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        NoteItem day;
-        day.id = QString::number(i);
         const QDate date = entries.at(i).copiedAt.toTimeZone(calendar.timeZone).date();
-        day.updatedAt = QDateTime(date, QTime(12, 0), calendar.timeZone);
-        days.append(std::move(day));
+        auto known = dayIndex.constFind(date);
+        if (known == dayIndex.constEnd()) {
+            NoteItem day;
+            day.id = QString::number(days.size());
+            day.updatedAt = QDateTime(date, QTime(12, 0), calendar.timeZone);
+            known = dayIndex.insert(date, days.size());
+            days.append(std::move(day));
+            dayEntries.append(QList<qsizetype>());
+        }
+        dayEntries[*known].append(i);
     }
     QList<Section> result;
     for (const NotesDayGrouper::Section &daySection :
         NotesDayGrouper::sections(days, todayLabel, yesterdayLabel, calendar)) {
         Section section {daySection.id, daySection.title, {}};
-        section.entries.reserve(daySection.notes.size());
-        for (const NoteItem &day : daySection.notes)
-            section.entries.append(entries.at(day.id.toLongLong()));
+        for (const NoteItem &day : daySection.notes) {
+            const QList<qsizetype> &listed = dayEntries.at(day.id.toLongLong());
+            section.entries.reserve(section.entries.size() + listed.size());
+            for (const qsizetype i : listed)
+                section.entries.append(entries.at(i));
+        }
         result.append(std::move(section));
     }
     return result;

@@ -18,7 +18,9 @@ class ClipboardLibraryListModel final : public QAbstractListModel
 
 public:
     enum Role { EntryIDRole = Qt::UserRole + 1, IsHeaderRole };
-    static constexpr int kPageRows = 200;
+    // About three windows' worth: each row's height is its text laid out, and the view lays out
+    // every row it has at its opening and at each change of its width.
+    static constexpr int kPageRows = 50;
 
     explicit ClipboardLibraryListModel(ClipboardStore &store, QObject *parent = nullptr);
 

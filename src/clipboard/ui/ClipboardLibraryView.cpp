@@ -88,6 +88,8 @@ ClipboardLibraryView::ClipboardLibraryView(
     m_emptyList = placeholder(t(u"clipboard.empty"), t(u"clipboard.emptyHint"), m_listStack);
     m_list = new QListView(m_listStack);
     m_model = new ClipboardLibraryListModel(m_store, this);
+    // The model took the store's entries: the first update below has no need to group them again.
+    m_listedEntries = m_store.entries();
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ClipboardListRowDelegate(m_list));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);

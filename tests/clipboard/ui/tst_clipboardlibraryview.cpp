@@ -193,20 +193,22 @@ private Q_SLOTS:
         QVERIFY(!m_view->deleteSelectedButton()->isHidden());
         QCOMPARE(m_view->deleteSelectedButton()->text(), counted(u"clipboard.deleteSelected"_qs, 1));
 
-        // A keystroke of search filters the list at once; the counts stay those of the history.
+        // A keystroke of search filters the list once the rows are read off the main thread; the
+        // counts stay those of the history.
         QTest::keyClicks(m_view->searchField(), u"plain"_qs);
-        QCOMPARE(m_store->entries().size(), 1);
+        QTRY_COMPARE(m_store->entries().size(), 1);
         QCOMPARE(m_view->listModel()->rowCount(), 2);
         QCOMPARE(sidebarRows(m_view->sidebar()), sidebar);
         QTest::keyClicks(m_view->searchField(), u"zzz"_qs);
-        QVERIFY(listShowsEmpty());
+        QTRY_VERIFY(listShowsEmpty());
         QVERIFY(!m_view->detailPanel());
         // A query set through accessibility, as a screen reader sets it, filters as typing does.
         QAccessible::queryAccessibleInterface(m_view->searchField())->setText(QAccessible::Value, u"plain"_qs);
         QCOMPARE(m_store->searchQuery(), u"plain"_qs);
-        QCOMPARE(m_store->entries().size(), 1);
+        QTRY_COMPARE(m_store->entries().size(), 1);
         m_view->searchField()->clear();
         QTest::keyClicks(m_view->searchField(), u" "_qs);
+        QTRY_COMPARE(m_store->pendingReloads(), 0);
 
         // Choosing a sidebar row filters.
         const QList<QTreeWidgetItem *> firefox

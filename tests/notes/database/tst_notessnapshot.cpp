@@ -10,6 +10,7 @@
 #include "notes/records/NotesBlocksCodec.h"
 #include "notes/database/NotesDatabase.h"
 #include "support/ChildProcess.h"
+#include "support/GateTurns.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 #include "notes/NotesSyncTestData.h"
@@ -301,41 +302,16 @@ private Q_SLOTS:
         fixture.reopen({}, NotesDatabase::OpenMode::startup);
         NotesDatabase &db = *fixture.db;
 
-        std::atomic<qint64> entries {0};
-        // On the gate only.
-        int steps = 0;
-        int overtakes = 0;
-        bool waitedAtEnd = false;
-        qint64 entriesAtEnd = 0;
-        NotesDatabaseTestAccess::onFullTextStep(db) = [&](bool ended) {
-            if (ended) {
-                waitedAtEnd = MurmelaSQLiteGate::isAwaited();
-                entriesAtEnd = entries.load();
-                return;
-            }
-            ++steps;
-            // A thread that held a ticket when the last step let go has had its turn since.
-            if (waitedAtEnd && entries.load() == entriesAtEnd)
-                ++overtakes;
-        };
-        std::atomic<bool> built {false};
-        std::thread menu([&] {
-            while (!built.load()) {
-                MurmelaSQLiteGate::sync([&] {
-                    db.folders();
-                    entries.fetch_add(1);
-                });
-            }
-        });
+        test::GateTurns menu([&db] { db.folders(); });
+        NotesDatabaseTestAccess::onFullTextStep(db) = [&menu](bool ended) { menu.step(ended); };
         db.runOpenMaintenance();
         db.waitForFullTextBuild();
-        built.store(true);
-        menu.join();
+        menu.stop();
         NotesDatabaseTestAccess::onFullTextStep(db) = nullptr;
 
-        QCOMPARE(overtakes, 0);
-        QVERIFY2(steps > kNotes / 1000, qPrintable(QString::number(steps)));
-        QVERIFY(entries.load() > 0);
+        QCOMPARE(menu.overtakes(), 0);
+        QVERIFY2(menu.steps() > kNotes / 1000, qPrintable(QString::number(menu.steps())));
+        QVERIFY(menu.turns() > 0);
         QVERIFY(db.isFullTextReady());
         QCOMPARE(db.notes(test::searchFor(u"needle"_s)).size(), kNotes);
         auto connection = fixture.raw();

@@ -203,6 +203,14 @@ void MindEnvironmentBackdrop::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(this);
     const MindBackdropModel look = model();
+    // Drawn off screen before its window shows (the window's first frame made ready), it draws
+    // the page alone: the glows and the texture are made once it is shown, never for a window
+    // that a start builds and shows later, or never.
+    if (!isVisible()) {
+        for (const QRect &part : shows)
+            painter.fillRect(part, look.page);
+        return;
+    }
     if (m_plainFrameNext) {
         m_plainFrameNext = false;
         if (m_cache.size != size() || !m_cache.model) {

@@ -147,6 +147,30 @@ private Q_SLOTS:
                 qPrintable(u"%1,%2 %3x%4"_s.arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height())));
     }
 
+    // Drawn off screen before its window shows, as the window's first frame is made ready at a
+    // start, the backdrop draws the page alone: its glows and texture are made once the window is
+    // shown, and then look as one frame draws them.
+    void offScreenBeforeItsWindowShowsTheBackdropDrawsThePageAlone()
+    {
+        FixedMotionPreference motion(true);
+        QWidget window;
+        window.resize(720, 450);
+        auto *backdrop = new MindEnvironmentBackdrop(*m_store, &motion, &window);
+        backdrop->setGeometry(window.rect());
+        QImage offScreen(window.size(), QImage::Format_ARGB32_Premultiplied);
+        window.render(&offScreen);
+        QImage page(window.size(), QImage::Format_ARGB32_Premultiplied);
+        page.fill(backdrop->model().page);
+        QCOMPARE(offScreen, page);
+
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto shown = [&] { return window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+        const QImage whole = frame(backdrop->model(), 0, window.size(), shown().devicePixelRatio());
+        QVERIFY(whole != page);
+        QTRY_COMPARE(shown(), whole);
+    }
+
     // A frame of the drift differs from the one before only where the backdrop asks to be drawn
     // again: the glows' rims, for a step well short of the whole window.
     void aStepOfTheDriftChangesOnlyTheGlowsRims_data()
