@@ -520,8 +520,10 @@ int main(int argc, char **argv)
             [&] {
                 // Pages come by the load-more button; the view scrolls through each as it arrives.
                 for (int row = 0; row < 1000; row += 20) {
-                    while (store.notes().size() <= row && store.notesHasMore())
+                    while (store.notes().size() <= row && store.notesHasMore()) {
                         store.loadMoreNotes();
+                        runUntil([&] { return !store.loadingMoreNotes(); });
+                    }
                     list->scrollTo(list->model()->index(row, 0));
                     list->viewport()->repaint();
                 }

@@ -102,7 +102,8 @@ void LaunchSequence::runDeferredInTurns(QObject *context, std::function<void(boo
         }
         QTimer::singleShot(0, self->context.data(), [self] { self->turn(self); });
     };
-    run->turn(run);
+    // The first one too: the stores' own opening has held this turn already.
+    QTimer::singleShot(0, context, [run] { run->turn(run); });
 }
 
 bool LaunchSequence::runSteps(const std::vector<Step> &steps)

@@ -677,8 +677,8 @@ private Q_SLOTS:
             ran.append(goesOn ? u"done: on"_qs : u"done: stopped"_qs);
             ended = true;
         });
-        // The first kept step runs at once; the rest wait for the turns.
-        QCOMPARE(ran, QStringList {u"a"_qs});
+        // Not one kept step runs in the turn that asks for them.
+        QVERIFY(ran.isEmpty());
         QTRY_COMPARE(ran, expected);
         QCoreApplication::processEvents();
         QCOMPARE(ran, expected);
