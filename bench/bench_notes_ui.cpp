@@ -1,7 +1,8 @@
 // The notes window on 100,000 notes of a few hundred words, with tags and folders, offscreen.
 // First what a user does, each step timed by its longest stretch of the main thread (from one turn
 // of the event loop to the next, and the thread's CPU time in it): opening the window, moving the
-// selection down the list (each step opens the note), Page Down and Page Up, and "Load more".
+// selection down the list (each step opens the note), Page Down and Page Up, "Load more", End and
+// Page Up once eleven pages are loaded, and a search typed key by key.
 // Then opening it, switching folder, scrolling the list 1,000 rows and typing a three-letter search. Prints the wall
 // time of each step (until the window shows its answer), the main thread's share of it, and the memory the window
 // added. Then the command palette on the same notes, a query typed key by key at a fast and at a steady pace: the main
@@ -270,6 +271,9 @@ void userSteps(NotesDatabase *db, NotesDraftController &drafts, TeamNotesDraftCo
     Stretches pageDown;
     Stretches pageUp;
     Stretches loadMore;
+    Stretches end;
+    Stretches pageUpFromEnd;
+    Stretches searchKey;
     for (int run = 0; run < 3; ++run) {
         std::unique_ptr<NotesView> view;
         timeStep(
@@ -297,10 +301,28 @@ void userSteps(NotesDatabase *db, NotesDraftController &drafts, TeamNotesDraftCo
             timeStep(
                 pageUp, [&] { QTest::keyClick(list, Qt::Key_PageUp); }, [] { return true; });
         QPushButton *more = view->listColumn()->plainList()->loadMoreButton();
-        for (int page = 0; page < 8 && store.notesHasMore(); ++page) {
+        for (int page = 0; page < 10 && store.notesHasMore(); ++page) {
             const qsizetype loaded = store.notes().size();
             timeStep(
                 loadMore, [&] { more->click(); }, [&] { return store.notes().size() > loaded; }, 80);
+        }
+        // Eleven pages loaded: End lays out every row down to the last, Page Up climbs from there.
+        list->setFocus();
+        timeStep(
+            end, [&] { QTest::keyClick(list, Qt::Key_End); }, [] { return true; }, 80);
+        for (int step = 0; step < 4; ++step)
+            timeStep(
+                pageUpFromEnd, [&] { QTest::keyClick(list, Qt::Key_PageUp); }, [] { return true; });
+        // A search typed key by key at a brisk pace; each key's stretch holds what it sets off
+        // (the list read again, its rows laid out) until the next key.
+        QLineEdit *search = view->listColumn()->searchField();
+        search->setFocus();
+        const QString typed = QStringLiteral("budget");
+        for (qsizetype at = 0; at < typed.size(); ++at) {
+            const bool last = at + 1 == typed.size();
+            timeStep(
+                searchKey, [&] { QTest::keyClick(search, typed.at(at).toLatin1()); },
+                [&] { return !last || (store.searchText() == typed && !store.notes().isEmpty()); }, last ? 300 : 120);
         }
         view.reset();
         serve([] { return true; }, 50);
@@ -313,6 +335,9 @@ void userSteps(NotesDatabase *db, NotesDraftController &drafts, TeamNotesDraftCo
     printStretches("Page Down", pageDown);
     printStretches("Page Up", pageUp);
     printStretches("Load more", loadMore);
+    printStretches("End (11 pages loaded)", end);
+    printStretches("Page Up from the end", pageUpFromEnd);
+    printStretches("a key of a search", searchKey);
     std::printf("\n");
 }
 
@@ -495,8 +520,10 @@ int main(int argc, char **argv)
             [&] {
                 // Pages come by the load-more button; the view scrolls through each as it arrives.
                 for (int row = 0; row < 1000; row += 20) {
-                    while (store.notes().size() <= row && store.notesHasMore())
+                    while (store.notes().size() <= row && store.notesHasMore()) {
                         store.loadMoreNotes();
+                        runUntil([&] { return !store.loadingMoreNotes(); });
+                    }
                     list->scrollTo(list->model()->index(row, 0));
                     list->viewport()->repaint();
                 }

@@ -443,11 +443,17 @@ void AppDelegate::storesOpened(std::optional<StartupMigration::Failure> failure)
     recoverInterruptedMeetings();
     startDailyBackups();
     if (late) {
+        // Each kept step on a turn of its own: run in this event, they held the main thread for
+        // as long as the whole start, and a key pressed meanwhile waited for all of them.
         m_windows.holdShows();
-        m_afterLaunch.runDeferred();
-        m_windows.releaseShows();
-        if (const std::function<void()> release = std::exchange(releaseKeptCaptures(), {}))
-            release();
+        QPointer<AppDelegate> self(this);
+        m_afterLaunch.runDeferredInTurns(this, [self](bool) {
+            if (!self)
+                return;
+            self->m_windows.releaseShows();
+            if (const std::function<void()> release = std::exchange(releaseKeptCaptures(), {}))
+                release();
+        });
     }
 }
 

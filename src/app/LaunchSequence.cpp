@@ -1,6 +1,10 @@
 #include "app/LaunchSequence.h"
 
+#include <memory>
 #include <utility>
+
+#include <QPointer>
+#include <QTimer>
 
 namespace murmela {
 
@@ -68,10 +72,38 @@ QStringList LaunchSequence::deferredNames() const
     return namesOf(m_deferred);
 }
 
-bool LaunchSequence::runDeferred()
+void LaunchSequence::runDeferredInTurns(QObject *context, std::function<void(bool goesOn)> done)
 {
     m_deferring = false;
-    return runSteps(std::exchange(m_deferred, {}));
+    struct Run
+    {
+        std::vector<Step> steps;
+        std::size_t next = 0;
+        std::function<void(bool)> done;
+        QPointer<QObject> context;
+        std::function<void(std::shared_ptr<Run>)> turn;
+    };
+    auto run = std::make_shared<Run>();
+    run->steps = std::exchange(m_deferred, {});
+    run->done = std::move(done);
+    run->context = context;
+    run->turn = [](std::shared_ptr<Run> self) {
+        if (!self->context)
+            return;
+        if (self->next == self->steps.size()) {
+            if (self->done)
+                self->done(true);
+            return;
+        }
+        if (!self->steps.at(self->next++).action()) {
+            if (self->done)
+                self->done(false);
+            return;
+        }
+        QTimer::singleShot(0, self->context.data(), [self] { self->turn(self); });
+    };
+    // The first one too: the stores' own opening has held this turn already.
+    QTimer::singleShot(0, context, [run] { run->turn(run); });
 }
 
 bool LaunchSequence::runSteps(const std::vector<Step> &steps)

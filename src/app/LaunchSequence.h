@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +13,7 @@ namespace murmela {
 // that answers false stops the sequence there. Main thread.
 //
 // Steps that need the stores of the shared file may wait for them: once a step of the run calls
-// deferStoreSteps(), the store steps after it are kept for runDeferred(), in their order, while
+// deferStoreSteps(), the store steps after it are kept for runDeferredInTurns(), in their order, while
 // the others go on (the stores then open beside the start).
 class LaunchSequence final
 {
@@ -38,12 +39,14 @@ public:
     QStringList names() const;
     // Runs the steps in order; false when one of them stopped start-up.
     bool run();
-    // Called by a step of run(): the store steps after it wait for runDeferred().
+    // Called by a step of run(): the store steps after it wait for runDeferredInTurns().
     void deferStoreSteps();
     // The steps kept by deferStoreSteps(), by name.
     QStringList deferredNames() const;
-    // Runs the kept steps once; false when one of them stopped start-up.
-    bool runDeferred();
+    // Runs the kept steps once, each on a later turn of the event loop of its own, then tells `done`
+    // whether start-up goes on: run inside an event (stores that opened late), they held the main
+    // thread together for the length of the whole start. Nothing more runs once `context` is gone.
+    void runDeferredInTurns(QObject *context, std::function<void(bool goesOn)> done);
 
 private:
     bool runSteps(const std::vector<Step> &steps);

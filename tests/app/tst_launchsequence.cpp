@@ -594,10 +594,11 @@ private Q_SLOTS:
         MurmelaSQLiteBackup::setKernelCopy({});
         QVERIFY(alerts.empty());
         QVERIFY(delegate.afterLaunch().deferredNames().isEmpty());
-        QCOMPARE(ran.mid(ran.size() - storeSteps.size()), storeSteps);
+        // The kept steps run a turn each after the stores opened.
+        QTRY_COMPARE(ran.mid(ran.size() - storeSteps.size()), storeSteps);
         QTRY_VERIFY(delegate.windows().isVisible(WindowSlot::History));
         QTRY_VERIFY(delegate.windows().isVisible(WindowSlot::Main));
-        QCOMPARE(sentAgain, QStringList {QStringLiteral("sent while copying")});
+        QTRY_COMPARE(sentAgain, QStringList {QStringLiteral("sent while copying")});
         // Migrated, with both entries.
         QCOMPARE(cloudIdIndexes(database), 1);
         QCOMPARE(murmela::test::SQLiteFiles::value(database,
@@ -627,6 +628,63 @@ private Q_SLOTS:
     // migration this process will not run. It stops between two steps, what it wrote is deleted
     // and nothing marks the version, so the next start copies again before it migrates; a store
     // that something at the quit still opens copies first.
+    // The steps kept for the stores run a turn of the event loop each, in their order: what was
+    // posted meanwhile (a key press, a paint) runs between them. A step that stops start-up ends
+    // the run there, and a context gone ends it without a word.
+    void keptStepsRunATurnEach_data()
+    {
+        QTest::addColumn<QString>("stops");
+        QTest::addColumn<bool>("contextGoes");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addRow("all run") << QString() << false
+                                 << QStringList {u"a"_qs, u"posted by a"_qs, u"b"_qs, u"c"_qs, u"done: on"_qs};
+        QTest::addRow("b stops") << u"b"_qs << false
+                                 << QStringList {u"a"_qs, u"posted by a"_qs, u"b"_qs, u"done: stopped"_qs};
+        QTest::addRow("context gone after a") << QString() << true << QStringList {u"a"_qs, u"posted by a"_qs};
+    }
+    void keptStepsRunATurnEach()
+    {
+        QFETCH(QString, stops);
+        QFETCH(bool, contextGoes);
+        QFETCH(QStringList, expected);
+        QStringList ran;
+        auto context = std::make_unique<QObject>();
+        murmela::LaunchSequence sequence;
+        sequence.add(u"before"_qs, [&sequence] { sequence.deferStoreSteps(); });
+        sequence.addAfterStores(u"a"_qs, [&] {
+            ran.append(u"a"_qs);
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    ran.append(u"posted by a"_qs);
+                    if (contextGoes)
+                        context.reset();
+                },
+                Qt::QueuedConnection);
+        });
+        for (const QString &name : {u"b"_qs, u"c"_qs}) {
+            // A kept step that may stop start-up: a store step given a guard's action.
+            sequence.addAfterStores(name, [] {});
+            sequence.replace(name, [&ran, &stops, name] {
+                ran.append(name);
+                return name != stops;
+            });
+        }
+        QVERIFY(sequence.run());
+        QCOMPARE(sequence.deferredNames(), (QStringList {u"a"_qs, u"b"_qs, u"c"_qs}));
+        bool ended = false;
+        sequence.runDeferredInTurns(context.get(), [&](bool goesOn) {
+            ran.append(goesOn ? u"done: on"_qs : u"done: stopped"_qs);
+            ended = true;
+        });
+        // Not one kept step runs in the turn that asks for them.
+        QVERIFY(ran.isEmpty());
+        QTRY_COMPARE(ran, expected);
+        QCoreApplication::processEvents();
+        QCOMPARE(ran, expected);
+        QCOMPARE(ended, !contextGoes);
+    }
+
     void aQuitStopsTheCopyMadeBesideTheStart()
     {
         QFETCH(bool, storeOpensAtQuit);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <QCoro/QCoroTimer>
@@ -328,12 +329,30 @@ QCoro::Task<void> NotesStore::repairSelection()
 
 void NotesStore::loadMoreNotes()
 {
-    if (!m_notesHasMore || m_notes.isEmpty())
+    if (!m_notesHasMore || m_notes.isEmpty() || m_pageLoading)
         return;
     // Every list the first read paged continues from the last loaded note, the server search's
     // hits too; a tag smart folder arrives whole and never has more.
-    NotesDatabase::NotesListFetchResult page
-        = m_db.fetchNotesListSync(listQuery(NotesDatabase::PageCursor::after(m_notes.last())));
+    m_pageLoading = true;
+    detach(loadNextPage(listQuery(NotesDatabase::PageCursor::after(m_notes.last())), m_listRead),
+        QStringLiteral("notes next page"));
+}
+
+QCoro::Task<void> NotesStore::loadNextPage(NotesDatabase::NotesListQuery query, std::uint64_t read)
+{
+    const Live live = alive();
+    // Also when the read fails: the next click asks again.
+    const auto landed = qScopeGuard([this, live] {
+        if (live())
+            m_pageLoading = false;
+    });
+    QCoro::Task<NotesDatabase::NotesListFetchResult> reading = m_db.fetchNotesList(std::move(query));
+    NotesDatabase::NotesListFetchResult page = co_await std::move(reading);
+    if (!live())
+        co_return;
+    // A list read since then replaces the list this page continues.
+    if (m_listRead != read)
+        co_return;
     QList<NoteItem> notes = m_notes;
     // By id: each page is checked against every loaded note, and those grow with each page.
     QSet<QString> loaded;

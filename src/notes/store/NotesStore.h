@@ -151,9 +151,12 @@ public:
     // (Re)starts the read of the note list for the current selection.
     void refreshNotes();
     // Appends the next page of the shown list, whatever its first read paged: a folder, a tag, a
-    // smart collection, a text search or the server's hits; synchronous. A tag smart folder
-    // arrives whole.
+    // smart collection, a text search or the server's hits. A tag smart folder arrives whole. The
+    // page is read off the main thread and appended when it comes, unless the list was read again
+    // meanwhile; a call while a page is on its way asks for nothing more.
     void loadMoreNotes();
+    // Whether a page asked for by loadMoreNotes() is still on its way.
+    bool loadingMoreNotes() const { return m_pageLoading; }
     // Starts taking NotesNavigation::pendingNoteID.
     void applyPendingSelection();
     // The reaction to "murmela.notesDidChange" (its object when a string).
@@ -294,6 +297,8 @@ private:
     // Folders and tags; false when the task was superseded before they arrived.
     QCoro::Task<bool> loadMetadata(Live live);
     QCoro::Task<void> refreshNotesFromDatabase(Live live);
+    // Reads the page of `query` and appends it while `read` is still the newest list read.
+    QCoro::Task<void> loadNextPage(NotesDatabase::NotesListQuery query, std::uint64_t read);
     QCoro::Task<void> applyPendingSelectionAsync();
     QCoro::Task<void> noteDidChange(QString noteID);
     QCoro::Task<void> runServerSearch(std::uint64_t generation, QString query, QString baseURL, QString token);
@@ -371,6 +376,7 @@ private:
     Slot m_searchSlot;
     // Every list read takes the next number; only the newest one publishes.
     std::uint64_t m_listRead = 0;
+    bool m_pageLoading = false;
     bool m_hasLoadedOnce = false;
     // Shared with the running tasks, which stop touching the store once it is false.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -162,12 +162,67 @@ private Q_SLOTS:
         for (int i = 0; i < 5; ++i)
             rig.f.note(QStringLiteral("late%1").arg(i));
         rig.store->loadMoreNotes();
+        rig.settle();
         QCOMPARE(rig.store->notes().size(), 137);
         QVERIFY(!rig.store->notesHasMore());
         QCOMPARE(setOf(rig.ids()), setOf(created));
         QCOMPARE(rig.ids().size(), setOf(rig.ids()).size());
         rig.store->loadMoreNotes();
+        rig.settle();
         QCOMPARE(rig.store->notes().size(), 137);
+    }
+
+    // The next page is read off the main thread: the list stays as it is until the page comes, and
+    // a list read again meanwhile (a search typed, another folder) drops the page, which belongs
+    // to the list it replaced.
+    void aPageOnItsWay_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<int>("published");
+        QTest::newRow("nothing") << "nothing" << 130 << 1;
+        QTest::newRow("searched") << "search" << 5 << 1;
+        QTest::newRow("another folder") << "folder" << 0 << 1;
+    }
+
+    void aPageOnItsWay()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(int, listed);
+        QFETCH(int, published);
+        NotesStoreRig rig;
+        for (int i = 0; i < 125; ++i)
+            rig.f.note(QStringLiteral("n%1").arg(i));
+        for (int i = 0; i < 5; ++i)
+            rig.f.note(QStringLiteral("match %1").arg(i));
+        const NoteFolder other = *rig.f.db->createFolder(QStringLiteral("Other"), std::nullopt);
+        rig.store->reload();
+        rig.settle();
+        QCOMPARE(rig.store->notes().size(), 100);
+        rig.published.clear();
+
+        NotesStoreRig::GateHold hold;
+        rig.store->loadMoreNotes();
+        QVERIFY(rig.store->loadingMoreNotes());
+        QCOMPARE(rig.store->notes().size(), 100);
+        if (meanwhile == u"search") {
+            rig.store->setSearchText(QStringLiteral("match"));
+            rig.store->refreshNotes();
+        } else if (meanwhile == u"folder") {
+            rig.store->selectFolder(other.id);
+        }
+        hold.release();
+        rig.settle();
+        QVERIFY(!rig.store->loadingMoreNotes());
+        QCOMPARE(rig.store->notes().size(), listed);
+        QCOMPARE(rig.ids().size(), setOf(rig.ids()).size());
+        // One list shown after the hold: the page, or the list read again, never both.
+        QCOMPARE(rig.published.size(), published);
+        if (meanwhile == u"search") {
+            const QStringList titles = rig.titles();
+            QVERIFY(std::all_of(
+                titles.begin(), titles.end(), [](const QString &title) { return title.startsWith(u"match"); }));
+        }
     }
 
     // Every list the first read cut at a page goes on from its last note: a text search, a smart
@@ -203,6 +258,7 @@ private Q_SLOTS:
         QCOMPARE(rig.store->notes().size(), 100);
         QVERIFY(rig.store->notesHasMore());
         rig.store->loadMoreNotes();
+        rig.settle();
         QCOMPARE(rig.store->notes().size(), 104);
         QCOMPARE(setOf(rig.ids()).size(), 104);
         QVERIFY(!rig.titles().contains(QStringLiteral("other")));
@@ -237,6 +293,7 @@ private Q_SLOTS:
         QCOMPARE(rig.store->notes().size(), 100);
         QVERIFY(rig.store->notesHasMore());
         rig.store->loadMoreNotes();
+        rig.settle();
         QCOMPARE(rig.ids().size(), 104);
         QCOMPARE(setOf(rig.ids()), setOf(hits));
         QVERIFY(!rig.store->notesHasMore());

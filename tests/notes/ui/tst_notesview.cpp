@@ -1345,6 +1345,104 @@ private Q_SLOTS:
         QCOMPARE(shown->window()->parentWidget()->window(), m_rig->view.get());
     }
 
+    // A row lays out only a part of a long line and cuts it where the whole line would be cut:
+    // also where the part fits whole in narrow letters and the line does not.
+    void rowsCutLongLinesAsTheWholeLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<int>("width");
+        QTest::addRow("short, fits") << QStringLiteral("call the team") << 300;
+        QTest::addRow("long words") << QStringLiteral("meeting budget review ").repeated(200) << 300;
+        QTest::addRow("narrow letters") << QStringLiteral("il.").repeated(400) << 300;
+        QTest::addRow("narrow letters, then wide")
+            << QStringLiteral("i").repeated(120) + QStringLiteral("W").repeated(300) << 200;
+        QTest::addRow("wide letters") << QStringLiteral("WM").repeated(500) << 120;
+        QTest::addRow("empty") << QString() << 300;
+    }
+    void rowsCutLongLinesAsTheWholeLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(int, width);
+        for (const bool bold : {false, true}) {
+            QFont font = QApplication::font();
+            font.setBold(bold);
+            const QFontMetrics metrics(font);
+            QCOMPARE(
+                NoteRowDelegate::elidedLine(metrics, line, width), metrics.elidedText(line, Qt::ElideRight, width));
+        }
+    }
+
+    // A row with checklist lines is taller by their count's line, in whatever font the list has.
+    void rowHeightsFollowTheFontAndTheChecklist()
+    {
+        NotesListModel model;
+        NoteItem plain = m_rig->make(1).first();
+        NoteItem tasks = m_rig->make(1, kViewInbox, QStringLiteral("T")).first();
+        NoteChecklistItem line;
+        line.id = QStringLiteral("c1");
+        line.text = QStringLiteral("milk");
+        tasks.checklist.append(line);
+        model.setNotes({plain, tasks});
+        NoteRowDelegate delegate;
+        const auto heights = [&](qreal points) {
+            QStyleOptionViewItem option;
+            option.font = QApplication::font();
+            option.font.setPointSizeF(points);
+            return std::pair {
+                delegate.sizeHint(option, model.index(0)).height(), delegate.sizeHint(option, model.index(1)).height()};
+        };
+        const auto [small, smallTasks] = heights(9);
+        const auto [large, largeTasks] = heights(18);
+        QVERIFY(smallTasks > small);
+        QVERIFY(largeTasks > large);
+        QVERIFY(large > small);
+        QCOMPARE(heights(9), std::pair(small, smallTasks));
+    }
+
+    // The list's rows are the store's notes in its order, through pages and a search typed while
+    // a page is on its way: the search's rows alone at the end, none twice.
+    void theListKeepsTheStoresOrderThroughPagesAndASearch()
+    {
+        for (int index = 0; index < 130; ++index)
+            m_rig->f.note(QStringLiteral("N%1").arg(index), QStringLiteral("body"));
+        for (int index = 0; index < 4; ++index)
+            m_rig->f.note(QStringLiteral("match %1").arg(index), QStringLiteral("body"));
+        m_rig->show();
+        NotesStore &store = m_rig->view->store();
+        NotesPlainList *plain = m_rig->view->listColumn()->plainList();
+        const auto rowIDs = [plain] {
+            QStringList ids;
+            for (int row = 0; row < plain->model()->rowCount(); ++row)
+                ids.append(plain->model()->index(row).data(NotesListModel::IdRole).toString());
+            return ids;
+        };
+        QTRY_COMPARE(plain->model()->rowCount(), 100);
+        QVERIFY(!plain->loadMoreButton()->isHidden());
+        plain->loadMoreButton()->click();
+        QTRY_COMPARE(plain->model()->rowCount(), 134);
+        QCOMPARE(rowIDs(), m_rig->f.ids(store.notes()));
+        QVERIFY(plain->loadMoreButton()->isHidden());
+
+        store.refreshNotes();
+        m_rig->settle();
+        QTRY_COMPARE(plain->model()->rowCount(), 100);
+        // The gate held busy, so that the page is still on its way while the keys come.
+        auto gate = std::make_shared<QSemaphore>(0);
+        QCoro::Task<void> hold = MurmelaSQLiteGate::awaitSync([gate] { gate->acquire(); });
+        plain->loadMoreButton()->click();
+        QVERIFY(store.loadingMoreNotes());
+        QTest::keyClicks(m_rig->view->listColumn()->searchField(), QStringLiteral("match"));
+        QCOMPARE(store.searchText(), QStringLiteral("match"));
+        QCOMPARE(plain->model()->rowCount(), 100);
+        gate->release();
+        runTask(std::move(hold));
+        QTRY_COMPARE(plain->model()->rowCount(), 4);
+        m_rig->settle();
+        QCOMPARE(rowIDs(), m_rig->f.ids(store.notes()));
+        for (const NoteItem &note : store.notes())
+            QVERIFY2(note.title.startsWith(u"match"), qPrintable(note.title));
+    }
+
     // Dates and times read in the UI language, whatever the system's locale; the year in full.
     void datesAreWrittenInTheUiLanguage()
     {

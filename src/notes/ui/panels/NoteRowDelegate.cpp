@@ -1,5 +1,7 @@
 #include "notes/ui/panels/NoteRowDelegate.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QPainter>
 
@@ -58,6 +60,19 @@ NoteRowDelegate::Lines NoteRowDelegate::lines(const NoteItem &note)
     return result;
 }
 
+QString NoteRowDelegate::elidedLine(const QFontMetrics &metrics, const QString &text, int width)
+{
+    // Laying out text costs by its length, and a body's line may run to thousands of characters
+    // where a row shows a few dozen: only a prefix wider than the row is laid out, which is cut
+    // at the same place. A prefix that fits whole (narrow letters) says nothing of the rest.
+    const qsizetype enough = 2 * qsizetype(width / std::max(1, metrics.averageCharWidth())) + 8;
+    if (text.size() <= enough)
+        return metrics.elidedText(text, Qt::ElideRight, width);
+    const QString prefix = text.left(enough);
+    const QString elided = metrics.elidedText(prefix, Qt::ElideRight, width);
+    return elided.size() < prefix.size() ? elided : metrics.elidedText(text, Qt::ElideRight, width);
+}
+
 void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QStyleOptionViewItem opt = option;
@@ -99,8 +114,8 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->setFont(headline);
     painter->setPen(primary);
     const QFontMetrics headlineMetrics(headline);
-    painter->drawText(QPoint(x, y + headlineMetrics.ascent()),
-        headlineMetrics.elidedText(row.title, Qt::ElideRight, text.right() - x));
+    painter->drawText(
+        QPoint(x, y + headlineMetrics.ascent()), elidedLine(headlineMetrics, row.title, text.right() - x));
     y += headlineMetrics.height() + kRowLineGap;
 
     const QFontMetrics caption2Metrics(caption2);
@@ -116,11 +131,16 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->setPen(dim);
     const QFontMetrics captionMetrics(caption);
     // Two lines of the body as stored; the layout cuts it, no markup removed.
-    const QStringList bodyLines = row.excerpt.split(QLatin1Char('\n'));
+    qsizetype from = 0;
     for (int line = 0; line < 2; ++line) {
-        const QString part = line < bodyLines.size() ? bodyLines.at(line) : QString();
-        painter->drawText(QPoint(text.left(), y + captionMetrics.ascent()),
-            captionMetrics.elidedText(part, Qt::ElideRight, text.width()));
+        QString part;
+        if (from <= row.excerpt.size()) {
+            const qsizetype end = row.excerpt.indexOf(QLatin1Char('\n'), from);
+            part = row.excerpt.mid(from, end < 0 ? -1 : end - from);
+            from = end < 0 ? row.excerpt.size() + 1 : end + 1;
+        }
+        painter->drawText(
+            QPoint(text.left(), y + captionMetrics.ascent()), elidedLine(captionMetrics, part, text.width()));
         y += captionMetrics.height();
     }
     y += kRowLineGap;
@@ -133,15 +153,18 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
 
 QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QFont headline = rowFont(option.font, 1.0, true);
-    const QFont caption = rowFont(option.font, 0.9);
-    const QFont caption2 = rowFont(option.font, 0.82);
-    int height = 2 * kRowPadding + QFontMetrics(headline).height() + kRowLineGap + 2 * QFontMetrics(caption).height()
-        + kRowLineGap + QFontMetrics(caption2).height();
-    const NoteItem note = index.data(NotesListModel::NoteRole).value<NoteItem>();
-    if (!note.checklist.isEmpty())
-        height += QFontMetrics(caption2).height() + kRowLineGap;
-    return {200, height};
+    // The list asks each row's height at every layout, a thousand rows after a few pages: the
+    // heights come from the fonts alone, measured once per font.
+    if (!m_heights || m_heights->font != option.font) {
+        const QFont headline = rowFont(option.font, 1.0, true);
+        const QFont caption = rowFont(option.font, 0.9);
+        const QFont caption2 = rowFont(option.font, 0.82);
+        const int row = 2 * kRowPadding + QFontMetrics(headline).height() + kRowLineGap
+            + 2 * QFontMetrics(caption).height() + kRowLineGap + QFontMetrics(caption2).height();
+        m_heights = Heights {option.font, row, QFontMetrics(caption2).height() + kRowLineGap};
+    }
+    const bool tasks = index.data(NotesListModel::HasChecklistRole).toBool();
+    return {200, m_heights->row + (tasks ? m_heights->tasksLine : 0)};
 }
 
 } // namespace murmela

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 
 #include "notes/records/NoteItem.h"
@@ -29,9 +31,21 @@ public:
         QString stamp;
     };
     static Lines lines(const NoteItem &note);
+    // `text` cut at the right to `width`, as QFontMetrics::elidedText cuts it, for any length.
+    static QString elidedLine(const QFontMetrics &metrics, const QString &text, int width);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    // A row's height for the font it was measured in, and what the open-tasks line adds.
+    struct Heights
+    {
+        QFont font;
+        int row = 0;
+        int tasksLine = 0;
+    };
+    mutable std::optional<Heights> m_heights;
 };
 
 } // namespace murmela

@@ -83,6 +83,8 @@ QVariant NotesListModel::data(const QModelIndex &index, int role) const
         return QVariant::fromValue(note);
     case IdRole:
         return note.id;
+    case HasChecklistRole:
+        return !note.checklist.isEmpty();
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return note.title;

@@ -22,6 +22,7 @@ public:
     enum Role {
         NoteRole = Qt::UserRole + 1, // the NoteItem
         IdRole, // the note id
+        HasChecklistRole, // whether the note has checklist lines (its row shows their count)
     };
 
     explicit NotesListModel(QObject *parent = nullptr);

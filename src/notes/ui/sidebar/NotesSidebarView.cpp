@@ -167,7 +167,9 @@ NotesSidebarView::NotesSidebarView(NotesStore &store, NotesSavedSearchStore &sav
     };
     connect(&m_store, &NotesStore::foldersChanged, this, changed);
     connect(&m_store, &NotesStore::tagsChanged, this, changed);
-    connect(&m_store, &NotesStore::notesChanged, this, changed);
+    // The rows show no note, only counts: they are made again when the counts come, not for
+    // every page or search result of the list as well.
+    connect(&m_store, &NotesStore::notesChanged, this, &NotesSidebarView::recount);
     connect(&m_store, &NotesStore::selectedFolderIDChanged, this, [this, changed] {
         syncTreeSelection();
         changed();

@@ -123,6 +123,9 @@ NotesView::NotesView(Environment environment, QWidget *parent)
     connect(&store, &NotesStore::viewingTeamNotesChanged, this, &NotesView::refreshColumns);
     connect(&store, &NotesStore::teamNotesChanged, this, &NotesView::refreshTeamDetail);
     connect(&store, &NotesStore::selectedTeamNoteIDChanged, this, &NotesView::refreshTeamDetail);
+    m_searchPause.setSingleShot(true);
+    m_searchPause.setInterval(kSearchPauseMs);
+    connect(&m_searchPause, &QTimer::timeout, this, &NotesView::onSearchPaused);
     connect(&store, &NotesStore::searchTextChanged, this, &NotesView::onSearchTextChanged);
     // Team notes: every change of the open one lets the team draft save first; a deleted note's
     // draft goes with it.
@@ -636,6 +639,11 @@ void NotesView::scheduleServerSearch()
 }
 
 void NotesView::onSearchTextChanged()
+{
+    m_searchPause.start();
+}
+
+void NotesView::onSearchPaused()
 {
     m_store->refreshNotes();
     scheduleServerSearch();

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include "foundation/navigation/UnsavedInputHolder.h"
@@ -56,6 +57,10 @@ class NotesView final : public QWidget, public UnsavedInputHolder
     Q_DISABLE_COPY_MOVE(NotesView)
 
 public:
+    // The pause in typing after which a search reads the list again: a read and its rows for
+    // every key held the window a frame and more each on a large store.
+    static constexpr int kSearchPauseMs = 150;
+
     struct Environment
     {
         NotesDatabase *db = nullptr;
@@ -204,6 +209,7 @@ private:
     void dropEditor();
     void dropTeamEditor();
     void onSearchTextChanged();
+    void onSearchPaused();
     // The editor for the selected note, or the empty state.
     void refreshDetail();
     void refreshEditorInputs();
@@ -257,6 +263,7 @@ private:
     QWidget *m_workspaceDetailSlot = nullptr;
     QPointer<QWidget> m_palette;
     QWidget *m_paletteDim = nullptr;
+    QTimer m_searchPause;
 };
 
 } // namespace murmela
