@@ -56,6 +56,8 @@ fi
 # and the application with the windows the rigs type into.
 tests='^(app_|settings_|e2e_)'
 targets=(murmela murmela_testfield murmela_gtkfield)
+# The fault walker's sample runs here too.
+[ -f "$root/scripts/test.d/faults.sh" ] && targets+=(murmela_faultwalker)
 while read -r name; do
     if ninja -C "$sanitize_dir" -t query "$name" >/dev/null 2>&1; then
         targets+=("$name")
@@ -74,7 +76,8 @@ mkdir -p "$reports"
 # whose output the test may not show. detect_leaks=0: Qt, GLib, fontconfig and PulseAudio keep
 # what they allocate until exit, and a suppression by library would hide ours too (every stack of
 # ours runs through Qt's event loop).
-export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=0:halt_on_error=1:abort_on_error=0:check_initialization_order=1"
+# verify_asan_link_order=0: the walker preloads its fault library ahead of the sanitizer's runtime.
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=0:halt_on_error=1:abort_on_error=0:check_initialization_order=1:verify_asan_link_order=0"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1"
 
 failed=()
