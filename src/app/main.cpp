@@ -216,6 +216,7 @@ int runApplication(const QStringList &arguments)
         listening->relinquish();
     if (terminationSignals.requested())
         return 0;
+    terminationSignals.launched();
     // The tray keeps the application alive; only a quit ends it.
     return QApplication::exec();
 }
