@@ -85,8 +85,18 @@ xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir "$sanitize_dir" --output-on-failure --parallel "$jobs" --timeout 1200 \
     -R "$tests" "$@" || failed+=("ctest")
 if [ -f "$root/scripts/test.d/faults.sh" ]; then
-    bash "$root/scripts/test.d/faults.sh" "$root" "$sanitize_dir" || failed+=("faults")
+    bash "$root/scripts/test.d/faults.sh" "$root" "$sanitize_dir" 2>&1 | tee "$sanitize_dir/faults-output.log" \
+        || failed+=("faults")
 fi
+# Beside AddressSanitizer, GCC's undefined-behaviour runtime writes its reports to the process's
+# own error output whatever log_path says: they are taken from what the tests printed (a rig
+# prints murmela's output where it did not exit 0, as a report's halt makes it).
+for output in "$sanitize_dir/Testing/Temporary/LastTest.log" "$sanitize_dir/faults-output.log"; do
+    [ -f "$output" ] || continue
+    if grep -q ': runtime error: ' "$output"; then
+        grep -A8 ': runtime error: ' "$output" >"$reports/ubsan-in-$(basename "$output" .log)"
+    fi
+done
 
 shopt -s nullglob
 found=("$reports"/*)

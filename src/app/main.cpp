@@ -66,8 +66,9 @@
 namespace murmela {
 
 // Hidden switch "--crash-for-test": dies of SIGSEGV, so that the crash report path can be
-// tested on the real program. Not static, so that the report names it.
-[[gnu::noinline]] void crashForTest()
+// tested on the real program. Not static, so that the report names it. The undefined-behaviour
+// sanitizer would end the process at the store before it faults.
+[[gnu::noinline, gnu::no_sanitize_undefined]] void crashForTest()
 {
     volatile int *nowhere = nullptr;
     *nowhere = 1;
