@@ -56,6 +56,8 @@ fi
 # and the application with the windows the rigs type into.
 tests='^(app_|settings_|e2e_)'
 targets=(murmela murmela_testfield murmela_gtkfield)
+# The fault walker's sample runs here too.
+[ -f "$root/scripts/test.d/faults.sh" ] && targets+=(murmela_faultwalker)
 while read -r name; do
     if ninja -C "$sanitize_dir" -t query "$name" >/dev/null 2>&1; then
         targets+=("$name")
@@ -74,7 +76,8 @@ mkdir -p "$reports"
 # whose output the test may not show. detect_leaks=0: Qt, GLib, fontconfig and PulseAudio keep
 # what they allocate until exit, and a suppression by library would hide ours too (every stack of
 # ours runs through Qt's event loop).
-export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=0:halt_on_error=1:abort_on_error=0:check_initialization_order=1"
+# verify_asan_link_order=0: the walker preloads its fault library ahead of the sanitizer's runtime.
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=0:halt_on_error=1:abort_on_error=0:check_initialization_order=1:verify_asan_link_order=0"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1"
 
 failed=()
@@ -82,8 +85,18 @@ xvfb-run -a -s "-screen 0 1920x1080x24" \
     ctest --test-dir "$sanitize_dir" --output-on-failure --parallel "$jobs" --timeout 1200 \
     -R "$tests" "$@" || failed+=("ctest")
 if [ -f "$root/scripts/test.d/faults.sh" ]; then
-    bash "$root/scripts/test.d/faults.sh" "$root" "$sanitize_dir" || failed+=("faults")
+    bash "$root/scripts/test.d/faults.sh" "$root" "$sanitize_dir" 2>&1 | tee "$sanitize_dir/faults-output.log" \
+        || failed+=("faults")
 fi
+# Beside AddressSanitizer, GCC's undefined-behaviour runtime writes its reports to the process's
+# own error output whatever log_path says: they are taken from what the tests printed (a rig
+# prints murmela's output where it did not exit 0, as a report's halt makes it).
+for output in "$sanitize_dir/Testing/Temporary/LastTest.log" "$sanitize_dir/faults-output.log"; do
+    [ -f "$output" ] || continue
+    if grep -q ': runtime error: ' "$output"; then
+        grep -A8 ': runtime error: ' "$output" >"$reports/ubsan-in-$(basename "$output" .log)"
+    fi
+done
 
 shopt -s nullglob
 found=("$reports"/*)

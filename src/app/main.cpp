@@ -66,8 +66,9 @@
 namespace murmela {
 
 // Hidden switch "--crash-for-test": dies of SIGSEGV, so that the crash report path can be
-// tested on the real program. Not static, so that the report names it.
-[[gnu::noinline]] void crashForTest()
+// tested on the real program. Not static, so that the report names it. The undefined-behaviour
+// sanitizer would end the process at the store before it faults.
+[[gnu::noinline, gnu::no_sanitize_undefined]] void crashForTest()
 {
     volatile int *nowhere = nullptr;
     *nowhere = 1;
@@ -216,6 +217,7 @@ int runApplication(const QStringList &arguments)
         listening->relinquish();
     if (terminationSignals.requested())
         return 0;
+    terminationSignals.launched();
     // The tray keeps the application alive; only a quit ends it.
     return QApplication::exec();
 }

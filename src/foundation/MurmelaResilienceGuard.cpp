@@ -176,6 +176,15 @@ QString tableList(const QStringList &tables)
     return tables.isEmpty() ? QStringLiteral("none") : tables.join(QStringLiteral(", "));
 }
 
+// "notes 18, history 1"; "none" for none.
+QString rowCounts(const QMap<QString, int> &counts)
+{
+    QStringList each;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        each.append(it.key() + QLatin1Char(' ') + QString::number(it.value()));
+    return tableList(each);
+}
+
 QString restoringPath()
 {
     return databasePath() + QStringLiteral(".restoring");
@@ -310,7 +319,8 @@ void logRestore(const Guard::RestoreReport &report)
                                     "its rows that still read over the backup: %2; from the backup of %3: %4; "
                                     "rows read back from damaged pages: %5, unreadable: %6; "
                                     "rows from the backup: %7, unreadable pages: %8, lost in: %9; "
-                                    "the damaged file is kept as %10")
+                                    "the damaged file is kept as %10; rows lost by the indexes' count: %11; "
+                                    "losses not counted in: %12")
                          .arg(tableList(report.keptTables), tableList(report.partlyKeptTables),
                              report.backupTime.toString(Qt::ISODate), tableList(report.backupTables))
                          .arg(report.recoveredRows)
@@ -318,7 +328,8 @@ void logRestore(const Guard::RestoreReport &report)
                          .arg(report.backupRows)
                          .arg(report.unreadablePages)
                          .arg(tableList(report.lostTables))
-                         .arg(QFileInfo(report.damagedCopy).fileName()));
+                         .arg(QFileInfo(report.damagedCopy).fileName())
+                         .arg(rowCounts(report.lostRows), tableList(report.uncountedTables)));
 }
 
 // The swap of a finished rebuilt file, once it is in place: announced, and the backup kept from
@@ -372,6 +383,8 @@ std::optional<Guard::RestoreReport> rebuildRestoring(const QString &damaged)
     report.unreadableRows = salvaged->unreadableRows;
     report.unreadablePages = salvaged->unreadablePages;
     report.lostTables = salvaged->lost;
+    report.lostRows = salvaged->lostRows;
+    report.uncountedTables = salvaged->uncounted;
     if (!syncPath(partial, false))
         return fail(QStringLiteral("the rebuilt file could not be synced"));
     {

@@ -64,6 +64,10 @@ public:
         int unreadablePages = 0;
         // The tables of which something was lost (later changes, rows that did not read).
         QStringList lostTables;
+        // By table: rows the damaged file's indexes list that neither file gave back.
+        QMap<QString, int> lostRows;
+        // Tables partly read whose losses could not be counted.
+        QStringList uncountedTables;
 
         static auto jsonFields()
         {
@@ -76,7 +80,10 @@ public:
                 field("recoveredRows", &RestoreReport::recoveredRows), field("backupRows", &RestoreReport::backupRows),
                 field("unreadableRows", &RestoreReport::unreadableRows),
                 field("unreadablePages", &RestoreReport::unreadablePages),
-                field("lostTables", &RestoreReport::lostTables)};
+                field("lostTables", &RestoreReport::lostTables),
+                // Absent from a report an older version kept.
+                fieldOr("lostRows", &RestoreReport::lostRows),
+                fieldOr("uncountedTables", &RestoreReport::uncountedTables)};
         }
     };
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -343,6 +344,50 @@ int rowCount(Connection &db, const QString &table)
     return rows && !rows->isEmpty() ? rows->front().front().toInt() : 0;
 }
 
+// The row ids of `schema`.`table`, read through `index` where one is named (an index holds the
+// id of every row, and reads where the table's own pages do not). `whole`: every one of them read.
+QSet<qint64> rowidsOf(
+    Connection &db, const char *schema, const QString &table, const QString &index = {}, bool *whole = nullptr)
+{
+    QSet<qint64> ids;
+    const QByteArray select = QByteArray("SELECT rowid FROM ") + schema + '.' + quoted(table)
+        + (index.isEmpty() ? QByteArray() : " INDEXED BY " + quoted(index)) + ';';
+    // Each index is read afresh from the file, as each pass of a copy is.
+    sqlite3_db_release_memory(db.db());
+    sqlite3_stmt *read = nullptr;
+    int rc = sqlite3_prepare_v2(db.db(), select.constData(), -1, &read, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(read)) == SQLITE_ROW)
+            ids.insert(sqlite3_column_int64(read, 0));
+    }
+    sqlite3_finalize(read);
+    if (whole)
+        *whole = rc == SQLITE_DONE;
+    return ids;
+}
+
+// How many rows of damaged.`table`, as its indexes list them, the rebuilt main.`table` does not
+// hold (`listedMissing`); no value where no index of it read whole. A partial index lists only
+// some rows, and is not read: a scan of the whole table cannot go through it.
+std::optional<int> rowsMissing(Connection &db, const QString &table, int *listedMissing)
+{
+    const auto indexes
+        = db.rows("SELECT name FROM damaged.sqlite_master WHERE type = 'index' AND tbl_name = ?;", 1, table);
+    QSet<qint64> listed;
+    bool counted = false;
+    for (const QStringList &index : indexes.value_or(QList<QStringList> {})) {
+        bool whole = false;
+        listed.unite(rowidsOf(db, "damaged", table, index.at(0), &whole));
+        counted = counted || whole;
+    }
+    const QSet<qint64> rebuilt = rowidsOf(db, "main", table);
+    int missing = 0;
+    for (const qint64 id : std::as_const(listed))
+        missing += rebuilt.contains(id) ? 0 : 1;
+    *listedMissing = missing;
+    return counted ? std::optional(missing) : std::nullopt;
+}
+
 // The tables that did not read whole take what their pages still hold; a table whose pages give
 // nothing takes the rows that read before the damage, as SQLite reads them.
 void recoverBroken(Connection &db, const QString &damaged, const QList<std::pair<Table, QStringList>> &broken,
@@ -392,8 +437,18 @@ void recoverBroken(Connection &db, const QString &damaged, const QList<std::pair
         report.unreadableRows += damage.unreadableRows;
         report.unreadablePages += damage.unreadablePages;
         // What SQLite read before the damage says nothing of what lay past it.
-        if (written == 0 || damage.unreadableRows > 0 || damage.unreadablePages > 0)
+        const bool partlyRead = written == 0 || damage.unreadableRows > 0 || damage.unreadablePages > 0;
+        if (partlyRead)
             report.lost.append(table.name);
+        if (table.withoutRowid)
+            continue;
+        // Rows neither file gives back are counted by the ids the damaged file's indexes list.
+        int missing = 0;
+        const std::optional<int> counted = rowsMissing(db, table.name, &missing);
+        if (missing > 0)
+            report.lostRows.insert(table.name, missing);
+        if (!counted && partlyRead && !report.fromBackup.contains(table.name))
+            report.uncounted.append(table.name);
     }
     // Cells of pages that belong to no table of these, or to several.
     report.unreadableRows += std::max(0, unowned) + failed;

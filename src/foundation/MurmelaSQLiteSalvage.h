@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QDateTime>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,12 @@ public:
         // The tables of which something was lost: a row or a page that did not read, or a table
         // taken from the backup as it is. Indexes made again from their tables lose nothing.
         QStringList lost;
+        // By table, of the tables that did not read whole: the rows whose ids the damaged file's
+        // indexes still list that the rebuilt file holds from neither file.
+        QMap<QString, int> lostRows;
+        // The tables, of those partly read, whose losses no index could count: none of their
+        // indexes read whole, and a row or a page of them did not read.
+        QStringList uncounted;
     };
 
     // The statement that fills the full-text table `index` from the table it indexes (an INSERT

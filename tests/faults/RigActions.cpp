@@ -41,43 +41,72 @@ bool containsText(const QStringList &rows, const QString &text)
     return std::any_of(rows.begin(), rows.end(), [&](const QString &row) { return row.contains(text); });
 }
 
-// A copy made in the GTK target application, captured into the clipboard history.
-class ClipboardCapture final : public RigAction
+// An action whose work is one text, put where murmela keeps it the same way as the text kept
+// before it and the one of the try after it.
+class TextAction : public RigAction
 {
 public:
-    using RigAction::RigAction;
-    QString name() const override { return QStringLiteral("clipboard"); }
-
-    QString perform() override { return copy(QStringLiteral("Ferry to Hvar at nine")); }
-    bool beforeKept() override { return storedCopies().contains(kBefore); }
-    bool workKept() override { return storedCopies().contains(QStringLiteral("Ferry to Hvar at nine")); }
-    QString again() override
+    // The texts before the action, of it and of the try after it; what a text not kept is called.
+    struct Texts
     {
-        const QString text = QStringLiteral("Ticket office opens at eight");
-        return storedAfter(
-            copy(text), [&] { return storedCopies().contains(text); }, QStringLiteral("not captured"));
+        QString before;
+        QString work;
+        QString later;
+        QString missing;
+    };
+    TextAction(DictationRig &rig, const FakeService &service, Texts texts)
+        : RigAction(rig, service)
+        , m_texts(std::move(texts))
+    {
     }
+
+    QString perform() override { return put(m_texts.work); }
+    bool beforeKept() override { return holds(m_texts.before); }
+    bool workKept() override { return holds(m_texts.work); }
+    QString again() override { return putAndWait(m_texts.later, m_texts.missing); }
 
 protected:
     QString prepare() override
     {
-        return storedAfter(
-            copy(kBefore), [&] { return storedCopies().contains(kBefore); },
-            QStringLiteral("the first copy was not captured"));
+        return putAndWait(m_texts.before, QStringLiteral("the first one ") + m_texts.missing);
     }
+    // Puts `text` where it is kept, waiting for it as settle() does.
+    virtual QString put(const QString &text) = 0;
+    virtual bool holds(const QString &text) const = 0;
 
 private:
-    QString copy(const QString &text)
+    QString putAndWait(const QString &text, const QString &missing)
+    {
+        return storedAfter(
+            put(text), [&] { return holds(text); }, missing);
+    }
+
+    const Texts m_texts;
+};
+
+// A copy made in the GTK target application, captured into the clipboard history.
+class ClipboardCapture final : public TextAction
+{
+public:
+    ClipboardCapture(DictationRig &rig, const FakeService &service)
+        : TextAction(rig, service,
+            {QStringLiteral("Harbour parking code 4411"), QStringLiteral("Ferry to Hvar at nine"),
+                QStringLiteral("Ticket office opens at eight"), QStringLiteral("was not captured")})
+    {
+    }
+    QString name() const override { return QStringLiteral("clipboard"); }
+
+protected:
+    QString put(const QString &text) override
     {
         if (const QString focused = m_rig.focus(DictationRig::Target::GtkEntry); !focused.isEmpty())
             return focused;
         if (!m_rig.copyInTarget(text))
             return QStringLiteral("the target did not copy");
-        settle([&] { return storedCopies().contains(text); });
+        settle([&] { return holds(text); });
         return {};
     }
-
-    const QString kBefore = QStringLiteral("Harbour parking code 4411");
+    bool holds(const QString &text) const override { return storedCopies().contains(text); }
 };
 
 // The theme chosen on the Appearance page of the settings window.
@@ -124,34 +153,24 @@ private:
     }
 };
 
+// The note kept before a notes action, saved from a link.
+const QString kNoteBefore = QStringLiteral("Renew the parking permit");
+
 // A note saved from a murmela://notes/save link, allowed in the question it asks.
-class LinkNote final : public RigAction
+class LinkNote final : public TextAction
 {
 public:
-    using RigAction::RigAction;
+    LinkNote(DictationRig &rig, const FakeService &service)
+        : TextAction(rig, service,
+            {kNoteBefore, QStringLiteral("Call the piano tuner"), QStringLiteral("Return the library books"),
+                QStringLiteral("was not saved")})
+    {
+    }
     QString name() const override { return QStringLiteral("link-note"); }
 
-    QString perform() override { return saveNoteFromLink(kWork); }
-    bool beforeKept() override { return containsText(storedNotes(), kBefore); }
-    bool workKept() override { return containsText(storedNotes(), kWork); }
-    QString again() override
-    {
-        const QString text = QStringLiteral("Return the library books");
-        return storedAfter(
-            saveNoteFromLink(text), [&] { return containsText(storedNotes(), text); }, QStringLiteral("not saved"));
-    }
-
 protected:
-    QString prepare() override
-    {
-        return storedAfter(
-            saveNoteFromLink(kBefore), [&] { return containsText(storedNotes(), kBefore); },
-            QStringLiteral("the first note was not saved"));
-    }
-
-private:
-    const QString kBefore = QStringLiteral("Renew the parking permit");
-    const QString kWork = QStringLiteral("Call the piano tuner");
+    QString put(const QString &text) override { return saveNoteFromLink(text); }
+    bool holds(const QString &text) const override { return containsText(storedNotes(), text); }
 };
 
 // A note typed in the notes window: a new note, its title and its body.
@@ -162,7 +181,7 @@ public:
     QString name() const override { return QStringLiteral("typed-note"); }
 
     QString perform() override { return typeNote(QStringLiteral("pears"), QStringLiteral("ripe ones")); }
-    bool beforeKept() override { return containsText(storedNotes(), kBefore); }
+    bool beforeKept() override { return containsText(storedNotes(), kNoteBefore); }
     bool workKept() override { return storedNotes().contains(QStringLiteral("pears|ripe ones")); }
     QString again() override
     {
@@ -175,7 +194,7 @@ protected:
     QString prepare() override
     {
         return storedAfter(
-            saveNoteFromLink(kBefore), [&] { return containsText(storedNotes(), kBefore); },
+            saveNoteFromLink(kNoteBefore), [&] { return containsText(storedNotes(), kNoteBefore); },
             QStringLiteral("the first note was not saved"));
     }
 
@@ -209,8 +228,6 @@ private:
         settle([&] { return storedNotes().contains(title + u'|' + body); });
         return {};
     }
-
-    const QString kBefore = QStringLiteral("Renew the parking permit");
 };
 
 // The account signed in from the sign-in window a murmela://login link opens: the tokens written.
@@ -269,33 +286,73 @@ private:
     }
 };
 
-// A dictation on the on-device engine, kept in the voice library with its recording.
-class VoiceDictation final : public RigAction
+// An action that adds one to what murmela keeps of its kind, spoken from the rig's speech: one
+// before it, one of it and one of the try after it.
+class CountedAction : public RigAction
 {
 public:
-    using RigAction::RigAction;
-    QString name() const override { return QStringLiteral("voice-library"); }
+    // What one not kept is called.
+    CountedAction(DictationRig &rig, const FakeService &service, const QString &missing)
+        : RigAction(rig, service)
+        , m_missing(missing)
+    {
+    }
 
-    QString perform() override { return dictate(); }
-    bool beforeKept() override { return m_before >= 1 && readyItems() >= m_before; }
-    bool workKept() override { return readyItems() > m_before && m_rig.voiceRecordings().size() > m_before; }
+    QString perform() override { return add(); }
+    bool beforeKept() override { return m_before >= 1 && kept() >= m_before; }
+    bool workKept() override { return kept() > m_before; }
     QString again() override
     {
-        const int before = readyItems();
+        const int before = kept();
         return storedAfter(
-            dictate(), [&] { return readyItems() > before; }, QStringLiteral("not kept"));
+            add(), [&] { return kept() > before; }, m_missing);
     }
 
 protected:
     QString prepare() override
     {
-        if (m_samples.isEmpty())
+        if (m_speech.isEmpty())
             return QStringLiteral("no speech to play (pocketsphinx-testdata missing)");
-        if (const QString failure = dictate(); !failure.isEmpty())
+        if (const QString failure = storedAfter(
+                add(), [&] { return kept() == 1; }, QStringLiteral("the first one ") + m_missing);
+            !failure.isEmpty())
             return failure;
-        if (!QTest::qWaitFor([&] { return readyItems() == 1; }, kStoredMs))
-            return QStringLiteral("the first dictation was not kept");
-        m_before = readyItems();
+        m_before = kept();
+        return {};
+    }
+    // Adds one, waiting for it as settle() does.
+    virtual QString add() = 0;
+    // How many are kept whole.
+    virtual int kept() const = 0;
+
+    // The shorter of the rig's speech files: three a run.
+    const QByteArray m_speech = Speech::goForward().samples();
+
+private:
+    const QString m_missing;
+    int m_before = 0;
+};
+
+// A dictation on the on-device engine, kept in the voice library with its recording.
+class VoiceDictation final : public CountedAction
+{
+public:
+    VoiceDictation(DictationRig &rig, const FakeService &service)
+        : CountedAction(rig, service, QStringLiteral("was not kept"))
+    {
+    }
+    QString name() const override { return QStringLiteral("voice-library"); }
+
+protected:
+    // The ready items, as many as have their recording.
+    int kept() const override { return std::min(readyItems(), int(m_rig.voiceRecordings().size())); }
+    QString add() override
+    {
+        const int before = readyItems();
+        if (const QString dictated = m_rig.dictate(m_speech); !dictated.isEmpty())
+            return dictated;
+        m_rig.waitForOutcome();
+        settle([&] { return readyItems() > before; });
         return {};
     }
 
@@ -309,29 +366,18 @@ private:
             .value_or(QString())
             .toInt();
     }
-    QString dictate()
-    {
-        const int before = readyItems();
-        if (const QString dictated = m_rig.dictate(m_samples); !dictated.isEmpty())
-            return dictated;
-        m_rig.waitForOutcome();
-        settle([&] { return readyItems() > before; });
-        return {};
-    }
-
-    // The shorter of the rig's speech files: three dictations a run.
-    const QByteArray m_samples = Speech::goForward().samples();
-    int m_before = 0;
 };
 
 // Text handed to Mind or asked of Self from a link while the service cannot be reached: kept in
 // the outbox file until it can be sent.
-class OutboxLink final : public RigAction
+class OutboxLink final : public TextAction
 {
 public:
     OutboxLink(
         DictationRig &rig, const FakeService &service, const QString &name, const QString &link, const QString &outbox)
-        : RigAction(rig, service)
+        : TextAction(rig, service,
+            {QStringLiteral("When is the harbour market"), QStringLiteral("Which pier does the ferry leave from"),
+                QStringLiteral("How long is the crossing"), QStringLiteral("was not kept in the outbox")})
         , m_name(name)
         , m_link(link)
         , m_outbox(outbox)
@@ -339,84 +385,40 @@ public:
     }
     QString name() const override { return m_name; }
 
-    QString perform() override { return send(QStringLiteral("Which pier does the ferry leave from")); }
-    bool beforeKept() override { return outbox().contains(QStringLiteral("When is the harbour market")); }
-    bool workKept() override { return outbox().contains(QStringLiteral("Which pier does the ferry leave from")); }
-    QString again() override
-    {
-        const QString text = QStringLiteral("How long is the crossing");
-        return storedAfter(
-            send(text), [&] { return outbox().contains(text); }, QStringLiteral("not kept"));
-    }
-
 protected:
     // Signed in, against an address nobody answers at.
     QString apiBase() const override { return QStringLiteral("http://127.0.0.1:9/v1"); }
     std::optional<StoredAuthTokens> tokens() const override { return signedIn(); }
-    QString prepare() override
+    QString put(const QString &text) override
     {
-        const QString text = QStringLiteral("When is the harbour market");
-        return storedAfter(
-            send(text), [&] { return outbox().contains(text); },
-            QStringLiteral("the first one was not kept in the outbox"));
+        return openAllowed(m_link + QString::fromLatin1(QUrl::toPercentEncoding(text)), [&] { return holds(text); });
+    }
+    bool holds(const QString &text) const override
+    {
+        QFile file(Paths::dataDir() + u'/' + m_outbox);
+        return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text);
     }
 
 private:
-    QString outbox() const
-    {
-        QFile file(Paths::dataDir() + u'/' + m_outbox);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    QString send(const QString &text)
-    {
-        const QString link = m_link + QString::fromLatin1(QUrl::toPercentEncoding(text));
-        if (m_rig.runBeside({link}) != 0)
-            return QStringLiteral("the link was not handed over");
-        if (!pressNamed(QStringLiteral("Allow")))
-            return QStringLiteral("the link's question did not show");
-        settle([&] { return outbox().contains(text); });
-        return {};
-    }
-
     const QString m_name;
     const QString m_link;
     const QString m_outbox;
 };
 
 // A meeting recorded from the Meetings window with its keys, then stopped and saved.
-class MeetingSaved final : public RigAction
+class MeetingSaved final : public CountedAction
 {
 public:
-    using RigAction::RigAction;
-    QString name() const override { return QStringLiteral("meeting"); }
-
-    QString perform() override { return record(); }
-    bool beforeKept() override { return m_before >= 1 && savedMeetings() >= m_before; }
-    bool workKept() override { return savedMeetings() > m_before; }
-    QString again() override
+    MeetingSaved(DictationRig &rig, const FakeService &service)
+        : CountedAction(rig, service, QStringLiteral("was not saved"))
     {
-        const int before = savedMeetings();
-        return storedAfter(
-            record(), [&] { return savedMeetings() > before; }, QStringLiteral("not saved"));
     }
+    QString name() const override { return QStringLiteral("meeting"); }
 
 protected:
     std::optional<StoredAuthTokens> tokens() const override { return signedIn(); }
-    QString prepare() override
-    {
-        if (m_speech.isEmpty())
-            return QStringLiteral("no speech to play (pocketsphinx-testdata missing)");
-        if (const QString failure = storedAfter(
-                record(), [&] { return savedMeetings() == 1; }, QStringLiteral("the first meeting was not saved"));
-            !failure.isEmpty())
-            return failure;
-        m_before = savedMeetings();
-        return {};
-    }
-
-private:
     // The meetings the index lists whose recording is there.
-    int savedMeetings() const
+    int kept() const override
     {
         const QString folder = m_rig.homePath(QStringLiteral(".murmela/meetings"));
         QFile index(folder + QStringLiteral("/index.json"));
@@ -427,7 +429,7 @@ private:
         return int(
             std::count_if(wavs.begin(), wavs.end(), [&](const QString &wav) { return listed.contains(wav.toUtf8()); }));
     }
-    QString record()
+    QString add() override
     {
         if (!m_rig.windowTitles().contains(QStringLiteral("Meetings"))) {
             if (const QString opened = m_rig.openFromTray(QStringLiteral("Meetings")); !opened.isEmpty())
@@ -452,13 +454,10 @@ private:
             return spoken;
         if (!waitForActiveWindow(QStringLiteral("Meetings")) || !m_rig.tapChord({XK_Control_L, XK_Return}))
             return QStringLiteral("the stop keys could not be pressed");
-        const int before = savedMeetings();
-        settle([&] { return savedMeetings() > before; });
+        const int before = kept();
+        settle([&] { return kept() > before; });
         return {};
     }
-
-    const QByteArray m_speech = Speech::goForward().samples();
-    int m_before = 0;
 };
 
 } // namespace
@@ -578,17 +577,21 @@ QJsonObject RigAction::storedConfig() const
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
 }
 
-QString RigAction::saveNoteFromLink(const QString &text)
+QString RigAction::openAllowed(const QString &link, const std::function<bool()> &done)
 {
-    const QString link
-        = QStringLiteral("murmela://notes/save?text=") + QString::fromLatin1(QUrl::toPercentEncoding(text));
-    const std::optional<int> handed = m_rig.runBeside({link});
-    if (handed != 0)
+    if (m_rig.runBeside({link}) != 0)
         return QStringLiteral("the link was not handed over");
     if (!pressNamed(QStringLiteral("Allow")))
         return QStringLiteral("the link's question did not show");
-    settle([&] { return containsText(storedNotes(), text); });
+    settle(done);
     return {};
+}
+
+QString RigAction::saveNoteFromLink(const QString &text)
+{
+    return openAllowed(
+        QStringLiteral("murmela://notes/save?text=") + QString::fromLatin1(QUrl::toPercentEncoding(text)),
+        [&] { return containsText(storedNotes(), text); });
 }
 
 QStringList RigAction::storedNotes() const

@@ -49,6 +49,8 @@ protected:
     bool addressKept() const;
     // config.json of the home, as it stands.
     QJsonObject storedConfig() const;
+    // A link opened beside the running copy, the question it asks allowed; then settle(done).
+    QString openAllowed(const QString &link, const std::function<bool()> &done);
     // A note from a murmela://notes/save link opened beside the running copy and allowed.
     QString saveNoteFromLink(const QString &text);
     // The live notes as "title|body".

@@ -9,6 +9,7 @@ using murmela::MurmelaSQLiteSalvage;
 using murmela::SQLitePageRecovery;
 using murmela::test::SQLiteFiles::exec;
 using murmela::test::SQLiteFiles::value;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -36,6 +37,22 @@ void damageTable(const QString &path, const QByteArray &table)
     const qint64 page = value(path, "SELECT rootpage FROM sqlite_master WHERE name = '" + table + "';").toLongLong();
     QVERIFY(page > 1);
     patch(path, (page - 1) * 4096, QByteArray(4096, '\x5a'));
+}
+
+// The first page of the closed file that holds `marker` and not `unlike`, and how many times it
+// holds `marker`; page 0 where none does.
+std::pair<qint64, int> pageHolding(const QString &path, const QByteArray &marker, const QByteArray &unlike)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {0, 0};
+    const QByteArray bytes = file.readAll();
+    for (qint64 page = 1; page * 4096 <= bytes.size(); ++page) {
+        const QByteArray content = bytes.mid((page - 1) * 4096, 4096);
+        if (content.contains(marker) && !content.contains(unlike))
+            return {page, int(content.count(marker))};
+    }
+    return {0, 0};
 }
 
 } // namespace
@@ -93,6 +110,80 @@ private Q_SLOTS:
         QFile after(damaged);
         QVERIFY(after.open(QIODevice::ReadOnly));
         QCOMPARE(after.readAll(), before);
+    }
+
+    // Each row: where the damage is, whether the table has an index, whether the backup has the
+    // table at all, and what the report must say of it: rows lost (as the index lists their ids),
+    // rows as the backup has them ("page": as many as the damaged page held), and whether its
+    // losses could not be counted.
+    void aTablesLossesAreCountedByTheIdsItsIndexesList_data()
+    {
+        QTest::addColumn<QByteArray>("damage");
+        QTest::addColumn<bool>("indexed");
+        QTest::addColumn<bool>("madeSince");
+        QTest::addColumn<bool>("lostArePage");
+        QTest::addColumn<bool>("backupArePage");
+        QTest::addColumn<bool>("uncounted");
+        QTest::newRow("root overwritten, every leaf reads: nothing lost")
+            << "root"_ba << true << false << false << false << false;
+        QTest::newRow("a leaf of rows the backup holds: taken from it")
+            << "older"_ba << true << false << false << true << false;
+        QTest::newRow("a leaf of rows newer than the backup: counted as lost")
+            << "newer"_ba << true << false << true << false << false;
+        QTest::newRow("a table the backup never held: counted as lost")
+            << "newer"_ba << true << true << true << false << false;
+        QTest::newRow("no index to count by: said to be uncounted")
+            << "newer"_ba << false << false << false << false << true;
+    }
+
+    void aTablesLossesAreCountedByTheIdsItsIndexesList()
+    {
+        QFETCH(QByteArray, damage);
+        QFETCH(bool, indexed);
+        QFETCH(bool, madeSince);
+        QFETCH(bool, lostArePage);
+        QFETCH(bool, backupArePage);
+        QFETCH(bool, uncounted);
+        const Files files;
+        const QString &damaged = files.damaged, &backup = files.backup;
+        const QByteArray rows = "WITH RECURSIVE n(i) AS (SELECT %1 UNION ALL SELECT i+1 FROM n WHERE i<%2) "
+                                "INSERT INTO t (id, body, updated_at) SELECT i, '%3 row ' || i || ' ' "
+                                "|| printf('%.300c', 'x'), '2026-06-01 ' || i FROM n;";
+        const QByteArray create = "CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT, updated_at TEXT);"_ba
+            + (indexed ? "CREATE INDEX t_updated ON t(updated_at);" : "");
+        QVERIFY(exec(damaged, "PRAGMA journal_mode=DELETE; CREATE TABLE other (x); INSERT INTO other VALUES (1);"));
+        if (!madeSince)
+            QVERIFY(
+                exec(damaged, create + QByteArray(rows).replace("%1", "1").replace("%2", "60").replace("%3", "older")));
+        QVERIFY(exec(damaged, "VACUUM INTO '" + QFile::encodeName(backup) + "';"));
+        if (madeSince)
+            QVERIFY(exec(damaged, create));
+        QVERIFY(exec(damaged, QByteArray(rows).replace("%1", "61").replace("%2", "120").replace("%3", "newer")));
+
+        int onPage = 0;
+        if (damage == "root") {
+            QVERIFY(murmela::test::SQLiteFiles::overwriteRootPage(damaged, QStringLiteral("t")));
+        } else {
+            const auto [page, count]
+                = pageHolding(damaged, damage + " row ", damage == "newer" ? "older row " : "newer row ");
+            QVERIFY(page > 1 && count > 0);
+            onPage = count;
+            patch(damaged, (page - 1) * 4096, QByteArray(4096, '\x5a'));
+        }
+
+        QString error;
+        const auto report = MurmelaSQLiteSalvage::rebuild(damaged, backup, files.target, &error);
+        QVERIFY2(report, qPrintable(error));
+        QCOMPARE(report->partly, QStringList {QStringLiteral("t")});
+        QVERIFY(!report->fromBackup.contains(QStringLiteral("t")));
+        QCOMPARE(report->lostRows.value(QStringLiteral("t")), lostArePage ? onPage : 0);
+        QCOMPARE(report->lostRows.contains(QStringLiteral("t")), lostArePage);
+        QCOMPARE(report->backupRows, backupArePage ? onPage : 0);
+        QCOMPARE(report->uncounted.contains(QStringLiteral("t")), uncounted);
+        // What was not lost is in the rebuilt file, from one file or the other.
+        QCOMPARE(value(files.target, "SELECT count(*) FROM t;").toInt(),
+            (madeSince ? 60 : 120) - (damage == "newer" ? onPage : 0));
+        QCOMPARE(value(files.target, "PRAGMA quick_check;"), QStringLiteral("ok"));
     }
 
     // A real whose stored bits are a NaN reads as null, as SQLite itself reads it; the repair must

@@ -53,6 +53,7 @@ const QByteArray kHistoryCells = "<history cells overwritten>";
 const QByteArray kDictionaryIndex = "<dictionary index overwritten>";
 const QByteArray kNotesRoot = "<root page of the notes overwritten>";
 const QByteArray kNotesLeafHeaders = "<headers of the leaf pages holding the newer notes overwritten>";
+const QByteArray kNotesLeavesWiped = "<leaf pages holding the newer notes overwritten whole>";
 const QByteArray kNoBackup = ", no backup";
 // The history's header overwritten, and the start that repairs it stopped, as a kill stops it, at
 // a step of the swap; the row's start is the next one.
@@ -109,8 +110,9 @@ void damageTable(const QString &path, const QString &table, int offset = 0, int 
     file.write(QByteArray(length, '\x5a'));
 }
 
-// Overwrites the 8-byte header of every leaf page of the notes whose rows include the newer notes.
-void damageNewerNotesLeaves(const QString &path)
+// Overwrites the first `length` bytes (the header, or the whole page) of every leaf page of the
+// notes whose rows include the newer notes.
+void damageNewerNotesLeaves(const QString &path, int length)
 {
     qint64 root = 0;
     {
@@ -137,7 +139,7 @@ void damageNewerNotesLeaves(const QString &path)
         if (!file.read(4096).contains("newer note "))
             continue;
         QVERIFY(file.seek((child - 1) * 4096));
-        file.write(QByteArray(8, '\x5a'));
+        file.write(QByteArray(length, '\x5a'));
         ++damaged;
     }
     QVERIFY(damaged >= 3);
@@ -210,7 +212,9 @@ void plantDamaged(const QString &path, const QByteArray &kind)
     } else if (kind.startsWith(kNotesRoot)) {
         damageTable(path, u"notes"_s);
     } else if (kind.startsWith(kNotesLeafHeaders)) {
-        damageNewerNotesLeaves(path);
+        damageNewerNotesLeaves(path, 8);
+    } else if (kind.startsWith(kNotesLeavesWiped)) {
+        damageNewerNotesLeaves(path, 4096);
     }
     if (kind.endsWith(kNoBackup))
         QVERIFY(QFile::remove(path + QStringLiteral(".bak")));
@@ -251,7 +255,7 @@ void put(const QString &path, const QByteArray &bytes)
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
     } else if (bytes.startsWith(kCutShort) || bytes.startsWith(kHistoryHeader) || bytes.startsWith(kHistoryCells)
         || bytes.startsWith(kDictionaryIndex) || bytes.startsWith(kNotesRoot) || bytes.startsWith(kNotesLeafHeaders)
-        || bytes == kLost || bytes == kLostLogLeft) {
+        || bytes.startsWith(kNotesLeavesWiped) || bytes == kLost || bytes == kLostLogLeft) {
         plantDamaged(path, bytes);
     } else if (bytes == kDamagedHistory) {
         makeBackedUpDatabase(path, pastTheBackup());
@@ -328,7 +332,8 @@ private Q_SLOTS:
     // Each row: what is put on disk, what the start answers and tells (a log line), and what must
     // survive it, checked after a start and a save: "file:key=json" for a key of a JSON file,
     // "file:=<original>" for a file's whole bytes, "defaults:key=text" for a stored value,
-    // "notice:=text" for a text the user's notice of a repair holds.
+    // "notice:=text" for a text the user's notice of a repair holds, "notice:!=text" for one it
+    // must not.
     void aDamagedFileCostsOnlyWhatIsDamaged_data()
     {
         QTest::addColumn<QString>("file");
@@ -431,9 +436,10 @@ private Q_SLOTS:
             << u"murmela.sqlite"_s << kDamagedHistory << QByteArray() << kStarts
             << u": history; rows read back from damaged pages: 0, unreadable: 0; rows from the backup: 3, "
                u"unreadable pages: 1, lost in: history; the damaged file is kept as "_s
-            << QStringList {u"notice:=(later changes in them are lost): history. Everything else was kept."_s,
+            << QStringList {u"notice:=(later changes in them are lost): history. Rows lost in history (they could "
+                            u"not be read, and the backup does not hold them): 1. 0 rows were read back"_s,
                    u"notice:=0 rows were read back from its damaged pages, 3 were taken from the backup and 0 could "
-                   u"not be read. 1 of its pages could not be read at all."_s,
+                   u"not be read. 1 of its pages could not be read at all. Everything else was kept."_s,
                    u"murmela.sqlite:SELECT count(*) FROM notes=250"_s,
                    u"murmela.sqlite:SELECT group_concat(polished_text) FROM history="
                    u"before the backup,before the backup,before the backup"_s,
@@ -468,6 +474,16 @@ private Q_SLOTS:
             << (everyNote
                    + QStringList {u"notice:=59 rows were read back from its damaged pages, 0 were taken from the "
                                   u"backup and 0 could not be read."_s})
+            << 0;
+        // Nothing of those pages reads, and no index of the notes lists their ids: the notice says
+        // that notes may be lost, and not that the notes were taken from the backup.
+        QTest::newRow("leaves of the newer notes overwritten whole")
+            << u"murmela.sqlite"_s << kNotesLeavesWiped << QByteArray() << kStarts
+            << u"lost in: notes; the damaged file is kept as murmela.sqlite.corrupt-"_s
+            << QStringList {kept, backupHistory, allHistory, kIndexMatches,
+                   u"murmela.sqlite:SELECT count(*) BETWEEN 200 AND 249 FROM notes=1"_s,
+                   u"notice:=Parts of notes could not be read; rows in them may be lost."_s,
+                   u"notice:!=Taken from the backup"_s, u"notice:!=Rows lost in"_s}
             << 0;
         // A start stopped at any step of the swap left a complete live file; the next one
         // finishes the repair before any store opens.
@@ -615,7 +631,7 @@ private Q_SLOTS:
             const QString key = check.section(QLatin1Char(':'), 1).section(QLatin1Char('='), 0, 0);
             const QString wanted = check.section(QLatin1Char('='), 1);
             if (where == QLatin1String("notice")) {
-                QVERIFY2(notice.contains(wanted), qPrintable(notice));
+                QVERIFY2(notice.contains(wanted) != (key == QLatin1String("!")), qPrintable(notice));
                 continue;
             }
             const QString actual

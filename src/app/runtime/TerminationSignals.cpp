@@ -23,6 +23,8 @@ sem_t g_signalled;
 std::atomic<int> g_pendingSignal {0};
 std::atomic<bool> g_takenUp {false};
 std::atomic<bool> g_stopping {false};
+std::atomic<bool> g_launched {false};
+std::function<void()> g_watchdogHook;
 
 // Async-signal-safe: a write to the pipe for the event loop and a post for the watchdog.
 void onTerminationSignal(int signal)
@@ -49,7 +51,11 @@ void watch()
         while (!g_takenUp.load() && ::sem_timedwait(&g_signalled, &deadline) != 0 && errno == EINTR) { }
         if (g_stopping.load())
             return;
-        if (!g_takenUp.load())
+        if (g_watchdogHook)
+            g_watchdogHook();
+        // Once launched, the user's work may be waiting in the loop: it ends the process however
+        // long it takes to get to the signal.
+        if (!g_takenUp.load() && !g_launched.load())
             ::_exit(128 + g_pendingSignal.load());
     }
 }
@@ -64,6 +70,7 @@ TerminationSignals::TerminationSignals(QObject *parent)
     ::sem_init(&g_signalled, 0, 0);
     g_takenUp = false;
     g_stopping = false;
+    g_launched = false;
     m_watchdog = std::thread(watch);
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::onSignal);
@@ -93,6 +100,16 @@ TerminationSignals::~TerminationSignals()
             ::close(fd);
         fd = -1;
     }
+}
+
+void TerminationSignals::launched()
+{
+    g_launched = true;
+}
+
+void TerminationSignals::setWatchdogHookForTesting(std::function<void()> hook)
+{
+    g_watchdogHook = std::move(hook);
 }
 
 void TerminationSignals::onSignal()
