@@ -295,6 +295,13 @@ std::size_t LocalPartDecoder::tailBegin(const State &state)
     return runOnRestBegin(state);
 }
 
+std::size_t LocalPartDecoder::aheadBegin(const State &state)
+{
+    return state.runOn.empty() && state.segmenter.position() - state.pendingStart > state.wholeOpenPartSamples
+        ? linksEnd(state)
+        : state.pendingStart;
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> LocalPartDecoder::runOnWanted(const State &state)
 {
     // Only while speech goes on, one piece at a time, and not again after one failed.
@@ -382,7 +389,7 @@ QCoro::Task<bool> LocalPartDecoder::finishRunOn(std::shared_ptr<State> state, st
         const Heard alone = co_await std::move(pendingAlone);
         if (alone.failed || state->failed || state->runOn != pieces)
             co_return false;
-        text = joinAtSeam(text, alone.transcription.text);
+        text = joinAtSeam(text, alone.transcription.text, next);
     }
     closeLinksUpTo(*state, begin);
     const std::size_t from = pieces.front()->heardFrom;
@@ -397,8 +404,24 @@ void LocalPartDecoder::closeAt(State &state, std::size_t cut)
     state.closedUpTo = cut;
     if (state.pauses.empty() || state.pauses.back() < cut)
         state.pauses.push_back(cut);
+    takeTailAtCut(state, cut);
     if (state.ahead && state.ahead->end == cut)
         state.ahead->cut = true;
+}
+
+void LocalPartDecoder::takeTailAtCut(State &state, std::size_t cut)
+{
+    // Decoded again to the cut, the same speech would keep the release waiting for nothing new.
+    const std::shared_ptr<Ahead> tail = state.tail;
+    if (!tail || (tail->finished && !tail->decoded) || tail->soundEnd > cut || !linkEndsAt(state, tail->begin)
+        || state.segmenter.quietFrom(tail->soundEnd) < cut - tail->soundEnd
+        || (state.ahead && state.ahead->end == cut && state.ahead->decoded))
+        return;
+    if (state.ahead)
+        state.ahead->stop.request_stop();
+    tail->end = cut;
+    state.ahead = tail;
+    state.tail.reset();
 }
 
 std::optional<std::size_t> LocalPartDecoder::aheadWanted(const State &state)
@@ -419,7 +442,7 @@ std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)
     const std::size_t begin = tailBegin(state);
     // From the part's start, the decode ahead into the same quiet is the same decode.
     if (*quiet <= begin
-        || (begin == state.pendingStart
+        || (begin == aheadBegin(state)
             && (aheadWanted(state) || (state.ahead && state.ahead->soundEnd == *quiet && !state.ahead->overtaken))))
         return std::nullopt;
     return quiet;
@@ -440,11 +463,15 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
     const std::shared_ptr<Latch> done = state->draining;
     while (!state->failed) {
         if (state->closedUpTo > state->pendingStart) {
-            // The part decoded ahead closed where it was decoded to: that decode is the part's.
+            // The part decoded ahead closed where it was decoded to: that decode is the part's,
+            // after the pieces it follows.
             if (const std::shared_ptr<Ahead> ahead = state->ahead; ahead && ahead->cut && ahead->decoded) {
                 state->ahead.reset();
-                closePart(*state, ahead->end, ahead->heardFrom, std::move(ahead->heard));
-                continue;
+                if (linkEndsAt(*state, ahead->begin)) {
+                    closeLinksUpTo(*state, ahead->begin);
+                    closePart(*state, ahead->end, ahead->heardFrom, std::move(ahead->heard));
+                    continue;
+                }
             }
             // Whatever closed while a part decoded goes to the next decode as one part.
             const std::size_t end = state->closedUpTo;
@@ -489,16 +516,16 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             continue;
         }
         const std::shared_ptr<Ahead> tail = state->tail;
-        if (tail && tail->decoded && tail->begin == state->pendingStart
+        if (tail && tail->decoded && tail->begin == aheadBegin(*state)
             && tail->soundEnd == state->segmenter.quietSinceSound()) {
-            // The speech since the part's start was decoded into this quiet as its tail.
+            // The speech since where the decode ahead begins was decoded into this quiet as its tail.
             tail->end = *end;
             state->ahead = tail;
             state->tail.reset();
             continue;
         }
         const auto ahead = std::make_shared<Ahead>();
-        ahead->begin = state->pendingStart;
+        ahead->begin = aheadBegin(*state);
         ahead->end = *end;
         ahead->soundEnd = state->segmenter.quietSinceSound().value_or(*end);
         state->ahead = ahead;
@@ -532,11 +559,14 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
 {
     // A part, or a piece of the open part that begins at a pause, is heard with the speech before it.
     const std::size_t start = state->pendingStart;
-    const std::size_t from = std::max(begin == start ? state->heardFrom
-            : linkEndsAt(*state, begin)              ? contextStart(*state, begin)
-                                                     : begin,
+    std::size_t from = std::max(begin == start ? state->heardFrom
+            : linkEndsAt(*state, begin)        ? contextStart(*state, begin)
+                                               : begin,
         start - std::min(start, state->before.size()));
     const std::size_t last = std::min(end, start + state->pending.size());
+    // Heard alone where the speech before would make the decode longer than any is.
+    if (from < begin && last - from > state->wholeOpenPartSamples)
+        from = begin;
     QByteArray pcm;
     pcm.reserve(qsizetype((last - from) * 2));
     if (from < start)
@@ -825,6 +855,7 @@ QCoro::Task<void> LocalPartDecoder::joinClosed(std::shared_ptr<State> state)
         const State::Part part = state->parts[index];
         LocalTranscription heard = part.transcription;
         std::size_t heardFrom = part.heardFrom;
+        QString heardWithContext; // the part's decode with the speech before it, when that did not join
         std::optional<Overlap> overlap;
         if (heardFrom < part.begin && !state->joined.text.isEmpty()) {
             // Heard with the speech before it: the words the text before heard too go once, as
@@ -844,6 +875,7 @@ QCoro::Task<void> LocalPartDecoder::joinClosed(std::shared_ptr<State> state)
                     state->failed = true;
                     co_return;
                 }
+                heardWithContext = std::move(heard.text);
                 heard = std::move(alone.transcription);
                 heardFrom = part.begin;
             }
@@ -859,7 +891,7 @@ QCoro::Task<void> LocalPartDecoder::joinClosed(std::shared_ptr<State> state)
             // One decode heard the speech on both sides of where they meet: no seam to mend there.
             joined.text = overlap->joined();
         } else {
-            joined.text = joinAtSeam(joined.text, heard.text);
+            joined.text = joinAtSeam(joined.text, heard.text, heardWithContext);
         }
         const qint64 offset = qint64(heardFrom) / kSamplesPerMs;
         for (LocalPauseSegment segment : std::as_const(segments)) {

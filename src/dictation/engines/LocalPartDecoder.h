@@ -29,7 +29,7 @@ class LocalEngine;
 // far, the open part is decoded ahead up to there, and that decode is the part's if the pause
 // grows into a cut or the recording ends in it. Before that, a little quiet after speech has the
 // open part decoded whole (the tail; a long one only since its last pause), for a release in that
-// quiet. When a sound
+// quiet or a cut in it. When a sound
 // follows a pause, its decodes are kept as pieces the open part is split at should the recording
 // end in speech, so that only the speech since the last piece is left to decode at the release (a recording not cut
 // yet is decoded ahead the same way). Speech that goes on without such a pause is decoded while
@@ -56,9 +56,11 @@ public:
         // joined where they agree. No pieces when 0.
         std::size_t runOnPieceSamples = 16000 * 12;
         std::size_t runOnOverlapSamples = 16000 * 3;
-        // The longest open part decoded whole into the quiet after a word, and waited for in the
-        // pause a release lands in: past it only the speech since its last pause is decoded there,
-        // so that a release never waits for a decode of much more than this.
+        // The longest stretch a decode hears. An open part longer than this has only the speech
+        // since its last pause decoded into the quiet after a word, ahead to its pause and at a
+        // release in that pause, so that a release never waits for a decode of much more; and a
+        // part is heard with the speech before it only as far as it reaches. The encoder's time
+        // and memory grow faster than the stretch it hears.
         std::size_t wholeOpenPartSamples = 16000 * 16;
         // A part is heard with the speech before its start from the last pause at least
         // `contextMinimumSamples` and at most `contextMaximumSamples` before it (none when there is
@@ -133,6 +135,12 @@ private:
     // reads worse than in the speech before it, unless that is too long ago; in run-on speech,
     // where the pieces go on.
     static std::size_t tailBegin(const State &state);
+    // Where the open part is decoded ahead to its pause from: its start, or where its pieces end
+    // when it is too long to decode whole (as its tail is).
+    static std::size_t aheadBegin(const State &state);
+    // The tail, decoded into the quiet the cut at `cut` lies in, is the decode of the part that
+    // closes there: it becomes the decode ahead (unless one to that cut is ready).
+    static void takeTailAtCut(State &state, std::size_t cut);
     // The next run-on piece to decode, [begin, end); none when none is due.
     static std::optional<std::pair<std::size_t, std::size_t>> runOnWanted(const State &state);
     // Run-on pieces no longer following the last piece of the open part are dropped.

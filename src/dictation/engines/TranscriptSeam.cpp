@@ -83,9 +83,25 @@ constexpr std::size_t kEdgeWords = 6;
 // Fewer may agree by chance ("and the").
 constexpr std::size_t kAgreeingWords = 3;
 
+// Whether `word` is written with its capital inside a sentence of `text`: after a word that
+// does not end one.
+bool capitalInside(const QString &text, const QString &word)
+{
+    const QStringList tokens = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < tokens.size(); ++i) {
+        const QString &previous = tokens.at(i - 1);
+        if (endsSentence(previous.back()) || !tokens.at(i).startsWith(word))
+            continue;
+        const qsizetype end = word.size();
+        if (end == tokens.at(i).size() || !tokens.at(i).at(end).isLetter())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-QString joinAtSeam(const QString &before, const QString &after)
+QString joinAtSeam(const QString &before, const QString &after, const QString &elsewhere)
 {
     const QString head = before.trimmed();
     QString tail = after.trimmed();
@@ -110,8 +126,11 @@ QString joinAtSeam(const QString &before, const QString &after)
             joined += QLatin1Char(',');
     }
     // Only a capital the model gave the stretch's first word goes: "I", "NASA" and names stay.
-    if (!word.isEmpty() && word.front().isUpper() && word.mid(1) == word.mid(1).toLower()
-        && smallInside().contains(small))
+    // Inside a sentence that is any capital but one the speech shows a name's elsewhere.
+    const bool capitalised = !word.isEmpty() && word.front().isUpper() && word.mid(1) == word.mid(1).toLower();
+    const bool aName = small == QLatin1String("i") || small.startsWith(QLatin1String("i'")) || capitalInside(head, word)
+        || capitalInside(tail, word) || capitalInside(elsewhere, word);
+    if (capitalised && (smallInside().contains(small) || (!endsSentence(last) && !aName)))
         tail.replace(0, 1, word.front().toLower());
     return joined + QLatin1Char(' ') + tail;
 }

@@ -11,8 +11,11 @@ namespace murmela {
 /// one decode of both would read: the model starts every stretch with a capital and ends it with a
 /// full stop, so where `after` goes on with the sentence (`before` ends without a stop, or `after`
 /// opens with a word such as "and" or "which") its first word loses the capital and the stop
-/// before it goes (a comma before "and", "or" and "nor"). "I" and names keep their capitals.
-QString joinAtSeam(const QString &before, const QString &after);
+/// before it goes (a comma before "and", "or" and "nor"). "I" and names keep their capitals. Where
+/// `before` ends without a stop, any capital `after` opens with goes, unless the word is "I" or is
+/// written with its capital inside a sentence in `before`, in `after` or in `elsewhere` (another
+/// decode of the same speech, such as the stretch heard with the speech before it): a name.
+QString joinAtSeam(const QString &before, const QString &after, const QString &elsewhere = {});
 
 /// `first` and then `second`, the texts of two decodes of overlapping stretches of the same speech
 /// (`second` begins a little before `first` ends), as one text with the words they both heard

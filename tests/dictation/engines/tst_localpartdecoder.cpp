@@ -73,6 +73,15 @@ LocalPartDecoder::Settings fastPolling()
     return settings;
 }
 
+// fastPolling(), an open part longer than 2 s too long to decode whole when `tooLong`.
+LocalPartDecoder::Settings fastPollingWholeUpTo(bool tooLong)
+{
+    LocalPartDecoder::Settings settings = fastPolling();
+    if (tooLong)
+        settings.wholeOpenPartSamples = 16000 * 2;
+    return settings;
+}
+
 QStringList filesIn(const QTemporaryDir &dir)
 {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
@@ -111,6 +120,14 @@ struct Rig
         for (const double seconds : stretches)
             recording.append(seconds);
         QTRY_COMPARE(backend->finishedDecodeCount(), finished);
+    }
+
+    // A part cut after 3.5 s, then `speech` seconds and a pause that speech goes on after (its
+    // decodes ended).
+    void recordAPartAndAPause(GrowingRecording &recording, double speech)
+    {
+        record(recording, {3.5, -0.8}, 1);
+        record(recording, {speech, -0.35}, 2);
     }
 };
 
@@ -190,39 +207,79 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("elsewhere"); // another decode of the same speech
         QTest::addColumn<QString>("joined");
 
         QTest::newRow("after a comma") << "In the morning,"
                                        << "We should go."
+                                       << ""
                                        << "In the morning, we should go.";
         QTest::newRow("no mark") << "If it holds"
                                  << "We go."
+                                 << ""
                                  << "If it holds we go.";
         QTest::newRow("stop before and") << "Call a taxi."
                                          << "And then walk."
+                                         << ""
                                          << "Call a taxi, and then walk.";
         QTest::newRow("stop before which") << "Take the red one."
                                            << "Which is mine."
+                                           << ""
                                            << "Take the red one which is mine.";
         QTest::newRow("a new sentence") << "Call a taxi."
                                         << "We walk."
+                                        << ""
                                         << "Call a taxi. We walk.";
+        QTest::newRow("a new sentence opening with a name") << "Call a taxi."
+                                                            << "Anna walks."
+                                                            << ""
+                                                            << "Call a taxi. Anna walks.";
         QTest::newRow("a question") << "Is it late?"
                                     << "And why?"
+                                    << ""
                                     << "Is it late? And why?";
         QTest::newRow("I and names keep capitals") << "Later,"
                                                    << "I saw Anna."
+                                                   << ""
                                                    << "Later, I saw Anna.";
-        QTest::newRow("a name after a comma") << "Yesterday,"
-                                              << "Paris was warm."
-                                              << "Yesterday, Paris was warm.";
+        QTest::newRow("I'm keeps its capital") << "Later,"
+                                               << "I'm with Anna."
+                                               << ""
+                                               << "Later, I'm with Anna.";
+        QTest::newRow("the model's capital after a comma") << "We walked down to the Jordan,"
+                                                           << "Water and some bread."
+                                                           << ""
+                                                           << "We walked down to the Jordan, water and some bread.";
+        QTest::newRow("the model's capital after no mark") << "We walked to the"
+                                                           << "River bank."
+                                                           << ""
+                                                           << "We walked to the river bank.";
+        QTest::newRow("a name written inside a sentence before") << "We flew to Paris. Yesterday,"
+                                                                 << "Paris was warm."
+                                                                 << ""
+                                                                 << "We flew to Paris. Yesterday, Paris was warm.";
+        QTest::newRow("a name written inside a sentence after") << "Yesterday,"
+                                                                << "Anna came and Anna left."
+                                                                << ""
+                                                                << "Yesterday, Anna came and Anna left.";
+        QTest::newRow("a name the other decode wrote inside a sentence") << "Yesterday,"
+                                                                         << "Paris was warm."
+                                                                         << "We left yesterday, Paris was warm."
+                                                                         << "Yesterday, Paris was warm.";
+        QTest::newRow("a capital only at a sentence's start elsewhere") << "We came home. Yesterday,"
+                                                                        << "Water was warm."
+                                                                        << "Water is good."
+                                                                        << "We came home. Yesterday, water was warm.";
         QTest::newRow("an abbreviation's stop") << "We meet at 5 p.m."
                                                 << "And eat."
+                                                << ""
                                                 << "We meet at 5 p.m. And eat.";
         QTest::newRow("nothing before") << ""
                                         << "We go."
+                                        << ""
                                         << "We go.";
         QTest::newRow("nothing after") << "We go."
+                                       << ""
                                        << ""
                                        << "We go.";
     }
@@ -231,8 +288,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, before);
         QFETCH(QString, after);
+        QFETCH(QString, elsewhere);
         QFETCH(QString, joined);
-        QCOMPARE(murmela::joinAtSeam(before, after), joined);
+        QCOMPARE(murmela::joinAtSeam(before, after, elsewhere), joined);
     }
 
     void overlappingTextsJoinWhereTheyAgree_data()
@@ -422,7 +480,8 @@ private Q_SLOTS:
     // After a pause that speech went on after, the open part is decoded again from its start as
     // soon as a little quiet follows the later word (the last sentence heard alone reads worse): a
     // release in that quiet or in the pause it grows into takes that decode, and nothing else runs.
-    // An open part too long to decode whole has only the speech since its last pause decoded.
+    // An open part too long to decode whole has only the speech since its last pause decoded, and
+    // is decoded ahead to its pause from there too: that is the same decode.
     void aReleaseAfterALaterWordTakesTheOpenPartDecodedInTheQuietAfterIt_data()
     {
         QTest::addColumn<double>("quiet"); // after the last word
@@ -433,8 +492,7 @@ private Q_SLOTS:
         QTest::newRow("let go a moment after the last word") << 0.2 << false << 3 << 3810;
         QTest::newRow("let go in the pause the open part is decoded ahead to") << 0.35 << false << 3 << 3810;
         QTest::newRow("too long, let go a moment after the last word") << 0.2 << true << 3 << 5610;
-        // The release takes the speech since the pause, and stops the part's decode ahead.
-        QTest::newRow("too long, let go in the pause") << 0.35 << true << 4 << 5610;
+        QTest::newRow("too long, let go in the pause") << 0.35 << true << 3 << 5610;
     }
 
     void aReleaseAfterALaterWordTakesTheOpenPartDecodedInTheQuietAfterIt()
@@ -448,17 +506,12 @@ private Q_SLOTS:
         rig.backend->addDecode(saying(QStringLiteral("two")));
         if (!tooLong)
             rig.backend->addDecode(saying(QStringLiteral("two three"), true));
-        else if (decodes == 3)
-            rig.backend->addDecode(saying(QStringLiteral("three"), true));
         else
-            rig.script({saying(QStringLiteral("three")), FakeSpeechBackend::untilStopped()});
-        LocalPartDecoder::Settings settings = fastPolling();
-        if (tooLong)
-            settings.wholeOpenPartSamples = 16000 * 2;
+            rig.backend->addDecode(saying(QStringLiteral("three"), true));
         GrowingRecording recording(rig.wav);
-        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
-        rig.record(recording, {3.5, -0.8}, 1);
-        rig.record(recording, {1.0, -0.35}, 2);
+        auto decoder
+            = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPollingWholeUpTo(tooLong));
+        rig.recordAPartAndAPause(recording, 1.0);
         recording.append(1.0);
         recording.append(-quiet);
         QTRY_COMPARE(rig.backend->decodeCount(), decodes);
@@ -466,11 +519,9 @@ private Q_SLOTS:
         std::optional<std::optional<LocalTranscription>> heard;
         const auto finishing = [&]() -> QCoro::Task<void> { heard = co_await LocalPartDecoder::finish(decoder); };
         QCoro::Task<void> finished = finishing();
-        if (decodes == 3) {
-            // The release waits for that decode and starts none of its own.
-            QVERIFY(!heard);
-            rig.backend->release();
-        }
+        // The release waits for that decode and starts none of its own.
+        QVERIFY(!heard);
+        rig.backend->release();
         QTRY_VERIFY(heard);
         QVERIFY(*heard);
         QCOMPARE((*heard)->text, QStringLiteral("one two three"));
@@ -517,6 +568,52 @@ private Q_SLOTS:
         QCOMPARE(heard->text, joined);
         QCOMPARE(rig.backend->decodeCount(), earlier + 1);
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
+    // A quiet after the last word that grows into a cut closes the part with the tail decoded
+    // into it, done or still running, instead of decoding the same speech again to the cut; in an
+    // open part too long to decode whole, after the pieces before it.
+    void aCutInTheQuietAfterTheLastWordTakesItsTail_data()
+    {
+        QTest::addColumn<bool>("running"); // the tail, at the cut
+        QTest::addColumn<bool>("tooLong");
+        QTest::addColumn<QString>("joined");
+        QTest::addColumn<int>("lastPartStartMS");
+
+        QTest::newRow("done") << false << false << QStringLiteral("one two three") << 3810;
+        QTest::newRow("running") << true << false << QStringLiteral("one two three") << 3810;
+        QTest::newRow("too long, done") << false << true << QStringLiteral("one two three") << 6120;
+        QTest::newRow("too long, running") << true << true << QStringLiteral("one two three") << 6120;
+    }
+
+    void aCutInTheQuietAfterTheLastWordTakesItsTail()
+    {
+        QFETCH(bool, running);
+        QFETCH(bool, tooLong);
+        QFETCH(QString, joined);
+        QFETCH(int, lastPartStartMS);
+        Rig rig;
+        rig.script({saying(QStringLiteral("one")), saying(QStringLiteral("two"))});
+        rig.script({saying(tooLong ? QStringLiteral("three") : QStringLiteral("two three"), running)});
+        GrowingRecording recording(rig.wav);
+        auto decoder
+            = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPollingWholeUpTo(tooLong));
+        rig.recordAPartAndAPause(recording, 1.5);
+        recording.append(1.5);
+        recording.append(-0.05);
+        QTRY_COMPARE(rig.backend->decodeCount(), 3);
+        // Past where the cut lies, and on until the pause is one.
+        rig.record(recording, {-0.8}, running ? 2 : 3);
+        QTRY_COMPARE(decoder->cutCount(), 2);
+        if (running)
+            rig.backend->release();
+
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QVERIFY(heard);
+        QCOMPARE(heard->text, joined);
+        QCOMPARE(rig.backend->decodeCount(), 3);
+        QCOMPARE(heard->pauseSegments.last().startMS, lastPartStartMS);
+        QTRY_COMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
     // The tail begins in the first hundredths of a second of quiet after a word, so a release
@@ -732,22 +829,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("firstSegment"); // the first part's words left in its segment
         QTest::addColumn<QString>("joined");
         QTest::addColumn<QString>("aloneHeard"); // the second part decoded again alone; none: not again
+        QTest::addColumn<double>("longest"); // the longest stretch a decode hears, in seconds
 
         const QString both = QStringLiteral("One two three. Four five six. Seven eight nine.");
         QTest::newRow("from the pause before, the words both heard once")
             << QList<double> {2.0, -0.4, 2.0, -0.8} << QStringLiteral("Four five six. Seven eight nine.")
-            << qint64(2310) << QStringLiteral("One two three. Four five") << both << QString();
+            << qint64(2310) << QStringLiteral("One two three. Four five") << both << QString() << 16.0;
         QTest::newRow("the pause too long before: heard alone")
             << QList<double> {1.0, -0.4, 3.0, -0.8} << QStringLiteral("Seven eight nine.") << qint64(5090)
-            << QStringLiteral("One two three. Four five six.") << both << QString();
+            << QStringLiteral("One two three. Four five six.") << both << QString() << 16.0;
         QTest::newRow("the pause too near: heard alone")
             << QList<double> {3.0, -0.4, 1.0, -0.8} << QStringLiteral("Seven eight nine.") << qint64(5090)
-            << QStringLiteral("One two three. Four five six.") << both << QString();
+            << QStringLiteral("One two three. Four five six.") << both << QString() << 16.0;
+        QTest::newRow("with it, longer than a decode hears: heard alone")
+            << QList<double> {2.0, -0.4, 2.0, -0.8} << QStringLiteral("Seven eight nine.") << qint64(4710)
+            << QStringLiteral("One two three. Four five six.") << both << QString() << 4.8;
         // Neither joined on a guess nor left to a decode of the whole recording.
         QTest::newRow("the two disagree: the part decoded again alone")
             << QList<double> {2.0, -0.4, 2.0, -0.8} << QStringLiteral("Ten eleven twelve. Seven eight nine.")
             << qint64(4710) << QStringLiteral("One two three. Four five six.") << both
-            << QStringLiteral("Seven eight nine.");
+            << QStringLiteral("Seven eight nine.") << 16.0;
     }
 
     // The model reads a part alone worse than within the speech around it.
@@ -759,6 +860,7 @@ private Q_SLOTS:
         QFETCH(QString, firstSegment);
         QFETCH(QString, joined);
         QFETCH(QString, aloneHeard);
+        QFETCH(double, longest);
         Rig rig;
         rig.script({saying(QStringLiteral("One two three. Four five six.")), saying(secondHeard)});
         if (!aloneHeard.isEmpty())
@@ -767,6 +869,7 @@ private Q_SLOTS:
         LocalPartDecoder::Settings settings = fastPolling();
         settings.contextMinimumSamples = 16000 * 3 / 2;
         settings.contextMaximumSamples = 16000 * 3;
+        settings.wholeOpenPartSamples = std::size_t(16000 * longest);
         auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
         rig.record(recording, firstPart, 1);
         QCOMPARE(decoder->cutCount(), 1);
