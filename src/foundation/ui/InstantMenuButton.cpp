@@ -2,11 +2,25 @@
 
 #include <QAccessibleWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 
 namespace murmela {
 
 namespace {
+
+constexpr char kOpensAtOnce[] = "murmelaMenuOpensAtOnce";
+
+void popUpUnder(QWidget *button, QMenu *shown)
+{
+    if (!shown || shown->isVisible())
+        return;
+    const int height = shown->sizeHint().height();
+    QPoint at = button->mapToGlobal(QPoint(0, button->height()));
+    if (const QScreen *display = button->screen(); display && at.y() + height > display->availableGeometry().bottom())
+        at = button->mapToGlobal(QPoint(0, -height));
+    shown->popup(at);
+}
 
 class Access final : public QAccessibleWidget
 {
@@ -49,11 +63,53 @@ private:
     InstantMenuButton *button() const { return static_cast<InstantMenuButton *>(widget()); }
 };
 
+class PushAccess final : public QAccessibleWidget
+{
+public:
+    explicit PushAccess(QPushButton *button)
+        : QAccessibleWidget(button, QAccessible::ButtonMenu)
+    {
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty())
+            text = button()->text().remove(u'&');
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.hasPopup = button()->menu() != nullptr;
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        if (!button()->isEnabled() || !button()->menu())
+            return {};
+        return {showMenuAction(), pressAction()};
+    }
+
+    void doAction(const QString &name) override
+    {
+        if ((name == pressAction() || name == showMenuAction()) && button()->isEnabled())
+            popUpUnder(button(), button()->menu());
+    }
+
+private:
+    QPushButton *button() const { return static_cast<QPushButton *>(widget()); }
+};
+
 QAccessibleInterface *accessFactory(const QString &className, QObject *object)
 {
-    if (className != QLatin1String(InstantMenuButton::staticMetaObject.className()))
-        return nullptr;
-    return new Access(static_cast<InstantMenuButton *>(object));
+    if (className == QLatin1String(InstantMenuButton::staticMetaObject.className()))
+        return new Access(static_cast<InstantMenuButton *>(object));
+    if (className == QLatin1String(QPushButton::staticMetaObject.className()) && object->property(kOpensAtOnce).toBool())
+        return new PushAccess(static_cast<QPushButton *>(object));
+    return nullptr;
 }
 
 } // namespace
@@ -68,14 +124,13 @@ InstantMenuButton::InstantMenuButton(QWidget *parent)
 
 void InstantMenuButton::popUpMenu()
 {
-    QMenu *shown = menu();
-    if (!shown || shown->isVisible())
-        return;
-    const int height = shown->sizeHint().height();
-    QPoint at = mapToGlobal(QPoint(0, this->height()));
-    if (const QScreen *display = screen(); display && at.y() + height > display->availableGeometry().bottom())
-        at = mapToGlobal(QPoint(0, -height));
-    shown->popup(at);
+    popUpUnder(this, menu());
+}
+
+void InstantMenuButton::openMenuAtOnce(QPushButton *button)
+{
+    QAccessible::installFactory(&accessFactory);
+    button->setProperty(kOpensAtOnce, true);
 }
 
 } // namespace murmela

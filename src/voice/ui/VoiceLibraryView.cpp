@@ -247,6 +247,8 @@ void VoiceLibraryView::buildListPane(QWidget *pane)
 void VoiceLibraryView::retranslate()
 {
     m_search->setPlaceholderText(t(u"voice.search"));
+    // A screen reader names a field by its name, not by the hint it shows while empty.
+    m_search->setAccessibleName(t(u"voice.search"));
     m_selectButton->setToolTip(t(u"voice.select"));
     m_selectButton->setText(t(u"voice.select"));
     m_filterToday->setText(t(u"voice.filterToday"));
