@@ -475,8 +475,8 @@ private Q_SLOTS:
         QVERIFY2(unnamedControls(shown).isEmpty(), qPrintable(unnamedControls(shown).join(u"; ")));
 
         // A submenu opened by the reader's own action.
-        QAccessibleInterface *settings = findAccessible(
-            shown, [](QAccessibleInterface *node) { return node->text(QAccessible::Name) == t(u"menu.settings.title"); });
+        QAccessibleInterface *settings = findAccessible(shown,
+            [](QAccessibleInterface *node) { return node->text(QAccessible::Name) == t(u"menu.settings.title"); });
         QVERIFY(settings && settings->actionInterface());
         settings->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
         QAction *opener = item(*menu, t(u"menu.settings.title"));

@@ -28,7 +28,7 @@ void collectUnnamed(QAccessibleInterface *node, QStringList &found)
     if (acts && node->role() != QAccessible::Client && (name.isEmpty() || key.match(name).hasMatch()))
         found.append(QString::number(int(node->role())) + u' ' + name + u' '
             + (node->object() ? QString::fromLatin1(node->object()->metaObject()->className()) + u' '
-                      + node->object()->objectName()
+                        + node->object()->objectName()
                               : QString()));
     for (int i = 0; i < node->childCount(); ++i)
         collectUnnamed(node->child(i), found);

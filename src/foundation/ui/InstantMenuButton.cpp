@@ -107,7 +107,8 @@ QAccessibleInterface *accessFactory(const QString &className, QObject *object)
 {
     if (className == QLatin1String(InstantMenuButton::staticMetaObject.className()))
         return new Access(static_cast<InstantMenuButton *>(object));
-    if (className == QLatin1String(QPushButton::staticMetaObject.className()) && object->property(kOpensAtOnce).toBool())
+    if (className == QLatin1String(QPushButton::staticMetaObject.className())
+        && object->property(kOpensAtOnce).toBool())
         return new PushAccess(static_cast<QPushButton *>(object));
     return nullptr;
 }

@@ -65,14 +65,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("setupStep");
         for (const int page : {0, 1, 2})
             QTest::newRow(qPrintable(QStringLiteral("wizard page %1").arg(page + 1))) << page << -1;
-        for (const SetupStep step : {SetupStep::microphone, SetupStep::hotkey, SetupStep::languages,
-                 SetupStep::privacy, SetupStep::account, SetupStep::demo, SetupStep::finish})
+        for (const SetupStep step : {SetupStep::microphone, SetupStep::hotkey, SetupStep::languages, SetupStep::privacy,
+                 SetupStep::account, SetupStep::demo, SetupStep::finish})
             QTest::newRow(qPrintable(QStringLiteral("setup step %1").arg(int(step)))) << -1 << int(step);
     }
     void everyControlIsNamed()
     {
         QFETCH(int, wizardPage);
         QFETCH(int, setupStep);
+        grantMicrophone();
         OnboardingRig rig;
         rig.mic = true;
         rig.ax = true;

@@ -405,7 +405,8 @@ private Q_SLOTS:
         if (shown != u"library"_s) {
             view.model()->selectNotebook(u"A"_s);
             QTRY_COMPARE(view.currentPane(), u"notebook"_s);
-            QTRY_VERIFY(!view.model()->busy());
+            QTRY_VERIFY(view.model()->sources().size() == 1 && !view.model()->busy()
+                && !view.router()->workspace()->refreshPending());
         }
         if (shown == u"add sources"_s) {
             view.model()->setShowAddSourcesSheet(true);
@@ -425,20 +426,24 @@ private Q_SLOTS:
         QTest::addColumn<bool>("inNotebook");
         QTest::addColumn<QString>("object");
         QTest::addColumn<QString>("name");
+        // Whether what it starts goes on after it landed: then what shows once the window is idle counts.
+        QTest::addColumn<bool>("settles");
         const QString none;
-        QTest::newRow("library filter") << false << u"mind-library-filter-menu"_s << none;
-        QTest::newRow("team scope") << false << u"mind-scope-team"_s << none;
-        QTest::newRow("new notebook card") << false << none << AppLanguageStore::shared().t(u"mind.library.create");
-        QTest::newRow("notebook card") << false << none << u"Notebook B"_s;
-        QTest::newRow("reading style") << true << u"mind-reading-style-trigger"_s << none;
-        QTest::newRow("theme") << true << none << AppLanguageStore::shared().t(u"settings.appearance.title");
-        QTest::newRow("attach") << true << u"mindChatAttach"_s << none;
+        QTest::newRow("library filter") << false << u"mind-library-filter-menu"_s << none << false;
+        QTest::newRow("team scope") << false << u"mind-scope-team"_s << none << true;
+        QTest::newRow("new notebook card")
+            << false << none << AppLanguageStore::shared().t(u"mind.library.create") << true;
+        QTest::newRow("notebook card") << false << none << u"Notebook B"_s << true;
+        QTest::newRow("reading style") << true << u"mind-reading-style-trigger"_s << none << false;
+        QTest::newRow("theme") << true << u"ui-theme-rail-button"_s << none << false;
+        QTest::newRow("attach") << true << u"mindChatAttach"_s << none << false;
     }
     void anAccessiblePressDoesWhatAClickDoes()
     {
         QFETCH(bool, inNotebook);
         QFETCH(QString, object);
         QFETCH(QString, name);
+        QFETCH(bool, settles);
         AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
         const auto run = [&](bool click) {
             Landing landing;
@@ -446,20 +451,30 @@ private Q_SLOTS:
             [&] {
                 QVERIFY(window.start());
                 MindView &view = *window.view;
+                const auto idle = [&view] {
+                    return !view.model()->busy() && !view.model()->loading()
+                        && !(view.router()->hasWorkspace() && view.router()->workspace()->refreshPending());
+                };
+                QTRY_VERIFY(idle());
                 if (inNotebook) {
                     view.model()->selectNotebook(u"A"_s);
                     QTRY_COMPARE(view.currentPane(), u"notebook"_s);
-                    QTRY_VERIFY(!view.model()->busy());
+                    QTRY_VERIFY(view.model()->sources().size() == 1 && !view.model()->busy()
+                        && !view.router()->workspace()->refreshPending());
                 }
                 QApplication::processEvents();
-                QAccessibleInterface *element
-                    = findAccessible(QAccessible::queryAccessibleInterface(&view), [&](QAccessibleInterface *node) {
-                          const bool acts = node->actionInterface() && !node->actionInterface()->actionNames().isEmpty();
-                          return acts
-                              && (object.isEmpty() ? node->text(QAccessible::Name) == name
-                                                   : node->object() && node->object()->objectName() == object);
-                      });
-                QVERIFY2(element, qPrintable(object + name));
+                QAccessibleInterface *element = findAccessible(
+                    QAccessible::queryAccessibleInterface(&view), [&](QAccessibleInterface *node) {
+                        const bool acts = node->actionInterface() && !node->actionInterface()->actionNames().isEmpty();
+                        return acts
+                            && (object.isEmpty() ? node->text(QAccessible::Name) == name
+                                                 : node->object() && node->object()->objectName() == object);
+                    });
+                const QWidget *widget = object.isEmpty() ? nullptr : view.findChild<QWidget *>(object);
+                QVERIFY2(element,
+                    qPrintable(object + name
+                        + (widget ? u" shown %1 enabled %2"_s.arg(widget->isVisible()).arg(widget->isEnabled())
+                                  : u" no widget"_s)));
                 QVERIFY(pointAt(&view, element));
                 landing = land([&] {
                     if (click)
@@ -467,6 +482,11 @@ private Q_SLOTS:
                     else
                         actOn(element);
                 });
+                if (settles) {
+                    QTRY_VERIFY(idle());
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    landing.shown = shownState();
+                }
                 landing.shown.append(u"pane "_s + view.currentPane());
             }();
             return landing;
