@@ -22,10 +22,12 @@ void popUpUnder(QWidget *button, QMenu *shown)
     shown->popup(at);
 }
 
-class Access final : public QAccessibleWidget
+// A button with a menu (this tool button, or a push button marked for it), whose press and
+// show-menu actions open the menu and return at once.
+template <typename Button> class Access final : public QAccessibleWidget
 {
 public:
-    explicit Access(InstantMenuButton *button)
+    explicit Access(Button *button)
         : QAccessibleWidget(button, QAccessible::ButtonMenu)
     {
     }
@@ -56,60 +58,20 @@ public:
     void doAction(const QString &name) override
     {
         if ((name == pressAction() || name == showMenuAction()) && button()->isEnabled())
-            button()->popUpMenu();
-    }
-
-private:
-    InstantMenuButton *button() const { return static_cast<InstantMenuButton *>(widget()); }
-};
-
-class PushAccess final : public QAccessibleWidget
-{
-public:
-    explicit PushAccess(QPushButton *button)
-        : QAccessibleWidget(button, QAccessible::ButtonMenu)
-    {
-    }
-
-    QString text(QAccessible::Text kind) const override
-    {
-        QString text = QAccessibleWidget::text(kind);
-        if (kind == QAccessible::Name && text.isEmpty())
-            text = button()->text().remove(u'&');
-        return text;
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.hasPopup = button()->menu() != nullptr;
-        return state;
-    }
-
-    QStringList actionNames() const override
-    {
-        if (!button()->isEnabled() || !button()->menu())
-            return {};
-        return {showMenuAction(), pressAction()};
-    }
-
-    void doAction(const QString &name) override
-    {
-        if ((name == pressAction() || name == showMenuAction()) && button()->isEnabled())
             popUpUnder(button(), button()->menu());
     }
 
 private:
-    QPushButton *button() const { return static_cast<QPushButton *>(widget()); }
+    Button *button() const { return static_cast<Button *>(widget()); }
 };
 
 QAccessibleInterface *accessFactory(const QString &className, QObject *object)
 {
     if (className == QLatin1String(InstantMenuButton::staticMetaObject.className()))
-        return new Access(static_cast<InstantMenuButton *>(object));
+        return new Access<InstantMenuButton>(static_cast<InstantMenuButton *>(object));
     if (className == QLatin1String(QPushButton::staticMetaObject.className())
         && object->property(kOpensAtOnce).toBool())
-        return new PushAccess(static_cast<QPushButton *>(object));
+        return new Access<QPushButton>(static_cast<QPushButton *>(object));
     return nullptr;
 }
 
