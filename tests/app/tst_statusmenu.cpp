@@ -1,5 +1,6 @@
 #include <QMenu>
 #include <QActionGroup>
+#include <QAccessible>
 #include <QtTest>
 
 #include "account/AuthStore.h"
@@ -19,6 +20,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "self/briefs/SelfMenuGlance.h"
 #include "MenuWalk.h"
+#include "support/AccessibleControls.h"
 #include "support/FakeTokens.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
@@ -441,6 +443,59 @@ private Q_SLOTS:
         QCOMPARE(activations, 0);
         Q_EMIT item.trayIcon()->activated(QSystemTrayIcon::Trigger);
         QCOMPARE(activations, 1);
+    }
+
+    // Where the tray draws no menu of its own, the menu pops up in murmela: a screen reader finds it
+    // among the application's windows, named, with every item named, a submenu's items too; an
+    // item pressed by the reader does what the click does, and the menu closes as after a click.
+    void theMenuPoppedUpHereIsInTheAccessibleTree()
+    {
+        TempHome home;
+        AppDelegate app({});
+        murmela::MenuBarStatusItem tray;
+        tray.install({nullptr, {}, [&app](QMenu &menu) { murmela::StatusMenuBuilder::populate(menu, app); }, {}});
+        QMenu *menu = tray.menu();
+        QVERIFY(menu);
+        menu->popup(QPoint(20, 20));
+        QTRY_VERIFY(menu->isVisible());
+        QAccessibleInterface *application = QAccessible::queryAccessibleInterface(qApp);
+        // One of the application's own children, as a window is.
+        const auto amongWindows = [application, menu]() -> QAccessibleInterface * {
+            for (int i = 0; i < application->childCount(); ++i) {
+                if (QAccessibleInterface *child = application->child(i); child && child->object() == menu)
+                    return child;
+            }
+            return nullptr;
+        };
+        QAccessibleInterface *shown = amongWindows();
+        QVERIFY(shown);
+        QCOMPARE(application->indexOfChild(shown), application->childCount() - 1);
+        QCOMPARE(shown->parent()->object(), application->object());
+        QVERIFY(!shown->text(QAccessible::Name).isEmpty());
+        QVERIFY2(unnamedControls(shown).isEmpty(), qPrintable(unnamedControls(shown).join(u"; ")));
+
+        // A submenu opened by the reader's own action.
+        QAccessibleInterface *settings = findAccessible(shown,
+            [](QAccessibleInterface *node) { return node->text(QAccessible::Name) == t(u"menu.settings.title"); });
+        QVERIFY(settings && settings->actionInterface());
+        settings->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        QAction *opener = item(*menu, t(u"menu.settings.title"));
+        QVERIFY(opener && opener->menu());
+        QTRY_VERIFY(opener->menu()->isVisible());
+        QAccessibleInterface *submenu = QAccessible::queryAccessibleInterface(opener->menu());
+        QVERIFY(submenu->childCount() > 0);
+        QVERIFY2(unnamedControls(submenu).isEmpty(), qPrintable(unnamedControls(submenu).join(u"; ")));
+        opener->menu()->hide();
+
+        int opened = 0;
+        connect(menu->addAction(QStringLiteral("Open probe")), &QAction::triggered, this, [&opened] { ++opened; });
+        QAccessibleInterface *probe = findAccessible(
+            shown, [](QAccessibleInterface *node) { return node->text(QAccessible::Name) == u"Open probe"; });
+        QVERIFY(probe && probe->actionInterface());
+        probe->actionInterface()->doAction(probe->actionInterface()->actionNames().constFirst());
+        QCOMPARE(opened, 1);
+        QTRY_VERIFY(!menu->isVisible());
+        QVERIFY(!amongWindows());
     }
 
     // The tray's custom hotkey and on-device model items open their own views.

@@ -5,6 +5,7 @@
 
 #include "app/menus/AppMenuState.h"
 #include "base/MurmelaLog.h"
+#include "foundation/ui/AccessiblePopupMenus.h"
 
 namespace murmela {
 
@@ -27,6 +28,9 @@ QIcon MenuBarIcon::image(bool recording)
 MenuBarStatusItem::MenuBarStatusItem(QObject *parent)
     : QObject(parent)
 {
+    // A tray that draws no menu of its own pops this one up here: in the accessible tree it is one
+    // of the application's, as its windows are.
+    AccessiblePopupMenus::install();
     m_visibilityTimer.setInterval(kVisibilityCheckMs);
     connect(&m_visibilityTimer, &QTimer::timeout, this, &MenuBarStatusItem::ensureVisible);
 }
@@ -52,7 +56,11 @@ void MenuBarStatusItem::install(Host host)
         // One menu for the icon's life; its contents are built afresh whenever it opens. The
         // panel's D-Bus menu forwards the opening as the menu's aboutToShow.
         m_menu = std::make_unique<QMenu>();
+        // What a screen reader calls the menu when it pops up here.
+        m_menu->setWindowTitle(QStringLiteral("Murmela"));
         connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBarStatusItem::populateMenu);
+        // A click on an item closes the menu; an item pressed by a screen reader closes it too.
+        connect(m_menu.get(), &QMenu::triggered, m_menu.get(), &QMenu::close);
     }
     if (m_statusItem->contextMenu() != m_menu.get())
         m_statusItem->setContextMenu(m_menu.get());

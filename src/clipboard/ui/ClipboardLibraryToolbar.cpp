@@ -14,6 +14,7 @@
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/ui/ClipboardLibraryView.h"
 #include "clipboard/ui/ClipboardTexts.h"
+#include "foundation/ui/AccessibleChoice.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/HelpArticleButton.h"
 #include "foundation/ui/InstantMenuButton.h"
@@ -60,7 +61,7 @@ QWidget *ClipboardLibraryView::buildToolbar()
 
     m_search = new QLineEdit(bar);
     m_search->setPlaceholderText(t(u"clipboard.search"));
-    m_search->setClearButtonEnabled(true);
+    AccessibleChoice::enableClearButton(m_search);
     // The field gives way first: every other control keeps its whole width.
     m_search->setMinimumWidth(80);
     m_search->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

@@ -2,8 +2,12 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTextDocument>
+
+#include "foundation/L10n/AppLanguageStore.h"
 
 namespace murmela {
 
@@ -92,6 +96,22 @@ void AccessibleChoice::markTab(QAbstractButton *button)
 {
     installFactory();
     button->setProperty(kTab, true);
+}
+
+void AccessibleChoice::enableClearButton(QLineEdit *field)
+{
+    field->setClearButtonEnabled(true);
+    // Qt's own name for the action behind its clear button.
+    QAction *clear = field->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"));
+    if (!clear)
+        return;
+    const auto name = [clear] {
+        const QString said = AppLanguageStore::shared().t(u"common.clearField");
+        clear->setText(said);
+        clear->setToolTip(said);
+    };
+    name();
+    QObject::connect(&AppLanguageStore::shared(), &AppLanguageStore::revisionChanged, clear, name);
 }
 
 QString AccessibleChoice::plainText(const QString &markdown)

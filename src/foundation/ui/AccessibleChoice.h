@@ -4,6 +4,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace murmela {
@@ -19,6 +20,10 @@ void markExclusive(QAbstractButton *button);
 // `button` is one of a window's tabs: a screen reader hears a page tab, selected while it is the
 // current one (checked), pressed by its action. Call before the button is first shown.
 void markTab(QAbstractButton *button);
+
+// Turns on `field`'s clear button, named for a screen reader in the language shown: Qt's own
+// clear button has a symbol and no name.
+void enableClearButton(QLineEdit *field);
 
 // The text a person reads from `markdown` (the marks dropped), for a label's accessible name.
 QString plainText(const QString &markdown);

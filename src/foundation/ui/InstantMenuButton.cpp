@@ -2,16 +2,32 @@
 
 #include <QAccessibleWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 
 namespace murmela {
 
 namespace {
 
-class Access final : public QAccessibleWidget
+constexpr char kOpensAtOnce[] = "murmelaMenuOpensAtOnce";
+
+void popUpUnder(QWidget *button, QMenu *shown)
+{
+    if (!shown || shown->isVisible())
+        return;
+    const int height = shown->sizeHint().height();
+    QPoint at = button->mapToGlobal(QPoint(0, button->height()));
+    if (const QScreen *display = button->screen(); display && at.y() + height > display->availableGeometry().bottom())
+        at = button->mapToGlobal(QPoint(0, -height));
+    shown->popup(at);
+}
+
+// A button with a menu (this tool button, or a push button marked for it), whose press and
+// show-menu actions open the menu and return at once.
+template <typename Button> class Access final : public QAccessibleWidget
 {
 public:
-    explicit Access(InstantMenuButton *button)
+    explicit Access(Button *button)
         : QAccessibleWidget(button, QAccessible::ButtonMenu)
     {
     }
@@ -42,18 +58,21 @@ public:
     void doAction(const QString &name) override
     {
         if ((name == pressAction() || name == showMenuAction()) && button()->isEnabled())
-            button()->popUpMenu();
+            popUpUnder(button(), button()->menu());
     }
 
 private:
-    InstantMenuButton *button() const { return static_cast<InstantMenuButton *>(widget()); }
+    Button *button() const { return static_cast<Button *>(widget()); }
 };
 
 QAccessibleInterface *accessFactory(const QString &className, QObject *object)
 {
-    if (className != QLatin1String(InstantMenuButton::staticMetaObject.className()))
-        return nullptr;
-    return new Access(static_cast<InstantMenuButton *>(object));
+    if (className == QLatin1String(InstantMenuButton::staticMetaObject.className()))
+        return new Access<InstantMenuButton>(static_cast<InstantMenuButton *>(object));
+    if (className == QLatin1String(QPushButton::staticMetaObject.className())
+        && object->property(kOpensAtOnce).toBool())
+        return new Access<QPushButton>(static_cast<QPushButton *>(object));
+    return nullptr;
 }
 
 } // namespace
@@ -68,14 +87,13 @@ InstantMenuButton::InstantMenuButton(QWidget *parent)
 
 void InstantMenuButton::popUpMenu()
 {
-    QMenu *shown = menu();
-    if (!shown || shown->isVisible())
-        return;
-    const int height = shown->sizeHint().height();
-    QPoint at = mapToGlobal(QPoint(0, this->height()));
-    if (const QScreen *display = screen(); display && at.y() + height > display->availableGeometry().bottom())
-        at = mapToGlobal(QPoint(0, -height));
-    shown->popup(at);
+    popUpUnder(this, menu());
+}
+
+void InstantMenuButton::openMenuAtOnce(QPushButton *button)
+{
+    QAccessible::installFactory(&accessFactory);
+    button->setProperty(kOpensAtOnce, true);
 }
 
 } // namespace murmela

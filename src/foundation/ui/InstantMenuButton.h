@@ -2,6 +2,9 @@
 
 #include <QToolButton>
 
+class QMenu;
+class QPushButton;
+
 namespace murmela {
 
 // A tool button that opens its menu at once on a click (QToolButton::InstantPopup), and on a
@@ -18,6 +21,11 @@ public:
 
     /// Opens the menu under the button (above it where the screen ends below), returning at once.
     void popUpMenu();
+
+    /// A push button with a menu, which Qt opens for a screen reader in a loop of the menu's own:
+    /// the reader's press went unanswered until the menu closed. Pressed that way, `button`'s
+    /// menu now opens as this button's does. Call before the button is first shown.
+    static void openMenuAtOnce(QPushButton *button);
 };
 
 } // namespace murmela

@@ -69,6 +69,7 @@ UiThemeRailPicker::UiThemeRailPicker(bool compact, AppearanceStore &appearance, 
             connect(item, &QAction::triggered, this, [this, theme] { m_appearance.chooseAndPersist(theme); });
         }
     }
+    m_button->setObjectName(QStringLiteral("ui-theme-rail-button"));
     m_button->setMenu(m_menu);
     m_button->setPopupMode(QToolButton::InstantPopup);
     m_button->setAutoRaise(true);

@@ -349,6 +349,7 @@ void VoiceItemDetailPane::buildTranslateMenu()
         });
     }
     m_translate->setMenu(menu);
+    InstantMenuButton::openMenuAtOnce(m_translate);
 }
 
 void VoiceItemDetailPane::retranslate()

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "base/NotificationCenter.h"
+#include "foundation/ui/AccessibleChoice.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/PickedButton.h"
 #include "voice/ui/VoiceUiText.h"
@@ -145,7 +146,7 @@ void VoiceLibraryView::buildListPane(QWidget *pane)
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(8, 8, 8, 8);
     m_search = new QLineEdit(pane);
-    m_search->setClearButtonEnabled(true);
+    AccessibleChoice::enableClearButton(m_search);
     m_selectButton = new QToolButton(pane);
     m_selectButton->setCheckable(true);
     m_selectButton->setAutoRaise(true);
@@ -247,6 +248,8 @@ void VoiceLibraryView::buildListPane(QWidget *pane)
 void VoiceLibraryView::retranslate()
 {
     m_search->setPlaceholderText(t(u"voice.search"));
+    // A screen reader names a field by its name, not by the hint it shows while empty.
+    m_search->setAccessibleName(t(u"voice.search"));
     m_selectButton->setToolTip(t(u"voice.select"));
     m_selectButton->setText(t(u"voice.select"));
     m_filterToday->setText(t(u"voice.filterToday"));

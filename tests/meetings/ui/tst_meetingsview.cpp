@@ -28,6 +28,7 @@
 #include "mind/MindHost.h"
 #include "../../mind/TestMindHost.h"
 #include "../MeetingsFakes.h"
+#include "support/AccessibleControls.h"
 #include "support/FakeService.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
@@ -200,6 +201,74 @@ private Q_SLOTS:
             QVERIFY2(error->text().contains(QStringLiteral("No space left on device"))
                     && error->text().contains(QStringLiteral("0:06")),
                 qPrintable(error->text()));
+    }
+
+    // Every control a click reaches has a name a screen reader can say: idle, while recording,
+    // paused, and with a recorded meeting listed.
+    void everyControlIsNamed_data()
+    {
+        QTest::addColumn<QString>("shown");
+        for (const char *shown : {"idle", "recording", "paused", "recorded"})
+            QTest::newRow(shown) << QString::fromLatin1(shown);
+    }
+    void everyControlIsNamed()
+    {
+        QFETCH(QString, shown);
+        MeetingsWindowModel &model = *m_view->model();
+        if (shown != u"idle"_s) {
+            MeetingRecordingConsent::grant(MeetingCaptureMode::mic);
+            control("meetings-start")->click();
+            QTRY_COMPARE(model.recorder().phase(), Phase::recording);
+        }
+        if (shown == u"paused"_s)
+            control("meetings-pause")->click();
+        if (shown == u"recorded"_s) {
+            control("meetings-stop")->click();
+            QTRY_COMPARE(model.recorder().phase(), Phase::idle);
+            QTRY_VERIFY(m_view->findChild<QPushButton *>(QStringLiteral("meetings-row-upload")));
+        }
+        QCoreApplication::processEvents();
+        const QStringList unnamed = test::unnamedControls(QAccessible::queryAccessibleInterface(m_view.get()));
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u"; "_s)));
+    }
+
+    // A screen reader's press on a control shows what a click on it shows, in a window opened
+    // afresh, and is answered before what it opened closes.
+    void anAccessiblePressDoesWhatAClickDoes_data()
+    {
+        QTest::addColumn<QString>("control");
+        for (const char *name : {"meetings-start", "meetings-mode-system", "meetings-keep-local"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void anAccessiblePressDoesWhatAClickDoes()
+    {
+        QFETCH(QString, control);
+        MeetingRecordingConsent::grant(MeetingCaptureMode::mic);
+        const auto run = [&](bool click) {
+            auto *target = m_view->findChild<QAbstractButton *>(control);
+            QAccessibleInterface *element = target ? QAccessible::queryAccessibleInterface(target) : nullptr;
+            if (!test::pointAt(m_view.get(), element))
+                return test::Landing();
+            test::Landing landing = test::land([&] {
+                if (click)
+                    test::clickOn(m_view.get(), element);
+                else
+                    test::actOn(element);
+            });
+            landing.shown.append(QStringLiteral("phase %1").arg(int(m_view->model()->recorder().phase())));
+            return landing;
+        };
+        const QStringList before = test::shownState();
+        const test::Landing clicked = run(true);
+        QVERIFY(clicked.landed);
+        QVERIFY(clicked.shown.mid(0, clicked.shown.size() - 1) != before);
+        cleanup();
+        init();
+        MeetingRecordingConsent::grant(MeetingCaptureMode::mic);
+        const test::Landing pressed = run(false);
+        QVERIFY(pressed.landed);
+        QVERIFY(pressed.answeredFirst);
+        QCOMPARE(pressed.shown, clicked.shown);
     }
 
     // A title set through accessibility, as a screen reader sets it, is the recording's.

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonDocument>
@@ -12,6 +13,7 @@
 #include "foundation/config/AppConfig.h"
 #include "foundation/ui/HotkeyRecorderView.h"
 #include "onboarding/OnboardingAnalytics.h"
+#include "support/AccessibleControls.h"
 #include "support/FakeMicrophone.h"
 #include "support/TestMain.h"
 
@@ -55,6 +57,39 @@ private:
     void grantMicrophone() { QVERIFY(m_microphone->grant()); }
 
 private Q_SLOTS:
+    // Every control a click reaches on every page of the first run has a name a screen reader
+    // can say: the wizard's three pages, then each setup step.
+    void everyControlIsNamed_data()
+    {
+        QTest::addColumn<int>("wizardPage");
+        QTest::addColumn<int>("setupStep");
+        for (const int page : {0, 1, 2})
+            QTest::newRow(qPrintable(QStringLiteral("wizard page %1").arg(page + 1))) << page << -1;
+        for (const SetupStep step : {SetupStep::microphone, SetupStep::hotkey, SetupStep::languages, SetupStep::privacy,
+                 SetupStep::account, SetupStep::demo, SetupStep::finish})
+            QTest::newRow(qPrintable(QStringLiteral("setup step %1").arg(int(step)))) << -1 << int(step);
+    }
+    void everyControlIsNamed()
+    {
+        QFETCH(int, wizardPage);
+        QFETCH(int, setupStep);
+        grantMicrophone();
+        OnboardingRig rig;
+        rig.mic = true;
+        rig.ax = true;
+        rig.open();
+        for (int page = 0; page < wizardPage; ++page)
+            rig.shown("onboardingForward")->click();
+        if (setupStep >= 0) {
+            rig.model().skipToSetup();
+            QVERIFY(rig.view->setup());
+            walkTo(rig, SetupStep(setupStep));
+        }
+        QCoreApplication::processEvents();
+        const QStringList unnamed = test::unnamedControls(QAccessible::queryAccessibleInterface(rig.view.get()));
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u"; ")));
+    }
+
     void init()
     {
         m_microphone = std::make_unique<test::FakeMicrophone>();

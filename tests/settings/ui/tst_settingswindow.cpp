@@ -15,6 +15,7 @@
 #include "foundation/ui/HelpArticleButton.h"
 #include "foundation/ui/HotkeyRecorderView.h"
 #include "settings/ui/SettingsWindowView.h"
+#include "support/AccessibleControls.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
@@ -30,22 +31,6 @@ SettingsWindowView *shownIn(QWidget &window, const test::SettingsRig &rig, Setti
     window.show();
     QApplication::setActiveWindow(&window);
     return QTest::qWaitForWindowActive(&window) ? view : nullptr;
-}
-
-// The controls under `node` that take an action (a press, a toggle, a menu) and are shown, each
-// as "<role> <name>", for the ones a screen reader could not name: no name, or a symbol's or a
-// text key's name ("arrow.up", "settings.hud.nudgeFine").
-void unnamedControls(QAccessibleInterface *node, QStringList &found)
-{
-    if (!node || node->state().invisible)
-        return;
-    const bool acts = node->actionInterface() && !node->actionInterface()->actionNames().isEmpty();
-    const QString name = node->text(QAccessible::Name).trimmed();
-    static const QRegularExpression key(QStringLiteral("^[a-z]+(\\.[a-zA-Z]+)+$"));
-    if (acts && node->role() != QAccessible::Client && (name.isEmpty() || key.match(name).hasMatch()))
-        found.append(QString::number(int(node->role())) + u' ' + name + u' ' + node->object()->objectName());
-    for (int i = 0; i < node->childCount(); ++i)
-        unnamedControls(node->child(i), found);
 }
 
 } // namespace
@@ -158,8 +143,7 @@ private Q_SLOTS:
         view.resize(1000, 700);
         view.show();
         test::settle();
-        QStringList unnamed;
-        unnamedControls(QAccessible::queryAccessibleInterface(view.currentTab()), unnamed);
+        const QStringList unnamed = test::unnamedControls(QAccessible::queryAccessibleInterface(view.currentTab()));
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u"; ")));
     }
 

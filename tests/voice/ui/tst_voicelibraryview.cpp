@@ -14,6 +14,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "voice/window/VoiceDraftController.h"
+#include "support/AccessibleControls.h"
 #include "support/TestMain.h"
 #include "voice/library/VoiceLibrary.h"
 #include "voice/ui/VoiceItemDetailPane.h"
@@ -261,6 +262,94 @@ private Q_SLOTS:
         QVERIFY(VoiceLibraryView::handleKey(view->viewModel(), Qt::Key_Space));
         QVERIFY(!VoiceLibraryView::handleKey(view->viewModel(), Qt::Key_A));
         QVERIFY(!view->viewModel().player().isPlaying());
+    }
+
+    // Every control a click reaches in the window has a name a screen reader can say, with an item
+    // of each kind shown in the detail pane, and with none.
+    void everyControlIsNamed_data()
+    {
+        QTest::addColumn<QString>("shown");
+        for (const char *shown : {"empty", "audio", "text only"})
+            QTest::newRow(shown) << QString::fromLatin1(shown);
+    }
+    void everyControlIsNamed()
+    {
+        QFETCH(QString, shown);
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        if (shown != u"empty"_qs)
+            QVERIFY(VoiceLibraryDatabase::shared().insert(
+                item(u"a"_qs, 1, u"buy milk"_qs, shown == u"audio"_qs ? 1000 : 0, shown == u"audio"_qs)));
+        auto view = openView();
+        QVERIFY(view);
+        if (shown != u"empty"_qs) {
+            view->viewModel().setSelectedID(u"a"_qs);
+            view->viewModel().loadPlayerForSelection();
+        }
+        QCoreApplication::processEvents();
+        const QStringList unnamed = test::unnamedControls(QAccessible::queryAccessibleInterface(view.get()));
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u"; "_qs)));
+    }
+
+    // A screen reader's press on a control shows what a click on it shows, in a window opened
+    // afresh over the same library, and is answered before what it opened closes.
+    void anAccessiblePressDoesWhatAClickDoes_data()
+    {
+        QTest::addColumn<QString>("control");
+        // Whether the library is read again after it: then what shows once the list is in counts.
+        QTest::addColumn<bool>("reloads");
+        QTest::newRow("translate menu") << u"voice.translate"_qs << false;
+        QTest::newRow("pin") << u"voice.pin"_qs << true;
+        QTest::newRow("today filter") << u"today"_qs << true;
+        QTest::newRow("with audio filter") << u"audio"_qs << true;
+    }
+    void anAccessiblePressDoesWhatAClickDoes()
+    {
+        QFETCH(QString, control);
+        QFETCH(bool, reloads);
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        const auto run = [&](bool click) {
+            cleanup();
+            init();
+            test::Landing landing;
+            [&] {
+                QVERIFY(VoiceLibraryDatabase::shared().insertAll(
+                    {item(u"a"_qs, 1, u"buy milk"_qs, 1000, true), item(u"b"_qs, 60 * 48, u"older"_qs)}));
+                auto view = openView();
+                QVERIFY(view);
+                view->viewModel().setSelectedID(u"a"_qs);
+                view->viewModel().loadPlayerForSelection();
+                QWidget *target = view->detailPane()->actionButton(control);
+                if (control == u"today"_qs)
+                    target = view->filterToday();
+                else if (control == u"audio"_qs)
+                    target = view->filterAudio();
+                QVERIFY(target && target->isVisible());
+                QAccessibleInterface *element = QAccessible::queryAccessibleInterface(target);
+                QVERIFY(test::pointAt(view.get(), element));
+                QSignalSpy read(&view->viewModel(), &VoiceLibraryViewModel::reloaded);
+                landing = test::land([&] {
+                    if (click)
+                        test::clickOn(view.get(), element);
+                    else
+                        test::actOn(element);
+                });
+                if (reloads) {
+                    QVERIFY(!read.isEmpty() || read.wait(5000));
+                    landing.shown = test::shownState();
+                }
+                landing.shown.append(QStringLiteral("filters %1 %2 %3")
+                                         .arg(view->viewModel().filterToday())
+                                         .arg(view->viewModel().filterWithAudio())
+                                         .arg(view->viewModel().filterPinned()));
+            }();
+            return landing;
+        };
+        const test::Landing clicked = run(true);
+        QVERIFY(clicked.landed);
+        const test::Landing pressed = run(false);
+        QVERIFY(pressed.landed);
+        QVERIFY(pressed.answeredFirst);
+        QCOMPARE(pressed.shown, clicked.shown);
     }
 
     // An item whose audio file is gone says so instead of offering a waveform, a length and a Play

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
+#include "foundation/ui/AccessibleChoice.h"
 #include "mind/client/MindClient.h"
 #include "mind/MindHost.h"
 #include "mind/ui/MindPanePieces.h"
@@ -23,7 +24,7 @@ MindGlobalSearch::MindGlobalSearch(bool showsSearchField, QWidget *parent)
     if (showsSearchField) {
         m_field = new QLineEdit;
         m_field->setPlaceholderText(mindText(u"mind.search.placeholder"));
-        m_field->setClearButtonEnabled(true);
+        AccessibleChoice::enableClearButton(m_field);
         layout->addWidget(m_field);
         // Every change of the text, typed or set through accessibility; setQuery's own write is
         // already the query.

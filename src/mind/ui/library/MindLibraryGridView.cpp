@@ -136,6 +136,8 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     };
     access.showMenu = [this](int row) { openCard(row, true); };
     MindCardGridAccessible::install(m_cards, std::move(access));
+    // Named once its accessible element is the one above: naming it asks for that element.
+    m_cards->setAccessibleName(mindText(u"mind.library.title"));
 
     // The band of a pending cover moves while one is shown.
     m_shimmer->setInterval(50);

@@ -1,5 +1,6 @@
 #include "mind/ui/library/MindLibraryToolbar.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -30,9 +31,12 @@ QLineEdit *charcoalField(const QString &name, QStringView placeholder)
     field->setObjectName(name);
     field->setPlaceholderText(mindText(placeholder));
     field->setAccessibleName(mindText(placeholder));
-    field->setClearButtonEnabled(true);
-    field->addAction(
+    AccessibleChoice::enableClearButton(field);
+    // The symbol is a button to a screen reader: named as the field, it puts the caret there.
+    QAction *find = field->addAction(
         mindIcon(QStringLiteral("edit-find"), QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    find->setText(mindText(placeholder));
+    QObject::connect(find, &QAction::triggered, field, [field] { field->setFocus(Qt::OtherFocusReason); });
     field->setMinimumWidth(kFieldLeast);
     field->setMaximumWidth(kFieldWidth + 60);
     field->setFixedHeight(26);

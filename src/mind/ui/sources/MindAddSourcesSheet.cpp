@@ -401,6 +401,8 @@ QWidget *MindAddSourcesSheet::filesPane()
 
     m_dropZone = new QPushButton;
     m_dropZone->setObjectName(QStringLiteral("mind-add-sources-dropzone"));
+    // Its words are labels inside it, which a screen reader does not take for the button's name.
+    m_dropZone->setAccessibleName(mindText(u"mind.uploadSources"));
     m_dropZone->setMinimumHeight(110);
     m_dropZone->setStyleSheet(QStringLiteral("QPushButton { border: 2px dashed rgba(255, 255, 255, 60);"
                                              " border-radius: 12px; background: transparent; }"

@@ -134,6 +134,7 @@ QWidget *MindSourcesColumnPane::buildHeader()
     m_researchButton->setObjectName(QStringLiteral("mind-sources-research-wizard"));
     m_researchButton->setIcon(mindIcon(QStringLiteral("applications-internet"), QStyle::SP_DriveNetIcon));
     m_researchButton->setToolTip(mindText(u"mind.researchWizard.title"));
+    m_researchButton->setAccessibleName(mindText(u"mind.researchWizard.title"));
     m_researchButton->setFlat(true);
     m_researchButton->setFixedSize(28, 28);
     connect(m_researchButton, &QPushButton::clicked, this, &MindSourcesColumnPane::researchWizardRequested);
@@ -170,6 +171,8 @@ QWidget *MindSourcesColumnPane::findBar(QLineEdit *&field, const QString &placeh
     field = new QLineEdit;
     field->setObjectName(QStringLiteral("mind-sources-find"));
     field->setPlaceholderText(placeholder);
+    // A screen reader names the field by what it asks for; the placeholder alone is not its name.
+    field->setAccessibleName(placeholder);
     field->setFrame(false);
     field->setStyleSheet(QStringLiteral("background: transparent;"));
     row->addWidget(field, 1);
@@ -411,6 +414,9 @@ void MindSourcesColumnPane::refresh(const QString &notebookID)
     m_addCompact->setEnabled(!busy && !offline);
     m_modeButton->setIcon(graph ? mindIcon(QStringLiteral("view-list-details"), QStyle::SP_FileDialogDetailedView)
                                 : mindIcon(QStringLiteral("view-list-tree"), QStyle::SP_FileDialogListView));
+    // Named by the view it switches to: the symbol alone says nothing to a screen reader.
+    m_modeButton->setAccessibleName(mindText(graph ? u"mind.pane.sources" : u"mind.graph.title"));
+    m_modeButton->setToolTip(m_modeButton->accessibleName());
     for (QLineEdit *field : {m_emptyFind, m_listFind}) {
         if (field->text() != m_findQuery)
             field->setText(m_findQuery);

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "base/Coro.h"
+#include "foundation/ui/AccessibleChoice.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/InstantMenuButton.h"
 #include "foundation/ui/PickedButton.h"
@@ -258,7 +259,7 @@ QWidget *NotesListColumn::buildSearchBar()
     m_search->setObjectName(QStringLiteral("notes.search"));
     m_search->setPlaceholderText(notesUiText(u"notes.search"));
     m_search->setAccessibleName(notesUiText(u"notes.search"));
-    m_search->setClearButtonEnabled(true);
+    AccessibleChoice::enableClearButton(m_search);
     // The field keeps room for its word on a narrow column.
     m_search->setMinimumWidth(qMin(180, m_search->fontMetrics().horizontalAdvance(m_search->placeholderText()) + 48));
     // Every change of the text, typed or set through accessibility.

@@ -24,6 +24,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/MurmelaLog.h"
+#include "foundation/ui/AccessibleChoice.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/ThemedIcon.h"
 
@@ -552,7 +553,7 @@ SelfGraphView::SelfGraphView(
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("self-graph-search"));
     m_search->setPlaceholderText(canvasText(u"graph.canvasSearchPlaceholder"));
-    m_search->setClearButtonEnabled(true);
+    AccessibleChoice::enableClearButton(m_search);
     connect(m_search, &QLineEdit::textChanged, this, &SelfGraphView::refilter);
     toolbar->addWidget(m_search, 1);
     auto tool = [this, toolbar](const QString &name, const QString &label, const QString &icon, const QString &tip) {

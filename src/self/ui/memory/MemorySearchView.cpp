@@ -14,6 +14,7 @@
 #include "account/UrlError.h"
 #include "base/Coro.h"
 #include "base/UserDefaults.h"
+#include "foundation/ui/AccessibleChoice.h"
 #include "foundation/HubLinks.h"
 #include "foundation/appearance/MindColorContrast.h"
 #include "foundation/ui/PickedButton.h"
@@ -209,7 +210,7 @@ MemorySearchView::MemorySearchView(Environment environment, Options options, QWi
         m_field->setPlaceholderText(text(u"memory.searchPlaceholder"));
         // A screen reader reads the hint as the field's name: Qt gives it only as its description.
         m_field->setAccessibleName(m_field->placeholderText());
-        m_field->setClearButtonEnabled(true);
+        AccessibleChoice::enableClearButton(m_field);
         // Every change of the text, a screen reader's too; the view's own writes are no edit.
         connect(m_field, &QLineEdit::textChanged, this, [this](const QString &edited) {
             if (m_writingField)

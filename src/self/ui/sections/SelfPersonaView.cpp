@@ -19,6 +19,7 @@
 
 #include "base/Coro.h"
 #include "base/SettingsFiles.h"
+#include "foundation/ui/InstantMenuButton.h"
 #include "foundation/L10n/UiText.h"
 #include "self/client/SelfClient.h"
 #include "self/personas/PersonaVoices.h"
@@ -164,6 +165,7 @@ SelfPersonaEditorSheet::SelfPersonaEditorSheet(
     importing->setObjectName(u"self-persona-import-file"_s);
     connect(importing, &QAction::triggered, this, &SelfPersonaEditorSheet::importRequested);
     share->setMenu(shareMenu);
+    InstantMenuButton::openMenuAtOnce(share);
     QPushButton *saveButton = buttons->addButton(uitext::t(u"notes.save"), QDialogButtonBox::AcceptRole);
     saveButton->setObjectName(u"self-persona-save"_s);
     saveButton->setDefault(true);

@@ -64,6 +64,10 @@ private Q_SLOTS:
         FixedMotionPreference motion(true);
         MindEnvironmentBackdrop backdrop(styles, &motion);
         backdrop.resize(720, 450);
+        // Shown, as a hidden backdrop draws the page alone; its first frame is the page too.
+        backdrop.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
+        QCoreApplication::processEvents();
         const QImage without = drawn(backdrop);
 
         QDir().mkpath(Paths::cacheDir());

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QAccessible>
+
 #include <QDir>
 #include <QFile>
 #include <QDialog>
@@ -48,6 +50,7 @@
 #include "mind/stores/MindOutbox.h"
 #include "mind/stores/MindStoreFile.h"
 #include "mind/window/MindWindowModel.h"
+#include "support/AccessibleControls.h"
 #include "support/FakeService.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
@@ -389,6 +392,119 @@ private Q_SLOTS:
         QVERIFY(view.router()->workspace()->findChild<QPushButton *>(u"mind-workspace-look"_s));
         QTest::keyClicks(chat->composer()->field(), u"hello"_s);
         QTRY_COMPARE(view.model()->chatInput(), u"hello"_s);
+    }
+
+    // Every control a click reaches in the library, a notebook and its add-sources sheet has a
+    // name a screen reader can say.
+    void everyControlIsNamed_data()
+    {
+        QTest::addColumn<QString>("shown");
+        for (const char *shown : {"library", "notebook", "add sources"})
+            QTest::newRow(shown) << QString::fromLatin1(shown);
+    }
+    void everyControlIsNamed()
+    {
+        QFETCH(QString, shown);
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        TwoNotebooksWindow window;
+        QVERIFY(window.start());
+        MindView &view = *window.view;
+        QWidget *root = &view;
+        if (shown != u"library"_s) {
+            view.model()->selectNotebook(u"A"_s);
+            QTRY_COMPARE(view.currentPane(), u"notebook"_s);
+            QTRY_VERIFY(view.model()->sources().size() == 1 && !view.model()->busy()
+                && !view.router()->workspace()->refreshPending());
+        }
+        if (shown == u"add sources"_s) {
+            view.model()->setShowAddSourcesSheet(true);
+            QTRY_VERIFY(view.addSourcesSheet() && view.addSourcesSheet()->window()->isVisible());
+            root = view.addSourcesSheet()->window();
+        }
+        QApplication::processEvents();
+        const QStringList unnamed = unnamedControls(QAccessible::queryAccessibleInterface(root));
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u"; "_s)));
+    }
+
+    // A screen reader's press on a control shows what a click on it shows, in a window opened
+    // afresh over the same library, and is answered before what it opened closes. A control is
+    // found by its object name, or by its accessible name where it is painted (a card).
+    void anAccessiblePressDoesWhatAClickDoes_data()
+    {
+        QTest::addColumn<bool>("inNotebook");
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("name");
+        // Whether what it starts goes on after it landed: then what shows once the window is idle counts.
+        QTest::addColumn<bool>("settles");
+        const QString none;
+        QTest::newRow("library filter") << false << u"mind-library-filter-menu"_s << none << false;
+        QTest::newRow("team scope") << false << u"mind-scope-team"_s << none << true;
+        QTest::newRow("new notebook card")
+            << false << none << AppLanguageStore::shared().t(u"mind.library.create") << true;
+        QTest::newRow("notebook card") << false << none << u"Notebook B"_s << true;
+        QTest::newRow("reading style") << true << u"mind-reading-style-trigger"_s << none << false;
+        QTest::newRow("theme") << true << u"ui-theme-rail-button"_s << none << false;
+        QTest::newRow("attach") << true << u"mindChatAttach"_s << none << false;
+    }
+    void anAccessiblePressDoesWhatAClickDoes()
+    {
+        QFETCH(bool, inNotebook);
+        QFETCH(QString, object);
+        QFETCH(QString, name);
+        QFETCH(bool, settles);
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        const auto run = [&](bool click) {
+            Landing landing;
+            TwoNotebooksWindow window;
+            [&] {
+                QVERIFY(window.start());
+                MindView &view = *window.view;
+                const auto idle = [&view] {
+                    return !view.model()->busy() && !view.model()->loading()
+                        && !(view.router()->hasWorkspace() && view.router()->workspace()->refreshPending());
+                };
+                QTRY_VERIFY(idle());
+                if (inNotebook) {
+                    view.model()->selectNotebook(u"A"_s);
+                    QTRY_COMPARE(view.currentPane(), u"notebook"_s);
+                    QTRY_VERIFY(view.model()->sources().size() == 1 && !view.model()->busy()
+                        && !view.router()->workspace()->refreshPending());
+                }
+                QApplication::processEvents();
+                QAccessibleInterface *element = findAccessible(
+                    QAccessible::queryAccessibleInterface(&view), [&](QAccessibleInterface *node) {
+                        const bool acts = node->actionInterface() && !node->actionInterface()->actionNames().isEmpty();
+                        return acts
+                            && (object.isEmpty() ? node->text(QAccessible::Name) == name
+                                                 : node->object() && node->object()->objectName() == object);
+                    });
+                const QWidget *widget = object.isEmpty() ? nullptr : view.findChild<QWidget *>(object);
+                QVERIFY2(element,
+                    qPrintable(object + name
+                        + (widget ? u" shown %1 enabled %2"_s.arg(widget->isVisible()).arg(widget->isEnabled())
+                                  : u" no widget"_s)));
+                QVERIFY(pointAt(&view, element));
+                landing = land([&] {
+                    if (click)
+                        clickOn(&view, element);
+                    else
+                        actOn(element);
+                });
+                if (settles) {
+                    QTRY_VERIFY(idle());
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    landing.shown = shownState();
+                }
+                landing.shown.append(u"pane "_s + view.currentPane());
+            }();
+            return landing;
+        };
+        const Landing clicked = run(true);
+        QVERIFY(clicked.landed);
+        const Landing pressed = run(false);
+        QVERIFY(pressed.landed);
+        QVERIFY(pressed.answeredFirst);
+        QCOMPARE(pressed.shown, clicked.shown);
     }
 
     // Offline with a cache that does not read, the library tells why it shows nothing rather than
