@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "mind/ui/sources/MindSheetStyle.h"
+#include "foundation/ui/PaletteHandOff.h"
 #include "foundation/ui/PlainLabel.h"
 
 namespace murmela {
@@ -68,6 +69,8 @@ void MindSourceChecklist::setEntries(const QList<Entry> &entries, const QSet<QSt
         // As tall as the rows, up to the limit; beyond it the rows scroll.
         const int rowHeight = 2 * fontMetrics().height() + 10;
         m_scroll->setFixedHeight(std::min(m_maxHeight, int(entries.size()) * rowHeight));
+        if (isVisible())
+            wearWindowsPalette();
     }
     for (QCheckBox *box : findChildren<QCheckBox *>(QStringLiteral("mind-source-check"))) {
         const bool on = selected.contains(box->property("url").toString());
@@ -76,6 +79,22 @@ void MindSourceChecklist::setEntries(const QList<Entry> &entries, const QSet<QSt
             box->setChecked(on);
         }
     }
+}
+
+void MindSourceChecklist::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    wearWindowsPalette();
+}
+
+void MindSourceChecklist::wearWindowsPalette()
+{
+    // Under the sheet's style sheet Qt gives the check boxes and the scroll bar the desktop's
+    // palette, not the sheet's: light inside a dark sheet.
+    if (!testAttribute(Qt::WA_StyleSheet))
+        return;
+    setPalette(window()->palette());
+    PaletteHandOff::handDown(this);
 }
 
 } // namespace murmela

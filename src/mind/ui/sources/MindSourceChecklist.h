@@ -32,7 +32,12 @@ public:
 Q_SIGNALS:
     void toggled(const QString &url, bool selected);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void wearWindowsPalette();
+
     QList<Entry> m_entries;
     int m_maxHeight;
     QScrollArea *m_scroll;

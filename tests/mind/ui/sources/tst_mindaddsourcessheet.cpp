@@ -13,7 +13,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "base/Coro.h"
 #include "base/UserDefaults.h"
@@ -27,6 +29,7 @@
 #include "mind/ui/sources/MindIntegrationsSection.h"
 #include "mind/ui/sources/MindSourcePickerView.h"
 #include "mind/ui/sources/MindAddSourcesSheet.h"
+#include "mind/ui/sources/MindSourceChecklist.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 #include "support/UiText.h"
@@ -172,6 +175,57 @@ class TestMindAddSourcesSheet : public QObject
 
 private Q_SLOTS:
     void initTestCase() { AppLanguageStore::shared().setLanguage(AppLanguage::En, false); }
+
+    // Inside the sheet's dark look over a light desktop (a style sheet above the list, which cuts
+    // Qt's palette off), the pages' list keeps the sheet's palette: its check boxes and scroll
+    // bar are dark too, before and after its rows change.
+    void thePagesListWearsTheSheetsPalette()
+    {
+        QPalette dark;
+        for (const auto &[role, colour] :
+            {std::pair {QPalette::Window, QColor(30, 30, 32)}, {QPalette::Base, QColor(44, 44, 48)},
+                {QPalette::Button, QColor(44, 44, 48)}, {QPalette::WindowText, QColor(Qt::white)},
+                {QPalette::Text, QColor(Qt::white)}, {QPalette::ButtonText, QColor(Qt::white)}})
+            dark.setColor(role, colour);
+        QWidget sheet;
+        sheet.setPalette(dark);
+        sheet.setStyleSheet(QStringLiteral("QLabel { font-size: 12px; }"));
+        auto *column = new QVBoxLayout(&sheet);
+        auto *list = new MindSourceChecklist(60);
+        column->addWidget(list);
+        const auto entries = [](int count) {
+            QList<MindSourceChecklist::Entry> made;
+            for (int i = 0; i < count; ++i)
+                made.append({u"https://example.org/%1"_s.arg(i), u"Page %1"_s.arg(i)});
+            return made;
+        };
+        list->setEntries(entries(6), {});
+        sheet.resize(320, 200);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        const auto lightParts = [&] {
+            QStringList light;
+            QList<QWidget *> parts;
+            for (QCheckBox *box : list->findChildren<QCheckBox *>())
+                parts.append(box);
+            for (QScrollBar *bar : list->findChildren<QScrollBar *>())
+                if (bar->isVisible())
+                    parts.append(bar);
+            for (QWidget *part : parts) {
+                for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+                    if (part->palette().color(role).lightnessF() > 0.5)
+                        light.append(QString::fromLatin1(part->metaObject()->className()) + u' '
+                            + part->palette().color(role).name());
+            }
+            return light;
+        };
+        QStringList light = lightParts();
+        QVERIFY2(light.isEmpty(), qPrintable(light.join(u", "_s)));
+        list->setEntries(entries(9), {});
+        QCoreApplication::processEvents();
+        light = lightParts();
+        QVERIFY2(light.isEmpty(), qPrintable(light.join(u", "_s)));
+    }
 
     void theSheetOpensOnItsInitialChannelPasteAndQuery_data()
     {
