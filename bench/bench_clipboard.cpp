@@ -8,7 +8,7 @@
 // connection to the same file, stepping every row and reading every column. The app runs the
 // capture with its retention and the reload through awaitSync, off the main thread; these figures
 // are their whole time on the gate. The library window is opened and searched on the offscreen
-// platform. MURMELA_BENCH_CLIPBOARD sets the sizes ("1000,10000,100000"); with one size,
+// platform, and so is the recording HUD's popover. MURMELA_BENCH_CLIPBOARD sets the sizes ("1000,10000,100000"); with one size,
 // MURMELA_BENCH_CLIPBOARD_INTO=<folder> writes the history into that folder's murmela.sqlite and
 // keeps it.
 
@@ -47,6 +47,7 @@
 #include "clipboard/ClipboardDatabase.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/ClipboardTimes.h"
+#include "clipboard/popover/ClipboardPopoverView.h"
 #include "clipboard/ui/ClipboardLibraryView.h"
 
 namespace {
@@ -786,6 +787,33 @@ void registerAll(Fixture &f)
                     }),
         5);
 
+    // The HUD's popover opened after the history changed while it was closed, its lists waited for:
+    // the longest stretch between two turns of the event loop, the popover built and shown.
+    stretchCase(benchmark::RegisterBenchmark(("popover/open, longest stretch" + size).c_str(),
+                    [fp, settle](benchmark::State &s) {
+                        murmela::ClipboardStore store(*fp->store, nullptr, {});
+                        settle(store);
+                        double longest = 0;
+                        int overAim = 0;
+                        for (auto _ : s) {
+                            murmela::NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
+                            QApplication::processEvents();
+                            murmela::bench::StretchWatch watch;
+                            QApplication::processEvents();
+                            {
+                                murmela::ClipboardPopoverView popover(store, {});
+                                popover.show();
+                                settle(store);
+                                longest = std::max(longest, watch.longestMs());
+                                overAim += watch.overAim();
+                            }
+                            QApplication::processEvents();
+                        }
+                        s.counters["longest_stretch_ms"] = longest;
+                        s.counters["over_16ms"] = overAim;
+                    }),
+        5);
+
     // The first start after the entries came in without their full-text rows (an import, a
     // restored file): a copy of the history without its index, opened as at launch, its index made
     // again while the main thread reads the popover's short list every 10 ms; the longest stretch
@@ -835,6 +863,64 @@ void registerAll(Fixture &f)
                         s.counters["longest_read_ms"]
                             = readMs.empty() ? 0 : *std::max_element(readMs.begin(), readMs.end());
                     }),
+        1);
+
+    // The same start as the application makes it: the shared store made at once, the popover
+    // shown, and a copy announced every 50 ms while the index is made again, each reloading the
+    // watched store and the popover's lists. The aim: no stretch over 50 ms.
+    stretchCase(
+        benchmark::RegisterBenchmark(("start/index made again after an import, store and popover" + size).c_str(),
+            [fp](benchmark::State &s) {
+                double longest = 0;
+                int overAim = 0;
+                for (auto _ : s) {
+                    s.PauseTiming();
+                    const auto copy = copyOfHistory(*fp, QStringLiteral("bench-import"));
+                    {
+                        sqlite3 *db = nullptr;
+                        sqlite3_open_v2(copy->filePath(QStringLiteral("murmela.sqlite")).toUtf8().constData(), &db,
+                            SQLITE_OPEN_READWRITE, nullptr);
+                        exec(db, "DROP TABLE clipboard_fts");
+                        sqlite3_close_v2(db);
+                    }
+                    auto started = std::make_unique<ClipboardDatabase>(copy->path(), ClipboardDatabase::OpenMode::startup);
+                    s.ResumeTiming();
+                    murmela::bench::StretchWatch watch(50);
+                    QEventLoop loop;
+                    bool done = false;
+                    auto maintaining = [&]() -> QCoro::Task<void> {
+                        auto task = started->runOpenMaintenanceAsync();
+                        co_await std::move(task);
+                        done = true;
+                        loop.quit();
+                    };
+                    auto running = maintaining();
+                    {
+                        murmela::ClipboardStore store(*started, nullptr, {});
+                        murmela::ClipboardPopoverView popover(store, {});
+                        popover.show();
+                        QTimer copies;
+                        copies.setInterval(50);
+                        QObject::connect(&copies, &QTimer::timeout, [] {
+                            murmela::NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
+                        });
+                        copies.start();
+                        if (!done)
+                            loop.exec();
+                        copies.stop();
+                        while (store.pendingReloads() > 0)
+                            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+                        QApplication::processEvents();
+                    }
+                    longest = std::max(longest, watch.longestMs());
+                    overAim += watch.overAim();
+                    s.PauseTiming();
+                    started.reset();
+                    s.ResumeTiming();
+                }
+                s.counters["longest_stretch_ms"] = longest;
+                s.counters["over_50ms"] = overAim;
+            }),
         1);
 }
 
