@@ -8,9 +8,8 @@
 // connection to the same file, stepping every row and reading every column. The app runs the
 // capture with its retention and the reload through awaitSync, off the main thread; these figures
 // are their whole time on the gate. The library window is opened and searched on the offscreen
-// platform, and so is the recording HUD's popover. MURMELA_BENCH_CLIPBOARD sets the sizes ("1000,10000,100000"); with one size,
-// MURMELA_BENCH_CLIPBOARD_INTO=<folder> writes the history into that folder's murmela.sqlite and
-// keeps it.
+// platform, and so is the recording HUD's popover. MURMELA_BENCH_CLIPBOARD sets the sizes ("1000,10000,100000"); with
+// one size, MURMELA_BENCH_CLIPBOARD_INTO=<folder> writes the history into that folder's murmela.sqlite and keeps it.
 
 #include <benchmark/benchmark.h>
 
@@ -883,7 +882,8 @@ void registerAll(Fixture &f)
                         exec(db, "DROP TABLE clipboard_fts");
                         sqlite3_close_v2(db);
                     }
-                    auto started = std::make_unique<ClipboardDatabase>(copy->path(), ClipboardDatabase::OpenMode::startup);
+                    auto started
+                        = std::make_unique<ClipboardDatabase>(copy->path(), ClipboardDatabase::OpenMode::startup);
                     s.ResumeTiming();
                     murmela::bench::StretchWatch watch(50);
                     QEventLoop loop;

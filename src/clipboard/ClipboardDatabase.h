@@ -97,12 +97,22 @@ struct ClipboardTextChecks
     std::optional<QString> language;
 };
 
+// How many of the newest pinned and unpinned entries a snapshot reads beside the listing.
+struct ClipboardShortLimits
+{
+    int pinned = 0;
+    int recent = 0;
+};
+
 // What the library shows after a reload, read under one hold of the gate.
 struct ClipboardSnapshot
 {
     QList<ClipboardEntry> entries;
     ClipboardFacets facets;
     ClipboardStats stats;
+    // The newest pinned entries and the newest unpinned ones, as many as the limits asked for.
+    QList<ClipboardEntry> pinned;
+    QList<ClipboardEntry> recent;
 };
 
 // The clipboard history's store in the shared SQLite file: the entries, their full-text index and
@@ -214,11 +224,11 @@ public:
     ClipboardFacets facets(int limitApps, int limitLangs);
     // In name order, letter case ignored.
     QList<ClipboardCollection> collections();
-    // The listing, the facets and the statistics under one hold of the gate.
+    // The listing, the facets, the statistics and the short lists under one hold of the gate.
     ClipboardSnapshot snapshot(const ClipboardSidebarFilter &filter, ClipboardSortOrder sort,
-        const QString &searchQuery, int limit, int limitApps, int limitLangs);
+        const QString &searchQuery, int limit, int limitApps, int limitLangs, ClipboardShortLimits shortLists = {});
     QCoro::Task<ClipboardSnapshot> snapshotAsync(ClipboardSidebarFilter filter, ClipboardSortOrder sort,
-        QString searchQuery, int limit, int limitApps, int limitLangs);
+        QString searchQuery, int limit, int limitApps, int limitLangs, ClipboardShortLimits shortLists = {});
 
     // Changes; each true when it completed.
     bool deleteEntry(const QString &id);
@@ -326,6 +336,9 @@ private:
     QList<ClipboardEntry> fetchOnGate(
         const ClipboardSidebarFilter &filter, ClipboardSortOrder sort, const QString &searchQuery, int limit);
     std::optional<ClipboardEntry> fetchOnGate(const QString &id);
+    QList<ClipboardEntry> recentUnpinnedOnGate(int limit);
+    ClipboardSnapshot snapshotOnGate(const ClipboardSidebarFilter &filter, ClipboardSortOrder sort,
+        const QString &searchQuery, int limit, int limitApps, int limitLangs, ClipboardShortLimits shortLists);
     ClipboardStats statsOnGate();
     ClipboardFacets facetsOnGate(int limitApps, int limitLangs);
     ClipboardFacets countFacetsOnGate(int limitApps, int limitLangs);

@@ -216,9 +216,14 @@ QList<ClipboardEntry> ClipboardDatabase::recent(int limit)
 
 QList<ClipboardEntry> ClipboardDatabase::recentUnpinned(int limit)
 {
+    return onGate([&] { return recentUnpinnedOnGate(limit); });
+}
+
+QList<ClipboardEntry> ClipboardDatabase::recentUnpinnedOnGate(int limit)
+{
     const QByteArray sql
         = selectEntries().toUtf8() + " WHERE e.is_sensitive = 0 AND e.is_pinned = 0 ORDER BY e.copied_at DESC LIMIT ?;";
-    return onGate([&] { return entriesOnGate(sql.constData(), {qint64(limit)}, limit); });
+    return entriesOnGate(sql.constData(), {qint64(limit)}, limit);
 }
 
 QList<ClipboardEntry> ClipboardDatabase::unclassified(int limit)
@@ -361,22 +366,30 @@ QList<ClipboardCollection> ClipboardDatabase::collections()
     return onGate([&] { return collectionsOnGate(); });
 }
 
-ClipboardSnapshot ClipboardDatabase::snapshot(const ClipboardSidebarFilter &filter, ClipboardSortOrder sort,
-    const QString &searchQuery, int limit, int limitApps, int limitLangs)
+ClipboardSnapshot ClipboardDatabase::snapshotOnGate(const ClipboardSidebarFilter &filter, ClipboardSortOrder sort,
+    const QString &searchQuery, int limit, int limitApps, int limitLangs, ClipboardShortLimits shortLists)
 {
-    return onGate([&] {
-        return ClipboardSnapshot {
-            fetchOnGate(filter, sort, searchQuery, limit), facetsOnGate(limitApps, limitLangs), statsOnGate()};
-    });
+    ClipboardSnapshot snapshot {
+        fetchOnGate(filter, sort, searchQuery, limit), facetsOnGate(limitApps, limitLangs), statsOnGate(), {}, {}};
+    if (shortLists.pinned > 0)
+        snapshot.pinned
+            = fetchOnGate(ClipboardSidebarFilter::pinned(), ClipboardSortOrder::Newest, {}, shortLists.pinned);
+    if (shortLists.recent > 0)
+        snapshot.recent = recentUnpinnedOnGate(shortLists.recent);
+    return snapshot;
+}
+
+ClipboardSnapshot ClipboardDatabase::snapshot(const ClipboardSidebarFilter &filter, ClipboardSortOrder sort,
+    const QString &searchQuery, int limit, int limitApps, int limitLangs, ClipboardShortLimits shortLists)
+{
+    return onGate([&] { return snapshotOnGate(filter, sort, searchQuery, limit, limitApps, limitLangs, shortLists); });
 }
 
 QCoro::Task<ClipboardSnapshot> ClipboardDatabase::snapshotAsync(ClipboardSidebarFilter filter, ClipboardSortOrder sort,
-    QString searchQuery, int limit, int limitApps, int limitLangs)
+    QString searchQuery, int limit, int limitApps, int limitLangs, ClipboardShortLimits shortLists)
 {
-    auto task = MurmelaSQLiteGate::awaitSync([=, this] {
-        return ClipboardSnapshot {
-            fetchOnGate(filter, sort, searchQuery, limit), facetsOnGate(limitApps, limitLangs), statsOnGate()};
-    });
+    auto task = MurmelaSQLiteGate::awaitSync(
+        [=, this] { return snapshotOnGate(filter, sort, searchQuery, limit, limitApps, limitLangs, shortLists); });
     co_return co_await std::move(task);
 }
 

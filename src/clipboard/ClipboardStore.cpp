@@ -54,7 +54,8 @@ ClipboardStore::ClipboardStore(
     , m_pasteboard(pasteboard)
     , m_saveNote(std::move(saveNote))
 {
-    reload();
+    // At start the gate may be busy with the index for a while; the main thread never waits for it.
+    reloadInBackground();
     // After the event that posted it, as its own step.
     NotificationCenter::shared().observe(QStringLiteral("murmela.clipboardDidChange"), this,
         [this](auto &) { QMetaObject::invokeMethod(this, &ClipboardStore::onHistoryChanged, Qt::QueuedConnection); });
@@ -94,13 +95,13 @@ void ClipboardStore::beginBatch()
     m_batchOrder = m_sortOrder;
 }
 
-void ClipboardStore::endBatch()
+void ClipboardStore::endBatch(BatchReload mode)
 {
     m_batching = false;
     const bool moved = m_batchFilter != m_filter.id() || m_batchOrder != m_sortOrder;
-    if (m_batchAsked && moved)
+    if (m_batchAsked && moved && mode == BatchReload::now)
         reload();
-    else if (m_stale)
+    else if (m_stale || (m_batchAsked && moved))
         // The rows of the last reload stay listed until the newer ones are read, off the main
         // thread: a window that opens on a changed history opens at once.
         reloadInBackground();
@@ -115,8 +116,8 @@ void ClipboardStore::reload()
     // A reload still on its way would bring older rows than these.
     ++m_generation;
     m_stale = false;
-    apply(m_database.snapshot(
-        m_filter, m_sortOrder, m_searchQuery, listLimit(m_searchQuery), kFacetApps, kFacetLanguages));
+    apply(m_database.snapshot(m_filter, m_sortOrder, m_searchQuery, listLimit(m_searchQuery), kFacetApps,
+        kFacetLanguages, {kPopoverPinned, kPopoverRecent}));
 }
 
 void ClipboardStore::apply(ClipboardSnapshot snapshot)
@@ -124,6 +125,7 @@ void ClipboardStore::apply(ClipboardSnapshot snapshot)
     m_entries = std::move(snapshot.entries);
     m_facets = std::move(snapshot.facets);
     m_stats = snapshot.stats;
+    m_popoverLists = {std::move(snapshot.pinned), std::move(snapshot.recent)};
     narrowSelection();
 }
 
@@ -195,8 +197,8 @@ void ClipboardStore::reloadInBackground()
 QCoro::Task<void> ClipboardStore::reloadAsync(quint64 generation)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    auto task = m_database.snapshotAsync(
-        m_filter, m_sortOrder, m_searchQuery, listLimit(m_searchQuery), kFacetApps, kFacetLanguages);
+    auto task = m_database.snapshotAsync(m_filter, m_sortOrder, m_searchQuery, listLimit(m_searchQuery), kFacetApps,
+        kFacetLanguages, {kPopoverPinned, kPopoverRecent});
     ClipboardSnapshot snapshot = co_await std::move(task);
     if (!*alive)
         co_return;

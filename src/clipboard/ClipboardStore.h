@@ -64,9 +64,19 @@ public:
     static constexpr int kSearchLimit = 100;
     static constexpr int kFacetApps = 12;
     static constexpr int kFacetLanguages = 8;
+    // The popover's short lists: the newest pinned entries and the newest unpinned ones.
+    static constexpr int kPopoverPinned = 5;
+    static constexpr int kPopoverRecent = 6;
     // The notes folder that receives captured text.
     static const QString kCaptureFolderID;
 
+    struct PopoverLists
+    {
+        QList<ClipboardEntry> pinned;
+        QList<ClipboardEntry> recent;
+    };
+
+    // Its first reload runs on the gate's thread: until it is applied the lists are empty.
     ClipboardStore(
         ClipboardDatabase &database, Pasteboard *pasteboard, ClipboardNoteSaver saveNote, QObject *parent = nullptr);
     ~ClipboardStore() override;
@@ -78,6 +88,8 @@ public:
     const QList<ClipboardEntry> &entries() const { return m_entries; }
     const ClipboardFacets &facets() const { return m_facets; }
     const ClipboardStats &stats() const { return m_stats; }
+    // The popover's short lists as the last reload read them; a search leaves them as they are.
+    const PopoverLists &popoverLists() const { return m_popoverLists; }
     QString searchQuery() const { return m_searchQuery; }
     void setSearchQuery(const QString &query) { m_searchQuery = query; }
     std::optional<QString> pendingSelectID() const { return m_pendingSelectID; }
@@ -110,10 +122,11 @@ public:
     // of one starts another.
     void reloadInBackground();
     // Between the two, reload() only notes that it was asked; the end reloads once, when the
-    // filter or order changed meanwhile, or in the background when the history changed while
-    // nothing watched.
+    // filter or order changed meanwhile (in the background when asked so), or in the background
+    // when the history changed while nothing watched.
+    enum class BatchReload { now, inBackground };
     void beginBatch();
-    void endBatch();
+    void endBatch(BatchReload mode = BatchReload::now);
     // Reloads started in the background that have not been applied or dropped yet.
     int pendingReloads() const { return m_pendingReloads; }
     // The listing alone, for a new search text: the counts and figures are the whole history's
@@ -158,11 +171,6 @@ public:
     QString pasteboardText() const;
     // Deletes at once, drops it from the selection and reloads.
     void deleteEntry(const QString &id);
-    struct PopoverLists
-    {
-        QList<ClipboardEntry> pinned;
-        QList<ClipboardEntry> recent;
-    };
     // Entries whose text, summary or a tag holds the trimmed query, letter case ignored.
     static PopoverLists filteredPopoverEntries(
         const QList<ClipboardEntry> &pinned, const QList<ClipboardEntry> &recent, const QString &query);
@@ -184,6 +192,7 @@ private:
     QList<ClipboardEntry> m_entries;
     ClipboardFacets m_facets;
     ClipboardStats m_stats;
+    PopoverLists m_popoverLists;
     QString m_searchQuery;
     ClipboardSidebarFilter m_filter = ClipboardSidebarFilter::all();
     ClipboardSortOrder m_sortOrder = ClipboardSortOrder::Newest;

@@ -48,6 +48,43 @@ private Q_SLOTS:
             m_noted.append(text);
             return m_noteError;
         });
+        // Its first reload, of the emptied history, is read in the background.
+        QTRY_COMPARE(m_store->pendingReloads(), 0);
+    }
+
+    // A store made while the gate is held (an index being made again at start) is made at once:
+    // its first reload, with the filter and order a batch restored, is read on the gate's thread
+    // and applied when it comes, its lists and the popover's short lists together.
+    void theFirstReloadIsReadOffTheMainThread()
+    {
+        const QString pinned = add(u"pinned note"_qs, 30);
+        m_f.db->setPinned(pinned, true);
+        const QString link = add(u"https://example.org"_qs, 20);
+        const QString words = add(u"plain words"_qs, 10);
+        std::latch held(1);
+        std::latch release(1);
+        std::thread holder([&] {
+            MurmelaSQLiteGate::sync([&] {
+                held.count_down();
+                release.wait();
+            });
+        });
+        held.wait();
+        auto store = std::make_unique<ClipboardStore>(*m_f.db, &m_pasteboard, ClipboardNoteSaver());
+        store->beginBatch();
+        store->setFilter(ClipboardSidebarFilter::contentKind(ClipboardContentKind::Link));
+        store->reload();
+        store->endBatch(ClipboardStore::BatchReload::inBackground);
+        QVERIFY(store->entries().isEmpty());
+        QVERIFY(store->popoverLists().recent.isEmpty());
+        QVERIFY(store->pendingReloads() > 0);
+        release.count_down();
+        holder.join();
+        QTRY_COMPARE(store->pendingReloads(), 0);
+        QCOMPARE(test::idsOf(store->entries()), QStringList {link});
+        QCOMPARE(store->facets().total, 3);
+        QCOMPARE(test::idsOf(store->popoverLists().pinned), QStringList {pinned});
+        QCOMPARE(test::idsOf(store->popoverLists().recent), QStringList({words, link}));
     }
 
     // A change of the history reloads only while a view watches, and then on the gate's thread,

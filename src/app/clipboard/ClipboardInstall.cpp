@@ -127,7 +127,11 @@ ClipboardStore *makeStore(AppDelegate &app, Pasteboard *pasteboard, QObject *par
     auto *store = new ClipboardStore(ClipboardDatabase::shared(), pasteboard, &saveAsNote, parent);
     store->setCloudAccess(cloudAccess(app));
     ClipboardStore::setShared(store);
+    // The filter and order kept from the last visit are read with the store's first reload, on the
+    // gate's thread: a start never waits for the history.
+    store->beginBatch();
     ClipboardDraftController::shared().setLibrary(store);
+    store->endBatch(ClipboardStore::BatchReload::inBackground);
     installLibraryWindow(app);
     return store;
 }

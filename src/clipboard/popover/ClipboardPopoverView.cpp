@@ -176,6 +176,10 @@ ClipboardPopoverView::ClipboardPopoverView(
 
     connect(m_search, &QLineEdit::textChanged, this, &ClipboardPopoverView::rebuildList);
     connect(&m_store, &ClipboardStore::changed, this, [this] {
+        // A search of the library, a selection or a message changes the store, not these lists.
+        const ClipboardStore::PopoverLists &lists = m_store.popoverLists();
+        if (lists.pinned == m_pinned && lists.recent == m_recent)
+            return;
         readLists();
         rebuildList();
     });
@@ -229,7 +233,8 @@ void ClipboardPopoverView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     rebuildLastDictation();
-    // Its own two short lists, read afresh; the history's changes reach it while it is shown.
+    // The store's short lists at once; a change of the history while nothing watched is read in
+    // the background and reaches the lists when it comes, as the changes while it is shown do.
     m_store.watch(this);
     readLists();
     rebuildList();
@@ -244,8 +249,8 @@ void ClipboardPopoverView::hideEvent(QHideEvent *event)
 void ClipboardPopoverView::readLists()
 {
     ++m_listReads;
-    m_pinned = m_store.pinnedForPopover(kPinnedLimit);
-    m_recent = m_store.recentUnpinnedForPopover(kRecentLimit);
+    m_pinned = m_store.popoverLists().pinned;
+    m_recent = m_store.popoverLists().recent;
 }
 
 void ClipboardPopoverView::rebuildLastDictation()

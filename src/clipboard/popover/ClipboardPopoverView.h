@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "clipboard/ClipboardEntry.h"
+#include "clipboard/ClipboardStore.h"
 #include "clipboard/popover/ClipboardTranslateSheets.h"
 #include "foundation/config/DictationLanguagePreferences.h"
 
@@ -18,20 +19,20 @@ class QVBoxLayout;
 namespace murmela {
 
 class ClipboardRowView;
-class ClipboardStore;
 
 // The compact clipboard history the recording HUD shows: a quick search over what it lists, the
 // last dictation, up to 5 pinned and 6 recent entries, the translation of the current clipboard
 // and the way to the library. Inserting and opening the library go to the host's callbacks. The
-// lists are read from the store's database when the store changes and when the popover shows,
-// and filtered in memory as the search text changes; a drawing reads nothing.
+// lists are the store's short lists, which its reloads read on the gate's thread, taken when the
+// store changes and when the popover shows, and filtered in memory as the search text changes;
+// neither an opening nor a drawing reads the database.
 class ClipboardPopoverView final : public QWidget
 {
     Q_OBJECT
 
 public:
-    static constexpr int kPinnedLimit = 5;
-    static constexpr int kRecentLimit = 6;
+    static constexpr int kPinnedLimit = ClipboardStore::kPopoverPinned;
+    static constexpr int kRecentLimit = ClipboardStore::kPopoverRecent;
 
     using InsertHandler = std::function<void(const QString &text, const std::optional<QString> &entryID)>;
 
@@ -53,7 +54,7 @@ public:
     DictationLanguage translateLanguage() const { return m_translateLanguage; }
     /// The translate sheet shown over the list, if any.
     ClipboardTranslateSheetBase *sheet() const { return m_sheet; }
-    /// How often the lists were read from the database.
+    /// How often the lists were taken from the store.
     int listReads() const { return m_listReads; }
 
     void openEntryTranslateSheet(const ClipboardEntry &entry);

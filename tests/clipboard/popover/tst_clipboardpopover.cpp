@@ -1,6 +1,11 @@
+#include <latch>
+#include <thread>
+
 #include <QtTest>
 
 #include "../ClipboardTestSupport.h"
+#include "base/Coro.h"
+#include "base/NotificationCenter.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/popover/ClipboardRowView.h"
 #include "clipboard/popover/ClipboardPopoverView.h"
@@ -85,6 +90,45 @@ private Q_SLOTS:
         m_lastTranscript.clear();
         m_store = std::make_unique<ClipboardStore>(
             *m_f.db, &m_pasteboard, [](const QString &) { return std::optional<QString>(); });
+        // Its first reload, of the emptied history, is read in the background.
+        QTRY_COMPARE(m_store->pendingReloads(), 0);
+    }
+
+    // An opening while the gate is busy shows the lists the store has at once; the history's
+    // change while it was closed comes when the gate lets its read in, and a copy captured behind
+    // that read is listed too.
+    void anOpeningShowsTheListsItHasAndThenTheNewerOnes()
+    {
+        add(u"one"_qs, 30);
+        auto popover = makePopover();
+        add(u"two"_qs, 20);
+        NotificationCenter::shared().post(u"murmela.clipboardDidChange"_qs);
+        QTRY_VERIFY(m_store->isStale());
+        std::latch held(1);
+        std::latch release(1);
+        std::thread holder([&] {
+            MurmelaSQLiteGate::sync([&] {
+                held.count_down();
+                release.wait();
+            });
+        });
+        held.wait();
+        popover->show();
+        QCOMPARE(previews(popover->rows()), names("one"));
+        QCOMPARE(m_store->pendingReloads(), 1);
+        // Queued on the gate behind the opening's read, announced as the monitor does.
+        auto capturing = [](ClipboardDatabase *db) -> QCoro::Task<void> {
+            auto task = db->captureAsync(
+                u"three"_qs, std::nullopt, std::nullopt, false, ClipboardDatabase::kDedupeWindowSeconds, 0, 0);
+            co_await std::move(task);
+            NotificationCenter::shared().post(u"murmela.clipboardDidChange"_qs);
+        };
+        detach(capturing(m_f.db.get()), u"test capture"_qs);
+        release.count_down();
+        holder.join();
+        QTRY_COMPARE(previews(popover->rows()), names("three two one"));
+        QTRY_COMPARE(m_store->pendingReloads(), 0);
+        QCOMPARE(previews(popover->rows()), names("three two one"));
     }
 
     void listsAndHeadings_data()

@@ -124,6 +124,8 @@ private Q_SLOTS:
             m_noted.append(text);
             return std::optional<QString>();
         });
+        // Its first reload, of the emptied history, is read in the background.
+        QTRY_COMPARE(m_store->pendingReloads(), 0);
     }
     void cleanup()
     {
