@@ -180,6 +180,13 @@ QLabel *ClipboardDetailPanel::caption(QWidget *parent, bool semibold)
 void ClipboardDetailPanel::setEntry(
     const ClipboardEntry &entry, const QString &searchQuery, const std::optional<QString> &collectionName)
 {
+    // A reload that lists the same entry first again (a search's next letter, a selection) leaves
+    // its text laid out as it is.
+    if (m_shown && entry == m_entry && searchQuery == m_searchQuery && collectionName == m_collectionName) {
+        m_time->setText(ClipboardTexts::relative(entry.copiedAt));
+        return;
+    }
+    m_shown = true;
     m_entry = entry;
     m_searchQuery = searchQuery;
     m_collectionName = collectionName;

@@ -58,6 +58,7 @@ private:
     QString m_searchQuery;
     std::optional<QString> m_collectionName;
     bool m_wordWrap = true;
+    bool m_shown = false;
 
     QLabel *m_kind = nullptr;
     QLabel *m_collection = nullptr;

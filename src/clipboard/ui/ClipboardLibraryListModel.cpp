@@ -19,9 +19,9 @@ void ClipboardLibraryListModel::refresh()
     m_rows.clear();
     m_searchQuery = m_store.searchQuery();
     for (ClipboardDayGrouper::Section &section : ClipboardDayGrouper::sections(m_store.entries())) {
-        m_rows.append(Row {section.title, -1});
+        m_rows.append(Row {section.title, -1, std::nullopt});
         for (ClipboardEntry &entry : section.entries) {
-            m_rows.append(Row {{}, m_entries.size()});
+            m_rows.append(Row {{}, m_entries.size(), std::nullopt});
             m_entries.append(std::move(entry));
         }
     }
@@ -41,7 +41,7 @@ QVariant ClipboardLibraryListModel::data(const QModelIndex &index, int role) con
     const Row &row = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return row.entry < 0 ? row.title : m_entries.at(row.entry).preview();
+        return row.entry < 0 ? row.title : previewAt(index.row());
     case EntryIDRole:
         return row.entry < 0 ? QVariant() : QVariant(m_entries.at(row.entry).id);
     case IsHeaderRole:
@@ -84,6 +84,17 @@ const ClipboardEntry &ClipboardLibraryListModel::entryAt(int row) const
     if (isHeader(row))
         return none;
     return m_entries.at(m_rows.at(row).entry);
+}
+
+const QString &ClipboardLibraryListModel::previewAt(int row) const
+{
+    static const QString none;
+    if (isHeader(row))
+        return none;
+    const Row &shown = m_rows.at(row);
+    if (!shown.preview)
+        shown.preview = m_entries.at(shown.entry).preview();
+    return *shown.preview;
 }
 
 int ClipboardLibraryListModel::rowOf(const QString &entryID)

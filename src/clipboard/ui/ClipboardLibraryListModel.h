@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QAbstractListModel>
 #include <QList>
 
@@ -36,6 +38,8 @@ public:
     bool isHeader(int row) const;
     // The entry of an entry row.
     const ClipboardEntry &entryAt(int row) const;
+    // Its preview, made the first time a row asks: a refresh makes none of them.
+    const QString &previewAt(int row) const;
     // The row of an entry, paging further in when needed; -1 when it is not listed.
     int rowOf(const QString &entryID);
     // The entries in the order their rows are shown.
@@ -47,6 +51,7 @@ private:
     {
         QString title; // a heading's
         qsizetype entry = -1;
+        mutable std::optional<QString> preview;
     };
 
     ClipboardStore &m_store;

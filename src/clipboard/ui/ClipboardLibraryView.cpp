@@ -149,6 +149,14 @@ void ClipboardLibraryView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    if (!m_detailAllowed) {
+        // A step of its own after the opening's: the panel's many labels and the entry's whole
+        // text laid out would lengthen the opening by as much again.
+        QTimer::singleShot(0, this, [this] {
+            m_detailAllowed = true;
+            refreshDetail();
+        });
+    }
     // The restore's reloads are one, and none when the list is as current as the history.
     m_store.beginBatch();
     ClipboardDraftController::shared().restore(m_store);
@@ -309,6 +317,10 @@ void ClipboardLibraryView::refreshDetail()
         m_detailStack->setCurrentIndex(0);
         return;
     }
+    if (!m_panel && !m_detailAllowed && m_store.selectedIDs().isEmpty()) {
+        m_detailStack->setCurrentIndex(1);
+        return;
+    }
     if (!m_panel) {
         ClipboardDetailPanel::Actions actions;
         const auto shown = [this](void (ClipboardLibraryView::*action)(const ClipboardEntry &)) {
@@ -394,6 +406,7 @@ void ClipboardLibraryView::onListSelectionChanged()
             ids.insert(m_model->entryAt(index.row()).id);
     // Selecting does not reload.
     m_store.setSelectedIDs(ids);
+    m_detailAllowed = true;
     refreshToolbar();
     refreshDetail();
 }

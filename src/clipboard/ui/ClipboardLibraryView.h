@@ -120,6 +120,8 @@ private:
     QString m_translateLanguage = QStringLiteral("en");
     std::optional<QString> m_lastMessage;
     bool m_syncingSelection = false;
+    // The detail panel is built once the window has shown its list, or at once for a chosen row.
+    bool m_detailAllowed = false;
     QList<ClipboardEntry> m_listedEntries;
     std::optional<ClipboardFacets> m_shownFacets;
     QString m_shownFilter;

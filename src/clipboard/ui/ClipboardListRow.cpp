@@ -66,9 +66,10 @@ void layOutPreview(PreviewLayout &out, const QString &text, const QFont &font, i
 
 } // namespace
 
-ClipboardListRow::ClipboardListRow(ClipboardEntry entry, QString searchQuery)
+ClipboardListRow::ClipboardListRow(ClipboardEntry entry, QString searchQuery, std::optional<QString> preview)
     : m_entry(std::move(entry))
     , m_searchQuery(std::move(searchQuery))
+    , m_preview(preview ? std::move(*preview) : m_entry.preview())
 {
 }
 
@@ -90,12 +91,15 @@ QStringList ClipboardListRow::metadata(const QDateTime &now) const
 
 QSize ClipboardListRow::sizeHint(int width, const QFont &font) const
 {
-    PreviewLayout preview;
-    layOutPreview(preview, this->preview(), captionFont(font), width - kKindColumn - 2 * kGap - kPinWidth);
+    // As tall as its preview's lines, at most two: one when the whole preview fits the width, as
+    // its layout would wrap it, without laying it out.
+    const QFont caption = captionFont(font);
+    const QFontMetricsF metrics(caption);
+    const int lines = metrics.horizontalAdvance(m_preview) <= width - kKindColumn - 2 * kGap - kPinWidth ? 1 : 2;
+    const int previewHeight = lines * int(std::ceil(metrics.ascent() + metrics.descent()));
     const int metaHeight = QFontMetrics(caption2Font(font)).height();
-    return {width,
-        kInset + std::max(preview.height, QFontMetrics(captionFont(font)).height()) + kLineGap + metaHeight + kInset
-            + 6};
+    return {
+        width, kInset + std::max(previewHeight, QFontMetrics(caption).height()) + kLineGap + metaHeight + kInset + 6};
 }
 
 void ClipboardListRow::paint(QPainter &painter, const QRect &rect, const QPalette &palette, const QFont &font) const
@@ -177,7 +181,7 @@ void ClipboardListRowDelegate::paint(
     const auto *model = qobject_cast<const ClipboardLibraryListModel *>(index.model());
     if (!model)
         return;
-    const ClipboardListRow row(model->entryAt(index.row()), model->searchQuery());
+    const ClipboardListRow row(model->entryAt(index.row()), model->searchQuery(), model->previewAt(index.row()));
     QPalette palette = option.palette;
     if (option.state & QStyle::State_Selected)
         palette.setColor(QPalette::Text, option.palette.color(QPalette::HighlightedText));
@@ -204,7 +208,7 @@ QSize ClipboardListRowDelegate::sizeHint(const QStyleOptionViewItem &option, con
         // Keyed by its own copy: a read entry's id shares its allocation with the entry's text,
         // which the cache would otherwise keep long after the entry is gone.
         known = m_sizes.insert(QString(entry.id.constData(), entry.id.size()),
-            ClipboardListRow(entry, model->searchQuery()).sizeHint(width, option.font));
+            ClipboardListRow(entry, model->searchQuery(), model->previewAt(index.row())).sizeHint(width, option.font));
     return *known;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QFont>
 #include <QHash>
 #include <QStringList>
@@ -16,11 +18,12 @@ namespace murmela {
 class ClipboardListRow final
 {
 public:
-    ClipboardListRow(ClipboardEntry entry, QString searchQuery);
+    // `preview`: the entry's preview when the caller has it already.
+    ClipboardListRow(ClipboardEntry entry, QString searchQuery, std::optional<QString> preview = std::nullopt);
 
     const ClipboardEntry &entry() const { return m_entry; }
     QString kindSymbol() const;
-    QString preview() const { return m_entry.preview(); }
+    const QString &preview() const { return m_preview; }
     bool showsPin() const { return m_entry.isPinned; }
     // The second line's items, in order.
     QStringList metadata(const QDateTime &now = QDateTime::currentDateTimeUtc()) const;
@@ -31,6 +34,7 @@ public:
 private:
     ClipboardEntry m_entry;
     QString m_searchQuery;
+    QString m_preview;
 };
 
 // Draws the list model's rows: entries as ClipboardListRow, day headings in bold.
