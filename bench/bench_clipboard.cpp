@@ -249,6 +249,30 @@ benchmark::internal::Benchmark *stretchCase(benchmark::internal::Benchmark *b, i
         ->ReportAggregatesOnly(true);
 }
 
+// The longest stretch of `watch` over the runs so far and the main thread's CPU time in it: on a
+// loaded machine the stretch is mostly a wait for a core, the CPU time what the code took.
+struct Longest
+{
+    double ms = 0;
+    double cpuMs = 0;
+    int overAim = 0;
+
+    void take(const murmela::bench::StretchWatch &watch)
+    {
+        if (watch.longestMs() > ms) {
+            ms = watch.longestMs();
+            cpuMs = watch.longestCpuMs();
+        }
+        overAim += watch.overAim();
+    }
+    void report(benchmark::State &s, const char *overName = "over_16ms") const
+    {
+        s.counters["longest_stretch_ms"] = ms;
+        s.counters["its_cpu_ms"] = cpuMs;
+        s.counters[overName] = overAim;
+    }
+};
+
 void setUp(Fixture &f)
 {
     f.words = vocabulary();
@@ -744,8 +768,7 @@ void registerAll(Fixture &f)
                         view.resize(960, 620);
                         view.show();
                         settle(store);
-                        double longest = 0;
-                        int overAim = 0;
+                        Longest longest;
                         for (auto _ : s) {
                             view.searchField()->clear();
                             settle(store);
@@ -754,18 +777,15 @@ void registerAll(Fixture &f)
                                 QTest::keyClick(view.searchField(), key.toLatin1());
                                 settle(store);
                             }
-                            longest = std::max(longest, watch.longestMs());
-                            overAim += watch.overAim();
+                            longest.take(watch);
                         }
-                        s.counters["longest_stretch_ms"] = longest;
-                        s.counters["over_16ms"] = overAim;
+                        longest.report(s);
                     }),
         5);
     stretchCase(benchmark::RegisterBenchmark(("library/open window, longest stretch" + size).c_str(),
                     [fp, settle](benchmark::State &s) {
                         murmela::ClipboardStore store(*fp->store, nullptr, {});
-                        double longest = 0;
-                        int overAim = 0;
+                        Longest longest;
                         for (auto _ : s) {
                             murmela::NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
                             QApplication::processEvents();
@@ -776,13 +796,11 @@ void registerAll(Fixture &f)
                                 view.resize(960, 620);
                                 view.show();
                                 settle(store);
-                                longest = std::max(longest, watch.longestMs());
-                                overAim += watch.overAim();
+                                longest.take(watch);
                             }
                             QApplication::processEvents();
                         }
-                        s.counters["longest_stretch_ms"] = longest;
-                        s.counters["over_16ms"] = overAim;
+                        longest.report(s);
                     }),
         5);
 
@@ -792,8 +810,7 @@ void registerAll(Fixture &f)
                     [fp, settle](benchmark::State &s) {
                         murmela::ClipboardStore store(*fp->store, nullptr, {});
                         settle(store);
-                        double longest = 0;
-                        int overAim = 0;
+                        Longest longest;
                         for (auto _ : s) {
                             murmela::NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
                             QApplication::processEvents();
@@ -803,13 +820,11 @@ void registerAll(Fixture &f)
                                 murmela::ClipboardPopoverView popover(store, {});
                                 popover.show();
                                 settle(store);
-                                longest = std::max(longest, watch.longestMs());
-                                overAim += watch.overAim();
+                                longest.take(watch);
                             }
                             QApplication::processEvents();
                         }
-                        s.counters["longest_stretch_ms"] = longest;
-                        s.counters["over_16ms"] = overAim;
+                        longest.report(s);
                     }),
         5);
 
@@ -870,8 +885,7 @@ void registerAll(Fixture &f)
     stretchCase(
         benchmark::RegisterBenchmark(("start/index made again after an import, store and popover" + size).c_str(),
             [fp](benchmark::State &s) {
-                double longest = 0;
-                int overAim = 0;
+                Longest longest;
                 for (auto _ : s) {
                     s.PauseTiming();
                     const auto copy = copyOfHistory(*fp, QStringLiteral("bench-import"));
@@ -912,14 +926,12 @@ void registerAll(Fixture &f)
                             QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
                         QApplication::processEvents();
                     }
-                    longest = std::max(longest, watch.longestMs());
-                    overAim += watch.overAim();
+                    longest.take(watch);
                     s.PauseTiming();
                     started.reset();
                     s.ResumeTiming();
                 }
-                s.counters["longest_stretch_ms"] = longest;
-                s.counters["over_50ms"] = overAim;
+                longest.report(s, "over_50ms");
             }),
         1);
 }

@@ -117,12 +117,14 @@ void ClipboardStore::reload()
     ++m_generation;
     m_stale = false;
     apply(m_database.snapshot(m_filter, m_sortOrder, m_searchQuery, listLimit(m_searchQuery), kFacetApps,
-        kFacetLanguages, {kPopoverPinned, kPopoverRecent}));
+              kFacetLanguages, {kPopoverPinned, kPopoverRecent}),
+        m_searchQuery);
 }
 
-void ClipboardStore::apply(ClipboardSnapshot snapshot)
+void ClipboardStore::apply(ClipboardSnapshot snapshot, const QString &query)
 {
     m_entries = std::move(snapshot.entries);
+    m_listedQuery = query;
     m_facets = std::move(snapshot.facets);
     m_stats = snapshot.stats;
     m_popoverLists = {std::move(snapshot.pinned), std::move(snapshot.recent)};
@@ -148,12 +150,14 @@ QCoro::Task<void> ClipboardStore::listingAsync()
     while (m_listingAsked) {
         m_listingAsked = false;
         const quint64 generation = m_generation;
-        auto task = m_database.fetchAsync(m_filter, m_sortOrder, m_searchQuery, listLimit(m_searchQuery));
+        const QString query = m_searchQuery;
+        auto task = m_database.fetchAsync(m_filter, m_sortOrder, query, listLimit(query));
         QList<ClipboardEntry> entries = co_await std::move(task);
         if (!*alive)
             co_return;
         if (generation == m_generation) {
             m_entries = std::move(entries);
+            m_listedQuery = query;
             narrowSelection();
         }
     }
@@ -197,8 +201,9 @@ void ClipboardStore::reloadInBackground()
 QCoro::Task<void> ClipboardStore::reloadAsync(quint64 generation)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    auto task = m_database.snapshotAsync(m_filter, m_sortOrder, m_searchQuery, listLimit(m_searchQuery), kFacetApps,
-        kFacetLanguages, {kPopoverPinned, kPopoverRecent});
+    const QString query = m_searchQuery;
+    auto task = m_database.snapshotAsync(
+        m_filter, m_sortOrder, query, listLimit(query), kFacetApps, kFacetLanguages, {kPopoverPinned, kPopoverRecent});
     ClipboardSnapshot snapshot = co_await std::move(task);
     if (!*alive)
         co_return;
@@ -206,7 +211,7 @@ QCoro::Task<void> ClipboardStore::reloadAsync(quint64 generation)
     // A later reload, or an edit of the search, filter or order meanwhile, has the newer rows.
     if (generation != m_generation)
         co_return;
-    apply(std::move(snapshot));
+    apply(std::move(snapshot), query);
 }
 
 void ClipboardStore::narrowSelection()

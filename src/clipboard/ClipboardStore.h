@@ -91,6 +91,9 @@ public:
     // The popover's short lists as the last reload read them; a search leaves them as they are.
     const PopoverLists &popoverLists() const { return m_popoverLists; }
     QString searchQuery() const { return m_searchQuery; }
+    // The search text the listed entries were read for: the one before an edit until the edit's
+    // rows come.
+    QString listedQuery() const { return m_listedQuery; }
     void setSearchQuery(const QString &query) { m_searchQuery = query; }
     std::optional<QString> pendingSelectID() const { return m_pendingSelectID; }
     void setPendingSelectID(const std::optional<QString> &id) { m_pendingSelectID = id; }
@@ -181,7 +184,7 @@ Q_SIGNALS:
 private:
     // Keeps the selected ids that are listed and takes a pending id once it is; then announces.
     void narrowSelection();
-    void apply(ClipboardSnapshot snapshot);
+    void apply(ClipboardSnapshot snapshot, const QString &query);
     QCoro::Task<void> reloadAsync(quint64 generation);
     QCoro::Task<void> listingAsync();
     void onHistoryChanged();
@@ -194,6 +197,7 @@ private:
     ClipboardStats m_stats;
     PopoverLists m_popoverLists;
     QString m_searchQuery;
+    QString m_listedQuery;
     ClipboardSidebarFilter m_filter = ClipboardSidebarFilter::all();
     ClipboardSortOrder m_sortOrder = ClipboardSortOrder::Newest;
     QSet<QString> m_selectedIDs;

@@ -17,7 +17,9 @@ void ClipboardLibraryListModel::refresh()
     beginResetModel();
     m_entries.clear();
     m_rows.clear();
-    m_searchQuery = m_store.searchQuery();
+    // The text its rows were found for: an edit whose rows are still being read highlights nothing
+    // in the rows of the text before.
+    m_searchQuery = m_store.listedQuery();
     for (ClipboardDayGrouper::Section &section : ClipboardDayGrouper::sections(m_store.entries())) {
         m_rows.append(Row {section.title, -1, std::nullopt});
         for (ClipboardEntry &entry : section.entries) {

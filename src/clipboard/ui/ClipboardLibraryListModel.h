@@ -26,7 +26,7 @@ public:
 
     explicit ClipboardLibraryListModel(ClipboardStore &store, QObject *parent = nullptr);
 
-    // Takes the store's entries and search text again.
+    // Takes the store's entries and the search text they were read for again.
     void refresh();
 
     int rowCount(const QModelIndex &parent = {}) const override;

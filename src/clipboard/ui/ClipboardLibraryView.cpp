@@ -339,7 +339,7 @@ void ClipboardLibraryView::refreshDetail()
         m_panel = new ClipboardDetailPanel(std::move(actions), m_detailPage);
         static_cast<QVBoxLayout *>(m_detailPage->layout())->insertWidget(0, m_panel, 1);
     }
-    m_panel->setEntry(*entry, m_store.searchQuery(), m_store.collectionName(*entry));
+    m_panel->setEntry(*entry, m_store.listedQuery(), m_store.collectionName(*entry));
     m_message->setVisible(m_store.actionMessage().has_value());
     m_message->setText(m_store.actionMessage().value_or(QString()));
     m_error->setVisible(m_store.actionError().has_value());
@@ -349,7 +349,7 @@ void ClipboardLibraryView::refreshDetail()
 
 void ClipboardLibraryView::onStoreChanged()
 {
-    if (m_listedEntries != m_store.entries() || m_model->searchQuery() != m_store.searchQuery()) {
+    if (m_listedEntries != m_store.entries() || m_model->searchQuery() != m_store.listedQuery()) {
         m_listedEntries = m_store.entries();
         m_model->refresh();
     }

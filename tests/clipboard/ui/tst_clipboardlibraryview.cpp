@@ -1,3 +1,6 @@
+#include <latch>
+#include <thread>
+
 #include <QtTest>
 
 #include <QAccessible>
@@ -219,6 +222,47 @@ private Q_SLOTS:
         m_view->sidebar()->setCurrentItem(firefox.first());
         QTRY_COMPARE(m_store->entries().size(), 1);
         QCOMPARE(m_store->entries().first().id, link);
+    }
+
+    // Keys typed while the gate holds the first one's read: the list ends on the newest text's
+    // rows, and a change of the store meanwhile (a message going) never shows the rows of one
+    // text as found for another.
+    void aSearchTypedWhileOneIsReadShowsTheNewestTextsRows()
+    {
+        const QString alpha = add(u"alpha one"_qs, 40);
+        const QString alphabet = add(u"alphabet two"_qs, 30);
+        const QString alps = add(u"alps three"_qs, 20);
+        const QString beta = add(u"beta four"_qs, 10);
+        const QHash<QString, QStringList> found {{QString(), {beta, alps, alphabet, alpha}},
+            {u"al"_qs, {alps, alphabet, alpha}}, {u"alp"_qs, {alps, alphabet, alpha}}, {u"alph"_qs, {alphabet, alpha}}};
+        open();
+        ClipboardLibraryListModel *model = m_view->listModel();
+        QList<std::pair<QString, QStringList>> shown;
+        connect(model, &QAbstractItemModel::modelReset, this, [&] {
+            shown.append({model->searchQuery(), test::idsOf(model->shownEntries())});
+        });
+        std::latch held(1);
+        std::latch release(1);
+        std::thread holder([&] {
+            MurmelaSQLiteGate::sync([&] {
+                held.count_down();
+                release.wait();
+            });
+        });
+        held.wait();
+        QTest::keyClicks(m_view->searchField(), u"alp"_qs);
+        m_store->clearActionMessages();
+        QTest::keyClick(m_view->searchField(), Qt::Key_H);
+        m_store->clearActionMessages();
+        QCOMPARE(test::idsOf(model->shownEntries()), found.value(QString()));
+        release.count_down();
+        holder.join();
+        QTRY_COMPARE(m_store->pendingReloads(), 0);
+        QCOMPARE(model->searchQuery(), u"alph"_qs);
+        QCOMPARE(test::idsOf(model->shownEntries()), found.value(u"alph"_qs));
+        QCOMPARE(m_view->detailPanel()->entry().id, alphabet);
+        for (const auto &[query, ids] : shown)
+            QCOMPARE(ids, found.value(query, {u"<not a text typed>"_qs}));
     }
 
     // Each order shows within a day, pinned entries first, and with nothing selected the detail
