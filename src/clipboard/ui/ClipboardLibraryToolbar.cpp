@@ -86,7 +86,7 @@ QWidget *ClipboardLibraryView::buildToolbar()
         if (!order)
             return;
         m_store.setSortOrder(*order);
-        m_store.reload();
+        m_store.reloadInBackground();
     });
     layout->addWidget(m_sort);
 

@@ -157,10 +157,11 @@ void ClipboardLibraryView::showEvent(QShowEvent *event)
             refreshDetail();
         });
     }
-    // The restore's reloads are one, and none when the list is as current as the history.
+    // The restore's reloads are one, read in the background, and none when the list is as current
+    // as the history.
     m_store.beginBatch();
     ClipboardDraftController::shared().restore(m_store);
-    m_store.endBatch();
+    m_store.endBatch(ClipboardStore::BatchReload::inBackground);
     m_store.watch(this);
 }
 
@@ -213,7 +214,8 @@ QWidget *ClipboardLibraryView::buildSidebar()
             this,
             [this, filter] {
                 m_store.setFilter(filter);
-                m_store.reload();
+                // Read on the gate's thread: the click is answered at once, the rows when they come.
+                m_store.reloadInBackground();
             },
             Qt::QueuedConnection);
     });
