@@ -782,50 +782,41 @@ void registerAll(Fixture &f)
                         longest.report(s);
                     }),
         5);
+    // A window opened after the history changed while it was closed, its rows waited for.
+    const auto openedAfterAChange = [fp, settle](auto open) {
+        return [fp, settle, open](benchmark::State &s) {
+            murmela::ClipboardStore store(*fp->store, nullptr, {});
+            settle(store);
+            Longest longest;
+            for (auto _ : s) {
+                murmela::NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
+                QApplication::processEvents();
+                murmela::bench::StretchWatch watch;
+                QApplication::processEvents();
+                open(store, [&] {
+                    settle(store);
+                    longest.take(watch);
+                });
+                QApplication::processEvents();
+            }
+            longest.report(s);
+        };
+    };
     stretchCase(benchmark::RegisterBenchmark(("library/open window, longest stretch" + size).c_str(),
-                    [fp, settle](benchmark::State &s) {
-                        murmela::ClipboardStore store(*fp->store, nullptr, {});
-                        Longest longest;
-                        for (auto _ : s) {
-                            murmela::NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
-                            QApplication::processEvents();
-                            murmela::bench::StretchWatch watch;
-                            QApplication::processEvents();
-                            {
-                                murmela::ClipboardLibraryView view(store, {});
-                                view.resize(960, 620);
-                                view.show();
-                                settle(store);
-                                longest.take(watch);
-                            }
-                            QApplication::processEvents();
-                        }
-                        longest.report(s);
-                    }),
+                    openedAfterAChange([](murmela::ClipboardStore &store, const auto &shown) {
+                        murmela::ClipboardLibraryView view(store, {});
+                        view.resize(960, 620);
+                        view.show();
+                        shown();
+                    })),
         5);
-
-    // The HUD's popover opened after the history changed while it was closed, its lists waited for:
-    // the longest stretch between two turns of the event loop, the popover built and shown.
+    // The HUD's popover, built and shown.
     stretchCase(benchmark::RegisterBenchmark(("popover/open, longest stretch" + size).c_str(),
-                    [fp, settle](benchmark::State &s) {
-                        murmela::ClipboardStore store(*fp->store, nullptr, {});
-                        settle(store);
-                        Longest longest;
-                        for (auto _ : s) {
-                            murmela::NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
-                            QApplication::processEvents();
-                            murmela::bench::StretchWatch watch;
-                            QApplication::processEvents();
-                            {
-                                murmela::ClipboardPopoverView popover(store, {});
-                                popover.show();
-                                settle(store);
-                                longest.take(watch);
-                            }
-                            QApplication::processEvents();
-                        }
-                        longest.report(s);
-                    }),
+                    openedAfterAChange([](murmela::ClipboardStore &store, const auto &shown) {
+                        murmela::ClipboardPopoverView popover(store, {});
+                        popover.show();
+                        shown();
+                    })),
         5);
 
     // The first start after the entries came in without their full-text rows (an import, a

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <latch>
 #include <memory>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -11,6 +13,7 @@
 
 #include "clipboard/ClipboardDatabase.h"
 #include "clipboard/ClipboardTimes.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "support/TempHome.h"
 
 namespace murmela::test {
@@ -69,6 +72,39 @@ private:
     }
 
     sqlite3 *m_db = nullptr;
+};
+
+// Holds the SQLite gate on a thread of its own from its making until release() or its end: what
+// is queued for the gate's thread meanwhile waits, as behind a long step of an index build.
+class HeldGate final
+{
+public:
+    HeldGate()
+        : m_holder([this] {
+            MurmelaSQLiteGate::sync([this] {
+                m_held.count_down();
+                m_release.wait();
+            });
+        })
+    {
+        m_held.wait();
+    }
+    ~HeldGate() { release(); }
+    HeldGate(const HeldGate &) = delete;
+    HeldGate &operator=(const HeldGate &) = delete;
+
+    void release()
+    {
+        if (!m_holder.joinable())
+            return;
+        m_release.count_down();
+        m_holder.join();
+    }
+
+private:
+    std::latch m_held {1};
+    std::latch m_release {1};
+    std::thread m_holder;
 };
 
 // The ids of `entries`, in their order.

@@ -1,6 +1,3 @@
-#include <latch>
-#include <thread>
-
 #include <QtTest>
 
 #include "ClipboardTestSupport.h"
@@ -61,15 +58,7 @@ private Q_SLOTS:
         m_f.db->setPinned(pinned, true);
         const QString link = add(u"https://example.org"_qs, 20);
         const QString words = add(u"plain words"_qs, 10);
-        std::latch held(1);
-        std::latch release(1);
-        std::thread holder([&] {
-            MurmelaSQLiteGate::sync([&] {
-                held.count_down();
-                release.wait();
-            });
-        });
-        held.wait();
+        test::HeldGate gate;
         auto store = std::make_unique<ClipboardStore>(*m_f.db, &m_pasteboard, ClipboardNoteSaver());
         store->beginBatch();
         store->setFilter(ClipboardSidebarFilter::contentKind(ClipboardContentKind::Link));
@@ -78,8 +67,7 @@ private Q_SLOTS:
         QVERIFY(store->entries().isEmpty());
         QVERIFY(store->popoverLists().recent.isEmpty());
         QVERIFY(store->pendingReloads() > 0);
-        release.count_down();
-        holder.join();
+        gate.release();
         QTRY_COMPARE(store->pendingReloads(), 0);
         QCOMPARE(test::idsOf(store->entries()), QStringList {link});
         QCOMPARE(store->facets().total, 3);
@@ -135,15 +123,7 @@ private Q_SLOTS:
         const QString alphabet = add(u"alphabet two"_qs, 20);
         add(u"alps three"_qs, 10);
         m_store->reload();
-        std::latch held(1);
-        std::latch release(1);
-        std::thread holder([&] {
-            MurmelaSQLiteGate::sync([&] {
-                held.count_down();
-                release.wait();
-            });
-        });
-        held.wait();
+        test::HeldGate gate;
         QList<QStringList> shown;
         const QMetaObject::Connection watching = connect(
             m_store.get(), &ClipboardStore::changed, this, [&] { shown.append(test::idsOf(m_store->entries())); });
@@ -152,8 +132,7 @@ private Q_SLOTS:
             m_store->reloadListing();
         }
         QCOMPARE(m_store->entries().size(), 3);
-        release.count_down();
-        holder.join();
+        gate.release();
         QTRY_COMPARE(m_store->pendingReloads(), 0);
         QCOMPARE(shown, QList<QStringList> {QStringList {alphabet}});
         disconnect(watching);

@@ -1,6 +1,3 @@
-#include <latch>
-#include <thread>
-
 #include <QtTest>
 
 #include "../ClipboardTestSupport.h"
@@ -104,15 +101,7 @@ private Q_SLOTS:
         add(u"two"_qs, 20);
         NotificationCenter::shared().post(u"murmela.clipboardDidChange"_qs);
         QTRY_VERIFY(m_store->isStale());
-        std::latch held(1);
-        std::latch release(1);
-        std::thread holder([&] {
-            MurmelaSQLiteGate::sync([&] {
-                held.count_down();
-                release.wait();
-            });
-        });
-        held.wait();
+        test::HeldGate gate;
         popover->show();
         QCOMPARE(previews(popover->rows()), names("one"));
         QCOMPARE(m_store->pendingReloads(), 1);
@@ -124,8 +113,7 @@ private Q_SLOTS:
             NotificationCenter::shared().post(u"murmela.clipboardDidChange"_qs);
         };
         detach(capturing(m_f.db.get()), u"test capture"_qs);
-        release.count_down();
-        holder.join();
+        gate.release();
         QTRY_COMPARE(previews(popover->rows()), names("three two one"));
         QTRY_COMPARE(m_store->pendingReloads(), 0);
         QCOMPARE(previews(popover->rows()), names("three two one"));

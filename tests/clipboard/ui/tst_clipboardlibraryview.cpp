@@ -1,6 +1,3 @@
-#include <latch>
-#include <thread>
-
 #include <QtTest>
 
 #include <QAccessible>
@@ -241,22 +238,13 @@ private Q_SLOTS:
         connect(model, &QAbstractItemModel::modelReset, this, [&] {
             shown.append({model->searchQuery(), test::idsOf(model->shownEntries())});
         });
-        std::latch held(1);
-        std::latch release(1);
-        std::thread holder([&] {
-            MurmelaSQLiteGate::sync([&] {
-                held.count_down();
-                release.wait();
-            });
-        });
-        held.wait();
+        test::HeldGate gate;
         QTest::keyClicks(m_view->searchField(), u"alp"_qs);
         m_store->clearActionMessages();
         QTest::keyClick(m_view->searchField(), Qt::Key_H);
         m_store->clearActionMessages();
         QCOMPARE(test::idsOf(model->shownEntries()), found.value(QString()));
-        release.count_down();
-        holder.join();
+        gate.release();
         QTRY_COMPARE(m_store->pendingReloads(), 0);
         QCOMPARE(model->searchQuery(), u"alph"_qs);
         QCOMPARE(test::idsOf(model->shownEntries()), found.value(u"alph"_qs));
