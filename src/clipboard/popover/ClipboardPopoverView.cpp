@@ -175,14 +175,7 @@ ClipboardPopoverView::ClipboardPopoverView(
     column->addLayout(footer);
 
     connect(m_search, &QLineEdit::textChanged, this, &ClipboardPopoverView::rebuildList);
-    connect(&m_store, &ClipboardStore::changed, this, [this] {
-        // A search of the library, a selection or a message changes the store, not these lists.
-        const ClipboardStore::PopoverLists &lists = m_store.popoverLists();
-        if (lists.pinned == m_pinned && lists.recent == m_recent)
-            return;
-        readLists();
-        rebuildList();
-    });
+    connect(&m_store, &ClipboardStore::changed, this, &ClipboardPopoverView::followLists);
     connect(m_cardInsert, &QPushButton::clicked, this,
         [this] { insert(m_lastTranscript ? m_lastTranscript() : QString(), std::nullopt); });
     connect(m_translateCurrent, &QPushButton::clicked, this, &ClipboardPopoverView::openCurrentTranslateSheet);
@@ -236,8 +229,7 @@ void ClipboardPopoverView::showEvent(QShowEvent *event)
     // The store's short lists at once; a change of the history while nothing watched is read in
     // the background and reaches the lists when it comes, as the changes while it is shown do.
     m_store.watch(this);
-    readLists();
-    rebuildList();
+    followLists();
 }
 
 void ClipboardPopoverView::hideEvent(QHideEvent *event)
@@ -251,6 +243,17 @@ void ClipboardPopoverView::readLists()
     ++m_listReads;
     m_pinned = m_store.popoverLists().pinned;
     m_recent = m_store.popoverLists().recent;
+}
+
+void ClipboardPopoverView::followLists()
+{
+    // A search of the library, a selection or a message changes the store, not these lists; an
+    // opening on the lists the popover was built with builds none of its rows again.
+    const ClipboardStore::PopoverLists &lists = m_store.popoverLists();
+    if (lists.pinned == m_pinned && lists.recent == m_recent)
+        return;
+    readLists();
+    rebuildList();
 }
 
 void ClipboardPopoverView::rebuildLastDictation()

@@ -67,6 +67,8 @@ protected:
 
 private:
     void readLists();
+    // Takes the store's lists and builds the rows again when they are not the ones shown.
+    void followLists();
     void rebuildList();
     void rebuildLastDictation();
     void addGroup(const QString &title, const QList<ClipboardEntry> &entries);
