@@ -87,16 +87,18 @@ ClipboardLibraryView::ClipboardLibraryView(
     m_listStack = new QStackedWidget(content);
     m_emptyList = placeholder(t(u"clipboard.empty"), t(u"clipboard.emptyHint"), m_listStack);
     m_list = new QListView(m_listStack);
-    m_model = new ClipboardLibraryListModel(m_store, this);
-    // The model took the store's entries: the first update below has no need to group them again.
-    m_listedEntries = m_store.entries();
-    m_list->setModel(m_model);
+    // Set up before it has rows: a change of its scroll mode lays out every row it has, at the
+    // width of a view not yet shown, and the showing lays them out again.
     m_list->setItemDelegate(new ClipboardListRowDelegate(m_list));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setUniformItemSizes(false);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setFrameShape(QFrame::NoFrame);
+    m_model = new ClipboardLibraryListModel(m_store, this);
+    // The model took the store's entries: the first update below has no need to group them again.
+    m_listedEntries = m_store.entries();
+    m_list->setModel(m_model);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &ClipboardLibraryView::onListSelectionChanged);
     connect(m_list, &QListView::customContextMenuRequested, this, [this](const QPoint &at) {
