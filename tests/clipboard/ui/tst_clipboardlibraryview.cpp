@@ -96,6 +96,8 @@ class TestClipboardLibraryView : public QObject
         // Return is a shortcut of the window: it needs to be the active one.
         m_view->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        // The detail panel comes in a step after the opening's, once there is an entry to show.
+        QTRY_VERIFY(m_view->detailPanel() || m_store->entries().isEmpty());
     }
     void selectRow(const QString &id)
     {
