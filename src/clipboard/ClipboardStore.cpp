@@ -125,6 +125,7 @@ void ClipboardStore::apply(ClipboardSnapshot snapshot, const QString &query)
 {
     m_entries = std::move(snapshot.entries);
     m_listedQuery = query;
+    m_hasRead = true;
     m_facets = std::move(snapshot.facets);
     m_stats = snapshot.stats;
     m_popoverLists = {std::move(snapshot.pinned), std::move(snapshot.recent)};

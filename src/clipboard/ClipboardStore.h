@@ -94,6 +94,8 @@ public:
     // The search text the listed entries were read for: the one before an edit until the edit's
     // rows come.
     QString listedQuery() const { return m_listedQuery; }
+    // False until the first reload's rows come: empty lists before it do not mean an empty history.
+    bool hasRead() const { return m_hasRead; }
     void setSearchQuery(const QString &query) { m_searchQuery = query; }
     std::optional<QString> pendingSelectID() const { return m_pendingSelectID; }
     void setPendingSelectID(const std::optional<QString> &id) { m_pendingSelectID = id; }
@@ -212,6 +214,7 @@ private:
     QSet<const QObject *> m_watchers;
     // The history changed while nothing watched.
     bool m_stale = false;
+    bool m_hasRead = false;
     // Each reload's number: only the latest one's result is taken.
     quint64 m_generation = 0;
     int m_pendingReloads = 0;

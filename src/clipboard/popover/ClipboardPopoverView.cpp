@@ -250,7 +250,7 @@ void ClipboardPopoverView::followLists()
     // A search of the library, a selection or a message changes the store, not these lists; an
     // opening on the lists the popover was built with builds none of its rows again.
     const ClipboardStore::PopoverLists &lists = m_store.popoverLists();
-    if (lists.pinned == m_pinned && lists.recent == m_recent)
+    if (lists.pinned == m_pinned && lists.recent == m_recent && m_emptyShownRead == m_store.hasRead())
         return;
     readLists();
     rebuildList();
@@ -280,7 +280,9 @@ void ClipboardPopoverView::rebuildList()
     const ClipboardStore::PopoverLists lists
         = ClipboardStore::filteredPopoverEntries(m_pinned, m_recent, m_search->text());
     const bool empty = lists.pinned.isEmpty() && lists.recent.isEmpty();
-    m_empty->setVisible(empty);
+    // Before the first read empty lists say nothing of the history.
+    m_emptyShownRead = m_store.hasRead();
+    m_empty->setVisible(empty && m_emptyShownRead);
     if (auto *scroll = qobject_cast<QWidget *>(m_listArea->property("scroll").value<QObject *>()))
         scroll->setVisible(!empty);
     if (!lists.pinned.isEmpty())

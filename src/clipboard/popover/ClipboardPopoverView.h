@@ -76,6 +76,7 @@ private:
     void insert(const QString &text, const std::optional<QString> &entryID);
 
     ClipboardStore &m_store;
+    bool m_emptyShownRead = false;
     // The application's store can go first at quit; a view that outlives it leaves it alone.
     QPointer<ClipboardStore> m_storeAlive;
     std::function<QString()> m_lastTranscript;

@@ -358,7 +358,7 @@ void ClipboardLibraryView::onStoreChanged()
         m_model->refresh();
     }
     restoreListSelection();
-    m_listStack->setCurrentIndex(m_store.entries().isEmpty() ? 0 : 1);
+    m_listStack->setCurrentIndex(m_store.entries().isEmpty() && m_store.hasRead() ? 0 : 1);
     // A search edit leaves the counts as they were; the sidebar is rebuilt only when they change.
     if (!m_shownFacets || *m_shownFacets != m_store.facets() || m_shownFilter != m_store.filter().id()) {
         m_shownFacets = m_store.facets();

@@ -119,6 +119,35 @@ private Q_SLOTS:
         QCOMPARE(previews(popover->rows()), names("three two one"));
     }
 
+    // Before the store's first read its lists are empty whatever the history holds: the popover
+    // says "no entries" only once the read came and found none.
+    void theEmptyLineWaitsForTheFirstRead_data()
+    {
+        QTest::addColumn<bool>("historyEmpty");
+        QTest::newRow("entries") << false;
+        QTest::newRow("no entries") << true;
+    }
+    void theEmptyLineWaitsForTheFirstRead()
+    {
+        QFETCH(bool, historyEmpty);
+        if (!historyEmpty)
+            add(u"one"_qs, 30);
+        std::unique_ptr<ClipboardPopoverView> popover;
+        {
+            test::HeldGate gate;
+            m_store = std::make_unique<ClipboardStore>(
+                *m_f.db, &m_pasteboard, [](const QString &) { return std::optional<QString>(); });
+            popover = std::make_unique<ClipboardPopoverView>(*m_store, [this] { return m_lastTranscript; });
+            popover->show();
+            QVERIFY(popover->rows().isEmpty());
+            QVERIFY(!popover->showsEmptyLine());
+            gate.release();
+            QTRY_COMPARE(m_store->pendingReloads(), 0);
+        }
+        QTRY_COMPARE(popover->showsEmptyLine(), historyEmpty);
+        QCOMPARE(previews(popover->rows()), historyEmpty ? QStringList() : names("one"));
+    }
+
     void listsAndHeadings_data()
     {
         QTest::addColumn<int>("pinned");
