@@ -41,6 +41,12 @@ constexpr int kSampleRate = 16000;
 // the last word is the closing silence every decoder's input ends with (readDecoderInput), and a
 // stretch cut at a pause gets what it lacks of it.
 constexpr std::size_t kLeadInSamples = kSampleRate * 3 / 10;
+// A stretch that begins on its first word (a key pressed as the speaker starts, or a piece cut
+// inside speech) has none of its own quiet: there a lead of this much silence read better than
+// 0.3 s (cut speech about a point better on drawn sentences, see bench/README.md).
+constexpr std::size_t kBareLeadInSamples = kSampleRate * 4 / 10;
+// Own quiet shorter than this before the first sound makes a stretch one that begins on its word.
+constexpr std::size_t kBareStartSamples = kSampleRate / 10;
 // The model is unsteady at a sentence's start: one it ends at once or hears a word of with that
 // lead it often hears whole with a shorter one. A text that stops short is decoded again with
 // these, in turn (measured against other leads and fades on 216 unseen sentences, bench/README.md).
@@ -232,7 +238,8 @@ private:
                 // Long silence before the words makes the model end at once, and none at all costs
                 // it the first words: every stretch gets the same lead of quiet, its own where it
                 // has it.
-                const std::size_t lead = attempt == 0 ? kLeadInSamples : kRetryLeadInSamples[attempt - 1];
+                const std::size_t first = layout.sound.begin < kBareStartSamples ? kBareLeadInSamples : kLeadInSamples;
+                const std::size_t lead = attempt == 0 ? first : kRetryLeadInSamples[attempt - 1];
                 const std::size_t soundBegin = stretch.begin + layout.sound.begin;
                 const std::size_t begin = soundBegin - std::min(lead, layout.sound.begin);
                 const std::size_t end = std::min(stretch.end, stretch.begin + layout.sound.end + kMarginSamples);

@@ -1,6 +1,8 @@
 #include "dictation/engines/TranscriptSeam.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <QSet>
@@ -99,6 +101,33 @@ bool capitalInside(const QString &text, const QString &word)
     return false;
 }
 
+// Where a word's letters end and the marks after it begin.
+qsizetype marksFrom(const QString &word)
+{
+    qsizetype end = word.size();
+    while (end > 0 && !word[end - 1].isLetterOrNumber())
+        --end;
+    return end;
+}
+
+// How `elsewhere` writes the words compared as `left` and `right` where it has them next to each
+// other with no stop between: there the speech went on. None where it has them nowhere next to
+// each other, or anywhere with a stop between.
+std::optional<std::pair<Word, Word>> heardAcross(const QString &elsewhere, const QString &left, const QString &right)
+{
+    const std::vector<Word> words = wordsOf(elsewhere);
+    std::optional<std::pair<Word, Word>> found;
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (words[i - 1].key != left || words[i].key != right)
+            continue;
+        if (endsSentence(words[i - 1].written.back()))
+            return std::nullopt;
+        if (!found)
+            found = std::pair {words[i - 1], words[i]};
+    }
+    return found;
+}
+
 } // namespace
 
 QString joinAtSeam(const QString &before, const QString &after, const QString &elsewhere)
@@ -116,6 +145,22 @@ QString joinAtSeam(const QString &before, const QString &after, const QString &e
     // A stop after an abbreviation ("p.m.") is the abbreviation's own.
     const qsizetype lastWord = head.lastIndexOf(QLatin1Char(' ')) + 1;
     const bool plainStop = last == QLatin1Char('.') && !head.mid(lastWord, head.size() - lastWord - 1).contains(u'.');
+    // The model ends every stretch with a stop and opens the next with a capital: where another
+    // decode heard the speech across the seam without a stop, the sentence goes on there, with
+    // that decode's marks after the word before and its case on the word after.
+    if (plainStop && !elsewhere.isEmpty()) {
+        const std::vector<Word> headWords = wordsOf(head.mid(lastWord));
+        const std::vector<Word> tailWords = wordsOf(tail);
+        if (headWords.size() == 1 && !tailWords.empty()) {
+            if (const auto across = heardAcross(elsewhere, headWords.front().key, tailWords.front().key)) {
+                const QString &said = across->first.written;
+                const QString joined = head.left(lastWord + marksFrom(head.mid(lastWord))) + said.mid(marksFrom(said));
+                if (!word.isEmpty() && word.front().isUpper() && across->second.written.front().isLower())
+                    tail.replace(0, 1, word.front().toLower());
+                return joined + QLatin1Char(' ') + tail;
+            }
+        }
+    }
     const bool continues = !endsSentence(last) || (plainStop && continuations().contains(small));
     if (!continues)
         return head + QLatin1Char(' ') + tail;
@@ -190,18 +235,12 @@ std::optional<Overlap> overlapOf(const QString &first, const QString &second)
     const auto [middleA, middleB] = agreed[agreed.size() / 2];
     // The word in the middle as `first` wrote it (a capital there is about what went before),
     // with the marks `second` put after it (about what follows: `first` may have stopped there).
-    const auto marksAt = [](const QString &word) {
-        qsizetype end = word.size();
-        while (end > 0 && !word[end - 1].isLetterOrNumber())
-            --end;
-        return end;
-    };
     const QString &left = a[middleA].written;
     const QString &right = b[middleB].written;
     QStringList kept;
     for (std::size_t k = 0; k < middleA; ++k)
         kept.append(a[k].written);
-    kept.append(left.left(marksAt(left)) + right.mid(marksAt(right)));
+    kept.append(left.left(marksFrom(left)) + right.mid(marksFrom(right)));
     QStringList added;
     for (std::size_t k = middleB + 1; k < b.size(); ++k)
         added.append(b[k].written);

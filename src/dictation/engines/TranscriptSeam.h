@@ -14,7 +14,10 @@ namespace murmela {
 /// before it goes (a comma before "and", "or" and "nor"). "I" and names keep their capitals. Where
 /// `before` ends without a stop, any capital `after` opens with goes, unless the word is "I" or is
 /// written with its capital inside a sentence in `before`, in `after` or in `elsewhere` (another
-/// decode of the same speech, such as the stretch heard with the speech before it): a name.
+/// decode of the same speech, such as the stretch heard with the speech before it): a name. Where
+/// `before` ends with a stop and `elsewhere` has its last word and `after`'s first next to each
+/// other without one, the speech went on there: the stop gives way to `elsewhere`'s marks after that
+/// word, and `after`'s first word takes `elsewhere`'s case.
 QString joinAtSeam(const QString &before, const QString &after, const QString &elsewhere = {});
 
 /// `first` and then `second`, the texts of two decodes of overlapping stretches of the same speech

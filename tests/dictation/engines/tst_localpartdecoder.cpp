@@ -270,6 +270,29 @@ private Q_SLOTS:
                                                                         << "Water was warm."
                                                                         << "Water is good."
                                                                         << "We came home. Yesterday, water was warm.";
+        QTest::newRow("the edge's stop where the other decode went on")
+            << "We saw sheep and chamois."
+            << "The road we could hear was near."
+            << "Sheep and chamois, the road we could hear."
+            << "We saw sheep and chamois, the road we could hear was near.";
+        QTest::newRow("the edge's stop where the other decode put no mark")
+            << "We saw sheep and chamois."
+            << "The road was near."
+            << "And chamois the road"
+            << "We saw sheep and chamois the road was near.";
+        QTest::newRow("a stop the other decode heard too") << "We saw sheep and chamois."
+                                                           << "The road was near."
+                                                           << "And chamois. The road"
+                                                           << "We saw sheep and chamois. The road was near.";
+        QTest::newRow("a name across the seam keeps its capital") << "We met at noon."
+                                                                  << "Anna came late."
+                                                                  << "At noon Anna came"
+                                                                  << "We met at noon Anna came late.";
+        QTest::newRow("the other decode without the words of the seam")
+            << "We saw sheep and chamois."
+            << "The road was near."
+            << "The road was near."
+            << "We saw sheep and chamois. The road was near.";
         QTest::newRow("an abbreviation's stop") << "We meet at 5 p.m."
                                                 << "And eat."
                                                 << ""
