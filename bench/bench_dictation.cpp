@@ -570,29 +570,33 @@ int measureDecodeMemory(const QList<int> &lengths)
     return 0;
 }
 
+// The comma-separated counts after `option` among the arguments (each at least 1); none without it.
+std::optional<QList<int>> numbersAfter(int argc, char **argv, std::string_view option)
+{
+    for (int at = 1; at + 1 < argc; ++at) {
+        if (std::string_view(argv[at]) != option)
+            continue;
+        QList<int> numbers;
+        for (const QString &number : QString::fromLatin1(argv[at + 1]).split(QLatin1Char(',')))
+            numbers.append(std::max(1, number.toInt()));
+        return numbers;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    for (int at = 1; at + 1 < argc; ++at) {
-        if (std::string_view(argv[at]) != "--decode-memory")
-            continue;
+    if (const std::optional<QList<int>> lengths = numbersAfter(argc, argv, "--decode-memory")) {
         QCoreApplication app(argc, argv);
-        QList<int> lengths;
-        for (const QString &seconds : QString::fromLatin1(argv[at + 1]).split(QLatin1Char(',')))
-            lengths.append(std::max(1, seconds.toInt()));
-        return measureDecodeMemory(lengths);
+        return measureDecodeMemory(*lengths);
     }
-    for (int at = 1; at + 1 < argc; ++at) {
-        if (std::string_view(argv[at]) != "--decode-threads")
-            continue;
+    if (const std::optional<QList<int>> threads = numbersAfter(argc, argv, "--decode-threads")) {
         QCoreApplication app(argc, argv);
-        QList<int> threads;
-        for (const QString &count : QString::fromLatin1(argv[at + 1]).split(QLatin1Char(',')))
-            threads.append(std::max(1, count.toInt()));
         const qsizetype repeat = app.arguments().indexOf(QStringLiteral("--repeat"));
         const int rounds = repeat > 0 && repeat + 1 < argc ? std::max(1, app.arguments().at(repeat + 1).toInt()) : 20;
-        return timeDecodeThreads(threads, rounds);
+        return timeDecodeThreads(*threads, rounds);
     }
     DictationRig rig;
     if (!rig.errorString().isEmpty()) {
