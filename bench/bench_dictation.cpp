@@ -13,9 +13,13 @@
 // 0.1, 0.25, 0.5 and 1 s after the last word (--unseen-only: those alone; --repeat N: N dictations
 // of each instead of ten), and about 30 s of run-on speech with no pause, let go 0.1 and 0.25 s after
 // it, and speech drawn afresh from fortunes-min in a voice the seed draws, 10, 30 and 60 s let go
-// 0.25 and 0.5 s after (--seed N draws it again). For that speech it also prints the word error
-// rate of the text as inserted (decoded in parts while recording) against the whole decode of the
-// same recording by the same engine; and murmela's peak resident memory after each recording.
+// 0.25 and 0.5 s after (--seed N draws it again), and five minutes of it let go 0.25 and 0.5 s
+// after (three dictations each at most: --repeat lowers that too). For that speech it also prints
+// the word error rate of the text as inserted (decoded in parts while recording) against the whole
+// decode of the same recording by the same engine; and murmela's peak resident memory after each
+// recording. --only REGEX measures only the recordings whose names it matches, after goforward.raw
+// (the short one the peaks grow from), on the AT-SPI path alone: `--only "unseen 6|five"` shows
+// what a minute and five minutes cost in memory over a short dictation.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -49,6 +53,9 @@ using namespace murmela::test;
 namespace {
 
 int g_dictations = 10;
+// Dictations of a recording this long at most: a five-minute dictation ten times is most of an hour.
+constexpr int kLongDictations = 3;
+constexpr double kLongSeconds = 120;
 constexpr int kTimelineMs = 10000;
 constexpr int kAttempts = 3; // dictations that may fail before a path gives up
 bool showLog = false;
@@ -229,8 +236,10 @@ int measurePath(DictationRig &rig, FakeService &service, const QList<std::pair<Q
     }
     for (const auto &[name, samples] : recordings) {
         Figures figures;
-        std::printf("\n%s: %d dictations of %s (%.1f s of speech), release to text:\n", title, g_dictations,
-            qPrintable(name), double(samples.size()) / (DictationRig::kRate * 2));
+        const double seconds = double(samples.size()) / (DictationRig::kRate * 2);
+        const int dictations = seconds > kLongSeconds ? std::min(g_dictations, kLongDictations) : g_dictations;
+        std::printf("\n%s: %d dictations of %s (%.1f s of speech), release to text:\n", title, dictations,
+            qPrintable(name), seconds);
         int failed = 0;
         // The voice library keeps each recording a moment after its text is delivered.
         const auto allRecorded = [&rig] {
@@ -244,7 +253,7 @@ int measurePath(DictationRig &rig, FakeService &service, const QList<std::pair<Q
             return recorded;
         };
         const qsizetype recordedBefore = g_said.count(name) ? allRecorded().size() : 0;
-        for (int measured = 0; measured < g_dictations;) {
+        for (int measured = 0; measured < dictations;) {
             if (dictateOnce(rig, samples, &figures))
                 ++measured;
             else if (++failed >= kAttempts)
@@ -252,7 +261,7 @@ int measurePath(DictationRig &rig, FakeService &service, const QList<std::pair<Q
         }
         if (failed > 0)
             std::printf("  %d dictation(s) did not come through and were not counted\n", failed);
-        std::printf("medians of %d (%s, %s):\n", g_dictations, title, qPrintable(name));
+        std::printf("medians of %d (%s, %s):\n", dictations, title, qPrintable(name));
         g_summary.append({name, median(figures.values[QStringLiteral("release to text in the field")])});
         if (g_said.count(name)) {
             g_inserted[name] = figures.inserted;
@@ -338,6 +347,11 @@ QList<std::pair<QString, QByteArray>> unseenSpeech()
         }
         letGo(spoken, QStringLiteral("drawn (%1)").arg(drawn.lastVoice()), {0.25, 0.5});
     }
+    // Several minutes with pauses, as a long dictation of notes is said.
+    const test::SpokenDictation fiveMinutes = drawn.dictation(300);
+    if (fiveMinutes.pcm.isEmpty())
+        return {};
+    letGo(fiveMinutes, QStringLiteral("drawn five minutes (%1)").arg(drawn.lastVoice()), {0.25, 0.5});
     return recordings;
 }
 
@@ -410,6 +424,23 @@ int measure(DictationRig &rig)
     service.addRoute("GET", QStringLiteral("/v1/health"), FakeResponse::raw(200, "ok"));
     const std::pair<QString, QByteArray> command {QStringLiteral("goforward.raw"), samples};
     const QStringList arguments = QCoreApplication::arguments();
+    if (const qsizetype only = arguments.indexOf(QStringLiteral("--only")); only > 0 && only + 1 < arguments.size()) {
+        const QRegularExpression wanted(arguments.at(only + 1));
+        QList<std::pair<QString, QByteArray>> chosen;
+        for (const auto &recording : unseenSpeech()) {
+            if (wanted.match(recording.first).hasMatch())
+                chosen.append(recording);
+        }
+        if (chosen.isEmpty()) {
+            std::fprintf(stderr, "no recording's name matches %s\n", qPrintable(wanted.pattern()));
+            return 1;
+        }
+        rig.setTailMs(0);
+        if (const int status
+            = measurePath(rig, service, QList {command} + chosen, QStringLiteral("MurmelaTestField"), "AT-SPI path"))
+            return status;
+        return printAccuracy(chosen);
+    }
     if (arguments.contains(QStringLiteral("--unseen-only"))) {
         const QList<std::pair<QString, QByteArray>> unseen = unseenSpeech();
         if (unseen.isEmpty()) {
@@ -494,20 +525,78 @@ int timeDecodeThreads(const QList<int> &threads, int rounds)
     return 0;
 }
 
+// What one decode of each length costs in memory, warm, in this process: the peak over the
+// resident memory before it, and what it leaves resident. Longest last, as a dictation grows.
+int measureDecodeMemory(const QList<int> &lengths)
+{
+    const test::SpokenDictation spoken
+        = test::spokenDictation(QStringLiteral("en-us"), 165, *std::max_element(lengths.begin(), lengths.end()));
+    QTemporaryDir dir;
+    if (spoken.pcm.isEmpty() || !dir.isValid()) {
+        std::fprintf(stderr, "no speech to decode (espeak-ng)\n");
+        return 1;
+    }
+    const auto written = [&](int seconds) {
+        const QByteArray pcm = spoken.pcm.left(qsizetype(seconds) * DictationRig::kRate * 2);
+        const QString path = dir.filePath(QStringLiteral("%1.wav").arg(seconds));
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(AudioRecorder::wavHeader(quint32(pcm.size())) + pcm) > 0
+            ? path
+            : QString();
+    };
+    std::shared_ptr<SpeechRecognizer> recognizer;
+    try {
+        recognizer = MoonshineBackend().loadNow(LocalEngine::kModelIdentifier);
+        (void)recognizer->transcribe(written(2), {}, {});
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "the on-device model did not load: %s\n", error.what());
+        return 1;
+    }
+    const long loaded = bench::residentKilobytes();
+    std::printf("one decode of each length, warm (resident after the load and a 2 s decode: %.0f MB):\n",
+        double(loaded) / 1024);
+    for (const int seconds : lengths) {
+        const QString path = written(seconds);
+        const long before = bench::residentKilobytes();
+        bench::resetPeak();
+        QElapsedTimer timer;
+        timer.start();
+        (void)recognizer->transcribe(path, {}, {});
+        const qint64 ms = timer.elapsed();
+        std::printf("  %3d s: %5lld ms, peak %+6.1f MB over before, resident after %+6.1f MB over the load\n", seconds,
+            qlonglong(ms), double(bench::peakKilobytes() - before) / 1024,
+            double(bench::residentKilobytes() - loaded) / 1024);
+    }
+    return 0;
+}
+
+// The comma-separated counts after `option` among the arguments (each at least 1); none without it.
+std::optional<QList<int>> numbersAfter(int argc, char **argv, std::string_view option)
+{
+    for (int at = 1; at + 1 < argc; ++at) {
+        if (std::string_view(argv[at]) != option)
+            continue;
+        QList<int> numbers;
+        for (const QString &number : QString::fromLatin1(argv[at + 1]).split(QLatin1Char(',')))
+            numbers.append(std::max(1, number.toInt()));
+        return numbers;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    for (int at = 1; at + 1 < argc; ++at) {
-        if (std::string_view(argv[at]) != "--decode-threads")
-            continue;
+    if (const std::optional<QList<int>> lengths = numbersAfter(argc, argv, "--decode-memory")) {
         QCoreApplication app(argc, argv);
-        QList<int> threads;
-        for (const QString &count : QString::fromLatin1(argv[at + 1]).split(QLatin1Char(',')))
-            threads.append(std::max(1, count.toInt()));
+        return measureDecodeMemory(*lengths);
+    }
+    if (const std::optional<QList<int>> threads = numbersAfter(argc, argv, "--decode-threads")) {
+        QCoreApplication app(argc, argv);
         const qsizetype repeat = app.arguments().indexOf(QStringLiteral("--repeat"));
         const int rounds = repeat > 0 && repeat + 1 < argc ? std::max(1, app.arguments().at(repeat + 1).toInt()) : 20;
-        return timeDecodeThreads(threads, rounds);
+        return timeDecodeThreads(*threads, rounds);
     }
     DictationRig rig;
     if (!rig.errorString().isEmpty()) {

@@ -53,15 +53,17 @@ public:
         std::chrono::milliseconds pollInterval {20};
         // Speech that goes on for a piece this long since the last piece is decoded while recording
         // in pieces, each beginning `runOnOverlapSamples` before the last one ended; their texts are
-        // joined where they agree. No pieces when 0.
-        std::size_t runOnPieceSamples = 16000 * 12;
+        // joined where they agree. No pieces when 0. A release waits for the piece under way and
+        // the rest after the one before: the shorter they are, the less (12 s waited about twice as long).
+        std::size_t runOnPieceSamples = 16000 * 9;
         std::size_t runOnOverlapSamples = 16000 * 3;
         // The longest stretch a decode hears. An open part longer than this has only the speech
         // since its last pause decoded into the quiet after a word, ahead to its pause and at a
         // release in that pause, so that a release never waits for a decode of much more; and a
         // part is heard with the speech before it only as far as it reaches. The encoder's time
-        // and memory grow faster than the stretch it hears.
-        std::size_t wholeOpenPartSamples = 16000 * 16;
+        // and memory grow faster than the stretch it hears (16 s: a release about twice as late, its
+        // attention 30 MB against 17, as many words right).
+        std::size_t wholeOpenPartSamples = 16000 * 12;
         // A part is heard with the speech before its start from the last pause at least
         // `contextMinimumSamples` and at most `contextMaximumSamples` before it (none when there is
         // none, or the maximum is 0): the model reads a part alone worse than within the speech

@@ -1,5 +1,9 @@
 #include "dictation/engines/MoonshineBackend.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -75,6 +79,8 @@ constexpr std::size_t kMinSharedSamples = kSampleRate;
 // Tokens before where an earlier decode's sound holds this one's start, as its share of that
 // sound puts it, that the decode looks for its own first words from: speech is not even.
 constexpr std::size_t kDraftSlack = 8;
+// Blocks this large or larger are mapped on their own and go back to the system when freed.
+constexpr int kMmapThresholdBytes = 256 * 1024;
 
 std::vector<QByteArray> readVocabulary(const QString &path)
 {
@@ -114,6 +120,10 @@ public:
             options.SetInterOpNumThreads(1);
             options.SetExecutionMode(ORT_SEQUENTIAL);
             options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+            // The runtime's pool would keep what the longest stretch decoded needed (the encoder's
+            // attention grows with the square of it) for as long as the process lives: freed after
+            // each run instead, a long dictation costs no more than its longest decode while it runs.
+            options.DisableCpuMemArena();
             // Waiting threads sleep instead of spinning on a core.
             options.AddConfigEntry("session.intra_op.allow_spinning", "0");
             options.AddConfigEntry("session.inter_op.allow_spinning", "0");
@@ -568,6 +578,11 @@ QString MoonshineBackend::missingModelMessage(const QString &) const
 
 std::shared_ptr<SpeechRecognizer> MoonshineBackend::load(const Options &options, const QString &folder)
 {
+#ifdef __GLIBC__
+    // A decode's buffers of a few megabytes are freed when it ends; glibc would raise its mmap
+    // threshold past them on the first free and then keep them in its heap, resident.
+    mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes);
+#endif
     const QString version = OnnxRuntime::open(options.runtimeLibraries);
     try {
         return std::make_shared<MoonshineRecognizer>(folder, options, version);
