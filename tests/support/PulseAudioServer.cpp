@@ -186,6 +186,7 @@ void PulseAudioServer::play(std::function<bool(std::vector<qint16> &block, qint6
                 data += written;
                 left -= size_t(written);
             }
+            m_framesPlayed += qint64(block.size() * 2 - left) / (2 * m_channels);
             if (ended)
                 m_playedOut = true;
             // Paced like a microphone, so that the pipe never overflows nor runs dry.

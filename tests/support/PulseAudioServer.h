@@ -49,6 +49,8 @@ public:
     void playSamples(const QByteArray &pcm);
     // Whether the last sample of playSamples() has gone into the source.
     bool playedOut() const { return m_playedOut; }
+    // Frames written into the source since the server started, every tone counted.
+    qint64 framesPlayed() const { return m_framesPlayed.load(); }
     void stopTone();
     // Ends the server at once, as a crash would (the tone stops first: a pipe nobody reads would
     // end the test with SIGPIPE); start() brings a new one up on the same socket.
@@ -67,6 +69,7 @@ private:
     std::thread m_writer;
     std::atomic<bool> m_playing = false;
     std::atomic<bool> m_playedOut = false;
+    std::atomic<qint64> m_framesPlayed = 0;
 };
 
 } // namespace murmela::test

@@ -177,6 +177,8 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
     {
         const std::lock_guard lock(m_holdMutex);
         m_holds.clear();
+        m_nextCapturedUs.reset();
+        m_keptSamples = 0;
     }
     {
         const std::lock_guard lock(m_pathMutex);
@@ -314,6 +316,11 @@ void AudioRecorder::onInputEvent(quint64 session, AudioCaptureStream::InputEvent
         return;
     m_stream->stop();
     m_stream.reset();
+    {
+        // What another stream captures next is not timed as this one was.
+        const std::lock_guard lock(m_holdMutex);
+        m_nextCapturedUs.reset();
+    }
     m_level = 0.0f;
     m_lostAtMs = at;
     m_gapFromUs = atUs;
@@ -413,32 +420,59 @@ qint64 AudioRecorder::inputGapMs() const
     return m_gapMs + (m_gapFromUs ? std::max<qint64>(0, steadyNowUs() - *m_gapFromUs) / 1000 : 0);
 }
 
-void AudioRecorder::dropHeldSamples(std::vector<qint16> &samples, qint64 firstUs)
+qint64 AudioRecorder::unheldUs(qint64 fromUs, qint64 toUs) const
+{
+    qint64 unheld = std::max<qint64>(0, toUs - fromUs);
+    for (const auto &[holdFrom, holdTo] : m_holds)
+        unheld -= std::max<qint64>(0, std::min(toUs, holdTo) - std::max(fromUs, holdFrom));
+    return std::max<qint64>(0, unheld);
+}
+
+qint64 AudioRecorder::positionMs() const
 {
     const std::lock_guard lock(m_holdMutex);
-    const auto at = [firstUs](size_t k) { return firstUs + qint64(k) * 1'000'000 / 16000; };
-    const qint64 lastUs = at(samples.size());
-    const bool touched = std::any_of(m_holds.cbegin(), m_holds.cend(),
-        [&](const auto &span) { return span.first < lastUs && firstUs < span.second; });
-    if (!touched)
+    qint64 samples = m_keptSamples;
+    // What the input captured after the last buffer handed over is on its way, held parts aside.
+    if (m_nextCapturedUs && m_stream)
+        samples += unheldUs(*m_nextCapturedUs, steadyNowUs()) * 16 / 1000;
+    return samples / 16;
+}
+
+void AudioRecorder::dropHeldSamples(std::vector<qint16> &samples, std::optional<qint64> firstUs)
+{
+    const std::lock_guard lock(m_holdMutex);
+    if (!firstUs) {
+        // Without the buffer's capture time, its arrival decides.
+        if (m_held.load())
+            samples.clear();
+        m_nextCapturedUs.reset();
+        m_keptSamples += qint64(samples.size());
         return;
-    std::vector<qint16> kept;
-    kept.reserve(samples.size());
-    for (size_t k = 0; k < samples.size(); ++k) {
-        const qint64 t = at(k);
-        const bool held = std::any_of(
-            m_holds.cbegin(), m_holds.cend(), [t](const auto &span) { return span.first <= t && t < span.second; });
-        if (!held)
-            kept.push_back(samples[k]);
     }
-    samples.swap(kept);
+    const auto at = [first = *firstUs](size_t k) { return first + qint64(k) * 1'000'000 / 16000; };
+    const qint64 lastUs = at(samples.size());
+    m_nextCapturedUs = lastUs;
+    const bool touched = std::any_of(m_holds.cbegin(), m_holds.cend(),
+        [&](const auto &span) { return span.first < lastUs && *firstUs < span.second; });
+    if (touched) {
+        std::vector<qint16> kept;
+        kept.reserve(samples.size());
+        for (size_t k = 0; k < samples.size(); ++k) {
+            const qint64 t = at(k);
+            const bool held = std::any_of(
+                m_holds.cbegin(), m_holds.cend(), [t](const auto &span) { return span.first <= t && t < span.second; });
+            if (!held)
+                kept.push_back(samples[k]);
+        }
+        samples.swap(kept);
+    }
+    m_keptSamples += qint64(samples.size());
 }
 
 void AudioRecorder::processInputBuffer(
     const char *data, qsizetype size, const AudioBufferFormat &format, std::optional<qint64> firstCapturedUs)
 {
-    // Without the buffer's capture time, its arrival decides.
-    if (!m_converter || m_writeFailed.load() || (!firstCapturedUs && m_held.load()))
+    if (!m_converter || m_writeFailed.load())
         return;
     if (!(format == m_converter->inputFormat())) {
         auto converter = AudioConverter::create(format);
@@ -448,8 +482,7 @@ void AudioRecorder::processInputBuffer(
     }
     m_scratch.clear();
     m_converter->convert(data, size, m_scratch);
-    if (firstCapturedUs)
-        dropHeldSamples(m_scratch, *firstCapturedUs);
+    dropHeldSamples(m_scratch, firstCapturedUs);
     if (m_scratch.empty())
         return;
     if (!appendPcm(m_scratch, m_session.load()))

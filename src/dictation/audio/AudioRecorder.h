@@ -53,6 +53,10 @@ public:
     // the buffers' arrival (which lags by the input's latency).
     void setHeld(bool held);
     bool isHeld() const { return m_held.load(); }
+    // Milliseconds of audio the file holds once what the input has captured until now is in:
+    // what is written and what is still on its way and outside the holds. Where a press lands in
+    // the recording, however late the capture thread reads. Owner's thread.
+    qint64 positionMs() const;
     // With `keep`, a write failure (a full disk) ends the file at its last whole sample instead of
     // removing it: stop() then returns what was written. Set before start().
     void setKeepsWrittenAudioOnFailure(bool keep) { m_keepOnFailure = keep; }
@@ -123,8 +127,11 @@ private:
     void setOutputURL(std::optional<QString> path);
     AudioCaptureStream::EventHandler eventHandler(quint64 session);
     AudioCaptureStream::BufferHandler bufferHandler(quint64 session, const AudioCaptureStream *stream);
-    // Drops the samples captured while held (16 kHz, the first at `firstUs`).
-    void dropHeldSamples(std::vector<qint16> &samples, qint64 firstUs);
+    // Drops the samples captured while held (16 kHz, the first at `firstUs`; none: the buffer
+    // counts as captured on arrival) and counts the rest as handed over.
+    void dropHeldSamples(std::vector<qint16> &samples, std::optional<qint64> firstUs);
+    // Microseconds of [fromUs, toUs) outside every hold; under m_holdMutex.
+    qint64 unheldUs(qint64 fromUs, qint64 toUs) const;
     void onInputEvent(quint64 session, AudioCaptureStream::InputEvent event, qint64 atMs, qint64 atUs);
     // Without its own input: takes it back when it returns, else the desktop's default
     // microphone when there is none, until the grace ends.
@@ -164,8 +171,12 @@ private:
     std::atomic<float> m_level = 0.0f;
     std::atomic<bool> m_writeFailed = false;
     std::atomic<bool> m_held = false;
-    std::mutex m_holdMutex;
+    mutable std::mutex m_holdMutex;
     std::vector<std::pair<qint64, qint64>> m_holds; // [from, to) in steady µs, under m_holdMutex
+    // When the sample after the last one handed over was captured (steady µs), while the stream
+    // tells; and how many samples were kept of those handed over. Under m_holdMutex.
+    std::optional<qint64> m_nextCapturedUs;
+    qint64 m_keptSamples = 0;
     bool m_keepOnFailure = false;
     std::optional<QString> m_failureReason; // under m_pathMutex
     std::atomic<quint64> m_session = 0;

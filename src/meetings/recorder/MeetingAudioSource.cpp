@@ -47,6 +47,11 @@ qint64 DefaultInputAudioSource::recordedMs() const
     return m_recorder->pcmByteCount() / 32;
 }
 
+qint64 DefaultInputAudioSource::positionMs() const
+{
+    return m_recorder->positionMs();
+}
+
 std::optional<QString> DefaultInputAudioSource::writeFailure() const
 {
     return m_recorder->writeFailure();

@@ -150,6 +150,11 @@ qint64 MeetingRecorderController::recordedMs() const
     return m_accumulatedMs + (m_segmentOpen ? m_source->recordedMs() : 0);
 }
 
+qint64 MeetingRecorderController::positionMs() const
+{
+    return m_accumulatedMs + (m_segmentOpen ? m_source->positionMs() : 0);
+}
+
 void MeetingRecorderController::closeSegment()
 {
     if (!m_segmentOpen)
@@ -334,7 +339,7 @@ void MeetingRecorderController::pauseRecording()
         return;
     // The input stays open: what is said right after Resume is in the recording.
     m_source->hold();
-    m_elapsedSeconds = double(recordedMs()) / 1000.0;
+    m_elapsedSeconds = double(positionMs()) / 1000.0;
     setPhase(Phase::paused);
     // The tick goes on, to see an input that goes away during the pause.
     m_level = 0;
@@ -374,7 +379,7 @@ void MeetingRecorderController::addHighlight(const QString &note)
         return;
     MeetingHighlightMarker marker;
     marker.id = newID();
-    marker.atMS = recordedMs();
+    marker.atMS = positionMs();
     marker.note = note.trimmed();
     marker.createdAt = nowIso();
     m_markers.append(marker);

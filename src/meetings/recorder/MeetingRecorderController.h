@@ -91,6 +91,9 @@ Q_SIGNALS:
 
 private:
     qint64 recordedMs() const;
+    // Where now falls in the recording, with what the input captured that is still on its way:
+    // where a press lands.
+    qint64 positionMs() const;
     // Stops and saves from a tick, where nothing can wait for it.
     void saveInBackground(const QString &what);
     // The save failed: the recording is kept stopped, and the error line says why.

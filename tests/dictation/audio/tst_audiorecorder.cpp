@@ -316,6 +316,26 @@ private Q_SLOTS:
         QVERIFY(recorder.stop(false));
     }
 
+    // Read a second late, the input's position runs that far ahead of the file: a press lands
+    // where what it hears will be, and a hold keeps it there for as long as it lasts.
+    void aPressLandsWhereTheInputIsNow()
+    {
+        m_capture->format = {16000, 1, AudioBufferFormat::SampleType::int16};
+        m_capture->bufferAgeUs = 1'000'000;
+        AudioRecorder recorder;
+        recorder.start();
+        m_capture->lastStream->push(QByteArray(3200, '\x11')); // 0.1 s, captured 1 s ago
+        QCOMPARE(recorder.pcmByteCount(), 3200);
+        recorder.setHeld(true);
+        const qint64 atPause = recorder.positionMs();
+        QVERIFY2(atPause >= 1000, qPrintable(QString::number(atPause)));
+        QCOMPARE(recorder.pcmByteCount(), 3200);
+        QCOMPARE(recorder.positionMs(), atPause);
+        recorder.setHeld(false);
+        QTRY_VERIFY(recorder.positionMs() > atPause);
+        QVERIFY(recorder.stop(false));
+    }
+
     // A recording that cannot reach the file is never handed on as if it were whole.
     void writeFailureEndsTheRecording()
     {
