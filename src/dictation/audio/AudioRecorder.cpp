@@ -79,6 +79,15 @@ void setMissingMicrophone(const QString &source)
     g_missingMicrophone = source;
 }
 
+// A buffer takes some 40 ms to come; one that has not come by then is not waited for at a stop.
+constexpr auto kStopWaitLimit = std::chrono::milliseconds(500);
+
+std::function<void()> &stopWaitHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
 
 AudioRecorder::AudioRecorder(QObject *parent)
@@ -447,6 +456,7 @@ void AudioRecorder::dropHeldSamples(std::vector<qint16> &samples, std::optional<
             samples.clear();
         m_nextCapturedUs.reset();
         m_keptSamples += qint64(samples.size());
+        m_handedOver.notify_all();
         return;
     }
     const auto at = [first = *firstUs](size_t k) { return first + qint64(k) * 1'000'000 / 16000; };
@@ -467,6 +477,7 @@ void AudioRecorder::dropHeldSamples(std::vector<qint16> &samples, std::optional<
         samples.swap(kept);
     }
     m_keptSamples += qint64(samples.size());
+    m_handedOver.notify_all();
 }
 
 void AudioRecorder::processInputBuffer(
@@ -555,10 +566,26 @@ bool AudioRecorder::finalizeWAV(int handle)
     return ::pwrite(handle, header.constData(), size_t(header.size()), 0) == header.size();
 }
 
+void AudioRecorder::setStopWaitHookForTesting(std::function<void()> hook)
+{
+    stopWaitHook() = std::move(hook);
+}
+
+void AudioRecorder::awaitCapturedUntil(qint64 untilUs)
+{
+    if (const std::function<void()> &hook = stopWaitHook())
+        hook();
+    std::unique_lock lock(m_holdMutex);
+    // Without capture times nothing tells what is still on its way.
+    m_handedOver.wait_for(lock, kStopWaitLimit, [&] { return !m_nextCapturedUs || *m_nextCapturedUs >= untilUs; });
+}
+
 std::optional<QString> AudioRecorder::stop(bool deleteFile)
 {
     m_reopen->stop();
     closeGap();
+    if (m_stream && !deleteFile && m_fileHandle >= 0 && !m_writeFailed.load())
+        awaitCapturedUntil(steadyNowUs());
     if (m_stream) {
         m_stream->stop();
         m_stream.reset();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,8 +46,11 @@ public:
     // away is not recorded: that microphone is, once it is back (deviceNotFound until then).
     void start(const std::optional<QString> &deviceID = std::nullopt, const QString &folder = {});
     // Ends the recording: the finished WAV, or none when idle, with `deleteFile`, or when the
-    // recording did not fully reach the file. Never throws.
+    // recording did not fully reach the file. What the input captured before the call and still
+    // has on its way is waited for (a short while at most), so the last words are in. Never throws.
     std::optional<QString> stop(bool deleteFile = false);
+    // Called by stop() when it starts to wait for what is on its way (tests hand buffers over then).
+    static void setStopWaitHookForTesting(std::function<void()> hook);
 
     // While held, samples captured are dropped and the input stays open, so the next sample after
     // the hold is written at once (a restarted input would lose its first second). Where the
@@ -177,6 +182,9 @@ private:
     // tells; and how many samples were kept of those handed over. Under m_holdMutex.
     std::optional<qint64> m_nextCapturedUs;
     qint64 m_keptSamples = 0;
+    std::condition_variable m_handedOver; // a buffer was handed over, under m_holdMutex
+    // Until what the input captured before `untilUs` is handed over, or a while at most.
+    void awaitCapturedUntil(qint64 untilUs);
     bool m_keepOnFailure = false;
     std::optional<QString> m_failureReason; // under m_pathMutex
     std::atomic<quint64> m_session = 0;

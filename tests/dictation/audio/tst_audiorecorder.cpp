@@ -336,6 +336,27 @@ private Q_SLOTS:
         QVERIFY(recorder.stop(false));
     }
 
+    // A stop keeps what the input captured before it and hands over only then: a buffer that
+    // comes once the stop was asked for is in the file, and the one that reaches the stop's
+    // moment ends the wait.
+    void aStopKeepsWhatIsOnItsWay()
+    {
+        m_capture->format = {16000, 1, AudioBufferFormat::SampleType::int16};
+        m_capture->bufferAgeUs = 1'000'000;
+        AudioRecorder recorder;
+        recorder.start();
+        const QByteArray tenth(3200, '\x11');
+        m_capture->lastStream->push(tenth); // captured a second ago: more is on its way
+        AudioRecorder::setStopWaitHookForTesting([&] {
+            m_capture->bufferAgeUs = 0;
+            m_capture->lastStream->push(tenth);
+        });
+        const std::optional<QString> path = recorder.stop(false);
+        AudioRecorder::setStopWaitHookForTesting(nullptr);
+        QVERIFY(path);
+        QCOMPARE(QFileInfo(*path).size(), AudioRecorder::kHeaderSize + 2 * 3200);
+    }
+
     // A recording that cannot reach the file is never handed on as if it were whole.
     void writeFailureEndsTheRecording()
     {
