@@ -53,6 +53,15 @@ private:
         return murmela::test::tone(m_capture->format, frequency, 4096.0 / m_capture->format.sampleRate);
     }
 
+    // Starts `recorder` on 16 kHz mono input read a second late and hands its first `tenth` over.
+    void startReadLate(AudioRecorder &recorder, const QByteArray &tenth)
+    {
+        m_capture->format = {16000, 1, AudioBufferFormat::SampleType::int16};
+        m_capture->bufferAgeUs = 1'000'000;
+        recorder.start();
+        m_capture->lastStream->push(tenth);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -320,11 +329,8 @@ private Q_SLOTS:
     // where what it hears will be, and a hold keeps it there for as long as it lasts.
     void aPressLandsWhereTheInputIsNow()
     {
-        m_capture->format = {16000, 1, AudioBufferFormat::SampleType::int16};
-        m_capture->bufferAgeUs = 1'000'000;
         AudioRecorder recorder;
-        recorder.start();
-        m_capture->lastStream->push(QByteArray(3200, '\x11')); // 0.1 s, captured 1 s ago
+        startReadLate(recorder, QByteArray(3200, '\x11'));
         QCOMPARE(recorder.pcmByteCount(), 3200);
         recorder.setHeld(true);
         const qint64 atPause = recorder.positionMs();
@@ -341,12 +347,9 @@ private Q_SLOTS:
     // moment ends the wait.
     void aStopKeepsWhatIsOnItsWay()
     {
-        m_capture->format = {16000, 1, AudioBufferFormat::SampleType::int16};
-        m_capture->bufferAgeUs = 1'000'000;
         AudioRecorder recorder;
-        recorder.start();
         const QByteArray tenth(3200, '\x11');
-        m_capture->lastStream->push(tenth); // captured a second ago: more is on its way
+        startReadLate(recorder, tenth); // more is on its way
         AudioRecorder::setStopWaitHookForTesting([&] {
             m_capture->bufferAgeUs = 0;
             m_capture->lastStream->push(tenth);
