@@ -192,6 +192,9 @@ private Q_SLOTS:
         QCOMPARE(saved->durationMS, qint64(samples.size()) / 16);
         QCOMPARE(MeetingAudioStore::durationMilliseconds(path), saved->durationMS);
         QCOMPARE(saved->markers.size(), pauses);
+        // Saved, each marker is where its press fell, whatever was known of it when it was set.
+        for (int pause = 0; pause < pauses; ++pause)
+            resumedAt[pause] = saved->markers.at(pause).atMS;
         // Away from each switch by what the input buffers (a few blocks), every stretch is its
         // own tone, and no stretch is shorter than what was recorded of it.
         constexpr qint64 kMarginMs = 150;

@@ -188,6 +188,7 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
         m_holds.clear();
         m_nextCapturedUs.reset();
         m_keptSamples = 0;
+        m_marks.clear();
     }
     {
         const std::lock_guard lock(m_pathMutex);
@@ -330,6 +331,7 @@ void AudioRecorder::onInputEvent(quint64 session, AudioCaptureStream::InputEvent
         const std::lock_guard lock(m_holdMutex);
         m_nextCapturedUs.reset();
     }
+    placeOpenMarks();
     m_level = 0.0f;
     m_lostAtMs = at;
     m_gapFromUs = atUs;
@@ -447,6 +449,35 @@ qint64 AudioRecorder::positionMs() const
     return samples / 16;
 }
 
+qint64 AudioRecorder::markNow()
+{
+    const qint64 now = steadyNowUs();
+    const std::lock_guard lock(m_holdMutex);
+    // Without capture times, or with the input gone, the press falls where the file is now.
+    const bool placed = !m_nextCapturedUs || !m_stream || *m_nextCapturedUs >= now;
+    m_marks.emplace_back(now, placed ? std::optional(m_keptSamples) : std::nullopt);
+    return now;
+}
+
+std::optional<qint64> AudioRecorder::markedMs(qint64 mark) const
+{
+    const std::lock_guard lock(m_holdMutex);
+    for (const auto &[at, samples] : m_marks) {
+        if (at == mark)
+            return samples ? std::optional(*samples / 16) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void AudioRecorder::placeOpenMarks()
+{
+    const std::lock_guard lock(m_holdMutex);
+    for (auto &[at, samples] : m_marks) {
+        if (!samples)
+            samples = m_keptSamples;
+    }
+}
+
 void AudioRecorder::dropHeldSamples(std::vector<qint16> &samples, std::optional<qint64> firstUs)
 {
     const std::lock_guard lock(m_holdMutex);
@@ -454,6 +485,10 @@ void AudioRecorder::dropHeldSamples(std::vector<qint16> &samples, std::optional<
         // Without the buffer's capture time, its arrival decides.
         if (m_held.load())
             samples.clear();
+        for (auto &[at, place] : m_marks) {
+            if (!place)
+                place = m_keptSamples;
+        }
         m_nextCapturedUs.reset();
         m_keptSamples += qint64(samples.size());
         m_handedOver.notify_all();
@@ -464,15 +499,26 @@ void AudioRecorder::dropHeldSamples(std::vector<qint16> &samples, std::optional<
     m_nextCapturedUs = lastUs;
     const bool touched = std::any_of(m_holds.cbegin(), m_holds.cend(),
         [&](const auto &span) { return span.first < lastUs && *firstUs < span.second; });
-    if (touched) {
+    const bool marked = std::any_of(
+        m_marks.cbegin(), m_marks.cend(), [lastUs](const auto &mark) { return !mark.second && mark.first < lastUs; });
+    if (touched || marked) {
         std::vector<qint16> kept;
         kept.reserve(samples.size());
         for (size_t k = 0; k < samples.size(); ++k) {
             const qint64 t = at(k);
+            // A mark falls before the first sample captured at or after it.
+            for (auto &[markUs, place] : m_marks) {
+                if (!place && markUs <= t)
+                    place = m_keptSamples + qint64(kept.size());
+            }
             const bool held = std::any_of(
                 m_holds.cbegin(), m_holds.cend(), [t](const auto &span) { return span.first <= t && t < span.second; });
             if (!held)
                 kept.push_back(samples[k]);
+        }
+        for (auto &[markUs, place] : m_marks) {
+            if (!place && markUs < lastUs)
+                place = m_keptSamples + qint64(kept.size());
         }
         samples.swap(kept);
     }
@@ -590,6 +636,7 @@ std::optional<QString> AudioRecorder::stop(bool deleteFile)
         m_stream->stop();
         m_stream.reset();
     }
+    placeOpenMarks();
     const quint64 session = m_session.load();
     // m_keepOnFailure is read at each step, not once: the last block's write or the header's
     // patch may fail here, and a recording kept on failure keeps what it holds then too.

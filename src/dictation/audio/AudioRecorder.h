@@ -62,6 +62,11 @@ public:
     // what is written and what is still on its way and outside the holds. Where a press lands in
     // the recording, however late the capture thread reads. Owner's thread.
     qint64 positionMs() const;
+    // A press now, placed in the recording once the input has handed over what it captured
+    // then (by the buffers' capture times, as the holds are): the moment to ask markedMs() for.
+    qint64 markNow();
+    // Where the mark falls (milliseconds of audio); none until its buffer has come.
+    std::optional<qint64> markedMs(qint64 mark) const;
     // With `keep`, a write failure (a full disk) ends the file at its last whole sample instead of
     // removing it: stop() then returns what was written. Set before start().
     void setKeepsWrittenAudioOnFailure(bool keep) { m_keepOnFailure = keep; }
@@ -183,6 +188,10 @@ private:
     std::optional<qint64> m_nextCapturedUs;
     qint64 m_keptSamples = 0;
     std::condition_variable m_handedOver; // a buffer was handed over, under m_holdMutex
+    // Marks (steady µs) and where they fell (samples), under m_holdMutex.
+    std::vector<std::pair<qint64, std::optional<qint64>>> m_marks;
+    // Places the open marks at what is kept now: nothing more comes that was captured before them.
+    void placeOpenMarks();
     // Until what the input captured before `untilUs` is handed over, or a while at most.
     void awaitCapturedUntil(qint64 untilUs);
     bool m_keepOnFailure = false;

@@ -326,7 +326,8 @@ private Q_SLOTS:
     }
 
     // Read a second late, the input's position runs that far ahead of the file: a press lands
-    // where what it hears will be, and a hold keeps it there for as long as it lasts.
+    // where what it hears will be, and a hold keeps it there for as long as it lasts; a mark
+    // waits for the buffers to say where it fell.
     void aPressLandsWhereTheInputIsNow()
     {
         AudioRecorder recorder;
@@ -339,6 +340,13 @@ private Q_SLOTS:
         QCOMPARE(recorder.positionMs(), atPause);
         recorder.setHeld(false);
         QTRY_VERIFY(recorder.positionMs() > atPause);
+        // A mark is placed by the buffers' capture times once they come, not by the clock: the
+        // next buffer was captured after the press, so the press falls where the file is now.
+        const qint64 mark = recorder.markNow();
+        QCOMPARE(recorder.markedMs(mark), std::nullopt);
+        m_capture->bufferAgeUs = 0;
+        m_capture->lastStream->push(QByteArray(3200, '\x11'));
+        QCOMPARE(recorder.markedMs(mark), std::optional<qint64>(100));
         QVERIFY(recorder.stop(false));
     }
 
