@@ -59,8 +59,9 @@ public:
 private:
     static void configureClient(const QString &folder, const QString &socket);
     // Runs `fill` (which writes one block of samples and says whether its sound has ended) paced
-    // at real time on a thread of its own until stopTone().
-    void play(std::function<bool(std::vector<qint16> &block, qint64 firstFrame)> fill);
+    // at real time on a thread of its own until stopTone(); `shallow`: a block is dropped while
+    // two are still queued in the pipe.
+    void play(bool shallow, std::function<bool(std::vector<qint16> &block, qint64 firstFrame)> fill);
 
     const int m_rate;
     const int m_channels;
