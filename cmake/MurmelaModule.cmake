@@ -148,7 +148,7 @@ endfunction()
 
 # murmela_add_tests(<prefix> SOURCES <tst_x.cpp...> LIBS <targets...> [GUI_TESTS])
 # Each file holds one QtTest class, registered with CTest as <prefix>_<tst_x>. The classes that
-# start with MURMELA_TEST_MAIN share one program, <prefix>_tests, which runs the class named by
+# start with MURMELA_TEST_MAIN (or its GUILESS_ and OWN_DISPLAY_ kinds) share one program, <prefix>_tests, which runs the class named by
 # its first argument: one link, one moc pass for the lot. A file with a main() of its own stays
 # a program of its own. murmela_test_program() names the program that holds a test.
 function(murmela_add_tests prefix)
@@ -158,7 +158,7 @@ function(murmela_add_tests prefix)
     foreach(test_source IN LISTS ARG_SOURCES)
         get_filename_component(test_name ${test_source} NAME_WE)
         set(test ${prefix}_${test_name})
-        file(STRINGS ${test_source} registers REGEX "^MURMELA_TEST_(GUILESS_)?MAIN\\(")
+        file(STRINGS ${test_source} registers REGEX "^MURMELA_TEST_(GUILESS_|OWN_DISPLAY_)?MAIN\\(")
         if(registers)
             list(APPEND grouped ${test_source})
             add_test(NAME ${test} COMMAND ${program} ${test_name})

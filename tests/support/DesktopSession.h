@@ -113,6 +113,23 @@ private:
 
 } // namespace murmela::test
 
+// A test class (as MURMELA_TEST_MAIN gives it) on a bare X display of its own, started before the
+// application object: the keys it presses through XTest, the keys its sources see and the focus
+// of its windows are no other program's, whatever runs beside it on the suite's display.
+#define MURMELA_OWN_DISPLAY_SETUP()                                                                                    \
+    murmela::test::DesktopSession ownDisplay(murmela::test::DesktopSession::Parts::displayOnly);                       \
+    if (!ownDisplay.isValid()) {                                                                                       \
+        qCritical("FAIL: the test display did not start: %s", qPrintable(ownDisplay.errorString()));                   \
+        return 1;                                                                                                      \
+    }
+#ifdef MURMELA_TEST_PROGRAM
+#define MURMELA_TEST_OWN_DISPLAY_MAIN(TestObject)                                                                      \
+    MURMELA_TEST_CLASS(TestObject, MURMELA_OWN_DISPLAY_SETUP() QTEST_MAIN_SETUP())
+#else
+#define MURMELA_TEST_OWN_DISPLAY_MAIN(TestObject)                                                                      \
+    QTEST_MAIN_WRAPPER(TestObject, MURMELA_OWN_DISPLAY_SETUP() QTEST_MAIN_SETUP())
+#endif
+
 // main() of a test that needs the desktop: a failure to start one fails the program with the reason.
 #define MURMELA_DESKTOP_TEST_MAIN(TestObject)                                                                          \
     int main(int argc, char **argv)                                                                                    \

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -130,7 +131,7 @@ QString PulseAudioServer::start()
 
 void PulseAudioServer::playTone(double frequency)
 {
-    play([this, frequency](std::vector<qint16> &block, qint64 firstFrame) {
+    play(true, [this, frequency](std::vector<qint16> &block, qint64 firstFrame) {
         const size_t frames = block.size() / size_t(m_channels);
         for (size_t i = 0; i < frames; ++i) {
             const double phase = 2.0 * M_PI * frequency * double(firstFrame + qint64(i)) / m_rate;
@@ -144,7 +145,7 @@ void PulseAudioServer::playTone(double frequency)
 
 void PulseAudioServer::playSamples(const QByteArray &pcm)
 {
-    play([this, pcm](std::vector<qint16> &block, qint64 firstFrame) {
+    play(false, [this, pcm](std::vector<qint16> &block, qint64 firstFrame) {
         const qint64 from = firstFrame * m_channels * qint64(sizeof(qint16));
         const qint64 wanted = qint64(block.size() * sizeof(qint16));
         const qint64 available = std::clamp<qint64>(pcm.size() - from, 0, wanted);
@@ -155,13 +156,13 @@ void PulseAudioServer::playSamples(const QByteArray &pcm)
     });
 }
 
-void PulseAudioServer::play(std::function<bool(std::vector<qint16> &block, qint64 firstFrame)> fill)
+void PulseAudioServer::play(bool shallow, std::function<bool(std::vector<qint16> &block, qint64 firstFrame)> fill)
 {
     stopTone();
     const QByteArray fifo = QFile::encodeName(m_dir.path() + QStringLiteral("/mic.fifo"));
     m_playing = true;
     m_playedOut = false;
-    m_writer = std::thread([this, fifo, fill = std::move(fill)] {
+    m_writer = std::thread([this, fifo, shallow, fill = std::move(fill)] {
         // The server holds the pipe open for reading, so this open does not wait. Non-blocking:
         // a source the server has suspended stops reading, and a blocked write could never stop.
         const int handle = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -176,6 +177,13 @@ void PulseAudioServer::play(std::function<bool(std::vector<qint16> &block, qint6
             frame += framesPerBlock;
             const char *data = reinterpret_cast<const char *>(block.data());
             size_t left = block.size() * 2;
+            // A writer that fell behind catches up by writing blocks at once; queued in the pipe
+            // they would reach the server as a burst whose capture time no latency tells right.
+            // A tone drops them instead, as a microphone's samples nobody read would be.
+            int queued = 0;
+            const bool dropped = shallow && ::ioctl(handle, FIONREAD, &queued) == 0 && size_t(queued) >= 2 * left;
+            if (dropped)
+                left = 0;
             while (left > 0 && m_playing) {
                 const ssize_t written = ::write(handle, data, left);
                 if (written < 0 && errno == EINTR)
@@ -186,6 +194,8 @@ void PulseAudioServer::play(std::function<bool(std::vector<qint16> &block, qint6
                 data += written;
                 left -= size_t(written);
             }
+            if (!dropped)
+                m_framesPlayed += qint64(block.size() * 2 - left) / (2 * m_channels);
             if (ended)
                 m_playedOut = true;
             // Paced like a microphone, so that the pipe never overflows nor runs dry.

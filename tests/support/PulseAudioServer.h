@@ -49,6 +49,8 @@ public:
     void playSamples(const QByteArray &pcm);
     // Whether the last sample of playSamples() has gone into the source.
     bool playedOut() const { return m_playedOut; }
+    // Frames written into the source since the server started, every tone counted.
+    qint64 framesPlayed() const { return m_framesPlayed.load(); }
     void stopTone();
     // Ends the server at once, as a crash would (the tone stops first: a pipe nobody reads would
     // end the test with SIGPIPE); start() brings a new one up on the same socket.
@@ -57,8 +59,9 @@ public:
 private:
     static void configureClient(const QString &folder, const QString &socket);
     // Runs `fill` (which writes one block of samples and says whether its sound has ended) paced
-    // at real time on a thread of its own until stopTone().
-    void play(std::function<bool(std::vector<qint16> &block, qint64 firstFrame)> fill);
+    // at real time on a thread of its own until stopTone(); `shallow`: a block is dropped while
+    // two are still queued in the pipe.
+    void play(bool shallow, std::function<bool(std::vector<qint16> &block, qint64 firstFrame)> fill);
 
     const int m_rate;
     const int m_channels;
@@ -67,6 +70,7 @@ private:
     std::thread m_writer;
     std::atomic<bool> m_playing = false;
     std::atomic<bool> m_playedOut = false;
+    std::atomic<qint64> m_framesPlayed = 0;
 };
 
 } // namespace murmela::test

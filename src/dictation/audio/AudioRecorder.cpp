@@ -79,6 +79,15 @@ void setMissingMicrophone(const QString &source)
     g_missingMicrophone = source;
 }
 
+// A buffer takes some 40 ms to come; one that has not come by then is not waited for at a stop.
+constexpr auto kStopWaitLimit = std::chrono::milliseconds(500);
+
+std::function<void()> &stopWaitHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
 
 AudioRecorder::AudioRecorder(QObject *parent)
@@ -177,6 +186,9 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
     {
         const std::lock_guard lock(m_holdMutex);
         m_holds.clear();
+        m_nextCapturedUs.reset();
+        m_keptSamples = 0;
+        m_marks.clear();
     }
     {
         const std::lock_guard lock(m_pathMutex);
@@ -314,6 +326,12 @@ void AudioRecorder::onInputEvent(quint64 session, AudioCaptureStream::InputEvent
         return;
     m_stream->stop();
     m_stream.reset();
+    {
+        // What another stream captures next is not timed as this one was.
+        const std::lock_guard lock(m_holdMutex);
+        m_nextCapturedUs.reset();
+    }
+    placeOpenMarks();
     m_level = 0.0f;
     m_lostAtMs = at;
     m_gapFromUs = atUs;
@@ -413,32 +431,105 @@ qint64 AudioRecorder::inputGapMs() const
     return m_gapMs + (m_gapFromUs ? std::max<qint64>(0, steadyNowUs() - *m_gapFromUs) / 1000 : 0);
 }
 
-void AudioRecorder::dropHeldSamples(std::vector<qint16> &samples, qint64 firstUs)
+qint64 AudioRecorder::unheldUs(qint64 fromUs, qint64 toUs) const
+{
+    qint64 unheld = std::max<qint64>(0, toUs - fromUs);
+    for (const auto &[holdFrom, holdTo] : m_holds)
+        unheld -= std::max<qint64>(0, std::min(toUs, holdTo) - std::max(fromUs, holdFrom));
+    return std::max<qint64>(0, unheld);
+}
+
+qint64 AudioRecorder::positionMs() const
 {
     const std::lock_guard lock(m_holdMutex);
-    const auto at = [firstUs](size_t k) { return firstUs + qint64(k) * 1'000'000 / 16000; };
-    const qint64 lastUs = at(samples.size());
-    const bool touched = std::any_of(m_holds.cbegin(), m_holds.cend(),
-        [&](const auto &span) { return span.first < lastUs && firstUs < span.second; });
-    if (!touched)
-        return;
-    std::vector<qint16> kept;
-    kept.reserve(samples.size());
-    for (size_t k = 0; k < samples.size(); ++k) {
-        const qint64 t = at(k);
-        const bool held = std::any_of(
-            m_holds.cbegin(), m_holds.cend(), [t](const auto &span) { return span.first <= t && t < span.second; });
-        if (!held)
-            kept.push_back(samples[k]);
+    qint64 samples = m_keptSamples;
+    // What the input captured after the last buffer handed over is on its way, held parts aside.
+    if (m_nextCapturedUs && m_stream)
+        samples += unheldUs(*m_nextCapturedUs, steadyNowUs()) * 16 / 1000;
+    return samples / 16;
+}
+
+qint64 AudioRecorder::markNow()
+{
+    const qint64 now = steadyNowUs();
+    const std::lock_guard lock(m_holdMutex);
+    // Without capture times, or with the input gone, the press falls where the file is now.
+    const bool placed = !m_nextCapturedUs || !m_stream || *m_nextCapturedUs >= now;
+    m_marks.emplace_back(now, placed ? std::optional(m_keptSamples) : std::nullopt);
+    return now;
+}
+
+std::optional<qint64> AudioRecorder::markedMs(qint64 mark) const
+{
+    const std::lock_guard lock(m_holdMutex);
+    for (const auto &[at, samples] : m_marks) {
+        if (at == mark)
+            return samples ? std::optional(*samples / 16) : std::nullopt;
     }
-    samples.swap(kept);
+    return std::nullopt;
+}
+
+void AudioRecorder::placeOpenMarks()
+{
+    const std::lock_guard lock(m_holdMutex);
+    for (auto &[at, samples] : m_marks) {
+        if (!samples)
+            samples = m_keptSamples;
+    }
+}
+
+void AudioRecorder::dropHeldSamples(std::vector<qint16> &samples, std::optional<qint64> firstUs)
+{
+    const std::lock_guard lock(m_holdMutex);
+    if (!firstUs) {
+        // Without the buffer's capture time, its arrival decides.
+        if (m_held.load())
+            samples.clear();
+        for (auto &[at, place] : m_marks) {
+            if (!place)
+                place = m_keptSamples;
+        }
+        m_nextCapturedUs.reset();
+        m_keptSamples += qint64(samples.size());
+        m_handedOver.notify_all();
+        return;
+    }
+    const auto at = [first = *firstUs](size_t k) { return first + qint64(k) * 1'000'000 / 16000; };
+    const qint64 lastUs = at(samples.size());
+    m_nextCapturedUs = lastUs;
+    const bool touched = std::any_of(m_holds.cbegin(), m_holds.cend(),
+        [&](const auto &span) { return span.first < lastUs && *firstUs < span.second; });
+    const bool marked = std::any_of(
+        m_marks.cbegin(), m_marks.cend(), [lastUs](const auto &mark) { return !mark.second && mark.first < lastUs; });
+    if (touched || marked) {
+        std::vector<qint16> kept;
+        kept.reserve(samples.size());
+        for (size_t k = 0; k < samples.size(); ++k) {
+            const qint64 t = at(k);
+            // A mark falls before the first sample captured at or after it.
+            for (auto &[markUs, place] : m_marks) {
+                if (!place && markUs <= t)
+                    place = m_keptSamples + qint64(kept.size());
+            }
+            const bool held = std::any_of(
+                m_holds.cbegin(), m_holds.cend(), [t](const auto &span) { return span.first <= t && t < span.second; });
+            if (!held)
+                kept.push_back(samples[k]);
+        }
+        for (auto &[markUs, place] : m_marks) {
+            if (!place && markUs < lastUs)
+                place = m_keptSamples + qint64(kept.size());
+        }
+        samples.swap(kept);
+    }
+    m_keptSamples += qint64(samples.size());
+    m_handedOver.notify_all();
 }
 
 void AudioRecorder::processInputBuffer(
     const char *data, qsizetype size, const AudioBufferFormat &format, std::optional<qint64> firstCapturedUs)
 {
-    // Without the buffer's capture time, its arrival decides.
-    if (!m_converter || m_writeFailed.load() || (!firstCapturedUs && m_held.load()))
+    if (!m_converter || m_writeFailed.load())
         return;
     if (!(format == m_converter->inputFormat())) {
         auto converter = AudioConverter::create(format);
@@ -448,8 +539,7 @@ void AudioRecorder::processInputBuffer(
     }
     m_scratch.clear();
     m_converter->convert(data, size, m_scratch);
-    if (firstCapturedUs)
-        dropHeldSamples(m_scratch, *firstCapturedUs);
+    dropHeldSamples(m_scratch, firstCapturedUs);
     if (m_scratch.empty())
         return;
     if (!appendPcm(m_scratch, m_session.load()))
@@ -522,14 +612,31 @@ bool AudioRecorder::finalizeWAV(int handle)
     return ::pwrite(handle, header.constData(), size_t(header.size()), 0) == header.size();
 }
 
+void AudioRecorder::setStopWaitHookForTesting(std::function<void()> hook)
+{
+    stopWaitHook() = std::move(hook);
+}
+
+void AudioRecorder::awaitCapturedUntil(qint64 untilUs)
+{
+    if (const std::function<void()> &hook = stopWaitHook())
+        hook();
+    std::unique_lock lock(m_holdMutex);
+    // Without capture times nothing tells what is still on its way.
+    m_handedOver.wait_for(lock, kStopWaitLimit, [&] { return !m_nextCapturedUs || *m_nextCapturedUs >= untilUs; });
+}
+
 std::optional<QString> AudioRecorder::stop(bool deleteFile)
 {
     m_reopen->stop();
     closeGap();
+    if (m_stream && !deleteFile && m_fileHandle >= 0 && !m_writeFailed.load())
+        awaitCapturedUntil(steadyNowUs());
     if (m_stream) {
         m_stream->stop();
         m_stream.reset();
     }
+    placeOpenMarks();
     const quint64 session = m_session.load();
     // m_keepOnFailure is read at each step, not once: the last block's write or the header's
     // patch may fail here, and a recording kept on failure keeps what it holds then too.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,8 +46,11 @@ public:
     // away is not recorded: that microphone is, once it is back (deviceNotFound until then).
     void start(const std::optional<QString> &deviceID = std::nullopt, const QString &folder = {});
     // Ends the recording: the finished WAV, or none when idle, with `deleteFile`, or when the
-    // recording did not fully reach the file. Never throws.
+    // recording did not fully reach the file. What the input captured before the call and still
+    // has on its way is waited for (a short while at most), so the last words are in. Never throws.
     std::optional<QString> stop(bool deleteFile = false);
+    // Called by stop() when it starts to wait for what is on its way (tests hand buffers over then).
+    static void setStopWaitHookForTesting(std::function<void()> hook);
 
     // While held, samples captured are dropped and the input stays open, so the next sample after
     // the hold is written at once (a restarted input would lose its first second). Where the
@@ -53,6 +58,15 @@ public:
     // the buffers' arrival (which lags by the input's latency).
     void setHeld(bool held);
     bool isHeld() const { return m_held.load(); }
+    // Milliseconds of audio the file holds once what the input has captured until now is in:
+    // what is written and what is still on its way and outside the holds. Where a press lands in
+    // the recording, however late the capture thread reads. Owner's thread.
+    qint64 positionMs() const;
+    // A press now, placed in the recording once the input has handed over what it captured
+    // then (by the buffers' capture times, as the holds are): the moment to ask markedMs() for.
+    qint64 markNow();
+    // Where the mark falls (milliseconds of audio); none until its buffer has come.
+    std::optional<qint64> markedMs(qint64 mark) const;
     // With `keep`, a write failure (a full disk) ends the file at its last whole sample instead of
     // removing it: stop() then returns what was written. Set before start().
     void setKeepsWrittenAudioOnFailure(bool keep) { m_keepOnFailure = keep; }
@@ -123,8 +137,11 @@ private:
     void setOutputURL(std::optional<QString> path);
     AudioCaptureStream::EventHandler eventHandler(quint64 session);
     AudioCaptureStream::BufferHandler bufferHandler(quint64 session, const AudioCaptureStream *stream);
-    // Drops the samples captured while held (16 kHz, the first at `firstUs`).
-    void dropHeldSamples(std::vector<qint16> &samples, qint64 firstUs);
+    // Drops the samples captured while held (16 kHz, the first at `firstUs`; none: the buffer
+    // counts as captured on arrival) and counts the rest as handed over.
+    void dropHeldSamples(std::vector<qint16> &samples, std::optional<qint64> firstUs);
+    // Microseconds of [fromUs, toUs) outside every hold; under m_holdMutex.
+    qint64 unheldUs(qint64 fromUs, qint64 toUs) const;
     void onInputEvent(quint64 session, AudioCaptureStream::InputEvent event, qint64 atMs, qint64 atUs);
     // Without its own input: takes it back when it returns, else the desktop's default
     // microphone when there is none, until the grace ends.
@@ -164,8 +181,19 @@ private:
     std::atomic<float> m_level = 0.0f;
     std::atomic<bool> m_writeFailed = false;
     std::atomic<bool> m_held = false;
-    std::mutex m_holdMutex;
+    mutable std::mutex m_holdMutex;
     std::vector<std::pair<qint64, qint64>> m_holds; // [from, to) in steady µs, under m_holdMutex
+    // When the sample after the last one handed over was captured (steady µs), while the stream
+    // tells; and how many samples were kept of those handed over. Under m_holdMutex.
+    std::optional<qint64> m_nextCapturedUs;
+    qint64 m_keptSamples = 0;
+    std::condition_variable m_handedOver; // a buffer was handed over, under m_holdMutex
+    // Marks (steady µs) and where they fell (samples), under m_holdMutex.
+    std::vector<std::pair<qint64, std::optional<qint64>>> m_marks;
+    // Places the open marks at what is kept now: nothing more comes that was captured before them.
+    void placeOpenMarks();
+    // Until what the input captured before `untilUs` is handed over, or a while at most.
+    void awaitCapturedUntil(qint64 untilUs);
     bool m_keepOnFailure = false;
     std::optional<QString> m_failureReason; // under m_pathMutex
     std::atomic<quint64> m_session = 0;

@@ -47,6 +47,21 @@ qint64 DefaultInputAudioSource::recordedMs() const
     return m_recorder->pcmByteCount() / 32;
 }
 
+qint64 DefaultInputAudioSource::positionMs() const
+{
+    return m_recorder->positionMs();
+}
+
+std::optional<qint64> DefaultInputAudioSource::markNow()
+{
+    return m_recorder->markNow();
+}
+
+std::optional<qint64> DefaultInputAudioSource::markedMs(qint64 mark) const
+{
+    return m_recorder->markedMs(mark);
+}
+
 std::optional<QString> DefaultInputAudioSource::writeFailure() const
 {
     return m_recorder->writeFailure();

@@ -29,6 +29,18 @@ public:
     virtual float currentLevel() const = 0;
     /// Milliseconds of audio in the running segment, counted from the samples written.
     virtual qint64 recordedMs() const = 0;
+    /// Where now falls in the running segment: recordedMs() and what the input captured until now
+    /// that is still on its way to be kept (a press's place, however late the input is read).
+    virtual qint64 positionMs() const { return recordedMs(); }
+    /// A press now, to be placed once the input has handed over what it captured then; none
+    /// when the source cannot tell (positionMs() is where the press lands).
+    virtual std::optional<qint64> markNow() { return std::nullopt; }
+    /// Where (milliseconds of the running or just stopped segment) the mark fell; none until known.
+    virtual std::optional<qint64> markedMs(qint64 mark) const
+    {
+        Q_UNUSED(mark);
+        return std::nullopt;
+    }
     /// Why the segment could not be written on (a full disk), once it could not; what was
     /// written before stays, and stop() hands it over.
     virtual std::optional<QString> writeFailure() const = 0;
@@ -58,6 +70,9 @@ public:
     std::optional<QString> stop(bool deleteFile) override;
     float currentLevel() const override;
     qint64 recordedMs() const override;
+    qint64 positionMs() const override;
+    std::optional<qint64> markNow() override;
+    std::optional<qint64> markedMs(qint64 mark) const override;
     std::optional<QString> writeFailure() const override;
     QList<qint64> inputChangesMs() const override;
     QList<qint64> inputReturnsMs() const override;

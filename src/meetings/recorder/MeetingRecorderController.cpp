@@ -150,13 +150,42 @@ qint64 MeetingRecorderController::recordedMs() const
     return m_accumulatedMs + (m_segmentOpen ? m_source->recordedMs() : 0);
 }
 
+qint64 MeetingRecorderController::positionMs() const
+{
+    return m_accumulatedMs + (m_segmentOpen ? m_source->positionMs() : 0);
+}
+
+void MeetingRecorderController::placeMarkers()
+{
+    bool moved = false;
+    for (qsizetype i = m_openMarkers.size() - 1; i >= 0; --i) {
+        const OpenMarker open = m_openMarkers.at(i);
+        const std::optional<qint64> at = m_source->markedMs(open.mark);
+        if (!at)
+            continue;
+        m_openMarkers.removeAt(i);
+        for (MeetingHighlightMarker &marker : m_markers) {
+            if (marker.id == open.id && marker.atMS != open.beforeMs + *at) {
+                marker.atMS = open.beforeMs + *at;
+                moved = true;
+            }
+        }
+    }
+    if (moved)
+        saveDraft();
+}
+
 void MeetingRecorderController::closeSegment()
 {
     if (!m_segmentOpen)
         return;
     m_accumulatedMs = recordedMs();
     m_segmentOpen = false;
-    if (const std::optional<QString> segment = m_source->stop(false))
+    const std::optional<QString> segment = m_source->stop(false);
+    // The stop placed every press of the segment; one it could not stays where it was set.
+    placeMarkers();
+    m_openMarkers.clear();
+    if (segment)
         m_segments.append(*segment);
     // The segment's last block is written at the stop itself, which no tick sees.
     if (const std::optional<QString> failure = m_source->writeFailure())
@@ -205,6 +234,7 @@ void MeetingRecorderController::start()
     m_statusMessage.reset();
     m_segments.clear();
     m_markers.clear();
+    m_openMarkers.clear();
     const QString id = newID();
     const QString folder = MeetingAudioStore::segmentsDirectory(id);
     try {
@@ -233,6 +263,7 @@ void MeetingRecorderController::onTick()
 {
     if (m_saving)
         return;
+    placeMarkers();
     if (m_phase == Phase::paused) {
         // A pause keeps the input open: one that went away for good ends the recording here too.
         if (const std::optional<qint64> lost = m_segmentOpen ? m_source->inputLostAtMs() : std::nullopt)
@@ -334,7 +365,7 @@ void MeetingRecorderController::pauseRecording()
         return;
     // The input stays open: what is said right after Resume is in the recording.
     m_source->hold();
-    m_elapsedSeconds = double(recordedMs()) / 1000.0;
+    m_elapsedSeconds = double(positionMs()) / 1000.0;
     setPhase(Phase::paused);
     // The tick goes on, to see an input that goes away during the pause.
     m_level = 0;
@@ -374,10 +405,14 @@ void MeetingRecorderController::addHighlight(const QString &note)
         return;
     MeetingHighlightMarker marker;
     marker.id = newID();
-    marker.atMS = recordedMs();
+    marker.atMS = positionMs();
     marker.note = note.trimmed();
     marker.createdAt = nowIso();
     m_markers.append(marker);
+    // Where the press falls is known for sure once the input has handed over what it heard then.
+    if (const std::optional<qint64> mark = m_segmentOpen ? m_source->markNow() : std::nullopt)
+        m_openMarkers.append({marker.id, *mark, m_accumulatedMs});
+    placeMarkers();
     saveDraft();
     m_statusMessage = AppLanguageStore::fillPlaceholders(t(u"meetings.markerAdded"), {minutesSeconds(marker.atMS)});
     Q_EMIT changed();
@@ -465,6 +500,7 @@ QCoro::Task<std::optional<LocalMeetingSession>> MeetingRecorderController::stopA
     m_elapsedSeconds = 0;
     m_accumulatedMs = 0;
     m_markers.clear();
+    m_openMarkers.clear();
     // The title was this meeting's: the next one starts with none.
     m_title.clear();
     setPhase(Phase::idle);
@@ -552,6 +588,7 @@ void MeetingRecorderController::cancel()
     m_awaitsSave = false;
     discardSegments();
     m_markers.clear();
+    m_openMarkers.clear();
     stopTimer();
     setPhase(Phase::idle);
     m_elapsedSeconds = 0;

@@ -91,6 +91,11 @@ Q_SIGNALS:
 
 private:
     qint64 recordedMs() const;
+    // Where now falls in the recording, with what the input captured that is still on its way:
+    // where a press lands.
+    qint64 positionMs() const;
+    // Moves the markers whose presses the input has now placed to where they fell.
+    void placeMarkers();
     // Stops and saves from a tick, where nothing can wait for it.
     void saveInBackground(const QString &what);
     // The save failed: the recording is kept stopped, and the error line says why.
@@ -144,6 +149,15 @@ private:
     int m_outboxPending = 0;
     bool m_softLimitReached = false;
     QList<MeetingHighlightMarker> m_markers;
+    // Markers set at a press the input has not placed yet: the marker's id, the source's mark,
+    // and the segments' length before the one it was set in.
+    struct OpenMarker
+    {
+        QString id;
+        qint64 mark = 0;
+        qint64 beforeMs = 0;
+    };
+    QList<OpenMarker> m_openMarkers;
     QString m_captureSource = QStringLiteral("mic");
     double m_maxSeconds = 5400;
 

@@ -1,5 +1,6 @@
 #include "platform/linux/PulseAudioCapture.h"
 
+#include <chrono>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,12 @@ namespace {
 
 constexpr int kRate = 16000;
 const QString kPulseDomain = QStringLiteral("PulseAudio");
+
+qint64 steadyNowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 AudioBufferFormat recorderFormat()
 {
@@ -79,6 +86,13 @@ int PulseAudioCaptureStream::selectDevice(const QString &deviceId)
     return 0;
 }
 
+std::optional<qint64> PulseAudioCaptureStream::bufferAgeUs() const
+{
+    if (!m_bufferCapturedUs)
+        return std::nullopt;
+    return steadyNowUs() - *m_bufferCapturedUs;
+}
+
 AudioBufferFormat PulseAudioCaptureStream::format() const
 {
     return recorderFormat();
@@ -118,8 +132,8 @@ void PulseAudioCaptureStream::onRead(pa_stream *stream, size_t, void *data)
         // Before the peek: the latency of a record stream is the age of the next sample to read.
         pa_usec_t latency = 0;
         int negative = 0;
-        self->m_bufferAgeUs = pa_stream_get_latency(stream, &latency, &negative) == 0
-            ? std::optional<qint64>(negative ? 0 : qint64(latency))
+        self->m_bufferCapturedUs = pa_stream_get_latency(stream, &latency, &negative) == 0
+            ? std::optional<qint64>(steadyNowUs() - (negative ? 0 : qint64(latency)))
             : std::nullopt;
         const void *bytes = nullptr;
         size_t size = 0;

@@ -40,7 +40,7 @@ public:
     std::optional<Error> start(BufferHandler handler) override;
     void stop() override;
     void setEventHandler(EventHandler handler) override { m_events = std::move(handler); }
-    std::optional<qint64> bufferAgeUs() const override { return m_bufferAgeUs; }
+    std::optional<qint64> bufferAgeUs() const override;
     QString sourceId() const override { return m_source; }
     // PulseAudio (and PipeWire's server) names an output's monitor "<sink>.monitor".
     bool isMonitor() const override { return m_source.endsWith(QLatin1String(".monitor")); }
@@ -57,7 +57,9 @@ private:
     EventHandler m_events;
     bool m_running = false; // from READY until stop(), on the loop's lock
     bool m_lostReported = false;
-    std::optional<qint64> m_bufferAgeUs; // of the buffer being handed over, on the loop's thread
+    // When (steady clock, µs) the first sample of the buffer being handed over was captured, on
+    // the loop's thread: its age is taken when asked, however long the hand-over took.
+    std::optional<qint64> m_bufferCapturedUs;
     pa_threaded_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;

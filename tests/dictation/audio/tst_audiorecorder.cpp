@@ -53,6 +53,15 @@ private:
         return murmela::test::tone(m_capture->format, frequency, 4096.0 / m_capture->format.sampleRate);
     }
 
+    // Starts `recorder` on 16 kHz mono input read a second late and hands its first `tenth` over.
+    void startReadLate(AudioRecorder &recorder, const QByteArray &tenth)
+    {
+        m_capture->format = {16000, 1, AudioBufferFormat::SampleType::int16};
+        m_capture->bufferAgeUs = 1'000'000;
+        recorder.start();
+        m_capture->lastStream->push(tenth);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -314,6 +323,49 @@ private Q_SLOTS:
         m_capture->lastStream->push(tenth); // captured now
         QCOMPARE(recorder.pcmByteCount(), 3 * 3200);
         QVERIFY(recorder.stop(false));
+    }
+
+    // Read a second late, the input's position runs that far ahead of the file: a press lands
+    // where what it hears will be, and a hold keeps it there for as long as it lasts; a mark
+    // waits for the buffers to say where it fell.
+    void aPressLandsWhereTheInputIsNow()
+    {
+        AudioRecorder recorder;
+        startReadLate(recorder, QByteArray(3200, '\x11'));
+        QCOMPARE(recorder.pcmByteCount(), 3200);
+        recorder.setHeld(true);
+        const qint64 atPause = recorder.positionMs();
+        QVERIFY2(atPause >= 1000, qPrintable(QString::number(atPause)));
+        QCOMPARE(recorder.pcmByteCount(), 3200);
+        QCOMPARE(recorder.positionMs(), atPause);
+        recorder.setHeld(false);
+        QTRY_VERIFY(recorder.positionMs() > atPause);
+        // A mark is placed by the buffers' capture times once they come, not by the clock: the
+        // next buffer was captured after the press, so the press falls where the file is now.
+        const qint64 mark = recorder.markNow();
+        QCOMPARE(recorder.markedMs(mark), std::nullopt);
+        m_capture->bufferAgeUs = 0;
+        m_capture->lastStream->push(QByteArray(3200, '\x11'));
+        QCOMPARE(recorder.markedMs(mark), std::optional<qint64>(100));
+        QVERIFY(recorder.stop(false));
+    }
+
+    // A stop keeps what the input captured before it and hands over only then: a buffer that
+    // comes once the stop was asked for is in the file, and the one that reaches the stop's
+    // moment ends the wait.
+    void aStopKeepsWhatIsOnItsWay()
+    {
+        AudioRecorder recorder;
+        const QByteArray tenth(3200, '\x11');
+        startReadLate(recorder, tenth); // more is on its way
+        AudioRecorder::setStopWaitHookForTesting([&] {
+            m_capture->bufferAgeUs = 0;
+            m_capture->lastStream->push(tenth);
+        });
+        const std::optional<QString> path = recorder.stop(false);
+        AudioRecorder::setStopWaitHookForTesting(nullptr);
+        QVERIFY(path);
+        QCOMPARE(QFileInfo(*path).size(), AudioRecorder::kHeaderSize + 2 * 3200);
     }
 
     // A recording that cannot reach the file is never handed on as if it were whole.

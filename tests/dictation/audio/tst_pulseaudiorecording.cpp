@@ -242,7 +242,10 @@ private Q_SLOTS:
         QCOMPARE(lostAt.size(), lost ? 1 : 0);
         const qint64 bytes = recorder.pcmByteCount();
         const std::vector<qint16> samples = stopAndRead(recorder);
-        QCOMPARE(qint64(samples.size()) * 2, bytes);
+        // Every sample counted is in the file, and the stop added no more than what the input
+        // had on its way then (half a second at most).
+        QVERIFY2(qint64(samples.size()) * 2 >= bytes && qint64(samples.size()) * 2 <= bytes + 16000,
+            qPrintable(QStringLiteral("%1 of %2").arg(samples.size() * 2).arg(bytes)));
         // The microphone before, and never the monitor anywhere.
         QCOMPARE(dominantTone(samples, 4000, 8000), 550.0);
         QVERIFY2(toneAmplitude(samples, 660.0, 0, samples.size()) < 0.005,

@@ -11,6 +11,7 @@
 #include "platform/linux/X11KeyEventSource.h"
 #include "SessionFakes.h"
 #include "support/LoggedText.h"
+#include "support/DesktopSession.h"
 #include "support/TestMain.h"
 #include "support/XTestKeyboard.h"
 
@@ -84,7 +85,7 @@ class TestActionShortcuts : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        // Run under xvfb-run: without an X display this test fails, it does not skip.
+        // On an X display of its own: keys pressed there reach no other test, nor theirs this one.
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         m_keyboard = std::make_unique<test::XTestKeyboard>();
         QVERIFY2(m_keyboard->error().isEmpty(), qPrintable(m_keyboard->error()));
@@ -174,5 +175,5 @@ private:
     std::unique_ptr<test::XTestKeyboard> m_keyboard;
 };
 
-MURMELA_TEST_MAIN(TestActionShortcuts)
+MURMELA_TEST_OWN_DISPLAY_MAIN(TestActionShortcuts)
 #include "tst_actionshortcuts.moc"

@@ -10,6 +10,7 @@
 #include "dictation/hotkeys/TapShortcutMonitor.h"
 #include "platform/linux/X11Display.h"
 #include "platform/linux/X11KeyEventSource.h"
+#include "support/DesktopSession.h"
 #include "support/TestMain.h"
 #include "support/XTestKeyboard.h"
 
@@ -43,7 +44,7 @@ class TestX11KeyEventSource : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        // Run under xvfb-run: without an X display this test fails, it does not skip.
+        // On an X display of its own: keys pressed there reach no other test, nor theirs this one.
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         m_keyboard = std::make_unique<test::XTestKeyboard>();
         QVERIFY2(m_keyboard->error().isEmpty(), qPrintable(m_keyboard->error()));
@@ -174,5 +175,5 @@ private:
     HotkeyHealthStore m_store;
 };
 
-MURMELA_TEST_MAIN(TestX11KeyEventSource)
+MURMELA_TEST_OWN_DISPLAY_MAIN(TestX11KeyEventSource)
 #include "tst_x11keyeventsource.moc"

@@ -11,6 +11,7 @@
 #include "foundation/ui/HotkeyRecorderView.h"
 #include "platform/KeyEventSource.h"
 #include "platform/linux/X11KeyEventSource.h"
+#include "support/DesktopSession.h"
 #include "support/TestMain.h"
 #include "support/XTestKeyboard.h"
 
@@ -91,7 +92,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        // Run under xvfb-run: without an X display this test fails, it does not skip.
+        // On an X display of its own: keys pressed there reach no other test, nor theirs this one.
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         m_keyboard = std::make_unique<test::XTestKeyboard>();
         QVERIFY2(m_keyboard->error().isEmpty(), qPrintable(m_keyboard->error()));
@@ -403,5 +404,5 @@ private Q_SLOTS:
     }
 };
 
-MURMELA_TEST_MAIN(TestHotkeyRecorderView)
+MURMELA_TEST_OWN_DISPLAY_MAIN(TestHotkeyRecorderView)
 #include "tst_hotkeyrecorderview.moc"
