@@ -46,7 +46,8 @@ NoteItem listed(const QString &id, const QString &title)
 // control is back in the event loop, and the rows they replace linger hidden until deleted.
 template <typename T, typename Name> QList<T *> shown(const QWidget &root, const Name &name)
 {
-    QCoreApplication::processEvents();
+    // The stored lists are read off the main thread.
+    settleNotesGate();
     QList<T *> result;
     for (T *widget : root.findChildren<T *>(name))
         if (!widget->isHidden())

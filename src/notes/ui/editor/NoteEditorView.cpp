@@ -76,12 +76,19 @@ NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks ca
     sheets.versionHistory = m_services.versionHistory;
     sheets.eventWriter = m_services.eventWriter;
     m_sheets = new NoteEditorSheets(std::move(sheets), this);
+    m_loading = !m_note.blocksRead;
     m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
     build();
     openWorkingCopy();
 }
 
 void NoteEditorView::openWorkingCopy()
+{
+    observeNotifications();
+    fillWorkingCopy();
+}
+
+void NoteEditorView::fillWorkingCopy()
 {
     bindDraft();
     // A save that failed after the last editor let go comes back as the text to show.
@@ -95,7 +102,6 @@ void NoteEditorView::openWorkingCopy()
         m_canvas->reload();
         m_updating = false;
     }
-    observeNotifications();
     refreshInspector();
     refreshHeader();
     refreshTags();
@@ -145,6 +151,7 @@ bool NoteEditorView::showNote(const NoteItem &note, Inputs inputs, Callbacks cal
     m_inputs = std::move(inputs);
     m_callbacks = std::move(callbacks);
     m_deleted = false;
+    m_loading = !note.blocksRead;
     m_attachmentImages.clear();
     // What a new editor would show: the text mode, the inspector, no find sheet, nothing typed.
     setBodyMode(NoteBodyEditorMode::edit);
@@ -181,6 +188,26 @@ bool NoteEditorView::showNote(const NoteItem &note, Inputs inputs, Callbacks cal
     return true;
 }
 
+bool NoteEditorView::takeLoaded(const NoteItem &whole)
+{
+    if (!m_loading || m_left || whole.id != m_note.id || !whole.blocksRead)
+        return false;
+    m_loading = false;
+    // The list's row may be older than the stored note (a save or a sync since the page was read);
+    // the fields were read-only meanwhile, so nothing typed is in them.
+    const NoteItem row = m_note;
+    m_note = whole;
+    m_updating = true;
+    if (whole.title != row.title)
+        m_title->setText(whole.title);
+    setBodyText(whole.body);
+    m_updating = false;
+    m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
+    m_canvas->reload();
+    fillWorkingCopy();
+    return true;
+}
+
 void NoteEditorView::setInputs(Inputs inputs)
 {
     const bool trashChanged = inputs.isTrash != m_inputs.isTrash;
@@ -204,7 +231,7 @@ void NoteEditorView::setInputs(Inputs inputs)
 
 bool NoteEditorView::isEditable() const
 {
-    return !m_inputs.isTrash && !m_deleted;
+    return !m_inputs.isTrash && !m_deleted && !m_loading;
 }
 
 void NoteEditorView::bindDraft()
@@ -536,7 +563,8 @@ void NoteEditorView::onNotesDidChange(const QVariantMap &userInfo)
 
 void NoteEditorView::reloadStored()
 {
-    if (m_deleted)
+    // A note still loading takes the stored one from the read on its way.
+    if (m_deleted || m_loading)
         return;
     std::optional<NoteItem> stored = m_services.loadNote(m_note.id);
     if (!stored) {

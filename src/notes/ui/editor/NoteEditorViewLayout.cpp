@@ -473,7 +473,7 @@ void NoteEditorView::refreshPreview()
 void NoteEditorView::refreshEditable()
 {
     const bool editable = isEditable();
-    m_trashNotice->setVisible(!editable);
+    m_trashNotice->setVisible(m_inputs.isTrash || m_deleted);
     m_title->setReadOnly(!editable);
     m_body->setReadOnly(!editable);
     m_folder->setEnabled(editable);
@@ -492,7 +492,7 @@ void NoteEditorView::refreshEditable()
 void NoteEditorView::refreshFooter()
 {
     m_save->setVisible(!m_inputs.isTrash);
-    m_save->setEnabled(!m_deleted);
+    m_save->setEnabled(!m_deleted && !m_loading);
     m_restore->setVisible(m_inputs.isTrash);
     m_deleteForever->setVisible(m_inputs.isTrash);
 }
