@@ -90,18 +90,29 @@ void NoteEditorView::openWorkingCopy()
 
 void NoteEditorView::fillWorkingCopy()
 {
+    bindWorkingCopy();
+    refreshWorkingCopy();
+}
+
+bool NoteEditorView::bindWorkingCopy()
+{
     bindDraft();
     // A save that failed after the last editor let go comes back as the text to show.
-    if (m_bound && m_drafts.draft() && !sameContent(*m_drafts.draft(), m_note)) {
-        const NoteItem unsaved = *m_drafts.draft();
-        m_updating = true;
-        m_note = unsaved;
-        m_title->setText(m_note.title);
-        setBodyText(m_note.body);
-        m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
-        m_canvas->reload();
-        m_updating = false;
-    }
+    if (!m_bound || !m_drafts.draft() || sameContent(*m_drafts.draft(), m_note))
+        return false;
+    const NoteItem unsaved = *m_drafts.draft();
+    m_updating = true;
+    m_note = unsaved;
+    m_title->setText(m_note.title);
+    setBodyText(m_note.body);
+    m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
+    m_canvas->reload();
+    m_updating = false;
+    return true;
+}
+
+void NoteEditorView::refreshWorkingCopy()
+{
     refreshInspector();
     refreshHeader();
     refreshTags();
@@ -204,7 +215,22 @@ bool NoteEditorView::takeLoaded(const NoteItem &whole)
     m_updating = false;
     m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
     m_canvas->reload();
-    fillWorkingCopy();
+    if (bindWorkingCopy()) {
+        refreshWorkingCopy();
+        return true;
+    }
+    // What the row showed already stays as it is: only what the whole note changes is redone.
+    if (whole.pinned != row.pinned || whole.folderID != row.folderID)
+        refreshHeader();
+    if (whole.tagIDs != row.tagIDs)
+        refreshTags();
+    if (whole.checklist != row.checklist)
+        refreshChecklist();
+    refreshInspector();
+    refreshPreview();
+    refreshFooter();
+    refreshEditable();
+    refreshCommands();
     return true;
 }
 

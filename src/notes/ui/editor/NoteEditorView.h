@@ -213,6 +213,9 @@ private:
     void openWorkingCopy();
     // The same without the news: the draft bound, the widgets filled from the working copy.
     void fillWorkingCopy();
+    // Binds the draft; true when an unsaved draft of the note came back as the working copy.
+    bool bindWorkingCopy();
+    void refreshWorkingCopy();
     // The stored note after a suggestion was applied becomes the working copy, saved at once.
     void takeStoredNote(const NoteItem &stored);
     // Puts the image blocks into the working copy and saves it.
