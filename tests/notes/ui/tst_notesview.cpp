@@ -623,6 +623,8 @@ private Q_SLOTS:
         QVERIFY(!m_rig->drafts.isBoundTo(editor));
         QTest::keyClicks(m_rig->body(), QStringLiteral("x"));
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body"));
+        // Nor does a control save the half-read note.
+        editor->findChild<QToolButton *>(QStringLiteral("notes.editor.pin"))->click();
 
         hold.release();
         QVERIFY(runTask(std::move(renaming)));
@@ -635,6 +637,7 @@ private Q_SLOTS:
         QVERIFY(!m_rig->body()->isReadOnly());
         QVERIFY(m_rig->drafts.isBoundTo(editor));
         QVERIFY(m_rig->drafts.dirtyState().isClean());
+        QVERIFY(!stored.pinned);
     }
 
     // What was typed into a note is saved as the selection leaves it, and is what the note shows

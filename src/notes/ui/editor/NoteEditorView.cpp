@@ -206,13 +206,7 @@ bool NoteEditorView::takeLoaded(const NoteItem &whole)
     m_loading = false;
     // The list's row may be older than the stored note (a save or a sync since the page was read);
     // the fields were read-only meanwhile, so nothing typed is in them.
-    const NoteItem row = m_note;
-    m_note = whole;
-    m_updating = true;
-    if (whole.title != row.title)
-        m_title->setText(whole.title);
-    setBodyText(whole.body);
-    m_updating = false;
+    const NoteItem row = replaceWorkingCopy(whole);
     m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
     m_canvas->reload();
     if (bindWorkingCopy()) {
@@ -612,13 +606,7 @@ void NoteEditorView::reloadFrom(NoteItem stored)
         if (m_mode == NoteBodyEditorMode::canvas)
             stored.blocksJSON = NotesBlocksCodec::upsertCanvas(stored.blocksJSON, m_canvasItems);
     }
-    const NoteItem before = m_note;
-    m_note = stored;
-    m_updating = true;
-    if (stored.title != before.title)
-        m_title->setText(stored.title);
-    setBodyText(stored.body);
-    m_updating = false;
+    const NoteItem before = replaceWorkingCopy(stored);
     if (stored.id != before.id)
         m_bound = false;
     if (m_bound && !pending) {
@@ -641,6 +629,18 @@ void NoteEditorView::reloadFrom(NoteItem stored)
     refreshPreview();
     refreshInspector();
     refreshCommands();
+}
+
+NoteItem NoteEditorView::replaceWorkingCopy(const NoteItem &note)
+{
+    NoteItem before = m_note;
+    m_note = note;
+    m_updating = true;
+    if (note.title != before.title)
+        m_title->setText(note.title);
+    setBodyText(note.body);
+    m_updating = false;
+    return before;
 }
 
 void NoteEditorView::detachDeleted()

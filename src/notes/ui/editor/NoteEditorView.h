@@ -254,6 +254,8 @@ private:
     void onAddTagPressed();
     void onNotesDidChange(const QVariantMap &userInfo);
     void reloadFrom(NoteItem stored);
+    // `note` becomes the working copy, its title and body in the fields; the one before comes back.
+    NoteItem replaceWorkingCopy(const NoteItem &note);
     // The note went to the trash under the editor: its pending draft is dropped, nothing more saved.
     void detachDeleted();
     bool draftPending() const;
