@@ -305,6 +305,10 @@ QCoro::Task<void> NoteInspectorView::readStoredAsync(NotesDatabase &db, std::uin
 
 void NoteInspectorView::showStored(Stored stored)
 {
+    // Most notes have neither: the rows shown are not built again for the same lists.
+    if (m_shownOnce && stored.backlinks == m_backlinks && stored.calendarLinks == m_calendarLinks)
+        return;
+    m_shownOnce = true;
     m_backlinks = std::move(stored.backlinks);
     m_calendarLinks = std::move(stored.calendarLinks);
     rebuildNoteButtons(m_backlinkRows, m_backlinks, u"notes.backlinks.empty");

@@ -135,6 +135,7 @@ private:
     // The note the lists shown belong to, and the count of reads asked for.
     QString m_storedNoteID;
     std::uint64_t m_storedRead = 0;
+    bool m_shownOnce = false;
     std::optional<NoteTemplate> m_pendingTemplate;
     bool m_editable = true;
 

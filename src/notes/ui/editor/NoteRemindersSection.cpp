@@ -186,8 +186,10 @@ void NoteRemindersSection::reloadOffThread()
 {
     const std::uint64_t read = ++m_read;
     // The note before's rows go at once: none of them belongs to this note.
-    m_rows.clear();
-    refreshRows();
+    if (!m_rows.isEmpty()) {
+        m_rows.clear();
+        refreshRows();
+    }
     if (NotesDatabase *db = database())
         detach(reloadAsync(*db, read), QStringLiteral("note reminders"));
 }
@@ -198,7 +200,7 @@ QCoro::Task<void> NoteRemindersSection::reloadAsync(NotesDatabase &db, std::uint
     auto reading = MurmelaSQLiteGate::awaitSync([&db, id = m_noteID] { return db.reminders(id); });
     QList<NoteReminderRow> rows = co_await std::move(reading);
     // A read since (another note, a write of this section) decides instead.
-    if (!self || read != m_read)
+    if (!self || read != m_read || rows == m_rows)
         co_return;
     m_rows = std::move(rows);
     refreshRows();
