@@ -1,7 +1,7 @@
 // The notes window on 100,000 notes of a few hundred words, with tags and folders, offscreen.
 // First what a user does, each step timed by its longest stretch of the main thread (from one turn
 // of the event loop to the next, and the thread's CPU time in it): opening the window, moving the
-// selection down the list (each step opens the note), Page Down and Page Up, "Load more", End and
+// selection down the list and back up (each step opens the note), Page Down and Page Up, "Load more", End and
 // Page Up once eleven pages are loaded, and a search typed key by key.
 // Then opening it, switching folder, scrolling the list 1,000 rows and typing a three-letter search. Prints the wall
 // time of each step (until the window shows its answer), the main thread's share of it, and the memory the window
@@ -268,6 +268,7 @@ void userSteps(NotesDatabase *db, NotesDraftController &drafts, TeamNotesDraftCo
 {
     Stretches open;
     Stretches down;
+    Stretches up;
     Stretches pageDown;
     Stretches pageUp;
     Stretches loadMore;
@@ -293,6 +294,11 @@ void userSteps(NotesDatabase *db, NotesDraftController &drafts, TeamNotesDraftCo
             const std::optional<QString> before = store.selectedNoteID();
             timeStep(
                 down, [&] { QTest::keyClick(list, Qt::Key_Down); }, [&] { return store.selectedNoteID() != before; });
+        }
+        for (int step = 0; step < 20; ++step) {
+            const std::optional<QString> before = store.selectedNoteID();
+            timeStep(
+                up, [&] { QTest::keyClick(list, Qt::Key_Up); }, [&] { return store.selectedNoteID() != before; });
         }
         for (int step = 0; step < 8; ++step)
             timeStep(
@@ -332,6 +338,7 @@ void userSteps(NotesDatabase *db, NotesDraftController &drafts, TeamNotesDraftCo
         "over", "cpu>16");
     printStretches("open the window", open);
     printStretches("Down (opens the note)", down);
+    printStretches("Up (opens the note)", up);
     printStretches("Page Down", pageDown);
     printStretches("Page Up", pageUp);
     printStretches("Load more", loadMore);

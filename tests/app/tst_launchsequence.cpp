@@ -488,6 +488,8 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
         }
         QVERIFY(view->applyNoteSelection(note.id));
+        // The note takes keys once it is read whole.
+        murmela::test::settleNotesGate();
         auto *body = view->editor()->findChild<QPlainTextEdit *>();
         body->moveCursor(QTextCursor::End);
         QTest::keyClicks(body, QStringLiteral(" and pears"));

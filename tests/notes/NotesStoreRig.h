@@ -55,13 +55,7 @@ struct NotesStoreRig
 
     // Lets every task of the store run to its end: each round waits for all the gate work queued
     // so far and for the continuations it woke, which are delivered in order.
-    void settle()
-    {
-        for (int round = 0; round < 12; ++round) {
-            runTask(MurmelaSQLiteGate::awaitSync([] {}));
-            QCoreApplication::processEvents();
-        }
-    }
+    void settle() { settleNotesGate(); }
 
     // Keeps the gate busy until released, so that reads started meanwhile are all still waiting
     // when the test goes on; without it a read may finish before its caller awaits it.

@@ -10,8 +10,10 @@
 #include "notes/records/NotesBlocksCodec.h"
 #include "notes/records/NotesSyncPayload.h"
 #include "storage/MurmelaSQLiteBackup.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "storage/StorageTestSupport.h"
 #include "support/TempHome.h"
+#include "support/TestCoro.h"
 
 namespace murmela {
 // The test seam of the notes database.
@@ -43,6 +45,16 @@ struct NotesDatabaseTestAccess
 } // namespace murmela
 
 namespace murmela::test {
+
+// Lets every read queued on the gate land: each round waits for all the gate work queued so far
+// and for the continuations it woke, which are delivered in order.
+inline void settleNotesGate()
+{
+    for (int round = 0; round < 12; ++round) {
+        runTask(MurmelaSQLiteGate::awaitSync([] {}));
+        QCoreApplication::processEvents();
+    }
+}
 
 inline NotesDatabase::ListFilter inFolder(const QString &folderID, bool includeSubfolders = true)
 {

@@ -46,7 +46,8 @@ NoteItem listed(const QString &id, const QString &title)
 // control is back in the event loop, and the rows they replace linger hidden until deleted.
 template <typename T, typename Name> QList<T *> shown(const QWidget &root, const Name &name)
 {
-    QCoreApplication::processEvents();
+    // The stored lists are read off the main thread.
+    settleNotesGate();
     QList<T *> result;
     for (T *widget : root.findChildren<T *>(name))
         if (!widget->isHidden())
@@ -210,6 +211,27 @@ private Q_SLOTS:
         rig.open(self, {other, self});
         QCOMPARE(buttonTexts(rig.inspector(), u"notes.inspector.links"_qs), QStringList {u"Self"_qs});
         QCOMPARE(buttonTexts(rig.inspector(), u"notes.inspector.backlinks"_qs), QStringList {u"Other"_qs});
+    }
+
+    // Walking notes that have no backlinks keeps the rows shown (they are read off the main thread
+    // for each note); a note that has one shows it.
+    void theSameStoredListsAreNotBuiltAgain()
+    {
+        InspectorRig rig;
+        const NoteItem first = rig.f.note(u"First"_qs, QString());
+        const NoteItem second = rig.f.note(u"Second"_qs, QString());
+        const NoteItem target = rig.f.note(u"Target"_qs, QString());
+        rig.f.note(u"Pointer"_qs, u"to [[Target]]"_qs);
+        rig.open(first, {first, second, target});
+        const QPointer<QLabel> empty = shown<QLabel>(rig.inspector(), u"notes.backlinks.empty"_qs).value(0);
+        QVERIFY(empty);
+        rig.inspector().setNote(second);
+        QCOMPARE(shown<QLabel>(rig.inspector(), u"notes.backlinks.empty"_qs).size(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(empty);
+        QVERIFY(!empty->isHidden());
+        rig.inspector().setNote(target);
+        QCOMPARE(buttonTexts(rig.inspector(), u"notes.inspector.backlinks"_qs), QStringList {u"Pointer"_qs});
     }
 
     // The body's links are matched again as they change; the stored lists are read again only

@@ -287,6 +287,8 @@ private Q_SLOTS:
             other, QStringLiteral("r-1"), due, Dates::toIso8601(due.date), QStringLiteral("manual"));
 
         section->showNote(other);
+        // The rows are read off the main thread.
+        test::settleNotesGate();
         QCOMPARE(section->noteReminders().size(), 1);
         QCOMPARE(section->noteReminders().first().text, QStringLiteral("Water the plants"));
         QVERIFY(!section->isFormShown());

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
@@ -124,6 +125,36 @@ private Q_SLOTS:
 
         agenda.setDate(QDateTime(kDay.addDays(3), QTime(12, 0)));
         QTRY_COMPARE(visibleCount(agenda, u"notes.agenda.empty"_qs), 1);
+    }
+
+    // Walking notes of other days: the day shown stays until the next day's answer, with no loading
+    // row between, and an answer that shows the same keeps the rows it has.
+    void anotherDayKeepsTheRowsUntilItAnswers()
+    {
+        m_calendar->events = {dayEvent(u"standup"_qs, u"09:00"_qs, u"10:00"_qs, u"murmela://notes/note-1"_qs)};
+        NotesAgendaView agenda(QDateTime(kDay, QTime(12, 0)), {}, storeOn(m_calendar));
+        agenda.show();
+        QTRY_VERIFY(agenda.findChild<QPushButton *>(u"notes.agenda.openNote.note-1"_qs));
+
+        m_calendar->holdAccess = true;
+        agenda.setDate(QDateTime(kDay.addDays(1), QTime(12, 0)));
+        QTRY_COMPARE(m_calendar->gates.size(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(visibleCount(agenda, u"notes.agenda.openNote.note-1"_qs), 1);
+        QVERIFY(!agenda.findChild<QProgressBar *>());
+        m_calendar->open(0);
+        QTRY_COMPARE(visibleCount(agenda, u"notes.agenda.empty"_qs), 1);
+        QTRY_VERIFY(!agenda.findChild<QPushButton *>(u"notes.agenda.openNote.note-1"_qs));
+
+        const QPointer<QLabel> empty = agenda.findChild<QLabel *>(u"notes.agenda.empty"_qs);
+        agenda.setDate(QDateTime(kDay.addDays(2), QTime(12, 0)));
+        QTRY_COMPARE(m_calendar->gates.size(), 2);
+        m_calendar->open(1);
+        QTRY_VERIFY(!agenda.store().isLoading());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QVERIFY(empty);
+        QVERIFY(empty->isVisible());
     }
 
     // An event's title from the calendar is shown as the text it is, in the agenda and the sidebar.

@@ -46,6 +46,7 @@
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"
+#include "../NotesStoreRig.h"
 #include "../NotesTestSupport.h"
 
 using namespace murmela;
@@ -98,13 +99,7 @@ struct WindowRig
         settle();
     }
 
-    void settle()
-    {
-        for (int round = 0; round < 12; ++round) {
-            runTask(MurmelaSQLiteGate::awaitSync([] {}));
-            QCoreApplication::processEvents();
-        }
-    }
+    void settle() { settleNotesGate(); }
 
     // Shows the team space and opens the team note `id` in its editor; null when it does not come.
     TeamNoteEditorView *openTeamNote(const QString &id)
@@ -141,7 +136,11 @@ struct WindowRig
     bool typeInto(const QString &id, const QString &text)
     {
         show();
-        if (!view->applyNoteSelection(id) || !body())
+        if (!view->applyNoteSelection(id))
+            return false;
+        // The note takes keys once it is read whole.
+        settle();
+        if (!body())
             return false;
         body()->moveCursor(QTextCursor::End);
         QTest::keyClicks(body(), text);
@@ -266,6 +265,7 @@ private Q_SLOTS:
         const QList<NoteItem> notes = m_rig->make(2);
         m_rig->show();
         QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->settle();
         m_rig->body()->moveCursor(QTextCursor::End);
         QTest::keyClicks(m_rig->body(), QStringLiteral(" edited"));
         m_rig->f.setColumn(notes[0].id, QStringLiteral("deleted_at"), QStringLiteral("2026-01-01T00:00:00Z"));
@@ -472,6 +472,7 @@ private Q_SLOTS:
         const QList<NoteItem> notes = m_rig->make(2);
         m_rig->show();
         QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->settle();
         m_rig->body()->moveCursor(QTextCursor::End);
         QTest::keyClicks(m_rig->body(), QStringLiteral(" last words"));
         QVERIFY(m_rig->view->deleteNote(notes[0]));
@@ -505,6 +506,7 @@ private Q_SLOTS:
             m_rig->view->hide();
         else
             QVERIFY(m_rig->view->applyNoteSelection(notes[1].id));
+        m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
         QCOMPARE(m_rig->posted.count(notes[0].id), 1);
         QCOMPARE(m_rig->drafts.isBoundTo(m_rig->view->editor()), way == WayOut::otherNote);
@@ -529,6 +531,7 @@ private Q_SLOTS:
         m_rig->view = std::make_unique<NotesView>(m_rig->environment);
         m_rig->show();
         QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->settle();
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body typed"));
         m_rig->view->close();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
@@ -550,6 +553,7 @@ private Q_SLOTS:
         editor->setBodyMode(NoteBodyEditorMode::preview);
 
         QVERIFY(m_rig->view->applyNoteSelection(notes[1].id));
+        m_rig->settle();
         QCOMPARE(m_rig->view->editor(), editor.data());
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
         QCOMPARE(editor->note().id, notes[1].id);
@@ -567,12 +571,96 @@ private Q_SLOTS:
 
         QVERIFY(m_rig->typeInto(notes[1].id, QStringLiteral(" more")));
         QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->settle();
         QCOMPARE(m_rig->view->editor(), editor.data());
         QCOMPARE(m_rig->f.db->note(notes[1].id)->body, QStringLiteral("body more"));
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body typed"));
         m_rig->view->close();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
         QCOMPARE(m_rig->f.db->note(notes[1].id)->body, QStringLiteral("body more"));
+    }
+
+    // A selected note shows its list row at once and is read whole off the main thread; until then
+    // it takes no edit and binds no draft. Selections faster than the reads show the last one only:
+    // an earlier read of the same note, older than a change stored since, is not taken either.
+    void onlyTheNewestSelectionIsRead_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::newRow("another note") << QList<int> {1, 2};
+        QTest::newRow("away and back") << QList<int> {1, 2, 1};
+        QTest::newRow("three notes") << QList<int> {2, 3, 1};
+    }
+
+    void onlyTheNewestSelectionIsRead()
+    {
+        QFETCH(QList<int>, selected);
+        const QList<NoteItem> notes = m_rig->make(4);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->settle();
+        QPointer<NoteEditorView> editor = m_rig->view->editor();
+        QVERIFY(editor && editor->isEditable());
+
+        NotesStoreRig::GateHold hold;
+        NotesDatabase *db = m_rig->f.db.get();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[selected.first()].id));
+        // Stored after the first read and before the last: only the last read holds it.
+        QCoro::Task<bool> renaming = MurmelaSQLiteGate::awaitSync([db, id = notes[selected.first()].id] {
+            NoteItem note = *db->note(id);
+            note.title = QStringLiteral("renamed");
+            return db->updateNote(note);
+        });
+        for (int index : selected.mid(1))
+            QVERIFY(m_rig->view->applyNoteSelection(notes[index].id));
+        const QString id = notes[selected.last()].id;
+        QCOMPARE(m_rig->view->editor(), editor.data());
+        QCOMPARE(editor->note().id, id);
+        QCOMPARE(
+            editor->findChild<QLineEdit *>(QStringLiteral("notes.editor.title"))->text(), notes[selected.last()].title);
+        QVERIFY(editor->isLoading());
+        QVERIFY(!editor->isEditable());
+        QVERIFY(m_rig->body()->isReadOnly());
+        QVERIFY(!m_rig->drafts.isBoundTo(editor));
+        QTest::keyClicks(m_rig->body(), QStringLiteral("x"));
+        QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body"));
+        // Nor does a control save the half-read note.
+        editor->findChild<QToolButton *>(QStringLiteral("notes.editor.pin"))->click();
+
+        hold.release();
+        QVERIFY(runTask(std::move(renaming)));
+        m_rig->settle();
+        QCOMPARE(m_rig->view->editor(), editor.data());
+        const NoteItem stored = *m_rig->f.db->note(id);
+        QCOMPARE(editor->note(), stored);
+        QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("notes.editor.title"))->text(), stored.title);
+        QVERIFY(editor->isEditable());
+        QVERIFY(!m_rig->body()->isReadOnly());
+        QVERIFY(m_rig->drafts.isBoundTo(editor));
+        QVERIFY(m_rig->drafts.dirtyState().isClean());
+        QVERIFY(!stored.pinned);
+    }
+
+    // What was typed into a note is saved as the selection leaves it, and is what the note shows
+    // when it is selected again, while its read is still on its way and after.
+    void typedTextOutlivesTheReadOfItsNote()
+    {
+        const QList<NoteItem> notes = m_rig->make(2);
+        QVERIFY(m_rig->typeInto(notes[0].id, QStringLiteral(" typed")));
+        QVERIFY(m_rig->view->applyNoteSelection(notes[1].id));
+        m_rig->settle();
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
+
+        NotesStoreRig::GateHold hold;
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        QVERIFY(m_rig->view->editor()->isLoading());
+        hold.release();
+        m_rig->settle();
+        QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body typed"));
+        QVERIFY(m_rig->drafts.dirtyState().isClean());
+        m_rig->body()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(m_rig->body(), QStringLiteral(" more"));
+        m_rig->view->close();
+        QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed more"));
     }
 
     // Hidden and shown again, the window binds the open note's draft anew, starting from the note
@@ -620,6 +708,7 @@ private Q_SLOTS:
         window->show();
         m_rig->settle();
         QVERIFY(view->applyNoteSelection(notes[0].id));
+        m_rig->settle();
         auto *body = view->editor()->findChild<QPlainTextEdit *>();
         body->moveCursor(QTextCursor::End);
         QTest::keyClicks(body, QStringLiteral(" typed"));
@@ -641,6 +730,7 @@ private Q_SLOTS:
         const QList<NoteItem> notes = m_rig->make(2);
         m_rig->show();
         QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->settle();
         m_rig->body()->moveCursor(QTextCursor::End);
         QTest::keyClicks(m_rig->body(), QStringLiteral(" typed"));
 
@@ -649,6 +739,7 @@ private Q_SLOTS:
         m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
         QVERIFY(reopened->applyNoteSelection(notes[1].id));
+        m_rig->settle();
         auto *body = reopened->editor()->findChild<QPlainTextEdit *>();
         body->moveCursor(QTextCursor::End);
         QTest::keyClicks(body, QStringLiteral(" later"));
@@ -823,12 +914,14 @@ private Q_SLOTS:
             QVERIFY(m_rig->typeInto(notes[0].id, QStringLiteral(" typed")));
             QCOMPARE(NotesBlocksCodec::imageAttachmentIDs(m_rig->view->editor()->note().blocksJSON), image);
             QVERIFY(m_rig->view->applyNoteSelection(notes[1].id));
+            m_rig->settle();
             QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
         } else if (road == QLatin1String("tag")) {
             QVERIFY(store.addTag(QStringLiteral("kept"), listed));
             QCOMPARE(m_rig->f.db->note(notes[0].id)->tagIDs.size(), 1);
         } else {
             QVERIFY(m_rig->view->applyNoteSelection(notes[1].id));
+            m_rig->settle();
             store.setCombineSelected(notes[0].id, true);
             store.setCombineSelected(notes[1].id, true);
             QVERIFY(store.combineSelectedNotes());
@@ -1124,6 +1217,7 @@ private Q_SLOTS:
                 QStringLiteral("Plan"));
         } else {
             QVERIFY(m_rig->view->applyNoteSelection(m_rig->f.note(QStringLiteral("Plan"), QStringLiteral("old")).id));
+            m_rig->settle();
         }
         m_rig->body()->moveCursor(QTextCursor::End);
         QTest::keyClicks(m_rig->body(), fresh ? QStringLiteral("old new") : QStringLiteral(" new"));
@@ -1141,6 +1235,7 @@ private Q_SLOTS:
         const QList<NoteItem> notes = m_rig->make(1);
         m_rig->show();
         QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->settle();
         m_rig->view->editor()->moreMenu()->findChild<QAction *>(QStringLiteral("notes.shareToTeam"))->trigger();
         QMessageBox *box = shownNotesQuestion(m_rig->view.get(), QStringLiteral("notes.shareToTeam.needsAccount"));
         QVERIFY(box);
@@ -1158,6 +1253,7 @@ private Q_SLOTS:
         m_rig->view->store().selectSmartCollection(NotesSmartCollection::recentlyDeleted);
         m_rig->settle();
         QVERIFY(m_rig->view->applyNoteSelection(note.id));
+        m_rig->settle();
         NoteEditorView *editor = m_rig->view->editor();
         QVERIFY(editor && !editor->isEditable());
         NoteRemindersSection *reminders = editor->remindersSection();
@@ -1214,6 +1310,7 @@ private Q_SLOTS:
         m_rig->view->store().selectSmartCollection(NotesSmartCollection::recentlyDeleted);
         m_rig->settle();
         QVERIFY(m_rig->view->applyNoteSelection(trashed.id));
+        m_rig->settle();
         const QString forever = QStringLiteral("deleteForeverQuestion");
         m_rig->view->editor()->findChild<QPushButton *>(QStringLiteral("notes.editor.deleteForever"))->click();
         box = shownNotesQuestion(m_rig->view.get(), forever);
@@ -1328,6 +1425,7 @@ private Q_SLOTS:
         const QList<NoteItem> notes = m_rig->make(1);
         m_rig->show();
         QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->settle();
         if (sheet)
             m_rig->view->setShowSheet(*sheet, true);
         else
@@ -1452,6 +1550,7 @@ private Q_SLOTS:
         m_rig->f.setColumn(notes[0].id, QStringLiteral("updated_at"), QStringLiteral("2026-12-19T09:30:00Z"));
         m_rig->show();
         QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->settle();
         const NoteItem stored = *m_rig->f.db->note(notes[0].id);
         const QString stamp = NoteRowDelegate::lines(stored).stamp;
         QLocale::setDefault(system);

@@ -76,6 +76,7 @@ NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks ca
     sheets.versionHistory = m_services.versionHistory;
     sheets.eventWriter = m_services.eventWriter;
     m_sheets = new NoteEditorSheets(std::move(sheets), this);
+    m_loading = !m_note.blocksRead;
     m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
     build();
     openWorkingCopy();
@@ -83,19 +84,35 @@ NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks ca
 
 void NoteEditorView::openWorkingCopy()
 {
+    observeNotifications();
+    fillWorkingCopy();
+}
+
+void NoteEditorView::fillWorkingCopy()
+{
+    bindWorkingCopy();
+    refreshWorkingCopy();
+}
+
+bool NoteEditorView::bindWorkingCopy()
+{
     bindDraft();
     // A save that failed after the last editor let go comes back as the text to show.
-    if (m_bound && m_drafts.draft() && !sameContent(*m_drafts.draft(), m_note)) {
-        const NoteItem unsaved = *m_drafts.draft();
-        m_updating = true;
-        m_note = unsaved;
-        m_title->setText(m_note.title);
-        setBodyText(m_note.body);
-        m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
-        m_canvas->reload();
-        m_updating = false;
-    }
-    observeNotifications();
+    if (!m_bound || !m_drafts.draft() || sameContent(*m_drafts.draft(), m_note))
+        return false;
+    const NoteItem unsaved = *m_drafts.draft();
+    m_updating = true;
+    m_note = unsaved;
+    m_title->setText(m_note.title);
+    setBodyText(m_note.body);
+    m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
+    m_canvas->reload();
+    m_updating = false;
+    return true;
+}
+
+void NoteEditorView::refreshWorkingCopy()
+{
     refreshInspector();
     refreshHeader();
     refreshTags();
@@ -145,6 +162,7 @@ bool NoteEditorView::showNote(const NoteItem &note, Inputs inputs, Callbacks cal
     m_inputs = std::move(inputs);
     m_callbacks = std::move(callbacks);
     m_deleted = false;
+    m_loading = !note.blocksRead;
     m_attachmentImages.clear();
     // What a new editor would show: the text mode, the inspector, no find sheet, nothing typed.
     setBodyMode(NoteBodyEditorMode::edit);
@@ -181,6 +199,35 @@ bool NoteEditorView::showNote(const NoteItem &note, Inputs inputs, Callbacks cal
     return true;
 }
 
+bool NoteEditorView::takeLoaded(const NoteItem &whole)
+{
+    if (!m_loading || m_left || whole.id != m_note.id || !whole.blocksRead)
+        return false;
+    m_loading = false;
+    // The list's row may be older than the stored note (a save or a sync since the page was read);
+    // the fields were read-only meanwhile, so nothing typed is in them.
+    const NoteItem row = replaceWorkingCopy(whole);
+    m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
+    m_canvas->reload();
+    if (bindWorkingCopy()) {
+        refreshWorkingCopy();
+        return true;
+    }
+    // What the row showed already stays as it is: only what the whole note changes is redone.
+    if (whole.pinned != row.pinned || whole.folderID != row.folderID)
+        refreshHeader();
+    if (whole.tagIDs != row.tagIDs)
+        refreshTags();
+    if (whole.checklist != row.checklist)
+        refreshChecklist();
+    refreshInspector();
+    refreshPreview();
+    refreshFooter();
+    refreshEditable();
+    refreshCommands();
+    return true;
+}
+
 void NoteEditorView::setInputs(Inputs inputs)
 {
     const bool trashChanged = inputs.isTrash != m_inputs.isTrash;
@@ -204,7 +251,7 @@ void NoteEditorView::setInputs(Inputs inputs)
 
 bool NoteEditorView::isEditable() const
 {
-    return !m_inputs.isTrash && !m_deleted;
+    return !m_inputs.isTrash && !m_deleted && !m_loading;
 }
 
 void NoteEditorView::bindDraft()
@@ -536,7 +583,8 @@ void NoteEditorView::onNotesDidChange(const QVariantMap &userInfo)
 
 void NoteEditorView::reloadStored()
 {
-    if (m_deleted)
+    // A note still loading takes the stored one from the read on its way.
+    if (m_deleted || m_loading)
         return;
     std::optional<NoteItem> stored = m_services.loadNote(m_note.id);
     if (!stored) {
@@ -558,13 +606,7 @@ void NoteEditorView::reloadFrom(NoteItem stored)
         if (m_mode == NoteBodyEditorMode::canvas)
             stored.blocksJSON = NotesBlocksCodec::upsertCanvas(stored.blocksJSON, m_canvasItems);
     }
-    const NoteItem before = m_note;
-    m_note = stored;
-    m_updating = true;
-    if (stored.title != before.title)
-        m_title->setText(stored.title);
-    setBodyText(stored.body);
-    m_updating = false;
+    const NoteItem before = replaceWorkingCopy(stored);
     if (stored.id != before.id)
         m_bound = false;
     if (m_bound && !pending) {
@@ -587,6 +629,18 @@ void NoteEditorView::reloadFrom(NoteItem stored)
     refreshPreview();
     refreshInspector();
     refreshCommands();
+}
+
+NoteItem NoteEditorView::replaceWorkingCopy(const NoteItem &note)
+{
+    NoteItem before = m_note;
+    m_note = note;
+    m_updating = true;
+    if (note.title != before.title)
+        m_title->setText(note.title);
+    setBodyText(note.body);
+    m_updating = false;
+    return before;
 }
 
 void NoteEditorView::detachDeleted()

@@ -122,7 +122,13 @@ public:
     // After leave(): shows another note as a new editor would, its per-note sections refilled.
     // False, with nothing changed, while work under way holds the note on show (a summary, a
     // sheet, the canvas): the window makes a new editor then.
+    // A note of a list page (read without its blocks) is shown at once but loads: nothing of it
+    // takes edits, and no draft is bound, until the window hands over the whole note.
     bool showNote(const NoteItem &note, Inputs inputs, Callbacks callbacks);
+    // The whole note, read off the main thread, of the one still loading: it becomes the working
+    // copy and takes edits. False, with nothing changed, for any other note or one not loading.
+    bool takeLoaded(const NoteItem &whole);
+    bool isLoading() const { return m_loading; }
     // Takes the note as stored now, what was typed and not saved kept on top (as on the store's
     // news of it).
     void reloadStored();
@@ -134,7 +140,7 @@ public:
     const NoteItem &note() const { return m_note; }
     NoteBodyEditorMode bodyMode() const { return m_mode; }
     void setBodyMode(NoteBodyEditorMode mode);
-    // Neither trash nor a deleted note: the fields take edits.
+    // Neither trash, nor a deleted note, nor one still loading: the fields take edits.
     bool isEditable() const;
     bool showInspector() const { return m_showInspector; }
     void setShowInspector(bool show);
@@ -205,6 +211,11 @@ private:
     void refillNoteSections();
     // The working copy as it opens: its draft bound, the store's news heard, the widgets filled.
     void openWorkingCopy();
+    // The same without the news: the draft bound, the widgets filled from the working copy.
+    void fillWorkingCopy();
+    // Binds the draft; true when an unsaved draft of the note came back as the working copy.
+    bool bindWorkingCopy();
+    void refreshWorkingCopy();
     // The stored note after a suggestion was applied becomes the working copy, saved at once.
     void takeStoredNote(const NoteItem &stored);
     // Puts the image blocks into the working copy and saves it.
@@ -243,6 +254,8 @@ private:
     void onAddTagPressed();
     void onNotesDidChange(const QVariantMap &userInfo);
     void reloadFrom(NoteItem stored);
+    // `note` becomes the working copy, its title and body in the fields; the one before comes back.
+    NoteItem replaceWorkingCopy(const NoteItem &note);
     // The note went to the trash under the editor: its pending draft is dropped, nothing more saved.
     void detachDeleted();
     bool draftPending() const;
@@ -266,6 +279,8 @@ private:
     bool m_bound = false;
     bool m_deleted = false;
     bool m_left = false;
+    // Shown from a list row without its blocks until takeLoaded().
+    bool m_loading = false;
     // A change made by the editor itself, not by the user.
     bool m_updating = false;
 

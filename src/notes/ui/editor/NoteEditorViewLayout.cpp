@@ -473,16 +473,19 @@ void NoteEditorView::refreshPreview()
 void NoteEditorView::refreshEditable()
 {
     const bool editable = isEditable();
-    m_trashNotice->setVisible(!editable);
+    // While a note loads only its fields wait: the other controls check isEditable() themselves,
+    // and turning each off and on again at every selection would cost a frame.
+    const bool controls = !m_inputs.isTrash && !m_deleted;
+    m_trashNotice->setVisible(!controls);
     m_title->setReadOnly(!editable);
     m_body->setReadOnly(!editable);
-    m_folder->setEnabled(editable);
-    m_pin->setEnabled(editable);
-    m_newTag->setEnabled(editable);
-    m_addTag->setEnabled(editable);
-    m_canvas->setEnabled(editable);
-    m_inspector->setEditable(editable);
-    m_reminders->setReadOnly(!editable);
+    m_folder->setEnabled(controls);
+    m_pin->setEnabled(controls);
+    m_newTag->setEnabled(controls);
+    m_addTag->setEnabled(controls);
+    m_canvas->setEnabled(controls);
+    m_inspector->setEditable(controls);
+    m_reminders->setReadOnly(!controls);
     for (QCheckBox *toggle : m_checklistBox->findChildren<QCheckBox *>())
         toggle->setEnabled(editable && !toggle->property(kUnreadLine).toBool());
     if (!editable)
@@ -492,7 +495,7 @@ void NoteEditorView::refreshEditable()
 void NoteEditorView::refreshFooter()
 {
     m_save->setVisible(!m_inputs.isTrash);
-    m_save->setEnabled(!m_deleted);
+    m_save->setEnabled(!m_deleted && !m_loading);
     m_restore->setVisible(m_inputs.isTrash);
     m_deleteForever->setVisible(m_inputs.isTrash);
 }

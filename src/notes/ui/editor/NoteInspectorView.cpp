@@ -11,11 +11,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/Coro.h"
 #include "base/NotificationCenter.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "notes/services/NotesAgendaStore.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/ui/panels/NotesAgendaView.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "notes/ui/NotesLayouts.h"
 #include "notes/ui/NotesSymbolIcon.h"
 #include "notes/ui/NotesUiText.h"
@@ -270,16 +272,45 @@ QDateTime NoteInspectorView::now() const
 
 void NoteInspectorView::readStored()
 {
-    m_backlinks.clear();
-    m_calendarLinks.clear();
-    if (NotesDatabase *db = database()) {
-        for (const QString &id : db->backlinkNoteIDs(m_note)) {
-            // A note gone to the trash or away since its links were indexed is left out.
-            if (std::optional<NoteItem> source = db->note(id))
-                m_backlinks.append(std::move(*source));
-        }
-        m_calendarLinks = db->calendarLinks(m_note.id);
+    const std::uint64_t read = ++m_storedRead;
+    NotesDatabase *db = database();
+    // Another note's lists go at once; the same note's stay until the new ones come.
+    if (!db || m_storedNoteID != m_note.id) {
+        m_storedNoteID = m_note.id;
+        showStored({});
     }
+    if (db)
+        detach(readStoredAsync(*db, read), QStringLiteral("note inspector links"));
+}
+
+QCoro::Task<void> NoteInspectorView::readStoredAsync(NotesDatabase &db, std::uint64_t read)
+{
+    QPointer<NoteInspectorView> self(this);
+    // Off the main thread, in one piece of work on the gate.
+    auto reading = MurmelaSQLiteGate::awaitSync([&db, note = m_note] {
+        Stored stored;
+        for (const QString &id : db.backlinkNoteIDs(note)) {
+            // A note gone to the trash or away since its links were indexed is left out.
+            if (std::optional<NoteItem> source = db.note(id))
+                stored.backlinks.append(std::move(*source));
+        }
+        stored.calendarLinks = db.calendarLinks(note.id);
+        return stored;
+    });
+    Stored stored = co_await std::move(reading);
+    // A newer read, or another note, decides instead.
+    if (self && read == m_storedRead)
+        showStored(std::move(stored));
+}
+
+void NoteInspectorView::showStored(Stored stored)
+{
+    // Most notes have neither: the rows shown are not built again for the same lists.
+    if (m_shownOnce && stored.backlinks == m_backlinks && stored.calendarLinks == m_calendarLinks)
+        return;
+    m_shownOnce = true;
+    m_backlinks = std::move(stored.backlinks);
+    m_calendarLinks = std::move(stored.calendarLinks);
     rebuildNoteButtons(m_backlinkRows, m_backlinks, u"notes.backlinks.empty");
     rebuildCalendarLinks();
 }

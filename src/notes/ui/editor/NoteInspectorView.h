@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -8,6 +9,8 @@
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
+
+#include <QCoro/QCoroTask>
 
 #include "notes/records/NoteCalendarLink.h"
 #include "notes/records/NoteItem.h"
@@ -105,7 +108,15 @@ private:
     void onNotesDidChange(const QVariantMap &userInfo);
 
     void matchLinks();
+    // The backlinks and calendar links are read off the main thread; the newest read is shown.
+    struct Stored
+    {
+        QList<NoteItem> backlinks;
+        QList<NoteCalendarLink> calendarLinks;
+    };
     void readStored();
+    QCoro::Task<void> readStoredAsync(NotesDatabase &db, std::uint64_t read);
+    void showStored(Stored stored);
     void rebuildNoteButtons(QVBoxLayout *rows, const QList<NoteItem> &notes, QStringView emptyKey);
     void rebuildCalendarLinks();
     QWidget *calendarRow(const NoteCalendarLink &link);
@@ -121,6 +132,10 @@ private:
     QList<NoteItem> m_linked;
     QList<NoteItem> m_backlinks;
     QList<NoteCalendarLink> m_calendarLinks;
+    // The note the lists shown belong to, and the count of reads asked for.
+    QString m_storedNoteID;
+    std::uint64_t m_storedRead = 0;
+    bool m_shownOnce = false;
     std::optional<NoteTemplate> m_pendingTemplate;
     bool m_editable = true;
 

@@ -28,6 +28,7 @@
 #include "notes/reminders/ReminderService.h"
 #include "notes/ui/NotesSession.h"
 #include "notes/ui/NotesSymbolIcon.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "notes/ui/editor/ReminderRecurrenceView.h"
 #include "foundation/ui/PlainLabel.h"
 #include "foundation/appearance/ThemedIcon.h"
@@ -175,8 +176,33 @@ QDateTime NoteRemindersSection::now() const
 
 void NoteRemindersSection::reload()
 {
+    ++m_read;
     NotesDatabase *db = database();
     m_rows = db ? db->reminders(m_noteID) : QList<NoteReminderRow> {};
+    refreshRows();
+}
+
+void NoteRemindersSection::reloadOffThread()
+{
+    const std::uint64_t read = ++m_read;
+    // The note before's rows go at once: none of them belongs to this note.
+    if (!m_rows.isEmpty()) {
+        m_rows.clear();
+        refreshRows();
+    }
+    if (NotesDatabase *db = database())
+        detach(reloadAsync(*db, read), QStringLiteral("note reminders"));
+}
+
+QCoro::Task<void> NoteRemindersSection::reloadAsync(NotesDatabase &db, std::uint64_t read)
+{
+    QPointer<NoteRemindersSection> self(this);
+    auto reading = MurmelaSQLiteGate::awaitSync([&db, id = m_noteID] { return db.reminders(id); });
+    QList<NoteReminderRow> rows = co_await std::move(reading);
+    // A read since (another note, a write of this section) decides instead.
+    if (!self || read != m_read || rows == m_rows)
+        co_return;
+    m_rows = std::move(rows);
     refreshRows();
 }
 
@@ -189,7 +215,7 @@ void NoteRemindersSection::showNote(const QString &noteID)
     m_recurrence->restart();
     setFormShown(false);
     refreshEntry();
-    reload();
+    reloadOffThread();
 }
 
 void NoteRemindersSection::setReminderText(const QString &text)

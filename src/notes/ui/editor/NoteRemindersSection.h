@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QWidget>
+
+#include <QCoro/QCoroTask>
 
 #include "notes/records/NoteReminderRow.h"
 #include "notes/records/ReminderDraft.h"
@@ -57,7 +60,8 @@ public:
 
     // The note's rows as stored now.
     void reload();
-    // Shows another note's reminders, as a new section would: the form folded and empty.
+    // Shows another note's reminders, as a new section would: the form folded and empty, the rows
+    // read off the main thread.
     void showNote(const QString &noteID);
     // Schedules the entry as a new reminder, then resets it.
     void addManualReminder();
@@ -87,6 +91,8 @@ public:
     static ReminderDraft defaultDraft(const QDateTime &now);
 
 private:
+    void reloadOffThread();
+    QCoro::Task<void> reloadAsync(NotesDatabase &db, std::uint64_t read);
     NotesDatabase *database() const;
     QDateTime now() const;
     void onTextEdited(const QString &text);
@@ -98,6 +104,8 @@ private:
     QString m_noteID;
     Services m_services;
     QList<NoteReminderRow> m_rows;
+    // Counts the reads of the rows: only the newest one's answer is shown.
+    std::uint64_t m_read = 0;
     QString m_text;
     QDateTime m_date;
     ReminderDraft m_draft;

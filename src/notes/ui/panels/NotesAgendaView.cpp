@@ -40,6 +40,16 @@ void NotesAgendaView::showEvent(QShowEvent *event)
 
 void NotesAgendaView::rebuild()
 {
+    const NotesAgendaStore &store = m_loads.store();
+    // Walking the notes reloads the agenda at each other day: once a day has been shown, its rows
+    // stay until the next answer, and an answer that shows the same is not built again.
+    if (store.isLoading() && m_answered)
+        return;
+    Shown shown {store.isLoading(), store.errorMessage(), store.items()};
+    if (m_shown == shown)
+        return;
+    m_answered = m_answered || (m_shown && m_shown->loading && !shown.loading);
+    m_shown = std::move(shown);
     clearLayoutLater(m_rows);
     const AppLanguageStore &language = AppLanguageStore::shared();
     if (m_loads.store().isLoading()) {

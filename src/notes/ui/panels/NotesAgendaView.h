@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QDateTime>
 #include <QGroupBox>
 
+#include "notes/services/NotesAgendaStore.h"
 #include "notes/ui/panels/NotesCalendarRows.h"
 
 class QVBoxLayout;
@@ -40,7 +42,19 @@ protected:
 private:
     void rebuild();
 
+    // What the rows show.
+    struct Shown
+    {
+        bool loading = false;
+        std::optional<QString> error;
+        QList<NotesAgendaStore::Item> items;
+        bool operator==(const Shown &) const = default;
+    };
+
     NotesDayLoads m_loads;
+    std::optional<Shown> m_shown;
+    // A load has answered since the view was made.
+    bool m_answered = false;
     OpenNote m_onOpenNote;
     QVBoxLayout *m_rows = nullptr;
 };

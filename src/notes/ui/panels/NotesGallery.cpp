@@ -1,5 +1,7 @@
 #include "notes/ui/panels/NotesGallery.h"
 
+#include <algorithm>
+
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
@@ -20,9 +22,14 @@ namespace {
 
 // Draws up to `maxLines` lines of `text` wrapped in `rect`, the last one elided; answers the
 // height used.
-int drawCardLines(QPainter *painter, const QString &text, const QFont &font, const QRect &rect, int maxLines)
+int drawCardLines(QPainter *painter, const QString &whole, const QFont &font, const QRect &rect, int maxLines)
 {
     const QFontMetrics metrics(font);
+    // Every character takes a pixel at least, so the text of one line more than fits holds all
+    // that is drawn: a long body is not laid out whole at each paint.
+    const qsizetype room = qsizetype(maxLines + 1) * std::max(rect.width(), 1) + 1;
+    const bool cut = whole.size() > room;
+    const QString text = cut ? whole.left(room) : whole;
     QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -39,7 +46,7 @@ int drawCardLines(QPainter *painter, const QString &text, const QFont &font, con
         shown.append(text.mid(line.textStart(), line.textLength()));
         ++lines;
     }
-    const bool more = layout.createLine().isValid();
+    const bool more = layout.createLine().isValid() || cut;
     layout.endLayout();
     painter->setFont(font);
     for (qsizetype index = 0; index < shown.size(); ++index) {
@@ -88,7 +95,8 @@ public:
         int used = drawCardLines(painter, heading, title, inner, 2);
         text.setAlphaF(0.65);
         painter->setPen(text);
-        QString excerpt = note.body;
+        // No more than the card can show is copied.
+        QString excerpt = note.body.left(qsizetype(5) * std::max(inner.width(), 1) + 1);
         excerpt.replace(QLatin1Char('\n'), QLatin1Char(' '));
         drawCardLines(painter, excerpt, caption, inner.adjusted(0, used + 6, 0, 0), 4);
         text.setAlphaF(0.45);

@@ -100,8 +100,11 @@ private:
     static int bodyLines(const QFont &font, const QModelIndex &index, int width)
     {
         const QFontMetrics metrics(font);
+        // Every character takes a pixel at least: three lines' worth wraps to two lines or more
+        // as the whole body would, without laying out all of it.
+        const int room = std::max(width, 1);
         const QRect wrapped = metrics.boundingRect(
-            QRect(0, 0, std::max(width, 1), 10000), Qt::TextWordWrap, index.data(BodyRole).toString());
+            QRect(0, 0, room, 10000), Qt::TextWordWrap, index.data(BodyRole).toString().left(qsizetype(3) * room + 1));
         return std::clamp(wrapped.height() / std::max(metrics.lineSpacing(), 1), 1, 2);
     }
 };

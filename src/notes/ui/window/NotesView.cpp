@@ -465,6 +465,7 @@ void NotesView::dropEditor()
 {
     if (!m_editor)
         return;
+    ++m_noteRead;
     m_editor->leave();
     delete m_editor.data();
     m_emptyDetail->show();
@@ -534,8 +535,17 @@ void NotesView::createNote()
     }
     m_store->prependNoteIfVisible(*note);
     // The user goes on typing in the new note's title.
-    if (applyNoteSelection(note->id) && m_editor)
+    if (openWholeNote(*note))
         m_editor->focusTitle();
+}
+
+bool NotesView::openWholeNote(const NoteItem &note)
+{
+    if (!applyNoteSelection(note.id) || !m_editor)
+        return false;
+    // Read whole already: editable at once, with no read to wait for.
+    m_editor->takeLoaded(note);
+    return true;
 }
 
 bool NotesView::deleteNote(const NoteItem &note)
@@ -604,7 +614,7 @@ void NotesView::restoreNote(const NoteItem &note)
         return;
     // Back in its folder and open there, editable: the trash list no longer holds it.
     m_store->selectFolder(restored->folderID);
-    applyNoteSelection(restored->id);
+    openWholeNote(*restored);
 }
 
 void NotesView::shareToTeam(const NoteItem &note)
@@ -769,19 +779,45 @@ bool NotesView::holdsUnsavedInput() const
     return !m_env.drafts->dirtyState().isClean();
 }
 
-std::optional<NoteItem> NotesView::selectedNote() const
+std::optional<NoteItem> NotesView::selectedNote(bool trash) const
 {
     const std::optional<QString> &id = m_store->selectedNoteID();
     if (!id)
         return std::nullopt;
     for (const NoteItem &note : m_store->notes()) {
-        // A listed note without its blocks opens as stored: the editor shows and saves them.
-        if (note.id == *id && note.blocksRead)
+        if (note.id == *id)
             return note;
     }
-    // Beyond the loaded pages, in another folder or listed without its blocks: read from the
-    // database.
-    return m_env.db->note(*id);
+    // The trash lists its notes whole; a live note beyond the loaded pages or in another folder
+    // shows empty until its read comes.
+    if (trash)
+        return std::nullopt;
+    NoteItem unread;
+    unread.id = *id;
+    unread.blocksJSON = QString();
+    unread.blocksRead = false;
+    return unread;
+}
+
+void NotesView::readWholeNote(const NoteItem &shown)
+{
+    if (!shown.blocksRead)
+        detach(readWholeNoteAsync(shown.id, m_noteRead), QStringLiteral("notes open note"));
+}
+
+QCoro::Task<void> NotesView::readWholeNoteAsync(QString id, std::uint64_t read)
+{
+    QPointer<NotesView> self(this);
+    auto reading = m_env.db->noteAsync(id);
+    const std::optional<NoteItem> whole = co_await std::move(reading);
+    // Another selection since, or the editor gone: the answer is for a note no longer asked for.
+    if (!self || m_noteRead != read || !m_editor || m_editor->note().id != id)
+        co_return;
+    if (whole)
+        m_editor->takeLoaded(*whole);
+    else if (m_editor->isLoading())
+        // Trashed or deleted for good meanwhile: shown as a missing note is.
+        dropEditor();
 }
 
 void NotesView::refreshDetail()
@@ -792,7 +828,9 @@ void NotesView::refreshDetail()
     const bool trash = m_store->selectedSmartCollection() == NotesSmartCollection::recentlyDeleted;
     if (m_editor && selected == m_editor->note().id && m_editor->property("trash").toBool() == trash)
         return;
-    const std::optional<NoteItem> note = selectedNote();
+    // Whatever was on its way for the note shown before is dropped when it comes.
+    ++m_noteRead;
+    const std::optional<NoteItem> note = selectedNote(trash);
     if (!note && !m_editor && !selected)
         return;
     // One editor walks the list: filling it costs a fraction of making a new one.
@@ -800,6 +838,7 @@ void NotesView::refreshDetail()
         m_editor->leave();
         if (m_editor->showNote(*note, editorInputs(trash), editorCallbacks(*note))) {
             m_editor->setProperty("trash", trash);
+            readWholeNote(*note);
             return;
         }
     }
@@ -823,6 +862,7 @@ void NotesView::refreshDetail()
     m_emptyDetail->hide();
     m_detailLayout->addWidget(editor);
     editor->show();
+    readWholeNote(*note);
 }
 
 NoteEditorView::Callbacks NotesView::editorCallbacks(const NoteItem &note)

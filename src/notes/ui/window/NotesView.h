@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +11,8 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+
+#include <QCoro/QCoroTask>
 
 #include "foundation/navigation/UnsavedInputHolder.h"
 #include "foundation/ui/CaptureOutboxBanner.h"
@@ -219,7 +222,15 @@ private:
     void refreshColumns();
     // A note id left for the window while it was open: opened through the guard.
     void takePendingNote();
-    std::optional<NoteItem> selectedNote() const;
+    // The selected note as the list holds it, often without its blocks; a live one the list
+    // lacks as its id alone.
+    std::optional<NoteItem> selectedNote(bool trash) const;
+    // A note shown without its blocks is read whole off the main thread; the newest selection's
+    // read is the one the editor takes.
+    void readWholeNote(const NoteItem &shown);
+    // Selects a note the window holds whole (just made or restored) and opens it editable.
+    bool openWholeNote(const NoteItem &note);
+    QCoro::Task<void> readWholeNoteAsync(QString id, std::uint64_t read);
     QWidget *buildFocusPage();
     QWidget *makeSidebar();
     QDialog *makeSheet(NotesSheet sheet);
@@ -237,6 +248,8 @@ private:
     bool m_appeared = false;
     // Closed or hidden since it was last shown: no editor, no notifications.
     bool m_left = false;
+    // Counts the selections shown: a read of a note answers only the newest.
+    std::uint64_t m_noteRead = 0;
 
     QVBoxLayout *m_banners = nullptr;
     CaptureOutboxBanner *m_outboxBanner = nullptr;
