@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
@@ -270,13 +272,24 @@ void AppDelegate::buildLaunchTables()
         QTimer::singleShot(0, this, [self] {
             if (!self)
                 return;
-            // Made here, then laid out, drawn off screen and shown each on a turn of its own.
-            self->m_windows.holdShows();
-            if (!onboardingCompleted())
-                self->showOnboarding();
-            else
-                self->showHome();
-            self->m_windows.releaseShows();
+            // The first text measured reads the desktop's fonts (fontconfig): on a turn of its
+            // own, not in the window's making.
+            for (const QFont::Weight weight : {QFont::Normal, QFont::Medium, QFont::DemiBold}) {
+                QFont font = QApplication::font();
+                font.setWeight(weight);
+                QFontMetrics(font).horizontalAdvance(QStringLiteral("Murmela"));
+            }
+            QTimer::singleShot(0, self, [self] {
+                if (!self)
+                    return;
+                // Made here, then laid out, drawn off screen and shown each on a turn of its own.
+                self->m_windows.holdShows();
+                if (!onboardingCompleted())
+                    self->showOnboarding();
+                else
+                    self->showHome();
+                self->m_windows.releaseShows();
+            });
         });
     });
     m_afterLaunch.addAfterStores(QStringLiteral("store maintenance"), [this] {

@@ -23,6 +23,7 @@
 #include "foundation/ui/HelpArticleButton.h"
 #include "foundation/ui/TransformEditorSheet.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
+#include "foundation/navigation/StepwiseView.h"
 #include "foundation/navigation/UnsavedInputHolder.h"
 #include "dictation/history/HistoryView.h"
 #include "settings/rules/RuleListView.h"
@@ -72,6 +73,47 @@ protected:
     }
 
 private:
+    QStringList &m_log;
+};
+
+// A root view that makes its parts later, noting each in `log`; the first part posts a queued call,
+// as a hotkey press reaches the main thread, which notes itself when it runs.
+class PartsView final : public QWidget, public murmela::StepwiseView
+{
+public:
+    PartsView(int parts, QStringList &log)
+        : m_parts(parts)
+        , m_log(log)
+    {
+        new QVBoxLayout(this);
+    }
+
+    int partsLeft() const override { return m_parts - m_made; }
+    void makeNextPart() override
+    {
+        if (partsLeft() == 0)
+            return;
+        ++m_made;
+        m_log.append(QStringLiteral("part %1").arg(m_made));
+        // Parts wider than the window's least size (720): the window must take them once whole.
+        auto *part = new QWidget;
+        part->setMinimumSize(760 + m_made, 10);
+        layout()->addWidget(part);
+        if (m_made == 1)
+            QMetaObject::invokeMethod(
+                this, [this] { m_log.append(QStringLiteral("hotkey")); }, Qt::QueuedConnection);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        m_log.append(QStringLiteral("show with %1 left").arg(partsLeft()));
+        QWidget::showEvent(event);
+    }
+
+private:
+    int m_parts;
+    int m_made = 0;
     QStringList &m_log;
 };
 
@@ -336,6 +378,44 @@ private Q_SLOTS:
         pacer.release();
         QTRY_COMPARE(log.size(), 6);
         QCOMPARE(log.last(), QStringLiteral("show c"));
+    }
+
+    // A view made in parts: at a launch each part is made on a turn of its own, so that a key
+    // press queued meanwhile is handled before the last one; opened at once, it is made whole
+    // before it shows. Either way it shows whole, its window's least size holding every part.
+    void aViewMadeInPartsShowsWhole_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("at a launch") << true
+                                     << QStringList {QStringLiteral("part 1"), QStringLiteral("hotkey"),
+                                            QStringLiteral("part 2"), QStringLiteral("part 3"),
+                                            QStringLiteral("show with 0 left")};
+        QTest::newRow("opened at once") << false
+                                        << QStringList {QStringLiteral("part 1"), QStringLiteral("part 2"),
+                                               QStringLiteral("part 3"), QStringLiteral("show with 0 left"),
+                                               QStringLiteral("hotkey")};
+    }
+
+    void aViewMadeInPartsShowsWhole()
+    {
+        QFETCH(bool, held);
+        QFETCH(QStringList, order);
+        WindowSlots windows;
+        QStringList log;
+        windows.setRootFactory(WindowSlot::Meetings, [&log]() -> QWidget * { return new PartsView(3, log); });
+        if (held)
+            windows.holdShows();
+        QWidget *window = windows.open(WindowSlot::Meetings);
+        if (held) {
+            // Made, not yet in parts: the window's making is the first turn's only work.
+            QVERIFY(log.isEmpty());
+            windows.releaseShows();
+        }
+        QTRY_VERIFY(window->isVisible());
+        QTRY_VERIFY(log.contains(QStringLiteral("hotkey")));
+        QCOMPARE(log, order);
+        QVERIFY2(window->minimumWidth() >= 763, qPrintable(QString::number(window->minimumWidth())));
     }
 
     // A window closed while it waits for its turn is not shown after all; the next one is.

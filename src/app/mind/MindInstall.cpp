@@ -92,7 +92,8 @@ void installMindWindow(AppDelegate &app)
                 options.archiveBase = archive;
             return MindWebSnapshot::fetch(std::move(page), std::move(options));
         });
-        auto *view = new MindView(model);
+        // Its library home on a turn of its own: a later start opens this window at once.
+        auto *view = new MindView(model, nullptr, MindView::Making::InSteps);
         // The assistant's memory search, handed in so that Mind never links the assistant.
         view->setMemorySearchFactory(mindMemorySearchFactory(*self));
         view->setSignInHandler([self] {

@@ -187,6 +187,15 @@ void AppShellView::showEvent(QShowEvent *event)
     runContentAppearAnimation();
 }
 
+void AppShellView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Into a window: it turns dark now, before what it holds is first polished there, rather than
+    // as it shows, when every styled widget would be polished again.
+    if (event->type() == QEvent::ParentChange && m_dark)
+        m_dark->update();
+}
+
 void AppShellView::runContentAppearAnimation()
 {
     if (m_contentVisible && m_fade->state() == QAbstractAnimation::Stopped)

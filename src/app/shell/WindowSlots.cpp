@@ -9,6 +9,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/WindowFrameDelegate.h"
 #include "foundation/WindowFrameStore.h"
+#include "foundation/navigation/StepwiseView.h"
 #include "foundation/navigation/UnsavedInputHolder.h"
 
 namespace murmela {
@@ -104,6 +105,21 @@ private:
 SlotWindow *slotWindow(QWidget *window)
 {
     return static_cast<SlotWindow *>(window);
+}
+
+// The view in `window` that makes parts of itself later, if any.
+StepwiseView *stepwiseView(QWidget *window)
+{
+    QWidget *root = slotWindow(window)->root();
+    if (!root)
+        return nullptr;
+    QList<QWidget *> views = root->findChildren<QWidget *>();
+    views.prepend(root);
+    for (QWidget *view : std::as_const(views)) {
+        if (auto *stepwise = dynamic_cast<StepwiseView *>(view))
+            return stepwise;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -202,6 +218,11 @@ void WindowSlots::setRoot(WindowSlot slot, QWidget *window)
     const auto factory = m_factories.find(slot);
     QWidget *content = factory != m_factories.end() && factory->second ? factory->second() : new QWidget;
     slotWindow(window)->setRoot(m_wrapper ? m_wrapper(slot, content) : content);
+    fitLeastSize(slot, window);
+}
+
+void WindowSlots::fitLeastSize(WindowSlot slot, QWidget *window)
+{
     // The window's least size holds its view's with the menu and section bars above it: the
     // smallest window shows its content whole. Never more than the screen has room for.
     const WindowSpec &spec = windowSpec(slot);
@@ -255,13 +276,42 @@ void WindowSlots::raise(WindowSlot slot)
         if (QLayout *layout = current->layout())
             layout->activate();
     });
+    // The parts a view makes later come first, each on a turn of its own.
+    std::vector<FirstFramePacer::Step> steps;
+    if (const StepwiseView *stepwise = stepwiseView(window(slot))) {
+        for (int part = stepwise->partsLeft(); part > 0; --part)
+            steps.push_back(ready([this, slot](QWidget *current) { makeNextPart(slot, current); }));
+    }
     const auto makeNative = ready([](QWidget *current) { current->winId(); });
     const auto drawOffScreen = ready([](QWidget *current) {
         QImage image(current->size() * current->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(current->devicePixelRatioF());
         current->render(&image);
     });
-    m_pacer.show(int(slot), {layOut, makeNative, drawOffScreen}, [this, slot] { showNow(slot); });
+    steps.push_back(layOut);
+    steps.push_back(makeNative);
+    steps.push_back(drawOffScreen);
+    m_pacer.show(int(slot), std::move(steps), [this, slot] { showNow(slot); });
+}
+
+void WindowSlots::makeNextPart(WindowSlot slot, QWidget *window)
+{
+    StepwiseView *stepwise = stepwiseView(window);
+    if (!stepwise || stepwise->partsLeft() == 0)
+        return;
+    stepwise->makeNextPart();
+    if (stepwise->partsLeft() > 0)
+        return;
+    // Whole now: its least size holds every part. The layouts of a window not shown yet keep the
+    // sizes they read before the parts came until told otherwise.
+    if (auto *view = dynamic_cast<QWidget *>(stepwise)) {
+        QList<QWidget *> inside = view->findChildren<QWidget *>();
+        for (QWidget *up = view; up && up != window; up = up->parentWidget())
+            inside.append(up);
+        for (QWidget *widget : std::as_const(inside))
+            widget->updateGeometry();
+    }
+    fitLeastSize(slot, window);
 }
 
 void WindowSlots::showNow(WindowSlot slot)
@@ -269,6 +319,9 @@ void WindowSlots::showNow(WindowSlot slot)
     QWidget *current = window(slot);
     if (!current)
         return;
+    // Never shown in part: what was not made on turns before is made now.
+    for (const StepwiseView *stepwise = stepwiseView(current); stepwise && stepwise->partsLeft() > 0;)
+        makeNextPart(slot, current);
     current->show();
     current->raise();
     // Under Wayland the compositor may refuse focus to a window that asks for it itself.

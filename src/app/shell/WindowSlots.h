@@ -102,6 +102,8 @@ Q_SIGNALS:
 private:
     QWidget *create(WindowSlot slot);
     void setRoot(WindowSlot slot, QWidget *window);
+    void fitLeastSize(WindowSlot slot, QWidget *window);
+    void makeNextPart(WindowSlot slot, QWidget *window);
     void showNow(WindowSlot slot);
 
     std::map<WindowSlot, QPointer<QWidget>> m_windows;

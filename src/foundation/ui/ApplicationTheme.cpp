@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
+#include <QSet>
 #include <QStyleOption>
 #include <QStyleFactory>
 #include <QWidget>
@@ -233,9 +234,18 @@ void ApplicationTheme::refreshStyleSheets(QWidget *root)
 {
     QWidgetList widgets = root->findChildren<QWidget *>();
     widgets.prepend(root);
+    // A sheet left on widgets none of which is polished yet is read with the palette of their
+    // polish: a window given its palette before it first shows costs nothing here.
+    QSet<const QWidget *> holdsPolished;
+    for (const QWidget *widget : std::as_const(widgets)) {
+        if (!widget->testAttribute(Qt::WA_WState_Polished))
+            continue;
+        for (const QWidget *up = widget; up && !holdsPolished.contains(up); up = up->parentWidget())
+            holdsPolished.insert(up);
+    }
     QList<std::pair<int, QWidget *>> styled;
     for (QWidget *widget : std::as_const(widgets)) {
-        if (widget->styleSheet().isEmpty())
+        if (widget->styleSheet().isEmpty() || !holdsPolished.contains(widget))
             continue;
         int depth = 0;
         for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget())

@@ -50,8 +50,8 @@ public:
     static QColor defaultAccent();
     // A style sheet fixes the palette of its widget, and of the widgets inside it, when they are
     // polished: this polishes every styled widget of `root` (root included) again, so that they
-    // take the palette they inherit now. The theme does it for every window after a new scheme;
-    // a window given a palette of its own calls it.
+    // take the palette they inherit now (one not polished yet takes it when it is). The theme does
+    // it for every window after a new scheme; a window given a palette of its own calls it.
     static void refreshStyleSheets(QWidget *root);
 
 Q_SIGNALS:

@@ -29,6 +29,29 @@ Q_DECLARE_METATYPE(murmela::ScreenStyle::Tone)
 
 namespace {
 
+// Counts the events of one type its watched objects get.
+class EventCounter final : public QObject
+{
+public:
+    EventCounter(QEvent::Type type, int &count)
+        : m_type(type)
+        , m_count(count)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++m_count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEvent::Type m_type;
+    int &m_count;
+};
+
 // Light text on a dark ground or dark text on a light one, for the roles a window draws with.
 void verifyReadable(const QPalette &palette, ColorScheme scheme)
 {
@@ -163,6 +186,39 @@ private Q_SLOTS:
         window.setPalette(ApplicationTheme::palette(ColorScheme::Dark));
         ApplicationTheme::refreshStyleSheets(&window);
         QCOMPARE(styled->palette().color(QPalette::Text), darkText);
+    }
+
+    // A window given a palette before it shows: the refresh polishes again only the styled
+    // widgets that hold something already polished (a field whose size was asked for, in a
+    // styled box); the others read the palette at their first polish, with nothing to undo.
+    void aRefreshPolishesAgainOnlyWhatWasPolished_data()
+    {
+        QTest::addColumn<bool>("askedEarly");
+        QTest::addColumn<bool>("polishedAgain");
+        QTest::newRow("nothing polished yet") << false << false;
+        QTest::newRow("a field inside polished early") << true << true;
+    }
+
+    void aRefreshPolishesAgainOnlyWhatWasPolished()
+    {
+        QFETCH(bool, askedEarly);
+        QFETCH(bool, polishedAgain);
+        ThemedDesktop themed(false);
+        QWidget window;
+        auto *box = new QWidget(&window);
+        box->setObjectName(QStringLiteral("box"));
+        box->setStyleSheet(QStringLiteral("#box { background-color: rgba(127, 127, 127, 30); }"));
+        auto *field = new QLineEdit(box);
+        field->setStyleSheet(QStringLiteral("QLineEdit { padding: 4px; background: rgba(128, 128, 128, 46); }"));
+        if (askedEarly)
+            field->sizeHint();
+        int restyled = 0;
+        EventCounter counter(QEvent::StyleChange, restyled);
+        box->installEventFilter(&counter);
+        field->installEventFilter(&counter);
+        window.setPalette(ApplicationTheme::palette(ColorScheme::Dark));
+        ApplicationTheme::refreshStyleSheets(&window);
+        QCOMPARE(restyled > 0, polishedAgain);
     }
 
     void tonedLabelsFollowAChangeOfTheScheme()

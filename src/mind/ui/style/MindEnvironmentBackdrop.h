@@ -38,6 +38,8 @@ struct MindBackdropCache
     // The own background picture as drawn, and what it was drawn from.
     QImage picture;
     QString pictureKey;
+    // What `base` was laid for, while the glows for it are still to be tinted.
+    std::optional<MindBackdropModel> baseModel;
 };
 
 // Beneath the Mind window's panes: the dark page, the own background picture, a gradient tinted
@@ -76,6 +78,9 @@ public:
     // One frame of the backdrop at `size`, using and filling `cache`; only `area` of it when given.
     static void paintFrame(QPainter &painter, QSize size, const MindBackdropModel &model, double drift,
         MindBackdropCache &cache, const QRect &area = {});
+    // Makes the next of the pieces a frame at `size` draws from into `cache`: the glows' masks for
+    // a new size, the base for a new look, then its tinted glows. False when it holds them all.
+    static bool makeNextPiece(MindBackdropCache &cache, QSize size, const MindBackdropModel &model);
     // Where a frame at `to` may differ from one at `from`, for the size and glows `cache` holds:
     // the glows' rims at both places. Their full middles and the page beyond stay as they were.
     static QRegion changedBetween(const MindBackdropCache &cache, double from, double to);
@@ -113,6 +118,8 @@ private:
     void step();
     // Asks for the next frame where the drift reaches the next of `places` from `index`.
     void scheduleAfter(int index, int places);
+    // The pieces of the frame, one a turn of the event loop, then the frame.
+    void makePiecesLater();
 
     MindReadingStyleStore &m_store;
     QPointer<MotionPreference> m_motion;

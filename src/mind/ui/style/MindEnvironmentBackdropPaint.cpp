@@ -215,11 +215,11 @@ void MindEnvironmentBackdrop::paintEvent(QPaintEvent *event)
         m_plainFrameNext = false;
         if (m_cache.size != size() || !m_cache.model) {
             // Blurring the glows and laying the texture take about two frames: the window's first
-            // paint, which a key press may be waiting behind, shows the page, and the next turn
-            // the whole look.
+            // paint, which a key press may be waiting behind, shows the page, the next turns make
+            // the pieces, a turn each, and the frame after them the whole look.
             for (const QRect &part : shows)
                 painter.fillRect(part, look.page);
-            QTimer::singleShot(0, this, [this] { update(); });
+            makePiecesLater();
             return;
         }
     }
@@ -391,31 +391,53 @@ void MindEnvironmentBackdrop::softLightTiled(QImage &canvas, const QImage &tile,
     }
 }
 
+bool MindEnvironmentBackdrop::makeNextPiece(MindBackdropCache &cache, QSize size, const MindBackdropModel &model)
+{
+    if (cache.size != size) {
+        cache.size = size;
+        cache.model.reset();
+        cache.baseModel.reset();
+        cache.accentMask = glowMask(MindBackdropModel::accentDiameter(size), MindBackdropModel::kAccentBlur);
+        cache.yellowMask = glowMask(MindBackdropModel::yellowDiameter(size), MindBackdropModel::kYellowBlur);
+        return true;
+    }
+    if (cache.model && sameModel(*cache.model, model))
+        return false;
+    if (!cache.baseModel || !sameModel(*cache.baseModel, model)) {
+        cache.base = baseLayer(size, model, MindEnvironmentLook::current().backgroundImagePath, cache);
+        cache.baseModel = model;
+        return true;
+    }
+    cache.model = model;
+    cache.accentGlow = tinted(cache.accentMask, model.accentGlowColor());
+    cache.yellowGlow = tinted(cache.yellowMask, model.yellowGlowColor());
+    const GlowRims accent = glowRims(cache.accentGlow);
+    const GlowRims yellow = glowRims(cache.yellowGlow);
+    cache.accentOuter = accent.outer;
+    cache.accentInner = accent.inner;
+    cache.yellowOuter = yellow.outer;
+    cache.yellowInner = yellow.inner;
+    // Worked out when the glows next move, not for every look a preview paints.
+    cache.places = -1;
+    return true;
+}
+
+void MindEnvironmentBackdrop::makePiecesLater()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible() && makeNextPiece(m_cache, size(), model()))
+            makePiecesLater();
+        else
+            update();
+    });
+}
+
 void MindEnvironmentBackdrop::paintFrame(QPainter &painter, QSize size, const MindBackdropModel &model, double drift,
     MindBackdropCache &cache, const QRect &area)
 {
     if (size.isEmpty())
         return;
-    if (cache.size != size) {
-        cache.size = size;
-        cache.model.reset();
-        cache.accentMask = glowMask(MindBackdropModel::accentDiameter(size), MindBackdropModel::kAccentBlur);
-        cache.yellowMask = glowMask(MindBackdropModel::yellowDiameter(size), MindBackdropModel::kYellowBlur);
-    }
-    if (!cache.model || !sameModel(*cache.model, model)) {
-        cache.model = model;
-        cache.base = baseLayer(size, model, MindEnvironmentLook::current().backgroundImagePath, cache);
-        cache.accentGlow = tinted(cache.accentMask, model.accentGlowColor());
-        cache.yellowGlow = tinted(cache.yellowMask, model.yellowGlowColor());
-        const GlowRims accent = glowRims(cache.accentGlow);
-        const GlowRims yellow = glowRims(cache.yellowGlow);
-        cache.accentOuter = accent.outer;
-        cache.accentInner = accent.inner;
-        cache.yellowOuter = yellow.outer;
-        cache.yellowInner = yellow.inner;
-        // Worked out when the glows next move, not for every look a preview paints.
-        cache.places = -1;
-    }
+    while (makeNextPiece(cache, size, model)) { }
     const QRect part = area.isNull() ? QRect(QPoint(0, 0), size) : area & QRect(QPoint(0, 0), size);
     if (part.isEmpty())
         return;

@@ -1,5 +1,7 @@
 #include "mind/ui/window/MindDetailPaneRouter.h"
 
+#include <utility>
+
 #include "mind/ui/library/MindLibraryHomePane.h"
 #include "mind/ui/workspace/MindNotebookWorkspacePane.h"
 #include "mind/ui/workspace/MindSourcesColumnPane.h"
@@ -13,10 +15,25 @@ MindDetailPaneRouter::MindDetailPaneRouter(
     , m_model(model)
     , m_callbacks(callbacks)
     , m_layout(layout)
-    , m_home(new MindLibraryHomePane(model, callbacks, &m_state))
 {
     setObjectName(QStringLiteral("mind-detail-router"));
-    addWidget(m_home);
+}
+
+MindLibraryHomePane *MindDetailPaneRouter::libraryHome() const
+{
+    return m_home ? m_home : const_cast<MindDetailPaneRouter *>(this)->makeLibraryHome();
+}
+
+MindLibraryHomePane *MindDetailPaneRouter::makeLibraryHome()
+{
+    m_home = new MindLibraryHomePane(m_model, m_callbacks, &m_state);
+    // First in the stack: an empty router shows it from now on.
+    insertWidget(0, m_home);
+    Q_EMIT libraryHomeMade(m_home);
+    // A refresh passed over it while it waited: it shows now what that refresh would have.
+    if (std::exchange(m_homeWaits, false))
+        refresh();
+    return m_home;
 }
 
 MindNotebookWorkspacePane *MindDetailPaneRouter::workspace() const
@@ -55,7 +72,9 @@ void MindDetailPaneRouter::refresh()
     const QList<MindClient::Notebook> notebooks = m_model->notebooks();
     const auto match = matchingNotebook(m_model->selectedID(), notebooks);
     if (!match) {
-        m_home->refresh();
+        if (!m_home && m_homeWaits)
+            return;
+        libraryHome()->refresh();
         setCurrentWidget(m_home);
         return;
     }

@@ -34,7 +34,12 @@ public:
         const std::optional<QString> &selectedID, const QList<MindClient::Notebook> &notebooks);
 
     Pane currentPane() const;
-    MindLibraryHomePane *libraryHome() const { return m_home; }
+    // The library home is made on first need too, or when the router shows it.
+    MindLibraryHomePane *libraryHome() const;
+    bool hasLibraryHome() const { return m_home != nullptr; }
+    // Until the library home is made, a refresh that would show it leaves the router empty; the
+    // home shows once it is made (on a later turn of a window's opening).
+    void letLibraryHomeWait() { m_homeWaits = true; }
     // The workspace is made on first need (a notebook opened, or asked for here): the library
     // home a start shows does not wait for it.
     MindNotebookWorkspacePane *workspace() const;
@@ -43,17 +48,20 @@ public:
     void refresh();
 
 Q_SIGNALS:
-    // The workspace was just made, before it shows anything.
+    // The library home or the workspace was just made, before it shows anything.
+    void libraryHomeMade(MindLibraryHomePane *home);
     void workspaceMade(MindNotebookWorkspacePane *workspace);
 
 private:
+    MindLibraryHomePane *makeLibraryHome();
     MindNotebookWorkspacePane *makeWorkspace();
 
     MindWindowModel *m_model;
     MindDetailPaneCallbacks m_callbacks;
     MindPaneLayoutPreferences *m_layout;
     MindPaneState m_state;
-    MindLibraryHomePane *m_home;
+    MindLibraryHomePane *m_home = nullptr;
+    bool m_homeWaits = false;
     MindNotebookWorkspacePane *m_workspace = nullptr;
 };
 

@@ -75,7 +75,7 @@ QCoro::Task<void> reloadAfterAdding(QPointer<MindWindowModel> model, QString not
 
 } // namespace
 
-MindView::MindView(MindWindowModel *model, QWidget *parent)
+MindView::MindView(MindWindowModel *model, QWidget *parent, Making making)
     : QWidget(parent)
     , m_model(model)
     , m_outboxBanner(new CaptureOutboxBanner(CaptureOutboxKind::mind, 0, {}))
@@ -113,8 +113,7 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
     // The notebook's workspace and its chat are most of the window: a start, which shows the
     // library, makes them only when a notebook opens or they are asked for.
     connect(m_router, &MindDetailPaneRouter::workspaceMade, this, &MindView::fitWorkspace);
-    // The drift waits while the library's grid scrolls, so that its frames do not lengthen the steps.
-    holdBackdropWhileScrolling(m_router->libraryHome());
+    connect(m_router, &MindDetailPaneRouter::libraryHomeMade, this, &MindView::fitLibraryHome);
     // Each message carries the active persona's prompt.
     m_model->setPersonaPrompt(
         [personas = QPointer(m_personas)] { return personas ? personas->activePrompt() : QString(); });
@@ -148,7 +147,10 @@ MindView::MindView(MindWindowModel *model, QWidget *parent)
         connect(look, &QPushButton::clicked, this, &MindView::openEnvironmentPanel);
         m_lookButtons.append(look);
     }
-    m_router->libraryHome()->addToolbarButton(m_lookButtons[0]);
+    if (making == Making::InSteps)
+        m_router->letLibraryHomeWait();
+    else
+        m_router->libraryHome();
     connect(&MindEnvironmentPreferencesStore::shared(), &MindEnvironmentPreferencesStore::remotePrefsChanged, this,
         &MindView::followLayoutModes);
     followLayoutModes();
@@ -159,6 +161,30 @@ void MindView::holdBackdropWhileScrolling(QWidget *panes)
 {
     for (QScrollBar *bar : panes->findChildren<QScrollBar *>())
         connect(bar, &QScrollBar::valueChanged, m_backdrop, &MindEnvironmentBackdrop::holdForScroll);
+}
+
+int MindView::partsLeft() const
+{
+    return m_router->hasLibraryHome() ? 0 : 1;
+}
+
+void MindView::makeNextPart()
+{
+    m_router->libraryHome();
+}
+
+void MindView::fitLibraryHome(MindLibraryHomePane *home)
+{
+    // The drift waits while the library's grid scrolls, so that its frames do not lengthen the steps.
+    holdBackdropWhileScrolling(home);
+    home->addToolbarButton(m_lookButtons[0]);
+    if (m_memorySearchFactory)
+        home->setMemorySearchFactory(*m_memorySearchFactory);
+    if (m_signIn)
+        home->setSignInHandler(m_signIn);
+    // Made after the window's look was adopted: it takes it now, before it is first drawn.
+    if (m_lookAdopted)
+        mindAdoptPalette(home);
 }
 
 MindChatColumn *MindView::chatColumn() const
@@ -248,12 +274,16 @@ void MindView::followLayoutModes()
 
 void MindView::setMemorySearchFactory(const MindMemorySearchFactory &factory)
 {
-    m_router->libraryHome()->setMemorySearchFactory(factory);
+    m_memorySearchFactory = factory;
+    if (m_router->hasLibraryHome())
+        m_router->libraryHome()->setMemorySearchFactory(factory);
 }
 
 void MindView::setSignInHandler(std::function<void()> signIn)
 {
-    m_router->libraryHome()->setSignInHandler(std::move(signIn));
+    m_signIn = std::move(signIn);
+    if (m_router->hasLibraryHome())
+        m_router->libraryHome()->setSignInHandler(m_signIn);
 }
 
 void MindView::followLook()
@@ -291,6 +321,7 @@ void MindView::adoptLook()
         this,
         [this] {
             m_adoptPending = false;
+            m_lookAdopted = true;
             inkOutboxBanner();
             mindAdoptPalette(m_router);
         },
@@ -330,6 +361,9 @@ void MindView::resizeEvent(QResizeEvent *event)
 
 void MindView::showEvent(QShowEvent *event)
 {
+    // Shown whole, also when its window did not make the parts beforehand.
+    while (partsLeft() > 0)
+        makeNextPart();
     QWidget::showEvent(event);
     // The hosting window turns dark too: its title bar and whatever it shows beside the panes.
     m_dark->setEnabled(true);

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "foundation/navigation/StepwiseView.h"
 #include "mind/chat/MindChatExport.h"
 #include "mind/records/ChatRecords.h"
 #include "mind/ui/library/MindMemorySearch.h"
@@ -29,19 +30,27 @@ class MindPersonaStore;
 class MindWindowDarkAppearance;
 class MindDetailPaneRouter;
 class MindEnvironmentPanel;
+class MindLibraryHomePane;
 class MindNotebookWorkspacePane;
 class MindPaneLayoutPreferences;
 class MindWindowModel;
 
 // The Mind window's shell: the outbox banner over the pane router. It only shows the model.
-class MindView final : public QWidget
+class MindView final : public QWidget, public StepwiseView
 {
     Q_OBJECT
 
 public:
+    // Whole: every pane a start shows is made with the view. InSteps: the library home is a part
+    // made later (by its window, on a turn of its own), or as it shows or is asked for.
+    enum class Making { Whole, InSteps };
+
     // Takes `model` as its child; starts it when shown first.
-    explicit MindView(MindWindowModel *model, QWidget *parent = nullptr);
+    explicit MindView(MindWindowModel *model, QWidget *parent = nullptr, Making making = Making::Whole);
     ~MindView() override;
+
+    int partsLeft() const override;
+    void makeNextPart() override;
 
     MindWindowModel *model() const { return m_model; }
     // The text of the outbox banner; empty while nothing waits.
@@ -99,6 +108,8 @@ protected:
 
 private:
     void refresh();
+    // Puts the look button, the search and the sign-in in the library home just made.
+    void fitLibraryHome(MindLibraryHomePane *home);
     // Puts the chat column and the look button in the workspace just made, and wires them.
     void fitWorkspace(MindNotebookWorkspacePane *workspace);
     void holdBackdropWhileScrolling(QWidget *panes);
@@ -127,6 +138,10 @@ private:
     bool m_importerOpen = false;
     MindChatColumn *m_chat = nullptr;
     bool m_adoptPending = false;
+    bool m_lookAdopted = false; // the panes made so far took the window's palette
+    // Handed to the library home, also when it is made later.
+    std::optional<MindMemorySearchFactory> m_memorySearchFactory;
+    std::function<void()> m_signIn;
     QColor m_lookAccent; // the accent the chat's bubbles were made with
     MindEnvironmentPanel *m_environmentPanel = nullptr;
     QList<QWidget *> m_lookButtons;

@@ -171,6 +171,45 @@ private Q_SLOTS:
         QTRY_COMPARE(shown(), whole);
     }
 
+    // The pieces a frame draws from, made one at a time (a turn each as a window first shows):
+    // a new size makes its masks, base and glows, a new look over them its base and glows, and
+    // what they draw is what one frame made at once draws.
+    void piecesMadeOneAtATimeDrawTheFrame_data()
+    {
+        QTest::addColumn<QSize>("cachedSize");
+        QTest::addColumn<int>("cachedStyle");
+        QTest::addColumn<int>("pieces");
+        const int none = -1;
+        QTest::newRow("nothing cached") << QSize() << none << 3;
+        QTest::newRow("a new look over a cached one") << QSize(720, 450) << int(MindReadingStyleId::Paper) << 2;
+        QTest::newRow("a new size") << QSize(640, 400) << int(MindReadingStyleId::Ink) << 3;
+        QTest::newRow("all cached") << QSize(720, 450) << int(MindReadingStyleId::Ink) << 0;
+    }
+
+    void piecesMadeOneAtATimeDrawTheFrame()
+    {
+        QFETCH(QSize, cachedSize);
+        QFETCH(int, cachedStyle);
+        QFETCH(int, pieces);
+        const MindEnvironmentLook look;
+        const MindBackdropModel model = MindBackdropModel::of(MindReadingStyleId::Ink, look);
+        const QSize size(720, 450);
+        MindBackdropCache cache;
+        if (cachedStyle >= 0) {
+            while (MindEnvironmentBackdrop::makeNextPiece(
+                cache, cachedSize, MindBackdropModel::of(MindReadingStyleId(cachedStyle), look))) { }
+        }
+        int made = 0;
+        while (MindEnvironmentBackdrop::makeNextPiece(cache, size, model))
+            ++made;
+        QCOMPARE(made, pieces);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        MindEnvironmentBackdrop::paintFrame(painter, size, model, 0.3, cache);
+        painter.end();
+        QCOMPARE(image, frame(model, 0.3, size));
+    }
+
     // A frame of the drift differs from the one before only where the backdrop asks to be drawn
     // again: the glows' rims, for a step well short of the whole window.
     void aStepOfTheDriftChangesOnlyTheGlowsRims_data()
