@@ -116,7 +116,7 @@ Q_SIGNALS:
     void inputLost(qint64 atMs);
 
 private:
-    void noteWriteFailure(const QString &reason, quint64 session);
+    void noteWriteFailure(int error, quint64 session);
     void abandonAfterWriteFailure(quint64 session);
     bool appendPcm(const std::vector<qint16> &samples, quint64 session);
     bool finalizeWAV(int handle);
@@ -167,7 +167,7 @@ private:
     std::mutex m_holdMutex;
     std::vector<std::pair<qint64, qint64>> m_holds; // [from, to) in steady µs, under m_holdMutex
     bool m_keepOnFailure = false;
-    std::optional<QString> m_failureReason; // under m_pathMutex
+    std::optional<int> m_failureErrno; // under m_pathMutex
     std::atomic<quint64> m_session = 0;
     bool m_limitLogged = false;
 };
