@@ -77,7 +77,10 @@ mkdir -p "$reports"
 # what they allocate until exit, and a suppression by library would hide ours too (every stack of
 # ours runs through Qt's event loop).
 # verify_asan_link_order=0: the walker preloads its fault library ahead of the sanitizer's runtime.
-export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=0:halt_on_error=1:abort_on_error=0:check_initialization_order=1:verify_asan_link_order=0"
+# intercept_strstr=0: libspeechd splits the speech server's voice list (13,000 lines with espeak-ng's
+# variants) by a strstr per line over the rest of the reply, and the interceptor's check reads the
+# whole rest each time: the first reading aloud spent minutes there, and a quit waited for it.
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=0:halt_on_error=1:abort_on_error=0:check_initialization_order=1:verify_asan_link_order=0:intercept_strstr=0"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1"
 
 failed=()

@@ -28,6 +28,7 @@
 #include "base/Paths.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
+#include "foundation/WriteFailureReason.h"
 
 namespace murmela {
 
@@ -49,8 +50,8 @@ std::atomic<bool> g_saidFileFallback = false;
 std::atomic<bool> g_toldNotKept = false;
 
 // Whether the sign-in reached a store that outlives the run. One that did not is told once, in
-// the log and to the user, until a later write keeps it again.
-void noteKept(bool kept)
+// the log and to the user with why (`error`, its errno), until a later write keeps it again.
+void noteKept(bool kept, int error = 0)
 {
     if (kept) {
         g_toldNotKept = false;
@@ -61,7 +62,8 @@ void noteKept(bool kept)
     MurmelaLog::error(QStringLiteral("Auth: the sign-in could not be stored; the next start is signed out"));
     const AppLanguageStore &language = AppLanguageStore::shared();
     MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"notify.signInNotKept.title"),
-        language.t(u"notify.signInNotKept.body"));
+        AppLanguageStore::fillPlaceholders(
+            language.t(u"notify.signInNotKept.body"), {WriteFailureReason::ofErrno(error)}));
 }
 
 QString serviceName()
@@ -131,8 +133,10 @@ bool AuthTokenStorage::saveToFile(const StoredAuthTokens &tokens)
     const QByteArray bytes = QJsonDocument(json::encode(tokens)).toJson(QJsonDocument::Compact);
     const QString target = filePath();
     QString failure;
+    int error = 0;
     if (!preparePrivateFolder(QFileInfo(target).absolutePath())) {
-        failure = QString::fromLocal8Bit(std::strerror(errno));
+        error = errno;
+        failure = QString::fromLocal8Bit(std::strerror(error));
     } else {
         // The temporary file is 0600 from its creation, whatever the umask; the rename then
         // replaces the file in one step, so no reader ever sees a partial or open file.
@@ -148,15 +152,17 @@ bool AuthTokenStorage::saveToFile(const StoredAuthTokens &tokens)
                 hook(file.temporaryName());
             ok = file.write(bytes) && file.commit();
         }
-        if (!ok)
+        if (!ok) {
             failure = file.errorString();
+            error = file.errorNumber();
+        }
     }
     if (failure.isEmpty()) {
         noteKept(true);
         return true;
     }
     MurmelaLog::error(QStringLiteral("Auth file save failed: ") + failure);
-    noteKept(false);
+    noteKept(false, error);
     return false;
 }
 

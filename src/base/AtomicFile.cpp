@@ -57,6 +57,7 @@ AtomicFile::~AtomicFile()
 bool AtomicFile::fail(int error)
 {
     m_failed = true;
+    m_errno = error;
     m_error = QString::fromLocal8Bit(std::strerror(error));
     cancel();
     return false;
@@ -164,12 +165,15 @@ QString AtomicFile::temporaryName() const
     return QFile::decodeName(m_temporary);
 }
 
-bool AtomicFile::replace(const QString &path, const QByteArray &bytes, std::optional<int> mode, QString *error)
+bool AtomicFile::replace(
+    const QString &path, const QByteArray &bytes, std::optional<int> mode, QString *error, int *errorNumber)
 {
     AtomicFile file(path, mode);
     const bool written = file.open() && file.write(bytes) && file.commit();
     if (!written && error)
         *error = file.errorString();
+    if (!written && errorNumber)
+        *errorNumber = file.errorNumber();
     return written;
 }
 

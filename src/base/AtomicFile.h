@@ -32,13 +32,16 @@ public:
     void cancel();
 
     QString errorString() const { return m_error; }
+    /// The errno of the failure errorString() tells; 0 before any.
+    int errorNumber() const { return m_errno; }
     QString fileName() const { return m_path; }
     /// The temporary file between open() and commit(); empty outside them.
     QString temporaryName() const;
 
     /// Writes `bytes` as the whole of `path` through a temporary file; false when it failed.
-    static bool replace(
-        const QString &path, const QByteArray &bytes, std::optional<int> mode = 0600, QString *error = nullptr);
+    /// `errorNumber`, when given, takes the failure's errno.
+    static bool replace(const QString &path, const QByteArray &bytes, std::optional<int> mode = 0600,
+        QString *error = nullptr, int *errorNumber = nullptr);
 
 private:
     bool fail(int error);
@@ -50,6 +53,7 @@ private:
     int m_fd = -1;
     bool m_failed = false;
     QString m_error;
+    int m_errno = 0;
 };
 
 } // namespace murmela

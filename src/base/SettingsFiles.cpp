@@ -74,9 +74,9 @@ ReadResult read(const QString &path, qint64 maxBytes)
     return result;
 }
 
-bool writePrivate(const QString &path, const QByteArray &bytes)
+bool writePrivate(const QString &path, const QByteArray &bytes, int *errorNumber)
 {
-    return AtomicFile::replace(path, bytes);
+    return AtomicFile::replace(path, bytes, 0600, nullptr, errorNumber);
 }
 
 QString keepCopy(const QString &path, const QString &suffix, const QByteArray &bytes)

@@ -30,8 +30,9 @@ struct ReadResult
 ReadResult read(const QString &path, qint64 maxBytes = kMaxBytes);
 
 // Replaces `path` with the private (0600) file `bytes` through AtomicFile, so that an interrupted
-// or failed write (a full disk) leaves the previous file whole; false when it could not be written.
-bool writePrivate(const QString &path, const QByteArray &bytes);
+// or failed write (a full disk) leaves the previous file whole; false when it could not be written,
+// with the failure's errno in `errorNumber` when given.
+bool writePrivate(const QString &path, const QByteArray &bytes, int *errorNumber = nullptr);
 
 // Keeps `bytes` as the private file `path` + `suffix`, unless a copy with the same bytes is
 // there already; an older, different copy is never replaced (the new one gets a time stamp, and a

@@ -27,7 +27,7 @@ Failing &failing()
 
 } // namespace
 
-void record(const QString &path, bool written)
+void record(const QString &path, bool written, int error)
 {
     Failing &state = failing();
     {
@@ -39,8 +39,8 @@ void record(const QString &path, bool written)
         }
         state.paths.insert(path);
     }
-    NotificationCenter::shared().post(
-        kSettingsWriteFailedNotification, {{QStringLiteral("file"), QFileInfo(path).fileName()}});
+    NotificationCenter::shared().post(kSettingsWriteFailedNotification,
+        {{QStringLiteral("file"), QFileInfo(path).fileName()}, {QStringLiteral("error"), error}});
 }
 
 } // namespace murmela::SettingsWriteWatch

@@ -453,10 +453,11 @@ struct UserDefaults::Store
             object.insert(it.key(), encodeEntry(it.value()));
         const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
         QString error;
-        if (!AtomicFile::replace(file, bytes, 0600, &error)) {
+        int errorNumber = 0;
+        if (!AtomicFile::replace(file, bytes, 0600, &error, &errorNumber)) {
             // Kept as changed, so that the next write tries again.
             MurmelaLog::error(QStringLiteral("UserDefaults: could not write ") + file + QStringLiteral(": ") + error);
-            SettingsWriteWatch::record(file, false);
+            SettingsWriteWatch::record(file, false, errorNumber);
             return false;
         }
         SettingsWriteWatch::record(file, true);

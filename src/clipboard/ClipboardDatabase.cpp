@@ -430,7 +430,7 @@ std::optional<ClipboardEntry> ClipboardDatabase::save(const QString &text,
 
 QCoro::Task<std::optional<ClipboardEntry>> ClipboardDatabase::captureAsync(QString text,
     std::optional<QString> sourceAppBundle, std::optional<QString> sourceAppName, bool isSensitive,
-    double dedupeWithinSeconds, int maxItems, int retentionDays, bool *failed)
+    double dedupeWithinSeconds, int maxItems, int retentionDays, int *failure)
 {
     // The checks on a pool thread, so that the gate is held for the writes alone.
     auto promise = std::make_shared<QPromise<ClipboardTextChecks>>();
@@ -448,8 +448,8 @@ QCoro::Task<std::optional<ClipboardEntry>> ClipboardDatabase::captureAsync(QStri
         // One step: a longer trim is trimAsync's, which the start and the settings run.
         if (entry)
             retentionStepOnGate(maxItems, retentionDays, m_trims->stepLimit);
-        else if (failed)
-            *failed = m_db.lastFailureCode() != 0;
+        else if (failure)
+            *failure = m_db.lastFailureErrno();
         return entry;
     });
     co_return co_await std::move(task);

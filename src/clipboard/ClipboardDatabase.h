@@ -195,11 +195,12 @@ public:
         const ClipboardTextChecks &checks);
     static ClipboardTextChecks checkText(const QString &text);
     // The monitor's step: the capture and, when it stored an entry, retention, in one gate body on
-    // the gate's thread. `failed`, when given, is set when no entry came because a write failed
-    // (a full disk), not because there was nothing to keep; it must outlive the task.
+    // the gate's thread. `failure`, when given, takes the errno of the write that failed when no
+    // entry came for that (-1 for a failure no errno names), and stays 0 when there was nothing
+    // to keep; it must outlive the task.
     QCoro::Task<std::optional<ClipboardEntry>> captureAsync(QString text, std::optional<QString> sourceAppBundle,
         std::optional<QString> sourceAppName, bool isSensitive, double dedupeWithinSeconds, int maxItems,
-        int retentionDays, bool *failed = nullptr);
+        int retentionDays, int *failure = nullptr);
     // The id stored for the trimmed slug, the collection made when missing; none for a blank slug.
     std::optional<QString> upsertAutoCollection(const QString &slug);
 

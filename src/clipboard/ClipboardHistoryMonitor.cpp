@@ -8,6 +8,7 @@
 #include "clipboard/ClipboardDatabase.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
+#include "foundation/WriteFailureReason.h"
 #include "foundation/config/HistoryRetention.h"
 #include "platform/Pasteboard.h"
 
@@ -129,9 +130,9 @@ QCoro::Task<void> ClipboardHistoryMonitor::record(QString text, std::optional<QS
 {
     const std::shared_ptr<bool> alive = m_alive;
     ++m_capturesInFlight;
-    bool failed = false;
+    int failure = 0;
     auto task = m_database.captureAsync(std::move(text), std::move(bundle), std::move(name), sensitive,
-        ClipboardDatabase::kDedupeWindowSeconds, maxItems, retentionDays, &failed);
+        ClipboardDatabase::kDedupeWindowSeconds, maxItems, retentionDays, &failure);
     const std::optional<ClipboardEntry> entry = co_await std::move(task);
     if (!*alive)
         co_return;
@@ -139,10 +140,11 @@ QCoro::Task<void> ClipboardHistoryMonitor::record(QString text, std::optional<QS
     if (!entry) {
         // The copy is still on the clipboard; the history did not take it, and the user hears so
         // once until it takes one again.
-        if (failed && !std::exchange(m_failureTold, true)) {
+        if (failure != 0 && !std::exchange(m_failureTold, true)) {
             const AppLanguageStore &language = AppLanguageStore::shared();
             MurmelaNotifier::post(MurmelaNotificationCategory::Critical, language.t(u"notify.clipboardNotSaved.title"),
-                language.t(u"notify.clipboardNotSaved.body"));
+                AppLanguageStore::fillPlaceholders(
+                    language.t(u"notify.clipboardNotSaved.body"), {WriteFailureReason::ofErrno(failure)}));
         }
         co_return;
     }

@@ -1,5 +1,6 @@
 #include "storage/SQLiteConnection.h"
 
+#include <cerrno>
 #include <limits>
 
 #include <array>
@@ -20,6 +21,7 @@
 #include "base/MurmelaLog.h"
 #include "base/PrivateFiles.h"
 #include "foundation/MurmelaResilienceGuard.h"
+#include "foundation/WriteFailureReason.h"
 
 namespace murmela {
 
@@ -373,6 +375,14 @@ void SQLiteConnection::reportOnce(const QString &message)
     MurmelaLog::error(QStringLiteral("SQLite: %1: %2").arg(m_label, message));
 }
 
+int SQLiteConnection::lastFailureErrno() const
+{
+    // The write refused for a file waiting on its repair is told as the damage it is.
+    if ((m_lastFailure & 0xff) == SQLITE_READONLY && m_lastSystemErrno == EBADMSG)
+        return EBADMSG;
+    return WriteFailureReason::errnoOfSqlite(m_lastFailure, m_lastSystemErrno);
+}
+
 bool SQLiteConnection::isStoreFailure(int code)
 {
     switch (code & 0xff) {
@@ -396,6 +406,7 @@ bool SQLiteConnection::isStoreFailure(int code)
 void SQLiteConnection::reportFailure(const char *what)
 {
     m_lastFailure = m_db ? sqlite3_extended_errcode(m_db) : SQLITE_CANTOPEN;
+    m_lastSystemErrno = m_db ? sqlite3_system_errno(m_db) : 0;
     // Damage a statement meets is what the start checks the whole file for.
     const int primary = m_lastFailure & 0xff;
     if (m_db && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)) {
@@ -493,12 +504,15 @@ bool SQLiteConnection::writeStopped(sqlite3_stmt *statement)
         return false;
     if (m_stopped && m_stopped->load()) {
         m_lastFailure = SQLITE_READONLY;
+        // Refused for the damage, not for a read-only disk.
+        m_lastSystemErrno = EBADMSG;
         reportOnce(QStringLiteral("write refused: the file is damaged and waits for its repair"));
         return true;
     }
     // A test's full disk, for the statements that would write as for the file helper's writes.
     if (FaultPoints::writeFails(m_path)) {
         m_lastFailure = SQLITE_FULL;
+        m_lastSystemErrno = ENOSPC;
         reportOnce(QStringLiteral("write failed: database or disk is full"));
         return true;
     }

@@ -152,7 +152,13 @@ public:
     // The extended result code of the last statement that failed since clearLastFailure(); 0 when
     // none did.
     int lastFailureCode() const { return m_lastFailure; }
-    void clearLastFailure() { m_lastFailure = 0; }
+    // The errno that failure stands for (WriteFailureReason::errnoOfSqlite): 0 when none failed.
+    int lastFailureErrno() const;
+    void clearLastFailure()
+    {
+        m_lastFailure = 0;
+        m_lastSystemErrno = 0;
+    }
     // True for a code that says the store cannot take writes now (busy, locked, read-only, full,
     // damaged, unreadable), whatever was written: not a refusal of the statement's values.
     static bool isStoreFailure(int code);
@@ -190,6 +196,7 @@ private:
     std::unordered_map<std::string, CachedStatement> m_cache;
     bool m_reported = false;
     int m_lastFailure = 0;
+    int m_lastSystemErrno = 0;
 };
 
 } // namespace murmela

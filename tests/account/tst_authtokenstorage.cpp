@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 #include <QJsonDocument>
@@ -8,6 +10,7 @@
 #include "account/AuthTokenStorage.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
+#include "foundation/WriteFailureReason.h"
 #include "platform/UserNotificationCenter.h"
 #include "support/DBusSession.h"
 #include "support/LoggedText.h"
@@ -199,6 +202,9 @@ private Q_SLOTS:
         QVERIFY(!storage.save({QStringLiteral("third"), std::nullopt, std::nullopt}));
         QTRY_COMPARE(center->requests.size(), 1);
         QCOMPARE(center->requests.first().title, murmela::AppLanguageStore::shared().t(u"notify.signInNotKept.title"));
+        // The refused write is a full disk's, and said to be one.
+        QVERIFY2(center->requests.first().body.contains(murmela::WriteFailureReason::ofErrno(ENOSPC)),
+            qPrintable(center->requests.first().body));
         QCOMPARE(AuthTokenStorage::readFile()->accessToken, QStringLiteral("first"));
         QVERIFY(murmela::test::loggedText().contains(QLatin1String("[ERROR] Auth: the sign-in could not be stored")));
 

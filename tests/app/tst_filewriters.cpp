@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 
@@ -20,6 +21,7 @@
 #include "dictation/audio/AudioRecorder.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/SettingsWriteNotice.h"
+#include "foundation/WriteFailureReason.h"
 #include "foundation/config/ConfigStore.h"
 #include "meetings/store/MeetingAudioStore.h"
 #include "meetings/store/MeetingSessionIndex.h"
@@ -275,6 +277,7 @@ private Q_SLOTS:
         QStringList bodies;
         for (const UserNotificationRequest &request : std::as_const(center->requests)) {
             QCOMPARE(request.title, title);
+            QVERIFY2(request.body.contains(WriteFailureReason::ofErrno(ENOSPC)), qPrintable(request.body));
             bodies << request.body;
         }
         QVERIFY(bodies.filter(QStringLiteral("config.json")).size() == 1);

@@ -12,6 +12,7 @@
 #include "clipboard/ClipboardHistoryMonitor.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
+#include "foundation/WriteFailureReason.h"
 #include "platform/UserNotificationCenter.h"
 #include "platform/linux/QtPasteboard.h"
 #include "platform/linux/X11Display.h"
@@ -21,6 +22,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <cerrno>
 #include <unistd.h>
 
 using namespace murmela;
@@ -196,6 +198,8 @@ private Q_SLOTS:
         tick();
         QCOMPARE(center->requests.size(), 1);
         QCOMPARE(center->requests.first().title, AppLanguageStore::shared().t(u"notify.clipboardNotSaved.title"));
+        QVERIFY2(center->requests.first().body.contains(WriteFailureReason::ofErrno(ENOSPC)),
+            qPrintable(center->requests.first().body));
         qunsetenv("MURMELA_WRITE_FAILS");
         QVERIFY(copy(QStringLiteral("copy deep ocean blue")));
         tick();

@@ -1,5 +1,7 @@
 #include "faults/FaultWalk.h"
 
+#include <cstdlib>
+
 #include <sqlite3.h>
 
 #include <QDir>
@@ -39,6 +41,34 @@ qsizetype FaultWalkResult::findings() const
     for (const FaultPoint &point : points)
         count += point.findings.isEmpty() ? 0 : 1;
     return count;
+}
+
+bool holdsWholeSound(const QString &path, int silenceMs)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    constexpr qsizetype kHeader = 44;
+    if (bytes.size() <= kHeader || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE")
+        return false;
+    const auto le16 = [&](qsizetype at) { return qint16(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8)); };
+    const int channels = le16(22);
+    const int rate = int(quint16(le16(24))) | (int(quint16(le16(26))) << 16);
+    if (channels < 1 || rate < 1 || le16(34) != 16)
+        return false;
+    // The data to the file's end: a recording cut short may not have its header's size patched.
+    const qsizetype frames = (bytes.size() - kHeader) / (2 * channels);
+    // About -30 dBFS: well above the virtual microphone's silence, well below speech.
+    constexpr int kLoud = 1000;
+    qsizetype lastLoud = -1;
+    for (qsizetype frame = frames - 1; frame >= 0 && lastLoud < 0; --frame) {
+        for (int channel = 0; channel < channels; ++channel) {
+            if (std::abs(int(le16(kHeader + (frame * channels + channel) * 2))) > kLoud)
+                lastLoud = frame;
+        }
+    }
+    return lastLoud >= 0 && (frames - 1 - lastLoud) * 1000 >= qsizetype(silenceMs) * rate;
 }
 
 QString fileDamage(const QString &path)

@@ -120,6 +120,11 @@ private:
 // Whether a notice's text says that something was not kept: only such a notice tells of a lost work.
 bool saysNotKept(const QString &notice);
 
+// Whether the 16-bit PCM WAV at `path` holds the whole of a sound played into it followed by
+// silence: its last loud sample has at least `silenceMs` of the file after it. A recording that a
+// failed write cut short ends within the sound or before it.
+bool holdsWholeSound(const QString &path, int silenceMs);
+
 // Whether the file at `path` is whole for its kind: a JSON file parses, an SQLite database
 // passes its integrity check. Empty when it is (or is of no kind checked), else what is wrong.
 QString fileDamage(const QString &path);

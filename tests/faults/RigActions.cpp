@@ -1,5 +1,7 @@
 #include "faults/RigActions.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -344,8 +346,9 @@ public:
     QString name() const override { return QStringLiteral("voice-library"); }
 
 protected:
-    // The ready items, as many as have their recording.
-    int kept() const override { return std::min(readyItems(), int(m_rig.voiceRecordings().size())); }
+    // The ready items, as many as have their recording whole: one a failed write cut short is
+    // not kept, so that a notice must say what became of it.
+    int kept() const override { return std::min(readyItems(), wholeRecordings()); }
     QString add() override
     {
         const int before = readyItems();
@@ -357,6 +360,15 @@ protected:
     }
 
 private:
+    int wholeRecordings() const
+    {
+        // The rig plays half a second of silence after the speech and lets the key go after it;
+        // the capture may lag behind the player by a part of that.
+        const QStringList recordings = m_rig.voiceRecordings();
+        return int(std::count_if(
+            recordings.begin(), recordings.end(), [](const QString &path) { return holdsWholeSound(path, 100); }));
+    }
+
     int readyItems() const
     {
         SQLiteConnection database(QStringLiteral("fault walker voice reader"));

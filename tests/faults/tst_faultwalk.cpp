@@ -79,6 +79,42 @@ private:
     QString m_error;
 };
 
+// `content` as the file `name` in `folder`; its path.
+QString written(const QTemporaryDir &folder, const QString &name, const QByteArray &content)
+{
+    QFile file(folder.filePath(name));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(content);
+    return file.fileName();
+}
+
+// A 16 kHz mono 16-bit WAV: `loudMs` of a tone, then `quietMs` of silence.
+QByteArray recording(int loudMs, int quietMs)
+{
+    constexpr int kRate = 16000;
+    QByteArray pcm;
+    for (int i = 0; i < kRate * loudMs / 1000; ++i) {
+        const qint16 sample = (i % 32) < 16 ? 8000 : -8000;
+        pcm.append(char(sample & 0xff)).append(char((sample >> 8) & 0xff));
+    }
+    pcm.append(QByteArray(kRate * quietMs / 1000 * 2, '\0'));
+    QByteArray header("RIFF----WAVEfmt ");
+    const auto le = [&](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            header.append(char((value >> (8 * i)) & 0xff));
+    };
+    le(16, 4);
+    le(1, 2); // PCM
+    le(1, 2); // mono
+    le(kRate, 4);
+    le(kRate * 2, 4);
+    le(2, 2);
+    le(16, 2);
+    header.append("data");
+    le(quint32(pcm.size()), 4);
+    return header + pcm;
+}
+
 } // namespace
 
 // The walker on an action that loses its work on a failed write (the list rewritten in place,
@@ -151,12 +187,29 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(bool, whole);
         QTemporaryDir folder;
-        QFile file(folder.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
-        const QString damage = fileDamage(file.fileName());
+        const QString damage = fileDamage(written(folder, name, content));
         QVERIFY2(damage.isEmpty() == whole, qPrintable(damage));
+    }
+
+    // A dictation's recording counts as kept only with the whole speech in it: one a failed write
+    // cut short, within the speech or in the silence after it, does not.
+    void tellsAWholeRecordingFromACutOne_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("the speech and the silence after it") << recording(800, 500) << true;
+        QTest::newRow("cut within the speech") << recording(400, 0) << false;
+        QTest::newRow("cut early in the silence after it") << recording(800, 50) << false;
+        QTest::newRow("cut before the speech") << recording(0, 300) << false;
+        QTest::newRow("the header alone") << recording(0, 0) << false;
+        QTest::newRow("not a WAV") << QByteArray(4096, 'x') << false;
+    }
+    void tellsAWholeRecordingFromACutOne()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, whole);
+        QTemporaryDir folder;
+        QCOMPARE(holdsWholeSound(written(folder, QStringLiteral("recording.wav"), content), 100), whole);
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cerrno>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -7,6 +9,7 @@
 
 #include "base/Error.h"
 #include "dictation/audio/AudioRecorder.h"
+#include "foundation/WriteFailureReason.h"
 #include "meetings/recorder/MeetingAudioSource.h"
 
 namespace murmela::test {
@@ -78,7 +81,7 @@ public:
         out.write(AudioRecorder::wavHeader(quint32(ms * 32)));
         // The file keeps what it held before the last block, as the recorder's does.
         if (m_log->failAtStop)
-            m_stopFailure = QStringLiteral("No space left on device");
+            m_stopFailure = WriteFailureReason::ofErrno(ENOSPC);
         return file;
     }
     float currentLevel() const override { return m_file.isEmpty() || m_held ? 0.0f : m_log->level; }
@@ -101,7 +104,7 @@ public:
             return m_stopFailure;
         if (m_file.isEmpty() || !m_log->roomMs || heardMs() <= *m_log->roomMs)
             return std::nullopt;
-        return QStringLiteral("No space left on device");
+        return WriteFailureReason::ofErrno(ENOSPC);
     }
 
     QList<qint64> inputChangesMs() const override

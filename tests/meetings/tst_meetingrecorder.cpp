@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <csignal>
 
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include "dictation/audio/AudioRecorder.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
+#include "foundation/WriteFailureReason.h"
 #include "platform/UserNotificationCenter.h"
 #include "meetings/recorder/MeetingAudioSource.h"
 #include "meetings/recorder/MeetingRecorderController.h"
@@ -267,7 +269,7 @@ private Q_SLOTS:
                      QDir(MeetingAudioStore::directory()).filePath(sessions.first().relpath)),
             2000);
         const QString error = m_recorder->lastError().value_or(QString());
-        QVERIFY2(error.contains(QStringLiteral("No space left on device")) && error.contains(QStringLiteral("0:02")),
+        QVERIFY2(error.contains(WriteFailureReason::ofErrno(ENOSPC)) && error.contains(QStringLiteral("0:02")),
             qPrintable(error));
         QCOMPARE(*m_recorder->statusMessage(), AppLanguageStore::shared().t(u"meetings.savedLocal"));
         MurmelaNotifier::setCenter(nullptr);
@@ -288,7 +290,7 @@ private Q_SLOTS:
         MurmelaNotifier::setCenter(nullptr);
         QCOMPARE(MeetingSessionIndex::load().size(), 1);
         const QString error = m_recorder->lastError().value_or(QString());
-        QVERIFY2(error.contains(QStringLiteral("No space left on device")) && error.contains(QStringLiteral("0:03")),
+        QVERIFY2(error.contains(WriteFailureReason::ofErrno(ENOSPC)) && error.contains(QStringLiteral("0:03")),
             qPrintable(error));
         QCOMPARE(desktop->requests.size(), 1);
         QCOMPARE(desktop->requests.first().body, error);

@@ -110,7 +110,7 @@ public:
 void installNotesDraft(NavigationOrchestrator &orchestrator)
 {
     // Created now, so that the registry knows the section's controller before any editor binds.
-    NotesDraftController::shared();
+    NotesDraftController::shared().setFailureCause([] { return NotesDatabase::shared().lastNoteSaveErrno(); });
     NotesDraftController::installQuitFlushStep(orchestrator);
 }
 

@@ -13,6 +13,11 @@ bool InstalledVoiceLibraryServices::insert(const VoiceItem &item)
     return VoiceLibraryDatabase::shared().insert(item);
 }
 
+int InstalledVoiceLibraryServices::insertFailureErrno() const
+{
+    return VoiceLibraryDatabase::shared().lastInsertErrno();
+}
+
 std::optional<VoiceItem> InstalledVoiceLibraryServices::item(const QString &id)
 {
     return VoiceLibraryDatabase::shared().item(id);

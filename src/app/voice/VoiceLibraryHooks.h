@@ -11,6 +11,7 @@ class InstalledVoiceLibraryServices final : public VoiceLibraryServices
 {
 public:
     bool insert(const VoiceItem &item) override;
+    int insertFailureErrno() const override;
     std::optional<VoiceItem> item(const QString &id) override;
     std::optional<VoiceTranscriptVersion> addTranscriptVersion(
         const QString &voiceID, VoiceTranscriptKind kind, const QString &rawText, const QString &polishedText) override;

@@ -28,6 +28,7 @@
 #include "dictation/audio/MicAudioProbe.h"
 #include "dictation/audio/MicrophoneInputRouter.h"
 #include "dictation/audio/RecordingOwnership.h"
+#include "foundation/WriteFailureReason.h"
 
 namespace murmela {
 
@@ -175,8 +176,13 @@ void AudioRecorder::setHeld(bool held)
 
 std::optional<QString> AudioRecorder::writeFailure() const
 {
-    const std::lock_guard lock(m_pathMutex);
-    return m_failureReason;
+    std::optional<int> error;
+    {
+        const std::lock_guard lock(m_pathMutex);
+        error = m_failureErrno;
+    }
+    // Worded here, on the caller's thread: the failure is noted on the capture thread.
+    return error ? std::optional(WriteFailureReason::ofErrno(*error)) : std::nullopt;
 }
 
 void AudioRecorder::start(const std::optional<QString> &deviceID, const QString &targetFolder)
@@ -192,7 +198,7 @@ void AudioRecorder::start(const std::optional<QString> &deviceID, const QString 
     }
     {
         const std::lock_guard lock(m_pathMutex);
-        m_failureReason.reset();
+        m_failureErrno.reset();
     }
     m_level = 0.0f;
     m_pcmByteCount = 0;
@@ -569,7 +575,7 @@ bool AudioRecorder::appendPcm(const std::vector<qint16> &samples, quint64 sessio
         // A part of the block may have gone in: the file ends at the last whole block written.
         if (::ftruncate(m_fileHandle, off_t(kHeaderSize + m_pcmByteCount.load())) != 0)
             MurmelaLog::error(QStringLiteral("Recording could not be cut back to its last whole block"));
-        noteWriteFailure(QString::fromLocal8Bit(std::strerror(error)), session);
+        noteWriteFailure(error, session);
         return false;
     }
     m_pcmByteCount += bytes;
@@ -580,17 +586,17 @@ bool AudioRecorder::appendPcm(const std::vector<qint16> &samples, quint64 sessio
     return true;
 }
 
-void AudioRecorder::noteWriteFailure(const QString &reason, quint64 session)
+void AudioRecorder::noteWriteFailure(int error, quint64 session)
 {
     if (m_writeFailed.exchange(true))
         return;
     {
         const std::lock_guard lock(m_pathMutex);
-        m_failureReason = reason;
+        m_failureErrno = error;
     }
     m_level = 0.0f;
-    MurmelaLog::error(
-        QStringLiteral("Recording stopped: the WAV file could not be written (") + reason + QStringLiteral(")"));
+    MurmelaLog::error(QStringLiteral("Recording stopped: the WAV file could not be written (")
+        + QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(")"));
     // The capture thread cannot end its own stream; the owner's thread does.
     QMetaObject::invokeMethod(
         this, [this, session] { abandonAfterWriteFailure(session); }, Qt::QueuedConnection);
@@ -654,7 +660,7 @@ std::optional<QString> AudioRecorder::stop(bool deleteFile)
     if (m_fileHandle >= 0) {
         // The header's bytes are on the disk already: patching them needs no free space.
         if ((!m_writeFailed.load() || m_keepOnFailure) && !finalizeWAV(m_fileHandle))
-            noteWriteFailure(QString::fromLocal8Bit(std::strerror(errno)), session);
+            noteWriteFailure(errno, session);
         haveFile = ::fstat(m_fileHandle, &written) == 0;
         ::close(m_fileHandle);
         m_fileHandle = -1;

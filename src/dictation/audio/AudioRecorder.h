@@ -130,7 +130,7 @@ Q_SIGNALS:
     void inputLost(qint64 atMs);
 
 private:
-    void noteWriteFailure(const QString &reason, quint64 session);
+    void noteWriteFailure(int error, quint64 session);
     void abandonAfterWriteFailure(quint64 session);
     bool appendPcm(const std::vector<qint16> &samples, quint64 session);
     bool finalizeWAV(int handle);
@@ -195,7 +195,7 @@ private:
     // Until what the input captured before `untilUs` is handed over, or a while at most.
     void awaitCapturedUntil(qint64 untilUs);
     bool m_keepOnFailure = false;
-    std::optional<QString> m_failureReason; // under m_pathMutex
+    std::optional<int> m_failureErrno; // under m_pathMutex
     std::atomic<quint64> m_session = 0;
     bool m_limitLogged = false;
 };

@@ -48,6 +48,11 @@ namespace {
 
 LocalEngine *g_installedEngine = nullptr;
 
+// Who won a decode's race with its time limit. At namespace scope: GCC 12 crashes on the enum
+// declared inside the coroutine when it builds with the sanitizers.
+constexpr int kRaceDecoded = 1;
+constexpr int kRaceTimedOut = 2;
+
 qint64 toMilliseconds(float seconds)
 {
     // Multiplied in single precision and truncated toward zero.
@@ -487,24 +492,23 @@ QCoro::Task<LocalTranscription> LocalEngine::transcribePartOnWorker(
 QCoro::Task<LocalEngine::DecodeOutcome> LocalEngine::raceDecodeTranscription(
     std::shared_ptr<DecodeTask> task, std::chrono::milliseconds limit)
 {
-    enum : int { Decoded = 1, TimedOut = 2 };
     // Whichever comes first decides; the loser's outcome is dropped. The decode is not waited for.
     auto gate = std::make_shared<Latch>();
-    fireWhenFinished(task->future, gate, Decoded);
+    fireWhenFinished(task->future, gate, kRaceDecoded);
 
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, [gate, task] {
         task->cancel();
-        gate->fire(TimedOut);
+        gate->fire(kRaceTimedOut);
     });
     timer.start(limit);
 
     auto pendingWait = gate->wait();
     const int winner = co_await std::move(pendingWait);
     timer.stop();
-    if (winner == TimedOut)
+    if (winner == kRaceTimedOut)
         throw error(Kind::Timeout);
     co_return task->future.result();
 }

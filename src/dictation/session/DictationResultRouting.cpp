@@ -34,6 +34,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "foundation/UUIDv7.h"
+#include "foundation/WriteFailureReason.h"
 #include "storage/LocalDatabase.h"
 
 namespace murmela {
@@ -68,7 +69,14 @@ struct RecordInput
 // What the voice library kept of a dictation.
 enum class VoiceKept { notAsked, audio, textOnly, notStored };
 
-VoiceKept saveVoiceItem(const RecordInput &in)
+// What the voice library kept, and for notStored the errno of the refused write (0: not known).
+struct RecordsKept
+{
+    VoiceKept voice = VoiceKept::notAsked;
+    int error = 0;
+};
+
+VoiceKept saveVoiceItem(const RecordInput &in, int *failure)
 {
     // Without the voice library's services (a session of a test) there is nothing to save.
     if (!VoiceLibraryServices::isInstalled())
@@ -100,6 +108,7 @@ VoiceKept saveVoiceItem(const RecordInput &in)
     item.source = in.source;
     item.cloudID = item.id;
     if (!voice.insert(item)) {
+        *failure = voice.insertFailureErrno();
         // A copy no row names would stay in the folder unseen.
         voice.deleteAudio(item.audioRelpath);
         MurmelaLog::error(QStringLiteral("VoiceLibrary: item %1 not stored").arg(item.id));
@@ -124,12 +133,27 @@ void tellStartMayBeMissing(VoiceKept kept)
     notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.startMissing.title"), t(body));
 }
 
-// The voice-library item, the day's voice note and the insight event; on a worker thread.
-VoiceKept runRecords(const RecordInput &in)
+// What became of a dictation in the voice library, told once: by the late start's notice where
+// there is one, else only when the library did not store it.
+void tellVoiceKept(const RecordsKept &kept, bool startMayBeMissing)
 {
-    VoiceKept kept = VoiceKept::notAsked;
+    if (startMayBeMissing) {
+        tellStartMayBeMissing(kept.voice);
+        return;
+    }
+    if (kept.voice != VoiceKept::notStored)
+        return;
+    notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.voiceNotStored.title"),
+        AppLanguageStore::fillPlaceholders(
+            t(u"notify.voiceNotStored.body"), {WriteFailureReason::ofErrno(kept.error)}));
+}
+
+// The voice-library item, the day's voice note and the insight event; on a worker thread.
+RecordsKept runRecords(const RecordInput &in)
+{
+    RecordsKept kept;
     if (VoiceLibraryServices::shouldPersist(VoiceLibraryServices::preferredBody(in.raw, in.polished)))
-        kept = saveVoiceItem(in);
+        kept.voice = saveVoiceItem(in, &kept.error);
     if (!in.isNoteCapture)
         VoiceLibraryServices::shared().saveDictationIfNeeded(in.raw, in.polished);
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -281,7 +305,7 @@ QCoro::Task<void> DictationDelivery::insertResult(
     input.startedAt = coordinator.recordingStartedAt;
     input.recordedMs = recording.recordedMs;
     input.payload = payload;
-    QFuture<VoiceKept> records = QtConcurrent::run([input] { return runRecords(input); });
+    QFuture<RecordsKept> records = QtConcurrent::run([input] { return runRecords(input); });
     coordinator.recordingStartedAt.reset();
 
     if (engine == QLatin1String("cloud")) {
@@ -308,9 +332,8 @@ QCoro::Task<void> DictationDelivery::insertResult(
                 if (self)
                     self->hud().showError(t(u"hud.error.transformFailed"), kTransformErrorSeconds);
             }
-            const VoiceKept kept = co_await records;
-            if (startMayBeMissing)
-                tellStartMayBeMissing(kept);
+            const RecordsKept kept = co_await records;
+            tellVoiceKept(kept, startMayBeMissing);
             co_return;
         }
         replaceSelection = true;
@@ -340,9 +363,8 @@ QCoro::Task<void> DictationDelivery::insertResult(
             = routeCaptureTask(self, config.apiBaseURL, polished, bundleId, displayName, eventID, privateMode);
         detach(std::move(route), QStringLiteral("capture routing"));
     }
-    const VoiceKept kept = co_await records;
-    if (startMayBeMissing)
-        tellStartMayBeMissing(kept);
+    const RecordsKept kept = co_await records;
+    tellVoiceKept(kept, startMayBeMissing);
     if (!self)
         co_return;
     if (signedIn && !isTest && !isNote && self->onDictationBooked)

@@ -34,6 +34,8 @@ public:
     virtual VoiceIntent resolve(const QString &raw) const;
     /// Insert-or-replace of `item`; true on success.
     virtual bool insert(const VoiceItem &item);
+    /// The errno of this thread's last insert that failed for the store (0: none, or not known).
+    virtual int insertFailureErrno() const { return 0; }
     virtual std::optional<VoiceItem> item(const QString &id);
     /// Deactivates the item's versions, records the new active one and copies its texts onto the
     /// item, in one transaction; none when it was not written.

@@ -151,7 +151,7 @@ QString keepAsideUnread(const QString &directory)
     return target;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+bool writeFile(const QString &path, const QByteArray &bytes, int *errorNumber)
 {
     // The write goes through a link: one to a device or to nothing is left alone.
     const QFileInfo info(path);
@@ -159,7 +159,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
         MurmelaLog::error(QStringLiteral("Config: not written through the link ") + info.fileName());
         return false;
     }
-    return SettingsFiles::writePrivate(path, bytes);
+    return SettingsFiles::writePrivate(path, bytes, errorNumber);
 }
 
 AppConfig load(const QString &directory, LoadReport *report)

@@ -92,6 +92,6 @@ QString keepAsideUnread(const QString &directory);
 
 // Replaces `path` with `bytes` through a temporary file, so that an interrupted write leaves the
 // previous file whole; false when it could not be written.
-bool writeFile(const QString &path, const QByteArray &bytes);
+bool writeFile(const QString &path, const QByteArray &bytes, int *errorNumber = nullptr);
 
 } // namespace murmela::ConfigMigration

@@ -44,9 +44,10 @@ bool ConfigStore::persist()
         SettingsWriteWatch::record(path, false);
         return false;
     }
-    if (!ConfigMigration::writeFile(path, encoded)) {
+    int error = 0;
+    if (!ConfigMigration::writeFile(path, encoded, &error)) {
         MurmelaLog::error(QStringLiteral("Config: config.json not written; it keeps the earlier settings"));
-        SettingsWriteWatch::record(path, false);
+        SettingsWriteWatch::record(path, false, error);
         return false;
     }
     SettingsWriteWatch::record(path, true);

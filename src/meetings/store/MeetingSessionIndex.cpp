@@ -163,7 +163,7 @@ QList<MeetingOutboxEntry> MeetingOutbox::load()
     return entries;
 }
 
-QString MeetingOutbox::noteCreating(const QString &localPath, const std::optional<QString> &sha256)
+QString MeetingOutbox::noteCreating(const QString &localPath, const std::optional<QString> &sha256, int *errorNumber)
 {
     const QString file = localPath.trimmed();
     if (file.isEmpty())
@@ -192,7 +192,7 @@ QString MeetingOutbox::noteCreating(const QString &localPath, const std::optiona
         entry->createKey = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
     entry->stage = QStringLiteral("creating");
     const QString key = *entry->createKey;
-    return MeetingsJsonFile::save(path(), entries) ? key : QString();
+    return MeetingsJsonFile::save(path(), entries, errorNumber) ? key : QString();
 }
 
 QString MeetingOutbox::enqueue(const QString &localPath, const std::optional<QString> &meetingId,

@@ -64,8 +64,10 @@ public:
         const std::optional<QString> &sha256, const std::optional<QString> &stage = std::nullopt);
     // Keeps, before a create is sent for this WAV, that it is being created and the key it is sent
     // with (the one kept already, when an earlier create went unanswered); the key, or "" when it
-    // could not be kept (nothing may be sent then).
-    static QString noteCreating(const QString &localPath, const std::optional<QString> &sha256);
+    // could not be kept (nothing may be sent then), with the errno of the failed write in
+    // `errorNumber` when given (0 when nothing failed to write: a blank path, a full outbox).
+    static QString noteCreating(
+        const QString &localPath, const std::optional<QString> &sha256, int *errorNumber = nullptr);
     // The meeting a retry of this WAV goes on with, if an entry holds one.
     static std::optional<QString> meetingFor(const QString &localPath);
     // The entry of this WAV, if there is one.

@@ -58,7 +58,7 @@ template <json::Record T> QList<T> load(const QString &path)
 
 // Keeps an undecodable file aside, then writes `list`; false when either fails (the old file
 // then stays as it was).
-template <json::Record T> bool save(const QString &path, const QList<T> &list)
+template <json::Record T> bool save(const QString &path, const QList<T> &list, int *errorNumber = nullptr)
 {
     if (!read<T>(path)) {
         const SettingsFiles::ReadResult old = SettingsFiles::read(path);
@@ -68,7 +68,8 @@ template <json::Record T> bool save(const QString &path, const QList<T> &list)
             return false;
     }
     const QJsonValue value = json::encodeValue(list);
-    return SettingsFiles::writePrivate(path, QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    return SettingsFiles::writePrivate(
+        path, QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact), errorNumber);
 }
 
 } // namespace murmela::MeetingsJsonFile

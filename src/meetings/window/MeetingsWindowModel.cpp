@@ -13,6 +13,7 @@
 #include "base/Paths.h"
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/WriteFailureReason.h"
 #include "meetings/MeetingsText.h"
 #include "meetings/client/MeetingsClient.h"
 #include "meetings/recorder/MeetingAudioSource.h"
@@ -368,9 +369,12 @@ QCoro::Task<void> MeetingsWindowModel::upload(LocalMeetingSession session)
                 co_return;
             // The intent is on the disk before the create goes, with the key a retry sends again:
             // a create cut short by a kill is answered with its meeting, not made twice.
-            const QString createKey = MeetingOutbox::noteCreating(wav, session.sha256);
+            int notKept = 0;
+            const QString createKey = MeetingOutbox::noteCreating(wav, session.sha256, &notKept);
             if (createKey.isEmpty())
-                throw Error(QStringLiteral("Meetings"), 507, t(u"meetings.errUploadNotKept"));
+                throw Error(QStringLiteral("Meetings"), 507,
+                    AppLanguageStore::fillPlaceholders(
+                        t(u"meetings.errUploadNotKept"), {WriteFailureReason::ofErrno(notKept)}));
             auto creating = MeetingsClient::createMeeting(host.baseURL, host.token, body, createKey);
             const MeetingsClient::Meeting created = co_await creating;
             // On the disk before anything else, so that no retry creates a second meeting.

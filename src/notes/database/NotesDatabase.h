@@ -127,6 +127,9 @@ public:
     // the gate with the statements, so that no other work comes between.
     void clearLastFailure();
     bool lastFailureWasTheStores();
+    // The errno of the last note save (updateNoteReadingBack) that failed for the store; 0 after
+    // one that succeeded or failed for what it held.
+    int lastNoteSaveErrno() const { return m_noteSaveErrno.load(); }
 
     // What the open leaves to later in the deferred mode: rebuilds of out-of-date indexes, the
     // purge of the expired trash and the planner's statistics. Safe to repeat.
@@ -505,6 +508,7 @@ private:
     std::array<SharedSlot, 256> m_sharedSlots;
     int m_sharedSlotsHeld = 0;
     std::atomic<bool> m_available {false};
+    std::atomic<int> m_noteSaveErrno {0};
     std::atomic<bool> m_ftsReady {false};
     // Ends with the store: a maintenance between two turns of the gate stops at it.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);

@@ -517,7 +517,12 @@ NotesDatabase::SavedNote NotesDatabase::updateNoteReadingBack(const NoteItem &no
         && !NotesBlocksCodec::holdsMoreThanText(note.blocksJSON))
         return {deleteNote(note.id), std::nullopt};
     SavedNote result;
-    result.saved = onGate([&] { return saveOnGate(note, &result.note); });
+    result.saved = onGate([&] {
+        m_db.clearLastFailure();
+        const bool saved = saveOnGate(note, &result.note);
+        m_noteSaveErrno = saved ? 0 : m_db.lastFailureErrno();
+        return saved;
+    });
     if (!result.saved)
         result.note.reset();
     return result;

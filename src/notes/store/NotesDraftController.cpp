@@ -4,7 +4,9 @@
 #include <exception>
 
 #include "base/MurmelaLog.h"
+#include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
+#include "foundation/WriteFailureReason.h"
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/navigation/UiText.h"
 #include "notes/store/NotesDraftFile.h"
@@ -150,7 +152,8 @@ void NotesDraftController::scheduleRetry(bool refused)
     if (refused && !std::exchange(m_failureTold, true)) {
         MurmelaNotifier::post(MurmelaNotificationCategory::Critical,
             uiText(QStringLiteral("notes.saveFailedNotice.title")),
-            uiText(QStringLiteral("notes.saveFailedNotice.body")));
+            AppLanguageStore::fillPlaceholders(uiText(QStringLiteral("notes.saveFailedNotice.body")),
+                {WriteFailureReason::ofErrno(m_failureCause ? m_failureCause() : 0)}));
     }
     if (m_retry.isActive())
         return;

@@ -41,6 +41,8 @@ public:
         std::chrono::milliseconds retryDelay = kRetryDelay);
 
     static NotesDraftController &shared();
+    // The errno of the last failed save, asked when the failure is told (none: not known).
+    void setFailureCause(std::function<int()> cause) { m_failureCause = std::move(cause); }
     // Makes the quit flush save the shared controller's drafts; what it cannot save goes to the
     // drafts file `draftFile` (default NotesDraftFile::path()).
     static void installQuitFlushStep(NavigationOrchestrator &orchestrator, const QString &draftFile = {});
@@ -106,6 +108,7 @@ private:
     std::optional<NoteItem> m_baseline;
     std::optional<NoteItem> m_draft;
     SaveOperation m_onSave;
+    std::function<int()> m_failureCause;
     const void *m_owner = nullptr;
     // The bound draft's last save failed and it has not been edited since.
     bool m_lastSaveFailed = false;

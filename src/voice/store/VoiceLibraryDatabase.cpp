@@ -359,9 +359,27 @@ std::optional<VoiceItem> VoiceLibraryDatabase::item(const QString &id)
     return onGate([&] { return itemOnGate(id); });
 }
 
+namespace {
+thread_local int t_insertErrno = 0;
+} // namespace
+
 bool VoiceLibraryDatabase::insert(const VoiceItem &item)
 {
-    return onGate([&] { return insertOnGate(item); });
+    // Read on the gate with the statement, handed to the caller's thread.
+    int failure = 0;
+    const bool written = onGate([&] {
+        m_db.clearLastFailure();
+        const bool inserted = insertOnGate(item);
+        failure = inserted ? 0 : m_db.lastFailureErrno();
+        return inserted;
+    });
+    t_insertErrno = failure;
+    return written;
+}
+
+int VoiceLibraryDatabase::lastInsertErrno()
+{
+    return t_insertErrno;
 }
 
 bool VoiceLibraryDatabase::insertAll(const QList<VoiceItem> &items)

@@ -44,6 +44,8 @@ public:
     std::optional<VoiceItem> item(const QString &id);
     // Insert-or-replace of the whole row; true when it was written.
     bool insert(const VoiceItem &item);
+    // The errno of the calling thread's last insert that failed (0 after one that was written).
+    static int lastInsertErrno();
     // Every item written in one transaction, or none.
     bool insertAll(const QList<VoiceItem> &items);
     // Newest first. A search of two characters or more matches a substring of the raw or the

@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include "dictation/session/DictationHistorySync.h"
 #include "dictation/session/VoiceLibraryServices.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/WriteFailureReason.h"
 #include "foundation/config/ConfigStore.h"
 #include "platform/Pasteboard.h"
 #include "storage/LocalDatabase.h"
@@ -77,6 +80,7 @@ public:
         inserted << item;
         return true;
     }
+    int insertFailureErrno() const override { return refuseRows ? ENOSPC : 0; }
     std::optional<VoiceItem> item(const QString &id) override
     {
         for (const VoiceItem &item : std::as_const(inserted)) {
@@ -307,6 +311,12 @@ private Q_SLOTS:
         rig.routeRecording(wavPath, lateStart);
         // A late start is told, and the text lands all the same.
         QCOMPARE(rig.notifications->titles.contains(t(u"notify.startMissing.title")), lateStart);
+        // A refused row is told once, by the late start's notice where there is one, with why.
+        const qsizetype notStored = rig.notifications->titles.indexOf(t(u"notify.voiceNotStored.title"));
+        QCOMPARE(notStored >= 0, refused && !lateStart);
+        if (notStored >= 0)
+            QVERIFY2(rig.notifications->bodies.at(notStored).contains(WriteFailureReason::ofErrno(ENOSPC)),
+                qPrintable(rig.notifications->bodies.at(notStored)));
         if (lateStart) {
             const qsizetype told = rig.notifications->titles.indexOf(t(u"notify.startMissing.title"));
             QCOMPARE(rig.notifications->bodies.at(told),

@@ -2,6 +2,8 @@
 // an upload running), its consent sheet and meeting-app prompt, and a meeting's detail sheet on
 // each tab, against a local fake service, and saves them as PNG:
 //   QT_QPA_PLATFORM=offscreen murmela_meetings_screenshots <folder>
+#include <cerrno>
+
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include "base/SettingsFiles.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/WriteFailureReason.h"
 #include "meetings/client/MeetingsClient.h"
 #include "meetings/recorder/MeetingAudioSource.h"
 #include "meetings/recorder/MeetingRecorderController.h"
@@ -185,7 +188,7 @@ int main(int argc, char *argv[])
     model->recorder().resume();
     model->recorder().setLastError(
         AppLanguageStore::fillPlaceholders(AppLanguageStore::shared().t(u"meetings.stoppedWriteFailed"),
-            {QStringLiteral("No space left on device"), MeetingRecorderController::minutesSeconds(8700000)}));
+            {WriteFailureReason::ofErrno(ENOSPC), MeetingRecorderController::minutesSeconds(8700000)}));
     view.resize(900, 580);
     ok &= test::saveScreenshot(view, folder, QStringLiteral("meetings-recording-short-window"));
     view.resize(980, 720);

@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include <QtTest>
 
 #include <QAccessible>
@@ -17,6 +19,7 @@
 
 #include "dictation/audio/AudioRecorder.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/WriteFailureReason.h"
 #include "foundation/ui/LongText.h"
 #include "meetings/recorder/MeetingAudioSource.h"
 #include "meetings/recorder/MeetingRecorderController.h"
@@ -198,7 +201,7 @@ private Q_SLOTS:
         QLabel *error = line("meetings-error");
         QCOMPARE(error->isVisible(), diskFillsUp && !discard);
         if (error->isVisible())
-            QVERIFY2(error->text().contains(QStringLiteral("No space left on device"))
+            QVERIFY2(error->text().contains(WriteFailureReason::ofErrno(ENOSPC))
                     && error->text().contains(QStringLiteral("0:06")),
                 qPrintable(error->text()));
     }
