@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -682,13 +683,18 @@ private Q_SLOTS:
 
         MindAddSourcesSetup setup;
         setup.notebookID = u"A"_s;
-        MindAddSourcesSheetModel reopened(setup, s.presenter.bindings());
-        reopened.appear();
-        QCOMPARE(reopened.pasteText(), u"first words, then more"_s);
+        // Released as the sheet releases its model: their appearance's title refresh is still on
+        // its way, and a model on the stack would be gone under it.
+        QPointer reopened = new MindAddSourcesSheetModel(setup, s.presenter.bindings());
+        reopened->appear();
+        QCOMPARE(reopened->pasteText(), u"first words, then more"_s);
         setup.initialPasteText = u"a preset"_s;
-        MindAddSourcesSheetModel preset(setup, s.presenter.bindings());
-        preset.appear();
-        QCOMPARE(preset.pasteText(), u"a preset"_s);
+        QPointer preset = new MindAddSourcesSheetModel(setup, s.presenter.bindings());
+        preset->appear();
+        QCOMPARE(preset->pasteText(), u"a preset"_s);
+        reopened->release();
+        preset->release();
+        QTRY_VERIFY(!reopened && !preset);
 
         runTask(s.model->addPaste());
         QCOMPARE(s.rig.fake.requests("POST", kSources).size(), 1);
