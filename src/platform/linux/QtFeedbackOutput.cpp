@@ -1,5 +1,8 @@
 #include "platform/linux/QtFeedbackOutput.h"
 
+#include <mutex>
+
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocale>
 #include <QSoundEffect>
@@ -7,6 +10,8 @@
 #include <QThread>
 #include <QUrl>
 #include <QVoice>
+
+#include "base/MurmelaLog.h"
 
 namespace murmela {
 
@@ -26,12 +31,20 @@ double qtPitch(double multiplier)
 
 } // namespace
 
+// The worker's way back to its owner: the owner clears it as it goes, and a worker that outlived
+// it (its engine held the thread past the end bound) then reaches nothing.
+struct QtSpeechSynthesizer::Link
+{
+    std::mutex mutex;
+    QtSpeechSynthesizer *owner = nullptr;
+};
+
 // Owns the engine on the speech thread; every call reaches it queued, in the order made.
 class QtSpeechSynthesizer::Worker final : public QObject
 {
 public:
-    Worker(QtSpeechSynthesizer *owner, VoiceLister listVoices)
-        : m_owner(owner)
+    Worker(std::shared_ptr<Link> link, VoiceLister listVoices)
+        : m_link(std::move(link))
         , m_listVoices(std::move(listVoices))
     {
     }
@@ -71,14 +84,21 @@ public:
     void listVoices()
     {
         QList<Voice> all = m_listVoices ? m_listVoices() : engineVoices();
-        QtSpeechSynthesizer *owner = m_owner;
-        QMetaObject::invokeMethod(owner, [owner, all = std::move(all)] {
+        toOwner([all = std::move(all)](QtSpeechSynthesizer *owner) {
             owner->m_voices = all;
             Q_EMIT owner->voicesChanged();
         });
     }
 
 private:
+    // Queues `call` to the owner's thread, where the owner is still there.
+    template <typename Call> void toOwner(Call call)
+    {
+        const std::lock_guard lock(m_link->mutex);
+        if (QtSpeechSynthesizer *owner = m_link->owner)
+            QMetaObject::invokeMethod(owner, [owner, call = std::move(call)] { call(owner); });
+    }
+
     QTextToSpeech &engine()
     {
         if (!m_engine) {
@@ -87,8 +107,7 @@ private:
             QObject::connect(m_engine.get(), &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
                 if (m_saying && (state == QTextToSpeech::Ready || state == QTextToSpeech::Error)) {
                     m_saying = false;
-                    QtSpeechSynthesizer *owner = m_owner;
-                    QMetaObject::invokeMethod(owner, [owner] { Q_EMIT owner->finishedSpeaking(); });
+                    toOwner([](QtSpeechSynthesizer *owner) { Q_EMIT owner->finishedSpeaking(); });
                 }
             });
         }
@@ -111,16 +130,19 @@ private:
         return all;
     }
 
-    QtSpeechSynthesizer *m_owner; // outlives the thread: its destructor waits for it
+    std::shared_ptr<Link> m_link;
     VoiceLister m_listVoices;
     std::unique_ptr<QTextToSpeech> m_engine;
     bool m_saying = false;
 };
 
-QtSpeechSynthesizer::QtSpeechSynthesizer(VoiceLister listVoices)
-    : m_thread(std::make_unique<QThread>())
-    , m_worker(new Worker(this, std::move(listVoices)))
+QtSpeechSynthesizer::QtSpeechSynthesizer(VoiceLister listVoices, std::chrono::milliseconds endBound)
+    : m_link(std::make_shared<Link>())
+    , m_endBound(endBound)
+    , m_thread(std::make_unique<QThread>())
+    , m_worker(new Worker(m_link, std::move(listVoices)))
 {
+    m_link->owner = this;
     m_thread->setObjectName(QStringLiteral("speech"));
     m_worker->moveToThread(m_thread.get());
     QObject::connect(m_thread.get(), &QThread::finished, m_worker, &QObject::deleteLater);
@@ -129,8 +151,17 @@ QtSpeechSynthesizer::QtSpeechSynthesizer(VoiceLister listVoices)
 
 QtSpeechSynthesizer::~QtSpeechSynthesizer()
 {
+    {
+        const std::lock_guard lock(m_link->mutex);
+        m_link->owner = nullptr;
+    }
     m_thread->quit();
-    m_thread->wait();
+    if (m_thread->wait(QDeadlineTimer(m_endBound)))
+        return;
+    // speech-dispatcher that does not answer holds the thread inside the engine, and a quit must
+    // not wait for it: the thread is left to end when the engine returns, or with the process.
+    MurmelaLog::info(QStringLiteral("Speech: the engine did not stop in time; not waited for"));
+    (void)m_thread.release();
 }
 
 void QtSpeechSynthesizer::stopSpeaking()

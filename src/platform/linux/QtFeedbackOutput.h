@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -22,8 +23,13 @@ public:
     // Lists the installed voices; runs on the speech thread, may take long.
     using VoiceLister = std::function<QList<Voice>()>;
 
+    // How long the destructor waits for the speech thread to end.
+    static constexpr std::chrono::milliseconds kEndBound {2000};
+
     // `listVoices` stands in for the engine's listing (tests); none: the engine lists them.
-    explicit QtSpeechSynthesizer(VoiceLister listVoices = {});
+    explicit QtSpeechSynthesizer(VoiceLister listVoices = {}, std::chrono::milliseconds endBound = kEndBound);
+    /// Waits for the speech thread at most the end bound; a thread still held by its engine then
+    /// is left to end by itself, and nothing it does later reaches this object.
     ~QtSpeechSynthesizer() override;
 
     void stopSpeaking() override;
@@ -37,7 +43,10 @@ public:
 
 private:
     class Worker;
+    struct Link;
 
+    std::shared_ptr<Link> m_link; // shared with the worker, which may outlive this object
+    std::chrono::milliseconds m_endBound;
     std::unique_ptr<QThread> m_thread;
     Worker *m_worker = nullptr; // lives on m_thread, deleted there
     QList<Voice> m_voices;

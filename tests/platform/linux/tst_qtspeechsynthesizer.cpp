@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <atomic>
+
 #include <QSemaphore>
 
 #include "platform/linux/QtFeedbackOutput.h"
@@ -65,6 +67,38 @@ private Q_SLOTS:
             release.release();
         }
         QCoreApplication::processEvents();
+    }
+
+    // A quit must end while speech-dispatcher holds the thread: the destructor gives up on it, and
+    // what the thread does once the engine answers reaches nothing of the gone object.
+    void destroyedWhileTheEngineHoldsTheThread()
+    {
+        QSemaphore started;
+        QSemaphore release;
+        std::atomic<bool> returned = false;
+        QThread *heldThread = nullptr;
+        {
+            QtSpeechSynthesizer synthesizer(
+                [&] {
+                    heldThread = QThread::currentThread();
+                    started.release();
+                    // Far past any end bound: a destructor that waits for the thread is seen below.
+                    (void)release.tryAcquire(1, 60000);
+                    returned = true;
+                    return QList<SpeechSynthesizer::Voice> {
+                        {QStringLiteral("x/y"), QStringLiteral("y"), QStringLiteral("x")}};
+                },
+                std::chrono::milliseconds(0));
+            QVERIFY(synthesizer.voices().isEmpty());
+            started.acquire();
+        }
+        QVERIFY2(!returned, "the destructor waited for the held engine");
+        release.release();
+        // The abandoned thread ends by itself once its engine answers.
+        QVERIFY(heldThread->wait());
+        QVERIFY(returned);
+        QCoreApplication::processEvents();
+        delete heldThread;
     }
 };
 
