@@ -12,14 +12,25 @@
 
 namespace {
 
+// The handler environment of every process here, the same whoever runs the test: the temporary
+// home's folders (TempHome) and the system's default ones, never the caller's.
 QProcessEnvironment environment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // xdg-open then takes its generic road: the handler registered for the scheme.
-    for (const char *name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
-             "BROWSER", "XDG_DATA_DIRS"})
+    for (const char *name : {"DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
+             "MATE_DESKTOP_SESSION_ID", "LXQT_SESSION_CONFIG", "DESKTOP", "XDG_DATA_DIRS", "XDG_CONFIG_DIRS"})
         environment.remove(QString::fromLatin1(name));
+    // xdg-open takes its generic road, the handler registered for the scheme, without asking the
+    // caller's session bus or X server which desktop runs.
+    environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("X-Generic"));
+    // Where no handler is found, no browser of the caller's opens the link: the opener fails.
+    environment.insert(QStringLiteral("BROWSER"), QStringLiteral("false"));
+    // xdg-open looks for a scheme's handler only where it sees a display. murmela runs offscreen
+    // here and opens none, so a name stands in where the caller has no display.
+    if (environment.value(QStringLiteral("DISPLAY")).isEmpty()
+        && environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":murmela-offscreen"));
     return environment;
 }
 
