@@ -5,7 +5,7 @@
 #   scripts/dev.sh build           install what is missing, build
 #   scripts/dev.sh faults [ACTION] build, walk the actions through failed writes (tests/faults)
 #   scripts/dev.sh sanitize [ctest args...]  build with ASan and UBSan in build-sanitize, run the
-#                                  application-level and end-to-end tests there
+#                                  application-level, view and end-to-end tests there
 # MURMELA_JOBS caps the build's and the tests' parallel jobs (default: every core).
 set -euo pipefail
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds murmela and its tests with AddressSanitizer and UndefinedBehaviorSanitizer in
-# <build_dir>-sanitize and runs the application-level and end-to-end tests there (and the fault
+# <build_dir>-sanitize and runs the application-level, view and end-to-end tests there (and the fault
 # walker's sample, where tests/faults has one). Any sanitizer report of any process fails the run,
 # printed at its end.
 #   scripts/test.d/sanitize.sh <root> <build_dir> [ctest arguments...]
@@ -53,8 +53,10 @@ if [ ! -f "$sanitize_dir/build.ninja" ]; then
         -DMURMELA_BUILD_BENCH=OFF -DMURMELA_THIRD_PARTY_DIR="$build_dir/third_party" >/dev/null
 fi
 # Only the programs of the tests it runs (a grouped class runs in its module's <prefix>_tests),
-# and the application with the windows the rigs type into.
-tests='^(app_|settings_|e2e_)'
+# and the application with the windows the rigs type into. Beside the application's, settings'
+# and end-to-end tests, every module's view tests: a view opens a model, a dialog or a reply on
+# the stack of a test or a slot, where a pointer kept past its scope is found only here.
+tests='^(app_|settings_|e2e_|[a-z_]*_ui_|clipboard_popover_)'
 targets=(murmela murmela_testfield murmela_gtkfield)
 # The fault walker's sample runs here too.
 [ -f "$root/scripts/test.d/faults.sh" ] && targets+=(murmela_faultwalker)
@@ -80,7 +82,10 @@ mkdir -p "$reports"
 # intercept_strstr=0: libspeechd splits the speech server's voice list (13,000 lines with espeak-ng's
 # variants) by a strstr per line over the rest of the reply, and the interceptor's check reads the
 # whole rest each time: the first reading aloud spent minutes there, and a quit waited for it.
-export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=0:halt_on_error=1:abort_on_error=0:check_initialization_order=1:verify_asan_link_order=0:intercept_strstr=0"
+# detect_stack_use_after_return=1: a returned frame's locals are poisoned, so a pointer kept into
+# one (a model made on a test's stack and handed to a view) is found where it is used, not read as
+# the stale bytes that happen to be there.
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=0:halt_on_error=1:abort_on_error=0:check_initialization_order=1:verify_asan_link_order=0:intercept_strstr=0:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1"
 
 failed=()
