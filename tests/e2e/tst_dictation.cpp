@@ -219,7 +219,8 @@ private Q_SLOTS:
             // Signed in again through the fake, and the service found healthy, as before any dictation.
             QTRY_COMPARE_WITH_TIMEOUT(
                 AuthTokenStorage::readFile().value_or(StoredAuthTokens {}).accessToken, freshToken, 30000);
-            QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().contains(QLatin1String("] API health ok: ")), 30000);
+            const QString healthy = m_rig.waitForServiceHealth();
+            QVERIFY2(healthy.isEmpty(), qPrintable(healthy));
         }
 
         // What the user had copied, in two formats; an insertion through AT-SPI leaves it alone.
@@ -402,7 +403,8 @@ private Q_SLOTS:
         const StoredAuthTokens tokens {jwt(-60), kRefreshToken, QStringLiteral("e2e@example.org")};
         const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
-        QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().contains(QLatin1String("] API health ok: ")), 30000);
+        const QString healthy = m_rig.waitForServiceHealth();
+        QVERIFY2(healthy.isEmpty(), qPrintable(healthy));
         const qsizetype noticesBefore = m_rig.notices().size();
 
         const QString held = m_rig.holdWhile(QByteArray(16000, '\0'), [&]() -> QString {
@@ -653,7 +655,8 @@ private Q_SLOTS:
         const StoredAuthTokens tokens {jwt(-60), kRefreshToken, QStringLiteral("e2e@example.org")};
         const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString(), config, tokens);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
-        QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().contains(QLatin1String("] API health ok: ")), 30000);
+        const QString healthy = m_rig.waitForServiceHealth();
+        QVERIFY2(healthy.isEmpty(), qPrintable(healthy));
 
         const QString dictated = m_rig.dictateHandsFree(m_samples, {XK_Control_L, XK_Alt_L, XK_space});
         QVERIFY2(dictated.isEmpty(), qPrintable(dictated));

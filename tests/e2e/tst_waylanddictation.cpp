@@ -568,7 +568,8 @@ private:
         const QString launched
             = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString(), withEngine(config), tokens);
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
-        QTRY_VERIFY_WITH_TIMEOUT(m_rig.log().contains(QLatin1String("] API health ok: ")), 30000);
+        const QString healthy = m_rig.waitForServiceHealth();
+        QVERIFY2(healthy.isEmpty(), qPrintable(healthy));
     }
 
     static QJsonObject withEngine(QJsonObject config)

@@ -1,5 +1,7 @@
 #include "support/DictationRig.h"
 
+#include <limits>
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -485,6 +487,22 @@ std::optional<QDateTime> DictationRig::keyCaptureReadyAt() const
         return std::nullopt;
     const QDateTime at = QDateTime::fromString(line.captured(1), Qt::ISODateWithMs);
     return at.isValid() ? std::optional(at) : std::nullopt;
+}
+
+QString DictationRig::waitForServiceHealth()
+{
+    static const QRegularExpression failed(QStringLiteral("\\] API health (?:failed|HTTP error|invalid URL) [^\n]*"));
+    const auto healthy = [&] { return log().contains(QLatin1String("] API health ok: ")); };
+    QRegularExpressionMatch failure;
+    (void)QTest::qWaitFor([&] { return !isRunning() || healthy() || (failure = failed.match(log())).hasMatch(); },
+        std::numeric_limits<int>::max());
+    if (healthy())
+        return {};
+    if (failure.hasMatch())
+        return QStringLiteral("murmela found its service unhealthy: ") + failure.captured(0);
+    return QStringLiteral("murmela ended before it probed its service (exit %1): %2")
+        .arg(m_murmela.exitCode())
+        .arg(output());
 }
 
 bool DictationRig::setTrayHost(bool present)

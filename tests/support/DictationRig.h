@@ -99,6 +99,11 @@ public:
     QString startAgain();
     // When the log says the key capture is ready (its restart after the launch's permission check).
     std::optional<QDateTime> keyCaptureReadyAt() const;
+    // Waits until murmela's log says how its probe of the service ended: empty once it found the
+    // service healthy, else the failure it logged, or that murmela ended. No bound of its own:
+    // the probe ends by its own time limit however slow the start before it, and the test's time
+    // limit ends a murmela that never probes.
+    QString waitForServiceHealth();
     // murmela started with `arguments` in a fresh home (after the field is shown and focused, with
     // `withField`) and waited for until it ends by itself; its exit status, or none when it did not
     // end in time or crashed (errorString() says which). `environment` is set over the rig's own.
