@@ -84,13 +84,15 @@ private Q_SLOTS:
         const auto emptyTitle = [](const Element &e) { return isTitleField(e) && e.text.isEmpty(); };
         QTRY_VERIFY2_WITH_TIMEOUT(find(emptyTitle), qPrintable(describe(elements())), kTreeMs);
 
-        QVERIFY(clickElement(emptyTitle));
-        QTRY_VERIFY_WITH_TIMEOUT(find([](const Element &e) { return isTitleField(e) && e.focused; }), kTreeMs);
+        QVERIFY2(clickElement(emptyTitle), qPrintable(describe(elements())));
+        QTRY_VERIFY2_WITH_TIMEOUT(find([](const Element &e) { return isTitleField(e) && e.focused; }),
+            qPrintable(describe(elements())), kTreeMs);
         QVERIFY(type(title));
         QTRY_VERIFY2_WITH_TIMEOUT(find([&](const Element &e) { return isTitleField(e) && e.text == title; }),
             qPrintable(describe(elements())), kTreeMs);
-        QVERIFY(clickElement(isBodyField));
-        QTRY_VERIFY_WITH_TIMEOUT(find([](const Element &e) { return isBodyField(e) && e.focused; }), kTreeMs);
+        QVERIFY2(clickElement(isBodyField), qPrintable(describe(elements())));
+        QTRY_VERIFY2_WITH_TIMEOUT(find([](const Element &e) { return isBodyField(e) && e.focused; }),
+            qPrintable(describe(elements())), kTreeMs);
         QVERIFY(type(body));
         QTRY_VERIFY2_WITH_TIMEOUT(find([&](const Element &e) { return isBodyField(e) && e.text == body; }),
             qPrintable(describe(elements())), kTreeMs);
@@ -106,7 +108,7 @@ private Q_SLOTS:
         // The list shows the note by its title; chosen, the editor shows what was typed.
         const auto row = [&](const Element &e) { return !e.editable && e.name.contains(title); };
         QTRY_VERIFY2_WITH_TIMEOUT(find(row), qPrintable(describe(elements())), kTreeMs);
-        QVERIFY(clickElement(row));
+        QVERIFY2(clickElement(row), qPrintable(describe(elements())));
         QTRY_VERIFY2_WITH_TIMEOUT(find([&](const Element &e) { return isTitleField(e) && e.text == title; }),
             qPrintable(describe(elements())), kTreeMs);
         QTRY_VERIFY2_WITH_TIMEOUT(find([&](const Element &e) { return isBodyField(e) && e.text == body; }),
@@ -137,11 +139,13 @@ private Q_SLOTS:
         QVERIFY(m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_n}));
         const auto emptyTitle = [](const Element &e) { return isTitleField(e) && e.text.isEmpty(); };
         QTRY_VERIFY2_WITH_TIMEOUT(find(emptyTitle), qPrintable(describe(elements())), kTreeMs);
-        QVERIFY(clickElement(emptyTitle));
-        QTRY_VERIFY_WITH_TIMEOUT(find([](const Element &e) { return isTitleField(e) && e.focused; }), kTreeMs);
+        QVERIFY2(clickElement(emptyTitle), qPrintable(describe(elements())));
+        QTRY_VERIFY2_WITH_TIMEOUT(find([](const Element &e) { return isTitleField(e) && e.focused; }),
+            qPrintable(describe(elements())), kTreeMs);
         QVERIFY(type(title));
-        QVERIFY(clickElement(isBodyField));
-        QTRY_VERIFY_WITH_TIMEOUT(find([](const Element &e) { return isBodyField(e) && e.focused; }), kTreeMs);
+        QVERIFY2(clickElement(isBodyField), qPrintable(describe(elements())));
+        QTRY_VERIFY2_WITH_TIMEOUT(find([](const Element &e) { return isBodyField(e) && e.focused; }),
+            qPrintable(describe(elements())), kTreeMs);
         const std::optional<Element> bodyField = find(isBodyField);
         QVERIFY(bodyField);
 
@@ -149,7 +153,8 @@ private Q_SLOTS:
         // accessibility bridge hands keys on late, so the close waits for them, not for a walk
         // of the whole tree.
         QVERIFY(type(body));
-        QVERIFY(QTest::qWaitFor([&] { return m_tree.text(*bodyField) == body; }, kTreeMs));
+        QVERIFY2(QTest::qWaitFor([&] { return m_tree.text(*bodyField) == body; }, kTreeMs),
+            qPrintable(QStringLiteral("the body holds \"%1\"").arg(m_tree.text(*bodyField))));
         if (way == WayOut::quitFromTray) {
             const QString chosen = chooseInTray(QStringLiteral("Quit Murmela"));
             QVERIFY2(chosen.isEmpty(), qPrintable(chosen));
@@ -197,8 +202,9 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(find(insertLink), qPrintable(describe(elements())), kTreeMs);
 
         // Ctrl+K from inside the title field, which would otherwise take the key for itself.
-        QVERIFY(clickElement(emptyTitle));
-        QTRY_VERIFY_WITH_TIMEOUT(find([](const Element &e) { return isTitleField(e) && e.focused; }), kTreeMs);
+        QVERIFY2(clickElement(emptyTitle), qPrintable(describe(elements())));
+        QTRY_VERIFY2_WITH_TIMEOUT(find([](const Element &e) { return isTitleField(e) && e.focused; }),
+            qPrintable(describe(elements())), kTreeMs);
         const auto paletteClose = [](const Element &e) { return e.name == QStringLiteral("Dismiss"); };
         QVERIFY(!find(paletteClose));
         QVERIFY(m_rig.tapChord({XK_Control_L, XK_k}));
