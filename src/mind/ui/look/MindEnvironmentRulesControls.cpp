@@ -90,22 +90,24 @@ MindEnvironmentRulesControls::MindEnvironmentRulesControls(
     connect(m_followSystem, &QCheckBox::toggled, this, [this](bool on) { m_prefs.setAutomationFollowSystem(on); });
     layout->addWidget(m_followSystem);
 
-    m_dayStyle = stylePicker(&MindEnvironmentPreferencesStore::setAutomationLightStyle);
+    // Each control's setter is a call of its own, not a pointer to a member function captured
+    // beside `this`: the sanitizers found that slot's call reading past the slot's end (GCC 12).
+    m_dayStyle = stylePicker([this](MindReadingStyleId style) { m_prefs.setAutomationLightStyle(style); });
     m_dayStyle->setObjectName(QStringLiteral("mind-environment-rules-day-style"));
     m_dayRow = labelledRow(plainLabel(mindText(u"mind.environment.rules.dayStyle")), m_dayStyle);
     layout->addWidget(m_dayRow);
-    m_nightStyle = stylePicker(&MindEnvironmentPreferencesStore::setAutomationDarkStyle);
+    m_nightStyle = stylePicker([this](MindReadingStyleId style) { m_prefs.setAutomationDarkStyle(style); });
     m_nightStyle->setObjectName(QStringLiteral("mind-environment-rules-night-style"));
     m_nightRow = labelledRow(plainLabel(mindText(u"mind.environment.rules.nightStyle")), m_nightStyle);
     layout->addWidget(m_nightRow);
 
     m_darkRow = hourRow(QStringLiteral("mind.environment.rules.darkFromHour"), m_darkFrom,
-        &MindEnvironmentPreferencesStore::setAutomationDarkFromHour);
+        [this](int hour) { m_prefs.setAutomationDarkFromHour(hour); });
     m_darkFrom->setObjectName(QStringLiteral("mind-environment-rules-dark-from"));
     m_darkLabel = m_darkRow->findChild<QLabel *>();
     layout->addWidget(m_darkRow);
     m_lightRow = hourRow(QStringLiteral("mind.environment.rules.lightFromHour"), m_lightFrom,
-        &MindEnvironmentPreferencesStore::setAutomationLightFromHour);
+        [this](int hour) { m_prefs.setAutomationLightFromHour(hour); });
     m_lightFrom->setObjectName(QStringLiteral("mind-environment-rules-light-from"));
     m_lightLabel = m_lightRow->findChild<QLabel *>();
     layout->addWidget(m_lightRow);
@@ -123,20 +125,20 @@ void MindEnvironmentRulesControls::setNotebookId(std::optional<QString> notebook
     refresh();
 }
 
-QComboBox *MindEnvironmentRulesControls::stylePicker(void (MindEnvironmentPreferencesStore::*set)(MindReadingStyleId))
+QComboBox *MindEnvironmentRulesControls::stylePicker(std::function<void(MindReadingStyleId)> set)
 {
     auto *picker = new QComboBox;
     for (const MindReadingStyleId style : MindReadingStyleIdRawValues.all())
         picker->addItem(MindReadingStyles::label(style), toRaw(style));
-    connect(picker, &QComboBox::activated, this, [this, picker, set](int index) {
+    connect(picker, &QComboBox::activated, this, [picker, set = std::move(set)](int index) {
         if (const auto style = MindReadingStyleIdRawValues.value(QStringView(picker->itemData(index).toString())))
-            (m_prefs.*set)(*style);
+            set(*style);
     });
     return picker;
 }
 
 QWidget *MindEnvironmentRulesControls::hourRow(
-    const QString &labelKey, QSpinBox *&stepper, void (MindEnvironmentPreferencesStore::*set)(int))
+    const QString &labelKey, QSpinBox *&stepper, std::function<void(int)> set)
 {
     QLabel *label = MindLookStyle::label(labelKey, MindLookStyle::captionSize(), false);
     stepper = new QSpinBox;
@@ -147,7 +149,7 @@ QWidget *MindEnvironmentRulesControls::hourRow(
     QFont digits = stepper->font();
     digits.setPointSizeF(MindLookStyle::captionSize());
     stepper->setFont(digits);
-    connect(stepper, &QSpinBox::valueChanged, this, [this, set](int hour) { (m_prefs.*set)(hour); });
+    connect(stepper, &QSpinBox::valueChanged, this, std::move(set));
     return labelledRow(label, stepper);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QString>
@@ -42,8 +43,8 @@ public:
 
 private:
     void refresh();
-    QWidget *hourRow(const QString &labelKey, QSpinBox *&stepper, void (MindEnvironmentPreferencesStore::*set)(int));
-    QComboBox *stylePicker(void (MindEnvironmentPreferencesStore::*set)(MindReadingStyleId));
+    QWidget *hourRow(const QString &labelKey, QSpinBox *&stepper, std::function<void(int)> set);
+    QComboBox *stylePicker(std::function<void(MindReadingStyleId)> set);
 
     MindEnvironmentPreferencesStore &m_prefs;
     std::optional<QString> m_notebookId;
