@@ -478,9 +478,7 @@ void ClipboardLibraryView::deleteEntry(const ClipboardEntry &entry)
 
 void ClipboardLibraryView::deleteSelected()
 {
-    m_store.db().deleteEntries(m_store.selectedIDs());
-    m_store.setSelectedIDs({});
-    m_store.reload();
+    m_store.deleteSelected();
 }
 
 } // namespace murmela
