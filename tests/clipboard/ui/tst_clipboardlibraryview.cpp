@@ -141,6 +141,15 @@ private Q_SLOTS:
     {
         open();
         QVERIFY(listShowsEmpty());
+        // The placeholders are written as they first show, the list's and the detail column's.
+        QVERIFY(m_view->emptyPlaceholder()->isVisible());
+        QVERIFY(m_view->emptyPlaceholder()->text().contains(t(u"clipboard.empty"_qs).toHtmlEscaped()));
+        QVERIFY(m_view->emptyPlaceholder()->text().contains(t(u"clipboard.emptyHint"_qs).toHtmlEscaped()));
+        bool selectItemShown = false;
+        for (const QLabel *label : m_view->findChildren<QLabel *>())
+            selectItemShown = selectItemShown
+                || (label->isVisible() && label->text().contains(t(u"clipboard.selectItem"_qs).toHtmlEscaped()));
+        QVERIFY(selectItemShown);
         QCOMPARE(sidebarRows(m_view->sidebar()),
             QStringList {t(u"clipboard.filter.sectionSmart"_qs) + u": "_qs + t(u"clipboard.filter.all"_qs) + u" 0, "_qs
                 + t(u"clipboard.filter.pinned"_qs) + u" 0, "_qs + t(u"clipboard.filter.recentlyUsed"_qs) + u" 0"_qs});
@@ -252,7 +261,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_store->pendingReloads(), 0);
         QCOMPARE(model->searchQuery(), u"alph"_qs);
         QCOMPARE(test::idsOf(model->shownEntries()), found.value(u"alph"_qs));
-        QCOMPARE(m_view->detailPanel()->entry().id, alphabet);
+        // The detail follows the rows a step later.
+        QTRY_COMPARE(m_view->detailPanel()->entry().id, alphabet);
         for (const auto &[query, ids] : shown)
             QCOMPARE(ids, found.value(query, {u"<not a text typed>"_qs}));
     }
