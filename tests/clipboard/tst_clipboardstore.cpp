@@ -246,9 +246,8 @@ private Q_SLOTS:
             named.sort();
             return named;
         };
-        const auto storedPinned = [&] {
-            return names(m_f.raw.column(u"SELECT id FROM clipboard_entries WHERE is_pinned <> 0"_qs));
-        };
+        const auto storedPinned
+            = [&] { return names(m_f.raw.column(u"SELECT id FROM clipboard_entries WHERE is_pinned <> 0"_qs)); };
         const QStringList all {u"fresh"_qs, u"old"_qs, u"pinned"_qs};
         if (refused) {
             QVERIFY(m_f.raw.exec(u"CREATE TRIGGER refuse_delete BEFORE DELETE ON clipboard_entries "
@@ -275,7 +274,8 @@ private Q_SLOTS:
         QCOMPARE(m_store->facets().total, listed.size());
         QCOMPARE(m_store->facets().pinned, pinned.size());
         QCOMPARE(m_store->stats().totalItems, listed.size());
-        for (const QString &selected : names(QStringList(m_store->selectedIDs().cbegin(), m_store->selectedIDs().cend())))
+        for (const QString &selected :
+            names(QStringList(m_store->selectedIDs().cbegin(), m_store->selectedIDs().cend())))
             QVERIFY2(listed.contains(selected), qPrintable(selected));
         QCOMPARE(names(m_f.storedIDs()), all);
         QCOMPARE(storedPinned(), QStringList {u"pinned"_qs});
@@ -283,7 +283,8 @@ private Q_SLOTS:
         gate.release();
         QTRY_COMPARE(m_store->pendingReloads(), 0);
         if (refused) {
-            QCOMPARE(m_store->actionError(), std::optional<QString>(AppLanguageStore::shared().t(u"clipboard.changeNotSaved")));
+            QCOMPARE(m_store->actionError(),
+                std::optional<QString>(AppLanguageStore::shared().t(u"clipboard.changeNotSaved")));
             listed = all;
             pinned = QStringList {u"pinned"_qs};
         } else {

@@ -395,7 +395,8 @@ private Q_SLOTS:
             m_view->detailPanel()->pinButton()->click();
             QCOMPARE(m_view->detailPanel()->pinButton()->text(), t(u"clipboard.unpin"_qs));
             QVERIFY(m_view->listModel()->entryAt(m_view->listModel()->rowOf(a)).isPinned);
-            std::unique_ptr<QMenu> menu(m_view->rowContextMenu(m_view->listModel()->entryAt(m_view->listModel()->rowOf(b))));
+            std::unique_ptr<QMenu> menu(
+                m_view->rowContextMenu(m_view->listModel()->entryAt(m_view->listModel()->rowOf(b))));
             action(menu.get(), t(u"clipboard.delete"_qs))->trigger();
             QCOMPARE(m_view->listModel()->rowOf(b), -1);
             QCOMPARE(m_f.storedIDs().size(), 2);
