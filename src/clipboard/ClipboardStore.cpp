@@ -376,6 +376,7 @@ void ClipboardStore::deleteSelected()
     const QSet<QString> selected = m_selectedIDs;
     if (selected.isEmpty())
         return;
+    m_selectedIDs.clear();
     forget([&selected](const ClipboardEntry &entry) { return selected.contains(entry.id); });
     storeInBackground(m_database.deleteEntriesAsync(selected));
 }
