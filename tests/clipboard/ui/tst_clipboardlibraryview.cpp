@@ -410,8 +410,12 @@ private Q_SLOTS:
 
         QVERIFY(m_f.raw.exec(u"CREATE TRIGGER refuse_pin BEFORE UPDATE OF is_pinned ON clipboard_entries "
                              "BEGIN SELECT RAISE(ABORT, 'no'); END"_qs));
-        m_view->detailPanel()->pinButton()->click();
-        QCOMPARE(m_view->detailPanel()->pinButton()->text(), t(u"clipboard.pin"_qs));
+        {
+            // Held again: a free gate may answer before the click returns.
+            test::HeldGate gate;
+            m_view->detailPanel()->pinButton()->click();
+            QCOMPARE(m_view->detailPanel()->pinButton()->text(), t(u"clipboard.pin"_qs));
+        }
         QTRY_COMPARE(m_store->pendingReloads(), 0);
         QVERIFY(m_f.raw.exec(u"DROP TRIGGER refuse_pin"_qs));
         QCOMPARE(m_view->errorLabel()->text(), t(u"clipboard.changeNotSaved"_qs));
