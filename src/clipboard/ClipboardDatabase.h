@@ -251,6 +251,11 @@ public:
     void stopRetention();
     bool deleteAll(bool keepPinned);
     bool setPinned(const QString &id, bool pinned);
+    // The same three on the gate's thread, the caller resumed with the answer: each is queued
+    // before whatever the caller asks of the gate after it.
+    QCoro::Task<bool> deleteEntriesAsync(QSet<QString> ids);
+    QCoro::Task<bool> deleteAllAsync(bool keepPinned);
+    QCoro::Task<bool> setPinnedAsync(QString id, bool pinned);
     bool incrementUseCount(const QString &id);
     // An empty summary stores none; an absent language keeps the stored one. Counts one attempt.
     bool applyClassification(const QString &id, const std::optional<QString> &summary, const QStringList &tags,

@@ -637,6 +637,24 @@ bool ClipboardDatabase::setPinned(const QString &id, bool pinned)
     });
 }
 
+QCoro::Task<bool> ClipboardDatabase::deleteEntriesAsync(QSet<QString> ids)
+{
+    auto task = MurmelaSQLiteGate::awaitSync([ids = std::move(ids), this] { return deleteEntries(ids); });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> ClipboardDatabase::deleteAllAsync(bool keepPinned)
+{
+    auto task = MurmelaSQLiteGate::awaitSync([keepPinned, this] { return deleteAll(keepPinned); });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<bool> ClipboardDatabase::setPinnedAsync(QString id, bool pinned)
+{
+    auto task = MurmelaSQLiteGate::awaitSync([id = std::move(id), pinned, this] { return setPinned(id, pinned); });
+    co_return co_await std::move(task);
+}
+
 bool ClipboardDatabase::incrementUseCount(const QString &id)
 {
     return onGate(

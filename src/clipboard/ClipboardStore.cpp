@@ -37,6 +37,18 @@ QList<ClipboardEntry> keepMatching(const QList<ClipboardEntry> &entries, const Q
     return kept;
 }
 
+// Counts one entry fewer in the facet `counted` finds; a facet that reaches none goes.
+template <typename Facet, typename Finds> void countOneFewer(QList<Facet> &facets, Finds counted)
+{
+    for (qsizetype i = 0; i < facets.size(); ++i) {
+        if (!counted(facets.at(i)))
+            continue;
+        if (--facets[i].count <= 0)
+            facets.removeAt(i);
+        return;
+    }
+}
+
 // The list's length: a search's hits are the first pages.
 int listLimit(const QString &searchQuery)
 {
@@ -235,11 +247,70 @@ void ClipboardStore::clearActionMessages()
     Q_EMIT changed();
 }
 
+void ClipboardStore::forget(const std::function<bool(const ClipboardEntry &)> &goes)
+{
+    const auto forgotten = [&](const ClipboardEntry &entry) {
+        if (!goes(entry))
+            return false;
+        m_selectedIDs.remove(entry.id);
+        return true;
+    };
+    QList<ClipboardEntry> gone;
+    for (const ClipboardEntry &entry : std::as_const(m_entries))
+        if (goes(entry))
+            gone.append(entry);
+    m_entries.removeIf(forgotten);
+    m_popoverLists.pinned.removeIf(forgotten);
+    m_popoverLists.recent.removeIf(forgotten);
+    // The counts of the listed entries that went; the read-back brings those of the rest.
+    for (const ClipboardEntry &entry : std::as_const(gone)) {
+        m_facets.total = std::max<qint64>(0, m_facets.total - 1);
+        if (entry.isPinned)
+            m_facets.pinned = std::max<qint64>(0, m_facets.pinned - 1);
+        if (entry.useCount > 0)
+            m_facets.recentlyUsed = std::max<qint64>(0, m_facets.recentlyUsed - 1);
+        if (auto kind = m_facets.byKind.find(entry.contentKind); kind != m_facets.byKind.end() && --*kind <= 0)
+            m_facets.byKind.erase(kind);
+        if (entry.sourceAppName && !entry.sourceAppName->isEmpty())
+            countOneFewer(m_facets.byApp, [&](const ClipboardAppFacet &app) {
+                return app.name == *entry.sourceAppName && app.bundle == entry.sourceAppBundle;
+            });
+        if (entry.detectedLang && !entry.detectedLang->isEmpty())
+            countOneFewer(m_facets.byLanguage,
+                [&](const ClipboardLanguageFacet &language) { return language.code == *entry.detectedLang; });
+        if (entry.collectionID)
+            countOneFewer(m_facets.collections,
+                [&](const ClipboardCollectionFacet &facet) { return facet.collection.id == *entry.collectionID; });
+        m_stats.totalItems = std::max<qint64>(0, m_stats.totalItems - 1);
+        m_stats.totalCharacters = std::max<qint64>(0, m_stats.totalCharacters - entry.charCount);
+    }
+    Q_EMIT changed();
+}
+
+void ClipboardStore::storeInBackground(QCoro::Task<bool> write)
+{
+    detach(awaitWrite(std::move(write)), QStringLiteral("clipboard change"));
+    // Queued on the gate after the write: it reads the history as the write left it, and a reload
+    // still on its way, read before, is dropped.
+    reloadInBackground();
+}
+
+QCoro::Task<void> ClipboardStore::awaitWrite(QCoro::Task<bool> write)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const bool stored = co_await std::move(write);
+    if (!*alive || stored)
+        co_return;
+    m_actionMessage.reset();
+    m_actionError = AppLanguageStore::shared().t(u"clipboard.changeNotSaved");
+    Q_EMIT changed();
+}
+
 void ClipboardStore::clearAll(bool keepPinned)
 {
-    m_database.deleteAll(keepPinned);
     m_selectedIDs.clear();
-    reload();
+    forget([keepPinned](const ClipboardEntry &entry) { return !keepPinned || !entry.isPinned; });
+    storeInBackground(m_database.deleteAllAsync(keepPinned));
 }
 
 void ClipboardStore::clearOlderThan(int days)
@@ -251,14 +322,63 @@ void ClipboardStore::clearOlderThan(int days)
     for (const ClipboardEntry &entry : m_entries)
         if (!entry.isPinned && entry.copiedAt < cutoff)
             old.insert(entry.id);
-    m_database.deleteEntries(old);
-    reload();
+    if (old.isEmpty())
+        return;
+    forget([&old](const ClipboardEntry &entry) { return old.contains(entry.id); });
+    storeInBackground(m_database.deleteEntriesAsync(old));
 }
 
 void ClipboardStore::togglePin(const ClipboardEntry &entry)
 {
-    m_database.setPinned(entry.id, !entry.isPinned);
-    reload();
+    // `entry` may be one of the listed entries, which the patch below changes.
+    const QString id = entry.id;
+    const bool pinned = !entry.isPinned;
+    const auto patch = [&](QList<ClipboardEntry> &entries) {
+        for (ClipboardEntry &listed : entries)
+            if (listed.id == id)
+                listed.isPinned = pinned;
+    };
+    bool listed = false;
+    for (const ClipboardEntry &shown : std::as_const(m_entries))
+        listed = listed || (shown.id == id && shown.isPinned != pinned);
+    patch(m_entries);
+    if (listed)
+        m_facets.pinned = std::max<qint64>(0, m_facets.pinned + (pinned ? 1 : -1));
+    // The popover's groups: pinned first, newest first in each; the read-back trims them.
+    const auto moved = [&](QList<ClipboardEntry> &from, QList<ClipboardEntry> &to) {
+        for (qsizetype i = 0; i < from.size(); ++i) {
+            if (from.at(i).id != id)
+                continue;
+            ClipboardEntry entry = from.takeAt(i);
+            entry.isPinned = pinned;
+            qsizetype at = 0;
+            while (at < to.size() && to.at(at).copiedAt >= entry.copiedAt)
+                ++at;
+            to.insert(at, std::move(entry));
+            return;
+        }
+    };
+    if (pinned)
+        moved(m_popoverLists.recent, m_popoverLists.pinned);
+    else
+        moved(m_popoverLists.pinned, m_popoverLists.recent);
+    // Unpinned, it leaves the pinned entries' list but stays in the history and its counts.
+    if (m_filter.kind() == ClipboardSidebarFilter::Kind::Pinned && !pinned) {
+        m_entries.removeIf([&id](const ClipboardEntry &shown) { return shown.id == id; });
+        m_selectedIDs.remove(id);
+    }
+    Q_EMIT changed();
+    storeInBackground(m_database.setPinnedAsync(id, pinned));
+}
+
+void ClipboardStore::deleteSelected()
+{
+    const QSet<QString> selected = m_selectedIDs;
+    if (selected.isEmpty())
+        return;
+    m_selectedIDs.clear();
+    forget([&selected](const ClipboardEntry &entry) { return selected.contains(entry.id); });
+    storeInBackground(m_database.deleteEntriesAsync(selected));
 }
 
 void ClipboardStore::copySelectedJoined()
@@ -436,9 +556,11 @@ QString ClipboardStore::pasteboardText() const
 
 void ClipboardStore::deleteEntry(const QString &id)
 {
-    m_database.deleteEntry(id);
-    m_selectedIDs.remove(id);
-    reload();
+    // `id` may be one of the listed entries', which the forgetting removes.
+    const QString gone = id;
+    m_selectedIDs.remove(gone);
+    forget([&gone](const ClipboardEntry &entry) { return entry.id == gone; });
+    storeInBackground(m_database.deleteEntriesAsync({gone}));
 }
 
 ClipboardStore::PopoverLists ClipboardStore::filteredPopoverEntries(

@@ -140,10 +140,15 @@ public:
     // no other reload came after them.
     void reloadListing();
 
+    // The changes below show at once in the lists, counts and selection; the write and the
+    // read-back run on the gate's thread, the newest read wins. A write that fails is told in
+    // actionError() and the read-back shows the history as stored.
     void clearAll(bool keepPinned);
     // The listed unpinned entries copied more than `days` days ago go; below 1 nothing does.
     void clearOlderThan(int days);
     void togglePin(const ClipboardEntry &entry);
+    // The selected entries go and the selection empties.
+    void deleteSelected();
     // The selected texts as one, parted by a rule, on the clipboard as our own write.
     void copySelectedJoined();
     // The selected entries, or every listed one, in a private temporary file; none on failure.
@@ -174,7 +179,7 @@ public:
     void copyText(const QString &text);
     // The clipboard's text now; empty without a clipboard or text on it.
     QString pasteboardText() const;
-    // Deletes at once, drops it from the selection and reloads.
+    // Takes it off the lists and the selection at once; see clearAll().
     void deleteEntry(const QString &id);
     // Entries whose text, summary or a tag holds the trimmed query, letter case ignored.
     static PopoverLists filteredPopoverEntries(
@@ -190,6 +195,11 @@ private:
     QCoro::Task<void> reloadAsync(quint64 generation);
     QCoro::Task<void> listingAsync();
     void onHistoryChanged();
+    // Drops the entries `goes` picks from the lists, counts and selection held in memory.
+    void forget(const std::function<bool(const ClipboardEntry &)> &goes);
+    // Waits for a change queued on the gate, with the read-back queued after it.
+    void storeInBackground(QCoro::Task<bool> write);
+    QCoro::Task<void> awaitWrite(QCoro::Task<bool> write);
 
     ClipboardDatabase &m_database;
     Pasteboard *m_pasteboard;

@@ -35,6 +35,9 @@ private:
 private Q_SLOTS:
     void init()
     {
+        // A test that makes writes fail may have ended before it let them work again.
+        m_f.raw.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_delete"));
+        m_f.raw.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_pin"));
         m_f.raw.exec(QStringLiteral("DELETE FROM clipboard_entries"));
         m_f.db->rebuildFTSIndex();
         m_noted.clear();
@@ -184,6 +187,117 @@ private Q_SLOTS:
         QCOMPARE(pinned.size(), 5);
         QCOMPARE(pinned.first().text, u"pinned number 0"_qs);
         QCOMPARE(pinned.last().text, u"pinned number 4"_qs);
+    }
+
+    // Pinning, deleting and clearing show at once while the gate is held (a long step of an index
+    // build), the main thread never waiting for it; the write and the read-back follow once it is
+    // free. A write that fails is told, and the lists return to the history as stored.
+    void aChangeShowsAtOnceAndIsStoredWhenTheGateIsFree_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("pinned");
+        for (const bool refused : {false, true}) {
+            const auto row = [refused](const char *name) -> QTestData & {
+                return QTest::newRow(qPrintable(QString::fromLatin1(name) + (refused ? u", refused"_qs : QString())))
+                    << QString::fromLatin1(name) << refused;
+            };
+            row("pin") << QStringList({u"fresh"_qs, u"old"_qs, u"pinned"_qs})
+                       << QStringList({u"fresh"_qs, u"pinned"_qs});
+            row("unpin") << QStringList({u"fresh"_qs, u"old"_qs, u"pinned"_qs}) << QStringList();
+            row("delete") << QStringList({u"old"_qs, u"pinned"_qs}) << QStringList {u"pinned"_qs};
+            row("delete selected") << QStringList {u"pinned"_qs} << QStringList {u"pinned"_qs};
+            row("clear all but pinned") << QStringList {u"pinned"_qs} << QStringList {u"pinned"_qs};
+            row("clear older than 7 days") << QStringList({u"fresh"_qs, u"pinned"_qs}) << QStringList {u"pinned"_qs};
+        }
+    }
+    void aChangeShowsAtOnceAndIsStoredWhenTheGateIsFree()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, refused);
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, pinned);
+        QHash<QString, QString> ids;
+        ids[u"old"_qs] = add(u"old"_qs, 10 * 86400);
+        ids[u"pinned"_qs] = add(u"pinned"_qs, 50);
+        ids[u"fresh"_qs] = add(u"fresh"_qs, 10);
+        m_f.db->setPinned(ids[u"pinned"_qs], true);
+        m_store->reload();
+        m_store->setSelectedIDs({ids[u"fresh"_qs], ids[u"old"_qs]});
+        const auto entry = [&](const QString &name) {
+            for (const ClipboardEntry &listed : m_store->entries())
+                if (listed.id == ids[name])
+                    return listed;
+            return ClipboardEntry();
+        };
+        const auto names = [&](const QStringList &of) {
+            QStringList named;
+            for (const QString &id : of)
+                named.append(ids.key(id));
+            named.sort();
+            return named;
+        };
+        const auto shownPinned = [&] {
+            QStringList named;
+            for (const ClipboardEntry &listed : m_store->entries())
+                if (listed.isPinned)
+                    named.append(ids.key(listed.id));
+            named.sort();
+            return named;
+        };
+        const auto storedPinned
+            = [&] { return names(m_f.raw.column(u"SELECT id FROM clipboard_entries WHERE is_pinned <> 0"_qs)); };
+        const QStringList all {u"fresh"_qs, u"old"_qs, u"pinned"_qs};
+        if (refused) {
+            QVERIFY(m_f.raw.exec(u"CREATE TRIGGER refuse_delete BEFORE DELETE ON clipboard_entries "
+                                 "BEGIN SELECT RAISE(ABORT, 'no'); END"_qs));
+            QVERIFY(m_f.raw.exec(u"CREATE TRIGGER refuse_pin BEFORE UPDATE OF is_pinned ON clipboard_entries "
+                                 "BEGIN SELECT RAISE(ABORT, 'no'); END"_qs));
+        }
+
+        test::HeldGate gate;
+        if (action == u"pin"_qs)
+            m_store->togglePin(entry(u"fresh"_qs));
+        else if (action == u"unpin"_qs)
+            m_store->togglePin(entry(u"pinned"_qs));
+        else if (action == u"delete"_qs)
+            m_store->deleteEntry(ids[u"fresh"_qs]);
+        else if (action == u"delete selected"_qs)
+            m_store->deleteSelected();
+        else if (action == u"clear all but pinned"_qs)
+            m_store->clearAll(true);
+        else
+            m_store->clearOlderThan(7);
+        QCOMPARE(names(test::idsOf(m_store->entries())), listed);
+        QCOMPARE(shownPinned(), pinned);
+        QCOMPARE(m_store->facets().total, listed.size());
+        QCOMPARE(m_store->facets().pinned, pinned.size());
+        QCOMPARE(m_store->stats().totalItems, listed.size());
+        for (const QString &selected :
+            names(QStringList(m_store->selectedIDs().cbegin(), m_store->selectedIDs().cend())))
+            QVERIFY2(listed.contains(selected), qPrintable(selected));
+        QCOMPARE(names(m_f.storedIDs()), all);
+        QCOMPARE(storedPinned(), QStringList {u"pinned"_qs});
+
+        gate.release();
+        QTRY_COMPARE(m_store->pendingReloads(), 0);
+        if (refused) {
+            QCOMPARE(m_store->actionError(),
+                std::optional<QString>(AppLanguageStore::shared().t(u"clipboard.changeNotSaved")));
+            listed = all;
+            pinned = QStringList {u"pinned"_qs};
+        } else {
+            QCOMPARE(m_store->actionError(), std::nullopt);
+        }
+        QCOMPARE(names(m_f.storedIDs()), listed);
+        QCOMPARE(storedPinned(), pinned);
+        QCOMPARE(names(test::idsOf(m_store->entries())), listed);
+        QCOMPARE(shownPinned(), pinned);
+        QCOMPARE(m_store->facets().total, listed.size());
+        QCOMPARE(m_store->facets().pinned, pinned.size());
+        // Pinned entries are listed first, as the read-back orders them.
+        QCOMPARE(m_store->entries().first().isPinned, !pinned.isEmpty());
     }
 
     // A deleted entry leaves the list and the selection at once.

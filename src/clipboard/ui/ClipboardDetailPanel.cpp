@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "clipboard/ui/ClipboardTextLabel.h"
 #include "clipboard/ui/ClipboardTexts.h"
 #include "clipboard/ui/FlowLayout.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -96,10 +97,9 @@ ClipboardDetailPanel::ClipboardDetailPanel(Actions actions, QWidget *parent)
     summary->setContentsMargins(0, 0, 0, 0);
     summary->setSpacing(4);
     m_summaryTitle = caption(m_summaryBlock, true);
-    m_summary = plainLabel(m_summaryBlock);
+    m_summary = new ClipboardTextLabel(m_summaryBlock);
     m_summary->setWordWrap(true);
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_summary->setTextFormat(Qt::RichText);
     summary->addWidget(m_summaryTitle);
     summary->addWidget(m_summary);
     layout->addWidget(m_summaryBlock);
@@ -135,9 +135,8 @@ ClipboardDetailPanel::ClipboardDetailPanel(Actions actions, QWidget *parent)
     m_link->setOpenExternalLinks(true);
     m_link->setTextFormat(Qt::RichText);
     m_link->setWordWrap(true);
-    m_text = plainLabel(box);
+    m_text = new ClipboardTextLabel(box);
     m_text->setObjectName(QStringLiteral("clipboardText"));
-    m_text->setTextFormat(Qt::RichText);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     boxLayout->addWidget(m_link);

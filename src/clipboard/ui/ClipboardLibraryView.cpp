@@ -35,17 +35,31 @@ namespace {
 
 constexpr int kFilterRole = Qt::UserRole + 1;
 
-QLabel *placeholder(const QString &title, const QString &description, QWidget *parent)
+// The text comes when the page is first shown (showPage): a stack asks each of its pages for its
+// height at every layout, and a rich text's is a layout of its own each time.
+QLabel *placeholder(QWidget *parent)
 {
     auto *label = plainLabel(parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QString placeholderHtml(const QString &title, const QString &description)
+{
     QString html = QStringLiteral("<p style=\"font-size: large; font-weight: 600\">%1</p>").arg(title.toHtmlEscaped());
     if (!description.isEmpty())
         html += QStringLiteral("<p>%1</p>").arg(description.toHtmlEscaped());
-    label->setText(html);
-    return label;
+    return html;
+}
+
+// Shows page `index` of `stack`; page 0 is `label`, given `html` the first time it shows.
+void showPage(QStackedWidget *stack, int index, QLabel *label, const QString &html)
+{
+    if (index == 0 && label->text().isEmpty())
+        label->setText(html);
+    stack->setCurrentIndex(index);
 }
 
 } // namespace
@@ -85,7 +99,7 @@ ClipboardLibraryView::ClipboardLibraryView(
     divider->setFrameShadow(QFrame::Sunken);
     contentLayout->addWidget(divider);
     m_listStack = new QStackedWidget(content);
-    m_emptyList = placeholder(t(u"clipboard.empty"), t(u"clipboard.emptyHint"), m_listStack);
+    m_emptyList = placeholder(m_listStack);
     m_list = new QListView(m_listStack);
     // Set up before it has rows: a change of its scroll mode lays out every row it has, at the
     // width of a view not yet shown, and the showing lays them out again.
@@ -292,7 +306,8 @@ void ClipboardLibraryView::refreshSidebar()
 QWidget *ClipboardLibraryView::buildDetail()
 {
     m_detailStack = new QStackedWidget(this);
-    m_detailStack->addWidget(placeholder(t(u"clipboard.selectItem"), {}, m_detailStack));
+    m_selectItem = placeholder(m_detailStack);
+    m_detailStack->addWidget(m_selectItem);
     m_detailPage = new QWidget(m_detailStack);
     auto *layout = new QVBoxLayout(m_detailPage);
     layout->setContentsMargins(0, 0, 0, 8);
@@ -313,12 +328,13 @@ QWidget *ClipboardLibraryView::buildDetail()
 
 void ClipboardLibraryView::refreshDetail()
 {
+    m_detailDue = false;
     const std::optional<ClipboardEntry> entry = selectedEntry();
     if (!entry) {
         // The word-wrap choice goes with the panel.
         delete m_panel;
         m_panel = nullptr;
-        m_detailStack->setCurrentIndex(0);
+        showPage(m_detailStack, 0, m_selectItem, placeholderHtml(t(u"clipboard.selectItem"), {}));
         return;
     }
     if (!m_panel && !m_detailAllowed && m_store.selectedIDs().isEmpty()) {
@@ -353,12 +369,14 @@ void ClipboardLibraryView::refreshDetail()
 
 void ClipboardLibraryView::onStoreChanged()
 {
-    if (m_listedEntries != m_store.entries() || m_model->searchQuery() != m_store.listedQuery()) {
+    const bool searched = m_model->searchQuery() != m_store.listedQuery();
+    if (m_listedEntries != m_store.entries() || searched) {
         m_listedEntries = m_store.entries();
         m_model->refresh();
     }
     restoreListSelection();
-    m_listStack->setCurrentIndex(m_store.entries().isEmpty() && m_store.hasRead() ? 0 : 1);
+    showPage(m_listStack, m_store.entries().isEmpty() && m_store.hasRead() ? 0 : 1, m_emptyList,
+        placeholderHtml(t(u"clipboard.empty"), t(u"clipboard.emptyHint")));
     // A search edit leaves the counts as they were; the sidebar is rebuilt only when they change.
     if (!m_shownFacets || *m_shownFacets != m_store.facets() || m_shownFilter != m_store.filter().id()) {
         m_shownFacets = m_store.facets();
@@ -367,8 +385,24 @@ void ClipboardLibraryView::onStoreChanged()
     }
     refreshToolbar();
     refreshFooter();
-    refreshDetail();
+    // A search's rows are laid out and drawn first, and the first one's whole text a step later:
+    // together they took longer than a frame.
+    if (searched && m_panel && selectedEntry())
+        scheduleDetail();
+    else
+        refreshDetail();
     scheduleMessageClear();
+}
+
+void ClipboardLibraryView::scheduleDetail()
+{
+    if (m_detailDue)
+        return;
+    m_detailDue = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_detailDue)
+            refreshDetail();
+    });
 }
 
 void ClipboardLibraryView::scheduleMessageClear()
@@ -478,9 +512,7 @@ void ClipboardLibraryView::deleteEntry(const ClipboardEntry &entry)
 
 void ClipboardLibraryView::deleteSelected()
 {
-    m_store.db().deleteEntries(m_store.selectedIDs());
-    m_store.setSelectedIDs({});
-    m_store.reload();
+    m_store.deleteSelected();
 }
 
 } // namespace murmela

@@ -111,6 +111,8 @@ private:
     void refreshToolbar();
     void refreshFooter();
     void refreshDetail();
+    // refreshDetail() on a later turn of the event loop.
+    void scheduleDetail();
     void restoreListSelection();
     void scheduleMessageClear();
 
@@ -122,6 +124,7 @@ private:
     bool m_syncingSelection = false;
     // The detail panel is built once the window has shown its list, or at once for a chosen row.
     bool m_detailAllowed = false;
+    bool m_detailDue = false;
     QList<ClipboardEntry> m_listedEntries;
     std::optional<ClipboardFacets> m_shownFacets;
     QString m_shownFilter;
@@ -138,6 +141,7 @@ private:
     QAction *m_copySelectedAction = nullptr;
     QStackedWidget *m_listStack = nullptr;
     QLabel *m_emptyList = nullptr;
+    QLabel *m_selectItem = nullptr;
     QListView *m_list = nullptr;
     ClipboardLibraryListModel *m_model = nullptr;
     QList<QLabel *> m_footer;

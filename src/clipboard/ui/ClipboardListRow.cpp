@@ -32,16 +32,13 @@ QFont caption2Font(const QFont &base)
     return font;
 }
 
-// Lays the preview out in at most two lines; the second is cut with an ellipsis.
-struct PreviewLayout
+void layOutPreview(ClipboardPreviewLayout &out, const QString &text, const QFont &font, int width)
 {
-    QTextLayout layout;
-    QString elidedTail;
-    int height = 0;
-};
-
-void layOutPreview(PreviewLayout &out, const QString &text, const QFont &font, int width)
-{
+    out.text = text;
+    out.width = width;
+    out.font = font;
+    out.elidedTail.clear();
+    out.layout.clearLayout();
     out.layout.setText(text);
     out.layout.setFont(font);
     QTextOption option;
@@ -102,7 +99,8 @@ QSize ClipboardListRow::sizeHint(int width, const QFont &font) const
         width, kInset + std::max(previewHeight, QFontMetrics(caption).height()) + kLineGap + metaHeight + kInset + 6};
 }
 
-void ClipboardListRow::paint(QPainter &painter, const QRect &rect, const QPalette &palette, const QFont &font) const
+void ClipboardListRow::paint(QPainter &painter, const QRect &rect, const QPalette &palette, const QFont &font,
+    ClipboardPreviewLayout *kept) const
 {
     painter.save();
     const QRect inner = rect.adjusted(6, kInset + 3, -6, -kInset);
@@ -119,8 +117,11 @@ void ClipboardListRow::paint(QPainter &painter, const QRect &rect, const QPalett
 
     const int previewX = inner.x() + kKindColumn + kGap;
     const int previewWidth = inner.right() - previewX - kGap - kPinWidth;
-    PreviewLayout preview;
-    layOutPreview(preview, this->preview(), captionFont(font), previewWidth);
+    ClipboardPreviewLayout own;
+    ClipboardPreviewLayout &preview = kept ? *kept : own;
+    const QFont previewFont = captionFont(font);
+    if (preview.width != previewWidth || preview.text != this->preview() || preview.font != previewFont)
+        layOutPreview(preview, this->preview(), previewFont, previewWidth);
     painter.setPen(palette.color(QPalette::Text));
     const auto formats
         = ClipboardSearchHighlight::formats(this->preview(), m_searchQuery, palette.color(QPalette::Text));
@@ -185,7 +186,14 @@ void ClipboardListRowDelegate::paint(
     QPalette palette = option.palette;
     if (option.state & QStyle::State_Selected)
         palette.setColor(QPalette::Text, option.palette.color(QPalette::HighlightedText));
-    row.paint(*painter, option.rect, palette, option.font);
+    const QString &id = model->entryAt(index.row()).id;
+    ClipboardPreviewLayout *kept = m_layouts.object(id);
+    if (!kept) {
+        kept = new ClipboardPreviewLayout;
+        // Keyed by its own copy, as the sizes are.
+        m_layouts.insert(QString(id.constData(), id.size()), kept);
+    }
+    row.paint(*painter, option.rect, palette, option.font, kept);
 }
 
 QSize ClipboardListRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

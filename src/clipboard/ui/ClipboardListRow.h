@@ -2,16 +2,30 @@
 
 #include <optional>
 
+#include <QCache>
 #include <QFont>
 #include <QHash>
 #include <QStringList>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 #include "clipboard/ClipboardEntry.h"
 
 class QPainter;
 
 namespace murmela {
+
+// A row's preview laid out in at most two lines, the second cut with an ellipsis, for the text,
+// width and font it holds.
+struct ClipboardPreviewLayout
+{
+    QString text;
+    int width = -1;
+    QFont font;
+    QTextLayout layout;
+    QString elidedTail;
+    int height = 0;
+};
 
 // One entry of the library's list as two lines: its kind, highlighted preview and pin mark, then
 // where and when it was copied, its kind, its uses and first two tags. Display only.
@@ -29,7 +43,10 @@ public:
     QStringList metadata(const QDateTime &now = QDateTime::currentDateTimeUtc()) const;
 
     QSize sizeHint(int width, const QFont &font) const;
-    void paint(QPainter &painter, const QRect &rect, const QPalette &palette, const QFont &font) const;
+    // `kept`: the layout of an earlier paint, used when it is still this row's and laid out again
+    // into it when not.
+    void paint(QPainter &painter, const QRect &rect, const QPalette &palette, const QFont &font,
+        ClipboardPreviewLayout *kept = nullptr) const;
 
 private:
     ClipboardEntry m_entry;
@@ -52,6 +69,9 @@ public:
 
 private:
     mutable QHash<QString, QSize> m_sizes;
+    // The shown rows' previews as laid out, by entry: each paint of a row (a selection, a scroll,
+    // a search's rows again) would otherwise shape its text again.
+    mutable QCache<QString, ClipboardPreviewLayout> m_layouts {200};
     mutable int m_sizesWidth = -1;
     mutable QFont m_sizesFont;
 };

@@ -239,7 +239,7 @@ private Q_SLOTS:
         rowFor(*popover, u"second"_qs)->deleteButton()->click();
         QTRY_COMPARE(previews(popover->rows()), names("first"));
         QCOMPARE(m_store->selectedIDs(), QSet<QString>({first}));
-        QCOMPARE(m_f.storedIDs(), QStringList({first}));
+        QTRY_COMPARE(m_f.storedIDs(), QStringList({first}));
     }
 
     // The lists come from the database when the store changes, never at a drawing.

@@ -14,6 +14,7 @@
 #include "clipboard/ui/ClipboardDetailPanel.h"
 #include "clipboard/ui/ClipboardListRow.h"
 #include "clipboard/ui/ClipboardMindPickerSheet.h"
+#include "clipboard/ui/ClipboardTextLabel.h"
 #include "clipboard/ui/ClipboardTexts.h"
 #include "clipboard/ui/ClipboardLibraryTranslateSheet.h"
 #include "clipboard/ui/FlowLayout.h"
@@ -206,6 +207,42 @@ private Q_SLOTS:
         layout->setGeometry(QRect(10, 5, width, 200));
         for (int i = 0; i < placed.size(); ++i)
             QCOMPARE(spacers[i]->geometry().topLeft(), placed[i] + QPoint(10, 5));
+    }
+
+    // The detail's text label answers the heights a plain label of the same text, font and wrap
+    // answers, at widths asked before and after each change.
+    void theTextLabelMeasuresAgainAfterAChange()
+    {
+        ClipboardTextLabel kept;
+        QLabel fresh;
+        fresh.setTextFormat(Qt::RichText);
+        const auto same = [&](const char *step) {
+            for (const int width : {120, 300, 120})
+                QVERIFY2(kept.heightForWidth(width) == fresh.heightForWidth(width), step);
+        };
+        const auto both = [&](const auto &change) {
+            change(static_cast<QLabel &>(kept));
+            change(fresh);
+        };
+        both([](QLabel &label) {
+            label.setWordWrap(true);
+            label.setText(u"short"_qs);
+        });
+        same("short");
+        const int shortHeight = kept.heightForWidth(120);
+        both([](QLabel &label) {
+            label.setText(u"a longer text that wraps over <b>several</b> lines at this width"_qs);
+        });
+        same("longer");
+        QVERIFY(kept.heightForWidth(120) > shortHeight);
+        both([](QLabel &label) {
+            QFont larger = label.font();
+            larger.setPointSizeF(larger.pointSizeF() * 2);
+            label.setFont(larger);
+        });
+        same("larger font");
+        both([](QLabel &label) { label.setWordWrap(false); });
+        same("no wrap");
     }
 
     void detailPanelShowsWhatTheEntryHas()

@@ -114,6 +114,8 @@ class TestClipboardLibraryView : public QObject
 private Q_SLOTS:
     void init()
     {
+        // A test that makes writes fail may have ended before it let them work again.
+        m_f.raw.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_pin"));
         m_f.raw.exec(QStringLiteral("DELETE FROM clipboard_entries"));
         m_f.raw.exec(QStringLiteral("DELETE FROM clipboard_collections"));
         m_f.db->rebuildFTSIndex();
@@ -139,6 +141,15 @@ private Q_SLOTS:
     {
         open();
         QVERIFY(listShowsEmpty());
+        // The placeholders are written as they first show, the list's and the detail column's.
+        QVERIFY(m_view->emptyPlaceholder()->isVisible());
+        QVERIFY(m_view->emptyPlaceholder()->text().contains(t(u"clipboard.empty"_qs).toHtmlEscaped()));
+        QVERIFY(m_view->emptyPlaceholder()->text().contains(t(u"clipboard.emptyHint"_qs).toHtmlEscaped()));
+        bool selectItemShown = false;
+        for (const QLabel *label : m_view->findChildren<QLabel *>())
+            selectItemShown = selectItemShown
+                || (label->isVisible() && label->text().contains(t(u"clipboard.selectItem"_qs).toHtmlEscaped()));
+        QVERIFY(selectItemShown);
         QCOMPARE(sidebarRows(m_view->sidebar()),
             QStringList {t(u"clipboard.filter.sectionSmart"_qs) + u": "_qs + t(u"clipboard.filter.all"_qs) + u" 0, "_qs
                 + t(u"clipboard.filter.pinned"_qs) + u" 0, "_qs + t(u"clipboard.filter.recentlyUsed"_qs) + u" 0"_qs});
@@ -250,7 +261,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_store->pendingReloads(), 0);
         QCOMPARE(model->searchQuery(), u"alph"_qs);
         QCOMPARE(test::idsOf(model->shownEntries()), found.value(u"alph"_qs));
-        QCOMPARE(m_view->detailPanel()->entry().id, alphabet);
+        // The detail follows the rows a step later.
+        QTRY_COMPARE(m_view->detailPanel()->entry().id, alphabet);
         for (const auto &[query, ids] : shown)
             QCOMPARE(ids, found.value(query, {u"<not a text typed>"_qs}));
     }
@@ -335,8 +347,8 @@ private Q_SLOTS:
         ClipboardDetailPanel *panel = m_view->detailPanel();
 
         panel->pinButton()->click();
-        QVERIFY(m_f.db->fetch(a)->isPinned);
         QCOMPARE(m_view->detailPanel()->pinButton()->text(), t(u"clipboard.unpin"_qs));
+        QTRY_VERIFY(m_f.db->fetch(a)->isPinned);
         std::unique_ptr<QMenu> menu(m_view->rowContextMenu(*m_f.db->fetch(a)));
         QVERIFY(action(menu.get(), t(u"clipboard.unpin"_qs)));
         menu.reset(m_view->rowContextMenu(*m_f.db->fetch(b)));
@@ -359,13 +371,57 @@ private Q_SLOTS:
 
         // Deleting the shown entry drops it from the list and the selection.
         action(menu.get(), t(u"clipboard.delete"_qs))->trigger();
-        QVERIFY(!m_f.db->fetch(b));
         QCOMPARE(m_store->entries().size(), 1);
+        QTRY_VERIFY(!m_f.db->fetch(b));
         m_view->detailPanel()->findChildren<QPushButton *>().last()->click();
-        QVERIFY(!m_f.db->fetch(a));
         QVERIFY(m_store->selectedIDs().isEmpty());
         QVERIFY(!m_view->detailPanel());
         QVERIFY(listShowsEmpty());
+        QTRY_VERIFY(!m_f.db->fetch(a));
+    }
+
+    // While the gate is held (a long step of an index build) a pin and a delete show in the
+    // window at once, and are stored once it is free; a pin the file refuses is told, and the
+    // window shows the entry as stored again.
+    void entryActionsShowAtOnceWhileTheGateIsHeld()
+    {
+        const QString a = add(u"alpha text"_qs, 20);
+        const QString b = add(u"beta text"_qs, 10);
+        open();
+        selectRow(a);
+        QCOMPARE(m_view->detailPanel()->entry().id, a);
+        {
+            test::HeldGate gate;
+            m_view->detailPanel()->pinButton()->click();
+            QCOMPARE(m_view->detailPanel()->pinButton()->text(), t(u"clipboard.unpin"_qs));
+            QVERIFY(m_view->listModel()->entryAt(m_view->listModel()->rowOf(a)).isPinned);
+            std::unique_ptr<QMenu> menu(
+                m_view->rowContextMenu(m_view->listModel()->entryAt(m_view->listModel()->rowOf(b))));
+            action(menu.get(), t(u"clipboard.delete"_qs))->trigger();
+            QCOMPARE(m_view->listModel()->rowOf(b), -1);
+            QCOMPARE(m_f.storedIDs().size(), 2);
+            QCOMPARE(m_f.raw.value(u"SELECT is_pinned FROM clipboard_entries WHERE id = ?"_qs, {a}), u"0"_qs);
+        }
+        QTRY_COMPARE(m_store->pendingReloads(), 0);
+        QCOMPARE(m_f.storedIDs(), QStringList {a});
+        QVERIFY(m_f.db->fetch(a)->isPinned);
+        QVERIFY(m_view->listModel()->entryAt(m_view->listModel()->rowOf(a)).isPinned);
+        QVERIFY(m_view->errorLabel()->isHidden());
+
+        QVERIFY(m_f.raw.exec(u"CREATE TRIGGER refuse_pin BEFORE UPDATE OF is_pinned ON clipboard_entries "
+                             "BEGIN SELECT RAISE(ABORT, 'no'); END"_qs));
+        {
+            // Held again: a free gate may answer before the click returns.
+            test::HeldGate gate;
+            m_view->detailPanel()->pinButton()->click();
+            QCOMPARE(m_view->detailPanel()->pinButton()->text(), t(u"clipboard.pin"_qs));
+        }
+        QTRY_COMPARE(m_store->pendingReloads(), 0);
+        QVERIFY(m_f.raw.exec(u"DROP TRIGGER refuse_pin"_qs));
+        QCOMPARE(m_view->errorLabel()->text(), t(u"clipboard.changeNotSaved"_qs));
+        QVERIFY(m_view->errorLabel()->isVisibleTo(m_view.get()));
+        QCOMPARE(m_view->detailPanel()->pinButton()->text(), t(u"clipboard.unpin"_qs));
+        QVERIFY(m_f.db->fetch(a)->isPinned);
     }
 
     void clearAllAsksFirst()
@@ -391,7 +447,8 @@ private Q_SLOTS:
         for (QAbstractButton *button : m_view->clearConfirmation()->buttons())
             if (button->text() == t(u"clipboard.clearAll"_qs))
                 button->click();
-        QCOMPARE(m_f.storedIDs(), QStringList {pinned});
+        QCOMPARE(test::idsOf(m_store->entries()), QStringList {pinned});
+        QTRY_COMPARE(m_f.storedIDs(), QStringList {pinned});
     }
 
     void copySelectedAndExport()
