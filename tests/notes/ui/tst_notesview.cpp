@@ -6,6 +6,8 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QApplication>
 #include <QLineEdit>
@@ -1652,6 +1654,68 @@ private Q_SLOTS:
         QVERIFY(largeTasks > large);
         QVERIFY(large > small);
         QCOMPARE(heights(9), std::pair(small, smallTasks));
+    }
+
+    void aRowPaintsTheNoteAsItIsNow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("title") << QStringLiteral("title");
+        QTest::newRow("body") << QStringLiteral("body");
+        QTest::newRow("pin") << QStringLiteral("pin");
+        QTest::newRow("checklist") << QStringLiteral("checklist");
+        QTest::newRow("selected") << QStringLiteral("selected");
+        QTest::newRow("narrower") << QStringLiteral("narrower");
+    }
+
+    // A row painted again shows the note as the list holds it now, drawn as by a delegate that
+    // never painted it; what changed shows.
+    void aRowPaintsTheNoteAsItIsNow()
+    {
+        QFETCH(QString, change);
+        NotesListModel model;
+        NoteItem note = m_rig->make(1).first();
+        note.body = QStringLiteral("first line of the body\nsecond line");
+        model.setNotes({note});
+        const auto paint = [&](NoteRowDelegate &delegate, bool selected, int width) {
+            QImage image(QSize(260, 90), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QStyleOptionViewItem option;
+            option.font = QApplication::font();
+            option.palette = QApplication::palette();
+            option.rect = QRect(0, 0, width, 90);
+            option.state = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
+            QPainter painter(&image);
+            delegate.paint(&painter, option, model.index(0));
+            return image;
+        };
+        NoteRowDelegate kept;
+        const QImage before = paint(kept, false, 260);
+        bool selected = false;
+        int width = 260;
+        if (change == u"title") {
+            note.title = QStringLiteral("renamed");
+        } else if (change == u"body") {
+            note.body = QStringLiteral("another body");
+        } else if (change == u"pin") {
+            note.pinned = true;
+        } else if (change == u"checklist") {
+            NoteChecklistItem line;
+            line.id = QStringLiteral("c1");
+            line.text = QStringLiteral("milk");
+            note.checklist.append(line);
+        } else if (change == u"selected") {
+            selected = true;
+        } else {
+            width = 120;
+        }
+        // The same id and time: only the contents tell the row what changed.
+        model.setNotes({note});
+        const QImage after = paint(kept, selected, width);
+        NoteRowDelegate fresh;
+        QCOMPARE(after, paint(fresh, selected, width));
+        QVERIFY(after != before);
+        // Painted again unchanged, the same pixels.
+        QCOMPARE(paint(kept, selected, width), after);
     }
 
     // The list's rows are the store's notes in its order, through pages and a search typed while
