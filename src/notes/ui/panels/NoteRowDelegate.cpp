@@ -26,8 +26,8 @@ QFont rowFont(const QFont &base, qreal factor, bool bold = false)
     return font;
 }
 
-// The rows kept shaped: a few screens of them.
-constexpr qsizetype kShapedRows = 256;
+// The rows kept shaped, with their glyphs: a few screens of them.
+constexpr qsizetype kShapedRows = 128;
 
 // One line of text laid out once, drawn as QPainter::drawText draws it.
 std::shared_ptr<QTextLayout> lineLayout(const QString &text, const QFont &font)
