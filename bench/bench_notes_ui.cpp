@@ -35,8 +35,10 @@
 #include "account/TeamNotesDraftController.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/NetworkMonitor.h"
+#include "foundation/appearance/AppearanceStore.h"
 #include "foundation/appearance/ThemedIcon.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
+#include "foundation/ui/ApplicationTheme.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/store/NotesDraftController.h"
 #include "notes/services/NotesHybridSearch.h"
@@ -492,6 +494,9 @@ int main(int argc, char **argv)
         std::printf("the application's start (window icon, UI strings, network watch): %.1f ms CPU\n",
             (threadSeconds() - before) * 1e3);
     }
+    // The application's own style and palette, as the application installs them before any window
+    // (its scroll bars are drawn in bands, its palette differs from the platform's).
+    ApplicationTheme theme(AppearanceStore::shared());
     std::printf("\n");
     userSteps(db.get(), drafts, teamDrafts);
     std::printf("%-34s %10s %10s\n", "step (median)", "wall ms", "main ms");

@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "base/Coro.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/store/NotesCommandChannel.h"
@@ -88,20 +89,12 @@ std::optional<int> voiceSlotNumber(const QString &id)
     return number ? std::optional<int>(value) : std::nullopt;
 }
 
-// The open note as listed, else as stored (which finds no note in the trash).
+// The open note, as stored when the database's queue gets to it (none in the trash).
 void togglePinOfOpenNote(NotesView &view)
 {
     const std::optional<QString> &selected = view.store().selectedNoteID();
-    if (!selected)
-        return;
-    for (const NoteItem &note : view.store().notes()) {
-        if (note.id == *selected) {
-            view.store().togglePin(note);
-            return;
-        }
-    }
-    if (const std::optional<NoteItem> note = view.database().note(*selected))
-        view.store().togglePin(*note);
+    if (selected)
+        detach(view.store().togglePinAsync(*selected), QStringLiteral("notes pin"));
 }
 
 } // namespace

@@ -183,12 +183,17 @@ public:
     void restoreNote(const NoteItem &note);
     void permanentlyDeleteNote(const NoteItem &note);
     void togglePin(const NoteItem &note);
+    // The same off the main thread: read, flipped and written in one turn of the database's queue,
+    // so that clicks in a row each flip what the one before wrote.
+    QCoro::Task<void> togglePinAsync(QString noteID);
     // The new folder; none for a blank name, a parent too deep or a failed write.
     std::optional<NoteFolder> createFolder(const QString &name, const std::optional<QString> &parentID);
     // The created or revived tag; none for an empty slug or a failed write.
     std::optional<NoteTag> createTag(const QString &slug, const std::optional<QString> &anchorFolderID);
     // True when the stored note carries the tag afterwards.
     bool addTag(const QString &slug, const NoteItem &note);
+    // Tags the note as stored when the database's queue gets to it (after every save before).
+    QCoro::Task<void> addTagAsync(QString slug, QString noteID);
     void setCombineSelected(const QString &noteID, bool selected);
     void selectAllVisibleNotes();
     // True once the merged note is stored and read back; only then are the others trashed and
@@ -301,6 +306,8 @@ private:
     QCoro::Task<void> loadNextPage(NotesDatabase::NotesListQuery query, std::uint64_t read);
     QCoro::Task<void> applyPendingSelectionAsync();
     QCoro::Task<void> noteDidChange(QString noteID);
+    // A save's answer taken into the published state; false unless the saved note is live.
+    bool takeSaved(const QString &id, const NotesDatabase::SavedNote &saved, qint64 startedMs);
     QCoro::Task<void> runServerSearch(std::uint64_t generation, QString query, QString baseURL, QString token);
     // Tasks of the slots; each ends at once once the store is gone.
     Live liveFor(Slot NotesStore::*slot, std::uint64_t generation);

@@ -12,6 +12,7 @@
 #include "notes/services/NotesObsidianClient.h"
 #include "notes/database/NotesSyncRunner.h"
 #include "notes/services/NotesTelemetry.h"
+#include "storage/MurmelaSQLiteGate.h"
 
 // The editing operations of the notes store: each writes through the database, then brings the
 // published state up to date itself and announces the changed note.
@@ -21,6 +22,18 @@ namespace murmela {
 namespace {
 
 using Event = NotesTelemetry::Event;
+
+// The stored note with its pin flipped, as written; none when it is gone or the write failed.
+std::optional<NoteItem> flipPin(NotesDatabase &db, const QString &id)
+{
+    std::optional<NoteItem> stored = db.note(id);
+    if (!stored)
+        return std::nullopt;
+    stored->pinned = !stored->pinned;
+    if (!db.updateNote(*stored))
+        return std::nullopt;
+    return db.note(id);
+}
 
 // The store's file choosers as panels; a chooser that is not there answers a cancel.
 class ChooserDialogs final : public NotesFileDialogs
@@ -84,13 +97,18 @@ bool NotesStore::saveNote(const NoteItem &note)
     // The note is read back as stored in the save's transaction; none when the database's own
     // rule sent an emptied note to the trash instead.
     const NotesDatabase::SavedNote saved = m_db.updateNoteReadingBack(note);
+    return takeSaved(id, saved, started.elapsed());
+}
+
+bool NotesStore::takeSaved(const QString &id, const NotesDatabase::SavedNote &saved, qint64 startedMs)
+{
     if (!saved.saved) {
         NotesTelemetry::record(Event::autosaveFail);
         return false;
     }
     const std::optional<NoteItem> &fresh = saved.note;
     NotesTelemetry::record(Event::autosaveOk);
-    NotesTelemetry::recordLatency(Event::autosaveOk, started.elapsed());
+    NotesTelemetry::recordLatency(Event::autosaveOk, startedMs);
     if (!fresh) {
         // The user emptied the note and the trash took it: that was the change they made.
         dropListedNote(id);
@@ -145,17 +163,22 @@ void NotesStore::togglePin(const NoteItem &note)
 {
     // `note` may be one of the listed notes, which the patch below replaces.
     const QString id = note.id;
-    std::optional<NoteItem> stored = m_db.note(id);
-    if (!stored)
-        return;
-    stored->pinned = !stored->pinned;
-    if (!m_db.updateNote(*stored))
-        return;
-    const std::optional<NoteItem> fresh = m_db.note(id);
+    const std::optional<NoteItem> fresh = flipPin(m_db, id);
     if (!fresh)
         return;
     patchListedNote(*fresh);
     announce(id);
+}
+
+QCoro::Task<void> NotesStore::togglePinAsync(QString noteID)
+{
+    const Live live = alive();
+    auto flipping = MurmelaSQLiteGate::awaitSync([db = &m_db, noteID] { return flipPin(*db, noteID); });
+    const std::optional<NoteItem> fresh = co_await std::move(flipping);
+    if (!fresh || !live())
+        co_return;
+    patchListedNote(*fresh);
+    announce(noteID);
 }
 
 std::optional<NoteFolder> NotesStore::createFolder(const QString &name, const std::optional<QString> &parentID)
@@ -187,6 +210,40 @@ bool NotesStore::addTag(const QString &slug, const NoteItem &note)
     }
     reloadMetadata();
     return tagged;
+}
+
+QCoro::Task<void> NotesStore::addTagAsync(QString slug, QString noteID)
+{
+    const Live live = alive();
+    QElapsedTimer started;
+    started.start();
+    struct Tagged
+    {
+        bool tagMade = false;
+        // None when the stored note carries the tag already (or is gone).
+        std::optional<NotesDatabase::SavedNote> saved;
+    };
+    auto tagging = MurmelaSQLiteGate::awaitSync([db = &m_db, slug, noteID, folderID = m_selectedFolderID] {
+        Tagged made;
+        const std::optional<NoteTag> tag = db->createTag(slug, std::nullopt, folderID);
+        if (!tag)
+            return made;
+        made.tagMade = true;
+        std::optional<NoteItem> stored = db->note(noteID);
+        if (!stored)
+            return made;
+        if (!stored->tagIDs.contains(tag->id)) {
+            stored->tagIDs.append(tag->id);
+            made.saved = db->updateNoteReadingBack(*stored);
+        }
+        return made;
+    });
+    const Tagged made = co_await std::move(tagging);
+    if (!made.tagMade || !live())
+        co_return;
+    if (made.saved)
+        takeSaved(noteID, *made.saved, started.elapsed());
+    reloadMetadata();
 }
 
 void NotesStore::setCombineSelected(const QString &noteID, bool selected)

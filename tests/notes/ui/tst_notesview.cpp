@@ -1,8 +1,13 @@
+#include <atomic>
 #include <latch>
+#include <thread>
 
 #include <QtTest>
 
+#include <QComboBox>
 #include <QDialog>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QApplication>
 #include <QLineEdit>
@@ -621,9 +626,7 @@ private Q_SLOTS:
         QVERIFY(!editor->isEditable());
         QVERIFY(m_rig->body()->isReadOnly());
         QVERIFY(!m_rig->drafts.isBoundTo(editor));
-        QTest::keyClicks(m_rig->body(), QStringLiteral("x"));
-        QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body"));
-        // Nor does a control save the half-read note.
+        // No control saves the half-read note.
         editor->findChild<QToolButton *>(QStringLiteral("notes.editor.pin"))->click();
 
         hold.release();
@@ -638,6 +641,162 @@ private Q_SLOTS:
         QVERIFY(m_rig->drafts.isBoundTo(editor));
         QVERIFY(m_rig->drafts.dirtyState().isClean());
         QVERIFY(!stored.pinned);
+    }
+
+    void keysTypedWhileTheNoteIsReadAreKept_data()
+    {
+        QTest::addColumn<bool>("intoTitle");
+        QTest::addColumn<bool>("leaveFirst");
+        QTest::newRow("body, the read lands") << false << false;
+        QTest::newRow("title, the read lands") << true << false;
+        QTest::newRow("body, another note chosen first") << false << true;
+        QTest::newRow("title, another note chosen first") << true << true;
+    }
+
+    // Keys typed while the selected note is still read are held, then typed into the note as it
+    // is stored, and saved; none is lost and none edits the list's older copy.
+    void keysTypedWhileTheNoteIsReadAreKept()
+    {
+        QFETCH(bool, intoTitle);
+        QFETCH(bool, leaveFirst);
+        const QList<NoteItem> notes = m_rig->make(3);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
+        m_rig->settle();
+
+        auto hold = std::make_unique<NotesStoreRig::GateHold>();
+        // A failed check leaves with the gate open, so that the rig can go.
+        auto opened = qScopeGuard([&hold] {
+            if (hold)
+                hold->gate->release();
+        });
+        const QString id = notes[1].id;
+        NotesDatabase *db = m_rig->f.db.get();
+        // Renamed after the list's page was read: the held keys go into the new title.
+        QCoro::Task<bool> renaming = MurmelaSQLiteGate::awaitSync([db, id, leaveFirst] {
+            if (leaveFirst)
+                return true;
+            NoteItem note = *db->note(id);
+            note.title = QStringLiteral("renamed");
+            return db->updateNote(note);
+        });
+        const QString storedTitle = leaveFirst ? notes[1].title : QStringLiteral("renamed");
+        QVERIFY(m_rig->view->applyNoteSelection(id));
+        QPointer<NoteEditorView> editor = m_rig->view->editor();
+        QVERIFY(editor && editor->isLoading());
+        auto *title = editor->findChild<QLineEdit *>(QStringLiteral("notes.editor.title"));
+        QWidget *field = intoTitle ? static_cast<QWidget *>(title) : m_rig->body();
+        m_rig->body()->moveCursor(QTextCursor::End);
+        title->end(false);
+        QTest::keyClicks(field, QStringLiteral(" typed"));
+        QVERIFY(editor->holdsKeys());
+        QCOMPARE(title->text(), notes[1].title);
+        QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body"));
+
+        std::thread releaser;
+        if (leaveFirst) {
+            // The note left reads itself at once: the gate opens as that read waits for it.
+            releaser = std::thread([gate = hold->gate] {
+                while (!MurmelaSQLiteGate::isAwaited())
+                    std::this_thread::yield();
+                gate->release();
+            });
+            QVERIFY(m_rig->view->applyNoteSelection(notes[2].id));
+            releaser.join();
+            runTask(std::move(hold->task));
+        } else {
+            hold->release();
+        }
+        hold.reset();
+        QVERIFY(runTask(std::move(renaming)));
+        m_rig->settle();
+        if (!leaveFirst) {
+            QCOMPARE(m_rig->view->editor(), editor.data());
+            QVERIFY(!editor->holdsKeys());
+            QVERIFY(editor->isEditable());
+            QVERIFY(m_rig->drafts.isAutosavePending());
+            m_rig->view->close();
+        }
+        const NoteItem stored = *m_rig->f.db->note(id);
+        QCOMPARE(stored.title, intoTitle ? storedTitle + QStringLiteral(" typed") : storedTitle);
+        QCOMPARE(stored.body, intoTitle ? QStringLiteral("body") : QStringLiteral("body typed"));
+    }
+
+    void editorActionsWaitOnTheQueueNotTheWindow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("pin") << QStringLiteral("pin");
+        QTest::newRow("tag") << QStringLiteral("tag");
+        QTest::newRow("move") << QStringLiteral("move");
+    }
+
+    // A pin, tag or move click returns while the database is busy, and is written once it is free.
+    void editorActionsWaitOnTheQueueNotTheWindow()
+    {
+        QFETCH(QString, action);
+        const QList<NoteItem> notes = m_rig->make(2);
+        const QString id = notes[0].id;
+        const QString work = QString::fromLatin1(NotesDatabase::kWorkFolderID);
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(id));
+        m_rig->settle();
+        NoteEditorView *editor = m_rig->view->editor();
+        QVERIFY(editor && editor->isEditable());
+
+        auto *folder = editor->findChild<QComboBox *>(QStringLiteral("notes.editor.folder"));
+        const int workIndex = folder->findData(work);
+        QVERIFY(workIndex >= 0);
+
+        NotesStoreRig::GateHold hold;
+        // Opens the gate should the click wait for it, so that a wait fails the test, not hangs it.
+        std::atomic<bool> clicked {false};
+        std::atomic<bool> waited {false};
+        std::thread watch([&clicked, &waited, gate = hold.gate] {
+            while (!clicked.load() && !MurmelaSQLiteGate::isAwaited())
+                std::this_thread::yield();
+            if (!clicked.load()) {
+                waited.store(true);
+                gate->release();
+            }
+        });
+        if (action == u"pin") {
+            editor->findChild<QToolButton *>(QStringLiteral("notes.editor.pin"))->click();
+        } else if (action == u"tag") {
+            editor->findChild<QLineEdit *>(QStringLiteral("notes.editor.newTag"))->setText(QStringLiteral("errands"));
+            editor->findChild<QPushButton *>(QStringLiteral("notes.editor.addTag"))->click();
+        } else {
+            folder->setCurrentIndex(workIndex);
+            Q_EMIT folder->activated(workIndex);
+        }
+        clicked.store(true);
+        watch.join();
+        QVERIFY(!waited.load());
+        hold.release();
+        m_rig->settle();
+
+        const NoteItem stored = *m_rig->f.db->note(id);
+        if (action == u"pin") {
+            QVERIFY(stored.pinned);
+        } else if (action == u"tag") {
+            QCOMPARE(stored.tagIDs.size(), 1);
+            const QList<NoteTag> tags = m_rig->f.db->tags();
+            QVERIFY(std::any_of(tags.begin(), tags.end(),
+                [&](const NoteTag &tag) { return tag.id == stored.tagIDs.first() && tag.slug == u"errands"; }));
+        } else {
+            QCOMPARE(stored.folderID, work);
+        }
+        // Announced, and the list shows it, as after a click that waited.
+        QVERIFY(m_rig->posted.contains(std::optional<QString>(id)));
+        const QList<NoteItem> &listed = m_rig->view->store().notes();
+        const auto row
+            = std::find_if(listed.begin(), listed.end(), [&](const NoteItem &note) { return note.id == id; });
+        if (action == u"move") {
+            QVERIFY(row == listed.end());
+        } else {
+            QVERIFY(row != listed.end());
+            QCOMPARE(row->pinned, stored.pinned);
+            QCOMPARE(row->tagIDs, stored.tagIDs);
+        }
     }
 
     // What was typed into a note is saved as the selection leaves it, and is what the note shows
@@ -1495,6 +1654,68 @@ private Q_SLOTS:
         QVERIFY(largeTasks > large);
         QVERIFY(large > small);
         QCOMPARE(heights(9), std::pair(small, smallTasks));
+    }
+
+    void aRowPaintsTheNoteAsItIsNow_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("title") << QStringLiteral("title");
+        QTest::newRow("body") << QStringLiteral("body");
+        QTest::newRow("pin") << QStringLiteral("pin");
+        QTest::newRow("checklist") << QStringLiteral("checklist");
+        QTest::newRow("selected") << QStringLiteral("selected");
+        QTest::newRow("narrower") << QStringLiteral("narrower");
+    }
+
+    // A row painted again shows the note as the list holds it now, drawn as by a delegate that
+    // never painted it; what changed shows.
+    void aRowPaintsTheNoteAsItIsNow()
+    {
+        QFETCH(QString, change);
+        NotesListModel model;
+        NoteItem note = m_rig->make(1).first();
+        note.body = QStringLiteral("first line of the body\nsecond line");
+        model.setNotes({note});
+        const auto paint = [&](NoteRowDelegate &delegate, bool selected, int width) {
+            QImage image(QSize(260, 90), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QStyleOptionViewItem option;
+            option.font = QApplication::font();
+            option.palette = QApplication::palette();
+            option.rect = QRect(0, 0, width, 90);
+            option.state = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
+            QPainter painter(&image);
+            delegate.paint(&painter, option, model.index(0));
+            return image;
+        };
+        NoteRowDelegate kept;
+        const QImage before = paint(kept, false, 260);
+        bool selected = false;
+        int width = 260;
+        if (change == u"title") {
+            note.title = QStringLiteral("renamed");
+        } else if (change == u"body") {
+            note.body = QStringLiteral("another body");
+        } else if (change == u"pin") {
+            note.pinned = true;
+        } else if (change == u"checklist") {
+            NoteChecklistItem line;
+            line.id = QStringLiteral("c1");
+            line.text = QStringLiteral("milk");
+            note.checklist.append(line);
+        } else if (change == u"selected") {
+            selected = true;
+        } else {
+            width = 120;
+        }
+        // The same id and time: only the contents tell the row what changed.
+        model.setNotes({note});
+        const QImage after = paint(kept, selected, width);
+        NoteRowDelegate fresh;
+        QCOMPARE(after, paint(fresh, selected, width));
+        QVERIFY(after != before);
+        // Painted again unchanged, the same pixels.
+        QCOMPARE(paint(kept, selected, width), after);
     }
 
     // The list's rows are the store's notes in its order, through pages and a search typed while

@@ -23,6 +23,7 @@
 #include "notes/ui/editor/NoteEditorSheets.h"
 #include "notes/ui/editor/NoteEditorSummary.h"
 #include "notes/ui/editor/NoteFindSheet.h"
+#include "notes/ui/editor/NoteHeldKeys.h"
 #include "notes/ui/NotesSession.h"
 #include "notes/ui/editor/NotesCanvasView.h"
 
@@ -53,8 +54,11 @@ NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks ca
     , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("notes.editor"));
-    if (!m_services.loadNote)
+    if (!m_services.loadNote) {
         m_services.loadNote = [](const QString &id) { return NotesDatabase::shared().note(id); };
+        if (!m_services.loadNoteAsync)
+            m_services.loadNoteAsync = [](QString id) { return NotesDatabase::shared().noteAsync(std::move(id)); };
+    }
     if (!m_services.summarizeNote)
         m_services.summarizeNote
             = [](QString noteID) { return NotesCaptureStructuring::summarizeNote(std::move(noteID)); };
@@ -79,7 +83,15 @@ NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks ca
     m_loading = !m_note.blocksRead;
     m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
     build();
+    m_heldKeys = new NoteHeldKeys([this] { return m_loading && !m_left && !m_inputs.isTrash && !m_deleted; }, this);
+    m_heldKeys->watch(m_title);
+    m_heldKeys->watch(m_body);
     openWorkingCopy();
+}
+
+bool NoteEditorView::holdsKeys() const
+{
+    return !m_heldKeys->isEmpty();
 }
 
 void NoteEditorView::openWorkingCopy()
@@ -136,6 +148,13 @@ NoteEditorView::~NoteEditorView()
 
 void NoteEditorView::leave()
 {
+    // Keys wait for a read the window drops once another note shows: the note is read here, so
+    // that they are typed into it and saved with the draft.
+    if (m_loading && !m_heldKeys->isEmpty() && !m_left) {
+        if (const std::optional<NoteItem> whole = m_services.loadNote(m_note.id))
+            takeLoaded(*whole);
+    }
+    m_heldKeys->clear();
     // The store's answer to the last save needs no reload here, nor in the sections.
     NotificationCenter::shared().stopObserving(this);
     // A window opened again has saved this draft already and bound its own editor.
@@ -163,6 +182,8 @@ bool NoteEditorView::showNote(const NoteItem &note, Inputs inputs, Callbacks cal
     m_callbacks = std::move(callbacks);
     m_deleted = false;
     m_loading = !note.blocksRead;
+    ++m_storedRead;
+    m_heldKeys->clear();
     m_attachmentImages.clear();
     // What a new editor would show: the text mode, the inspector, no find sheet, nothing typed.
     setBodyMode(NoteBodyEditorMode::edit);
@@ -205,12 +226,13 @@ bool NoteEditorView::takeLoaded(const NoteItem &whole)
         return false;
     m_loading = false;
     // The list's row may be older than the stored note (a save or a sync since the page was read);
-    // the fields were read-only meanwhile, so nothing typed is in them.
+    // the keys typed meanwhile were held, so nothing typed is in the fields yet.
     const NoteItem row = replaceWorkingCopy(whole);
     m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
     m_canvas->reload();
     if (bindWorkingCopy()) {
         refreshWorkingCopy();
+        m_heldKeys->replay();
         return true;
     }
     // What the row showed already stays as it is: only what the whole note changes is redone.
@@ -225,6 +247,7 @@ bool NoteEditorView::takeLoaded(const NoteItem &whole)
     refreshFooter();
     refreshEditable();
     refreshCommands();
+    m_heldKeys->replay();
     return true;
 }
 
@@ -586,7 +609,28 @@ void NoteEditorView::reloadStored()
     // A note still loading takes the stored one from the read on its way.
     if (m_deleted || m_loading)
         return;
-    std::optional<NoteItem> stored = m_services.loadNote(m_note.id);
+    ++m_storedRead;
+    if (!m_services.loadNoteAsync) {
+        takeStoredRead(m_services.loadNote(m_note.id));
+        return;
+    }
+    detach(reloadStoredAsync(m_storedRead), QStringLiteral("notes editor reload"));
+}
+
+QCoro::Task<void> NoteEditorView::reloadStoredAsync(std::uint64_t read)
+{
+    QPointer<NoteEditorView> self(this);
+    const QString id = m_note.id;
+    auto reading = m_services.loadNoteAsync(id);
+    std::optional<NoteItem> stored = co_await std::move(reading);
+    // Another note shown, the editor left, or a newer reload on its way: this answer is old.
+    if (!self || read != m_storedRead || m_left || m_deleted || m_loading || m_note.id != id)
+        co_return;
+    takeStoredRead(std::move(stored));
+}
+
+void NoteEditorView::takeStoredRead(std::optional<NoteItem> stored)
+{
     if (!stored) {
         if (!m_inputs.isTrash)
             detachDeleted();

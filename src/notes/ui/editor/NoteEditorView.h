@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -45,6 +46,7 @@ class MindRouting;
 class MindRoutingBanner;
 class NoteBodyTextEdit;
 class NoteClassifyBanner;
+class NoteHeldKeys;
 class NotesCanvasPreview;
 class NotesCanvasView;
 class NotesDraftController;
@@ -61,6 +63,9 @@ struct NoteEditorServices
 {
     // The live note of an id, none when it is missing or in the trash (NotesDatabase::note).
     std::function<std::optional<NoteItem>(const QString &id)> loadNote;
+    // The same read on the database's queue (NotesDatabase::noteAsync); the editor reloads the
+    // stored note through it on the store's news, through loadNote where there is none.
+    std::function<QCoro::Task<std::optional<NoteItem>>(QString id)> loadNoteAsync;
     NoteAttachmentsSection::Services attachments;
     NoteRemindersSection::Services reminders;
     NoteInspectorServices inspector;
@@ -122,15 +127,18 @@ public:
     // After leave(): shows another note as a new editor would, its per-note sections refilled.
     // False, with nothing changed, while work under way holds the note on show (a summary, a
     // sheet, the canvas): the window makes a new editor then.
-    // A note of a list page (read without its blocks) is shown at once but loads: nothing of it
-    // takes edits, and no draft is bound, until the window hands over the whole note.
+    // A note of a list page (read without its blocks) is shown at once but loads: no draft is
+    // bound and the keys typed into its fields are held until the window hands over the whole
+    // note, then typed into it.
     bool showNote(const NoteItem &note, Inputs inputs, Callbacks callbacks);
     // The whole note, read off the main thread, of the one still loading: it becomes the working
     // copy and takes edits. False, with nothing changed, for any other note or one not loading.
     bool takeLoaded(const NoteItem &whole);
     bool isLoading() const { return m_loading; }
+    // Keys typed while the note loads, waiting for it.
+    bool holdsKeys() const;
     // Takes the note as stored now, what was typed and not saved kept on top (as on the store's
-    // news of it).
+    // news of it), once the read of it lands.
     void reloadStored();
 
     void setInputs(Inputs inputs);
@@ -253,6 +261,8 @@ private:
     void onChecklistToggled(int index, bool checked);
     void onAddTagPressed();
     void onNotesDidChange(const QVariantMap &userInfo);
+    QCoro::Task<void> reloadStoredAsync(std::uint64_t read);
+    void takeStoredRead(std::optional<NoteItem> stored);
     void reloadFrom(NoteItem stored);
     // `note` becomes the working copy, its title and body in the fields; the one before comes back.
     NoteItem replaceWorkingCopy(const NoteItem &note);
@@ -281,6 +291,9 @@ private:
     bool m_left = false;
     // Shown from a list row without its blocks until takeLoaded().
     bool m_loading = false;
+    NoteHeldKeys *m_heldKeys = nullptr;
+    // Counts the reloads asked for: a read answers only the newest, for the note it was asked for.
+    std::uint64_t m_storedRead = 0;
     // A change made by the editor itself, not by the user.
     bool m_updating = false;
 

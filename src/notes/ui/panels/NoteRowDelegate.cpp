@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPainter>
 
+#include "foundation/L10n/AppLanguageStore.h"
 #include "notes/records/NotesDayGrouper.h"
 #include "notes/ui/panels/NotesListModel.h"
 #include "notes/ui/NotesUiText.h"
@@ -23,6 +24,34 @@ QFont rowFont(const QFont &base, qreal factor, bool bold = false)
     font.setPointSizeF(base.pointSizeF() * factor);
     font.setBold(bold);
     return font;
+}
+
+// The rows kept shaped, with their glyphs: a few screens of them.
+constexpr qsizetype kShapedRows = 128;
+
+// One line of text laid out once, drawn as QPainter::drawText draws it.
+std::shared_ptr<QTextLayout> lineLayout(const QString &text, const QFont &font)
+{
+    auto layout = std::make_shared<QTextLayout>(text, font);
+    layout->setCacheEnabled(true);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid())
+        line.setLineWidth(1e6);
+    layout->endLayout();
+    return layout;
+}
+
+// Draws `layout`'s line with its baseline at `baseline`, as drawText(baseline, text) would.
+void drawLine(QPainter *painter, const QTextLayout &layout, QPoint baseline)
+{
+    if (layout.lineCount() == 0)
+        return;
+    layout.draw(painter, QPointF(baseline) - QPointF(0, layout.lineAt(0).ascent()));
 }
 
 QColor rowSecondary(const QPalette &palette, qreal alpha)
@@ -88,7 +117,7 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         const QRect check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
         text.setLeft(check.right() + kRowCheckGap);
     }
-    const Lines row = lines(index.data(NotesListModel::NoteRole).value<NoteItem>());
+    const NoteItem note = index.data(NotesListModel::NoteRole).value<NoteItem>();
     const bool selected = option.state & QStyle::State_Selected;
     const QPalette &palette = option.palette;
     const QColor primary = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
@@ -100,37 +129,76 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QFont headline = rowFont(option.font, 1.0, true);
     const QFont caption = rowFont(option.font, 0.9);
     const QFont caption2 = rowFont(option.font, 0.82);
+    const QFontMetrics headlineMetrics(headline);
+    const QFontMetrics captionMetrics(caption);
+    const QFontMetrics caption2Metrics(caption2);
     int x = text.left();
-    if (row.pinned) {
+    if (note.pinned) {
         // The pin mark: a small filled dot before the title.
-        const int size = QFontMetrics(caption2).height() / 2;
-        const int middle = y + QFontMetrics(headline).height() / 2;
+        const int size = caption2Metrics.height() / 2;
+        const int middle = y + headlineMetrics.height() / 2;
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);
         painter->setBrush(dim);
         painter->drawEllipse(QRect(x, middle - size / 2, size, size));
         x += size + 6;
     }
-    painter->setFont(headline);
+    const Shaped &row = shaped(note, option.font, text.right() - x, text.width());
     painter->setPen(primary);
-    const QFontMetrics headlineMetrics(headline);
-    painter->drawText(
-        QPoint(x, y + headlineMetrics.ascent()), elidedLine(headlineMetrics, row.title, text.right() - x));
+    drawLine(painter, *row.lines.at(0), QPoint(x, y + headlineMetrics.ascent()));
     y += headlineMetrics.height() + kRowLineGap;
 
-    const QFontMetrics caption2Metrics(caption2);
     if (row.openTasks) {
-        painter->setFont(caption2);
         painter->setPen(dim);
-        painter->drawText(QPoint(text.left(), y + caption2Metrics.ascent()),
-            QStringLiteral("\u2611 ") + QString::number(*row.openTasks));
+        drawLine(painter, *row.lines.at(1), QPoint(text.left(), y + caption2Metrics.ascent()));
         y += caption2Metrics.height() + kRowLineGap;
     }
 
-    painter->setFont(caption);
-    painter->setPen(dim);
-    const QFontMetrics captionMetrics(caption);
     // Two lines of the body as stored; the layout cuts it, no markup removed.
+    painter->setPen(dim);
+    for (int line = 0; line < 2; ++line) {
+        drawLine(painter, *row.lines.at(2 + line), QPoint(text.left(), y + captionMetrics.ascent()));
+        y += captionMetrics.height();
+    }
+    y += kRowLineGap;
+
+    painter->setPen(dimmer);
+    drawLine(painter, *row.lines.at(4), QPoint(text.left(), y + caption2Metrics.ascent()));
+    painter->restore();
+}
+
+const NoteRowDelegate::Shaped &NoteRowDelegate::shaped(
+    const NoteItem &note, const QFont &font, int titleWidth, int width) const
+{
+    const auto found = m_shaped.constFind(note.id);
+    if (found != m_shaped.cend()) {
+        const Shaped &kept = *found;
+        if (kept.title == note.title && kept.body == note.body && kept.updatedAt == note.updatedAt
+            && kept.pinned == note.pinned && kept.checklist == note.checklist && kept.titleWidth == titleWidth
+            && kept.width == width && kept.font == font && kept.language == AppLanguageStore::shared().current())
+            return kept;
+    }
+    if (m_shaped.size() >= kShapedRows)
+        m_shaped.clear();
+    const Lines row = lines(note);
+    Shaped made;
+    made.title = note.title;
+    made.body = note.body;
+    made.updatedAt = note.updatedAt;
+    made.pinned = note.pinned;
+    made.checklist = note.checklist;
+    made.openTasks = row.openTasks;
+    made.language = AppLanguageStore::shared().current();
+    made.font = font;
+    made.titleWidth = titleWidth;
+    made.width = width;
+    const QFont headline = rowFont(font, 1.0, true);
+    const QFont caption = rowFont(font, 0.9);
+    const QFont caption2 = rowFont(font, 0.82);
+    made.lines.append(lineLayout(elidedLine(QFontMetrics(headline), row.title, titleWidth), headline));
+    made.lines.append(
+        lineLayout(row.openTasks ? QStringLiteral("\u2611 ") + QString::number(*row.openTasks) : QString(), caption2));
+    const QFontMetrics captionMetrics(caption);
     qsizetype from = 0;
     for (int line = 0; line < 2; ++line) {
         QString part;
@@ -139,16 +207,10 @@ void NoteRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
             part = row.excerpt.mid(from, end < 0 ? -1 : end - from);
             from = end < 0 ? row.excerpt.size() + 1 : end + 1;
         }
-        painter->drawText(
-            QPoint(text.left(), y + captionMetrics.ascent()), elidedLine(captionMetrics, part, text.width()));
-        y += captionMetrics.height();
+        made.lines.append(lineLayout(elidedLine(captionMetrics, part, width), caption));
     }
-    y += kRowLineGap;
-
-    painter->setFont(caption2);
-    painter->setPen(dimmer);
-    painter->drawText(QPoint(text.left(), y + caption2Metrics.ascent()), row.stamp);
-    painter->restore();
+    made.lines.append(lineLayout(row.stamp, caption2));
+    return *m_shaped.insert(note.id, std::move(made));
 }
 
 QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

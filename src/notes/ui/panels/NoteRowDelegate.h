@@ -1,11 +1,16 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
+#include <QList>
+#include <QTextLayout>
 #include <QStyledItemDelegate>
 
+#include "foundation/L10n/AppLanguageStore.h"
 #include "notes/records/NoteItem.h"
 
 namespace murmela {
@@ -46,6 +51,27 @@ private:
         int tasksLine = 0;
     };
     mutable std::optional<Heights> m_heights;
+    // A row's lines as drawn, each shaped once: a row is painted again at every selection change
+    // and scroll step, and shaping its texts again was most of the list's paint.
+    struct Shaped
+    {
+        // What the lines were made of.
+        QString title;
+        QString body;
+        QDateTime updatedAt;
+        bool pinned = false;
+        NoteChecklist checklist;
+        std::optional<int> openTasks;
+        // The stamp is written in the UI language.
+        AppLanguage language {};
+        QFont font;
+        int titleWidth = 0;
+        int width = 0;
+        // The title, the open tasks (empty without), two lines of the body, the time.
+        QList<std::shared_ptr<QTextLayout>> lines;
+    };
+    const Shaped &shaped(const NoteItem &note, const QFont &font, int titleWidth, int width) const;
+    mutable QHash<QString, Shaped> m_shaped;
 };
 
 } // namespace murmela

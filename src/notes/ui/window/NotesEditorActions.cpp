@@ -1,5 +1,7 @@
 #include "notes/ui/window/NotesEditorActions.h"
 
+#include "base/Coro.h"
+
 #include "notes/database/NotesDatabase.h"
 #include "notes/store/NotesDraftController.h"
 #include "notes/store/NotesStore.h"
@@ -32,15 +34,18 @@ NoteEditorView::Callbacks NotesEditorActions::callbacks(std::shared_ptr<const No
 {
     NoteEditorView::Callbacks made;
     made.onSave = [actions](const NoteItem &edited) { return actions->m_store.saveNote(edited); };
+    // Tags, pins and moves are read and written on the database's queue, in the order clicked.
     made.onAddTag = [actions](const QString &slug) {
         // Tagging saves the whole note: the edit goes first, then the stored note is tagged, so
         // the text typed since the editor opened is not written back over.
         actions->m_drafts.flush();
-        actions->m_store.addTag(slug, actions->stored());
+        detach(actions->m_store.addTagAsync(slug, actions->m_opened.id), QStringLiteral("notes tag"));
     };
-    made.onTogglePin = [actions] { actions->m_store.togglePin(actions->current()); };
-    made.onMoveFolder
-        = [actions](const QString &folderID) { actions->m_view.moveOpenNote(actions->current(), folderID); };
+    made.onTogglePin
+        = [actions] { detach(actions->m_store.togglePinAsync(actions->m_opened.id), QStringLiteral("notes pin")); };
+    made.onMoveFolder = [actions](const QString &folderID) {
+        detach(actions->m_view.moveOpenNote(actions->m_opened.id, folderID), QStringLiteral("notes move"));
+    };
     made.onRestore = [actions] { actions->m_view.restoreNote(actions->current()); };
     made.onPermanentDelete = [actions] { actions->m_view.askPermanentDelete(actions->current()); };
     made.onShareToTeam = [actions] { actions->m_view.shareToTeam(actions->current()); };

@@ -15,6 +15,7 @@
 
 #include "account/TeamNotesDraftController.h"
 #include "base/Coro.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiCountText.h"
@@ -631,14 +632,17 @@ void NotesView::shareToTeam(const NoteItem &note)
     detach(m_store->publishNoteToTeam(note), QStringLiteral("notes publish to team"));
 }
 
-bool NotesView::moveOpenNote(const NoteItem &note, const QString &folderID)
+QCoro::Task<void> NotesView::moveOpenNote(QString noteID, QString folderID)
 {
-    if (!m_env.db->moveNote(note.id, folderID))
-        return false;
+    // The store outlives the window while its writes are on their way.
+    std::shared_ptr<NotesStore> store = m_store;
+    auto moving
+        = MurmelaSQLiteGate::awaitSync([db = m_env.db, noteID, folderID] { return db->moveNote(noteID, folderID); });
+    if (!co_await std::move(moving))
+        co_return;
     // The store's reload runs at once (it has no delay of its own).
-    m_store->refreshNotes();
-    m_store->announce(note.id);
-    return true;
+    store->refreshNotes();
+    store->announce(noteID);
 }
 
 void NotesView::scheduleServerSearch()
@@ -850,6 +854,7 @@ void NotesView::refreshDetail()
     NotesDatabase *db = m_env.db;
     NoteEditorView::Services services;
     services.loadNote = [db](const QString &id) { return db->note(id); };
+    services.loadNoteAsync = [db](QString id) { return db->noteAsync(std::move(id)); };
     services.inspector.database = db;
     services.versionHistory.list
         = [db](const QString &id, int limit) { return NotesVersionHistory::list(*db, id, limit); };

@@ -128,8 +128,9 @@ public:
     void restoreNote(const NoteItem &note);
     // Publishes `note` as it stands to the team space; signed out, says that it needs an account.
     void shareToTeam(const NoteItem &note);
-    // The open note's folder move; refreshes and announces only when the database took it.
-    bool moveOpenNote(const NoteItem &note, const QString &folderID);
+    // The open note's folder move, written off the main thread; refreshes and announces only when
+    // the database took it.
+    QCoro::Task<void> moveOpenNote(QString noteID, QString folderID);
     // (Re)schedules the server search for the store's search text with the session's address
     // and token, read afresh.
     void scheduleServerSearch();
