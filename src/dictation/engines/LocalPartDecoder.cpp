@@ -26,6 +26,19 @@ constexpr qint64 kSamplesPerMs = 16;
 // The quiet kept before the first sound of the part decoded at release.
 constexpr std::size_t kLeadSamples = 16000 / 10;
 
+// MURMELA_DECODE_TRACE=1 logs each decode's stretch and what a release finds under way (times
+// and lengths only), to see where a release's time goes.
+bool tracingParts()
+{
+    static const bool on = qEnvironmentVariableIntValue("MURMELA_DECODE_TRACE") != 0;
+    return on;
+}
+
+qint64 msOf(std::size_t samples)
+{
+    return qint64(samples) / kSamplesPerMs;
+}
+
 } // namespace
 
 // The open part decoded up to where its pause would close it, before it is known to close there.
@@ -611,6 +624,11 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::transcribeSamples(
     const QString path = file.fileName();
     file.close();
     state->files.append(path);
+    if (tracingParts())
+        MurmelaLog::info(QStringLiteral("LocalSTT trace: %1 holds %2-%3 ms of the recording")
+                .arg(QFileInfo(path).fileName())
+                .arg(msOf(from))
+                .arg(msOf(from + std::size_t(pcm.size() / 2))));
     Heard heard {.failed = false, .transcription = {}, .heardFrom = from};
     try {
         auto pendingTranscribe = state->engine->transcribePart(path, state->language, stop);
@@ -690,6 +708,38 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     decoder.reset();
     readNewSamples(*state);
     state->ended = true;
+    QElapsedTimer releasing;
+    releasing.start();
+    const auto traced = qScopeGuard([&] {
+        if (tracingParts())
+            MurmelaLog::info(QStringLiteral("LocalSTT trace: the release's parts took %1 ms").arg(releasing.elapsed()));
+    });
+    if (tracingParts()) {
+        QStringList under;
+        const auto describe = [&](const char *kind, const std::shared_ptr<Ahead> &decode) {
+            if (decode)
+                under.append(QStringLiteral("%1 %2-%3 ms (sound to %4, heard from %5)%6")
+                                 .arg(QLatin1String(kind))
+                                 .arg(msOf(decode->begin))
+                                 .arg(msOf(decode->end))
+                                 .arg(msOf(decode->soundEnd))
+                                 .arg(msOf(decode->heardFrom))
+                                 .arg(decode->finished ? QStringLiteral(" done") : QStringLiteral(" running")));
+        };
+        describe("tail", state->tail);
+        describe("ahead", state->ahead);
+        for (const std::shared_ptr<Ahead> &piece : std::as_const(state->runOn))
+            describe("run-on", piece);
+        MurmelaLog::info(QStringLiteral("LocalSTT trace: released at %1 ms, part open from %2 ms, closed to %3 ms, "
+                                        "%4 piece(s) to %5 ms, draining %6; %7")
+                .arg(msOf(state->pendingStart + state->pending.size()))
+                .arg(msOf(state->pendingStart))
+                .arg(msOf(state->closedUpTo))
+                .arg(state->links.size())
+                .arg(msOf(linksEnd(*state)))
+                .arg(state->draining ? 1 : 0)
+                .arg(under.join(QStringLiteral("; "))));
+    }
     MurmelaLog::info(
         QStringLiteral("LocalSTT tails decoded while recording: %1, dropped as speech went on: %2 (%3 ms of decoding)")
             .arg(state->tails)
