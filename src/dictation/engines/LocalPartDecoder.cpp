@@ -54,6 +54,9 @@ struct LocalPartDecoder::Ahead
     bool finished = false; // its decode has ended
     bool decoded = false; // and `heard` is what it said
     bool dropped = false; // speech went on after it before a pause
+    // Heard with only a short lead of the speech before it (a tail), so that a release in its
+    // quiet waits little; not the open part's decode from its start, whose context is longer.
+    bool bounded = false;
     qint64 decodeMs = 0; // how long its decode ran
     LocalTranscription heard;
     std::shared_ptr<Latch> ended = std::make_shared<Latch>(); // fired when its decode has ended
@@ -85,6 +88,9 @@ struct LocalPartDecoder::State
     std::size_t heardFrom = 0; // where decodes of the open part from its start begin
     std::size_t contextMinimumSamples = 0;
     std::size_t contextMaximumSamples = 0;
+    std::size_t tailContextMinimumSamples = 0;
+    std::size_t tailContextMaximumSamples = 0;
+    std::size_t wholeTailSamples = 0;
     std::size_t closedUpTo = 0; // the last cut: what lies before it may be decoded
     int cuts = 0;
     bool ended = false; // the recording has ended: nothing more is decoded ahead
@@ -150,6 +156,9 @@ LocalPartDecoder::LocalPartDecoder(
     m_state->wholeOpenPartSamples = settings.wholeOpenPartSamples;
     m_state->contextMinimumSamples = settings.contextMinimumSamples;
     m_state->contextMaximumSamples = settings.contextMaximumSamples;
+    m_state->tailContextMinimumSamples = settings.tailContextMinimumSamples;
+    m_state->tailContextMaximumSamples = settings.tailContextMaximumSamples;
+    m_state->wholeTailSamples = settings.wholeTailSamples;
     m_poll.setInterval(settings.pollInterval);
     connect(&m_poll, &QTimer::timeout, this, &LocalPartDecoder::poll);
     m_poll.start();
@@ -301,11 +310,25 @@ std::size_t LocalPartDecoder::runOnRestBegin(const State &state)
     return state.runOn.empty() ? linksEnd(state) : state.runOnNext;
 }
 
+bool LocalPartDecoder::tailWhole(const State &state)
+{
+    const std::size_t position = state.segmenter.position();
+    return state.runOn.empty() && position - state.pendingStart <= state.wholeOpenPartSamples
+        && position - std::min(position, state.heardFrom) <= state.wholeTailSamples;
+}
+
 std::size_t LocalPartDecoder::tailBegin(const State &state)
 {
-    if (state.runOn.empty() && state.segmenter.position() - state.pendingStart <= state.wholeOpenPartSamples)
-        return state.pendingStart;
-    return runOnRestBegin(state);
+    return tailWhole(state) ? state.pendingStart : runOnRestBegin(state);
+}
+
+bool LocalPartDecoder::tailBounded(const State &state, std::size_t begin)
+{
+    if (!state.runOn.empty() || tailWhole(state))
+        return false;
+    const std::size_t bounded
+        = contextStart(state, begin, state.tailContextMinimumSamples, state.tailContextMaximumSamples);
+    return bounded != (begin == state.pendingStart ? state.heardFrom : contextStart(state, begin));
 }
 
 std::size_t LocalPartDecoder::aheadBegin(const State &state)
@@ -425,10 +448,13 @@ void LocalPartDecoder::closeAt(State &state, std::size_t cut)
 void LocalPartDecoder::takeTailAtCut(State &state, std::size_t cut)
 {
     // Decoded again to the cut, the same speech would keep the release waiting for nothing new.
+    // A tail heard with a short lead gives way while recording to the decode ahead with the
+    // part's context, which has time to end; only a release takes it in that decode's place.
     const std::shared_ptr<Ahead> tail = state.tail;
     if (!tail || (tail->finished && !tail->decoded) || tail->soundEnd > cut || !linkEndsAt(state, tail->begin)
         || state.segmenter.quietFrom(tail->soundEnd) < cut - tail->soundEnd
-        || (state.ahead && state.ahead->end == cut && state.ahead->decoded))
+        || (state.ahead && state.ahead->end == cut && state.ahead->decoded)
+        || (tail->bounded && !state.ended && state.ahead && state.ahead->end == cut))
         return;
     if (state.ahead)
         state.ahead->stop.request_stop();
@@ -453,9 +479,10 @@ std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)
         || state.segmenter.position() - *quiet < kTailQuietSamples || (state.tail && state.tail->soundEnd == *quiet))
         return std::nullopt;
     const std::size_t begin = tailBegin(state);
-    // From the part's start, the decode ahead into the same quiet is the same decode.
+    // From the part's start, the decode ahead into the same quiet is the same decode (unless the
+    // tail is heard with a shorter lead).
     if (*quiet <= begin
-        || (begin == aheadBegin(state)
+        || (!tailBounded(state, begin) && begin == aheadBegin(state)
             && (aheadWanted(state) || (state.ahead && state.ahead->soundEnd == *quiet && !state.ahead->overtaken))))
         return std::nullopt;
     return quiet;
@@ -501,6 +528,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             tail->begin = tailBegin(*state);
             tail->end = state->segmenter.position();
             tail->soundEnd = *soundEnd;
+            tail->bounded = tailBounded(*state, tail->begin);
             state->tail = tail;
             ++state->tails;
             auto pendingTail = decodeInto(state, tail);
@@ -529,7 +557,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             continue;
         }
         const std::shared_ptr<Ahead> tail = state->tail;
-        if (tail && tail->decoded && tail->begin == aheadBegin(*state)
+        if (tail && tail->decoded && !tail->bounded && tail->begin == aheadBegin(*state)
             && tail->soundEnd == state->segmenter.quietSinceSound()) {
             // The speech since where the decode ahead begins was decoded into this quiet as its tail.
             tail->end = *end;
@@ -554,7 +582,7 @@ QCoro::Task<void> LocalPartDecoder::decodeInto(std::shared_ptr<State> state, std
 {
     QElapsedTimer decoding;
     decoding.start();
-    auto pendingRange = decodeRange(state, piece->begin, piece->end, piece->stop.get_token());
+    auto pendingRange = decodeRange(state, piece->begin, piece->end, piece->stop.get_token(), piece->bounded);
     Heard heard = co_await std::move(pendingRange);
     piece->decodeMs = decoding.elapsed();
     if (piece->dropped)
@@ -568,13 +596,16 @@ QCoro::Task<void> LocalPartDecoder::decodeInto(std::shared_ptr<State> state, std
 }
 
 QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
-    std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop)
+    std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop, bool bounded)
 {
-    // A part, or a piece of the open part that begins at a pause, is heard with the speech before it.
+    // A part, or a piece of the open part that begins at a pause, is heard with the speech before it;
+    // a tail with only a short lead of it.
     const std::size_t start = state->pendingStart;
-    std::size_t from = std::max(begin == start ? state->heardFrom
-            : linkEndsAt(*state, begin)        ? contextStart(*state, begin)
-                                               : begin,
+    std::size_t from = std::max(bounded ? contextStart(*state, begin, state->tailContextMinimumSamples,
+                                    state->tailContextMaximumSamples)
+            : begin == start            ? state->heardFrom
+            : linkEndsAt(*state, begin) ? contextStart(*state, begin)
+                                        : begin,
         start - std::min(start, state->before.size()));
     const std::size_t last = std::min(end, start + state->pending.size());
     // Heard alone where the speech before would make the decode longer than any is.
@@ -679,11 +710,17 @@ void LocalPartDecoder::forget(State &state, std::size_t upTo)
 
 std::size_t LocalPartDecoder::contextStart(const State &state, std::size_t begin)
 {
+    return contextStart(state, begin, state.contextMinimumSamples, state.contextMaximumSamples);
+}
+
+std::size_t LocalPartDecoder::contextStart(
+    const State &state, std::size_t begin, std::size_t minimum, std::size_t maximum)
+{
+    if (maximum == 0)
+        return begin;
     for (auto pause = state.pauses.rbegin(); pause != state.pauses.rend(); ++pause) {
-        if (*pause + state.contextMinimumSamples <= begin)
-            return *pause + state.before.size() >= state.pendingStart && *pause + state.contextMaximumSamples >= begin
-                ? *pause
-                : begin;
+        if (*pause + minimum <= begin)
+            return *pause + state.before.size() >= state.pendingStart && *pause + maximum >= begin ? *pause : begin;
     }
     return begin;
 }
@@ -783,6 +820,14 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
             auto pendingJoined = joinedParts(state);
             co_return co_await std::move(pendingJoined);
         }
+    }
+    // A cut made while recording whose decode ahead still runs: the tail decoded into its quiet
+    // closes the part, rather than the release waiting for that decode.
+    if (const std::shared_ptr<Ahead> running = state->ahead;
+        running && !running->finished && running->cut && state->closedUpTo > state->pendingStart) {
+        takeTailAtCut(*state, running->end);
+        if (state->ahead != running)
+            state->ahead->cut = true;
     }
     // Pieces that reach as far as a decode ahead still running are not made to wait for it. One
     // to the pause the recording ends in is waited for, the open part heard whole reading better,
