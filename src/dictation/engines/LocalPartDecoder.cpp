@@ -236,8 +236,11 @@ void LocalPartDecoder::settle(State &state)
 {
     if (const std::shared_ptr<Ahead> tail = state.tail) {
         // Once speech goes on, a tail is a piece of the open part if its quiet was a pause (as
-        // long as the half a cut lies in), and not wanted otherwise.
-        if (!tail->overtaken && tail->soundEnd != state.segmenter.quietSinceSound()) {
+        // long as the half a cut lies in), and not wanted otherwise. One whose quiet grew into the
+        // cut not yet decoded is kept for a release before that decode ends.
+        const bool quietGrewIntoCut = state.closedUpTo > state.pendingStart && tail->soundEnd <= state.closedUpTo
+            && state.segmenter.quietFrom(tail->soundEnd) >= state.closedUpTo - tail->soundEnd;
+        if (!tail->overtaken && !quietGrewIntoCut && tail->soundEnd != state.segmenter.quietSinceSound()) {
             tail->overtaken = state.closedUpTo == state.pendingStart
                 && state.segmenter.quietFrom(tail->soundEnd) >= state.segmenter.settings().pauseSamples / 2;
             if (!tail->overtaken) {
