@@ -28,8 +28,8 @@ class LocalEngine;
 // a pause closes its last part where a cut would lie in that pause; so once a pause reaches that
 // far, the open part is decoded ahead up to there, and that decode is the part's if the pause
 // grows into a cut or the recording ends in it. Before that, a little quiet after speech has the
-// open part decoded whole (the tail; a long one only since its last pause), for a release in that
-// quiet or a cut in it. When a sound
+// open part decoded whole (the tail; a long one only since its last piece, with a short lead of
+// the speech before), for a release in that quiet or a cut in it. When a sound
 // follows a pause, its decodes are kept as pieces the open part is split at should the recording
 // end in speech, so that only the speech since the last piece is left to decode at the release (a recording not cut
 // yet is decoded ahead the same way). Speech that goes on without such a pause is decoded while
