@@ -482,9 +482,8 @@ int measure(DictationRig &rig)
 // `rounds` times; with `encoder`, of 12 s of sentences with each number of the encoder's.
 int timeDecodeThreads(const QList<int> &threads, int rounds, bool encoder)
 {
-    const QByteArray pcm = encoder
-        ? test::spokenDictation(QStringLiteral("en-us"), 165, 12).pcm
-        : quietPcm(0.3)
+    const QByteArray pcm = encoder ? test::spokenDictation(QStringLiteral("en-us"), 165, 12).pcm
+                                   : quietPcm(0.3)
             + cutToSound(spokenPcm(
                 QStringLiteral("en-us"), 165, QStringLiteral("They need the numbers for the meeting tomorrow.")))
             + quietPcm(0.3);
@@ -523,8 +522,8 @@ int timeDecodeThreads(const QList<int> &threads, int rounds, bool encoder)
         QList<double> sorted = times[i];
         std::sort(sorted.begin(), sorted.end());
         std::printf("  %d %sthread(s): median %5.0f ms, 90th percentile %5.0f ms, longest %5.0f ms\n", threads[int(i)],
-            encoder ? "encoder " : "",
-            median(sorted), sorted.at(qsizetype(double(sorted.size() - 1) * 0.9)), sorted.back());
+            encoder ? "encoder " : "", median(sorted), sorted.at(qsizetype(double(sorted.size() - 1) * 0.9)),
+            sorted.back());
     }
     return 0;
 }

@@ -604,8 +604,8 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
     // A part, or a piece of the open part that begins at a pause, is heard with the speech before it;
     // a tail with only a short lead of it.
     const std::size_t start = state->pendingStart;
-    std::size_t from = std::max(bounded ? contextStart(*state, begin, state->tailContextMinimumSamples,
-                                    state->tailContextMaximumSamples)
+    std::size_t from = std::max(bounded
+            ? contextStart(*state, begin, state->tailContextMinimumSamples, state->tailContextMaximumSamples)
             : begin == start            ? state->heardFrom
             : linkEndsAt(*state, begin) ? contextStart(*state, begin)
                                         : begin,
@@ -660,9 +660,9 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::transcribeSamples(
     state->files.append(path);
     if (tracingParts())
         MurmelaLog::info(QStringLiteral("LocalSTT trace: %1 holds %2-%3 ms of the recording")
-                .arg(QFileInfo(path).fileName())
-                .arg(msOf(from))
-                .arg(msOf(from + std::size_t(pcm.size() / 2))));
+                             .arg(QFileInfo(path).fileName())
+                             .arg(msOf(from))
+                             .arg(msOf(from + std::size_t(pcm.size() / 2))));
     Heard heard {.failed = false, .transcription = {}, .heardFrom = from};
     try {
         auto pendingTranscribe = state->engine->transcribePart(path, state->language, stop);
@@ -772,13 +772,13 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
             describe("run-on", piece);
         MurmelaLog::info(QStringLiteral("LocalSTT trace: released at %1 ms, part open from %2 ms, closed to %3 ms, "
                                         "%4 piece(s) to %5 ms, draining %6; %7")
-                .arg(msOf(state->pendingStart + state->pending.size()))
-                .arg(msOf(state->pendingStart))
-                .arg(msOf(state->closedUpTo))
-                .arg(state->links.size())
-                .arg(msOf(linksEnd(*state)))
-                .arg(state->draining ? 1 : 0)
-                .arg(under.join(QStringLiteral("; "))));
+                             .arg(msOf(state->pendingStart + state->pending.size()))
+                             .arg(msOf(state->pendingStart))
+                             .arg(msOf(state->closedUpTo))
+                             .arg(state->links.size())
+                             .arg(msOf(linksEnd(*state)))
+                             .arg(state->draining ? 1 : 0)
+                             .arg(under.join(QStringLiteral("; "))));
     }
     MurmelaLog::info(
         QStringLiteral("LocalSTT tails decoded while recording: %1, dropped as speech went on: %2 (%3 ms of decoding)")

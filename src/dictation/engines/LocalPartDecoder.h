@@ -185,8 +185,8 @@ private:
     static std::size_t contextStart(const State &state, std::size_t begin, std::size_t minimum, std::size_t maximum);
     // Decodes the samples [begin, end) as a part, leaving them pending; from the open part's
     // start, with the speech before it (`bounded`: only a short lead of it, as a tail is heard).
-    static QCoro::Task<Heard> decodeRange(std::shared_ptr<State> state, std::size_t begin, std::size_t end,
-        std::stop_token stop, bool bounded = false);
+    static QCoro::Task<Heard> decodeRange(
+        std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop, bool bounded = false);
     // Decodes the samples [begin, end) of the recording's file alone, without the speech before.
     static QCoro::Task<Heard> decodeAlone(
         std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop);
