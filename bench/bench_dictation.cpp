@@ -478,13 +478,15 @@ int measure(DictationRig &rig)
     return unseen.isEmpty() ? 0 : printAccuracy(unseen);
 }
 
-// The decode of one 3 s sentence with each number of intra-op threads, in turn, `rounds` times.
-int timeDecodeThreads(const QList<int> &threads, int rounds)
+// The decode of one 3 s sentence with each number of the decoder's intra-op threads, in turn,
+// `rounds` times; with `encoder`, of 12 s of sentences with each number of the encoder's.
+int timeDecodeThreads(const QList<int> &threads, int rounds, bool encoder)
 {
-    const QByteArray pcm = quietPcm(0.3)
-        + cutToSound(
-            spokenPcm(QStringLiteral("en-us"), 165, QStringLiteral("They need the numbers for the meeting tomorrow.")))
-        + quietPcm(0.3);
+    const QByteArray pcm = encoder ? test::spokenDictation(QStringLiteral("en-us"), 165, 12).pcm
+                                   : quietPcm(0.3)
+            + cutToSound(spokenPcm(
+                QStringLiteral("en-us"), 165, QStringLiteral("They need the numbers for the meeting tomorrow.")))
+            + quietPcm(0.3);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sentence.wav"));
     QFile file(path);
@@ -498,7 +500,7 @@ int timeDecodeThreads(const QList<int> &threads, int rounds)
     try {
         for (const int count : threads) {
             MoonshineBackend::Options options;
-            options.threads = count;
+            (encoder ? options.encoderThreads : options.threads) = count;
             recognizers.push_back(MoonshineBackend(options).loadNow(LocalEngine::kModelIdentifier));
             (void)recognizers.back()->transcribe(path, {}, {});
         }
@@ -519,9 +521,59 @@ int timeDecodeThreads(const QList<int> &threads, int rounds)
     for (std::size_t i = 0; i < recognizers.size(); ++i) {
         QList<double> sorted = times[i];
         std::sort(sorted.begin(), sorted.end());
-        std::printf("  %d thread(s): median %5.0f ms, 90th percentile %5.0f ms, longest %5.0f ms\n", threads[int(i)],
-            median(sorted), sorted.at(qsizetype(double(sorted.size() - 1) * 0.9)), sorted.back());
+        std::printf("  %d %sthread(s): median %5.0f ms, 90th percentile %5.0f ms, longest %5.0f ms\n", threads[int(i)],
+            encoder ? "encoder " : "", median(sorted), sorted.at(qsizetype(double(sorted.size() - 1) * 0.9)),
+            sorted.back());
     }
+    return 0;
+}
+
+// Decodes as a dictation makes them of the speech since a part's start: that speech as it grows,
+// from 4 to 12 s half a second at a time, with the reading ahead off and checking each count of
+// tokens given (0: off) in one run, in turn; the time of all and of those from 8 s on.
+int timeGrowingDecodes(const QList<int> &checked)
+{
+    const test::SpokenDictation spoken = test::spokenDictation(QStringLiteral("en-us"), 165, 14);
+    QTemporaryDir dir;
+    if (spoken.pcm.size() < 12 * DictationRig::kRate * 2 || !dir.isValid()) {
+        std::fprintf(stderr, "no speech to decode (espeak-ng)\n");
+        return 1;
+    }
+    std::vector<std::shared_ptr<SpeechRecognizer>> recognizers;
+    try {
+        for (const int count : checked) {
+            MoonshineBackend::Options options;
+            options.readAhead = count > 0;
+            options.readAheadTokens = std::size_t(std::max(1, count));
+            recognizers.push_back(MoonshineBackend(options).loadNow(LocalEngine::kModelIdentifier));
+        }
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "the on-device model did not load: %s\n", error.what());
+        return 1;
+    }
+    std::vector<double> all(recognizers.size(), 0.0), late(recognizers.size(), 0.0);
+    int index = 0;
+    for (double seconds = 4.0; seconds <= 12.0; seconds += 0.5, ++index) {
+        const QByteArray pcm = spoken.pcm.left(qsizetype(seconds * DictationRig::kRate) * 2);
+        const QString path = dir.filePath(QStringLiteral("%1.wav").arg(index));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(AudioRecorder::wavHeader(quint32(pcm.size())) + pcm) <= 0)
+            return 1;
+        file.close();
+        for (std::size_t i = 0; i < recognizers.size(); ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            (void)recognizers[i]->transcribe(path, {}, {});
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            all[i] += ms;
+            if (seconds >= 8.0)
+                late[i] += ms;
+        }
+    }
+    std::printf("17 decodes of the same speech growing from 4 to 12 s:\n");
+    for (std::size_t i = 0; i < recognizers.size(); ++i)
+        std::printf("  tokens checked in one run %2d: all %6.0f ms, the 9 from 8 s on %6.0f ms\n", checked[int(i)],
+            all[i], late[i]);
     return 0;
 }
 
@@ -570,15 +622,16 @@ int measureDecodeMemory(const QList<int> &lengths)
     return 0;
 }
 
-// The comma-separated counts after `option` among the arguments (each at least 1); none without it.
-std::optional<QList<int>> numbersAfter(int argc, char **argv, std::string_view option)
+// The comma-separated counts after `option` among the arguments (each at least `minimum`); none
+// without it.
+std::optional<QList<int>> numbersAfter(int argc, char **argv, std::string_view option, int minimum = 1)
 {
     for (int at = 1; at + 1 < argc; ++at) {
         if (std::string_view(argv[at]) != option)
             continue;
         QList<int> numbers;
         for (const QString &number : QString::fromLatin1(argv[at + 1]).split(QLatin1Char(',')))
-            numbers.append(std::max(1, number.toInt()));
+            numbers.append(std::max(minimum, number.toInt()));
         return numbers;
     }
     return std::nullopt;
@@ -592,11 +645,19 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         return measureDecodeMemory(*lengths);
     }
-    if (const std::optional<QList<int>> threads = numbersAfter(argc, argv, "--decode-threads")) {
+    if (const std::optional<QList<int>> checked = numbersAfter(argc, argv, "--growing-decodes", 0)) {
+        QCoreApplication app(argc, argv);
+        return timeGrowingDecodes(*checked);
+    }
+    for (const bool encoder : {false, true}) {
+        const std::optional<QList<int>> threads
+            = numbersAfter(argc, argv, encoder ? "--encoder-threads" : "--decode-threads");
+        if (!threads)
+            continue;
         QCoreApplication app(argc, argv);
         const qsizetype repeat = app.arguments().indexOf(QStringLiteral("--repeat"));
         const int rounds = repeat > 0 && repeat + 1 < argc ? std::max(1, app.arguments().at(repeat + 1).toInt()) : 20;
-        return timeDecodeThreads(*threads, rounds);
+        return timeDecodeThreads(*threads, rounds, encoder);
     }
     DictationRig rig;
     if (!rig.errorString().isEmpty()) {

@@ -1,5 +1,9 @@
 #include "support/FakeSpeechBackend.h"
 
+#include <algorithm>
+
+#include <QFileInfo>
+
 #include <QCoro/QCoroTimer>
 
 #include "base/Error.h"
@@ -29,10 +33,12 @@ public:
     }
 
     QList<RecognitionResult> transcribe(
-        const QString &, const WhisperDecodingOptions &options, std::stop_token stop) override
+        const QString &path, const WhisperDecodingOptions &options, std::stop_token stop) override
     {
         using Kind = FakeSpeechBackend::Step::Kind;
+        const qint64 heardMs = std::max<qint64>(0, QFileInfo(path).size() - 44) / 32;
         std::unique_lock lock(m_state->mutex);
+        m_state->heardMs.append(heardMs);
         const FakeSpeechBackend::Step step = m_state->decodeScript.empty()
             ? FakeSpeechBackend::text(QStringLiteral("fake words"))
             : nextStep(m_state->decodeScript);
@@ -161,6 +167,12 @@ QList<WhisperDecodingOptions> FakeSpeechBackend::decodeOptions() const
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->options;
+}
+
+QList<qint64> FakeSpeechBackend::heardMs() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->heardMs;
 }
 
 QString FakeSpeechBackend::resolveModelFolder(const QString &) const

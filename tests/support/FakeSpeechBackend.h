@@ -58,6 +58,8 @@ public:
     int finishedDecodeCount() const { return m_state->decodesFinished.load(); }
     // The options of every decode so far, in order.
     QList<WhisperDecodingOptions> decodeOptions() const;
+    /// How long each decoded file's sound was (16 kHz mono 16-bit after a 44-byte header), in order.
+    QList<qint64> heardMs() const;
 
     QString resolveModelFolder(const QString &model) const override;
     QString missingModelMessage(const QString &model) const override;
@@ -78,6 +80,7 @@ public:
         std::deque<Step> loadScript;
         std::deque<Step> decodeScript;
         QList<WhisperDecodingOptions> options;
+        QList<qint64> heardMs; // each decode's file, its samples' length
         QStringList languages {QStringLiteral("en")};
         QString engineName {QStringLiteral("Fake speech")};
         bool released = false;

@@ -26,6 +26,19 @@ constexpr qint64 kSamplesPerMs = 16;
 // The quiet kept before the first sound of the part decoded at release.
 constexpr std::size_t kLeadSamples = 16000 / 10;
 
+// MURMELA_DECODE_TRACE=1 logs each decode's stretch and what a release finds under way (times
+// and lengths only), to see where a release's time goes.
+bool tracingParts()
+{
+    static const bool on = qEnvironmentVariableIntValue("MURMELA_DECODE_TRACE") != 0;
+    return on;
+}
+
+qint64 msOf(std::size_t samples)
+{
+    return qint64(samples) / kSamplesPerMs;
+}
+
 } // namespace
 
 // The open part decoded up to where its pause would close it, before it is known to close there.
@@ -41,6 +54,9 @@ struct LocalPartDecoder::Ahead
     bool finished = false; // its decode has ended
     bool decoded = false; // and `heard` is what it said
     bool dropped = false; // speech went on after it before a pause
+    // Heard with only a short lead of the speech before it (a tail), so that a release in its
+    // quiet waits little; not the open part's decode from its start, whose context is longer.
+    bool bounded = false;
     qint64 decodeMs = 0; // how long its decode ran
     LocalTranscription heard;
     std::shared_ptr<Latch> ended = std::make_shared<Latch>(); // fired when its decode has ended
@@ -72,6 +88,9 @@ struct LocalPartDecoder::State
     std::size_t heardFrom = 0; // where decodes of the open part from its start begin
     std::size_t contextMinimumSamples = 0;
     std::size_t contextMaximumSamples = 0;
+    std::size_t tailContextMinimumSamples = 0;
+    std::size_t tailContextMaximumSamples = 0;
+    std::size_t wholeTailSamples = 0;
     std::size_t closedUpTo = 0; // the last cut: what lies before it may be decoded
     int cuts = 0;
     bool ended = false; // the recording has ended: nothing more is decoded ahead
@@ -137,6 +156,9 @@ LocalPartDecoder::LocalPartDecoder(
     m_state->wholeOpenPartSamples = settings.wholeOpenPartSamples;
     m_state->contextMinimumSamples = settings.contextMinimumSamples;
     m_state->contextMaximumSamples = settings.contextMaximumSamples;
+    m_state->tailContextMinimumSamples = settings.tailContextMinimumSamples;
+    m_state->tailContextMaximumSamples = settings.tailContextMaximumSamples;
+    m_state->wholeTailSamples = settings.wholeTailSamples;
     m_poll.setInterval(settings.pollInterval);
     connect(&m_poll, &QTimer::timeout, this, &LocalPartDecoder::poll);
     m_poll.start();
@@ -214,8 +236,11 @@ void LocalPartDecoder::settle(State &state)
 {
     if (const std::shared_ptr<Ahead> tail = state.tail) {
         // Once speech goes on, a tail is a piece of the open part if its quiet was a pause (as
-        // long as the half a cut lies in), and not wanted otherwise.
-        if (!tail->overtaken && tail->soundEnd != state.segmenter.quietSinceSound()) {
+        // long as the half a cut lies in), and not wanted otherwise. One whose quiet grew into the
+        // cut not yet decoded is kept for a release before that decode ends.
+        const bool quietGrewIntoCut = state.closedUpTo > state.pendingStart && tail->soundEnd <= state.closedUpTo
+            && state.segmenter.quietFrom(tail->soundEnd) >= state.closedUpTo - tail->soundEnd;
+        if (!tail->overtaken && !quietGrewIntoCut && tail->soundEnd != state.segmenter.quietSinceSound()) {
             tail->overtaken = state.closedUpTo == state.pendingStart
                 && state.segmenter.quietFrom(tail->soundEnd) >= state.segmenter.settings().pauseSamples / 2;
             if (!tail->overtaken) {
@@ -288,11 +313,25 @@ std::size_t LocalPartDecoder::runOnRestBegin(const State &state)
     return state.runOn.empty() ? linksEnd(state) : state.runOnNext;
 }
 
+bool LocalPartDecoder::tailWhole(const State &state)
+{
+    const std::size_t position = state.segmenter.position();
+    return state.runOn.empty() && position - state.pendingStart <= state.wholeOpenPartSamples
+        && position - std::min(position, state.heardFrom) <= state.wholeTailSamples;
+}
+
 std::size_t LocalPartDecoder::tailBegin(const State &state)
 {
-    if (state.runOn.empty() && state.segmenter.position() - state.pendingStart <= state.wholeOpenPartSamples)
-        return state.pendingStart;
-    return runOnRestBegin(state);
+    return tailWhole(state) ? state.pendingStart : runOnRestBegin(state);
+}
+
+bool LocalPartDecoder::tailBounded(const State &state, std::size_t begin)
+{
+    if (!state.runOn.empty() || tailWhole(state))
+        return false;
+    const std::size_t bounded
+        = contextStart(state, begin, state.tailContextMinimumSamples, state.tailContextMaximumSamples);
+    return bounded != (begin == state.pendingStart ? state.heardFrom : contextStart(state, begin));
 }
 
 std::size_t LocalPartDecoder::aheadBegin(const State &state)
@@ -412,10 +451,13 @@ void LocalPartDecoder::closeAt(State &state, std::size_t cut)
 void LocalPartDecoder::takeTailAtCut(State &state, std::size_t cut)
 {
     // Decoded again to the cut, the same speech would keep the release waiting for nothing new.
+    // A tail heard with a short lead gives way while recording to the decode ahead with the
+    // part's context, which has time to end; only a release takes it in that decode's place.
     const std::shared_ptr<Ahead> tail = state.tail;
     if (!tail || (tail->finished && !tail->decoded) || tail->soundEnd > cut || !linkEndsAt(state, tail->begin)
         || state.segmenter.quietFrom(tail->soundEnd) < cut - tail->soundEnd
-        || (state.ahead && state.ahead->end == cut && state.ahead->decoded))
+        || (state.ahead && state.ahead->end == cut && state.ahead->decoded)
+        || (tail->bounded && !state.ended && state.ahead && state.ahead->end == cut))
         return;
     if (state.ahead)
         state.ahead->stop.request_stop();
@@ -440,9 +482,10 @@ std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)
         || state.segmenter.position() - *quiet < kTailQuietSamples || (state.tail && state.tail->soundEnd == *quiet))
         return std::nullopt;
     const std::size_t begin = tailBegin(state);
-    // From the part's start, the decode ahead into the same quiet is the same decode.
+    // From the part's start, the decode ahead into the same quiet is the same decode (unless the
+    // tail is heard with a shorter lead).
     if (*quiet <= begin
-        || (begin == aheadBegin(state)
+        || (!tailBounded(state, begin) && begin == aheadBegin(state)
             && (aheadWanted(state) || (state.ahead && state.ahead->soundEnd == *quiet && !state.ahead->overtaken))))
         return std::nullopt;
     return quiet;
@@ -488,6 +531,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             tail->begin = tailBegin(*state);
             tail->end = state->segmenter.position();
             tail->soundEnd = *soundEnd;
+            tail->bounded = tailBounded(*state, tail->begin);
             state->tail = tail;
             ++state->tails;
             auto pendingTail = decodeInto(state, tail);
@@ -516,7 +560,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             continue;
         }
         const std::shared_ptr<Ahead> tail = state->tail;
-        if (tail && tail->decoded && tail->begin == aheadBegin(*state)
+        if (tail && tail->decoded && !tail->bounded && tail->begin == aheadBegin(*state)
             && tail->soundEnd == state->segmenter.quietSinceSound()) {
             // The speech since where the decode ahead begins was decoded into this quiet as its tail.
             tail->end = *end;
@@ -541,7 +585,7 @@ QCoro::Task<void> LocalPartDecoder::decodeInto(std::shared_ptr<State> state, std
 {
     QElapsedTimer decoding;
     decoding.start();
-    auto pendingRange = decodeRange(state, piece->begin, piece->end, piece->stop.get_token());
+    auto pendingRange = decodeRange(state, piece->begin, piece->end, piece->stop.get_token(), piece->bounded);
     Heard heard = co_await std::move(pendingRange);
     piece->decodeMs = decoding.elapsed();
     if (piece->dropped)
@@ -555,13 +599,16 @@ QCoro::Task<void> LocalPartDecoder::decodeInto(std::shared_ptr<State> state, std
 }
 
 QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
-    std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop)
+    std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop, bool bounded)
 {
-    // A part, or a piece of the open part that begins at a pause, is heard with the speech before it.
+    // A part, or a piece of the open part that begins at a pause, is heard with the speech before it;
+    // a tail with only a short lead of it.
     const std::size_t start = state->pendingStart;
-    std::size_t from = std::max(begin == start ? state->heardFrom
-            : linkEndsAt(*state, begin)        ? contextStart(*state, begin)
-                                               : begin,
+    std::size_t from = std::max(bounded
+            ? contextStart(*state, begin, state->tailContextMinimumSamples, state->tailContextMaximumSamples)
+            : begin == start            ? state->heardFrom
+            : linkEndsAt(*state, begin) ? contextStart(*state, begin)
+                                        : begin,
         start - std::min(start, state->before.size()));
     const std::size_t last = std::min(end, start + state->pending.size());
     // Heard alone where the speech before would make the decode longer than any is.
@@ -611,6 +658,11 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::transcribeSamples(
     const QString path = file.fileName();
     file.close();
     state->files.append(path);
+    if (tracingParts())
+        MurmelaLog::info(QStringLiteral("LocalSTT trace: %1 holds %2-%3 ms of the recording")
+                             .arg(QFileInfo(path).fileName())
+                             .arg(msOf(from))
+                             .arg(msOf(from + std::size_t(pcm.size() / 2))));
     Heard heard {.failed = false, .transcription = {}, .heardFrom = from};
     try {
         auto pendingTranscribe = state->engine->transcribePart(path, state->language, stop);
@@ -661,11 +713,17 @@ void LocalPartDecoder::forget(State &state, std::size_t upTo)
 
 std::size_t LocalPartDecoder::contextStart(const State &state, std::size_t begin)
 {
+    return contextStart(state, begin, state.contextMinimumSamples, state.contextMaximumSamples);
+}
+
+std::size_t LocalPartDecoder::contextStart(
+    const State &state, std::size_t begin, std::size_t minimum, std::size_t maximum)
+{
+    if (maximum == 0)
+        return begin;
     for (auto pause = state.pauses.rbegin(); pause != state.pauses.rend(); ++pause) {
-        if (*pause + state.contextMinimumSamples <= begin)
-            return *pause + state.before.size() >= state.pendingStart && *pause + state.contextMaximumSamples >= begin
-                ? *pause
-                : begin;
+        if (*pause + minimum <= begin)
+            return *pause + state.before.size() >= state.pendingStart && *pause + maximum >= begin ? *pause : begin;
     }
     return begin;
 }
@@ -690,6 +748,38 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     decoder.reset();
     readNewSamples(*state);
     state->ended = true;
+    QElapsedTimer releasing;
+    releasing.start();
+    const auto traced = qScopeGuard([&] {
+        if (tracingParts())
+            MurmelaLog::info(QStringLiteral("LocalSTT trace: the release's parts took %1 ms").arg(releasing.elapsed()));
+    });
+    if (tracingParts()) {
+        QStringList under;
+        const auto describe = [&](const char *kind, const std::shared_ptr<Ahead> &decode) {
+            if (decode)
+                under.append(QStringLiteral("%1 %2-%3 ms (sound to %4, heard from %5)%6")
+                                 .arg(QLatin1String(kind))
+                                 .arg(msOf(decode->begin))
+                                 .arg(msOf(decode->end))
+                                 .arg(msOf(decode->soundEnd))
+                                 .arg(msOf(decode->heardFrom))
+                                 .arg(decode->finished ? QStringLiteral(" done") : QStringLiteral(" running")));
+        };
+        describe("tail", state->tail);
+        describe("ahead", state->ahead);
+        for (const std::shared_ptr<Ahead> &piece : std::as_const(state->runOn))
+            describe("run-on", piece);
+        MurmelaLog::info(QStringLiteral("LocalSTT trace: released at %1 ms, part open from %2 ms, closed to %3 ms, "
+                                        "%4 piece(s) to %5 ms, draining %6; %7")
+                             .arg(msOf(state->pendingStart + state->pending.size()))
+                             .arg(msOf(state->pendingStart))
+                             .arg(msOf(state->closedUpTo))
+                             .arg(state->links.size())
+                             .arg(msOf(linksEnd(*state)))
+                             .arg(state->draining ? 1 : 0)
+                             .arg(under.join(QStringLiteral("; "))));
+    }
     MurmelaLog::info(
         QStringLiteral("LocalSTT tails decoded while recording: %1, dropped as speech went on: %2 (%3 ms of decoding)")
             .arg(state->tails)
@@ -733,6 +823,14 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
             auto pendingJoined = joinedParts(state);
             co_return co_await std::move(pendingJoined);
         }
+    }
+    // A cut made while recording whose decode ahead still runs: the tail decoded into its quiet
+    // closes the part, rather than the release waiting for that decode.
+    if (const std::shared_ptr<Ahead> running = state->ahead;
+        running && !running->finished && running->cut && state->closedUpTo > state->pendingStart) {
+        takeTailAtCut(*state, running->end);
+        if (state->ahead != running)
+            state->ahead->cut = true;
     }
     // Pieces that reach as far as a decode ahead still running are not made to wait for it. One
     // to the pause the recording ends in is waited for, the open part heard whole reading better,

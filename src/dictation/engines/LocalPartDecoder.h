@@ -28,8 +28,8 @@ class LocalEngine;
 // a pause closes its last part where a cut would lie in that pause; so once a pause reaches that
 // far, the open part is decoded ahead up to there, and that decode is the part's if the pause
 // grows into a cut or the recording ends in it. Before that, a little quiet after speech has the
-// open part decoded whole (the tail; a long one only since its last pause), for a release in that
-// quiet or a cut in it. When a sound
+// open part decoded whole (the tail; a long one only since its last piece, with a short lead of
+// the speech before), for a release in that quiet or a cut in it. When a sound
 // follows a pause, its decodes are kept as pieces the open part is split at should the recording
 // end in speech, so that only the speech since the last piece is left to decode at the release (a recording not cut
 // yet is decoded ahead the same way). Speech that goes on without such a pause is decoded while
@@ -70,6 +70,17 @@ public:
         // around it. The words both heard are taken once (joinOverlapping).
         std::size_t contextMinimumSamples = 16000 * 4;
         std::size_t contextMaximumSamples = 16000 * 10;
+        // The tail, decoded into the quiet after a word for a release there, is the open part's
+        // decode from its start (with its context) while that hears at most `wholeTailSamples`.
+        // Past that it is heard from the speech since the open part's last piece, with the speech
+        // before it only from the last pause at least `tailContextMinimumSamples` and at most
+        // `tailContextMaximumSamples` before: a release waits for it, and its time grows with all it
+        // hears (each second about 50 ms on a loaded machine). Its words are joined to the pieces
+        // before where they agree, as a part's are; the decode ahead to the pause, with the part's
+        // own context, takes its place when it is ready.
+        std::size_t wholeTailSamples = 16000 * 6;
+        std::size_t tailContextMinimumSamples = 16000 * 2;
+        std::size_t tailContextMaximumSamples = 16000 * 5;
     };
 
     LocalPartDecoder(LocalEngine &engine, QString wavPath, std::optional<QString> language, QObject *parent = nullptr);
@@ -133,15 +144,19 @@ private:
     static void closeLinksUpTo(State &state, std::size_t end);
     // Where the run-on pieces would go on from now: the next piece, or the rest at the release.
     static std::size_t runOnRestBegin(const State &state);
-    // Where the tail is decoded from: the open part's start, for the last sentence heard alone
-    // reads worse than in the speech before it, unless that is too long ago; in run-on speech,
-    // where the pieces go on.
+    // Whether the tail is the open part's decode from its start: short enough to wait for.
+    static bool tailWhole(const State &state);
+    // Where the tail is decoded from: the open part's start when it is whole, else where its
+    // pieces end; in run-on speech, where the pieces go on.
     static std::size_t tailBegin(const State &state);
+    // Whether a tail from `begin` is heard with a shorter lead than a decode ahead from there.
+    static bool tailBounded(const State &state, std::size_t begin);
     // Where the open part is decoded ahead to its pause from: its start, or where its pieces end
     // when it is too long to decode whole (as its tail is).
     static std::size_t aheadBegin(const State &state);
     // The tail, decoded into the quiet the cut at `cut` lies in, is the decode of the part that
-    // closes there: it becomes the decode ahead (unless one to that cut is ready).
+    // closes there: it becomes the decode ahead (unless one to that cut is ready, or, while
+    // recording, one to that cut runs and the tail was heard with only a short lead).
     static void takeTailAtCut(State &state, std::size_t cut);
     // The next run-on piece to decode, [begin, end); none when none is due.
     static std::optional<std::pair<std::size_t, std::size_t>> runOnWanted(const State &state);
@@ -165,12 +180,13 @@ private:
     // Decodes `piece`'s samples, then settles what it is.
     static QCoro::Task<void> decodeInto(std::shared_ptr<State> state, std::shared_ptr<Ahead> piece);
     // Where decodes of what begins at `begin` are heard from: the pause its speech before is
-    // heard from, or `begin` itself.
+    // heard from, or `begin` itself; that pause at least `minimum` and at most `maximum` before it.
     static std::size_t contextStart(const State &state, std::size_t begin);
+    static std::size_t contextStart(const State &state, std::size_t begin, std::size_t minimum, std::size_t maximum);
     // Decodes the samples [begin, end) as a part, leaving them pending; from the open part's
-    // start, with the speech before it.
+    // start, with the speech before it (`bounded`: only a short lead of it, as a tail is heard).
     static QCoro::Task<Heard> decodeRange(
-        std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop);
+        std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop, bool bounded = false);
     // Decodes the samples [begin, end) of the recording's file alone, without the speech before.
     static QCoro::Task<Heard> decodeAlone(
         std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop);

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -69,9 +70,6 @@ constexpr std::size_t kMinTokens = 6;
 // Decodes kept to read ahead from: a part is decoded again and again as the speech after it
 // grows (the quiet after each word, the pause, the release), each time from the same samples.
 constexpr std::size_t kHeardKept = 4;
-// Tokens of an earlier decode checked in one run of the model, at most: the fewer, the nearer
-// the run reads them to one at a time (its activations are quantized over the whole run).
-constexpr std::size_t kReadAheadTokens = 12;
 // Runs in a row whose first guess the model did not say, after which a decode goes on alone.
 constexpr int kMaxMisses = 3;
 // An earlier decode shares at least this much sound with the new one to be read ahead from.
@@ -81,6 +79,13 @@ constexpr std::size_t kMinSharedSamples = kSampleRate;
 constexpr std::size_t kDraftSlack = 8;
 // Blocks this large or larger are mapped on their own and go back to the system when freed.
 constexpr int kMmapThresholdBytes = 256 * 1024;
+
+// MURMELA_DECODE_TRACE=1 logs what each decode cost: its runs of the encoder and the decoder.
+bool tracingRuns()
+{
+    static const bool on = qEnvironmentVariableIntValue("MURMELA_DECODE_TRACE") != 0;
+    return on;
+}
 
 std::vector<QByteArray> readVocabulary(const QString &path)
 {
@@ -104,6 +109,7 @@ class MoonshineRecognizer final : public SpeechRecognizer
 public:
     MoonshineRecognizer(const QString &folder, const MoonshineBackend::Options &settings, QString runtimeVersion)
         : m_readAhead(settings.readAhead)
+        , m_readAheadTokens(std::max<std::size_t>(1, settings.readAheadTokens))
         , m_encoder(nullptr)
         , m_decoder(nullptr)
         , m_vocabulary(readVocabulary(QDir(folder).filePath(kVocabularyFile)))
@@ -179,6 +185,22 @@ public:
 
         // One decode at a time: the sessions' buffers are shared.
         std::lock_guard lock(m_mutex);
+        m_trace = {};
+        QElapsedTimer decoding;
+        decoding.start();
+        const auto traced = qScopeGuard([&] {
+            if (tracingRuns())
+                MurmelaLog::info(QStringLiteral("LocalSTT trace: %1 ms of input, %2 encoder run(s) over %3 ms in "
+                                                "%4 ms, %5 decoder run(s) for %6 token(s) in %7 ms, %8 ms in all")
+                                     .arg(pcm.size() / 16)
+                                     .arg(m_trace.encodes)
+                                     .arg(m_trace.encodedSamples / 16)
+                                     .arg(m_trace.encoderNs / 1000000)
+                                     .arg(m_trace.decoderRuns)
+                                     .arg(m_trace.tokens)
+                                     .arg(m_trace.decoderNs / 1000000)
+                                     .arg(decoding.elapsed()));
+        });
         RecognitionResult result;
         for (const SampleRange &range :
             splitAtPauses(samples.data(), samples.size(), kMaxSegmentSamples, kPauseWindowSamples)) {
@@ -272,7 +294,14 @@ private:
             Ort::Value input = Ort::Value::CreateTensor<float>(memory, padded.data(), padded.size(), audioShape, 2);
             const char *encoderIn[] = {m_encoderInput.c_str()};
             const char *encoderOut[] = {m_encoderOutput.c_str()};
+            QElapsedTimer timing;
+            timing.start();
             std::vector<Ort::Value> encoded = m_encoder.Run(run, encoderIn, &input, 1, encoderOut, 1);
+            ++m_trace.encodes;
+            m_trace.encodedSamples += padded.size();
+            m_trace.encoderNs += timing.nsecsElapsed();
+            timing.restart();
+            const auto decoded = qScopeGuard([&] { m_trace.decoderNs += timing.nsecsElapsed(); });
 
             Ort::AllocatorWithDefaultOptions allocator;
             std::vector<Ort::Value> inputs;
@@ -317,7 +346,7 @@ private:
                 // it would say it a token at a time, and says its own where it differs.
                 std::vector<long long> guess;
                 if (useCache && misses < kMaxMisses)
-                    guess = guessAhead(draft, tokens, following, maxTokens);
+                    guess = guessAhead(draft, tokens, following, maxTokens, m_readAheadTokens);
                 std::vector<int64_t> ids {token};
                 ids.insert(ids.end(), guess.begin(), guess.end());
                 const int64_t idsShape[] = {1, int64_t(ids.size())};
@@ -326,6 +355,7 @@ private:
                 inputs[size_t(m_cacheFlagInput)] = Ort::Value::CreateTensor<bool>(memory, &useCache, 1, flagShape, 1);
                 std::vector<Ort::Value> outputs = m_decoder.Run(
                     run, inNames.data(), inputs.data(), inputs.size(), outNames.data(), outNames.size());
+                ++m_trace.decoderRuns;
                 const Ort::Value &logits = outputs[size_t(m_logitsOutput)];
                 std::size_t agreed = 0;
                 while (agreed < guess.size() && nextToken(logits, agreed) == guess[agreed])
@@ -353,6 +383,7 @@ private:
                 cached = kept;
                 useCache = true;
             }
+            m_trace.tokens += tokens.size();
             return MoonshineBackend::detokenize(m_vocabulary, tokens);
         } catch (const Ort::Exception &e) {
             if (stop.stop_requested())
@@ -430,7 +461,7 @@ private:
     // it, or, where the decode said its own since, from where its last two tokens meet the draft's
     // near there. Empty when there is nothing to read ahead.
     static std::vector<long long> guessAhead(const std::vector<long long> &draft, const std::vector<long long> &tokens,
-        Following &following, std::size_t maxTokens)
+        Following &following, std::size_t maxTokens, std::size_t most)
     {
         if (draft.empty() || tokens.size() + 2 >= maxTokens)
             return {};
@@ -452,7 +483,7 @@ private:
         }
         if (from >= draft.size())
             return {};
-        const std::size_t take = std::min({kReadAheadTokens, maxTokens - tokens.size() - 1, draft.size() - from});
+        const std::size_t take = std::min({most, maxTokens - tokens.size() - 1, draft.size() - from});
         following = {from, tokens.size()};
         return {draft.begin() + std::ptrdiff_t(from), draft.begin() + std::ptrdiff_t(from + take)};
     }
@@ -494,6 +525,7 @@ private:
     };
 
     bool m_readAhead = true;
+    std::size_t m_readAheadTokens = 12;
     Ort::Session m_encoder;
     Ort::Session m_decoder;
     std::vector<QByteArray> m_vocabulary;
@@ -517,6 +549,17 @@ private:
         std::vector<long long> tokens;
     };
     std::deque<Heard> m_heard;
+    // What the decode under way cost so far, for MURMELA_DECODE_TRACE.
+    struct Trace
+    {
+        int encodes = 0;
+        std::size_t encodedSamples = 0;
+        qint64 encoderNs = 0;
+        int decoderRuns = 0;
+        std::size_t tokens = 0;
+        qint64 decoderNs = 0;
+    };
+    Trace m_trace;
     int64_t m_heads = 0;
     int64_t m_headSize = 0;
     std::mutex m_mutex;

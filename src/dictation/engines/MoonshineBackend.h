@@ -30,6 +30,9 @@ public:
         // Whether a decode of sound an earlier decode began with checks that decode's words in
         // one run of the model before going on a token at a time.
         bool readAhead = true;
+        // Tokens of that decode checked in one run of the model, at most: the fewer, the nearer the
+        // run reads them to one at a time (its activations are quantized over the whole run).
+        std::size_t readAheadTokens = 12;
     };
 
     static QStringList defaultModelFolders();

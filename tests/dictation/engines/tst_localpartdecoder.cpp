@@ -734,6 +734,65 @@ private Q_SLOTS:
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
+    // An open part too long to wait for whole has its tail decoded from its last piece only, with
+    // less of the speech before it than a decode ahead hears: a release in that quiet waits for
+    // that short decode, and a cut made while the decode ahead to it still ran is closed at the
+    // release with the tail instead, that decode stopped.
+    void aReleaseAfterALongOpenPartWaitsOnlyForItsLastPiece_data()
+    {
+        QTest::addColumn<bool>("cutWhileAheadRuns");
+
+        QTest::newRow("let go in the quiet after the last word") << false;
+        QTest::newRow("let go after a cut while the decode ahead to it ran") << true;
+    }
+
+    void aReleaseAfterALongOpenPartWaitsOnlyForItsLastPiece()
+    {
+        QFETCH(bool, cutWhileAheadRuns);
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.contextMinimumSamples = 16000 / 5;
+        settings.contextMaximumSamples = 16000 * 10;
+        settings.wholeTailSamples = 16000 * 2;
+        settings.tailContextMaximumSamples = 0;
+        Rig rig;
+        rig.script({saying(QStringLiteral("one")), saying(QStringLiteral("two"))});
+        rig.script({saying(QStringLiteral("three"), !cutWhileAheadRuns)});
+        if (cutWhileAheadRuns)
+            rig.script({saying(QStringLiteral("two three"), true)});
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.recordAPartAndAPause(recording, 1.5);
+        recording.append(1.5);
+        recording.append(-0.05);
+        QTRY_COMPARE(rig.backend->decodeCount(), 3);
+        if (cutWhileAheadRuns) {
+            // The decode ahead to the pause, from the part's start, runs on past the cut.
+            rig.record(recording, {-0.35}, 3);
+            QTRY_COMPARE(rig.backend->decodeCount(), 4);
+            recording.append(-0.55);
+            QTRY_COMPARE(decoder->cutCount(), 2);
+        }
+
+        std::optional<std::optional<LocalTranscription>> heard;
+        const auto finishing = [&]() -> QCoro::Task<void> { heard = co_await LocalPartDecoder::finish(decoder); };
+        QCoro::Task<void> finished = finishing();
+        if (!cutWhileAheadRuns) {
+            // The release waits for the tail, and decodes nothing itself.
+            QVERIFY(!heard);
+            rig.backend->release();
+        }
+        QTRY_VERIFY(heard);
+        QVERIFY(*heard);
+        QCOMPARE((*heard)->text, QStringLiteral("one two three"));
+        QCOMPARE(rig.backend->decodeCount(), cutWhileAheadRuns ? 4 : 3);
+        // The tail heard the 1.5 s since the last piece, not the open part's 3.4 s and more.
+        const QList<qint64> heardMs = rig.backend->heardMs();
+        QVERIFY2(heardMs.at(2) < 2000, qPrintable(QString::number(heardMs.at(2))));
+        if (cutWhileAheadRuns)
+            QVERIFY2(heardMs.at(3) > 3400, qPrintable(QString::number(heardMs.at(3))));
+        QTRY_COMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
     // Speech with no pause is split while it is recorded, at its quietest stretch: a gap too short
     // for a pause or, with none, its softest sound; a release in speech decodes only the rest.
     // Too short to be cut, it is still decoded in its last pause: at the release only the text is left.
