@@ -622,6 +622,9 @@ void AppDelegate::applicationWillTerminate()
     if (m_runtime->notesHotkeys)
         m_runtime->notesHotkeys->stop();
     coordinator().stop();
+    // The settings are written by a thread of their own: what the steps above changed is on
+    // disk, or told as not, while the application can still say so.
+    UserDefaults::shared().flush();
 }
 
 void AppDelegate::quit()

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -26,6 +29,7 @@
 #include "base/JsonCodec.h"
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
+#include "base/SerialQueue.h"
 #include "base/SettingsWriteWatch.h"
 #include "base/SettingsFiles.h"
 
@@ -364,18 +368,62 @@ std::optional<qint64> integerOf(const QVariant &value)
     }
 }
 
+// The one thread that writes defaults files, for every instance, so that no caller (the main
+// thread least of all) waits for a file's sync. Never destroyed: the instances made as statics
+// write through it as they end, after the statics made later than them are gone.
+SerialQueue &writer()
+{
+    static auto *queue = new SerialQueue(QStringLiteral("app.murmela.defaults.writer"));
+    return *queue;
+}
+
+// The tests' hooks; never destroyed either, since the writer asks for them at the same late time.
+std::mutex &hookMutex()
+{
+    static auto *mutex = new std::mutex;
+    return *mutex;
+}
+
+std::function<void(const QString &)> &writeHook()
+{
+    static auto *hook = new std::function<void(const QString &)>;
+    return *hook;
+}
+
+std::function<void()> &flushWaitHook()
+{
+    static auto *hook = new std::function<void()>;
+    return *hook;
+}
+
+// A copy of a test's hook, called outside the hooks' lock (a hook may block).
+template <typename F> F hookOf(const F &hook)
+{
+    std::lock_guard lock(hookMutex());
+    return hook;
+}
+
 } // namespace
 
-struct UserDefaults::Store
+struct UserDefaults::Store : std::enable_shared_from_this<UserDefaults::Store>
 {
     std::mutex mutex;
     QString file; // the file the entries belong to; empty before the first use
     Entries entries;
     QJsonObject opaque; // members of the file this version cannot decode, written back unchanged
-    QSet<QString> changed; // keys set or removed since the last write
+    QSet<QString> changed; // keys set or removed since the last write began
     FileStamp stamp; // of the file as last read or written
     bool writeQueued = false;
+    int writesQueued = 0; // writes on the writer that have not ended
     bool writable = true; // false: the file failed to read and could not be kept aside
+
+    // The bytes a write puts in `file`, and the changes they carry.
+    struct Plan
+    {
+        QString file;
+        QByteArray bytes;
+        QSet<QString> keys;
+    };
 
     void take(FileContents contents)
     {
@@ -389,8 +437,11 @@ struct UserDefaults::Store
         const QString path = Paths::userDefaultsFile();
         if (path == file)
             return;
-        if (!file.isEmpty())
-            write();
+        if (!file.isEmpty()) {
+            bool ok = true;
+            if (std::optional<Plan> plan = prepare(&ok))
+                writer().async([self = shared_from_this(), plan = std::move(*plan)] { self->land(plan); });
+        }
         file = path;
         entries.clear();
         opaque = {};
@@ -407,15 +458,16 @@ struct UserDefaults::Store
             return;
         entries = readIniFile(legacy);
         changed = QSet<QString>(entries.keyBegin(), entries.keyEnd());
-        write();
+        scheduleWrite(shared_from_this());
         // The old file stays for an earlier version, but no longer readable by others.
         QFile::setPermissions(legacy, QFile::ReadOwner | QFile::WriteOwner);
         MurmelaLog::info(QStringLiteral("UserDefaults: ") + QString::number(entries.size())
             + QStringLiteral(" values taken over from defaults.ini"));
     }
 
-    // False when changes stay unwritten.
-    bool write()
+    // Under the lock: what the next write puts on disk, with the changes it takes over; none when
+    // there is nothing to write. `ok` turns false when changes are dropped unwritten.
+    std::optional<Plan> prepare(bool *ok)
     {
         writeQueued = false;
         const QString folder = QFileInfo(file).absolutePath();
@@ -424,7 +476,7 @@ struct UserDefaults::Store
         } else if (!QFileInfo(folder).isDir()) {
             // The configuration folder moved away and its old one is gone; nothing to write into.
             changed.clear();
-            return true;
+            return std::nullopt;
         }
         // Another process may have written since: its values stay, ours win where both changed.
         if (const FileStamp now = FileStamp::of(file); now.size >= 0 && !(now == stamp)) {
@@ -440,33 +492,59 @@ struct UserDefaults::Store
             stamp = now;
         }
         if (changed.isEmpty())
-            return true;
+            return std::nullopt;
         if (!writable) {
             MurmelaLog::error(QStringLiteral("UserDefaults: changes not written over the unread ") + file);
             changed.clear();
+            *ok = false;
             SettingsWriteWatch::record(file, false);
-            return false;
+            return std::nullopt;
         }
-
         QJsonObject object = opaque;
         for (auto it = entries.cbegin(); it != entries.cend(); ++it)
             object.insert(it.key(), encodeEntry(it.value()));
-        const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
-        QString error;
-        int errorNumber = 0;
-        if (!AtomicFile::replace(file, bytes, 0600, &error, &errorNumber)) {
-            // Kept as changed, so that the next write tries again.
-            MurmelaLog::error(QStringLiteral("UserDefaults: could not write ") + file + QStringLiteral(": ") + error);
-            SettingsWriteWatch::record(file, false, errorNumber);
-            return false;
-        }
-        SettingsWriteWatch::record(file, true);
-        changed.clear();
-        stamp = FileStamp::of(file);
-        return true;
+        Plan plan {file, QJsonDocument(object).toJson(QJsonDocument::Indented), {}};
+        plan.keys.swap(changed);
+        return plan;
     }
 
-    // Writes on the main thread's next turn, so that a burst of changes costs one write.
+    // On the writer, without the lock, so that readers and setters never wait for the disk.
+    bool land(const Plan &plan)
+    {
+        if (const auto hook = hookOf(writeHook()))
+            hook(plan.file);
+        QString error;
+        int errorNumber = 0;
+        const bool written = AtomicFile::replace(plan.file, plan.bytes, 0600, &error, &errorNumber);
+        {
+            std::lock_guard lock(mutex);
+            if (plan.file == file) {
+                if (written)
+                    stamp = FileStamp::of(file);
+                else // kept as changed, so that the next write tries again
+                    changed.unite(plan.keys);
+            }
+        }
+        if (!written)
+            MurmelaLog::error(
+                QStringLiteral("UserDefaults: could not write ") + plan.file + QStringLiteral(": ") + error);
+        SettingsWriteWatch::record(plan.file, written, errorNumber);
+        return written;
+    }
+
+    // On the writer: the changes so far onto the disk; false when they stay unwritten.
+    bool writeNow()
+    {
+        bool ok = true;
+        std::optional<Plan> plan;
+        {
+            std::lock_guard lock(mutex);
+            plan = prepare(&ok);
+        }
+        return plan ? land(*plan) : ok;
+    }
+
+    // Writes after the main thread's next turn, so that a burst of changes costs one write.
     static void scheduleWrite(const std::shared_ptr<Store> &store)
     {
         QCoreApplication *application = QCoreApplication::instance();
@@ -476,12 +554,53 @@ struct UserDefaults::Store
         QMetaObject::invokeMethod(
             application,
             [weak = std::weak_ptr(store)] {
-                if (const auto store = weak.lock()) {
-                    std::lock_guard lock(store->mutex);
-                    store->write();
-                }
+                if (const auto store = weak.lock())
+                    queueWrite(store);
             },
             Qt::QueuedConnection);
+    }
+
+    // Puts a write on the writer; `done` is told there whether it went through.
+    static void queueWrite(const std::shared_ptr<Store> &store, std::function<void(bool)> done = {})
+    {
+        {
+            std::lock_guard lock(store->mutex);
+            ++store->writesQueued;
+        }
+        writer().async([store, done = std::move(done)] {
+            const bool written = store->writeNow();
+            {
+                std::lock_guard lock(store->mutex);
+                --store->writesQueued;
+            }
+            if (done)
+                done(written);
+        });
+    }
+
+    // Whether a change or a write of this store has yet to reach the disk.
+    bool hasPending()
+    {
+        std::lock_guard lock(mutex);
+        return !file.isEmpty() && (!changed.isEmpty() || writeQueued || writesQueued > 0);
+    }
+
+    // Waits up to `timeoutMs` for every write asked for so far, and for the changes made until
+    // now; false when the time ran out first.
+    static bool flush(const std::shared_ptr<Store> &store, int timeoutMs)
+    {
+        if (writer().isCurrent())
+            return store->writeNow();
+        auto done = std::make_shared<std::promise<bool>>();
+        std::future<bool> written = done->get_future();
+        queueWrite(store, [done](bool written) { done->set_value(written); });
+        if (const auto hook = hookOf(flushWaitHook()))
+            hook();
+        if (written.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
+            MurmelaLog::error(QStringLiteral("UserDefaults: the settings file's write did not end in time"));
+            return false;
+        }
+        return written.get();
     }
 
     const Entry *find(const QString &key)
@@ -499,9 +618,9 @@ UserDefaults::UserDefaults()
 
 UserDefaults::~UserDefaults()
 {
-    std::lock_guard lock(m_store->mutex);
-    if (!m_store->file.isEmpty())
-        m_store->write();
+    // An instance that only read waits for nobody.
+    if (m_store->hasPending())
+        Store::flush(m_store, kQuitWaitMs);
 }
 
 UserDefaults &UserDefaults::shared()
@@ -569,9 +688,28 @@ QStringList UserDefaults::keys() const
 
 bool UserDefaults::sync()
 {
-    std::lock_guard lock(m_store->mutex);
-    m_store->open();
-    return m_store->write();
+    {
+        std::lock_guard lock(m_store->mutex);
+        m_store->open();
+    }
+    return writer().sync([store = m_store] { return store->writeNow(); });
+}
+
+bool UserDefaults::flush(int timeoutMs)
+{
+    return !m_store->hasPending() || Store::flush(m_store, timeoutMs);
+}
+
+void UserDefaults::setWriteHookForTesting(std::function<void(const QString &path)> hook)
+{
+    std::lock_guard lock(hookMutex());
+    writeHook() = std::move(hook);
+}
+
+void UserDefaults::setFlushWaitHookForTesting(std::function<void()> hook)
+{
+    std::lock_guard lock(hookMutex());
+    flushWaitHook() = std::move(hook);
 }
 
 QString UserDefaults::stringValue(const QString &key, const QString &fallback) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QByteArray>
@@ -13,8 +14,10 @@ namespace murmela {
 // Small preferences and view state by key ("murmela.window.main"), kept in a JSON file at
 // Paths::userDefaultsFile() that records each value's type, so that a bool, number, text, text
 // list or byte array reads back as what was stored after a restart. Keys are used as given.
-// Changes reach the file on sync(), on the event loop's next turn and when the instance ends;
-// a write takes in what another process wrote meanwhile. Safe to call from any thread. The file
+// Readers see a change at once; it reaches the file on sync(), after the event loop's next turn
+// and when the instance ends, written in order by a thread of its own, so that no caller waits
+// for the disk. A write takes in what another process wrote meanwhile. Safe to call from any
+// thread. The file
 // is re-resolved when the configuration folder moves (tests point $XDG_CONFIG_HOME elsewhere).
 // The INI file of earlier versions is taken over on first open; its values stay texts, which the
 // typed readers convert as those versions did.
@@ -37,6 +40,16 @@ public:
     // Writes pending changes to disk; false when they could not be (they stay pending, and the
     // file keeps what it held).
     bool sync();
+    // Waits at most `timeoutMs` for the writes asked for so far and for every change made until
+    // now; false when they failed or the time ran out. The end of the instance waits so, for
+    // kQuitWaitMs.
+    bool flush(int timeoutMs = kQuitWaitMs);
+    static constexpr int kQuitWaitMs = 10'000;
+
+    // Called on the writing thread before each file is replaced, with its path.
+    static void setWriteHookForTesting(std::function<void(const QString &path)> hook);
+    // Called by flush() just before it waits.
+    static void setFlushWaitHookForTesting(std::function<void()> hook);
 
     // The stored value when it has the reader's type (any integer for doubleValue), else
     // `fallback`; absent keys give `fallback` too.

@@ -68,10 +68,14 @@ void NotificationScheduler::restore(const std::function<bool(const Pending &)> &
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const bool scheduledBefore = !m_pending.isEmpty();
+    bool leftOut = !document.isArray();
     for (const QJsonValue &value : document.array()) {
         const std::optional<Pending> pending = decode(value);
-        if (!pending || (keep && !keep(*pending)))
+        if (!pending || (keep && !keep(*pending))) {
+            leftOut = true;
             continue;
+        }
         // What this run scheduled already is newer than the file.
         const bool known = std::any_of(m_pending.cbegin(), m_pending.cend(),
             [&](const Pending &item) { return item.request.identifier == pending->request.identifier; });
@@ -80,8 +84,10 @@ void NotificationScheduler::restore(const std::function<bool(const Pending &)> &
     }
     std::stable_sort(m_pending.begin(), m_pending.end(),
         [](const Pending &left, const Pending &right) { return left.fireAt < right.fireAt; });
-    // What was left out is gone from the file too.
-    save();
+    // What was left out is gone from the file too; a file that holds what is pending is not
+    // written again at every start (its sync would hold the start up).
+    if (leftOut || scheduledBefore)
+        save();
     deliverDue();
 }
 

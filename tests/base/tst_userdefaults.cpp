@@ -1,5 +1,9 @@
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -13,7 +17,9 @@
 #include <QProcess>
 #include <QTest>
 
+#include "base/NotificationCenter.h"
 #include "base/Paths.h"
+#include "base/SettingsWriteWatch.h"
 #include "base/UserDefaults.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -74,6 +80,60 @@ QVariant readTyped(const UserDefaults &defaults, const QString &reader, const QS
     if (reader == u"double")
         return defaults.doubleValue(key, -1.5);
     return defaults.stringValue(key, u"fallback"_s);
+}
+
+// Holds every write of a defaults file at the disk until release(); counts the writes that came.
+class HeldWrites final
+{
+public:
+    HeldWrites()
+    {
+        UserDefaults::setWriteHookForTesting([this](const QString &) {
+            std::unique_lock lock(m_mutex);
+            ++m_entered;
+            m_thread = std::this_thread::get_id();
+            // Bounded, so that a write made on the test's own thread shows as a failure, not a hang.
+            m_released.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
+        });
+    }
+    ~HeldWrites()
+    {
+        release();
+        UserDefaults::setWriteHookForTesting({});
+        UserDefaults::setFlushWaitHookForTesting({});
+    }
+    void release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_released.notify_all();
+    }
+    int entered()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_entered;
+    }
+    std::thread::id thread()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_thread;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_open = false;
+    int m_entered = 0;
+    std::thread::id m_thread;
+};
+
+// What the file holds under `key`, read without an instance of its own.
+QVariant onDisk(const QString &key)
+{
+    QFile file(Paths::userDefaultsFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return UserDefaults::decodeFile(file.readAll()).values.value(key);
 }
 
 } // namespace
@@ -193,6 +253,7 @@ private Q_SLOTS:
             QCOMPARE(defaults.value(u"murmela.hud.originsByScreen"_s),
                 QVariant(QByteArray(R"({"screen_x":{"x":1,"y":2}})")));
             QCOMPARE(defaults.keys().size(), 11);
+            QVERIFY(defaults.flush());
             QVERIFY(QFile::exists(Paths::userDefaultsFile()));
         }
         // A value written since has its type.
@@ -318,6 +379,91 @@ private Q_SLOTS:
                 QCOMPARE(next.value(u"thread%1.value%2"_s.arg(t).arg(i)), QVariant(i));
         }
         QCOMPARE(next.value(u"shared.last"_s).metaType(), QMetaType::fromType<bool>());
+    }
+
+    // The disk's write runs on a thread of its own: a change reads back at once while its write is
+    // still held there, and a change made meanwhile lands after it, never under it.
+    void aChangeReadsBackWhileItsWriteIsHeld()
+    {
+        UserDefaults defaults;
+        defaults.setValue(kKey, 1);
+        QVERIFY(defaults.sync());
+        HeldWrites held;
+        defaults.setValue(kKey, 2);
+        QTRY_COMPARE(held.entered(), 1);
+        QVERIFY(held.thread() != std::this_thread::get_id());
+        QCOMPARE(defaults.intValue(kKey), 2);
+        QCOMPARE(onDisk(kKey), QVariant(1));
+        defaults.setValue(kKey, 3);
+        QCOMPARE(defaults.intValue(kKey), 3);
+        held.release();
+        QVERIFY(defaults.flush());
+        QCOMPARE(onDisk(kKey), QVariant(3));
+        QCOMPARE(UserDefaults().intValue(kKey), 3);
+    }
+
+    // A write the disk refuses after it was held is still told, and its change is kept for the
+    // next write.
+    void aRefusedWriteHeldAtTheDiskIsStillTold()
+    {
+        QObject observer;
+        QList<QVariantMap> told;
+        NotificationCenter::shared().observe(SettingsWriteWatch::kSettingsWriteFailedNotification, &observer,
+            [&told](const QVariantMap &userInfo) { told.append(userInfo); });
+        UserDefaults defaults;
+        HeldWrites held;
+        qputenv("MURMELA_WRITE_FAILS", "defaults.json");
+        defaults.setValue(kKey, 5);
+        QTRY_COMPARE(held.entered(), 1);
+        QVERIFY(told.isEmpty());
+        held.release();
+        QTRY_COMPARE(told.size(), 1);
+        qunsetenv("MURMELA_WRITE_FAILS");
+        QCOMPARE(told.first().value(u"file"_s), QVariant(u"defaults.json"_s));
+        QCOMPARE(told.first().value(u"error"_s).toInt(), ENOSPC);
+        QCOMPARE(defaults.intValue(kKey), 5);
+        QVERIFY(!onDisk(kKey).isValid());
+        QVERIFY(defaults.sync());
+        QCOMPARE(onDisk(kKey), QVariant(5));
+    }
+
+    // The end of an instance (the quit's) waits for the write held at the disk and writes what
+    // changed meanwhile; a refused one is told after the instance is gone.
+    void theEndWaitsForAHeldWrite_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("written") << false;
+        QTest::newRow("refused") << true;
+    }
+    void theEndWaitsForAHeldWrite()
+    {
+        QFETCH(bool, refused);
+        QObject observer;
+        int told = 0;
+        NotificationCenter::shared().observe(
+            SettingsWriteWatch::kSettingsWriteFailedNotification, &observer, [&told](const QVariantMap &) { ++told; });
+        auto defaults = std::make_unique<UserDefaults>();
+        defaults->setValue(kKey, 1);
+        QVERIFY(defaults->sync());
+        HeldWrites held;
+        bool waited = false;
+        UserDefaults::setFlushWaitHookForTesting([&] {
+            waited = true;
+            held.release();
+        });
+        if (refused)
+            qputenv("MURMELA_WRITE_FAILS", "defaults.json");
+        defaults->setValue(kKey, 2);
+        QTRY_COMPARE(held.entered(), 1);
+        defaults->setValue(kKey, 3);
+        defaults.reset();
+        qunsetenv("MURMELA_WRITE_FAILS");
+        QVERIFY(waited);
+        QCOMPARE(onDisk(kKey), QVariant(refused ? 1 : 3));
+        if (refused)
+            QTRY_COMPARE(told, 1);
+        else
+            QCOMPARE(told, 0);
     }
 
 private:

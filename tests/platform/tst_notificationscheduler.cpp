@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QtTest>
 
 #include <QFile>
@@ -27,6 +29,15 @@ UserNotificationRequest request(const QString &identifier, const QString &body)
 }
 
 const QDateTime kStart(QDate(2026, 3, 2), QTime(9, 0));
+
+// A file replaced through a temporary one has another inode than the one it replaced.
+quint64 inodeOf(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+}
 
 } // namespace
 
@@ -123,12 +134,15 @@ private Q_SLOTS:
         QVERIFY(m_delivered.at(0).late);
         QCOMPARE(scheduler->pending().size(), 1);
 
-        // What went out is not shown again by a further launch.
+        // What went out is not shown again by a further launch, which finds the file as it
+        // should be and leaves it alone (no write, and no sync, at a start).
         scheduler.reset();
         m_delivered.clear();
+        const quint64 file = inodeOf(storePath());
         auto again = makeScheduler();
         again->restore();
         QVERIFY(m_delivered.isEmpty());
+        QCOMPARE(inodeOf(storePath()), file);
         m_clock->set(kStart.addDays(1));
         QCOMPARE(m_delivered.size(), 1);
         QCOMPARE(m_delivered.at(0).identifier, QStringLiteral("later"));

@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include "base/MurmelaLog.h"
+#include "base/UserDefaults.h"
 
 namespace murmela::test {
 
@@ -34,6 +35,9 @@ TempHome::TempHome()
 TempHome::~TempHome()
 {
     MurmelaLog::flush();
+    // The settings are written on a thread of their own: what this home's tests changed lands in
+    // it before the folder goes, not in the middle of its removal.
+    UserDefaults::shared().flush();
     for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
         if (it.value())
             qputenv(it.key().constData(), *it.value());

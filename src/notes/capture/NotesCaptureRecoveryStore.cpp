@@ -14,6 +14,7 @@
 #include "notes/capture/NotesCaptureIngest.h"
 #include "notes/database/NotesDatabase.h"
 #include "polish/bridge/PolishBridge.h"
+#include "storage/MurmelaSQLiteGate.h"
 
 namespace murmela {
 
@@ -48,6 +49,29 @@ QString copyPrivately(const QString &source, const QString &target)
             return out.errorString();
     }
     return out.commit() ? QString() : out.errorString();
+}
+
+QList<NotesCaptureRecoveryStore::PendingWAV> listIn(NotesDatabase &db)
+{
+    QList<NotesCaptureRecoveryStore::PendingWAV> rows;
+    db.query(kList, {}, [&rows](const SQLiteRow &row) {
+        const QString startedAt = row.text(3);
+        rows.append({row.text(0), row.text(1), row.text(2),
+            NotesDatabase::parseTimestamp(startedAt).value_or(QDateTime::currentDateTimeUtc())});
+    });
+    return rows;
+}
+
+// The copy's file and its row; on the gate, so that no listing sees the row without its file.
+void clearIn(NotesDatabase &db, const QString &id)
+{
+    MurmelaSQLiteGate::sync([&] {
+        for (const NotesCaptureRecoveryStore::PendingWAV &row : listIn(db)) {
+            if (row.id == id)
+                QFile::remove(row.wavPath);
+        }
+        db.run(kDelete, {id});
+    });
 }
 
 } // namespace
@@ -98,21 +122,21 @@ std::optional<QString> NotesCaptureRecoveryStore::registerCapture(const QString 
 
 void NotesCaptureRecoveryStore::clear(const QString &id)
 {
-    if (const std::optional<PendingWAV> row = pending(id))
-        QFile::remove(row->wavPath);
-    db().run(kDelete, {id});
+    clearIn(db(), id);
     m_registered.remove(id);
 }
 
 QList<NotesCaptureRecoveryStore::PendingWAV> NotesCaptureRecoveryStore::listPending()
 {
-    QList<PendingWAV> rows;
-    db().query(kList, {}, [&rows](const SQLiteRow &row) {
-        const QString startedAt = row.text(3);
-        rows.append({row.text(0), row.text(1), row.text(2),
-            NotesDatabase::parseTimestamp(startedAt).value_or(QDateTime::currentDateTimeUtc())});
-    });
-    return rows;
+    return listIn(db());
+}
+
+QCoro::Task<void> NotesCaptureRecoveryStore::clearInBackground(QString id)
+{
+    NotesDatabase *database = &db();
+    auto clearing = MurmelaSQLiteGate::awaitSync([database, id] { clearIn(*database, id); });
+    co_await clearing;
+    m_registered.remove(id);
 }
 
 std::optional<NotesCaptureRecoveryStore::PendingWAV> NotesCaptureRecoveryStore::pending(const QString &id)
@@ -149,17 +173,23 @@ QCoro::Task<int> NotesCaptureRecoveryStore::recoverOrphanWAVs(LocalEngine &engin
     m_waitingForEngine = !engine.state().isReady();
     if (m_waitingForEngine)
         co_return 0;
-    QList<PendingWAV> rows = listPending();
-    rows.removeIf([this](const PendingWAV &row) { return m_registered.contains(row.id); });
-    if (rows.isEmpty())
-        co_return 0;
     m_recovering = true;
+    // Off the main thread: at a start the gate may be taken by an index rebuild's steps.
+    NotesDatabase *database = &db();
+    auto listing = MurmelaSQLiteGate::awaitSync([database] { return listIn(*database); });
+    QList<PendingWAV> rows = co_await listing;
+    rows.removeIf([this](const PendingWAV &row) { return m_registered.contains(row.id); });
+    if (rows.isEmpty()) {
+        m_recovering = false;
+        co_return 0;
+    }
     int recovered = 0;
     int newlyKept = 0;
     for (const PendingWAV &row : rows) {
         const QFileInfo file(row.wavPath);
         if (!file.exists()) {
-            clear(row.id);
+            auto clearing = clearInBackground(row.id);
+            co_await clearing;
             continue;
         }
         QString failure;
@@ -169,7 +199,8 @@ QCoro::Task<int> NotesCaptureRecoveryStore::recoverOrphanWAVs(LocalEngine &engin
         } else if (file.size() <= kHeaderBytes) {
             failure = AudioError(AudioError::Kind::tooShort).message();
         } else if (file.size() - kHeaderBytes <= kShortestPcmBytes) {
-            clear(row.id);
+            auto clearing = clearInBackground(row.id);
+            co_await clearing;
             continue;
         } else {
             try {
@@ -195,7 +226,10 @@ QCoro::Task<int> NotesCaptureRecoveryStore::recoverOrphanWAVs(LocalEngine &engin
                 ++newlyKept;
             continue;
         }
-        const NotesCaptureSaveResult saved = NotesCaptureIngest(db()).saveVoiceCapture(text, row.folderID);
+        auto saving = MurmelaSQLiteGate::awaitSync([database, text, folderID = row.folderID] {
+            return NotesCaptureIngest(*database).saveVoiceCapture(text, folderID);
+        });
+        const NotesCaptureSaveResult saved = co_await saving;
         if (saved.kind != NotesCaptureSaveResult::Kind::saved && saved.kind != NotesCaptureSaveResult::Kind::queued) {
             // Neither a note nor an outbox entry holds the words: the recording still does.
             MurmelaLog::error(QStringLiteral("Capture recovery: the note could not be stored, recording kept"));
@@ -204,7 +238,8 @@ QCoro::Task<int> NotesCaptureRecoveryStore::recoverOrphanWAVs(LocalEngine &engin
             continue;
         }
         ++recovered;
-        clear(row.id);
+        auto clearing = clearInBackground(row.id);
+        co_await clearing;
         MurmelaLog::info(QStringLiteral("Recovered voice note from crash (%1 chars)").arg(polished.size()));
     }
     m_recovering = false;

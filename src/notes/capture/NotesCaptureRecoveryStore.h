@@ -52,7 +52,8 @@ public:
 
     /// Recovers every pending recording it can with `engine` and answers how many became notes
     /// (or outbox entries). Recordings registered here are captures of this run, which complete
-    /// (and clear) them: they are left alone. Does nothing while the engine's model is not ready;
+    /// (and clear) them: they are left alone. The database is read and written off the caller's
+    /// thread. Does nothing while the engine's model is not ready;
     /// one run at a time (a second call while one runs answers 0).
     QCoro::Task<int> recoverOrphanWAVs(LocalEngine &engine);
     /// The last run found the engine's model not ready and left every row for later.
@@ -65,6 +66,7 @@ public:
 private:
     NotesDatabase &db() const;
     std::optional<PendingWAV> pending(const QString &id);
+    QCoro::Task<void> clearInBackground(QString id);
     // The copy in the kept folder; true when it is new there.
     bool keep(const PendingWAV &row);
 

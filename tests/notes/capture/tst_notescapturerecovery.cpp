@@ -1,3 +1,7 @@
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -11,6 +15,7 @@
 #include "notes/capture/NotesCaptureRecoveryStore.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/capture/NotesReliabilityBootstrap.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "support/FakeSpeechBackend.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
@@ -161,6 +166,47 @@ private Q_SLOTS:
         QCOMPARE(changes.count, 1);
         QVERIFY(test::loggedText().contains(QLatin1String("Recovered voice note from crash (19 chars)")));
         QVERIFY(rig.kept().isEmpty());
+    }
+
+    // A start's recovery while an index rebuild's step holds the gate: the main thread goes on
+    // turning while the recovery waits, and the recording still becomes its note.
+    void recoveryWaitsForAHeldGateOffTheMainThread()
+    {
+        Rig rig;
+        QVERIFY(NotesCaptureRecoveryStore(&rig.db()).registerCapture(rig.recording, kWork));
+        rig.backend->addDecode(FakeSpeechBackend::text(QStringLiteral("buy milk and bread")));
+        rig.ready();
+        NotesCaptureRecoveryStore store(&rig.db());
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool turned = false;
+        bool gaveUp = false;
+        // Lets the gate go once the main thread has turned with the recovery under way; a main
+        // thread blocked on the gate never turns, and the holder gives up instead.
+        std::thread holder([&] {
+            MurmelaSQLiteGate::sync([&] {
+                std::unique_lock lock(mutex);
+                held = true;
+                changed.notify_all();
+                gaveUp = !changed.wait_for(lock, 20s, [&] { return turned; });
+            });
+        });
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return held; });
+        }
+        QTimer::singleShot(0, [&] {
+            std::lock_guard lock(mutex);
+            turned = true;
+            changed.notify_all();
+        });
+        QCOMPARE(runTask(store.recoverOrphanWAVs(rig.engine)), 1);
+        holder.join();
+        QVERIFY(!gaveUp);
+        QCOMPARE(rig.notes(), QStringList {kWork + QStringLiteral("|Buy milk and bread.")});
+        QVERIFY(store.listPending().isEmpty());
     }
 
     // Recordings of 0.1 s or less are dropped without a word; a file without samples stays, as a
