@@ -38,7 +38,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
 
 #include "PeakMemory.h"
@@ -51,6 +50,7 @@
 #include "support/DictationRig.h"
 #include "support/DrawnSpeech.h"
 #include "support/FakeService.h"
+#include "support/PacedRecording.h"
 #include "support/SpokenSpeech.h"
 #include "support/TestCoro.h"
 
@@ -379,18 +379,26 @@ QList<std::pair<QString, QByteArray>> unseenSpeech()
     return recordings;
 }
 
+// Whether the on-device model loaded into `engine`; why not printed.
+bool prepared(LocalEngine &engine)
+{
+    try {
+        test::runTask(engine.prepare(LocalEngine::kModelIdentifier));
+        return true;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "the on-device model did not load: %s\n", error.what());
+        return false;
+    }
+}
+
 // The word error rate of each recording as inserted (every dictation of it) against the whole
 // decode of what the application recorded of it (the voice library's copy) by the application's
 // engine, here, after the dictations.
 int printAccuracy(const QList<std::pair<QString, QByteArray>> &recordings)
 {
     LocalEngine engine(std::make_shared<MoonshineBackend>());
-    try {
-        test::runTask(engine.prepare(LocalEngine::kModelIdentifier));
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "the on-device model did not load: %s\n", error.what());
+    if (!prepared(engine))
         return 1;
-    }
     std::printf("\nword error rate, as inserted (in parts) against the whole decode of the same recording%s:\n",
         g_drawnSeed ? qPrintable(QStringLiteral(" (drawn speech: seed %1, --seed %1 draws it again)").arg(*g_drawnSeed))
                     : "");
@@ -607,12 +615,8 @@ int dictatePaced(const QList<int> &lengths, const QList<double> &releases, int d
 {
     OnnxRuntime::prepareEnvironment();
     LocalEngine engine(std::make_shared<MoonshineBackend>());
-    try {
-        test::runTask(engine.prepare(LocalEngine::kModelIdentifier));
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "the on-device model did not load: %s\n", error.what());
+    if (!prepared(engine))
         return 1;
-    }
     QTemporaryDir dir;
     test::DrawnSpeech drawn(test::DrawnSpeech::seedAsked(QCoreApplication::arguments()));
     std::printf("drawn speech, seed %u, through the part decoder at the file's pace:\n", drawn.seed());
@@ -638,21 +642,10 @@ int dictatePaced(const QList<int> &lengths, const QList<double> &releases, int d
                 recording.write(AudioRecorder::wavHeader(0));
                 recording.flush();
                 auto decoder = std::make_shared<LocalPartDecoder>(engine, path, std::nullopt);
-                // As the recorder writes it: what is due by the clock, every 20 ms.
-                QElapsedTimer clock;
-                clock.start();
-                qsizetype written = 0;
-                QTimer pace;
-                pace.setInterval(20);
-                QObject::connect(&pace, &QTimer::timeout, [&] {
-                    const qsizetype due = std::min(pcm.size(), qsizetype(clock.elapsed()) * 32 & ~qsizetype(1));
-                    recording.write(pcm.mid(written, due - written));
-                    recording.flush();
-                    written = due;
-                });
-                pace.start();
-                (void)QTest::qWaitFor([&] { return written == pcm.size(); }, int(pcm.size() / 32) + 60000);
-                pace.stop();
+                if (!test::writeAtPace(recording, pcm, int(pcm.size() / 32) + 60000)) {
+                    std::fprintf(stderr, "the recording could not be written at its pace\n");
+                    return 1;
+                }
                 const std::optional<LocalTranscription> heard = test::runTask(LocalPartDecoder::finish(decoder));
                 const int cuts = decoder->cutCount();
                 decoder.reset();
