@@ -19,7 +19,11 @@
 // decode of the same recording by the same engine; and murmela's peak resident memory after each
 // recording. --only REGEX measures only the recordings whose names it matches, after goforward.raw
 // (the short one the peaks grow from), on the AT-SPI path alone: `--only "unseen 6|five"` shows
-// what a minute and five minutes cost in memory over a short dictation.
+// what a minute and five minutes cost in memory over a short dictation. --show-text prints the words
+// said, the text inserted and the whole decode of each dictation; --sentences N adds N drawn
+// sentences alone (`--only "drawn sentence"` dictates only those). --paced 30,300 dictates drawn
+// speech of each length through the part decoder alone, without the application, the file growing
+// at the recorder's pace (--release 0.25,0.5 the release points, --repeat N dictations of each).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -40,10 +44,13 @@
 #include "base/Dates.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/LocalPartDecoder.h"
 #include "dictation/engines/MoonshineBackend.h"
+#include "dictation/engines/OnnxRuntimeEnvironment.h"
 #include "support/DictationRig.h"
 #include "support/DrawnSpeech.h"
 #include "support/FakeService.h"
+#include "support/PacedRecording.h"
 #include "support/SpokenSpeech.h"
 #include "support/TestCoro.h"
 
@@ -352,7 +359,36 @@ QList<std::pair<QString, QByteArray>> unseenSpeech()
     if (fiveMinutes.pcm.isEmpty())
         return {};
     letGo(fiveMinutes, QStringLiteral("drawn five minutes (%1)").arg(drawn.lastVoice()), {0.25, 0.5});
+    // --sentences N: drawn sentences alone, each in a voice of its own, with the quiet a dictation
+    // has before its first word, let go a quarter second after the last.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--sentences")); at > 0 && at + 1 < arguments.size()) {
+        int index = 0;
+        for (const QString &sentence : drawn.sentences(arguments.at(at + 1).toInt())) {
+            const auto [voice, rate] = drawn.voice();
+            const QByteArray speech = test::cutToSound(test::spokenPcm(voice, rate, sentence));
+            if (speech.isEmpty())
+                continue;
+            QByteArray pcm = test::quietPcm(0.3) + speech + test::quietPcm(0.25);
+            test::addRoomHiss(pcm);
+            const QString name = QStringLiteral("drawn sentence %1 (%2:%3)").arg(++index).arg(voice).arg(rate);
+            g_said[name] = sentence;
+            recordings.append({name, pcm});
+        }
+    }
     return recordings;
+}
+
+// Whether the on-device model loaded into `engine`; why not printed.
+bool prepared(LocalEngine &engine)
+{
+    try {
+        test::runTask(engine.prepare(LocalEngine::kModelIdentifier));
+        return true;
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "the on-device model did not load: %s\n", error.what());
+        return false;
+    }
 }
 
 // The word error rate of each recording as inserted (every dictation of it) against the whole
@@ -361,12 +397,8 @@ QList<std::pair<QString, QByteArray>> unseenSpeech()
 int printAccuracy(const QList<std::pair<QString, QByteArray>> &recordings)
 {
     LocalEngine engine(std::make_shared<MoonshineBackend>());
-    try {
-        test::runTask(engine.prepare(LocalEngine::kModelIdentifier));
-    } catch (const std::exception &error) {
-        std::fprintf(stderr, "the on-device model did not load: %s\n", error.what());
+    if (!prepared(engine))
         return 1;
-    }
     std::printf("\nword error rate, as inserted (in parts) against the whole decode of the same recording%s:\n",
         g_drawnSeed ? qPrintable(QStringLiteral(" (drawn speech: seed %1, --seed %1 draws it again)").arg(*g_drawnSeed))
                     : "");
@@ -391,6 +423,10 @@ int printAccuracy(const QList<std::pair<QString, QByteArray>> &recordings)
             }
             partsErrors += test::wordErrors(said, test::spokenWords(inserted.at(i)));
             wholeErrors += test::wordErrors(said, test::spokenWords(whole));
+            if (QCoreApplication::arguments().contains(QStringLiteral("--show-text")))
+                std::printf("  %s, dictation %lld:\n    said:     %s\n    inserted: %s\n    whole:    %s\n",
+                    qPrintable(name), qlonglong(i + 1), qPrintable(g_said[name]), qPrintable(inserted.at(i)),
+                    qPrintable(whole));
         }
         const qsizetype words = said.size() * inserted.size();
         allWords += words;
@@ -622,6 +658,87 @@ int measureDecodeMemory(const QList<int> &lengths)
     return 0;
 }
 
+// Drawn dictations of each length dictated through the part decoder alone (no application), the
+// file growing at the recorder's pace, let go at each of `releases` seconds after the last word:
+// the text in parts against the whole decode of the same file by the same engine. `--repeat N`
+// dictations of each length (default 3), `--seed N` draws them again; `--show-text` prints the
+// words said and both texts of each.
+int dictatePaced(const QList<int> &lengths, const QList<double> &releases, int dictations, bool showText)
+{
+    OnnxRuntime::prepareEnvironment();
+    LocalEngine engine(std::make_shared<MoonshineBackend>());
+    if (!prepared(engine))
+        return 1;
+    QTemporaryDir dir;
+    test::DrawnSpeech drawn(test::DrawnSpeech::seedAsked(QCoreApplication::arguments()));
+    std::printf("drawn speech, seed %u, through the part decoder at the file's pace:\n", drawn.seed());
+    qsizetype allWords = 0, allParts = 0, allWhole = 0;
+    for (const int seconds : lengths) {
+        qsizetype words = 0, partsErrors = 0, wholeErrors = 0;
+        for (int d = 0; d < dictations; ++d) {
+            const test::SpokenDictation spoken = drawn.dictation(seconds);
+            if (spoken.pcm.isEmpty()) {
+                std::fprintf(stderr, "no drawn speech: install fortunes-min and espeak-ng\n");
+                return 1;
+            }
+            const QStringList said = test::spokenWords(spoken.text);
+            for (const double release : releases) {
+                QByteArray pcm = spoken.pcm + test::quietPcm(release);
+                test::addRoomHiss(pcm);
+                const QString path = dir.filePath(QStringLiteral("murmela-1-recording.wav"));
+                QFile recording(path);
+                if (!recording.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+                    return 1;
+                }
+                recording.write(AudioRecorder::wavHeader(0));
+                recording.flush();
+                auto decoder = std::make_shared<LocalPartDecoder>(engine, path, std::nullopt);
+                if (!test::writeAtPace(recording, pcm, int(pcm.size() / 32) + 60000)) {
+                    std::fprintf(stderr, "the recording could not be written at its pace\n");
+                    return 1;
+                }
+                const std::optional<LocalTranscription> heard = test::runTask(LocalPartDecoder::finish(decoder));
+                const int cuts = decoder->cutCount();
+                decoder.reset();
+                recording.seek(0);
+                recording.write(AudioRecorder::wavHeader(quint32(pcm.size())));
+                recording.close();
+                QString whole;
+                try {
+                    whole = test::runTask(engine.transcribeWithSegments(path, std::nullopt)).text;
+                } catch (const std::exception &) {
+                }
+                // No text in parts: the application decodes the whole recording instead.
+                const QString inParts = heard ? heard->text : whole;
+                const qsizetype partsWrong = test::wordErrors(said, test::spokenWords(inParts));
+                const qsizetype wholeWrong = test::wordErrors(said, test::spokenWords(whole));
+                words += said.size();
+                partsErrors += partsWrong;
+                wholeErrors += wholeWrong;
+                std::printf("  %s %.1f s, let go %.2f s after, %d cut(s)%s: in parts %lld, whole %lld of %lld words\n",
+                    qPrintable(drawn.lastVoice()), double(spoken.pcm.size()) / 32000, release, cuts,
+                    heard ? "" : " (none in parts: whole)", qlonglong(partsWrong), qlonglong(wholeWrong),
+                    qlonglong(said.size()));
+                if (showText)
+                    std::printf("    said:     %s\n    in parts: %s\n    whole:    %s\n", qPrintable(spoken.text),
+                        qPrintable(inParts), qPrintable(whole));
+                std::fflush(stdout);
+            }
+        }
+        std::printf("%d s: in parts %5.1f %%, whole %5.1f %% (%lld words)\n", seconds,
+            100.0 * double(partsErrors) / double(std::max<qsizetype>(1, words)),
+            100.0 * double(wholeErrors) / double(std::max<qsizetype>(1, words)), qlonglong(words));
+        allWords += words;
+        allParts += partsErrors;
+        allWhole += wholeErrors;
+    }
+    std::printf("all: in parts %5.1f %%, whole %5.1f %% (%lld words)\n",
+        100.0 * double(allParts) / double(std::max<qsizetype>(1, allWords)),
+        100.0 * double(allWhole) / double(std::max<qsizetype>(1, allWords)), qlonglong(allWords));
+    return 0;
+}
+
 // The comma-separated counts after `option` among the arguments (each at least `minimum`); none
 // without it.
 std::optional<QList<int>> numbersAfter(int argc, char **argv, std::string_view option, int minimum = 1)
@@ -644,6 +761,19 @@ int main(int argc, char **argv)
     if (const std::optional<QList<int>> lengths = numbersAfter(argc, argv, "--decode-memory")) {
         QCoreApplication app(argc, argv);
         return measureDecodeMemory(*lengths);
+    }
+    if (const std::optional<QList<int>> lengths = numbersAfter(argc, argv, "--paced")) {
+        QCoreApplication app(argc, argv);
+        const QStringList arguments = app.arguments();
+        QList<double> releases {0.25, 0.5};
+        if (const qsizetype at = arguments.indexOf(QStringLiteral("--release")); at > 0 && at + 1 < arguments.size()) {
+            releases.clear();
+            for (const QString &release : arguments.at(at + 1).split(QLatin1Char(',')))
+                releases.append(std::max(0.0, release.toDouble()));
+        }
+        const qsizetype repeat = arguments.indexOf(QStringLiteral("--repeat"));
+        const int dictations = repeat > 0 && repeat + 1 < argc ? std::max(1, arguments.at(repeat + 1).toInt()) : 3;
+        return dictatePaced(*lengths, releases, dictations, arguments.contains(QStringLiteral("--show-text")));
     }
     if (const std::optional<QList<int>> checked = numbersAfter(argc, argv, "--growing-decodes", 0)) {
         QCoreApplication app(argc, argv);

@@ -42,6 +42,22 @@ private Q_SLOTS:
         QTest::newRow("no without a comma") << u"meet me at 5 pm no at 6 pm"_qs << u"Meet me at 5 pm no at 6 pm."_qs;
         QTest::newRow("лучше after a comma") << u"встретимся в пять, лучше в шесть"_qs << u"Встретимся в шесть."_qs;
 
+        // A correction takes back words of its own sentence only, never the sentences before it.
+        QTest::newRow("no after a comma, sentences before")
+            << u"Expect a letter from a friend who will ask a favor of you. You will sleep on it. This will be "
+               u"a memorable month, no matter how hard you try to forget it."_qs
+            << u"Expect a letter from a friend who will ask a favor of you. You will sleep on it. This will be "
+               u"a memorable matter how hard you try to forget it."_qs;
+        QTest::newRow("anchor only in a sentence before")
+            << u"The contest is held every year at the station. Some think it is a joke. No violence, gentlemen, "
+               u"no violence, I beg of you."_qs
+            << u"The contest is held every year at the station. Some think it is a joke. No violence violence, I "
+               u"beg of you."_qs;
+        QTest::newRow("marker opening a sentence")
+            << u"It is late. Actually we should go"_qs << u"It is late. We should go."_qs;
+        QTest::newRow("a stop inside an abbreviation ends nothing")
+            << u"meet at 5 p.m. actually at 6"_qs << u"Meet at 6."_qs;
+
         // A correction never splits a word.
         QTest::newRow("inside after in") << u"Put it in the box, actually inside the drawer"_qs
                                          << u"Put it inside the drawer."_qs;

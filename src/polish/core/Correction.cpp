@@ -109,6 +109,28 @@ std::string resolve_one(std::string_view earlier, std::string_view correction)
     return std::string(correction);
 }
 
+// Where the last sentence of `text` begins: after its last stop that a capital follows (a stop
+// inside "p.m." or before a small word ends nothing). A correction takes back words of its own
+// sentence only: one heard in a long dictation never reaches back over the sentences before it.
+size_t last_sentence_start(std::string_view text)
+{
+    size_t start = 0;
+    for (size_t at = 0; at + 1 < text.size(); ++at) {
+        if (text[at] != '.' && text[at] != '!' && text[at] != '?')
+            continue;
+        size_t next = at + 1;
+        while (next < text.size() && is_white_space(decode_at(text, next).value))
+            next += decode_at(text, next).length;
+        if (next == at + 1 || next >= text.size())
+            continue;
+        const CodePoint first = decode_at(text, next);
+        const std::string_view letter = text.substr(next, first.length);
+        if (is_word_character(first.value) && to_lower(letter) != letter)
+            start = next;
+    }
+    return start;
+}
+
 // Words that open a clause of their own after "I mean".
 constexpr std::string_view kClauseOpeners[] = {"i", "i'm", "it", "it's", "this", "that", "that's", "we", "we're", "you",
     "you're", "they", "they're", "he", "he's", "she", "she's", "there", "there's", "the", "a", "an", "what", "if", "so",
@@ -138,11 +160,21 @@ std::string resolve_self_corrections(std::string_view text)
         if (!marker)
             break;
         const std::string_view view = current;
-        const std::string_view earlier = trim(view.substr(0, marker->start));
+        const std::string_view before = trim(view.substr(0, marker->start));
+        // The marker's own capital says a sentence ended before it.
+        const size_t sentence = std::min(last_sentence_start(view.substr(0, marker->end)), before.size());
+        const std::string_view kept = trim(before.substr(0, sentence));
+        const std::string_view earlier = trim(before.substr(sentence));
         const std::string_view correction = trim(view.substr(marker->end));
         if (correction.empty())
             break;
-        current = earlier.empty() ? std::string(correction) : resolve_one(earlier, correction);
+        std::string resolved = earlier.empty() ? std::string(correction) : resolve_one(earlier, correction);
+        // A marker that opened a sentence leaves the sentence to the correction, capital and all.
+        if (earlier.empty() && !kept.empty()) {
+            const size_t length = decode_at(resolved, 0).length;
+            resolved = to_upper(std::string_view(resolved).substr(0, length)) + resolved.substr(length);
+        }
+        current = kept.empty() ? std::move(resolved) : std::string(kept) + ' ' + resolved;
     }
     return std::string(trim(current));
 }

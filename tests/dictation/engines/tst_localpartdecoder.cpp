@@ -4,7 +4,6 @@
 #include <optional>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -17,6 +16,7 @@
 #include "dictation/engines/OnnxRuntimeEnvironment.h"
 #include "dictation/engines/TranscriptSeam.h"
 #include "support/FakeSpeechBackend.h"
+#include "support/PacedRecording.h"
 #include "support/SpokenSpeech.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
@@ -1041,21 +1041,8 @@ private Q_SLOTS:
         recording.write(AudioRecorder::wavHeader(0));
         recording.flush();
         auto decoder = std::make_shared<LocalPartDecoder>(engine, path, std::nullopt);
-        // As the recorder writes it: what is due by the clock, every 20 ms.
-        QElapsedTimer clock;
-        clock.start();
-        qsizetype written = 0;
-        QTimer pace;
-        pace.setInterval(20);
-        QObject::connect(&pace, &QTimer::timeout, [&] {
-            const qsizetype due = std::min(pcm.size(), qsizetype(clock.elapsed()) * 32 & ~qsizetype(1));
-            recording.write(pcm.mid(written, due - written));
-            recording.flush();
-            written = due;
-        });
-        pace.start();
-        QTRY_VERIFY_WITH_TIMEOUT(written == pcm.size(), int(pcm.size() / 32) + 10000);
-        pace.stop();
+        // As the recorder writes it.
+        QVERIFY(murmela::test::writeAtPace(recording, pcm, int(pcm.size() / 32) + 10000));
 
         const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
         QVERIFY(heard);
