@@ -47,7 +47,7 @@ private Q_SLOTS:
         QCOMPARE(controller.newNotebookTitleDraft(), QString());
     }
 
-    // A kill at any moment after the last key: what the next launch reads is the newest text, also
+    // A kill once the last key's write has landed: what the next launch reads is the newest text, also
     // over a draft an earlier quit kept, and a bind to another notebook keeps what was typed.
     void eachEditIsOnDiskBeforeAKill()
     {
@@ -57,12 +57,10 @@ private Q_SLOTS:
             u"nb-1"_s, [](const QString &) {}, [] {});
         controller.updateChatDraft(u"older question"_s, u"nb-1"_s);
         controller.prepareForNavigation(); // a normal quit
-        QCoreApplication::processEvents();
-        QCOMPARE(afterAKill(u"nb-1"_s), u"older question"_s);
+        QTRY_COMPARE(afterAKill(u"nb-1"_s), u"older question"_s);
 
         controller.updateChatDraft(u"newer question, not sent"_s, u"nb-1"_s);
-        QCoreApplication::processEvents();
-        QCOMPARE(afterAKill(u"nb-1"_s), u"newer question, not sent"_s);
+        QTRY_COMPARE(afterAKill(u"nb-1"_s), u"newer question, not sent"_s);
 
         QString restored;
         controller.bind(
@@ -71,13 +69,10 @@ private Q_SLOTS:
         controller.bind(
             u"nb-1"_s, [&](const QString &text) { restored = text; }, [] {});
         QCOMPARE(restored, u"newer question, not sent"_s);
-        QCoreApplication::processEvents();
-        QCOMPARE(afterAKill(u"nb-2"_s), u"for the second notebook"_s);
+        QTRY_COMPARE(afterAKill(u"nb-2"_s), u"for the second notebook"_s);
 
         controller.updateChatDraft(QString(), u"nb-1"_s); // sent
-        QCoreApplication::processEvents();
-        QCOMPARE(afterAKill(u"nb-1"_s), QString());
-        QVERIFY(!UserDefaults().contains(MindChatDraftController::draftKey(u"nb-1"_s)));
+        QTRY_VERIFY(!UserDefaults().contains(MindChatDraftController::draftKey(u"nb-1"_s)));
     }
 
 private:

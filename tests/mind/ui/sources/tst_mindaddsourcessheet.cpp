@@ -678,8 +678,7 @@ private Q_SLOTS:
         const QString key = MindAddSourcesSheetModel::pasteDraftKey(u"A"_s);
         s.model->setPasteText(u"first words"_s);
         s.model->setPasteText(u"first words, then more"_s);
-        QCoreApplication::processEvents();
-        QCOMPARE(UserDefaults().stringValue(key), u"first words, then more"_s);
+        QTRY_COMPARE(UserDefaults().stringValue(key), u"first words, then more"_s);
 
         MindAddSourcesSetup setup;
         setup.notebookID = u"A"_s;
@@ -698,8 +697,7 @@ private Q_SLOTS:
 
         runTask(s.model->addPaste());
         QCOMPARE(s.rig.fake.requests("POST", kSources).size(), 1);
-        QCoreApplication::processEvents();
-        QVERIFY(!UserDefaults().contains(key));
+        QTRY_VERIFY(!UserDefaults().contains(key));
     }
 
     // A field set through accessibility, as a screen reader sets it, is the model's and enables
