@@ -257,6 +257,8 @@ public:
     QCoro::Task<bool> deleteAllAsync(bool keepPinned);
     QCoro::Task<bool> setPinnedAsync(QString id, bool pinned);
     bool incrementUseCount(const QString &id);
+    // The same on the gate's thread, queued as the three above.
+    QCoro::Task<bool> incrementUseCountAsync(QString id);
     // An empty summary stores none; an absent language keeps the stored one. Counts one attempt.
     bool applyClassification(const QString &id, const std::optional<QString> &summary, const QStringList &tags,
         const std::optional<QString> &collectionID, const std::optional<QString> &detectedLang);

@@ -661,6 +661,12 @@ bool ClipboardDatabase::incrementUseCount(const QString &id)
         [&] { return m_db.run("UPDATE clipboard_entries SET use_count = use_count + 1 WHERE id = ?;", {id}); });
 }
 
+QCoro::Task<bool> ClipboardDatabase::incrementUseCountAsync(QString id)
+{
+    auto task = MurmelaSQLiteGate::awaitSync([id = std::move(id), this] { return incrementUseCount(id); });
+    co_return co_await std::move(task);
+}
+
 bool ClipboardDatabase::applyClassification(const QString &id, const std::optional<QString> &summary,
     const QStringList &tags, const std::optional<QString> &collectionID, const std::optional<QString> &detectedLang)
 {

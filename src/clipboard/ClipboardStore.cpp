@@ -371,6 +371,28 @@ void ClipboardStore::togglePin(const ClipboardEntry &entry)
     storeInBackground(m_database.setPinnedAsync(id, pinned));
 }
 
+void ClipboardStore::countUse(const QString &id)
+{
+    // `id` may be one of the listed entries', which the patch below changes.
+    const QString used = id;
+    bool firstUse = false;
+    const auto patch = [&](QList<ClipboardEntry> &entries, bool counted) {
+        for (ClipboardEntry &listed : entries) {
+            if (listed.id != used)
+                continue;
+            firstUse = firstUse || (counted && listed.useCount == 0 && !listed.isSensitive);
+            ++listed.useCount;
+        }
+    };
+    patch(m_entries, true);
+    patch(m_popoverLists.pinned, false);
+    patch(m_popoverLists.recent, false);
+    if (firstUse)
+        ++m_facets.recentlyUsed;
+    Q_EMIT changed();
+    storeInBackground(m_database.incrementUseCountAsync(used));
+}
+
 void ClipboardStore::deleteSelected()
 {
     const QSet<QString> selected = m_selectedIDs;

@@ -147,6 +147,8 @@ public:
     // The listed unpinned entries copied more than `days` days ago go; below 1 nothing does.
     void clearOlderThan(int days);
     void togglePin(const ClipboardEntry &entry);
+    // One use of the entry, as an insertion of its text counts it.
+    void countUse(const QString &id);
     // The selected entries go and the selection empties.
     void deleteSelected();
     // The selected texts as one, parted by a rule, on the clipboard as our own write.

@@ -6,13 +6,16 @@
 #include "clipboard/ClipboardDatabase.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/ui/ClipboardLibraryView.h"
+#include "clipboard/ClipboardTestSupport.h"
+#include "dictation/insertion/ClipboardMonitor.h"
 #include "foundation/navigation/NavigationSection.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
 
-// The clipboard section opens the library over the application's store.
+// The clipboard section opens the library over the application's store, and the insertion
+// path counts an entry's use through it.
 class TestClipboardLibraryInstall : public QObject
 {
     Q_OBJECT
@@ -36,6 +39,30 @@ private Q_SLOTS:
         QTRY_COMPARE(ClipboardStore::shared()->entries().size(), 1);
         QCOMPARE(library->selectedEntry()->text, u"copied words"_qs);
         delegate.windows().window(WindowSlot::Clipboard)->close();
+    }
+
+    // An insertion counts the entry's use while the gate is held (a step of an index build): the
+    // count shows at once and is stored once the gate is free, the main thread never waiting.
+    void anInsertedEntrysUseIsCountedWithoutWaitingForTheGate()
+    {
+        test::TempHome home;
+        ClipboardDatabase::replaceShared(std::make_unique<ClipboardDatabase>());
+        const QString id
+            = ClipboardDatabase::shared().save(u"copied words"_qs, std::nullopt, u"Kate"_qs, false, 60)->id;
+        AppDelegate delegate({});
+        startClipboardHistory(delegate, {});
+        ClipboardStore *store = ClipboardStore::shared();
+        QVERIFY(store);
+        QTRY_COMPARE(store->entries().size(), 1);
+        QTRY_COMPARE(store->pendingReloads(), 0);
+
+        test::HeldGate gate;
+        QVERIFY(ClipboardMonitor::shared().bumpUseCount(id));
+        QCOMPARE(store->entries().first().useCount, 1);
+        gate.release();
+        QTRY_COMPARE(store->pendingReloads(), 0);
+        QCOMPARE(ClipboardDatabase::shared().fetch(id)->useCount, 1);
+        QCOMPARE(store->entries().first().useCount, 1);
     }
 };
 

@@ -38,6 +38,7 @@ private Q_SLOTS:
         // A test that makes writes fail may have ended before it let them work again.
         m_f.raw.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_delete"));
         m_f.raw.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_pin"));
+        m_f.raw.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_use"));
         m_f.raw.exec(QStringLiteral("DELETE FROM clipboard_entries"));
         m_f.db->rebuildFTSIndex();
         m_noted.clear();
@@ -298,6 +299,51 @@ private Q_SLOTS:
         QCOMPARE(m_store->facets().pinned, pinned.size());
         // Pinned entries are listed first, as the read-back orders them.
         QCOMPARE(m_store->entries().first().isPinned, !pinned.isEmpty());
+    }
+
+    // An inserted entry's use shows at once while the gate is held, in the list, the popover's
+    // list and the count of used entries; the write follows once the gate is free. A refused
+    // write is told, and the read-back shows the count as stored.
+    void aUseShowsAtOnceAndIsStoredWhenTheGateIsFree_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("stored") << false;
+        QTest::newRow("refused") << true;
+    }
+    void aUseShowsAtOnceAndIsStoredWhenTheGateIsFree()
+    {
+        QFETCH(bool, refused);
+        const QString used = add(u"used words"_qs, 20);
+        add(u"other words"_qs, 10);
+        m_store->reload();
+        if (refused)
+            QVERIFY(m_f.raw.exec(u"CREATE TRIGGER refuse_use BEFORE UPDATE OF use_count ON clipboard_entries "
+                                 "BEGIN SELECT RAISE(ABORT, 'no'); END"_qs));
+        const auto shownUses = [&](const QList<ClipboardEntry> &entries) {
+            for (const ClipboardEntry &entry : entries)
+                if (entry.id == used)
+                    return entry.useCount;
+            return qint64(-1);
+        };
+        const auto storedUses
+            = [&] { return m_f.raw.column(u"SELECT use_count FROM clipboard_entries WHERE id = ?"_qs, {used}); };
+
+        test::HeldGate gate;
+        m_store->countUse(used);
+        QCOMPARE(shownUses(m_store->entries()), 1);
+        QCOMPARE(shownUses(m_store->popoverLists().recent), 1);
+        QCOMPARE(m_store->facets().recentlyUsed, 1);
+        QCOMPARE(storedUses(), QStringList {u"0"_qs});
+
+        gate.release();
+        QTRY_COMPARE(m_store->pendingReloads(), 0);
+        const qint64 uses = refused ? 0 : 1;
+        QCOMPARE(storedUses(), QStringList {QString::number(uses)});
+        QCOMPARE(shownUses(m_store->entries()), uses);
+        QCOMPARE(shownUses(m_store->popoverLists().recent), uses);
+        QCOMPARE(m_store->facets().recentlyUsed, uses);
+        QCOMPARE(m_store->actionError(),
+            refused ? std::optional<QString>(AppLanguageStore::shared().t(u"clipboard.changeNotSaved")) : std::nullopt);
     }
 
     // A deleted entry leaves the list and the selection at once.

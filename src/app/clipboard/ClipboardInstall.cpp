@@ -37,7 +37,8 @@ namespace murmela {
 
 namespace {
 
-// The insertion path's view of the history: an inserted entry's use is counted here.
+// The insertion path's view of the history: an inserted entry's use is counted by the shared
+// store, which shows it at once and writes it on the gate's thread.
 class ClipboardHistoryUses final : public ClipboardMonitor
 {
 public:
@@ -45,9 +46,10 @@ public:
 
     bool bumpUseCount(const QString &entryId) override
     {
-        if (!ClipboardDatabase::shared().incrementUseCount(entryId))
+        ClipboardStore *store = ClipboardStore::shared();
+        if (!store)
             return false;
-        NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
+        store->countUse(entryId);
         return true;
     }
 };

@@ -23,8 +23,9 @@ public:
     /// Set before every write of our own; the next clipboard change clears it and is not recorded.
     std::atomic<bool> ignoreNextChange {false};
 
-    /// Counts one use of the history entry `entryId`; the clipboard history overrides it (and
-    /// posts "murmela.clipboardDidChange"). The stand-in has no history to count in: false.
+    /// Counts one use of the history entry `entryId`; the clipboard history overrides it and
+    /// stores the count off the main thread (true: taken, not yet stored). The stand-in has no
+    /// history to count in: false.
     virtual bool bumpUseCount(const QString &entryId);
 
     /// Called by the clipboard's change notification: true when the change is to be recorded.
