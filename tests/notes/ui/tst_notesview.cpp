@@ -808,23 +808,21 @@ private Q_SLOTS:
         QTest::newRow("share") << QStringLiteral("share");
     }
 
-    // Restore, Delete Forever (its click and its confirmation) and Share return while the
-    // database is busy, and take effect once it is free.
+    // Restore, Delete Forever (its click and its confirmation) and Share of a note in the trash
+    // (which holds no draft, so its note is read) return while the database is busy, and take
+    // effect once it is free.
     void trashAndShareClicksWaitOnTheQueueNotTheWindow()
     {
         QFETCH(QString, action);
-        const bool trashed = action != u"share";
         const NoteItem note = m_rig->f.note(QStringLiteral("Old plan"), QStringLiteral("body"), kViewWork);
-        if (trashed)
-            QVERIFY(m_rig->f.db->deleteNote(note.id));
+        QVERIFY(m_rig->f.db->deleteNote(note.id));
         m_rig->show();
-        if (trashed)
-            m_rig->view->store().selectSmartCollection(NotesSmartCollection::recentlyDeleted);
+        m_rig->view->store().selectSmartCollection(NotesSmartCollection::recentlyDeleted);
         m_rig->settle();
         QVERIFY(m_rig->view->applyNoteSelection(note.id));
         m_rig->settle();
         NoteEditorView *editor = m_rig->view->editor();
-        QVERIFY(editor && editor->isEditable() != trashed);
+        QVERIFY(editor && !editor->isEditable());
 
         // Runs `click` with the gate held; true when it returned without waiting for the gate. A
         // wait opens the gate, so that it fails the test, not hangs it. The gate opens after.
