@@ -626,20 +626,22 @@ QCoro::Task<void> NotesView::restoreOpenNote(QString noteID)
 
 QCoro::Task<void> NotesView::askPermanentDeleteOnceRead(QCoro::Task<NoteItem> reading)
 {
-    QPointer<NotesView> self(this);
-    const std::uint64_t click = ++m_deleteForeverClicks;
-    const NoteItem note = co_await std::move(reading);
-    if (self && click == m_deleteForeverClicks)
-        askPermanentDelete(note);
+    return takeNewestRead(std::move(reading), &NotesView::m_deleteForeverClicks, &NotesView::askPermanentDelete);
 }
 
 QCoro::Task<void> NotesView::shareToTeamOnceRead(QCoro::Task<NoteItem> reading)
 {
+    return takeNewestRead(std::move(reading), &NotesView::m_shareClicks, &NotesView::shareToTeam);
+}
+
+QCoro::Task<void> NotesView::takeNewestRead(
+    QCoro::Task<NoteItem> reading, std::uint64_t NotesView::*clicks, void (NotesView::*then)(const NoteItem &))
+{
     QPointer<NotesView> self(this);
-    const std::uint64_t click = ++m_shareClicks;
+    const std::uint64_t click = ++(this->*clicks);
     const NoteItem note = co_await std::move(reading);
-    if (self && click == m_shareClicks)
-        shareToTeam(note);
+    if (self && click == this->*clicks)
+        (this->*then)(note);
 }
 
 void NotesView::shareToTeam(const NoteItem &note)

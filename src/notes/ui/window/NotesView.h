@@ -237,6 +237,9 @@ private:
     // Selects a note the window holds whole (just made or restored) and opens it editable.
     bool openWholeNote(const NoteItem &note);
     QCoro::Task<void> readWholeNoteAsync(QString id, std::uint64_t read);
+    // Runs `then` with the note read, unless the window went or `clicks` counted another since.
+    QCoro::Task<void> takeNewestRead(
+        QCoro::Task<NoteItem> reading, std::uint64_t NotesView::*clicks, void (NotesView::*then)(const NoteItem &));
     QWidget *buildFocusPage();
     QWidget *makeSidebar();
     QDialog *makeSheet(NotesSheet sheet);
