@@ -182,6 +182,9 @@ public:
     void deleteNote(const NoteItem &note);
     void restoreNote(const NoteItem &note);
     void permanentlyDeleteNote(const NoteItem &note);
+    // The same on the database's queue; the restore answers the note as stored afterwards.
+    QCoro::Task<std::optional<NoteItem>> restoreNoteAsync(QString noteID);
+    QCoro::Task<void> permanentlyDeleteNoteAsync(QString noteID);
     void togglePin(const NoteItem &note);
     // The same off the main thread: read, flipped and written in one turn of the database's queue,
     // so that clicks in a row each flip what the one before wrote.
@@ -348,6 +351,9 @@ private:
     void dropListedNote(const QString &noteID);
     // The first listed note's id, none for an empty list.
     std::optional<QString> firstListedID() const;
+    // What a restore or a delete for good changes of the published state, once it is written.
+    void takeRestored(const QString &id, const std::optional<NoteItem> &fresh);
+    void takeDeletedForever(const QString &id);
     QCoro::Task<NotesImportOutcome> importArchive(QString path);
 
     // End of the editing operations' helpers.

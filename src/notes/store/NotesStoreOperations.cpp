@@ -35,6 +35,14 @@ std::optional<NoteItem> flipPin(NotesDatabase &db, const QString &id)
     return db.note(id);
 }
 
+// The note taken out of the trash, as stored; none when it is gone or the write failed.
+std::optional<NoteItem> restoreAndRead(NotesDatabase &db, const QString &id)
+{
+    if (!db.restoreNote(id))
+        return std::nullopt;
+    return db.note(id);
+}
+
 // The store's file choosers as panels; a chooser that is not there answers a cancel.
 class ChooserDialogs final : public NotesFileDialogs
 {
@@ -138,9 +146,22 @@ void NotesStore::restoreNote(const NoteItem &note)
 {
     // `note` may be one of the listed notes, which the changes of the list below replace.
     const QString id = note.id;
-    if (!m_db.restoreNote(id))
-        return;
-    const std::optional<NoteItem> fresh = m_db.note(id);
+    takeRestored(id, restoreAndRead(m_db, id));
+}
+
+QCoro::Task<std::optional<NoteItem>> NotesStore::restoreNoteAsync(QString noteID)
+{
+    const Live live = alive();
+    auto restoring = MurmelaSQLiteGate::awaitSync([db = &m_db, noteID] { return restoreAndRead(*db, noteID); });
+    const std::optional<NoteItem> fresh = co_await std::move(restoring);
+    if (!live())
+        co_return std::nullopt;
+    takeRestored(noteID, fresh);
+    co_return fresh;
+}
+
+void NotesStore::takeRestored(const QString &id, const std::optional<NoteItem> &fresh)
+{
     if (!fresh)
         return;
     patchListedNote(*fresh);
@@ -151,8 +172,20 @@ void NotesStore::permanentlyDeleteNote(const NoteItem &note)
 {
     // `note` may be one of the listed notes, which the changes of the list below replace.
     const QString id = note.id;
-    if (!m_db.permanentlyDeleteNote(id))
-        return;
+    if (m_db.permanentlyDeleteNote(id))
+        takeDeletedForever(id);
+}
+
+QCoro::Task<void> NotesStore::permanentlyDeleteNoteAsync(QString noteID)
+{
+    const Live live = alive();
+    auto deleting = MurmelaSQLiteGate::awaitSync([db = &m_db, noteID] { return db->permanentlyDeleteNote(noteID); });
+    if (co_await std::move(deleting) && live())
+        takeDeletedForever(noteID);
+}
+
+void NotesStore::takeDeletedForever(const QString &id)
+{
     setNotes(withoutNote(m_notes, id));
     if (m_selectedNoteID == id)
         setSelectedNoteID(firstListedID());

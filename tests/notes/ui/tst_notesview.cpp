@@ -1,4 +1,5 @@
 #include <atomic>
+#include <functional>
 #include <latch>
 #include <thread>
 
@@ -799,6 +800,80 @@ private Q_SLOTS:
         }
     }
 
+    void trashAndShareClicksWaitOnTheQueueNotTheWindow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("restore") << QStringLiteral("restore");
+        QTest::newRow("delete forever") << QStringLiteral("deleteForever");
+        QTest::newRow("share") << QStringLiteral("share");
+    }
+
+    // Restore, Delete Forever (its click and its confirmation) and Share of a note in the trash
+    // (which holds no draft, so its note is read) return while the database is busy, and take
+    // effect once it is free.
+    void trashAndShareClicksWaitOnTheQueueNotTheWindow()
+    {
+        QFETCH(QString, action);
+        const NoteItem note = m_rig->f.note(QStringLiteral("Old plan"), QStringLiteral("body"), kViewWork);
+        QVERIFY(m_rig->f.db->deleteNote(note.id));
+        m_rig->show();
+        m_rig->view->store().selectSmartCollection(NotesSmartCollection::recentlyDeleted);
+        m_rig->settle();
+        QVERIFY(m_rig->view->applyNoteSelection(note.id));
+        m_rig->settle();
+        NoteEditorView *editor = m_rig->view->editor();
+        QVERIFY(editor && !editor->isEditable());
+
+        // Runs `click` with the gate held; true when it returned without waiting for the gate. A
+        // wait opens the gate, so that it fails the test, not hangs it. The gate opens after.
+        const auto returnsWhileBusy = [this](const std::function<void()> &click) {
+            NotesStoreRig::GateHold hold;
+            std::atomic<bool> clicked {false};
+            std::atomic<bool> waited {false};
+            std::thread watch([&clicked, &waited, gate = hold.gate] {
+                while (!clicked.load() && !MurmelaSQLiteGate::isAwaited())
+                    std::this_thread::yield();
+                if (!clicked.load()) {
+                    waited.store(true);
+                    gate->release();
+                }
+            });
+            click();
+            clicked.store(true);
+            watch.join();
+            hold.release();
+            m_rig->settle();
+            return !waited.load();
+        };
+        const QString forever = QStringLiteral("deleteForeverQuestion");
+        const QString needsAccount = QStringLiteral("notes.shareToTeam.needsAccount");
+        if (action == u"restore") {
+            QVERIFY(returnsWhileBusy(
+                [editor] { editor->findChild<QPushButton *>(QStringLiteral("notes.editor.restore"))->click(); }));
+            QVERIFY(m_rig->f.db->recentlyDeletedNotes().isEmpty());
+            QCOMPARE(m_rig->view->store().selectedFolderID(), kViewWork);
+            QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(note.id));
+            QVERIFY(m_rig->view->editor() && m_rig->view->editor()->isEditable());
+        } else if (action == u"deleteForever") {
+            QVERIFY(returnsWhileBusy(
+                [editor] { editor->findChild<QPushButton *>(QStringLiteral("notes.editor.deleteForever"))->click(); }));
+            QMessageBox *box = shownNotesQuestion(m_rig->view.get(), forever);
+            QVERIFY(box);
+            QVERIFY(box->text().contains(note.title));
+            bool answered = false;
+            QVERIFY(returnsWhileBusy(
+                [this, &forever, &answered] { answered = answerNotesQuestion(m_rig->view.get(), forever, true); }));
+            QVERIFY(answered);
+            QVERIFY(m_rig->f.db->recentlyDeletedNotes().isEmpty());
+            QVERIFY(m_rig->posted.contains(std::optional<QString>(note.id)));
+        } else {
+            QVERIFY(returnsWhileBusy([editor] {
+                editor->moreMenu()->findChild<QAction *>(QStringLiteral("notes.shareToTeam"))->trigger();
+            }));
+            QVERIFY(shownNotesQuestion(m_rig->view.get(), needsAccount));
+        }
+    }
+
     // What was typed into a note is saved as the selection leaves it, and is what the note shows
     // when it is selected again, while its read is still on its way and after.
     void typedTextOutlivesTheReadOfItsNote()
@@ -1396,6 +1471,7 @@ private Q_SLOTS:
         QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
         m_rig->settle();
         m_rig->view->editor()->moreMenu()->findChild<QAction *>(QStringLiteral("notes.shareToTeam"))->trigger();
+        m_rig->settle();
         QMessageBox *box = shownNotesQuestion(m_rig->view.get(), QStringLiteral("notes.shareToTeam.needsAccount"));
         QVERIFY(box);
         QCOMPARE(box->informativeText(), AppLanguageStore::shared().t(u"notes.shareToTeam.needsAccount"));
@@ -1472,12 +1548,14 @@ private Q_SLOTS:
         m_rig->settle();
         const QString forever = QStringLiteral("deleteForeverQuestion");
         m_rig->view->editor()->findChild<QPushButton *>(QStringLiteral("notes.editor.deleteForever"))->click();
+        m_rig->settle();
         box = shownNotesQuestion(m_rig->view.get(), forever);
         QVERIFY(box);
         QVERIFY(box->text().contains(QStringLiteral("Old plan")));
         QVERIFY(answerNotesQuestion(m_rig->view.get(), forever, false));
         QCOMPARE(m_rig->f.db->recentlyDeletedNotes().size(), 3);
         m_rig->view->editor()->findChild<QPushButton *>(QStringLiteral("notes.editor.deleteForever"))->click();
+        m_rig->settle();
         QVERIFY(answerNotesQuestion(m_rig->view.get(), forever, true));
         m_rig->settle();
         QCOMPARE(m_rig->f.db->recentlyDeletedNotes().size(), 2);

@@ -19,15 +19,14 @@ NotesEditorActions::NotesEditorActions(
 {
 }
 
-NoteItem NotesEditorActions::stored() const
+QCoro::Task<NoteItem> NotesEditorActions::current(std::shared_ptr<const NotesEditorActions> actions)
 {
-    return m_db.note(m_opened.id).value_or(m_opened);
-}
-
-NoteItem NotesEditorActions::current() const
-{
-    const std::optional<NoteItem> &draft = m_drafts.draft();
-    return draft && draft->id == m_opened.id ? *draft : stored();
+    const std::optional<NoteItem> &draft = actions->m_drafts.draft();
+    if (draft && draft->id == actions->m_opened.id)
+        co_return *draft;
+    auto reading = actions->m_db.noteAsync(actions->m_opened.id);
+    const std::optional<NoteItem> stored = co_await std::move(reading);
+    co_return stored.value_or(actions->m_opened);
 }
 
 NoteEditorView::Callbacks NotesEditorActions::callbacks(std::shared_ptr<const NotesEditorActions> actions)
@@ -46,9 +45,15 @@ NoteEditorView::Callbacks NotesEditorActions::callbacks(std::shared_ptr<const No
     made.onMoveFolder = [actions](const QString &folderID) {
         detach(actions->m_view.moveOpenNote(actions->m_opened.id, folderID), QStringLiteral("notes move"));
     };
-    made.onRestore = [actions] { actions->m_view.restoreNote(actions->current()); };
-    made.onPermanentDelete = [actions] { actions->m_view.askPermanentDelete(actions->current()); };
-    made.onShareToTeam = [actions] { actions->m_view.shareToTeam(actions->current()); };
+    // Restore, delete for good and share read and write on the queue too; a click again before
+    // the answer takes the place of the one before.
+    made.onRestore
+        = [actions] { detach(actions->m_view.restoreOpenNote(actions->m_opened.id), QStringLiteral("notes restore")); };
+    made.onPermanentDelete = [actions] {
+        detach(actions->m_view.askPermanentDeleteOnceRead(current(actions)), QStringLiteral("notes delete forever"));
+    };
+    made.onShareToTeam
+        = [actions] { detach(actions->m_view.shareToTeamOnceRead(current(actions)), QStringLiteral("notes share")); };
     made.onOpenNote = [actions](const QString &noteID) { actions->m_view.applyNoteSelection(noteID); };
     return made;
 }

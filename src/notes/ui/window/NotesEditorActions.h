@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QCoro/QCoroTask>
+
 #include "notes/records/NoteItem.h"
 #include "notes/ui/editor/NoteEditorView.h"
 
@@ -14,7 +16,7 @@ class NotesView;
 
 // What the open note's editor asks of the notes window. Every action takes the note as it is
 // when it runs, read here and never copied in: the open draft (typed a moment ago), else the
-// stored note, else the note as the editor opened it. Main thread.
+// stored note (read on the database's queue), else the note as the editor opened it. Main thread.
 class NotesEditorActions final
 {
 public:
@@ -24,10 +26,9 @@ public:
     // The editor's callbacks, all sharing one copy of `actions`.
     static NoteEditorView::Callbacks callbacks(std::shared_ptr<const NotesEditorActions> actions);
 
-    // What the user sees now: the open draft of this note, else the stored note.
-    NoteItem current() const;
-    // The stored note, the opened one once it is gone.
-    NoteItem stored() const;
+    // What the user sees now: the open draft of this note, else the stored note, else the
+    // opened one once it is gone.
+    static QCoro::Task<NoteItem> current(std::shared_ptr<const NotesEditorActions> actions);
 
 private:
     NotesView &m_view;

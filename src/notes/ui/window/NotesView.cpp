@@ -604,18 +604,44 @@ void NotesView::askPermanentDelete(const NoteItem &note)
     question.detail = notesUiText(u"notes.deleteForever.confirmBody");
     question.confirmLabel = notesUiText(u"notes.deleteForever");
     question.destructive = true;
-    askNotesQuestion(this, question, [this, note] { m_store->permanentlyDeleteNote(note); });
+    askNotesQuestion(this, question, [store = m_store, id = note.id] {
+        detach(store->permanentlyDeleteNoteAsync(id), QStringLiteral("notes delete forever"));
+    });
 }
 
-void NotesView::restoreNote(const NoteItem &note)
+QCoro::Task<void> NotesView::restoreOpenNote(QString noteID)
 {
-    m_store->restoreNote(note);
-    const std::optional<NoteItem> restored = m_env.db->note(note.id);
-    if (!restored)
-        return;
+    QPointer<NotesView> self(this);
+    const std::uint64_t click = ++m_restoreClicks;
+    // The store outlives the window while its writes are on their way.
+    std::shared_ptr<NotesStore> store = m_store;
+    auto restoring = store->restoreNoteAsync(noteID);
+    const std::optional<NoteItem> restored = co_await std::move(restoring);
+    if (!restored || !self || click != m_restoreClicks)
+        co_return;
     // Back in its folder and open there, editable: the trash list no longer holds it.
     m_store->selectFolder(restored->folderID);
     openWholeNote(*restored);
+}
+
+QCoro::Task<void> NotesView::askPermanentDeleteOnceRead(QCoro::Task<NoteItem> reading)
+{
+    return takeNewestRead(std::move(reading), &NotesView::m_deleteForeverClicks, &NotesView::askPermanentDelete);
+}
+
+QCoro::Task<void> NotesView::shareToTeamOnceRead(QCoro::Task<NoteItem> reading)
+{
+    return takeNewestRead(std::move(reading), &NotesView::m_shareClicks, &NotesView::shareToTeam);
+}
+
+QCoro::Task<void> NotesView::takeNewestRead(
+    QCoro::Task<NoteItem> reading, std::uint64_t NotesView::*clicks, void (NotesView::*then)(const NoteItem &))
+{
+    QPointer<NotesView> self(this);
+    const std::uint64_t click = ++(this->*clicks);
+    const NoteItem note = co_await std::move(reading);
+    if (self && click == this->*clicks)
+        (this->*then)(note);
 }
 
 void NotesView::shareToTeam(const NoteItem &note)

@@ -124,10 +124,15 @@ public:
     void askBulkDelete();
     // The editor's Delete Forever: asks, naming the note, then deletes it for good.
     void askPermanentDelete(const NoteItem &note);
-    // Takes the note out of the trash and opens it, editable, in its folder.
-    void restoreNote(const NoteItem &note);
+    // Takes the note out of the trash on the database's queue and opens it, editable, in its
+    // folder.
+    QCoro::Task<void> restoreOpenNote(QString noteID);
     // Publishes `note` as it stands to the team space; signed out, says that it needs an account.
     void shareToTeam(const NoteItem &note);
+    // Ask or share once the note is read; a click of the same kind since, or the window gone,
+    // drops the answer.
+    QCoro::Task<void> askPermanentDeleteOnceRead(QCoro::Task<NoteItem> reading);
+    QCoro::Task<void> shareToTeamOnceRead(QCoro::Task<NoteItem> reading);
     // The open note's folder move, written off the main thread; refreshes and announces only when
     // the database took it.
     QCoro::Task<void> moveOpenNote(QString noteID, QString folderID);
@@ -232,6 +237,9 @@ private:
     // Selects a note the window holds whole (just made or restored) and opens it editable.
     bool openWholeNote(const NoteItem &note);
     QCoro::Task<void> readWholeNoteAsync(QString id, std::uint64_t read);
+    // Runs `then` with the note read, unless the window went or `clicks` counted another since.
+    QCoro::Task<void> takeNewestRead(
+        QCoro::Task<NoteItem> reading, std::uint64_t NotesView::*clicks, void (NotesView::*then)(const NoteItem &));
     QWidget *buildFocusPage();
     QWidget *makeSidebar();
     QDialog *makeSheet(NotesSheet sheet);
@@ -251,6 +259,10 @@ private:
     bool m_left = false;
     // Counts the selections shown: a read of a note answers only the newest.
     std::uint64_t m_noteRead = 0;
+    // Count the editor's clicks of each kind: the newest one's answer alone is taken.
+    std::uint64_t m_restoreClicks = 0;
+    std::uint64_t m_deleteForeverClicks = 0;
+    std::uint64_t m_shareClicks = 0;
 
     QVBoxLayout *m_banners = nullptr;
     CaptureOutboxBanner *m_outboxBanner = nullptr;
