@@ -28,6 +28,7 @@ struct MindBackdropCache
     // The blurred discs' coverage, kept for the size: a new style only tints them.
     QImage accentMask;
     QImage yellowMask;
+    bool yellowMaskMade = false;
     // Where each tinted glow adds anything, and where it adds what its middle adds, with its top
     // left at the origin: a frame of the drift changes only between the two.
     QRegion accentOuter, accentInner;
@@ -40,6 +41,10 @@ struct MindBackdropCache
     QString pictureKey;
     // What `base` was laid for, while the glows for it are still to be tinted.
     std::optional<MindBackdropModel> baseModel;
+    // The base before its texture, and what it was laid for; the accent glow's look.
+    QImage canvas;
+    std::optional<MindBackdropModel> canvasModel;
+    std::optional<MindBackdropModel> accentModel;
 };
 
 // Beneath the Mind window's panes: the dark page, the own background picture, a gradient tinted
@@ -78,8 +83,9 @@ public:
     // One frame of the backdrop at `size`, using and filling `cache`; only `area` of it when given.
     static void paintFrame(QPainter &painter, QSize size, const MindBackdropModel &model, double drift,
         MindBackdropCache &cache, const QRect &area = {});
-    // Makes the next of the pieces a frame at `size` draws from into `cache`: the glows' masks for
-    // a new size, the base for a new look, then its tinted glows. False when it holds them all.
+    // Makes the next of the pieces a frame at `size` draws from into `cache`: each glow's mask for
+    // a new size, the base for a new look and then its texture, then each tinted glow. False when
+    // it holds them all.
     static bool makeNextPiece(MindBackdropCache &cache, QSize size, const MindBackdropModel &model);
     // Where a frame at `to` may differ from one at `from`, for the size and glows `cache` holds:
     // the glows' rims at both places. Their full middles and the page beyond stay as they were.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include <QFileInfo>
@@ -104,7 +105,8 @@ bool sameModel(const MindBackdropModel &a, const MindBackdropModel &b)
         && a.imageDim == b.imageDim && a.imageBlur == b.imageBlur && a.imagePosition == b.imagePosition;
 }
 
-QPixmap baseLayer(QSize size, const MindBackdropModel &model, const QString &imagePath, MindBackdropCache &cache)
+// The page, the own picture and the gradient: the base before its texture.
+QImage laidCanvas(QSize size, const MindBackdropModel &model, const QString &imagePath, MindBackdropCache &cache)
 {
     // Opaque by its format: the texture's blend below asks for an opaque canvas.
     QImage canvas(size, QImage::Format_RGB32);
@@ -145,6 +147,11 @@ QPixmap baseLayer(QSize size, const MindBackdropModel &model, const QString &ima
         gradient.setColorAt(1, model.page);
         painter.fillRect(area, gradient);
     }
+    return canvas;
+}
+
+QPixmap texturedBase(QImage canvas, const MindBackdropModel &model, MindBackdropCache &cache)
+{
     if (model.texture && model.textureIntensity > 0) {
         // The texture always lies on the dark canvas here.
         MindEnvironmentBackdrop::softLightTiled(canvas, MindTextureLayer::tile(*model.texture),
@@ -393,28 +400,53 @@ void MindEnvironmentBackdrop::softLightTiled(QImage &canvas, const QImage &tile,
 
 bool MindEnvironmentBackdrop::makeNextPiece(MindBackdropCache &cache, QSize size, const MindBackdropModel &model)
 {
+    // A piece for another look than the whole set's leaves the set incomplete until the last.
     if (cache.size != size) {
         cache.size = size;
         cache.model.reset();
         cache.baseModel.reset();
+        cache.canvasModel.reset();
+        cache.accentModel.reset();
+        cache.canvas = {};
         cache.accentMask = glowMask(MindBackdropModel::accentDiameter(size), MindBackdropModel::kAccentBlur);
+        cache.yellowMask = {};
+        cache.yellowMaskMade = false;
+        return true;
+    }
+    if (!cache.yellowMaskMade) {
         cache.yellowMask = glowMask(MindBackdropModel::yellowDiameter(size), MindBackdropModel::kYellowBlur);
+        cache.yellowMaskMade = true;
         return true;
     }
     if (cache.model && sameModel(*cache.model, model))
         return false;
     if (!cache.baseModel || !sameModel(*cache.baseModel, model)) {
-        cache.base = baseLayer(size, model, MindEnvironmentLook::current().backgroundImagePath, cache);
+        if (!cache.canvasModel || !sameModel(*cache.canvasModel, model)) {
+            cache.model.reset();
+            cache.canvas = laidCanvas(size, model, MindEnvironmentLook::current().backgroundImagePath, cache);
+            cache.canvasModel = model;
+            return true;
+        }
+        cache.base = texturedBase(std::exchange(cache.canvas, {}), model, cache);
+        cache.canvasModel.reset();
         cache.baseModel = model;
         return true;
     }
+    if (!cache.accentModel || !sameModel(*cache.accentModel, model)) {
+        cache.model.reset();
+        cache.accentGlow = tinted(cache.accentMask, model.accentGlowColor());
+        const GlowRims accent = glowRims(cache.accentGlow);
+        cache.accentOuter = accent.outer;
+        cache.accentInner = accent.inner;
+        cache.accentModel = model;
+        return true;
+    }
     cache.model = model;
-    cache.accentGlow = tinted(cache.accentMask, model.accentGlowColor());
+    // A canvas laid for a look left halfway is not kept.
+    cache.canvas = {};
+    cache.canvasModel.reset();
     cache.yellowGlow = tinted(cache.yellowMask, model.yellowGlowColor());
-    const GlowRims accent = glowRims(cache.accentGlow);
     const GlowRims yellow = glowRims(cache.yellowGlow);
-    cache.accentOuter = accent.outer;
-    cache.accentInner = accent.inner;
     cache.yellowOuter = yellow.outer;
     cache.yellowInner = yellow.inner;
     // Worked out when the glows next move, not for every look a preview paints.

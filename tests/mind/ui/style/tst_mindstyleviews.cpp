@@ -172,24 +172,31 @@ private Q_SLOTS:
     }
 
     // The pieces a frame draws from, made one at a time (a turn each as a window first shows):
-    // a new size makes its masks, base and glows, a new look over them its base and glows, and
-    // what they draw is what one frame made at once draws.
+    // a new size makes each glow's mask, the base, its texture and each glow, a new look over them
+    // all but the masks, a look taken back partway through another all of its own again, and what
+    // they draw is what one frame made at once draws.
     void piecesMadeOneAtATimeDrawTheFrame_data()
     {
         QTest::addColumn<QSize>("cachedSize");
         QTest::addColumn<int>("cachedStyle");
+        QTest::addColumn<int>("otherPieces");
         QTest::addColumn<int>("pieces");
         const int none = -1;
-        QTest::newRow("nothing cached") << QSize() << none << 3;
-        QTest::newRow("a new look over a cached one") << QSize(720, 450) << int(MindReadingStyleId::Paper) << 2;
-        QTest::newRow("a new size") << QSize(640, 400) << int(MindReadingStyleId::Ink) << 3;
-        QTest::newRow("all cached") << QSize(720, 450) << int(MindReadingStyleId::Ink) << 0;
+        QTest::newRow("nothing cached") << QSize() << none << 0 << 6;
+        QTest::newRow("a new look over a cached one") << QSize(720, 450) << int(MindReadingStyleId::Paper) << 0 << 4;
+        QTest::newRow("a new size") << QSize(640, 400) << int(MindReadingStyleId::Ink) << 0 << 6;
+        QTest::newRow("all cached") << QSize(720, 450) << int(MindReadingStyleId::Ink) << 0 << 0;
+        // The pieces the other look left are made again for this one, and only those.
+        QTest::newRow("back after another's canvas") << QSize(720, 450) << int(MindReadingStyleId::Ink) << 1 << 1;
+        QTest::newRow("back after another's base") << QSize(720, 450) << int(MindReadingStyleId::Ink) << 2 << 3;
+        QTest::newRow("back after another's glow") << QSize(720, 450) << int(MindReadingStyleId::Ink) << 3 << 4;
     }
 
     void piecesMadeOneAtATimeDrawTheFrame()
     {
         QFETCH(QSize, cachedSize);
         QFETCH(int, cachedStyle);
+        QFETCH(int, otherPieces);
         QFETCH(int, pieces);
         const MindEnvironmentLook look;
         const MindBackdropModel model = MindBackdropModel::of(MindReadingStyleId::Ink, look);
@@ -199,6 +206,9 @@ private Q_SLOTS:
             while (MindEnvironmentBackdrop::makeNextPiece(
                 cache, cachedSize, MindBackdropModel::of(MindReadingStyleId(cachedStyle), look))) { }
         }
+        const MindBackdropModel other = MindBackdropModel::of(MindReadingStyleId::Paper, look);
+        for (int i = 0; i < otherPieces; ++i)
+            QVERIFY(MindEnvironmentBackdrop::makeNextPiece(cache, size, other));
         int made = 0;
         while (MindEnvironmentBackdrop::makeNextPiece(cache, size, model))
             ++made;
