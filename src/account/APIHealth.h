@@ -40,6 +40,8 @@ public:
     QString activeBaseFor(const QString &configured) const;
     // When the last pass completed; invalid before the first.
     QDateTime lastCheck() const { return m_lastCheck; }
+    /// Whether a refresh is on its way.
+    bool isRefreshing() const { return m_flight.isInFlight(); }
 
     // The cached answer while fresh for this base (or its twin), else refresh().
     QCoro::Task<bool> check(QString baseURL, Persist persist = {});

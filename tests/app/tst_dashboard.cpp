@@ -57,6 +57,8 @@ struct Rig
     }
     ~Rig()
     {
+        // A probe still on its way would end in a later test, into a health store gone with this.
+        QTest::qWaitFor([this] { return !health.isRefreshing(); }, 15000);
         murmela::ModelManager::setShared(nullptr);
         APIHealth::setShared(nullptr);
     }

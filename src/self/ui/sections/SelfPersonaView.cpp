@@ -266,7 +266,7 @@ SelfPersonaView::SelfPersonaView(SelfPersonaStore &store, SelfSessionProvider se
         QPointer<SelfPersonaView> self(this);
         // Over the editor when it is open: a dialog under a modal one could not be reached.
         m_files.chooseImport(
-            m_editor ? static_cast<QWidget *>(m_editor) : window(), [self](std::optional<QString> path) {
+            m_editor ? static_cast<QWidget *>(m_editor.data()) : window(), [self](std::optional<QString> path) {
                 if (self)
                     detach(self->importFile(std::move(path)), u"persona import"_s);
             });
@@ -303,14 +303,9 @@ void SelfPersonaView::openEditor(const SelfPersona &persona)
     auto tts = std::make_unique<PersonaTTSPlayer>(m_speech, language);
     m_editor = new SelfPersonaEditorSheet(m_store, std::move(tts), persona, this);
     m_editor->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<SelfPersonaView> self(this);
     connect(m_editor, &SelfPersonaEditorSheet::changedStore, this, [this] { detach(push(), u"persona push"_s); });
     connect(m_editor, &SelfPersonaEditorSheet::exportRequested, this, &SelfPersonaView::exportPersona);
     connect(m_editor, &SelfPersonaEditorSheet::importRequested, m_import, &QPushButton::click);
-    connect(m_editor, &QObject::destroyed, this, [self] {
-        if (self)
-            self->m_editor = nullptr;
-    });
     m_editor->open();
 }
 
@@ -412,8 +407,8 @@ void SelfPersonaView::exportPersona(const SelfPersona &persona)
         return;
     QPointer<SelfPersonaView> self(this);
     const QByteArray document = SelfPersonaFile::encode(persona);
-    m_files.chooseExport(m_editor ? static_cast<QWidget *>(m_editor) : window(), QString::fromLatin1(kExportName),
-        [self, document](std::optional<QString> target) {
+    m_files.chooseExport(m_editor ? static_cast<QWidget *>(m_editor.data()) : window(),
+        QString::fromLatin1(kExportName), [self, document](std::optional<QString> target) {
             if (!self || !target)
                 return;
             // Private like the store's own file; a failed write leaves what was there whole.

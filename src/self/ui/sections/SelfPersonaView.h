@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QGroupBox>
+#include <QPointer>
 
 #include "self/personas/SelfPersona.h"
 #include "self/ui/sections/SelfSectionSupport.h"
@@ -111,7 +112,9 @@ private:
     SelfPersonaFiles m_files;
     bool m_busy = false;
     std::optional<QString> m_error;
-    SelfPersonaEditorSheet *m_editor = nullptr;
+    // Cleared by the editor's own end: a slot told of it could run while this view is past its
+    // destructor, as the editor is one of its children.
+    QPointer<SelfPersonaEditorSheet> m_editor;
     QProgressBar *m_progress;
     QLabel *m_errorLine;
     QComboBox *m_active;
