@@ -255,11 +255,14 @@ void ClipboardStore::forget(const std::function<bool(const ClipboardEntry &)> &g
         m_selectedIDs.remove(entry.id);
         return true;
     };
+    // Gathered as they go: the predicate runs once an entry.
     QList<ClipboardEntry> gone;
-    for (const ClipboardEntry &entry : std::as_const(m_entries))
-        if (goes(entry))
-            gone.append(entry);
-    m_entries.removeIf(forgotten);
+    m_entries.removeIf([&](const ClipboardEntry &entry) {
+        if (!forgotten(entry))
+            return false;
+        gone.append(entry);
+        return true;
+    });
     m_popoverLists.pinned.removeIf(forgotten);
     m_popoverLists.recent.removeIf(forgotten);
     // The counts of the listed entries that went; the read-back brings those of the rest.
@@ -441,11 +444,33 @@ std::optional<QString> ClipboardStore::collectionName(const ClipboardEntry &entr
 
 void ClipboardStore::saveAsNote(const ClipboardEntry &entry)
 {
+    // A second click while the first is on its way would make the note twice.
+    if (m_savingAsNote.contains(entry.id))
+        return;
     m_actionMessage.reset();
     m_actionError.reset();
-    const std::optional<QString> error = m_saveNote
-        ? m_saveNote(entry.text)
-        : std::optional<QString>(AppLanguageStore::shared().t(u"clipboard.noteNotSaved"));
+    if (!m_saveNote) {
+        m_actionError = AppLanguageStore::shared().t(u"clipboard.noteNotSaved");
+        Q_EMIT changed();
+        return;
+    }
+    m_savingAsNote.insert(entry.id);
+    Q_EMIT changed();
+    detach(awaitNote(entry.id, m_saveNote(entry.text)), QStringLiteral("clipboard note"));
+}
+
+QCoro::Task<void> ClipboardStore::awaitNote(QString id, QCoro::Task<std::optional<QString>> saving)
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    std::optional<QString> error = AppLanguageStore::shared().t(u"clipboard.noteNotSaved");
+    try {
+        error = co_await std::move(saving);
+    } catch (const std::exception &) {
+        // Told below as not saved; the entry stays in the history.
+    }
+    if (!*alive)
+        co_return;
+    m_savingAsNote.remove(id);
     if (error)
         m_actionError = *error;
     else

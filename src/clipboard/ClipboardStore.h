@@ -20,9 +20,9 @@ namespace murmela {
 
 class Pasteboard;
 
-// Saves a text as a note in the notes' capture folder; the error to show when it was not saved,
-// none once the notes store has it.
-using ClipboardNoteSaver = std::function<std::optional<QString>(const QString &text)>;
+// Saves a text as a note in the notes' capture folder, off the main thread; answers the error to
+// show when it was not saved, none once the notes store has it.
+using ClipboardNoteSaver = std::function<QCoro::Task<std::optional<QString>>(QString text)>;
 
 // What the cloud actions need of the account.
 // What became of an entry handed to the knowledge base.
@@ -156,7 +156,8 @@ public:
     // The selected entries, or every listed one, in a private temporary file; none on failure.
     std::unique_ptr<ClipboardExportFile> exportSelectedOrAll() const;
     std::optional<QString> collectionName(const ClipboardEntry &entry) const;
-    // Hands the text to the notes store and says "saved" only once it answered so.
+    // Hands the text to the notes store and says "saved" only once it answered so; the main
+    // thread does not wait for the answer. A click while the entry's save is on its way does nothing.
     void saveAsNote(const ClipboardEntry &entry);
 
     // Without access (the application is going) the cloud actions change nothing.
@@ -202,6 +203,7 @@ private:
     // Waits for a change queued on the gate, with the read-back queued after it.
     void storeInBackground(QCoro::Task<bool> write);
     QCoro::Task<void> awaitWrite(QCoro::Task<bool> write);
+    QCoro::Task<void> awaitNote(QString id, QCoro::Task<std::optional<QString>> saving);
 
     ClipboardDatabase &m_database;
     Pasteboard *m_pasteboard;
@@ -223,6 +225,7 @@ private:
     bool m_isTranslating = false;
     std::optional<QString> m_translateError;
     bool m_isSendingToMind = false;
+    QSet<QString> m_savingAsNote;
     QSet<const QObject *> m_watchers;
     // The history changed while nothing watched.
     bool m_stale = false;

@@ -1,3 +1,4 @@
+#include <QPushButton>
 #include <QtTest>
 
 #include "app/AppDelegate.h"
@@ -8,6 +9,8 @@
 #include "clipboard/ui/ClipboardLibraryView.h"
 #include "clipboard/ClipboardTestSupport.h"
 #include "dictation/insertion/ClipboardMonitor.h"
+#include "foundation/L10n/AppLanguageStore.h"
+#include "notes/database/NotesDatabase.h"
 #include "foundation/navigation/NavigationSection.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -63,6 +66,51 @@ private Q_SLOTS:
         QTRY_COMPARE(store->pendingReloads(), 0);
         QCOMPARE(ClipboardDatabase::shared().fetch(id)->useCount, 1);
         QCOMPARE(store->entries().first().useCount, 1);
+    }
+
+    // "Save as note" with the gate held (a long step of an index build): the click returns at once
+    // without a word said, and the note is written, read back and told saved once the gate opens.
+    void savingAsNoteLeavesTheClickWhileTheGateIsHeld()
+    {
+        test::TempHome home;
+        NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
+        ClipboardDatabase::replaceShared(std::make_unique<ClipboardDatabase>());
+        ClipboardDatabase::shared().save(u"  Buy oat milk  "_qs, std::nullopt, u"Kate"_qs, false, 60);
+        AppDelegate delegate({});
+        startClipboardHistory(delegate, {});
+        delegate.openSection(NavigationSection::Clipboard);
+        QWidget *root = delegate.windows().rootView(WindowSlot::Clipboard);
+        QVERIFY(root);
+        ClipboardStore *store = ClipboardStore::shared();
+        QTRY_COMPARE(store->entries().size(), 1);
+        QTRY_COMPARE(store->pendingReloads(), 0);
+        QPushButton *save = nullptr;
+        for (QPushButton *button : root->findChildren<QPushButton *>())
+            if (button->text() == AppLanguageStore::shared().t(u"clipboard.saveToNote"))
+                save = button;
+        QVERIFY(save);
+        const auto captured = [] {
+            NotesDatabase::NotesListQuery query;
+            query.folderID = ClipboardStore::kCaptureFolderID;
+            QStringList bodies;
+            for (const NoteItem &note : NotesDatabase::shared().fetchNotesListSync(query).notes)
+                bodies.append(note.body);
+            return bodies;
+        };
+        QVERIFY(captured().isEmpty());
+
+        test::HeldGate gate;
+        save->click();
+        // A second click while the first is on its way makes no second note.
+        save->click();
+        QVERIFY(!store->actionMessage());
+        QVERIFY(!store->actionError());
+        gate.release();
+        QTRY_COMPARE(store->actionMessage(), AppLanguageStore::shared().t(u"clipboard.savedToNote"));
+        QVERIFY(!store->actionError());
+        QCOMPARE(captured(), QStringList {u"Buy oat milk"_qs});
+        QCOMPARE(ClipboardDatabase::shared().fetch(store->entries().first().id)->text, u"  Buy oat milk  "_qs);
+        delegate.windows().window(WindowSlot::Clipboard)->close();
     }
 };
 

@@ -1,5 +1,7 @@
 #include <QtTest>
 
+#include <QCoro/QCoroFuture>
+
 #include "ClipboardTestSupport.h"
 #include "base/Error.h"
 #include "base/NotificationCenter.h"
@@ -45,10 +47,11 @@ private Q_SLOTS:
         m_noteError.reset();
         m_pasteboard.held = {};
         m_pasteboard.writes = 0;
-        m_store = std::make_unique<ClipboardStore>(*m_f.db, &m_pasteboard, [this](const QString &text) {
-            m_noted.append(text);
-            return m_noteError;
-        });
+        m_store = std::make_unique<ClipboardStore>(
+            *m_f.db, &m_pasteboard, [this](QString text) -> QCoro::Task<std::optional<QString>> {
+                m_noted.append(text);
+                co_return m_noteError;
+            });
         // Its first reload, of the emptied history, is read in the background.
         QTRY_COMPARE(m_store->pendingReloads(), 0);
     }
@@ -143,22 +146,57 @@ private Q_SLOTS:
         QCOMPARE(test::idsOf(m_store->entries()), QStringList {alphabet});
     }
 
-    // "Saved" only once the notes store has the note; its refusal is shown instead.
+    void saveAsNoteWaitsForTheNotes_data()
+    {
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<std::optional<QString>>("message");
+        QTest::newRow("saved") << std::optional<QString>()
+                               << std::optional<QString>(AppLanguageStore::shared().t(u"clipboard.savedToNote"));
+        QTest::newRow("refused") << std::optional<QString>(u"The notes are not available."_qs)
+                                 << std::optional<QString>();
+    }
+
+    // The click returns before the notes answer and nothing is said meanwhile; "saved" only once
+    // they answered so, their refusal shown instead, and a click while one is on its way does
+    // nothing. The entry stays either way.
     void saveAsNoteWaitsForTheNotes()
     {
+        QFETCH(std::optional<QString>, answer);
+        QFETCH(std::optional<QString>, message);
         const QString id = add(u"  Buy milk \n"_qs, 10);
         m_store->reload();
-        m_noteError = u"The notes are not available."_qs;
+        QPromise<std::optional<QString>> answering;
+        answering.start();
+        QFuture<std::optional<QString>> answered = answering.future();
+        m_store = std::make_unique<ClipboardStore>(
+            *m_f.db, &m_pasteboard, [&](QString text) -> QCoro::Task<std::optional<QString>> {
+                m_noted.append(text);
+                co_return co_await answered;
+            });
+        QTRY_COMPARE(m_store->entries().size(), 1);
+        m_store->saveAsNote(m_store->entries().first());
         m_store->saveAsNote(m_store->entries().first());
         QCOMPARE(m_noted, QStringList {u"  Buy milk \n"_qs});
         QVERIFY(!m_store->actionMessage());
-        QCOMPARE(m_store->actionError(), m_noteError);
-
-        m_noteError.reset();
-        m_store->saveAsNote(m_store->entries().first());
         QVERIFY(!m_store->actionError());
-        QCOMPARE(m_store->actionMessage(), AppLanguageStore::shared().t(u"clipboard.savedToNote"));
-        Q_UNUSED(id);
+
+        answering.addResult(answer);
+        answering.finish();
+        QTRY_VERIFY(m_store->actionMessage() || m_store->actionError());
+        QCOMPARE(m_store->actionMessage(), message);
+        QCOMPARE(m_store->actionError(), answer);
+        QCOMPARE(test::idsOf(m_store->entries()), QStringList {id});
+
+        // Answered, the entry can be saved again.
+        m_noted.clear();
+        QPromise<std::optional<QString>> saved;
+        saved.start();
+        saved.addResult(std::optional<QString>());
+        saved.finish();
+        answered = saved.future();
+        m_store->saveAsNote(m_store->entries().first());
+        QTRY_COMPARE(m_store->actionMessage(), AppLanguageStore::shared().t(u"clipboard.savedToNote"));
+        QCOMPARE(m_noted.size(), 1);
     }
 
     void copySelectedJoinsInListOrder()

@@ -32,6 +32,7 @@
 #include "settings/SettingsActions.h"
 #include "startup/StartupMigration.h"
 #include "storage/MurmelaSQLiteBackup.h"
+#include "storage/MurmelaSQLiteGate.h"
 
 namespace murmela {
 
@@ -76,17 +77,19 @@ private:
 // The running capture, for the settings' changes.
 QPointer<ClipboardCapture> g_capture;
 
-// A clipboard entry as a note in the capture folder; "saved" only when the note read back.
-std::optional<QString> saveAsNote(const QString &text)
+// A clipboard entry as a note in the capture folder; "saved" only when the note read back. The
+// write and the read-back run on the gate's queue: a long step there never holds the click.
+QCoro::Task<std::optional<QString>> saveAsNote(QString text)
 {
-    const QString trimmed = text.trimmed();
-    const NotesCaptureSaveResult result
-        = NotesCaptureIngest(NotesDatabase::shared()).saveTextCapture(trimmed, ClipboardStore::kCaptureFolderID);
+    auto saving = MurmelaSQLiteGate::awaitSync([db = &NotesDatabase::shared(), trimmed = text.trimmed()] {
+        return NotesCaptureIngest(*db).saveTextCapture(trimmed, ClipboardStore::kCaptureFolderID);
+    });
+    const NotesCaptureSaveResult result = co_await std::move(saving);
     if (result.kind != NotesCaptureSaveResult::Kind::saved || !result.note)
-        return AppLanguageStore::shared().t(u"clipboard.noteNotSaved");
+        co_return AppLanguageStore::shared().t(u"clipboard.noteNotSaved");
     NotificationCenter::shared().post(
         QStringLiteral("murmela.notesDidChange"), {{QStringLiteral("object"), result.note->id}});
-    return std::nullopt;
+    co_return std::nullopt;
 }
 
 QCoro::Task<QString> accessToken(QPointer<AppDelegate> app, QString baseURL)

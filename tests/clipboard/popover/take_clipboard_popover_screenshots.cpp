@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
 
     test::FakePasteboard pasteboard;
     pasteboard.setText(QStringLiteral("Guten Morgen, wie war das Wochenende?"));
-    ClipboardStore store(database, &pasteboard, [](const QString &) { return std::optional<QString>(); });
+    ClipboardStore store(database, &pasteboard, ClipboardNoteSaver());
     // The lists as they are now, not when the store's first reload comes.
     store.reload();
     const QString transcript = QStringLiteral("Send the minutes to the whole team after the call.");

@@ -85,8 +85,7 @@ private Q_SLOTS:
         m_pasteboard.held = {};
         m_pasteboard.writes = 0;
         m_lastTranscript.clear();
-        m_store = std::make_unique<ClipboardStore>(
-            *m_f.db, &m_pasteboard, [](const QString &) { return std::optional<QString>(); });
+        m_store = std::make_unique<ClipboardStore>(*m_f.db, &m_pasteboard, ClipboardNoteSaver());
         // Its first reload, of the emptied history, is read in the background.
         QTRY_COMPARE(m_store->pendingReloads(), 0);
     }
@@ -135,8 +134,7 @@ private Q_SLOTS:
         std::unique_ptr<ClipboardPopoverView> popover;
         {
             test::HeldGate gate;
-            m_store = std::make_unique<ClipboardStore>(
-                *m_f.db, &m_pasteboard, [](const QString &) { return std::optional<QString>(); });
+            m_store = std::make_unique<ClipboardStore>(*m_f.db, &m_pasteboard, ClipboardNoteSaver());
             popover = std::make_unique<ClipboardPopoverView>(*m_store, [this] { return m_lastTranscript; });
             popover->show();
             QVERIFY(popover->rows().isEmpty());

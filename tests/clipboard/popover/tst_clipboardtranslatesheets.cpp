@@ -58,8 +58,7 @@ private Q_SLOTS:
     {
         m_signedIn = true;
         m_pasteboard.held = {};
-        m_store = std::make_unique<ClipboardStore>(
-            *m_f.db, &m_pasteboard, [](const QString &) { return std::optional<QString>(); });
+        m_store = std::make_unique<ClipboardStore>(*m_f.db, &m_pasteboard, ClipboardNoteSaver());
         m_store->setCloudAccess(
             {[this] { return m_signedIn; }, [this] { return m_service.baseUrl(u"/v1"_qs).toString(); },
                 [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }, {}});

@@ -124,10 +124,11 @@ private Q_SLOTS:
         m_pasteboard.held = {};
         m_exportPath = m_f.home.filePath(u"export.json"_qs);
         QFile::remove(m_exportPath);
-        m_store = std::make_unique<ClipboardStore>(*m_f.db, &m_pasteboard, [this](const QString &text) {
-            m_noted.append(text);
-            return std::optional<QString>();
-        });
+        m_store = std::make_unique<ClipboardStore>(
+            *m_f.db, &m_pasteboard, [this](QString text) -> QCoro::Task<std::optional<QString>> {
+                m_noted.append(text);
+                co_return std::nullopt;
+            });
         // Its first reload, of the emptied history, is read in the background.
         QTRY_COMPARE(m_store->pendingReloads(), 0);
     }
