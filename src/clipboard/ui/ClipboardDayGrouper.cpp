@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "notes/records/LocalDays.h"
 
 namespace murmela::ClipboardDayGrouper {
 
@@ -16,8 +17,9 @@ QList<Section> sections(const QList<ClipboardEntry> &entries, const QString &tod
     QList<NoteItem> days;
     QHash<QDate, qsizetype> dayIndex;
     QList<QList<qsizetype>> dayEntries;
+    LocalDays localDays(calendar.timeZone);
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QDate date = entries.at(i).copiedAt.toTimeZone(calendar.timeZone).date();
+        const QDate date = localDays.dayOf(entries.at(i).copiedAt);
         auto known = dayIndex.constFind(date);
         if (known == dayIndex.constEnd()) {
             NoteItem day;

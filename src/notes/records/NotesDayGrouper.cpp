@@ -6,17 +6,13 @@
 #include <QRegularExpression>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "notes/records/LocalDays.h"
 
 namespace murmela::NotesDayGrouper {
 
 namespace {
 
 const QString kKeyPattern = QStringLiteral("yyyy-MM-dd");
-
-QString dayKey(const QDateTime &moment, const QTimeZone &zone)
-{
-    return moment.toTimeZone(zone).date().toString(kKeyPattern);
-}
 
 } // namespace
 
@@ -46,8 +42,16 @@ QList<Section> sections(
     const QList<NoteItem> &notes, const QString &todayLabel, const QString &yesterdayLabel, const Calendar &calendar)
 {
     QHash<QString, QList<NoteItem>> groups;
-    for (const NoteItem &note : notes)
-        groups[dayKey(note.updatedAt, calendar.timeZone)].append(note);
+    LocalDays days(calendar.timeZone);
+    QDate keyed;
+    QString key;
+    for (const NoteItem &note : notes) {
+        if (const QDate day = days.dayOf(note.updatedAt); day != keyed || key.isEmpty()) {
+            keyed = day;
+            key = day.toString(kKeyPattern);
+        }
+        groups[key].append(note);
+    }
     QStringList keys = groups.keys();
     std::sort(keys.begin(), keys.end(), std::greater<>());
 

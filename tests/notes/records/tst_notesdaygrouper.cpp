@@ -127,6 +127,31 @@ private Q_SLOTS:
             << QList<Shape> {{QStringLiteral("2025-03-30"), kYesterday, {QStringLiteral("sunday")}},
                    {QStringLiteral("2025-03-29"), QStringLiteral("Mar 29, 2025"), {QStringLiteral("saturday")}}};
 
+        // A day the clocks change on is 23 or 25 hours long: a note just after its end or just
+        // before it falls on the right day, whichever note came before it in the list.
+        for (const QDate changes : {QDate(2025, 3, 30), QDate(2025, 10, 26)}) {
+            const QString day = changes.toString(u"yyyy-MM-dd"_qs);
+            const QString next = changes.addDays(1).toString(u"yyyy-MM-dd"_qs);
+            QTest::addRow("a run of notes over the clock change of %s", qPrintable(day))
+                << QByteArray("Europe/Berlin")
+                << QList<NoteItem> {noteAt(u"night"_qs, local(berlin, changes, QTime(0, 30))),
+                       noteAt(u"late"_qs, local(berlin, changes, QTime(23, 30))),
+                       noteAt(u"after"_qs, local(berlin, changes.addDays(1), QTime(0, 30))),
+                       noteAt(u"noon"_qs, local(berlin, changes, QTime(12, 0))),
+                       noteAt(u"before"_qs, local(berlin, changes.addDays(-1), QTime(23, 30)))}
+                << local(berlin, QDate(2025, 12, 1), QTime(12, 0))
+                << QList<Shape> {{next,
+                                     QLocale(QLocale::English, QLocale::UnitedStates)
+                                         .toString(changes.addDays(1), u"MMM d, yyyy"_qs),
+                                     {u"after"_qs}},
+                       {day, QLocale(QLocale::English, QLocale::UnitedStates).toString(changes, u"MMM d, yyyy"_qs),
+                           {u"late"_qs, u"noon"_qs, u"night"_qs}},
+                       {changes.addDays(-1).toString(u"yyyy-MM-dd"_qs),
+                           QLocale(QLocale::English, QLocale::UnitedStates)
+                               .toString(changes.addDays(-1), u"MMM d, yyyy"_qs),
+                           {u"before"_qs}}};
+        }
+
         const QDateTime noon = local(berlin, QDate(2025, 3, 14), QTime(12, 0));
         QTest::newRow("newest first within a day, equal times in input order")
             << QByteArray("Europe/Berlin")
