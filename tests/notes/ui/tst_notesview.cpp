@@ -52,6 +52,7 @@
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"
+#include "../NotesDraftControllerTestAccess.h"
 #include "../NotesStoreRig.h"
 #include "../NotesTestSupport.h"
 
@@ -798,6 +799,80 @@ private Q_SLOTS:
             QCOMPARE(row->pinned, stored.pinned);
             QCOMPARE(row->tagIDs, stored.tagIDs);
         }
+    }
+
+    void theAutosaveWaitsOnTheQueueNotTheWindow_data()
+    {
+        QTest::addColumn<bool>("typedMeanwhile");
+        QTest::addColumn<bool>("trashedMeanwhile");
+        QTest::newRow("saved") << false << false;
+        QTest::newRow("typed while on its way") << true << false;
+        QTest::newRow("trashed while on its way") << false << true;
+    }
+
+    // The autosave returns while the database is busy; the text stays held until the database
+    // answers, and only its answer makes it saved. What is typed meanwhile is saved next, over
+    // the earlier text; a note trashed meanwhile takes no save and keeps the draft.
+    void theAutosaveWaitsOnTheQueueNotTheWindow()
+    {
+        QFETCH(bool, typedMeanwhile);
+        QFETCH(bool, trashedMeanwhile);
+        const QList<NoteItem> notes = m_rig->make(2);
+        const QString id = notes[0].id;
+        QVERIFY(m_rig->typeInto(id, QStringLiteral(" one")));
+        QVERIFY(m_rig->drafts.isAutosavePending());
+
+        auto hold = std::make_unique<NotesStoreRig::GateHold>();
+        auto opened = qScopeGuard([&hold] {
+            if (hold)
+                hold->gate->release();
+        });
+        NotesDatabase *db = m_rig->f.db.get();
+        if (trashedMeanwhile) {
+            // Queued before the save: the note is in the trash by the time the save runs.
+            detach(MurmelaSQLiteGate::awaitSync([db, id] { db->deleteNote(id); }), QStringLiteral("trash"));
+        }
+        std::atomic<bool> fired {false};
+        std::atomic<bool> waited {false};
+        std::thread watch([&fired, &waited, gate = hold->gate] {
+            while (!fired.load() && !MurmelaSQLiteGate::isAwaited())
+                std::this_thread::yield();
+            if (!fired.load()) {
+                waited.store(true);
+                gate->release();
+            }
+        });
+        NotesDraftControllerTestAccess::fireAutosave(m_rig->drafts);
+        if (typedMeanwhile)
+            QTest::keyClicks(m_rig->body(), QStringLiteral(" two"));
+        fired.store(true);
+        watch.join();
+        QVERIFY(!waited.load());
+        QVERIFY(m_rig->drafts.isSaveOnItsWay());
+        QVERIFY(!m_rig->drafts.dirtyState().isClean());
+        QCOMPARE(
+            m_rig->body()->toPlainText(), typedMeanwhile ? QStringLiteral("body one two") : QStringLiteral("body one"));
+
+        hold->release();
+        hold.reset();
+        m_rig->settle();
+        QVERIFY(!m_rig->drafts.isSaveOnItsWay());
+        if (trashedMeanwhile) {
+            QVERIFY(!m_rig->f.db->note(id));
+            QCOMPARE(m_rig->drafts.draft()->body, QStringLiteral("body one"));
+            QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+            return;
+        }
+        if (typedMeanwhile) {
+            // The second text waits for its own quiet moment, as typing does.
+            QCOMPARE(m_rig->f.db->note(id)->body, QStringLiteral("body one"));
+            NotesDraftControllerTestAccess::fireAutosave(m_rig->drafts);
+            m_rig->settle();
+        }
+        QCOMPARE(
+            m_rig->f.db->note(id)->body, typedMeanwhile ? QStringLiteral("body one two") : QStringLiteral("body one"));
+        QVERIFY(m_rig->drafts.dirtyState().isClean());
+        QCOMPARE(m_rig->view->editor()->note().body, m_rig->f.db->note(id)->body);
     }
 
     void trashAndShareClicksWaitOnTheQueueNotTheWindow_data()

@@ -289,11 +289,14 @@ void NoteEditorView::rebaseDraft()
 {
     // The save of the note it was bound for, even once the editor shows another.
     m_drafts.bind(
-        m_note, [this, onSave = m_callbacks.onSave](const NoteItem &note) { return guardedSave(onSave, note); }, this);
+        m_note, [this, onSave = m_callbacks.onSave](const NoteItem &note) { return guardedSave(onSave, note); }, this,
+        m_callbacks.onSaveQueued);
 }
 
 bool NoteEditorView::guardedSave(const std::function<bool(const NoteItem &)> &onSave, const NoteItem &note)
 {
+    // An autosave still on the queue would land after this one, over it.
+    m_drafts.settleSaveOnItsWay();
     // The store writes a whole row: a save into a trashed note would bring it back.
     if (!onSave || !m_services.loadNote(note.id))
         return false;
