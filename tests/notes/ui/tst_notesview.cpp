@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <QDateTimeEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QVBoxLayout>
 #include <QPlainTextEdit>
@@ -649,18 +651,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("intoTitle");
         QTest::addColumn<bool>("leaveFirst");
-        QTest::newRow("body, the read lands") << false << false;
-        QTest::newRow("title, the read lands") << true << false;
-        QTest::newRow("body, another note chosen first") << false << true;
-        QTest::newRow("title, another note chosen first") << true << true;
+        QTest::addColumn<QString>("how");
+        const QString keys = QStringLiteral("keys");
+        const QString drop = QStringLiteral("drop");
+        const QString paste = QStringLiteral("middle-click paste");
+        QTest::newRow("body, the read lands") << false << false << keys;
+        QTest::newRow("title, the read lands") << true << false << keys;
+        QTest::newRow("body, another note chosen first") << false << true << keys;
+        QTest::newRow("title, another note chosen first") << true << true << keys;
+        QTest::newRow("dropped into the body") << false << false << drop;
+        QTest::newRow("dropped into the title, another note chosen first") << true << true << drop;
+        QTest::newRow("pasted into the body, another note chosen first") << false << true << paste;
+        QTest::newRow("pasted into the title") << true << false << paste;
     }
 
     // Keys typed while the selected note is still read are held, then typed into the note as it
-    // is stored, and saved; none is lost and none edits the list's older copy.
+    // is stored, and saved; none is lost and none edits the list's older copy. Text dropped or
+    // pasted by the mouse is held the same way. Another note chosen meanwhile shows once the read
+    // has landed: the choice does not wait for the database.
     void keysTypedWhileTheNoteIsReadAreKept()
     {
         QFETCH(bool, intoTitle);
         QFETCH(bool, leaveFirst);
+        QFETCH(QString, how);
         const QList<NoteItem> notes = m_rig->make(3);
         m_rig->show();
         QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
@@ -690,29 +703,64 @@ private Q_SLOTS:
         QWidget *field = intoTitle ? static_cast<QWidget *>(title) : m_rig->body();
         m_rig->body()->moveCursor(QTextCursor::End);
         title->end(false);
-        QTest::keyClicks(field, QStringLiteral(" typed"));
+        if (how == u"keys") {
+            QTest::keyClicks(field, QStringLiteral(" typed"));
+        } else if (how == u"drop") {
+            // A text area takes drops in its viewport.
+            QWidget *target = intoTitle ? field : m_rig->body()->viewport();
+            QMimeData dragged;
+            dragged.setText(QStringLiteral(" typed"));
+            const QPointF at(5, 5);
+            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &drop);
+            QVERIFY(drop.isAccepted());
+        } else {
+            if (!QGuiApplication::clipboard()->supportsSelection())
+                QSKIP("The platform has no selection to paste with the middle button");
+            QGuiApplication::clipboard()->setText(QStringLiteral(" typed"), QClipboard::Selection);
+            QTest::mouseClick(intoTitle ? field : m_rig->body()->viewport(), Qt::MiddleButton);
+        }
         QVERIFY(editor->holdsKeys());
         QCOMPARE(title->text(), notes[1].title);
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body"));
 
-        std::thread releaser;
         if (leaveFirst) {
-            // The note left reads itself at once: the gate opens as that read waits for it.
-            releaser = std::thread([gate = hold->gate] {
-                while (!MurmelaSQLiteGate::isAwaited())
+            // Opens the gate should the choice wait for it, so that a wait fails the test, not
+            // hangs it.
+            std::atomic<bool> chosen {false};
+            std::atomic<bool> waited {false};
+            std::thread watch([&chosen, &waited, gate = hold->gate] {
+                while (!chosen.load() && !MurmelaSQLiteGate::isAwaited())
                     std::this_thread::yield();
-                gate->release();
+                if (!chosen.load()) {
+                    waited.store(true);
+                    gate->release();
+                }
             });
             QVERIFY(m_rig->view->applyNoteSelection(notes[2].id));
-            releaser.join();
-            runTask(std::move(hold->task));
-        } else {
-            hold->release();
+            chosen.store(true);
+            watch.join();
+            QVERIFY(!waited.load());
+            if (waited.load())
+                hold.reset();
+            // The note on show waits for its read, the keys still held for it.
+            QCOMPARE(m_rig->view->editor(), editor.data());
+            QCOMPARE(editor->note().id, id);
+            QVERIFY(editor->holdsKeys());
         }
+        if (hold)
+            hold->release();
         hold.reset();
         QVERIFY(runTask(std::move(renaming)));
         m_rig->settle();
-        if (!leaveFirst) {
+        if (leaveFirst) {
+            QVERIFY(m_rig->view->editor());
+            QCOMPARE(m_rig->view->editor()->note().id, notes[2].id);
+            QVERIFY(m_rig->view->editor()->isEditable());
+        } else {
             QCOMPARE(m_rig->view->editor(), editor.data());
             QVERIFY(!editor->holdsKeys());
             QVERIFY(editor->isEditable());

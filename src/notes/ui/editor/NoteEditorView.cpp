@@ -148,8 +148,8 @@ NoteEditorView::~NoteEditorView()
 
 void NoteEditorView::leave()
 {
-    // Keys wait for a read the window drops once another note shows: the note is read here, so
-    // that they are typed into it and saved with the draft.
+    // Keys wait for a read the window drops once the editor goes (another note shows only after
+    // that read): the note is read here, so that they are typed into it and saved with the draft.
     if (m_loading && !m_heldKeys->isEmpty() && !m_left) {
         if (const std::optional<NoteItem> whole = m_services.loadNote(m_note.id))
             takeLoaded(*whole);
