@@ -76,6 +76,26 @@ QJsonObject teamNoteJson(const QString &id, const QString &folder, const QString
         {QStringLiteral("updated_at"), QStringLiteral("2026-01-01T00:00:00Z")}};
 }
 
+// Runs `action` while `gate` holds the database's queue; true when it returned without waiting
+// for the queue. A wait opens the gate, so that it fails the test, not hangs it.
+bool returnsWithoutWaiting(const std::shared_ptr<QSemaphore> &gate, const std::function<void()> &action)
+{
+    std::atomic<bool> done {false};
+    std::atomic<bool> waited {false};
+    std::thread watch([&done, &waited, &gate] {
+        while (!done.load() && !MurmelaSQLiteGate::isAwaited())
+            std::this_thread::yield();
+        if (!done.load()) {
+            waited.store(true);
+            gate->release();
+        }
+    });
+    action();
+    done.store(true);
+    watch.join();
+    return !waited.load();
+}
+
 // A notes window on a fresh database, with draft controllers of its own; the team calls go to
 // `baseURL` when one is given.
 struct WindowRig
@@ -728,24 +748,7 @@ private Q_SLOTS:
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body"));
 
         if (leaveFirst) {
-            // Opens the gate should the choice wait for it, so that a wait fails the test, not
-            // hangs it.
-            std::atomic<bool> chosen {false};
-            std::atomic<bool> waited {false};
-            std::thread watch([&chosen, &waited, gate = hold->gate] {
-                while (!chosen.load() && !MurmelaSQLiteGate::isAwaited())
-                    std::this_thread::yield();
-                if (!chosen.load()) {
-                    waited.store(true);
-                    gate->release();
-                }
-            });
-            QVERIFY(m_rig->view->applyNoteSelection(notes[2].id));
-            chosen.store(true);
-            watch.join();
-            QVERIFY(!waited.load());
-            if (waited.load())
-                hold.reset();
+            QVERIFY(returnsWithoutWaiting(hold->gate, [&] { QVERIFY(m_rig->view->applyNoteSelection(notes[2].id)); }));
             // The note on show waits for its read, the keys still held for it.
             QCOMPARE(m_rig->view->editor(), editor.data());
             QCOMPARE(editor->note().id, id);
@@ -880,22 +883,11 @@ private Q_SLOTS:
             // Queued before the save: the note is in the trash by the time the save runs.
             detach(MurmelaSQLiteGate::awaitSync([db, id] { db->deleteNote(id); }), QStringLiteral("trash"));
         }
-        std::atomic<bool> fired {false};
-        std::atomic<bool> waited {false};
-        std::thread watch([&fired, &waited, gate = hold->gate] {
-            while (!fired.load() && !MurmelaSQLiteGate::isAwaited())
-                std::this_thread::yield();
-            if (!fired.load()) {
-                waited.store(true);
-                gate->release();
-            }
-        });
-        NotesDraftControllerTestAccess::fireAutosave(m_rig->drafts);
-        if (typedMeanwhile)
-            QTest::keyClicks(m_rig->body(), QStringLiteral(" two"));
-        fired.store(true);
-        watch.join();
-        QVERIFY(!waited.load());
+        QVERIFY(returnsWithoutWaiting(hold->gate, [&] {
+            NotesDraftControllerTestAccess::fireAutosave(m_rig->drafts);
+            if (typedMeanwhile)
+                QTest::keyClicks(m_rig->body(), QStringLiteral(" two"));
+        }));
         QVERIFY(m_rig->drafts.isSaveOnItsWay());
         QVERIFY(!m_rig->drafts.dirtyState().isClean());
         QCOMPARE(
