@@ -295,8 +295,10 @@ void NoteEditorView::rebaseDraft()
 
 bool NoteEditorView::guardedSave(const std::function<bool(const NoteItem &)> &onSave, const NoteItem &note)
 {
-    // An autosave still on the queue would land after this one, over it.
-    m_drafts.settleSaveOnItsWay();
+    // An autosave still on the queue would land after this one, over it: none is written before
+    // its answer, and the draft waits for the next try when the answer does not come.
+    if (!m_drafts.settleSaveOnItsWay())
+        return false;
     // The store writes a whole row: a save into a trashed note would bring it back.
     if (!onSave || !m_services.loadNote(note.id))
         return false;
