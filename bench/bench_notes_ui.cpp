@@ -1,7 +1,8 @@
 // The notes window on 100,000 notes of a few hundred words, with tags and folders, offscreen.
 // First what a user does, each step timed by its longest stretch of the main thread (from one turn
 // of the event loop to the next, and the thread's CPU time in it): opening the window, moving the
-// selection down the list and back up (each step opens the note), Page Down and Page Up, "Load more", End and
+// selection down the list and back up (each step opens the note), a key typed into the open note until its
+// autosave has answered, Page Down and Page Up, "Load more", End and
 // Page Up once eleven pages are loaded, and a search typed key by key.
 // Then opening it, switching folder, scrolling the list 1,000 rows and typing a three-letter search. Prints the wall
 // time of each step (until the window shows its answer), the main thread's share of it, and the memory the window
@@ -24,6 +25,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -46,6 +48,7 @@
 #include "notes/ui/panels/NotesListColumn.h"
 #include "notes/ui/panels/NotesNoteListView.h"
 #include "notes/ui/panels/NotesPlainList.h"
+#include "notes/ui/editor/NoteEditorView.h"
 #include "notes/ui/window/NotesView.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "support/TestCoro.h"
@@ -277,6 +280,7 @@ void userSteps(NotesDatabase *db, NotesDraftController &drafts, TeamNotesDraftCo
     Stretches end;
     Stretches pageUpFromEnd;
     Stretches searchKey;
+    Stretches autosave;
     for (int run = 0; run < 3; ++run) {
         std::unique_ptr<NotesView> view;
         timeStep(
@@ -301,6 +305,18 @@ void userSteps(NotesDatabase *db, NotesDraftController &drafts, TeamNotesDraftCo
             const std::optional<QString> before = store.selectedNoteID();
             timeStep(
                 up, [&] { QTest::keyClick(list, Qt::Key_Up); }, [&] { return store.selectedNoteID() != before; });
+        }
+        // A key typed into the open note, until the autosave's answer has made it saved: the
+        // stretch holds the key, the save 400 ms later and the answer.
+        if (QPlainTextEdit *body = view->editor() ? view->editor()->findChild<QPlainTextEdit *>() : nullptr) {
+            serve([&] { return view->editor()->isEditable(); }, 20);
+            body->setFocus();
+            body->moveCursor(QTextCursor::End);
+            for (int step = 0; step < 4; ++step)
+                timeStep(
+                    autosave, [&] { QTest::keyClick(body, Qt::Key_Period); },
+                    [&] { return drafts.dirtyState().isClean() && !drafts.isAutosavePending(); }, 40);
+            list->setFocus();
         }
         for (int step = 0; step < 8; ++step)
             timeStep(
@@ -341,6 +357,7 @@ void userSteps(NotesDatabase *db, NotesDraftController &drafts, TeamNotesDraftCo
     printStretches("open the window", open);
     printStretches("Down (opens the note)", down);
     printStretches("Up (opens the note)", up);
+    printStretches("a key, then its autosave", autosave);
     printStretches("Page Down", pageDown);
     printStretches("Page Up", pageUp);
     printStretches("Load more", loadMore);

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <exception>
 
+#include <QPointer>
+#include <QSemaphore>
+
+#include "base/Coro.h"
+
 #include "base/MurmelaLog.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
@@ -10,6 +15,7 @@
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/navigation/UiText.h"
 #include "notes/store/NotesDraftFile.h"
+#include "storage/MurmelaSQLiteGate.h"
 
 namespace murmela {
 
@@ -24,6 +30,19 @@ bool sameContent(NoteItem edited, const NoteItem &baseline)
 
 } // namespace
 
+// A queued save between the main thread and the database's queue: the note as sent, and the
+// answer the queue leaves for the main thread.
+struct NotesDraftController::SaveOnItsWay
+{
+    NoteItem note;
+    quint64 bind = 0;
+    // Set on the queue before `landed` is released; read on the main thread after.
+    SaveAnswer answer;
+    QSemaphore landed;
+    // Main thread only: the answer was taken.
+    bool taken = false;
+};
+
 NotesDraftController::NotesDraftController(std::chrono::milliseconds autosaveDelay, DirtyStateRegistry &registry,
     QObject *parent, std::chrono::milliseconds retryDelay)
     : DraftController(NavigationSection::Notes, registry, parent)
@@ -34,7 +53,7 @@ NotesDraftController::NotesDraftController(std::chrono::milliseconds autosaveDel
     m_autosave.setInterval(autosaveDelay);
     connect(&m_autosave, &QTimer::timeout, this, &NotesDraftController::onAutosaveTimeout);
     m_retry.setSingleShot(true);
-    connect(&m_retry, &QTimer::timeout, this, [this] { flush(); });
+    connect(&m_retry, &QTimer::timeout, this, [this] { saveInTheBackground(); });
 }
 
 NotesDraftController &NotesDraftController::shared()
@@ -61,13 +80,18 @@ void NotesDraftController::installQuitFlushStep(NavigationOrchestrator &orchestr
     });
 }
 
-void NotesDraftController::bind(const NoteItem &note, SaveOperation onSave, const void *owner)
+void NotesDraftController::bind(
+    const NoteItem &note, SaveOperation onSave, const void *owner, QueuedSaveOperation onSaveQueued)
 {
+    // The answer of a save on its way belongs to the draft bound before.
+    settleSaveOnItsWay();
     m_autosave.stop();
+    ++m_binds;
     m_owner = owner;
     m_baseline = note;
     m_draft = note;
     m_onSave = std::move(onSave);
+    m_onSaveQueued = std::move(onSaveQueued);
     m_lastSaveFailed = false;
     // The text that could not be saved when this note was left comes back with it.
     for (qsizetype i = 0; i < m_unsaved.size(); ++i) {
@@ -99,6 +123,11 @@ bool NotesDraftController::flush()
     // Asked again from inside a save operation: the save under way answers for itself.
     if (m_saving)
         return true;
+    // A save written here must not be overtaken by an older one still on the queue.
+    if (!settleSaveOnItsWay()) {
+        settleState();
+        return false;
+    }
     if (m_unsaved.isEmpty() && !boundNeedsSave()) {
         settleState();
         scheduleRetry(false);
@@ -235,7 +264,100 @@ QList<NoteItem> NotesDraftController::draftsLeftUnsaved() const
 
 void NotesDraftController::onAutosaveTimeout()
 {
-    flush();
+    saveInTheBackground();
+}
+
+void NotesDraftController::saveInTheBackground()
+{
+    if (!m_onSaveQueued || m_quitting || !m_unsaved.isEmpty()) {
+        flush();
+        return;
+    }
+    m_autosave.stop();
+    // One save at a time: the answer of the one on its way sends what was typed since.
+    if (m_onItsWay || m_saving)
+        return;
+    if (!boundNeedsSave()) {
+        settleState();
+        scheduleRetry(false);
+        return;
+    }
+    auto way = std::make_shared<SaveOnItsWay>();
+    way->note = *m_draft;
+    way->bind = m_binds;
+    m_onItsWay = way;
+    changeState(DirtyState::saving());
+    detach(runQueuedSave(std::move(way)), QStringLiteral("note autosave"));
+}
+
+QCoro::Task<void> NotesDraftController::runQueuedSave(std::shared_ptr<SaveOnItsWay> way)
+{
+    QPointer<NotesDraftController> self(this);
+    auto writing = MurmelaSQLiteGate::awaitSync([way, write = m_onSaveQueued] {
+        try {
+            way->answer = write(way->note);
+        } catch (...) {
+            // What the operation says may quote the note: only the fact is logged.
+            MurmelaLog::error(QStringLiteral("Note save failed with an exception"));
+        }
+        way->landed.release();
+    });
+    co_await std::move(writing);
+    if (self)
+        self->landQueuedSave(way, true);
+}
+
+bool NotesDraftController::settleSaveOnItsWay()
+{
+    if (!m_onItsWay)
+        return true;
+    const std::shared_ptr<SaveOnItsWay> way = m_onItsWay;
+    if (const std::function<void()> &hook = saveWaitHook())
+        hook();
+    if (!way->landed.tryAcquire(1, int(m_saveWait.count())))
+        return false;
+    way->landed.release();
+    landQueuedSave(way, false);
+    return true;
+}
+
+std::function<void()> &NotesDraftController::saveWaitHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void NotesDraftController::landQueuedSave(const std::shared_ptr<SaveOnItsWay> &way, bool sendNext)
+{
+    if (std::exchange(way->taken, true))
+        return;
+    if (m_onItsWay == way)
+        m_onItsWay.reset();
+    m_saving = true;
+    const bool saved = way->answer && save([&answer = way->answer](const NoteItem &) { return answer(); }, way->note);
+    m_saving = false;
+    // A copy kept when its editor let go while it was on its way needs no save of its own now.
+    if (saved) {
+        m_unsaved.removeIf([&](const UnsavedDraft &kept) {
+            return kept.draft.id == way->note.id && sameContent(kept.draft, way->note);
+        });
+    }
+    // Bound again meanwhile, or let go: the bound draft, if any, has a baseline of its own.
+    if (way->bind != m_binds || !m_draft) {
+        settleState();
+        return;
+    }
+    if (saved) {
+        m_baseline = way->note;
+        m_lastSaveFailed = false;
+    } else {
+        m_lastSaveFailed = true;
+    }
+    settleState();
+    scheduleRetry(!saved);
+    // What was typed while it was on its way goes next, the newest text only.
+    if (sendNext && saved && boundNeedsSave() && !m_quitting && !m_autosave.isActive())
+        saveInTheBackground();
 }
 
 bool NotesDraftController::leftOnlyWithoutSave() const

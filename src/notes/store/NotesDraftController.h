@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QList>
 #include <QTimer>
+
+#include <QCoro/QCoroTask>
 
 #include "foundation/navigation/DraftController.h"
 #include "notes/records/NoteItem.h"
@@ -31,6 +34,13 @@ class NotesDraftController final : public DraftController
 public:
     // Saves the note; true only when it was saved.
     using SaveOperation = std::function<bool(const NoteItem &)>;
+    // The same save in two halves: the first runs on the database's queue and answers the second,
+    // which runs on the main thread and says whether it was saved. Bound with one, the autosave
+    // and its retries never wait on the database: the draft stays held until the answer lands.
+    using SaveAnswer = std::function<bool()>;
+    using QueuedSaveOperation = std::function<SaveAnswer(const NoteItem &)>;
+    // How long a flush waits for a queued save on its way before it counts it as not saved.
+    static constexpr std::chrono::milliseconds kSaveOnItsWayWait {10000};
 
     static constexpr std::chrono::milliseconds kAutosaveDelay {400};
     static constexpr std::chrono::milliseconds kRetryDelay {5000};
@@ -52,7 +62,8 @@ public:
     // draft() is that unsaved text, which the editor shows instead of `note`.
     // `owner` names the editor that binds, so one that has been replaced cannot unbind or edit
     // its successor's draft.
-    void bind(const NoteItem &note, SaveOperation onSave, const void *owner = nullptr);
+    void bind(const NoteItem &note, SaveOperation onSave, const void *owner = nullptr,
+        QueuedSaveOperation onSaveQueued = nullptr);
     bool isBoundTo(const void *owner) const { return m_draft && m_owner == owner; }
     // The editor reports the whole edited note after each change; arms the autosave when it
     // differs from the baseline in anything but updatedAt.
@@ -80,9 +91,17 @@ public:
     QList<NoteItem> draftsLeftUnsaved() const;
     bool isAutosavePending() const { return m_autosave.isActive(); }
     bool isRetryPending() const { return m_retry.isActive(); }
+    // A queued save has not answered yet.
+    bool isSaveOnItsWay() const { return bool(m_onItsWay); }
+    // Waits (at most kSaveOnItsWayWait) for the queued save on its way and takes its answer, so
+    // that a save made on the main thread next cannot be overtaken by it. True when none is left
+    // on its way.
+    bool settleSaveOnItsWay();
 
 private:
     friend struct NotesDraftControllerTestAccess;
+
+    struct SaveOnItsWay;
 
     struct UnsavedDraft
     {
@@ -92,6 +111,15 @@ private:
     };
 
     void onAutosaveTimeout();
+    // The autosave and the retries: on the database's queue when the bound draft alone needs
+    // saving and has a queued save, else a flush.
+    void saveInTheBackground();
+    QCoro::Task<void> runQueuedSave(std::shared_ptr<SaveOnItsWay> way);
+    // The answer of a queued save, once, from its task (which sends what was typed since) or from
+    // a flush that waited for it (which saves that itself).
+    void landQueuedSave(const std::shared_ptr<SaveOnItsWay> &way, bool sendNext);
+    // Called just before a flush waits for a save on its way (tests open the queue there).
+    static std::function<void()> &saveWaitHook();
     // After a flush: arms the next retry while a save that can run is left, tells the first
     // refusal (`refused`) of a run, and ends the run once no such save is left.
     void scheduleRetry(bool refused);
@@ -108,6 +136,11 @@ private:
     std::optional<NoteItem> m_baseline;
     std::optional<NoteItem> m_draft;
     SaveOperation m_onSave;
+    QueuedSaveOperation m_onSaveQueued;
+    std::shared_ptr<SaveOnItsWay> m_onItsWay;
+    std::chrono::milliseconds m_saveWait = kSaveOnItsWayWait;
+    // Counts the binds: an answer that lands after another bind leaves the new draft alone.
+    quint64 m_binds = 0;
     std::function<int()> m_failureCause;
     const void *m_owner = nullptr;
     // The bound draft's last save failed and it has not been edited since.

@@ -179,6 +179,11 @@ public:
     // Editing operations.
     // Saves and reads back; true only when the saved note is live.
     bool saveNote(const NoteItem &note);
+    // The same save for the database's queue, where it runs with a read of the note in one turn:
+    // a note gone or in the trash is refused, so that a save never brings it back. Called there,
+    // it answers what the main thread runs next to bring the store up to date (true when saved;
+    // false once the store is gone).
+    std::function<std::function<bool()>(const NoteItem &)> queuedSave();
     void deleteNote(const NoteItem &note);
     void restoreNote(const NoteItem &note);
     void permanentlyDeleteNote(const NoteItem &note);

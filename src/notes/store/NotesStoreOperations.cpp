@@ -108,6 +108,18 @@ bool NotesStore::saveNote(const NoteItem &note)
     return takeSaved(id, saved, started.elapsed());
 }
 
+std::function<std::function<bool()>(const NoteItem &)> NotesStore::queuedSave()
+{
+    return [this, db = &m_db, live = alive()](const NoteItem &note) -> std::function<bool()> {
+        QElapsedTimer started;
+        started.start();
+        NotesDatabase::SavedNote saved;
+        if (db->note(note.id))
+            saved = db->updateNoteReadingBack(note);
+        return [this, live, id = note.id, saved, ms = started.elapsed()] { return live() && takeSaved(id, saved, ms); };
+    };
+}
+
 bool NotesStore::takeSaved(const QString &id, const NotesDatabase::SavedNote &saved, qint64 startedMs)
 {
     if (!saved.saved) {

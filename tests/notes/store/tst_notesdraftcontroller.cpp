@@ -6,9 +6,13 @@
 #include "foundation/navigation/NavigationOrchestrator.h"
 #include "foundation/navigation/UiText.h"
 #include "notes/store/NotesDraftController.h"
+#include "notes/store/NotesDraftFile.h"
+#include "notes/NotesDraftControllerTestAccess.h"
 #include "notes/NotesTestSupport.h"
 #include "platform/UserNotificationCenter.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "support/TempHome.h"
+#include "support/TestCoro.h"
 #include "support/TestMain.h"
 
 using murmela::DirtyState;
@@ -19,19 +23,6 @@ using murmela::NoteChecklistItem;
 using murmela::NoteItem;
 using murmela::NotesDraftController;
 using Kind = murmela::DirtyState::Kind;
-
-namespace murmela {
-// Fires the autosave at once, as the timer would once the editor has been quiet.
-struct NotesDraftControllerTestAccess
-{
-    static void fireAutosave(NotesDraftController &controller)
-    {
-        QVERIFY(controller.isAutosavePending());
-        controller.m_autosave.stop();
-        controller.onAutosaveTimeout();
-    }
-};
-} // namespace murmela
 
 namespace {
 
@@ -69,6 +60,73 @@ struct FakeStore
         };
     }
 };
+
+// The same store saving on the database's queue: what reached the queue, and what the main thread
+// took of the answers, in order.
+struct QueuedStore
+{
+    QList<NoteItem> written;
+    QList<NoteItem> taken;
+    bool answer = true;
+
+    NotesDraftController::QueuedSaveOperation operation()
+    {
+        return [this](const NoteItem &item) -> NotesDraftController::SaveAnswer {
+            Q_ASSERT(murmela::MurmelaSQLiteGate::isCurrent());
+            const bool saved = answer;
+            if (saved)
+                written.append(item);
+            return [this, item, saved] {
+                if (saved)
+                    taken.append(item);
+                return saved;
+            };
+        };
+    }
+};
+
+// Holds the database's queue until open() (or its end), so that what is queued waits behind it.
+class QueueHold final
+{
+public:
+    QueueHold()
+        : m_task(murmela::MurmelaSQLiteGate::awaitSync([gate = m_gate] { gate->acquire(); }))
+    {
+    }
+    ~QueueHold()
+    {
+        murmela::NotesDraftControllerTestAccess::setSaveWaitHook(nullptr);
+        if (!std::exchange(m_open, true))
+            m_gate->release();
+        murmela::test::runTask(std::move(m_task));
+    }
+    QueueHold(const QueueHold &) = delete;
+    QueueHold &operator=(const QueueHold &) = delete;
+
+    // Opens the queue as a flush begins to wait for the save on its way, and only then.
+    void openWhenAFlushWaits()
+    {
+        murmela::NotesDraftControllerTestAccess::setSaveWaitHook([this] {
+            if (!std::exchange(m_open, true))
+                m_gate->release();
+        });
+    }
+    bool isOpen() const { return m_open; }
+
+private:
+    std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>(0);
+    QCoro::Task<void> m_task;
+    bool m_open = false;
+};
+
+// Lets every answer of the queue land on the main thread.
+void settleQueue()
+{
+    for (int round = 0; round < 4; ++round) {
+        murmela::test::runTask(murmela::MurmelaSQLiteGate::awaitSync([] {}));
+        QCoreApplication::processEvents();
+    }
+}
 
 class NoticeCenter final : public murmela::UserNotificationCenter
 {
@@ -398,6 +456,142 @@ private Q_SLOTS:
         QCOMPARE(shared.dirtyState(), DirtyState::saveFailed(saveFailedText()));
         QCOMPARE(shared.draft(), std::optional(later));
         m_store->answer = true;
+        QVERIFY(shared.unbind());
+    }
+
+    // Bound with a queued save, the autosave returns while the database is busy; the draft stays
+    // held (nothing is "saved") until the queue answers. What is typed meanwhile is saved by the
+    // next save, after the answer, so the newest text is written last; a refusal keeps the draft,
+    // tells the user and is tried again.
+    void aQueuedAutosaveHoldsTheDraftUntilItsAnswer_data()
+    {
+        QTest::addColumn<bool>("typedMeanwhile");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("saved") << false << false;
+        QTest::newRow("typed while on its way") << true << false;
+        QTest::newRow("refused") << false << true;
+        QTest::newRow("refused, typed while on its way") << true << true;
+    }
+
+    void aQueuedAutosaveHoldsTheDraftUntilItsAnswer()
+    {
+        QFETCH(bool, typedMeanwhile);
+        QFETCH(bool, refused);
+        const auto center = std::make_shared<NoticeCenter>();
+        murmela::MurmelaNotifier::setCenter(center);
+        auto unset = qScopeGuard([] { murmela::MurmelaNotifier::setCenter(nullptr); });
+        QueuedStore queued;
+        queued.answer = !refused;
+        m_controller->bind(note(QStringLiteral("n1")), m_store->operation(), nullptr, queued.operation());
+        const NoteItem first = note(QStringLiteral("n1"), QStringLiteral("first"));
+        const NoteItem second = note(QStringLiteral("n1"), QStringLiteral("second"));
+        m_controller->updateDraft(first);
+        {
+            QueueHold hold;
+            NotesDraftControllerTestAccess::fireAutosave(*m_controller);
+            QVERIFY(m_controller->isSaveOnItsWay());
+            QCOMPARE(m_controller->dirtyState().kind(), Kind::Saving);
+            QVERIFY(queued.written.isEmpty());
+            if (typedMeanwhile) {
+                m_controller->updateDraft(second);
+                // Its own autosave waits for the answer: one save at a time.
+                NotesDraftControllerTestAccess::fireAutosave(*m_controller);
+            }
+            QCOMPARE(m_controller->baseline(), std::optional(note(QStringLiteral("n1"))));
+            QCOMPARE(m_controller->draft(), std::optional(typedMeanwhile ? second : first));
+        }
+        settleQueue();
+        QVERIFY(!m_controller->isSaveOnItsWay());
+        QCOMPARE(m_store->attempts, 0);
+        if (refused) {
+            QVERIFY(queued.written.isEmpty());
+            QCOMPARE(m_controller->draft(), std::optional(typedMeanwhile ? second : first));
+            QCOMPARE(m_controller->dirtyState(), DirtyState::saveFailed(saveFailedText()));
+            QVERIFY(m_controller->isRetryPending());
+            QCOMPARE(center->requests.size(), 1);
+            return;
+        }
+        const QList<NoteItem> expected = typedMeanwhile ? QList {first, second} : QList {first};
+        QCOMPARE(queued.written, expected);
+        QCOMPARE(queued.taken, expected);
+        QCOMPARE(m_controller->baseline(), std::optional(expected.last()));
+        QVERIFY(m_controller->dirtyState().isClean());
+        QVERIFY(center->requests.isEmpty());
+    }
+
+    // A flush (leaving the note, a navigation, the quit) while a queued save is on its way waits
+    // for its answer before it writes what was typed since, so the older text never lands last.
+    void aFlushWaitsForTheSaveOnItsWay_data()
+    {
+        QTest::addColumn<bool>("atQuit");
+        QTest::newRow("leaving the note") << false;
+        QTest::newRow("at quit") << true;
+    }
+
+    void aFlushWaitsForTheSaveOnItsWay()
+    {
+        QFETCH(bool, atQuit);
+        QueuedStore queued;
+        NotesDraftController &controller = atQuit ? NotesDraftController::shared() : *m_controller;
+        NotesDraftControllerTestAccess::unquit(controller);
+        murmela::NavigationOrchestrator orchestrator(*m_registry);
+        if (atQuit)
+            NotesDraftController::installQuitFlushStep(orchestrator);
+        controller.bind(note(QStringLiteral("n1")), m_store->operation(), nullptr, queued.operation());
+        const NoteItem first = note(QStringLiteral("n1"), QStringLiteral("first"));
+        const NoteItem second = note(QStringLiteral("n1"), QStringLiteral("second"));
+        controller.updateDraft(first);
+        QueueHold hold;
+        NotesDraftControllerTestAccess::fireAutosave(controller);
+        QVERIFY(controller.isSaveOnItsWay());
+        controller.updateDraft(second);
+        hold.openWhenAFlushWaits();
+        if (atQuit)
+            orchestrator.flushAllDraftsOnTerminate();
+        else
+            QVERIFY(controller.unbind());
+        QVERIFY(hold.isOpen());
+        QVERIFY(!controller.isSaveOnItsWay());
+        QCOMPARE(queued.written, QList {first});
+        QCOMPARE(queued.taken, QList {first});
+        QCOMPARE(m_store->saved, QList {second});
+        QVERIFY(controller.dirtyState().isClean());
+        settleQueue();
+        QCOMPARE(queued.taken, QList {first});
+        if (atQuit)
+            controller.unbind();
+    }
+
+    // A save on its way that never answers in time is not counted as saved at quit: its draft
+    // goes to the drafts file with the rest.
+    void aQuitCountsASaveThatDoesNotAnswerAsUnsaved()
+    {
+        QueuedStore queued;
+        NotesDraftController &shared = NotesDraftController::shared();
+        NotesDraftControllerTestAccess::unquit(shared);
+        murmela::NavigationOrchestrator orchestrator(*m_registry);
+        const QString file = m_home->path() + QStringLiteral("/drafts.json");
+        NotesDraftController::installQuitFlushStep(orchestrator, file);
+        shared.bind(note(QStringLiteral("n1")), m_store->operation(), nullptr, queued.operation());
+        const NoteItem typed = note(QStringLiteral("n1"), QStringLiteral("typed"));
+        shared.updateDraft(typed);
+        {
+            QueueHold hold;
+            NotesDraftControllerTestAccess::fireAutosave(shared);
+            // The wait runs out at once: the queue stays held through the whole flush.
+            NotesDraftControllerTestAccess::setSaveWaitHook([] {});
+            NotesDraftControllerTestAccess::setSaveWait(shared, std::chrono::milliseconds(0));
+            orchestrator.flushAllDraftsOnTerminate();
+            NotesDraftControllerTestAccess::setSaveWait(shared, NotesDraftController::kSaveOnItsWayWait);
+            QVERIFY(queued.written.isEmpty());
+            QVERIFY(m_store->saved.isEmpty());
+            const QList<NoteItem> kept = murmela::NotesDraftFile::read(file);
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(kept.first().id, typed.id);
+            QCOMPARE(kept.first().body, typed.body);
+        }
+        settleQueue();
+        QCOMPARE(queued.taken, QList {typed});
         QVERIFY(shared.unbind());
     }
 

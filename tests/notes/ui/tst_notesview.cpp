@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <QDateTimeEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QVBoxLayout>
 #include <QPlainTextEdit>
@@ -52,6 +54,7 @@
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"
+#include "../NotesDraftControllerTestAccess.h"
 #include "../NotesStoreRig.h"
 #include "../NotesTestSupport.h"
 
@@ -71,6 +74,26 @@ QJsonObject teamNoteJson(const QString &id, const QString &folder, const QString
         {QStringLiteral("author_user_id"), QStringLiteral("u1")},
         {QStringLiteral("created_at"), QStringLiteral("2026-01-01T00:00:00Z")},
         {QStringLiteral("updated_at"), QStringLiteral("2026-01-01T00:00:00Z")}};
+}
+
+// Runs `action` while `gate` holds the database's queue; true when it returned without waiting
+// for the queue. A wait opens the gate, so that it fails the test, not hangs it.
+bool returnsWithoutWaiting(const std::shared_ptr<QSemaphore> &gate, const std::function<void()> &action)
+{
+    std::atomic<bool> done {false};
+    std::atomic<bool> waited {false};
+    std::thread watch([&done, &waited, &gate] {
+        while (!done.load() && !MurmelaSQLiteGate::isAwaited())
+            std::this_thread::yield();
+        if (!done.load()) {
+            waited.store(true);
+            gate->release();
+        }
+    });
+    action();
+    done.store(true);
+    watch.join();
+    return !waited.load();
 }
 
 // A notes window on a fresh database, with draft controllers of its own; the team calls go to
@@ -648,18 +671,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("intoTitle");
         QTest::addColumn<bool>("leaveFirst");
-        QTest::newRow("body, the read lands") << false << false;
-        QTest::newRow("title, the read lands") << true << false;
-        QTest::newRow("body, another note chosen first") << false << true;
-        QTest::newRow("title, another note chosen first") << true << true;
+        QTest::addColumn<QString>("how");
+        const QString keys = QStringLiteral("keys");
+        const QString drop = QStringLiteral("drop");
+        const QString paste = QStringLiteral("middle-click paste");
+        QTest::newRow("body, the read lands") << false << false << keys;
+        QTest::newRow("title, the read lands") << true << false << keys;
+        QTest::newRow("body, another note chosen first") << false << true << keys;
+        QTest::newRow("title, another note chosen first") << true << true << keys;
+        QTest::newRow("dropped into the body") << false << false << drop;
+        QTest::newRow("dropped into the title, another note chosen first") << true << true << drop;
+        QTest::newRow("pasted into the body, another note chosen first") << false << true << paste;
+        QTest::newRow("pasted into the title") << true << false << paste;
     }
 
     // Keys typed while the selected note is still read are held, then typed into the note as it
-    // is stored, and saved; none is lost and none edits the list's older copy.
+    // is stored, and saved; none is lost and none edits the list's older copy. Text dropped or
+    // pasted by the mouse is held the same way. Another note chosen meanwhile shows once the read
+    // has landed: the choice does not wait for the database.
     void keysTypedWhileTheNoteIsReadAreKept()
     {
         QFETCH(bool, intoTitle);
         QFETCH(bool, leaveFirst);
+        QFETCH(QString, how);
         const QList<NoteItem> notes = m_rig->make(3);
         m_rig->show();
         QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
@@ -689,29 +723,47 @@ private Q_SLOTS:
         QWidget *field = intoTitle ? static_cast<QWidget *>(title) : m_rig->body();
         m_rig->body()->moveCursor(QTextCursor::End);
         title->end(false);
-        QTest::keyClicks(field, QStringLiteral(" typed"));
+        if (how == u"keys") {
+            QTest::keyClicks(field, QStringLiteral(" typed"));
+        } else if (how == u"drop") {
+            // A text area takes drops in its viewport.
+            QWidget *target = intoTitle ? field : m_rig->body()->viewport();
+            QMimeData dragged;
+            dragged.setText(QStringLiteral(" typed"));
+            const QPointF at(5, 5);
+            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(at, Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &drop);
+            QVERIFY(drop.isAccepted());
+        } else {
+            if (!QGuiApplication::clipboard()->supportsSelection())
+                QSKIP("The platform has no selection to paste with the middle button");
+            QGuiApplication::clipboard()->setText(QStringLiteral(" typed"), QClipboard::Selection);
+            QTest::mouseClick(intoTitle ? field : m_rig->body()->viewport(), Qt::MiddleButton);
+        }
         QVERIFY(editor->holdsKeys());
         QCOMPARE(title->text(), notes[1].title);
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body"));
 
-        std::thread releaser;
         if (leaveFirst) {
-            // The note left reads itself at once: the gate opens as that read waits for it.
-            releaser = std::thread([gate = hold->gate] {
-                while (!MurmelaSQLiteGate::isAwaited())
-                    std::this_thread::yield();
-                gate->release();
-            });
-            QVERIFY(m_rig->view->applyNoteSelection(notes[2].id));
-            releaser.join();
-            runTask(std::move(hold->task));
-        } else {
-            hold->release();
+            QVERIFY(returnsWithoutWaiting(hold->gate, [&] { QVERIFY(m_rig->view->applyNoteSelection(notes[2].id)); }));
+            // The note on show waits for its read, the keys still held for it.
+            QCOMPARE(m_rig->view->editor(), editor.data());
+            QCOMPARE(editor->note().id, id);
+            QVERIFY(editor->holdsKeys());
         }
+        if (hold)
+            hold->release();
         hold.reset();
         QVERIFY(runTask(std::move(renaming)));
         m_rig->settle();
-        if (!leaveFirst) {
+        if (leaveFirst) {
+            QVERIFY(m_rig->view->editor());
+            QCOMPARE(m_rig->view->editor()->note().id, notes[2].id);
+            QVERIFY(m_rig->view->editor()->isEditable());
+        } else {
             QCOMPARE(m_rig->view->editor(), editor.data());
             QVERIFY(!editor->holdsKeys());
             QVERIFY(editor->isEditable());
@@ -798,6 +850,69 @@ private Q_SLOTS:
             QCOMPARE(row->pinned, stored.pinned);
             QCOMPARE(row->tagIDs, stored.tagIDs);
         }
+    }
+
+    void theAutosaveWaitsOnTheQueueNotTheWindow_data()
+    {
+        QTest::addColumn<bool>("typedMeanwhile");
+        QTest::addColumn<bool>("trashedMeanwhile");
+        QTest::newRow("saved") << false << false;
+        QTest::newRow("typed while on its way") << true << false;
+        QTest::newRow("trashed while on its way") << false << true;
+    }
+
+    // The autosave returns while the database is busy; the text stays held until the database
+    // answers, and only its answer makes it saved. What is typed meanwhile is saved next, over
+    // the earlier text; a note trashed meanwhile takes no save and keeps the draft.
+    void theAutosaveWaitsOnTheQueueNotTheWindow()
+    {
+        QFETCH(bool, typedMeanwhile);
+        QFETCH(bool, trashedMeanwhile);
+        const QList<NoteItem> notes = m_rig->make(2);
+        const QString id = notes[0].id;
+        QVERIFY(m_rig->typeInto(id, QStringLiteral(" one")));
+        QVERIFY(m_rig->drafts.isAutosavePending());
+
+        auto hold = std::make_unique<NotesStoreRig::GateHold>();
+        auto opened = qScopeGuard([&hold] {
+            if (hold)
+                hold->gate->release();
+        });
+        NotesDatabase *db = m_rig->f.db.get();
+        if (trashedMeanwhile) {
+            // Queued before the save: the note is in the trash by the time the save runs.
+            detach(MurmelaSQLiteGate::awaitSync([db, id] { db->deleteNote(id); }), QStringLiteral("trash"));
+        }
+        QVERIFY(returnsWithoutWaiting(hold->gate, [&] {
+            NotesDraftControllerTestAccess::fireAutosave(m_rig->drafts);
+            if (typedMeanwhile)
+                QTest::keyClicks(m_rig->body(), QStringLiteral(" two"));
+        }));
+        QVERIFY(m_rig->drafts.isSaveOnItsWay());
+        QVERIFY(!m_rig->drafts.dirtyState().isClean());
+        QCOMPARE(
+            m_rig->body()->toPlainText(), typedMeanwhile ? QStringLiteral("body one two") : QStringLiteral("body one"));
+
+        hold->release();
+        hold.reset();
+        m_rig->settle();
+        QVERIFY(!m_rig->drafts.isSaveOnItsWay());
+        if (trashedMeanwhile) {
+            QVERIFY(!m_rig->f.db->note(id));
+            QCOMPARE(m_rig->drafts.draft()->body, QStringLiteral("body one"));
+            QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+            return;
+        }
+        if (typedMeanwhile) {
+            // The second text waits for its own quiet moment, as typing does.
+            QCOMPARE(m_rig->f.db->note(id)->body, QStringLiteral("body one"));
+            NotesDraftControllerTestAccess::fireAutosave(m_rig->drafts);
+            m_rig->settle();
+        }
+        QCOMPARE(
+            m_rig->f.db->note(id)->body, typedMeanwhile ? QStringLiteral("body one two") : QStringLiteral("body one"));
+        QVERIFY(m_rig->drafts.dirtyState().isClean());
+        QCOMPARE(m_rig->view->editor()->note().body, m_rig->f.db->note(id)->body);
     }
 
     void trashAndShareClicksWaitOnTheQueueNotTheWindow_data()

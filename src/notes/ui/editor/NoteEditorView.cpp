@@ -148,8 +148,8 @@ NoteEditorView::~NoteEditorView()
 
 void NoteEditorView::leave()
 {
-    // Keys wait for a read the window drops once another note shows: the note is read here, so
-    // that they are typed into it and saved with the draft.
+    // Keys wait for a read the window drops once the editor goes (another note shows only after
+    // that read): the note is read here, so that they are typed into it and saved with the draft.
     if (m_loading && !m_heldKeys->isEmpty() && !m_left) {
         if (const std::optional<NoteItem> whole = m_services.loadNote(m_note.id))
             takeLoaded(*whole);
@@ -289,11 +289,16 @@ void NoteEditorView::rebaseDraft()
 {
     // The save of the note it was bound for, even once the editor shows another.
     m_drafts.bind(
-        m_note, [this, onSave = m_callbacks.onSave](const NoteItem &note) { return guardedSave(onSave, note); }, this);
+        m_note, [this, onSave = m_callbacks.onSave](const NoteItem &note) { return guardedSave(onSave, note); }, this,
+        m_callbacks.onSaveQueued);
 }
 
 bool NoteEditorView::guardedSave(const std::function<bool(const NoteItem &)> &onSave, const NoteItem &note)
 {
+    // An autosave still on the queue would land after this one, over it: none is written before
+    // its answer, and the draft waits for the next try when the answer does not come.
+    if (!m_drafts.settleSaveOnItsWay())
+        return false;
     // The store writes a whole row: a save into a trashed note would bring it back.
     if (!onSave || !m_services.loadNote(note.id))
         return false;

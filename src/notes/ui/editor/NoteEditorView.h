@@ -95,6 +95,9 @@ public:
     {
         // Saves through the notes store; true when saved.
         std::function<bool(const NoteItem &)> onSave;
+        // The same save on the database's queue (NotesStore::queuedSave), for the autosave; the
+        // autosave goes through onSave when there is none.
+        std::function<std::function<bool()>(const NoteItem &)> onSaveQueued;
         std::function<void(const QString &slug)> onAddTag;
         std::function<void()> onTogglePin;
         std::function<void(const QString &folderID)> onMoveFolder;

@@ -1,8 +1,14 @@
 #include "notes/ui/editor/NoteHeldKeys.h"
 
+#include <QAbstractScrollArea>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QWidget>
 
 namespace murmela {
@@ -15,15 +21,67 @@ NoteHeldKeys::NoteHeldKeys(std::function<bool()> holding, QObject *parent)
 
 NoteHeldKeys::~NoteHeldKeys() = default;
 
+namespace {
+
+// The field whose text the event edits: a text area's mouse and drops go to its viewport.
+QWidget *fieldOf(QObject *watched)
+{
+    auto *widget = static_cast<QWidget *>(watched);
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(widget->parentWidget()); area && area->viewport() == widget)
+        return area;
+    return widget;
+}
+
+} // namespace
+
 void NoteHeldKeys::watch(QWidget *field)
 {
     field->installEventFilter(this);
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(field))
+        area->viewport()->installEventFilter(this);
+}
+
+void NoteHeldKeys::holdText(QWidget *field, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    auto typed = std::make_unique<QInputMethodEvent>();
+    typed->setCommitString(text);
+    m_held.emplace_back(field, std::move(typed));
 }
 
 bool NoteHeldKeys::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if ((type != QEvent::KeyPress && type != QEvent::InputMethod) || !watched->isWidgetType() || !m_holding())
+    if (!watched->isWidgetType())
+        return false;
+    switch (type) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!m_holding() || !drop->mimeData() || !drop->mimeData()->hasText())
+            return false;
+        // The field takes no drop while it is read-only: it is taken here instead.
+        drop->acceptProposedAction();
+        if (type == QEvent::Drop)
+            holdText(fieldOf(watched), drop->mimeData()->text());
+        return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: {
+        const QClipboard *clipboard = QGuiApplication::clipboard();
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::MiddleButton || !clipboard->supportsSelection()
+            || !m_holding())
+            return false;
+        if (type == QEvent::MouseButtonRelease)
+            holdText(fieldOf(watched), clipboard->text(QClipboard::Selection));
+        return true;
+    }
+    default:
+        break;
+    }
+    if ((type != QEvent::KeyPress && type != QEvent::InputMethod) || !m_holding())
         return false;
     if (type == QEvent::KeyPress && m_held.empty()) {
         const int key = static_cast<QKeyEvent *>(event)->key();

@@ -15,7 +15,9 @@ namespace murmela {
 
 // Keys typed into a note's fields while the note is still on its way: held in their order, and
 // typed again into the same fields once the whole note is in them, so that none is lost and each
-// edits the note as it is stored. Focus keys (Tab, Escape) pass while nothing is held. Main thread.
+// edits the note as it is stored. Focus keys (Tab, Escape) pass while nothing is held. Text dropped
+// or pasted by the mouse (the middle button) meanwhile is held the same way, as text typed at the
+// cursor. Main thread.
 class NoteHeldKeys final : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Holds `text` as typed into `field`; nothing for empty text.
+    void holdText(QWidget *field, const QString &text);
+
     std::function<bool()> m_holding;
     std::vector<std::pair<QPointer<QWidget>, std::unique_ptr<QEvent>>> m_held;
 };

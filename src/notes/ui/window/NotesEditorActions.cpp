@@ -33,6 +33,8 @@ NoteEditorView::Callbacks NotesEditorActions::callbacks(std::shared_ptr<const No
 {
     NoteEditorView::Callbacks made;
     made.onSave = [actions](const NoteItem &edited) { return actions->m_store.saveNote(edited); };
+    // The autosave waits on the database's queue, not in the window.
+    made.onSaveQueued = actions->m_store.queuedSave();
     // Tags, pins and moves are read and written on the database's queue, in the order clicked.
     made.onAddTag = [actions](const QString &slug) {
         // Tagging saves the whole note: the edit goes first, then the stored note is tagged, so

@@ -848,6 +848,8 @@ QCoro::Task<void> NotesView::readWholeNoteAsync(QString id, std::uint64_t read)
     else if (m_editor->isLoading())
         // Trashed or deleted for good meanwhile: shown as a missing note is.
         dropEditor();
+    if (std::exchange(m_detailAfterRead, false))
+        refreshDetail();
 }
 
 void NotesView::refreshDetail()
@@ -858,6 +860,13 @@ void NotesView::refreshDetail()
     const bool trash = m_store->selectedSmartCollection() == NotesSmartCollection::recentlyDeleted;
     if (m_editor && selected == m_editor->note().id && m_editor->property("trash").toBool() == trash)
         return;
+    // Keys wait for the read of the note on show: the next note shows once that read has landed
+    // and the keys are typed into its note, so that nothing is read here.
+    if (m_editor && m_editor->isLoading() && m_editor->holdsKeys()) {
+        m_detailAfterRead = true;
+        return;
+    }
+    m_detailAfterRead = false;
     // Whatever was on its way for the note shown before is dropped when it comes.
     ++m_noteRead;
     const std::optional<NoteItem> note = selectedNote(trash);

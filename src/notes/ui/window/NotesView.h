@@ -259,6 +259,8 @@ private:
     bool m_left = false;
     // Counts the selections shown: a read of a note answers only the newest.
     std::uint64_t m_noteRead = 0;
+    // Another note was chosen while the one on show still loads with keys held for it.
+    bool m_detailAfterRead = false;
     // Count the editor's clicks of each kind: the newest one's answer alone is taken.
     std::uint64_t m_restoreClicks = 0;
     std::uint64_t m_deleteForeverClicks = 0;
