@@ -84,11 +84,15 @@ private Q_SLOTS:
         ClipboardStore *store = ClipboardStore::shared();
         QTRY_COMPARE(store->entries().size(), 1);
         QTRY_COMPARE(store->pendingReloads(), 0);
-        QPushButton *save = nullptr;
-        for (QPushButton *button : root->findChildren<QPushButton *>())
-            if (button->text() == AppLanguageStore::shared().t(u"clipboard.saveToNote"))
-                save = button;
-        QVERIFY(save);
+        // The detail, and its buttons, are filled a turn after the rows.
+        const auto saveButton = [root]() -> QPushButton * {
+            for (QPushButton *button : root->findChildren<QPushButton *>())
+                if (button->text() == AppLanguageStore::shared().t(u"clipboard.saveToNote"))
+                    return button;
+            return nullptr;
+        };
+        QTRY_VERIFY(saveButton());
+        QPushButton *save = saveButton();
         const auto captured = [] {
             NotesDatabase::NotesListQuery query;
             query.folderID = ClipboardStore::kCaptureFolderID;
