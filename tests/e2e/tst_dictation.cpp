@@ -587,13 +587,15 @@ private Q_SLOTS:
         QFile holdFile(hold);
         QVERIFY(holdFile.open(QIODevice::WriteOnly));
         holdFile.close();
-        m_rig.setLaunchEnvironment(
-            {{QStringLiteral("MURMELA_HOLD_AT"), QStringLiteral("notes-index-step")},
-                {QStringLiteral("MURMELA_HOLD_FILE"), hold}});
+        m_rig.setLaunchEnvironment({{QStringLiteral("MURMELA_HOLD_AT"), QStringLiteral("notes-index-step")},
+            {QStringLiteral("MURMELA_HOLD_FILE"), hold}});
         const auto releaseBuild = qScopeGuard([this, &hold] {
             QFile::remove(hold);
             m_rig.setLaunchEnvironment({});
         });
+        // The start's window comes forward over the field during the dictation: the text may be
+        // pasted where nothing tells it back. The words are read from the history.
+        m_rig.expectNotice(QStringLiteral("Pasted, but not checked"));
         const qint64 logBefore = m_rig.logSize();
         QElapsedTimer sinceStart;
         const QString started = m_rig.startAgain();

@@ -168,8 +168,8 @@ bool installIcons()
     QFile placed(scalablePath);
     const bool sameIcon = placed.open(QIODevice::ReadOnly) && placed.readAll() == scalable;
     placed.close();
-    const bool allDrawn = std::all_of(
-        std::begin(iconSizes), std::end(iconSizes), [&pngPath](int size) { return QFileInfo(pngPath(size)).size() > 0; });
+    const bool allDrawn = std::all_of(std::begin(iconSizes), std::end(iconSizes),
+        [&pngPath](int size) { return QFileInfo(pngPath(size)).size() > 0; });
     bool written = writeShared(scalablePath, scalable)
         && writeShared(theme + QStringLiteral("symbolic/apps/murmela-symbolic.svg"), symbolic);
     if (sameIcon && allDrawn)
