@@ -590,6 +590,42 @@ private Q_SLOTS:
         QVERIFY(!rig.app->isRefreshPending());
     }
 
+    // The microphone's notice tells of a grant that a reading of the re-probe found missing; the
+    // first device a dictation opens before that re-probe (a press as the start begins) is none.
+    void theMicrophoneNoticeNeedsAReadingThatFoundItMissing_data()
+    {
+        QTest::addColumn<bool>("probedWithout");
+        QTest::addColumn<bool>("noticed");
+        QTest::newRow("a dictation opened it before the re-probe") << false << false;
+        QTest::newRow("the re-probe found none, then one came") << true << true;
+    }
+    void theMicrophoneNoticeNeedsAReadingThatFoundItMissing()
+    {
+        QFETCH(bool, probedWithout);
+        QFETCH(bool, noticed);
+        TempHome home;
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        const auto center = std::make_shared<ShellNoticeCenter>();
+        MurmelaNotifier::setCenter(center);
+        const auto noCenter = qScopeGuard([] { MurmelaNotifier::setCenter(nullptr); });
+        ShellRig rig;
+        bool microphone = false;
+        int passes = 0;
+        rig.app->shellHooks().microphoneAuthorized = [&microphone] { return microphone; };
+        rig.app->shellHooks().reprobeMicrophone = [&](std::function<void(bool)> done) {
+            ++passes;
+            done(microphone);
+        };
+        if (probedWithout)
+            rig.app->applyPermissionReprobeResults();
+        microphone = true;
+        rig.app->refreshRuntime();
+        QTRY_COMPARE(passes, 1);
+        const bool told = std::any_of(center->shown.begin(), center->shown.end(),
+            [](const QString &notice) { return notice.startsWith(QLatin1String("Microphone enabled|")); });
+        QCOMPARE(told, noticed);
+    }
+
     // The events come from the accessibility bus (its owner, its properties; another sender's
     // signal of that name is none) and from the audio inputs followed.
     void permissionEventsHearTheAccessibilityBusAndTheInputs()
