@@ -185,6 +185,16 @@ struct ShellRig
     }
 };
 
+// The microphone reads as `microphone` says, and each re-probe, counted in `passes`, answers it.
+void readMicrophoneFrom(ShellRig &rig, const bool &microphone, int &passes)
+{
+    rig.app->shellHooks().microphoneAuthorized = [&microphone] { return microphone; };
+    rig.app->shellHooks().reprobeMicrophone = [&microphone, &passes](std::function<void(bool)> done) {
+        ++passes;
+        done(microphone);
+    };
+}
+
 const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
 const QString kWork = QString::fromLatin1(NotesDatabase::kWorkFolderID);
 
@@ -563,11 +573,7 @@ private Q_SLOTS:
         ShellRig rig;
         bool microphone = false;
         int passes = 0;
-        rig.app->shellHooks().microphoneAuthorized = [&microphone] { return microphone; };
-        rig.app->shellHooks().reprobeMicrophone = [&](std::function<void(bool)> done) {
-            ++passes;
-            done(microphone);
-        };
+        readMicrophoneFrom(rig, microphone, passes);
         rig.app->startAccessibilityPolling();
         QVERIFY(rig.app->isPollingPermissions());
         QVERIFY(!rig.app->isRefreshPending());
@@ -611,11 +617,7 @@ private Q_SLOTS:
         ShellRig rig;
         bool microphone = false;
         int passes = 0;
-        rig.app->shellHooks().microphoneAuthorized = [&microphone] { return microphone; };
-        rig.app->shellHooks().reprobeMicrophone = [&](std::function<void(bool)> done) {
-            ++passes;
-            done(microphone);
-        };
+        readMicrophoneFrom(rig, microphone, passes);
         if (probedWithout)
             rig.app->applyPermissionReprobeResults();
         microphone = true;
