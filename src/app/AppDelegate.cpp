@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -157,6 +158,31 @@ AppDelegate *AppDelegate::shared()
     return g_shared;
 }
 
+void AppDelegate::openFirstWindow(int weightsRead)
+{
+    // The first text measured in each weight the window uses loads that weight's font: one a turn
+    // of its own, not all in one nor in the window's making.
+    static constexpr QFont::Weight weights[] = {QFont::Normal, QFont::Medium, QFont::DemiBold};
+    if (weightsRead < int(std::size(weights))) {
+        QFont font = QApplication::font();
+        font.setWeight(weights[weightsRead]);
+        QFontMetrics(font).horizontalAdvance(QStringLiteral("Murmela"));
+        QPointer<AppDelegate> self(this);
+        QTimer::singleShot(0, this, [self, weightsRead] {
+            if (self)
+                self->openFirstWindow(weightsRead + 1);
+        });
+        return;
+    }
+    // Made here, then laid out, drawn off screen and shown each on a turn of its own.
+    m_windows.holdShows();
+    if (!onboardingCompleted())
+        showOnboarding();
+    else
+        showHome();
+    m_windows.releaseShows();
+}
+
 void AppDelegate::buildLaunchTables()
 {
     // Before launch finishes.
@@ -270,26 +296,8 @@ void AppDelegate::buildLaunchTables()
         // wait for.
         QPointer<AppDelegate> self(this);
         QTimer::singleShot(0, this, [self] {
-            if (!self)
-                return;
-            // The first text measured reads the desktop's fonts (fontconfig): on a turn of its
-            // own, not in the window's making.
-            for (const QFont::Weight weight : {QFont::Normal, QFont::Medium, QFont::DemiBold}) {
-                QFont font = QApplication::font();
-                font.setWeight(weight);
-                QFontMetrics(font).horizontalAdvance(QStringLiteral("Murmela"));
-            }
-            QTimer::singleShot(0, self, [self] {
-                if (!self)
-                    return;
-                // Made here, then laid out, drawn off screen and shown each on a turn of its own.
-                self->m_windows.holdShows();
-                if (!onboardingCompleted())
-                    self->showOnboarding();
-                else
-                    self->showHome();
-                self->m_windows.releaseShows();
-            });
+            if (self)
+                self->openFirstWindow(0);
         });
     });
     m_afterLaunch.addAfterStores(QStringLiteral("store maintenance"), [this] {

@@ -333,6 +333,9 @@ private:
     void installDashboard();
     // Mind once its window is installed (after the start-up migration); before that the dashboard.
     void showHome();
+    // The first window of the start: the fonts its text needs read first, a weight a turn (the
+    // first `weightsRead` are), then made and shown step by step.
+    void openFirstWindow(int weightsRead);
     bool mindWindowExists() const;
     void tearDown();
     // The update checker's hooks, the dashboard's update banner and the shell's ways into the

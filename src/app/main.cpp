@@ -1,7 +1,9 @@
 #include <cstdio>
+#include <thread>
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QScopeGuard>
 
@@ -200,6 +202,10 @@ int runApplication(const QStringList &arguments)
         if (listening)
             listening->acquire();
     }
+    // The desktop's fonts (fontconfig's configuration and list of every font) are read on a
+    // thread of their own while the launch runs: the start's first measured text read them on the
+    // main thread, its longest turn. The font database takes its own lock; joined on the way out.
+    std::jthread fontsRead([] { QFontDatabase::families(); });
     AppDelegate delegate(linuxServices(earlyKeys));
     // The dictation's monitor holds the source by the end of the launch, where it listens.
     auto letGo = qScopeGuard([listening] {

@@ -1,8 +1,11 @@
 #include "base/FaultPoints.h"
 
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 #include <QByteArray>
+#include <QFileInfo>
 
 namespace murmela::FaultPoints {
 
@@ -27,6 +30,17 @@ bool writeFails(const QString &path)
     return !pattern.isEmpty() && path.contains(pattern);
 }
 
+void holdAt(const char *step, const std::atomic<bool> &stop)
+{
+    if (qgetenv("MURMELA_HOLD_AT") != step)
+        return;
+    const QString file = qEnvironmentVariable("MURMELA_HOLD_FILE");
+    // Looked at often enough that the test's release is taken up at once; the test waits on what
+    // the held task then does, never on this pace.
+    while (!file.isEmpty() && !stop.load() && QFileInfo::exists(file))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 #else
 
 void killAt(const char *) { }
@@ -39,6 +53,8 @@ bool writeFails(const QString &)
 {
     return false;
 }
+
+void holdAt(const char *, const std::atomic<bool> &) { }
 
 #endif
 

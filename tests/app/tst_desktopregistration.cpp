@@ -78,6 +78,46 @@ private Q_SLOTS:
         QVERIFY(murmela::DesktopRegistration::installIcons());
         QCOMPARE(QFileInfo(theme + QStringLiteral("48x48/apps/murmela.png")).lastModified(), written);
     }
+
+    // A later start draws the sizes again only when the scalable icon in place is another one
+    // (an older version's) or a size went missing; else what is in place stays, even junk.
+    void theSizesAreDrawnAgainOnlyWhenTheIconChangedOrOneIsMissing_data()
+    {
+        QTest::addColumn<bool>("otherIcon");
+        QTest::addColumn<bool>("sizeRemoved");
+        QTest::addColumn<bool>("drawnAgain");
+        QTest::newRow("the same icon, every size") << false << false << false;
+        QTest::newRow("an older icon in place") << true << false << true;
+        QTest::newRow("a size removed") << false << true << true;
+    }
+    void theSizesAreDrawnAgainOnlyWhenTheIconChangedOrOneIsMissing()
+    {
+        QFETCH(bool, otherIcon);
+        QFETCH(bool, sizeRemoved);
+        QFETCH(bool, drawnAgain);
+        murmela::test::TempHome home;
+        const QString dataHome = home.filePath(QStringLiteral("share"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+        QVERIFY(murmela::DesktopRegistration::installIcons());
+        const QString theme = dataHome + QStringLiteral("/icons/hicolor/");
+        // A size that reads as no image: drawn again, it is one.
+        const QString marked = theme + QStringLiteral("32x32/apps/murmela.png");
+        QFile junk(marked);
+        QVERIFY(junk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(junk.write("not a picture") > 0);
+        junk.close();
+        if (otherIcon) {
+            QFile scalable(theme + QStringLiteral("scalable/apps/murmela.svg"));
+            QVERIFY(scalable.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(scalable.write("<svg xmlns=\"http://www.w3.org/2000/svg\"/>") > 0);
+        }
+        const QString removed = theme + QStringLiteral("64x64/apps/murmela.png");
+        if (sizeRemoved)
+            QVERIFY(QFile::remove(removed));
+        QVERIFY(murmela::DesktopRegistration::installIcons());
+        QCOMPARE(QImage(marked).size() == QSize(32, 32), drawnAgain);
+        QCOMPARE(QImage(removed).size(), QSize(64, 64));
+    }
 };
 
 MURMELA_TEST_GUILESS_MAIN(TestDesktopRegistration)

@@ -185,6 +185,16 @@ struct ShellRig
     }
 };
 
+// The microphone reads as `microphone` says, and each re-probe, counted in `passes`, answers it.
+void readMicrophoneFrom(ShellRig &rig, const bool &microphone, int &passes)
+{
+    rig.app->shellHooks().microphoneAuthorized = [&microphone] { return microphone; };
+    rig.app->shellHooks().reprobeMicrophone = [&microphone, &passes](std::function<void(bool)> done) {
+        ++passes;
+        done(microphone);
+    };
+}
+
 const QString kInbox = QString::fromLatin1(NotesDatabase::kInboxID);
 const QString kWork = QString::fromLatin1(NotesDatabase::kWorkFolderID);
 
@@ -563,11 +573,7 @@ private Q_SLOTS:
         ShellRig rig;
         bool microphone = false;
         int passes = 0;
-        rig.app->shellHooks().microphoneAuthorized = [&microphone] { return microphone; };
-        rig.app->shellHooks().reprobeMicrophone = [&](std::function<void(bool)> done) {
-            ++passes;
-            done(microphone);
-        };
+        readMicrophoneFrom(rig, microphone, passes);
         rig.app->startAccessibilityPolling();
         QVERIFY(rig.app->isPollingPermissions());
         QVERIFY(!rig.app->isRefreshPending());
@@ -588,6 +594,38 @@ private Q_SLOTS:
         // Nothing is watched any more: a later event asks nothing.
         Q_EMIT rig.app->permissionEvents().mayHaveChanged();
         QVERIFY(!rig.app->isRefreshPending());
+    }
+
+    // The microphone's notice tells of a grant that a reading of the re-probe found missing; the
+    // first device a dictation opens before that re-probe (a press as the start begins) is none.
+    void theMicrophoneNoticeNeedsAReadingThatFoundItMissing_data()
+    {
+        QTest::addColumn<bool>("probedWithout");
+        QTest::addColumn<bool>("noticed");
+        QTest::newRow("a dictation opened it before the re-probe") << false << false;
+        QTest::newRow("the re-probe found none, then one came") << true << true;
+    }
+    void theMicrophoneNoticeNeedsAReadingThatFoundItMissing()
+    {
+        QFETCH(bool, probedWithout);
+        QFETCH(bool, noticed);
+        TempHome home;
+        AppLanguageStore::shared().setLanguage(AppLanguage::En, false);
+        const auto center = std::make_shared<ShellNoticeCenter>();
+        MurmelaNotifier::setCenter(center);
+        const auto noCenter = qScopeGuard([] { MurmelaNotifier::setCenter(nullptr); });
+        ShellRig rig;
+        bool microphone = false;
+        int passes = 0;
+        readMicrophoneFrom(rig, microphone, passes);
+        if (probedWithout)
+            rig.app->applyPermissionReprobeResults();
+        microphone = true;
+        rig.app->refreshRuntime();
+        QTRY_COMPARE(passes, 1);
+        const bool told = std::any_of(center->shown.begin(), center->shown.end(),
+            [](const QString &notice) { return notice.startsWith(QLatin1String("Microphone enabled|")); });
+        QCOMPARE(told, noticed);
     }
 
     // The events come from the accessibility bus (its owner, its properties; another sender's

@@ -562,33 +562,61 @@ private Q_SLOTS:
         const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString());
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         m_rig.quit();
-        const QString path = Paths::dataDir() + QStringLiteral("/murmela.sqlite");
-        {
-            // 30,000 notes of some 250 words each, their old index whole but stamped out of date.
-            SQLiteConnection database(QStringLiteral("rig stale notes"));
-            QVERIFY(database.open(path));
-            QVERIFY(database.exec(
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
-                "INSERT INTO notes (id, folder_id, title, body, created_at, updated_at) "
-                "SELECT 'stale-' || i, '01900000-0000-7000-8000-000000000001', 'Stale ' || i, "
-                "replace(hex(randomblob(1200)), '0', ' '), '2026-12-01T10:00:00Z', '2026-12-01T10:00:00Z' FROM n;"
-                "INSERT INTO notes_fts(rowid, note_id, title, body) SELECT rowid, id, title, body FROM notes "
-                "WHERE id LIKE 'stale-%';"
-                "UPDATE notes_index_state SET version = 0 WHERE name = 'notes_fts';"));
-        }
-        const auto building = [&path] {
-            SQLiteConnection database(QStringLiteral("rig index reader"));
-            return database.open(path, SQLiteConnection::Mode::ReadOnly)
-                && database.queryText("SELECT 1 FROM notes_index_state WHERE name = 'notes_fts_build'").has_value();
-        };
+        QVERIFY(stampNotesIndexStale());
         const QString relaunched = m_rig.relaunch();
         QVERIFY2(relaunched.isEmpty(), qPrintable(relaunched));
-        QTRY_VERIFY_WITH_TIMEOUT(building(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(notesIndexBuilding(), 20000);
         const QString dictated = m_rig.dictate(m_samples, true);
         QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
         // Still building when the key went up: the press and the whole recording fell inside it.
-        QVERIFY2(building(), "the build ended before the release: the store is too small to tell");
+        QVERIFY2(notesIndexBuilding(), "the build ended before the release: the store is too small to tell");
         checkDeliveredWhole();
+    }
+
+    // A press in the first moments of a start that finds the notes' index out of date, the build
+    // held before its first step until the dictation is done, with speech from the press's
+    // instant: key capture listens before the start's own work, so the recording keeps every word.
+    void aPressAsAStaleIndexStartBeginsKeepsEveryWord()
+    {
+        startService(jwt(3600), 0);
+        const QString launched = m_rig.launch(m_service->baseUrl(QStringLiteral("/v1")).toString());
+        QVERIFY2(launched.isEmpty(), qPrintable(launched));
+        m_rig.quit();
+        QVERIFY(stampNotesIndexStale());
+        const QString hold = m_rig.homePath(QStringLiteral("hold-index-build"));
+        QFile holdFile(hold);
+        QVERIFY(holdFile.open(QIODevice::WriteOnly));
+        holdFile.close();
+        m_rig.setLaunchEnvironment({{QStringLiteral("MURMELA_HOLD_AT"), QStringLiteral("notes-index-step")},
+            {QStringLiteral("MURMELA_HOLD_FILE"), hold}});
+        const auto releaseBuild = qScopeGuard([this, &hold] {
+            QFile::remove(hold);
+            m_rig.setLaunchEnvironment({});
+        });
+        // The start's window comes forward over the field during the dictation: the text may be
+        // pasted where nothing tells it back. The words are read from the history.
+        m_rig.expectNotice(QStringLiteral("Pasted, but not checked"));
+        const qint64 logBefore = m_rig.logSize();
+        QElapsedTimer sinceStart;
+        const QString started = m_rig.startAgain();
+        sinceStart.start();
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        // Pressed at the start's first line in its log, before its windows, stores or tray.
+        QVERIFY2(QTest::qWaitFor([&] { return m_rig.logSize() > logBefore || !m_rig.isRunning(); }, 20000),
+            "the start wrote no line");
+        QVERIFY2(m_rig.isRunning(), qPrintable(m_rig.log()));
+        qInfo("Pressed %lld ms after the start", sinceStart.elapsed());
+        const QString dictated = m_rig.dictate(m_samples, true);
+        QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
+        QVERIFY2(notesIndexBuilding(), "the build was not held");
+        const QString outcome = m_rig.waitForOutcome();
+        QVERIFY2(!outcome.isEmpty(), qPrintable(diagnosis(m_rig)));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_rig.history().isEmpty(), 10000);
+        const QString judged = judgeTranscript(m_rig.history().constFirst().polishedText, m_speech.spoken);
+        QVERIFY2(judged.isEmpty(), qPrintable(judged + QStringLiteral("\n") + m_rig.logSinceLastPress()));
+        // Let go, the build runs to its end.
+        QVERIFY(QFile::remove(hold));
+        QTRY_VERIFY_WITH_TIMEOUT(!notesIndexBuilding(), 120000);
     }
 
     // A second press right after a release, while the first dictation is still on its way: the
@@ -711,6 +739,32 @@ private:
         if (!QTest::qWaitFor([&] { return !(text = m_rig.fieldText()).isEmpty(); }, 10000))
             return QStringLiteral("the field stayed empty");
         return judgeTranscript(text, m_speech.spoken);
+    }
+
+    // 30,000 notes of some 250 words each written into the home's store while murmela is not
+    // running, their old index whole but stamped out of date: the next start builds it anew.
+    bool stampNotesIndexStale()
+    {
+        SQLiteConnection database(QStringLiteral("rig stale notes"));
+        return database.open(notesStorePath())
+            && database.exec(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                "INSERT INTO notes (id, folder_id, title, body, created_at, updated_at) "
+                "SELECT 'stale-' || i, '01900000-0000-7000-8000-000000000001', 'Stale ' || i, "
+                "replace(hex(randomblob(1200)), '0', ' '), '2026-12-01T10:00:00Z', '2026-12-01T10:00:00Z' FROM n;"
+                "INSERT INTO notes_fts(rowid, note_id, title, body) SELECT rowid, id, title, body FROM notes "
+                "WHERE id LIKE 'stale-%';"
+                "UPDATE notes_index_state SET version = 0 WHERE name = 'notes_fts';");
+    }
+
+    static QString notesStorePath() { return Paths::dataDir() + QStringLiteral("/murmela.sqlite"); }
+
+    // Whether the store says the notes' index is being built.
+    static bool notesIndexBuilding()
+    {
+        SQLiteConnection database(QStringLiteral("rig index reader"));
+        return database.open(notesStorePath(), SQLiteConnection::Mode::ReadOnly)
+            && database.queryText("SELECT 1 FROM notes_index_state WHERE name = 'notes_fts_build'").has_value();
     }
 
     // The last dictation delivered to the field, and the field reads as spoken.

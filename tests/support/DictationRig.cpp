@@ -362,12 +362,8 @@ QString DictationRig::relaunchAfterKill()
     return startInHome();
 }
 
-QString DictationRig::startInHome()
+void DictationRig::startMurmela()
 {
-    // The panel outlives each murmela: a new item is this launch's.
-    const qsizetype itemsBefore = m_panel->registeredItems().size();
-    // The field's program starts first, so that its window comes forward soon after murmela is ready.
-    startField();
     const QProcessEnvironment plain = m_murmela.processEnvironment();
     QProcessEnvironment environment = plain;
     for (auto it = m_launchEnvironment.begin(); it != m_launchEnvironment.end(); ++it)
@@ -377,6 +373,15 @@ QString DictationRig::startInHome()
     m_murmela.start(murmelaExecutable(), QStringList());
     m_judged = false;
     m_murmela.setProcessEnvironment(plain);
+}
+
+QString DictationRig::startInHome()
+{
+    // The panel outlives each murmela: a new item is this launch's.
+    const qsizetype itemsBefore = m_panel->registeredItems().size();
+    // The field's program starts first, so that its window comes forward soon after murmela is ready.
+    startField();
+    startMurmela();
     if (!m_murmela.waitForStarted(kLaunchMs))
         return QStringLiteral("murmela did not start: ") + m_murmela.errorString();
     // Soon after its start murmela re-checks its permissions and restarts its key capture once; a
@@ -471,9 +476,7 @@ QString DictationRig::startAgain()
     if (!m_home)
         return QStringLiteral("no home to start murmela in again");
     quit();
-    expectStartNotices();
-    m_murmela.start(murmelaExecutable(), QStringList());
-    m_judged = false;
+    startMurmela();
     return m_murmela.waitForStarted(kLaunchMs) ? QString()
                                                : QStringLiteral("murmela did not start: ") + m_murmela.errorString();
 }

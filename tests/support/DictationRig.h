@@ -131,7 +131,7 @@ public:
     // Ends murmela as a session would and keeps its log readable until the next launch.
     void quit();
     // Variables set over the rig's environment for murmela alone (not the copies run beside it)
-    // from the next launch or relaunch on; empty: none.
+    // from the next launch, relaunch or startAgain() on; empty: none.
     void setLaunchEnvironment(const QMap<QString, QString> &environment) { m_launchEnvironment = environment; }
     // How the last murmela ended, once it has: its exit code, or none when a signal ended it.
     std::optional<int> exitCode() const;
@@ -240,6 +240,8 @@ public:
 private:
     QString prepareHome(const QString &apiBase, const QJsonObject &config,
         const std::optional<StoredAuthTokens> &tokens, bool firstRun = false);
+    // murmela started in the home with the launch's variables over the rig's environment.
+    void startMurmela();
     QString startInHome();
     void startField();
     QString showField();

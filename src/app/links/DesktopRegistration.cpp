@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <utility>
 
 #include <QBuffer>
@@ -159,8 +161,19 @@ bool installIcons()
     const QByteArray symbolic = resource(QStringLiteral(":/icons/murmela-symbolic.svg"));
     if (scalable.isEmpty() || symbolic.isEmpty())
         return false;
-    bool written = writeShared(theme + QStringLiteral("scalable/apps/murmela.svg"), scalable)
+    const QString scalablePath = theme + QStringLiteral("scalable/apps/murmela.svg");
+    const auto pngPath = [&theme](int size) { return theme + QStringLiteral("%1x%1/apps/murmela.png").arg(size); };
+    // The drawings are of the scalable icon: while it is the one in place and every size is there,
+    // a start draws none of them again (drawing and encoding them held the launch every start).
+    QFile placed(scalablePath);
+    const bool sameIcon = placed.open(QIODevice::ReadOnly) && placed.readAll() == scalable;
+    placed.close();
+    const bool allDrawn = std::all_of(std::begin(iconSizes), std::end(iconSizes),
+        [&pngPath](int size) { return QFileInfo(pngPath(size)).size() > 0; });
+    bool written = writeShared(scalablePath, scalable)
         && writeShared(theme + QStringLiteral("symbolic/apps/murmela-symbolic.svg"), symbolic);
+    if (sameIcon && allDrawn)
+        return written;
     QSvgRenderer renderer(scalable);
     for (const int size : iconSizes) {
         QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -172,7 +185,7 @@ bool installIcons()
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
-        written = writeShared(theme + QStringLiteral("%1x%1/apps/murmela.png").arg(size), png) && written;
+        written = writeShared(pngPath(size), png) && written;
     }
     return written;
 }

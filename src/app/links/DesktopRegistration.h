@@ -21,7 +21,8 @@ QString userDesktopFilePath();
 bool registerForUser(const QString &executable);
 // Puts the application's icon that the .desktop and autostart files name ("murmela") into this
 // user's hicolor theme: scalable, symbolic, and rendered at the usual sizes; writes only what
-// differs. False when a file could not be written.
+// differs, and renders the sizes again only when the scalable icon in place is another or a size
+// is missing. False when a file could not be written.
 bool installIcons();
 // The sizes the rendered icons come in.
 inline constexpr int iconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};

@@ -102,6 +102,7 @@ void AppDelegate::applyPermissionReprobeResults()
     state.lastAccessibilityTrusted = trusted;
     state.lastAccessibilityFlag = axFlag;
     state.lastMicAuthorized = micAuthorized;
+    state.micReadingTaken = true;
     PermissionsStore::recordCurrentState();
 
     const bool axChanged = trusted != wasTrusted;

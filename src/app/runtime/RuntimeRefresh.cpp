@@ -155,7 +155,7 @@ void AppDelegate::runReapplyPass()
     if (nowAX && !wasAX)
         MurmelaNotifier::post(MurmelaNotificationCategory::Tips, language.t(u"notify.axEnabled.title"),
             DesktopShortcutOffer::shared().tipText(hotkey.displayName(), language.t(u"notify.axEnabled.body")));
-    if (nowMic && !wasMic)
+    if (nowMic && !wasMic && state.micReadingTaken)
         MurmelaNotifier::post(MurmelaNotificationCategory::Tips, language.t(u"notify.micEnabled.title"),
             language.t(u"notify.micEnabled.body"));
 

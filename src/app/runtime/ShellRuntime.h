@@ -121,6 +121,9 @@ struct ShellRuntimeState
     bool lastAccessibilityTrusted = false;
     bool lastAccessibilityFlag = false;
     bool lastMicAuthorized = false;
+    // Whether the re-probe, which opens a device, has read the microphone: before it a "no" says
+    // only that nothing opened one yet, and a dictation that opens it first is no grant of the user's.
+    bool micReadingTaken = false;
     std::optional<HotkeyBinding> lastHotkeyBinding;
     std::optional<HotkeyBinding> lastVoiceNoteHotkeyBinding;
     QString lastActionShortcutsSignature;

@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 
 #include "base/Dates.h"
+#include "base/FaultPoints.h"
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
 #include "foundation/MurmelaSQLiteSalvage.h"
@@ -331,6 +332,7 @@ void NotesDatabase::resumeFullTextBuild()
     m_ftsBuilderRunning = true;
     m_ftsBuilder = std::thread([this] {
         while (!m_ftsStopBuild) {
+            FaultPoints::holdAt("notes-index-step", m_ftsStopBuild);
             // Marked as ended on the gate: a build asked for after this step starts a new builder.
             // The gate lets every thread that waits in before the next step.
             const bool more = onGate([this] {
