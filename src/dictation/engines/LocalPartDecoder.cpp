@@ -26,8 +26,9 @@ constexpr qint64 kSamplesPerMs = 16;
 // The quiet kept before the first sound of the part decoded at release.
 constexpr std::size_t kLeadSamples = 16000 / 10;
 
-// MURMELA_DECODE_TRACE=1 logs each decode's stretch and what a release finds under way (times
-// and lengths only), to see where a release's time goes.
+// MURMELA_DECODE_TRACE=1 logs each decode's stretch, how many words it heard and how each part
+// joined, and what a release finds under way (times and counts only, never the words), to see
+// where a release's time and a lost word go.
 bool tracingParts()
 {
     static const bool on = qEnvironmentVariableIntValue("MURMELA_DECODE_TRACE") != 0;
@@ -52,7 +53,7 @@ struct LocalPartDecoder::Ahead
     bool cut = false; // the part closed at `end`
     bool overtaken = false; // speech went on after the pause
     bool finished = false; // its decode has ended
-    bool decoded = false; // and `heard` is what it said
+    bool decoded = false; // and `heard` is what was said (never nothing)
     bool dropped = false; // speech went on after it before a pause
     // Heard with only a short lead of the speech before it (a tail), so that a release in its
     // quiet waits little; not the open part's decode from its start, whose context is longer.
@@ -591,7 +592,10 @@ QCoro::Task<void> LocalPartDecoder::decodeInto(std::shared_ptr<State> state, std
     if (piece->dropped)
         state->tailsDroppedMs += piece->decodeMs;
     piece->finished = true;
-    piece->decoded = !heard.failed;
+    // Each of these stretches ends in quiet after sound: one the model heard nothing in is not
+    // taken for what was said there (the pieces after it would leave that speech out), but decoded
+    // again within a longer one.
+    piece->decoded = !heard.failed && !heard.transcription.text.isEmpty();
     piece->heardFrom = heard.heardFrom;
     piece->heard = std::move(heard.transcription);
     piece->ended->fire();
@@ -680,6 +684,11 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::transcribeSamples(
     }
     state->files.removeOne(path);
     QFile::remove(path);
+    if (tracingParts())
+        MurmelaLog::info(QStringLiteral("LocalSTT trace: %1 heard %2 word(s)%3")
+                             .arg(QFileInfo(path).fileName())
+                             .arg(comparedWords(heard.transcription.text).size())
+                             .arg(heard.failed ? QStringLiteral(" (failed)") : QString()));
     co_return heard;
 }
 
@@ -997,6 +1006,17 @@ QCoro::Task<void> LocalPartDecoder::joinClosed(std::shared_ptr<State> state)
             segment.endMS += offset;
             joined.pauseSegments.append(std::move(segment));
         }
+        if (tracingParts())
+            MurmelaLog::info(
+                QStringLiteral("LocalSTT trace: part %1 (%2-%3 ms, heard from %4 ms) joined with %5 and %6 "
+                               "word(s) left out: %7 word(s)")
+                    .arg(index)
+                    .arg(msOf(part.begin))
+                    .arg(msOf(part.end))
+                    .arg(msOf(heardFrom))
+                    .arg(overlap ? overlap->firstDropped : 0)
+                    .arg(overlap ? overlap->secondDropped : 0)
+                    .arg(comparedWords(joined.text).size()));
         ++state->joinedCount;
     }
 }

@@ -734,6 +734,30 @@ private Q_SLOTS:
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
+    // A decode of speech into the pause after it that heard nothing (the model now and then ends
+    // at once) is not a piece of the open part: the pieces after it would begin where it ended and
+    // leave that speech out. The speech is decoded again, and the release keeps every word.
+    void speechDecodedIntoNothingIsDecodedAgain()
+    {
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.wholeOpenPartSamples = 16000 * 2;
+        Rig rig;
+        rig.script({FakeSpeechBackend::results({}), saying(QStringLiteral("one")), saying(QStringLiteral("two")),
+            saying(QStringLiteral("three"))});
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.record(recording, {1.5, -0.35}, 2);
+        QVERIFY2(rig.backend->heardMs().at(1) >= 1500, "the first speech is heard again");
+        rig.record(recording, {0.8, -0.35}, 3);
+        recording.append(0.8);
+
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QVERIFY(heard);
+        QCOMPARE(heard->text, QStringLiteral("one two three"));
+        QCOMPARE(rig.backend->decodeCount(), 4);
+        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
     // An open part too long to wait for whole has its tail decoded from its last piece only, with
     // less of the speech before it than a decode ahead hears: a release in that quiet waits for
     // that short decode, and a cut made while the decode ahead to it still ran is closed at the
