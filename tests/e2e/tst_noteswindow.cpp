@@ -79,18 +79,17 @@ private Q_SLOTS:
         QVERIFY2(opened.isEmpty(), qPrintable(opened));
         // A fresh home has no note with this title; the new one opens empty in the editor.
         QVERIFY(!notes().contains(title + u'|' + body));
-        QVERIFY2(clickElement([](const Element &e) { return e.name == QStringLiteral("New Note"); }),
-            qPrintable(describe(elements())));
+        QVERIFY2(clickSettled(QStringLiteral("New Note")), qPrintable(describe(elements())));
         const auto emptyTitle = [](const Element &e) { return isTitleField(e) && e.text.isEmpty(); };
         QTRY_VERIFY2_WITH_TIMEOUT(find(emptyTitle), qPrintable(describe(elements())), kTreeMs);
 
-        QVERIFY2(clickElement(emptyTitle), qPrintable(describe(elements())));
+        QVERIFY2(clickSettled(emptyTitle, QStringLiteral("the empty title field")), qPrintable(describe(elements())));
         QTRY_VERIFY2_WITH_TIMEOUT(find([](const Element &e) { return isTitleField(e) && e.focused; }),
             qPrintable(describe(elements())), kTreeMs);
         QVERIFY(type(title));
         QTRY_VERIFY2_WITH_TIMEOUT(find([&](const Element &e) { return isTitleField(e) && e.text == title; }),
             qPrintable(describe(elements())), kTreeMs);
-        QVERIFY2(clickElement(isBodyField), qPrintable(describe(elements())));
+        QVERIFY2(clickSettled(isBodyField, QStringLiteral("the body field")), qPrintable(describe(elements())));
         QTRY_VERIFY2_WITH_TIMEOUT(find([](const Element &e) { return isBodyField(e) && e.focused; }),
             qPrintable(describe(elements())), kTreeMs);
         QVERIFY(type(body));
@@ -108,7 +107,7 @@ private Q_SLOTS:
         // The list shows the note by its title; chosen, the editor shows what was typed.
         const auto row = [&](const Element &e) { return !e.editable && e.name.contains(title); };
         QTRY_VERIFY2_WITH_TIMEOUT(find(row), qPrintable(describe(elements())), kTreeMs);
-        QVERIFY2(clickElement(row), qPrintable(describe(elements())));
+        QVERIFY2(clickSettled(row, QStringLiteral("the note's row")), qPrintable(describe(elements())));
         QTRY_VERIFY2_WITH_TIMEOUT(find([&](const Element &e) { return isTitleField(e) && e.text == title; }),
             qPrintable(describe(elements())), kTreeMs);
         QTRY_VERIFY2_WITH_TIMEOUT(find([&](const Element &e) { return isBodyField(e) && e.text == body; }),
@@ -139,11 +138,11 @@ private Q_SLOTS:
         QVERIFY(m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_n}));
         const auto emptyTitle = [](const Element &e) { return isTitleField(e) && e.text.isEmpty(); };
         QTRY_VERIFY2_WITH_TIMEOUT(find(emptyTitle), qPrintable(describe(elements())), kTreeMs);
-        QVERIFY2(clickElement(emptyTitle), qPrintable(describe(elements())));
+        QVERIFY2(clickSettled(emptyTitle, QStringLiteral("the empty title field")), qPrintable(describe(elements())));
         QTRY_VERIFY2_WITH_TIMEOUT(find([](const Element &e) { return isTitleField(e) && e.focused; }),
             qPrintable(describe(elements())), kTreeMs);
         QVERIFY(type(title));
-        QVERIFY2(clickElement(isBodyField), qPrintable(describe(elements())));
+        QVERIFY2(clickSettled(isBodyField, QStringLiteral("the body field")), qPrintable(describe(elements())));
         QTRY_VERIFY2_WITH_TIMEOUT(find([](const Element &e) { return isBodyField(e) && e.focused; }),
             qPrintable(describe(elements())), kTreeMs);
         const std::optional<Element> bodyField = find(isBodyField);
@@ -202,7 +201,7 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(find(insertLink), qPrintable(describe(elements())), kTreeMs);
 
         // Ctrl+K from inside the title field, which would otherwise take the key for itself.
-        QVERIFY2(clickElement(emptyTitle), qPrintable(describe(elements())));
+        QVERIFY2(clickSettled(emptyTitle, QStringLiteral("the empty title field")), qPrintable(describe(elements())));
         QTRY_VERIFY2_WITH_TIMEOUT(find([](const Element &e) { return isTitleField(e) && e.focused; }),
             qPrintable(describe(elements())), kTreeMs);
         const auto paletteClose = [](const Element &e) { return e.name == QStringLiteral("Dismiss"); };
@@ -218,12 +217,6 @@ private:
         return e.editable && !e.multiLine && e.name == QStringLiteral("Title");
     }
     static bool isBodyField(const Element &e) { return e.editable && e.multiLine; }
-
-    bool clickElement(const std::function<bool(const Element &)> &matches)
-    {
-        const std::optional<Element> element = find(matches);
-        return element && click(element->frame);
-    }
 
     // Chooses "Notes" in the tray's menu, then waits for the window in front.
     QString openNotesFromTray()

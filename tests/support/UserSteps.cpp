@@ -176,12 +176,21 @@ bool UserSteps::clickNamed(const QString &name)
 
 bool UserSteps::clickSettled(const QString &name)
 {
-    std::optional<Element> element = waitForNamed(name);
-    if (!element)
+    if (!waitForNamed(name))
         return false;
+    return clickSettled([&](const Element &e) { return named(e, name); }, name);
+}
+
+bool UserSteps::clickSettled(const std::function<bool(const Element &)> &matches, const QString &name)
+{
+    std::optional<Element> element = waitFor(matches);
+    if (!element) {
+        sayWhatShows(QStringLiteral("nothing that is %1").arg(name));
+        return false;
+    }
     QStringList frames;
     const auto settled = [&] {
-        const std::optional<Element> again = find([&](const Element &e) { return named(e, name); });
+        const std::optional<Element> again = find(matches);
         const QString seen = again ? QStringLiteral("%1,%2 %3x%4")
                                          .arg(again->frame.x())
                                          .arg(again->frame.y())

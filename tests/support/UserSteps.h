@@ -78,6 +78,8 @@ protected:
     // Clicks the first shown element named `name` once it stays put: two reads in a row find it
     // at the same place (a list still being laid out moves it).
     bool clickSettled(const QString &name);
+    // The same for the first shown element that `matches`; `name` says which in a failure.
+    bool clickSettled(const std::function<bool(const Element &)> &matches, const QString &name);
     // Clicks the leftmost element named `name` (a list's row), once one shows.
     bool clickRow(const QString &name);
 

@@ -1,5 +1,7 @@
 #include "voice/ui/VoiceLibraryView.h"
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -222,19 +224,21 @@ void VoiceLibraryView::buildListPane(QWidget *pane)
     onCheckedByUser(
         m_selectButton, this, [this] { return m_vm->selectionMode(); },
         [this](bool on) { m_vm->setSelectionMode(on); });
-    // However the box is toggled (a click, the keyboard, an assistive technology's toggle).
-    const auto bindFilter
-        = [this](QCheckBox *box, bool (VoiceLibraryViewModel::*get)() const, void (VoiceLibraryViewModel::*set)(bool)) {
-              onCheckedByUser(
-                  box, this, [this, get] { return (m_vm->*get)(); },
-                  [this, set](bool on) {
-                      (m_vm->*set)(on);
-                      onFilterChanged();
-                  });
-          };
-    bindFilter(m_filterToday, &VoiceLibraryViewModel::filterToday, &VoiceLibraryViewModel::setFilterToday);
-    bindFilter(m_filterPinned, &VoiceLibraryViewModel::filterPinned, &VoiceLibraryViewModel::setFilterPinned);
-    bindFilter(m_filterAudio, &VoiceLibraryViewModel::filterWithAudio, &VoiceLibraryViewModel::setFilterWithAudio);
+    // However the box is toggled (a click, the keyboard, an assistive technology's toggle). Each
+    // getter and setter is a call of its own: a member-function pointer called on m_vm inside a
+    // lambda that captures this reads past the lambda under GCC 12's -fsanitize=vptr.
+    const auto bindFilter = [this](QCheckBox *box, std::function<bool()> get, std::function<void(bool)> set) {
+        onCheckedByUser(box, this, std::move(get), [this, set = std::move(set)](bool on) {
+            set(on);
+            onFilterChanged();
+        });
+    };
+    bindFilter(
+        m_filterToday, [this] { return m_vm->filterToday(); }, [this](bool on) { m_vm->setFilterToday(on); });
+    bindFilter(
+        m_filterPinned, [this] { return m_vm->filterPinned(); }, [this](bool on) { m_vm->setFilterPinned(on); });
+    bindFilter(
+        m_filterAudio, [this] { return m_vm->filterWithAudio(); }, [this](bool on) { m_vm->setFilterWithAudio(on); });
     connect(m_mergeButton, &QPushButton::clicked, this, [this] { m_vm->mergeSelected(); });
     connect(m_list, &QListView::clicked, this, &VoiceLibraryView::onRowClicked);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
