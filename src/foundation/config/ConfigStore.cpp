@@ -58,6 +58,7 @@ struct ConfigStore::Writes
 {
     std::mutex mutex;
     std::optional<QByteArray> waiting;
+    QByteArray latest; // the last record handed to the writer
     int unfinished = 0;
     bool lastWritten = true;
 };
@@ -85,6 +86,7 @@ void ConfigStore::persist()
         std::lock_guard lock(m_writes->mutex);
         // A write not yet begun takes the newest record: a burst of clicks costs one write.
         const bool queued = m_writes->waiting.has_value();
+        m_writes->latest = encoded;
         m_writes->waiting = std::move(encoded);
         if (queued)
             return;
@@ -120,8 +122,14 @@ bool ConfigStore::hasPendingWrite() const
 
 void ConfigStore::reload()
 {
-    if (!hasPendingWrite())
-        m_config = ConfigMigration::load(m_configDirectory);
+    std::optional<AppConfig> onItsWay;
+    {
+        std::lock_guard lock(m_writes->mutex);
+        if (m_writes->unfinished > 0)
+            onItsWay = ConfigMigration::decode(m_writes->latest);
+    }
+    // What the file holds once the write lands, without waiting for it.
+    m_config = onItsWay ? *onItsWay : ConfigMigration::load(m_configDirectory);
 }
 
 void ConfigStore::saveMicrophoneDeviceID(const std::optional<QString> &deviceID)

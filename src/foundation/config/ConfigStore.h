@@ -39,8 +39,8 @@ public:
     // failed or the time ran out.
     bool flush(int timeoutMs = kQuitWaitMs);
     static constexpr int kQuitWaitMs = 10'000;
-    // The record from the file again, unless a write of this store is still on its way: the
-    // record in memory is then the newer one.
+    // The record from the file again; while a write of this store is on its way, the record it
+    // writes, so that the caller never waits for the disk.
     void reload();
     // None or the empty text mean the system's default input.
     void saveMicrophoneDeviceID(const std::optional<QString> &deviceID);

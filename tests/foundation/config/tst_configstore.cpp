@@ -95,8 +95,8 @@ private Q_SLOTS:
     }
 
     // A settings click hands the record to the writer and returns while the disk holds its write;
-    // clicks made meanwhile go in one later write of the newest record. A refused write keeps the
-    // file as it was and is told, once.
+    // clicks made meanwhile go in one later write of the newest record, which a reload reads back
+    // at once. A refused write keeps the file as it was and is told, once.
     void aPersistReturnsWhileItsWriteIsHeld_data()
     {
         QTest::addColumn<bool>("refused");
@@ -139,6 +139,11 @@ private Q_SLOTS:
         store.persist();
         store.config().microphoneDeviceID = u"mic-3"_s;
         store.persist();
+        // A reload meanwhile reads the record on its way, not the file the disk still holds.
+        store.config() = AppConfig::defaults();
+        store.reload();
+        QCOMPARE(store.config().microphoneDeviceID, std::optional(u"mic-3"_s));
+        QCOMPARE(enteredNow(), 1);
         {
             std::lock_guard lock(mutex);
             open = true;
