@@ -71,7 +71,7 @@ std::optional<QString> LoginViewModel::pairingHintCode() const
 void LoginViewModel::appear()
 {
     // An address changed outside this window is seen; nothing is saved.
-    m_configStore.config() = ConfigMigration::load(m_configStore.configDirectory());
+    m_configStore.reload();
     apiBase = m_configStore.config().apiBaseURL;
     m_showAdvancedAPI = apiBase.contains(QLatin1String("localhost"));
     Q_EMIT changed();

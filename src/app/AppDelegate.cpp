@@ -630,8 +630,9 @@ void AppDelegate::applicationWillTerminate()
     if (m_runtime->notesHotkeys)
         m_runtime->notesHotkeys->stop();
     coordinator().stop();
-    // The settings are written by a thread of their own: what the steps above changed is on
+    // The settings are written by threads of their own: what the steps above changed is on
     // disk, or told as not, while the application can still say so.
+    configStore().flush();
     UserDefaults::shared().flush();
 }
 

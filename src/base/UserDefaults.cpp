@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QPromise>
 #include <QSet>
 #include <QSettings>
 
@@ -693,6 +694,20 @@ bool UserDefaults::sync()
         m_store->open();
     }
     return writer().sync([store = m_store] { return store->writeNow(); });
+}
+
+QFuture<bool> UserDefaults::written()
+{
+    if (!m_store->hasPending())
+        return QtFuture::makeReadyFuture(true);
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    Store::queueWrite(m_store, [promise](bool written) {
+        promise->addResult(written);
+        promise->finish();
+    });
+    return future;
 }
 
 bool UserDefaults::flush(int timeoutMs)

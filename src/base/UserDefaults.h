@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QByteArray>
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -45,6 +46,11 @@ public:
     // kQuitWaitMs.
     bool flush(int timeoutMs = kQuitWaitMs);
     static constexpr int kQuitWaitMs = 10'000;
+    // Asks the writer for every change made until now and returns at once: the future turns true
+    // once they are on disk (at once when none is pending), false when the write was refused (told
+    // as any refused write is; the changes stay pending). For a step that must not run before its
+    // data is on disk, without its caller waiting.
+    QFuture<bool> written();
 
     // Called on the writing thread before each file is replaced, with its path.
     static void setWriteHookForTesting(std::function<void(const QString &path)> hook);

@@ -477,8 +477,8 @@ bool MurmelaSQLiteBackup::copyNeeded(const QString &dataFolder, const QString &v
     if (renewal == Renewal::newVersionOnly && !layoutWouldChange(database)) {
         if (marked)
             return false;
+        // The writer takes it to disk: a mark lost to a crash only costs the next start this check.
         defaults.setValue(key, version);
-        defaults.sync();
         MurmelaLog::info(QStringLiteral("SQLite backup kept: app v%1 leaves the layout as it is").arg(version));
         return false;
     }

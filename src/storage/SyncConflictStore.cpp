@@ -12,7 +12,6 @@ namespace {
 void clear(const char *key)
 {
     UserDefaults::shared().remove(QLatin1String(key));
-    UserDefaults::shared().sync();
     NotificationCenter::shared().post(QLatin1String(kChangedNotification));
 }
 
@@ -28,7 +27,6 @@ QJsonArray storedArray(const QString &key)
 void saveArray(const QString &key, const QJsonArray &array)
 {
     UserDefaults::shared().setValue(key, QJsonDocument(array).toJson(QJsonDocument::Compact));
-    UserDefaults::shared().sync();
     NotificationCenter::shared().post(QLatin1String(kChangedNotification));
 }
 

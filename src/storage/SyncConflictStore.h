@@ -7,7 +7,8 @@
 #include "base/JsonCodec.h"
 #include "base/UserDefaults.h"
 
-// The conflict lists that the sync keeps in the user defaults for the screens to show.
+// The conflict lists that the sync keeps in the user defaults for the screens to show. They reach
+// the disk with the defaults' next write; a sync that must not pass them first awaits it.
 namespace murmela::SyncConflictStore {
 
 inline constexpr const char *kDictionaryKey = "murmela.sync.conflicts.dictionary";

@@ -9,10 +9,12 @@
 #include <QUrlQuery>
 #include <QUuid>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 
 #include "account/AccountHttp.h"
 #include "base/MurmelaLog.h"
+#include "base/UserDefaults.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/NetworkMonitor.h"
@@ -66,6 +68,14 @@ std::function<int(int)> &retryPause()
 NotesDatabase &store()
 {
     return NotesDatabase::shared();
+}
+
+// The conflicts and unread rows kept in the defaults reach the disk before the cursor passes
+// them, since the service does not send them again; awaited off the caller's thread. A refused
+// write is told by the settings' notice and the rows stay in memory.
+QCoro::Task<void> keptOnDisk()
+{
+    co_await UserDefaults::shared().written();
 }
 
 // A step of the store on the gate, awaited off the caller's thread.
@@ -474,6 +484,7 @@ QCoro::Task<qint64> pass(QString baseURL, QString token)
     keptLocal = unite(keptLocal, co_await std::move(guarding));
     QCoro::Task<qint64> pushing = pushNotesLocal(baseURL, token, *pushBase, !viaDelta, std::move(keptLocal));
     co_await std::move(pushing);
+    co_await keptOnDisk();
 
     QCoro::Task<qint64> settling = onGate([] {
         const qint64 version = store().notesCloudVersion();
@@ -547,7 +558,9 @@ QCoro::Task<std::optional<RemoteNotesDelta>> fetchNotesDelta(QString baseURL, QS
     const std::optional<QByteArray> body = co_await std::move(getting);
     if (!body)
         co_return std::nullopt;
-    co_return decodeRows<RemoteNotesDelta>(*body);
+    RemoteNotesDelta delta = decodeRows<RemoteNotesDelta>(*body);
+    co_await keptOnDisk();
+    co_return delta;
 }
 
 QCoro::Task<RemoteNotesPage> fetchNotesPage(
@@ -570,7 +583,9 @@ QCoro::Task<RemoteNotesPage> fetchNotesPage(
     const AccountHttp::Reply reply = co_await std::move(exchanging);
     if (reply.status != 200)
         throw NotesSyncError::unexpectedStatus(reply.status > 0 ? reply.status : -1);
-    co_return decodeRows<RemoteNotesPage>(reply.body);
+    RemoteNotesPage page = decodeRows<RemoteNotesPage>(reply.body);
+    co_await keptOnDisk();
+    co_return page;
 }
 
 QCoro::Task<std::optional<RemoteNotes>> fetchAllNotesPages(QString baseURL, QString token)

@@ -124,7 +124,8 @@ private Q_SLOTS:
             [](int n) {
                 ConfigStore store;
                 store.config().microphoneDeviceID = QStringLiteral("mic-%1").arg(n);
-                return store.persist();
+                store.persist();
+                return store.flush();
             }};
         QTest::newRow("meetings index") << Writer {[] { return MeetingSessionIndex::path(); },
             [](int n) {
@@ -260,14 +261,16 @@ private Q_SLOTS:
         const auto change = [&](int n) {
             store.config().microphoneDeviceID = QStringLiteral("mic-%1").arg(n);
             defaults.setValue(QStringLiteral("murmela.test.version"), n);
-            const bool config = store.persist();
+            store.persist();
+            const bool config = store.flush();
             const bool kept = defaults.sync();
             return config && kept;
         };
         QVERIFY(change(1));
 
         qputenv("MURMELA_WRITE_FAILS", "json");
-        QVERIFY(!store.persist());
+        store.persist();
+        QVERIFY(!store.flush());
         QVERIFY(!change(2));
         QVERIFY(!change(3));
         QTRY_COMPARE(center->requests.size(), 2);
@@ -287,7 +290,8 @@ private Q_SLOTS:
         qunsetenv("MURMELA_WRITE_FAILS");
         QVERIFY(change(4));
         qputenv("MURMELA_WRITE_FAILS", "config.json");
-        QVERIFY(!store.persist());
+        store.persist();
+        QVERIFY(!store.flush());
         QTRY_COMPARE(center->requests.size(), 3);
         MurmelaNotifier::setCenter(nullptr);
     }

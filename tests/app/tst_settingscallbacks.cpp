@@ -2,6 +2,7 @@
 
 #include "app/settings/SettingsCallbacks.h"
 #include "base/Paths.h"
+#include "foundation/config/ConfigFileWriter.h"
 #include "foundation/config/ConfigStore.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
@@ -15,6 +16,8 @@ const HotkeyBinding kChord {HotkeyHoldKind::Chord, 2, 0x100000, HotkeyTrigger::H
 
 QByteArray configFile()
 {
+    // The writes asked for so far have landed.
+    ConfigFileWriter::wait(ConfigFileWriter::kQuitWaitMs);
     QFile file(Paths::dataDir() + QStringLiteral("/config.json"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }

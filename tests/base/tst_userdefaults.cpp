@@ -1,9 +1,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -14,6 +11,7 @@
 #include <QTimeZone>
 #include <QUrl>
 #include <QFile>
+#include <QFuture>
 #include <QProcess>
 #include <QTest>
 
@@ -21,6 +19,7 @@
 #include "base/Paths.h"
 #include "base/SettingsWriteWatch.h"
 #include "base/UserDefaults.h"
+#include "support/HeldDefaultsWrites.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -82,50 +81,7 @@ QVariant readTyped(const UserDefaults &defaults, const QString &reader, const QS
     return defaults.stringValue(key, u"fallback"_s);
 }
 
-// Holds every write of a defaults file at the disk until release(); counts the writes that came.
-class HeldWrites final
-{
-public:
-    HeldWrites()
-    {
-        UserDefaults::setWriteHookForTesting([this](const QString &) {
-            std::unique_lock lock(m_mutex);
-            ++m_entered;
-            m_thread = std::this_thread::get_id();
-            // Bounded, so that a write made on the test's own thread shows as a failure, not a hang.
-            m_released.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
-        });
-    }
-    ~HeldWrites()
-    {
-        release();
-        UserDefaults::setWriteHookForTesting({});
-        UserDefaults::setFlushWaitHookForTesting({});
-    }
-    void release()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_released.notify_all();
-    }
-    int entered()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_entered;
-    }
-    std::thread::id thread()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_thread;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    bool m_open = false;
-    int m_entered = 0;
-    std::thread::id m_thread;
-};
+using HeldWrites = test::HeldDefaultsWrites;
 
 // What the file holds under `key`, read without an instance of its own.
 QVariant onDisk(const QString &key)
@@ -425,6 +381,53 @@ private Q_SLOTS:
         QVERIFY(!onDisk(kKey).isValid());
         QVERIFY(defaults.sync());
         QCOMPARE(onDisk(kKey), QVariant(5));
+    }
+
+    // The future of written() answers once the changes made before it are on disk, not before:
+    // a held write leaves it open while its caller goes on; a refused one answers false and keeps
+    // the change for the next write. With nothing pending it is ready at once.
+    void writtenAnswersOnceTheChangeIsOnDisk_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("written") << false;
+        QTest::newRow("refused") << true;
+    }
+    void writtenAnswersOnceTheChangeIsOnDisk()
+    {
+        QFETCH(bool, refused);
+        UserDefaults defaults;
+        defaults.setValue(kKey, 1);
+        QVERIFY(defaults.sync());
+        QFuture<bool> idle = defaults.written();
+        QVERIFY(idle.isFinished());
+        QVERIFY(idle.result());
+        QObject observer;
+        int told = 0;
+        NotificationCenter::shared().observe(
+            SettingsWriteWatch::kSettingsWriteFailedNotification, &observer, [&told](const QVariantMap &) { ++told; });
+        HeldWrites held;
+        if (refused)
+            qputenv("MURMELA_WRITE_FAILS", "defaults.json");
+        defaults.setValue(kKey, 2);
+        QFuture<bool> future = defaults.written();
+        QTRY_COMPARE(held.entered(), 1);
+        QVERIFY(held.thread() != std::this_thread::get_id());
+        QVERIFY(!future.isFinished());
+        QCOMPARE(onDisk(kKey), QVariant(1));
+        held.release();
+        future.waitForFinished();
+        QCOMPARE(future.result(), !refused);
+        // The writes queued behind it end before the disk takes writes again.
+        QCOMPARE(defaults.flush(), !refused);
+        qunsetenv("MURMELA_WRITE_FAILS");
+        QCOMPARE(onDisk(kKey), QVariant(refused ? 1 : 2));
+        if (refused) {
+            QTRY_COMPARE(told, 1);
+            QVERIFY(defaults.sync());
+            QCOMPARE(onDisk(kKey), QVariant(2));
+        } else {
+            QCOMPARE(told, 0);
+        }
     }
 
     // The end of an instance (the quit's) waits for the write held at the disk and writes what

@@ -1,14 +1,18 @@
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
 
+#include "base/Coro.h"
+#include "base/Paths.h"
 #include "base/UserDefaults.h"
 #include "compose/window/ComposeModel.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "compose/window/ComposeDraftController.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "support/FakeService.h"
+#include "support/HeldDefaultsWrites.h"
 #include "support/LoggedText.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
@@ -42,6 +46,15 @@ QJsonObject persona(const QString &bio)
 QJsonObject reply(const QString &draft)
 {
     return {{u"draft"_s, draft}, {u"intent"_s, u"reply"_s}, {u"profile"_s, u"email"_s}};
+}
+
+// The form's text as the defaults file holds it; empty when it holds none.
+QString textOnDisk()
+{
+    QFile file(Paths::userDefaultsFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return UserDefaults::decodeFile(file.readAll()).values.value(u"compose.draft.text"_s).toString();
 }
 
 } // namespace
@@ -136,6 +149,32 @@ private Q_SLOTS:
         model.edit(edited);
         model.show();
         QCOMPARE(m_draft->draft().text, u"Changed"_s);
+    }
+
+    // The form's write held at the disk: the click returns with the model busy, and the request
+    // goes only once the form is on disk, so that a process killed while the service writes
+    // keeps what was sent.
+    void generateSendsOnceTheFormIsOnDisk()
+    {
+        m_draft->setDraft({u"rewrite"_s, u"work"_s, u"Shorter"_s, QString(), u"Hello all"_s});
+        m_service->addRoute("POST", kComposePath, FakeResponse::json(200, reply(u"Hi all"_s)));
+        m_service->addRoute("GET", kHistoryPath, FakeResponse::json(200, QJsonObject {{u"items"_s, QJsonArray {}}}));
+        ComposeModel model(*m_draft, std::nullopt, environment());
+        QStringList onDiskAtRequest;
+        connect(m_service.get(), &FakeService::requestReceived, &model, [&](const test::RecordedRequest &request) {
+            if (request.method == "POST" && request.path == kComposePath)
+                onDiskAtRequest.append(textOnDisk());
+        });
+        std::optional<test::HeldDefaultsWrites> held(std::in_place);
+        detach(model.generate(), u"generate"_s);
+        QTRY_VERIFY(model.busy());
+        QTRY_VERIFY(held->entered() >= 1);
+        QVERIFY(textOnDisk().isEmpty());
+        held->release();
+        QTRY_VERIFY(!model.busy());
+        held.reset();
+        QCOMPARE(onDiskAtRequest, QStringList {u"Hello all"_s});
+        QCOMPARE(model.draft()->draft, u"Hi all"_s);
     }
 
     void generateSendsTheTrimmedFormAndKeepsTheDraftWhenTheHistoryFails()

@@ -1,5 +1,9 @@
 #include <QtTest>
 
+#include <QFile>
+
+#include "base/Paths.h"
+#include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "notes/database/NotesDatabase.h"
@@ -11,6 +15,7 @@
 #include "support/ChildProcess.h"
 #include "support/FakeNotesCloud.h"
 #include "support/FakeService.h"
+#include "support/HeldDefaultsWrites.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -278,6 +283,38 @@ private Q_SLOTS:
         QCOMPARE(kept[0][QStringLiteral("id")].toString(), QStringLiteral("bad-row"));
         QCOMPARE(QJsonDocument::fromJson(kept[0][QStringLiteral("raw")].toString().toUtf8()).object(), bad);
         QVERIFY(!test::readLog().contains(QStringLiteral("Dentist")));
+    }
+
+    // The row kept aside reaches the disk before the cursor passes it, since the service does not
+    // send it again; the pass waits for the write without holding the main thread.
+    void aKeptRowIsOnDiskBeforeTheCursorPassesIt()
+    {
+        serve(1);
+        sync();
+        const qint64 before = db().notesCloudVersion();
+        QJsonObject bad = FakeNotesCloud::note(
+            QStringLiteral("bad-row"), QStringLiteral("Dentist"), QStringLiteral("2026-02-01T10:00:00Z"), kNotesInbox);
+        bad.insert(QStringLiteral("pinned"), QStringLiteral("yes"));
+        m_cloud->putNote(bad);
+        const auto keptOnDisk = [] {
+            QFile file(Paths::userDefaultsFile());
+            return file.open(QIODevice::ReadOnly)
+                && UserDefaults::decodeFile(file.readAll())
+                       .values.contains(QLatin1String(SyncConflictStore::kNotesUnreadKey));
+        };
+        std::optional<test::HeldDefaultsWrites> held(std::in_place);
+        int done = 0;
+        auto pass = countedSync(m_base, QStringLiteral("tok"), &done);
+        QTRY_COMPARE(SyncConflictStore::storedArray(QLatin1String(SyncConflictStore::kNotesUnreadKey)).size(), 1);
+        QVERIFY(held->entered() >= 1);
+        QVERIFY(!keptOnDisk());
+        QCOMPARE(db().notesCloudVersion(), before);
+        QCOMPARE(done, 0);
+        held->release();
+        QTRY_COMPARE(done, 1);
+        held.reset();
+        QVERIFY(keptOnDisk());
+        QCOMPARE(db().notesCloudVersion(), m_cloud->version);
     }
 
     void aLostAnswerResendsTheSameBodyAndNewEditsGoUnderANewKey()

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include <QCoro/QCoroFuture>
+
 #include "account/UrlError.h"
 #include "base/Coro.h"
 #include "base/Graphemes.h"
@@ -107,11 +109,11 @@ void ComposeModel::windowClosed()
     storeForm();
 }
 
-void ComposeModel::storeForm()
+QFuture<bool> ComposeModel::storeForm()
 {
     m_storeTimer.stop();
     m_controller.persistToDefaults();
-    UserDefaults::shared().sync();
+    return UserDefaults::shared().written();
 }
 
 void ComposeModel::edit(const ComposeDraft &draft)
@@ -227,9 +229,12 @@ QCoro::Task<void> ComposeModel::generate()
     m_copied = false;
     Q_EMIT changed();
     // On disk before it leaves: a process killed while the service writes keeps what was sent.
-    storeForm();
+    // A refused write is told by the settings' notice; the form is still in the window.
     const ComposeClient::Request sent = request();
     const QString thread = m_controller.draft().thread;
+    co_await storeForm();
+    if (!self)
+        co_return;
     try {
         auto task = ComposeClient::generate(credentials->baseURL, credentials->token, sent);
         ComposeClient::Response response = co_await task;

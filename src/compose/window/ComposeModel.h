@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -116,7 +117,8 @@ Q_SIGNALS:
 
 private:
     void applyPrefillIfNeeded();
-    void storeForm();
+    // The form into the defaults; the future turns true once it is on disk.
+    QFuture<bool> storeForm();
     void fail(const std::exception &error, const char *what);
     QCoro::Task<std::optional<ComposeSession>> session() const;
 

@@ -218,7 +218,7 @@ void DictationCoordinator::completeNoteCapture(const std::optional<QString> &tex
 
 void DictationCoordinator::reloadConfig()
 {
-    m_configStore.config() = ConfigMigration::load(m_configStore.configDirectory());
+    m_configStore.reload();
 }
 
 void DictationCoordinator::start()

@@ -14,6 +14,7 @@
 #include "base/Paths.h"
 #include "base/SettingsFiles.h"
 #include "base/MurmelaLog.h"
+#include "foundation/config/ConfigFileWriter.h"
 
 namespace murmela::ConfigMigration {
 
@@ -166,6 +167,8 @@ AppConfig load(const QString &directory, LoadReport *report)
 {
     LoadReport unused;
     LoadReport &found = report ? *report : unused;
+    // A write on its way is read back, and the repairs below never cross it.
+    ConfigFileWriter::wait(ConfigFileWriter::kQuitWaitMs);
     Paths::ensureDir(directory);
     const QString primary = QDir(directory).filePath(kConfigFileName);
     const QString backup = QDir(directory).filePath(kBackupFileName);

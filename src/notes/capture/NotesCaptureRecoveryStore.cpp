@@ -1,5 +1,12 @@
 #include "notes/capture/NotesCaptureRecoveryStore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,6 +15,7 @@
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
+#include "base/SerialQueue.h"
 #include "dictation/audio/AudioError.h"
 #include "dictation/engines/LocalEngine.h"
 #include "foundation/UUIDv7.h"
@@ -31,13 +39,10 @@ constexpr qint64 kHeaderBytes = 44;
 constexpr qint64 kShortestPcmBytes = 3200;
 constexpr qint64 kCopyChunk = 1 << 20;
 
-// Copies `source` to a new private file at `target`; the reason when it failed (and nothing is
-// left at `target`), else empty.
-QString copyPrivately(const QString &source, const QString &target)
+// Copies what `in` reads to a new private file at `target`; the reason when it failed (and
+// nothing is left at `target`), else empty.
+QString copyPrivately(QFile &in, const QString &target)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return in.errorString();
     AtomicFile out(target);
     if (!out.open())
         return out.errorString();
@@ -49,6 +54,14 @@ QString copyPrivately(const QString &source, const QString &target)
             return out.errorString();
     }
     return out.commit() ? QString() : out.errorString();
+}
+
+QString copyPrivately(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    return copyPrivately(in, target);
 }
 
 QList<NotesCaptureRecoveryStore::PendingWAV> listIn(NotesDatabase &db)
@@ -77,11 +90,15 @@ void clearIn(NotesDatabase &db, const QString &id)
 } // namespace
 
 NotesCaptureRecoveryStore::NotesCaptureRecoveryStore(NotesDatabase *db, QString folder, QString keptFolder)
-    : m_db(db)
+    : m_writer(std::make_unique<SerialQueue>(QStringLiteral("app.murmela.capture.recovery")))
+    , m_registered(std::make_shared<Registered>())
+    , m_db(db)
     , m_folder(folder.isEmpty() ? recoveryFolder() : std::move(folder))
     , m_keptFolder(keptFolder.isEmpty() ? Paths::failedRecordingsDir() : std::move(keptFolder))
 {
 }
+
+NotesCaptureRecoveryStore::~NotesCaptureRecoveryStore() = default;
 
 NotesDatabase &NotesCaptureRecoveryStore::db() const
 {
@@ -95,39 +112,74 @@ QString NotesCaptureRecoveryStore::recoveryFolder()
 
 std::optional<QString> NotesCaptureRecoveryStore::registerCapture(const QString &sourceWav, const QString &folderId)
 {
-    if (!QFileInfo::exists(sourceWav))
+    // Opened here, so that the copy reads the recording even once the capture has removed it.
+    const int descriptor = ::open(QFile::encodeName(sourceWav).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        if (errno != ENOENT)
+            MurmelaLog::error(QStringLiteral("Capture recovery copy failed: the recording could not be opened"));
         return std::nullopt;
+    }
     const QString id = UUIDv7::generate(QDateTime::currentDateTimeUtc());
-    // A failure here shows as the copy's.
-    Paths::ensureDir(m_folder);
-    const QString target = QDir(m_folder).filePath(id + QStringLiteral(".wav"));
-    QString failure;
-    if (QFileInfo::exists(target) && !QFile::remove(target))
-        failure = QStringLiteral("cannot replace ") + target;
-    if (failure.isEmpty())
-        failure = copyPrivately(sourceWav, target);
-    if (!failure.isEmpty()) {
-        MurmelaLog::error(QStringLiteral("Capture recovery copy failed: ") + failure);
-        return std::nullopt;
+    {
+        std::lock_guard lock(m_registered->mutex);
+        m_registered->ids.insert(id);
     }
-    // Only a recorded copy protects the capture: without its row nothing would find it.
-    if (!db().run(kInsert, {id, target, folderId, NotesDatabase::nowText()}) || !pending(id)) {
-        MurmelaLog::error(QStringLiteral("Capture recovery copy not recorded: the notes database refused it"));
-        QFile::remove(target);
-        return std::nullopt;
-    }
-    m_registered.insert(id);
+    // The copy and its row are made off the caller's thread: the recording may be long, and the
+    // gate may be taken by an index rebuild's steps. A clear queued later runs after them.
+    NotesDatabase *database = &db();
+    m_writer->async([database, descriptor, id, folderId, folder = m_folder, startedAt = NotesDatabase::nowText()] {
+        QFile in;
+        if (!in.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(descriptor);
+            MurmelaLog::error(QStringLiteral("Capture recovery copy failed: ") + in.errorString());
+            return;
+        }
+        // A failure here shows as the copy's.
+        Paths::ensureDir(folder);
+        const QString target = QDir(folder).filePath(id + QStringLiteral(".wav"));
+        QString failure;
+        if (QFileInfo::exists(target) && !QFile::remove(target))
+            failure = QStringLiteral("cannot replace ") + target;
+        if (failure.isEmpty())
+            failure = copyPrivately(in, target);
+        if (!failure.isEmpty()) {
+            MurmelaLog::error(QStringLiteral("Capture recovery copy failed: ") + failure);
+            return;
+        }
+        // Only a recorded copy protects the capture: without its row nothing would find it.
+        const bool recorded = MurmelaSQLiteGate::sync([&] {
+            if (!database->run(kInsert, {id, target, folderId, startedAt}))
+                return false;
+            const QList<NotesCaptureRecoveryStore::PendingWAV> rows = listIn(*database);
+            return std::any_of(rows.cbegin(), rows.cend(), [&](const auto &row) { return row.id == id; });
+        });
+        if (!recorded) {
+            MurmelaLog::error(QStringLiteral("Capture recovery copy not recorded: the notes database refused it"));
+            QFile::remove(target);
+        }
+    });
     return id;
 }
 
 void NotesCaptureRecoveryStore::clear(const QString &id)
 {
-    clearIn(db(), id);
-    m_registered.remove(id);
+    // Still counted as this run's until its row is gone, so that no recovery takes it meanwhile.
+    NotesDatabase *database = &db();
+    m_writer->async([database, id, registered = m_registered] {
+        clearIn(*database, id);
+        std::lock_guard lock(registered->mutex);
+        registered->ids.remove(id);
+    });
+}
+
+void NotesCaptureRecoveryStore::waitForWrites()
+{
+    m_writer->sync([] {});
 }
 
 QList<NotesCaptureRecoveryStore::PendingWAV> NotesCaptureRecoveryStore::listPending()
 {
+    waitForWrites();
     return listIn(db());
 }
 
@@ -136,16 +188,8 @@ QCoro::Task<void> NotesCaptureRecoveryStore::clearInBackground(QString id)
     NotesDatabase *database = &db();
     auto clearing = MurmelaSQLiteGate::awaitSync([database, id] { clearIn(*database, id); });
     co_await clearing;
-    m_registered.remove(id);
-}
-
-std::optional<NotesCaptureRecoveryStore::PendingWAV> NotesCaptureRecoveryStore::pending(const QString &id)
-{
-    for (const PendingWAV &row : listPending()) {
-        if (row.id == id)
-            return row;
-    }
-    return std::nullopt;
+    std::lock_guard lock(m_registered->mutex);
+    m_registered->ids.remove(id);
 }
 
 bool NotesCaptureRecoveryStore::keep(const PendingWAV &row)
@@ -178,7 +222,10 @@ QCoro::Task<int> NotesCaptureRecoveryStore::recoverOrphanWAVs(LocalEngine &engin
     NotesDatabase *database = &db();
     auto listing = MurmelaSQLiteGate::awaitSync([database] { return listIn(*database); });
     QList<PendingWAV> rows = co_await listing;
-    rows.removeIf([this](const PendingWAV &row) { return m_registered.contains(row.id); });
+    {
+        std::lock_guard lock(m_registered->mutex);
+        rows.removeIf([this](const PendingWAV &row) { return m_registered->ids.contains(row.id); });
+    }
     if (rows.isEmpty()) {
         m_recovering = false;
         co_return 0;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include <QDateTime>
@@ -15,6 +17,7 @@
 namespace murmela {
 
 class LocalEngine;
+class SerialQueue;
 class NotesDatabase;
 
 // The voice notes at risk between the end of their recording and the save of their text: each
@@ -41,14 +44,21 @@ public:
     // copies (default recoveryFolder()); `keptFolder` the recordings that could not be recovered
     // (default Paths::failedRecordingsDir()).
     explicit NotesCaptureRecoveryStore(NotesDatabase *db = nullptr, QString folder = {}, QString keptFolder = {});
+    // Waits for the registers and clears on their way.
+    ~NotesCaptureRecoveryStore() override;
 
     // ~/.murmela/capture-recovery
     static QString recoveryFolder();
 
+    // Returns at once: the copy and its row are made by a thread of the store's own, in order
+    // with the clears that follow (a failure there is logged, and nothing is recorded). None when
+    // the recording cannot be opened.
     std::optional<QString> registerCapture(const QString &sourceWav, const QString &folderId) override;
     void clear(const QString &id) override;
-    /// Every pending recording, oldest first.
+    /// Every pending recording, oldest first, once the registers and clears asked for have run.
     QList<PendingWAV> listPending();
+    /// Waits for the registers and clears asked for so far; the end of the store waits so too.
+    void waitForWrites();
 
     /// Recovers every pending recording it can with `engine` and answers how many became notes
     /// (or outbox entries). Recordings registered here are captures of this run, which complete
@@ -65,15 +75,23 @@ public:
 
 private:
     NotesDatabase &db() const;
-    std::optional<PendingWAV> pending(const QString &id);
     QCoro::Task<void> clearInBackground(QString id);
     // The copy in the kept folder; true when it is new there.
     bool keep(const PendingWAV &row);
 
+    // This run's captures, which no recovery takes; shared with the writer.
+    struct Registered
+    {
+        std::mutex mutex;
+        QSet<QString> ids;
+    };
+
+    // Declared first, so that it goes last: what is queued runs while the rest is still there.
+    std::unique_ptr<SerialQueue> m_writer;
+    std::shared_ptr<Registered> m_registered;
     NotesDatabase *m_db;
     QString m_folder;
     QString m_keptFolder;
-    QSet<QString> m_registered;
     bool m_recovering = false;
     bool m_waitingForEngine = false;
 };

@@ -205,10 +205,9 @@ bool PortalRemoteDesktopKeyboard::finishStart(const std::optional<QVariantMap> &
     }
     // Each start hands out a new token; the one passed in is spent.
     const QString token = started->value(QStringLiteral("restore_token")).toString();
-    if (!token.isEmpty()) {
+    // The keys need not wait for the disk: the defaults' writer takes the token there.
+    if (!token.isEmpty())
         m_defaults.setValue(restoreTokenKey(), token);
-        m_defaults.sync();
-    }
     MurmelaLog::info(QStringLiteral("Remote desktop keyboard session started"));
     return true;
 }

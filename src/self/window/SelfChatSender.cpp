@@ -1,7 +1,10 @@
 #include "self/window/SelfChatSender.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QPointer>
+
+#include <QCoro/QCoroFuture>
 
 #include "account/UrlError.h"
 #include "foundation/L10n/UiText.h"
@@ -53,7 +56,7 @@ QCoro::Task<void> SelfChatSender::send(Request request)
         co_return;
     QPointer guard(this);
     const QString text = request.text;
-    SelfCompanionDraftStore::setPending(text, request.after);
+    QFuture<bool> queued = SelfCompanionDraftStore::setPending(text, request.after);
     m_busy = true;
     SelfClient::ChatMessage mine;
     mine.id = selfLocalMessageID(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
@@ -74,6 +77,20 @@ QCoro::Task<void> SelfChatSender::send(Request request)
         co_await preparing;
         if (!guard)
             co_return;
+    }
+    // The request goes only once the pending entry is on disk, so that a crash can neither lose
+    // the message nor leave it unknown whether it went; a refused write sends nothing.
+    const bool onDisk = co_await queued;
+    if (!guard)
+        co_return;
+    if (!onDisk) {
+        Outcome outcome;
+        outcome.mine = mine;
+        outcome.withdrawn = true;
+        outcome.notice = uitext::t(u"self.error.notQueued");
+        withdraw(mine);
+        end(outcome);
+        co_return;
     }
     const QString persona = request.personaPrompt ? request.personaPrompt() : QString();
     bool answerBegan = false;
@@ -165,10 +182,20 @@ QCoro::Task<void> SelfChatSender::send(Request request)
             sentences.append(uitext::t(u"self.error.mayHaveArrived"));
         if (!sentences.isEmpty())
             outcome.notice = sentences.join(QLatin1Char(' '));
-        restoreDraft(text);
-        SelfCompanionDraftStore::clearPending(text);
-        m_transcript.removeIf([&mine](const SelfClient::ChatMessage &message) { return message.id == mine.id; });
+        withdraw(mine);
     }
+    end(outcome);
+}
+
+void SelfChatSender::withdraw(const SelfClient::ChatMessage &mine)
+{
+    restoreDraft(mine.content);
+    SelfCompanionDraftStore::clearPending(mine.content);
+    m_transcript.removeIf([&mine](const SelfClient::ChatMessage &message) { return message.id == mine.id; });
+}
+
+void SelfChatSender::end(const Outcome &outcome)
+{
     m_busy = false;
     m_outgoing.reset();
     m_outgoingAfter.reset();

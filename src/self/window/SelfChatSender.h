@@ -83,6 +83,10 @@ Q_SIGNALS:
     void finished(const murmela::SelfChatSender::Outcome &outcome);
 
 private:
+    // The message out of the transcript and back in the draft: nothing was answered.
+    void withdraw(const SelfClient::ChatMessage &mine);
+    void end(const Outcome &outcome);
+
     bool m_busy = false;
     std::optional<SelfClient::ChatMessage> m_outgoing;
     std::optional<QString> m_outgoingAfter;

@@ -69,14 +69,14 @@ std::optional<SelfCompanionDraftStore::PendingSend> SelfCompanionDraftStore::pen
         at ? QDateTime::fromString(*at, Qt::ISODateWithMs) : QDateTime()};
 }
 
-void SelfCompanionDraftStore::setPending(const QString &text, const std::optional<QString> &after)
+QFuture<bool> SelfCompanionDraftStore::setPending(const QString &text, const std::optional<QString> &after)
 {
     draftDefaults::setOrRemove(QString::fromLatin1(kPendingKey), text);
     draftDefaults::setOrRemove(QString::fromLatin1(kPendingAfterKey), after);
     draftDefaults::setOrRemove(
         QString::fromLatin1(kPendingAtKey), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
     // A kill right after must find it: the defaults otherwise reach the disk a turn later.
-    UserDefaults::shared().sync();
+    return UserDefaults::shared().written();
 }
 
 void SelfCompanionDraftStore::clearPending(const QString &text)
@@ -85,7 +85,6 @@ void SelfCompanionDraftStore::clearPending(const QString &text)
         return;
     for (const char *name : {kPendingKey, kPendingAfterKey, kPendingAtKey})
         draftDefaults::setOrRemove(QString::fromLatin1(name), std::nullopt);
-    UserDefaults::shared().sync();
 }
 
 std::optional<QString> SelfCompanionDraftStore::replying()
@@ -96,7 +95,6 @@ std::optional<QString> SelfCompanionDraftStore::replying()
 void SelfCompanionDraftStore::setReplying(const QString &text)
 {
     draftDefaults::setOrRemove(QString::fromLatin1(kReplyingKey), text);
-    UserDefaults::shared().sync();
 }
 
 void SelfCompanionDraftStore::clearReplying()
@@ -104,7 +102,6 @@ void SelfCompanionDraftStore::clearReplying()
     if (!replying())
         return;
     draftDefaults::setOrRemove(QString::fromLatin1(kReplyingKey), std::nullopt);
-    UserDefaults::shared().sync();
 }
 
 std::optional<QString> SelfCompanionDraftStore::fitForField(const QString &text, QString *keptAt)

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QDateTime>
+#include <QFuture>
 #include <QString>
 
 namespace murmela {
@@ -41,9 +42,11 @@ public:
         QDateTime sentAt;
     };
     static std::optional<PendingSend> pendingSend();
-    // Stored and written to disk at once.
-    static void setPending(const QString &text, const std::optional<QString> &after = std::nullopt);
-    // Removes the pending message when it is `text` (a later send's stays), written to disk at once.
+    // Stored at once and handed to the settings' writer: the future turns true once it is on
+    // disk, false when the write was refused. The request waits for it, the caller does not.
+    static QFuture<bool> setPending(const QString &text, const std::optional<QString> &after = std::nullopt);
+    // Removes the pending message when it is `text` (a later send's stays). It reaches the disk
+    // with the writer's next write, together with anything stored before it.
     static void clearPending(const QString &text);
 
     // The message whose reply was streaming, under "self.companion.replying": the service had

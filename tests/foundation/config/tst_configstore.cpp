@@ -1,8 +1,14 @@
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
+#include "base/SettingsWriteWatch.h"
 #include "base/MurmelaLog.h"
+#include "foundation/config/ConfigFileWriter.h"
 #include "foundation/config/ConfigFixtures.h"
 #include "foundation/config/ConfigMigration.h"
 #include "foundation/config/ConfigStore.h"
@@ -21,6 +27,8 @@ QString dataFile(const QString &name)
 
 std::optional<QByteArray> read(const QString &name)
 {
+    // The writes asked for so far have landed.
+    ConfigFileWriter::wait(ConfigFileWriter::kQuitWaitMs);
     QFile file(dataFile(name));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -84,6 +92,75 @@ private Q_SLOTS:
         sorted.sort();
         QCOMPARE(keys, sorted);
         QCOMPARE(keys.size(), 37);
+    }
+
+    // A settings click hands the record to the writer and returns while the disk holds its write;
+    // clicks made meanwhile go in one later write of the newest record, which a reload reads back
+    // at once. A refused write keeps the file as it was and is told, once.
+    void aPersistReturnsWhileItsWriteIsHeld_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("written") << false;
+        QTest::newRow("refused") << true;
+    }
+    void aPersistReturnsWhileItsWriteIsHeld()
+    {
+        QFETCH(bool, refused);
+        test::TempHome home;
+        ConfigStore store;
+        QVERIFY(store.flush());
+        QObject observer;
+        int told = 0;
+        NotificationCenter::shared().observe(
+            SettingsWriteWatch::kSettingsWriteFailedNotification, &observer, [&told](const QVariantMap &) { ++told; });
+        std::mutex mutex;
+        std::condition_variable released;
+        bool open = false;
+        int entered = 0;
+        ConfigFileWriter::setWriteHookForTesting([&] {
+            std::unique_lock lock(mutex);
+            ++entered;
+            released.wait_for(lock, std::chrono::seconds(20), [&] { return open; });
+        });
+        const auto enteredNow = [&] {
+            std::lock_guard lock(mutex);
+            return entered;
+        };
+        if (refused)
+            qputenv("MURMELA_WRITE_FAILS", "config.json");
+        store.config().microphoneDeviceID = u"mic-1"_s;
+        store.persist();
+        QTRY_COMPARE(enteredNow(), 1);
+        QCOMPARE(store.config().microphoneDeviceID, std::optional(u"mic-1"_s));
+        QFile primary(dataFile(kPrimary));
+        QVERIFY(primary.open(QIODevice::ReadOnly));
+        QVERIFY(!primary.readAll().contains("mic-1"));
+        store.config().microphoneDeviceID = u"mic-2"_s;
+        store.persist();
+        store.config().microphoneDeviceID = u"mic-3"_s;
+        store.persist();
+        // A reload meanwhile reads the record on its way, not the file the disk still holds.
+        store.config() = AppConfig::defaults();
+        store.reload();
+        QCOMPARE(store.config().microphoneDeviceID, std::optional(u"mic-3"_s));
+        QCOMPARE(enteredNow(), 1);
+        {
+            std::lock_guard lock(mutex);
+            open = true;
+            released.notify_all();
+        }
+        QCOMPARE(store.flush(), !refused);
+        qunsetenv("MURMELA_WRITE_FAILS");
+        ConfigFileWriter::setWriteHookForTesting({});
+        QCOMPARE(enteredNow(), 2);
+        QCOMPARE(ConfigMigration::load(Paths::dataDir()).microphoneDeviceID,
+            refused ? std::nullopt : std::optional(u"mic-3"_s));
+        QTRY_COMPARE(told, refused ? 1 : 0);
+        if (refused) {
+            store.persist();
+            QVERIFY(store.flush());
+            QCOMPARE(ConfigMigration::load(Paths::dataDir()).microphoneDeviceID, std::optional(u"mic-3"_s));
+        }
     }
 
     void populatedRecordSurvivesTheFile()

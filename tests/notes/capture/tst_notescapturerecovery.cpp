@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 #include "base/NotificationCenter.h"
@@ -80,6 +81,54 @@ struct Rig
     QStringList kept() const { return QDir(Paths::failedRecordingsDir()).entryList(QDir::Files); }
 };
 
+// Holds the gate on a thread of its own, as an index rebuild's step does, until letGo(); a caller
+// that waits on the gate meanwhile never lets it go, and the holder gives up after 20 s instead.
+class GateHolder final
+{
+public:
+    GateHolder()
+        : m_thread([this] {
+            MurmelaSQLiteGate::sync([this] {
+                std::unique_lock lock(m_mutex);
+                m_held = true;
+                m_changed.notify_all();
+                m_gaveUp = !m_changed.wait_for(lock, 20s, [this] { return m_letGo; });
+            });
+        })
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_held; });
+    }
+    ~GateHolder() { join(); }
+    void letGo()
+    {
+        std::lock_guard lock(m_mutex);
+        m_letGo = true;
+        m_changed.notify_all();
+    }
+    // Lets the gate go and answers whether it had to give up first.
+    bool gaveUp()
+    {
+        join();
+        return m_gaveUp;
+    }
+
+private:
+    void join()
+    {
+        letGo();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_letGo = false;
+    bool m_gaveUp = false;
+    std::thread m_thread;
+};
+
 struct DidChange : QObject
 {
     DidChange()
@@ -141,8 +190,46 @@ private Q_SLOTS:
         QVERIFY(rig.db().exec("CREATE TRIGGER refuse BEFORE INSERT ON notes_capture_pending_wav "
                               "BEGIN SELECT RAISE(ABORT, 'no'); END;"));
         NotesCaptureRecoveryStore store(&rig.db());
-        QCOMPARE(store.registerCapture(rig.recording, kWork), std::nullopt);
+        const std::optional<QString> id = store.registerCapture(rig.recording, kWork);
+        QVERIFY(id);
+        QVERIFY(store.listPending().isEmpty());
         QVERIFY(QDir(NotesCaptureRecoveryStore::recoveryFolder()).entryList(QDir::Files).isEmpty());
+        QVERIFY(test::loggedText().contains(QLatin1String("Capture recovery copy not recorded")));
+        // Its clear finds nothing and harms nothing.
+        store.clear(*id);
+        QVERIFY(store.listPending().isEmpty());
+    }
+
+    // The end of a voice note's recording while another thread holds the gate (an index rebuild's
+    // step): the register and the clear return at once, the recording removed right after is
+    // still copied whole, and its row lands, then goes, once the gate is free, in that order.
+    void registerAndClearGoOnWhileTheGateIsHeld_data()
+    {
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("registered") << false;
+        QTest::newRow("registered, then cleared") << true;
+    }
+    void registerAndClearGoOnWhileTheGateIsHeld()
+    {
+        QFETCH(bool, cleared);
+        Rig rig;
+        NotesCaptureRecoveryStore store(&rig.db());
+        const qint64 size = QFileInfo(rig.recording).size();
+        GateHolder holder;
+        const std::optional<QString> id = store.registerCapture(rig.recording, kWork);
+        QVERIFY(QFile::remove(rig.recording));
+        if (cleared && id)
+            store.clear(*id);
+        QVERIFY(!holder.gaveUp());
+        QVERIFY(id);
+        const QList<NotesCaptureRecoveryStore::PendingWAV> pending = store.listPending();
+        QCOMPARE(pending.size(), cleared ? 0 : 1);
+        const QStringList copies = QDir(NotesCaptureRecoveryStore::recoveryFolder()).entryList(QDir::Files);
+        QCOMPARE(copies.size(), cleared ? 0 : 1);
+        if (!cleared) {
+            QCOMPARE(pending.first().id, *id);
+            QCOMPARE(QFileInfo(pending.first().wavPath).size(), size);
+        }
     }
 
     // Killed between the end of the recording and the save: the next launch's recovery saves the
@@ -178,33 +265,12 @@ private Q_SLOTS:
         rig.ready();
         NotesCaptureRecoveryStore store(&rig.db());
 
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool held = false;
-        bool turned = false;
-        bool gaveUp = false;
         // Lets the gate go once the main thread has turned with the recovery under way; a main
-        // thread blocked on the gate never turns, and the holder gives up instead.
-        std::thread holder([&] {
-            MurmelaSQLiteGate::sync([&] {
-                std::unique_lock lock(mutex);
-                held = true;
-                changed.notify_all();
-                gaveUp = !changed.wait_for(lock, 20s, [&] { return turned; });
-            });
-        });
-        {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return held; });
-        }
-        QTimer::singleShot(0, [&] {
-            std::lock_guard lock(mutex);
-            turned = true;
-            changed.notify_all();
-        });
+        // thread blocked on the gate never turns.
+        GateHolder holder;
+        QTimer::singleShot(0, [&] { holder.letGo(); });
         QCOMPARE(runTask(store.recoverOrphanWAVs(rig.engine)), 1);
-        holder.join();
-        QVERIFY(!gaveUp);
+        QVERIFY(!holder.gaveUp());
         QCOMPARE(rig.notes(), QStringList {kWork + QStringLiteral("|Buy milk and bread.")});
         QVERIFY(store.listPending().isEmpty());
     }

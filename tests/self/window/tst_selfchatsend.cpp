@@ -5,9 +5,12 @@
 #include <QJsonArray>
 
 #include "base/Coro.h"
+#include "base/Paths.h"
+#include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/L10n/UiText.h"
 #include "self/window/SelfCompanionDraftStore.h"
+#include "support/HeldDefaultsWrites.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 #include "SelfWindowFixture.h"
@@ -26,6 +29,17 @@ QList<RecordedRequest> chatRequests(const FakeService &service)
             chats.append(request);
     }
     return chats;
+}
+
+// The pending text as the defaults file holds it; empty when it holds none.
+QString pendingOnDisk()
+{
+    QFile file(Paths::userDefaultsFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return UserDefaults::decodeFile(file.readAll())
+        .values.value(QString::fromLatin1(SelfCompanionDraftStore::kPendingKey))
+        .toString();
 }
 
 } // namespace
@@ -165,6 +179,56 @@ private Q_SLOTS:
             sentences.append(AppLanguageStore::fillPlaceholders(uitext::t(parts.first()), parts.mid(1)));
         }
         QCOMPARE(model->sectionNotes(), notice.isEmpty() ? std::nullopt : std::optional(sentences.join(u' ')));
+    }
+
+    // The pending entry's write held at the disk: the send returns to the window at once with the
+    // message shown, and its request goes only once the entry is on disk. A refused write sends
+    // nothing: the message is back in the field and the window says why.
+    void theRequestWaitsForThePendingEntryOnDisk_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("written") << false;
+        QTest::newRow("refused") << true;
+    }
+    void theRequestWaitsForThePendingEntryOnDisk()
+    {
+        QFETCH(bool, refused);
+        SelfWindowFixture rig;
+        rig.service.addRoute(
+            "POST", u"/self/chat"_s, FakeResponse::events({"data: " + SelfWindowFixture::reply(u"Hello"_s)}));
+        auto model = rig.model();
+        const QString text = u"Water the beans?"_s;
+        QStringList onDiskAtRequest;
+        connect(&rig.service, &FakeService::requestReceived, model.get(), [&](const RecordedRequest &request) {
+            if (request.path == u"/self/chat")
+                onDiskAtRequest.append(pendingOnDisk());
+        });
+        std::optional<HeldDefaultsWrites> held(std::in_place);
+        if (refused)
+            qputenv("MURMELA_WRITE_FAILS", "defaults.json");
+        model->setChatInput(text);
+        detach(model->sendChat(), u"send"_s);
+        QTRY_VERIFY(model->busy());
+        QTRY_VERIFY(held->entered() >= 1);
+        QCOMPARE(model->messages().last().content, text);
+        QVERIFY(pendingOnDisk().isEmpty());
+        held->release();
+        QTRY_VERIFY(!model->busy());
+        QVERIFY(UserDefaults::shared().flush() != refused);
+        qunsetenv("MURMELA_WRITE_FAILS");
+        held.reset();
+        if (refused) {
+            QVERIFY(chatRequests(rig.service).isEmpty());
+            QVERIFY(onDiskAtRequest.isEmpty());
+            QVERIFY(model->messages().isEmpty());
+            QCOMPARE(model->chatInput(), text);
+            QCOMPARE(model->sectionNotes(), std::optional(uitext::t(u"self.error.notQueued")));
+        } else {
+            QCOMPARE(chatRequests(rig.service).size(), 1);
+            QCOMPARE(onDiskAtRequest, QStringList {text});
+            QCOMPARE(model->messages().last().content, u"Hello"_s);
+        }
+        QVERIFY(!SelfCompanionDraftStore::pending());
     }
 
     // A send the service held when the last run ended (pending on disk, as a quit or a kill
