@@ -190,19 +190,20 @@ public:
         decoding.start();
         const auto traced = qScopeGuard([&] {
             if (tracingRuns())
-                MurmelaLog::info(QStringLiteral("LocalSTT trace: %1 ms of input, %2 encoder run(s) over %3 ms in "
-                                                "%4 ms, %5 decoder run(s) for %6 token(s) in %7 ms (%9 of %10 read ahead), "
-                                                "%8 ms in all")
-                                     .arg(pcm.size() / 16)
-                                     .arg(m_trace.encodes)
-                                     .arg(m_trace.encodedSamples / 16)
-                                     .arg(m_trace.encoderNs / 1000000)
-                                     .arg(m_trace.decoderRuns)
-                                     .arg(m_trace.tokens)
-                                     .arg(m_trace.decoderNs / 1000000)
-                                     .arg(decoding.elapsed())
-                                     .arg(m_trace.agreed)
-                                     .arg(m_trace.drafted));
+                MurmelaLog::info(
+                    QStringLiteral("LocalSTT trace: %1 ms of input, %2 encoder run(s) over %3 ms in "
+                                   "%4 ms, %5 decoder run(s) for %6 token(s) in %7 ms (%9 of %10 read ahead), "
+                                   "%8 ms in all")
+                        .arg(pcm.size() / 16)
+                        .arg(m_trace.encodes)
+                        .arg(m_trace.encodedSamples / 16)
+                        .arg(m_trace.encoderNs / 1000000)
+                        .arg(m_trace.decoderRuns)
+                        .arg(m_trace.tokens)
+                        .arg(m_trace.decoderNs / 1000000)
+                        .arg(decoding.elapsed())
+                        .arg(m_trace.agreed)
+                        .arg(m_trace.drafted));
         });
         RecognitionResult result;
         for (const SampleRange &range :
