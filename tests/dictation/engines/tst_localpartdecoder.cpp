@@ -129,6 +129,16 @@ struct Rig
         record(recording, {3.5, -0.8}, 1);
         record(recording, {speech, -0.35}, 2);
     }
+
+    // recordAPartAndAPause() with 1.5 s of speech, then 1.5 s more and the quiet after it whose
+    // tail's decode has begun.
+    void recordAPieceAndATail(GrowingRecording &recording)
+    {
+        recordAPartAndAPause(recording, 1.5);
+        recording.append(1.5);
+        recording.append(-0.05);
+        QTRY_COMPARE(backend->decodeCount(), 3);
+    }
 };
 
 // The most words of `said` in a row that `heard` leaves out, aligned word for word (the longest
@@ -621,10 +631,7 @@ private Q_SLOTS:
         GrowingRecording recording(rig.wav);
         auto decoder
             = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPollingWholeUpTo(tooLong));
-        rig.recordAPartAndAPause(recording, 1.5);
-        recording.append(1.5);
-        recording.append(-0.05);
-        QTRY_COMPARE(rig.backend->decodeCount(), 3);
+        rig.recordAPieceAndATail(recording);
         // Past where the cut lies, and on until the pause is one.
         rig.record(recording, {-0.8}, running ? 2 : 3);
         QTRY_COMPARE(decoder->cutCount(), 2);
@@ -761,10 +768,7 @@ private Q_SLOTS:
             rig.script({saying(QStringLiteral("two three"), true)});
         GrowingRecording recording(rig.wav);
         auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
-        rig.recordAPartAndAPause(recording, 1.5);
-        recording.append(1.5);
-        recording.append(-0.05);
-        QTRY_COMPARE(rig.backend->decodeCount(), 3);
+        rig.recordAPieceAndATail(recording);
         if (cutWhileAheadRuns) {
             // The decode ahead to the pause, from the part's start, runs on past the cut.
             rig.record(recording, {-0.35}, 3);
@@ -820,10 +824,7 @@ private Q_SLOTS:
         rig.script({saying(QStringLiteral("One.")), saying(piece), saying(QStringLiteral("three"), true)});
         GrowingRecording recording(rig.wav);
         auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
-        rig.recordAPartAndAPause(recording, 1.5);
-        recording.append(1.5);
-        recording.append(-0.05);
-        QTRY_COMPARE(rig.backend->decodeCount(), 3);
+        rig.recordAPieceAndATail(recording);
 
         std::optional<std::optional<LocalTranscription>> heard;
         const auto finishing = [&]() -> QCoro::Task<void> { heard = co_await LocalPartDecoder::finish(decoder); };
