@@ -75,7 +75,8 @@ NotesDatabase &store()
 // write is told by the settings' notice and the rows stay in memory.
 QCoro::Task<void> keptOnDisk()
 {
-    co_await UserDefaults::shared().written();
+    QFuture<bool> written = UserDefaults::shared().written();
+    co_await written;
 }
 
 // A step of the store on the gate, awaited off the caller's thread.
@@ -484,7 +485,8 @@ QCoro::Task<qint64> pass(QString baseURL, QString token)
     keptLocal = unite(keptLocal, co_await std::move(guarding));
     QCoro::Task<qint64> pushing = pushNotesLocal(baseURL, token, *pushBase, !viaDelta, std::move(keptLocal));
     co_await std::move(pushing);
-    co_await keptOnDisk();
+    QCoro::Task<void> keeping = keptOnDisk();
+    co_await std::move(keeping);
 
     QCoro::Task<qint64> settling = onGate([] {
         const qint64 version = store().notesCloudVersion();
@@ -559,7 +561,8 @@ QCoro::Task<std::optional<RemoteNotesDelta>> fetchNotesDelta(QString baseURL, QS
     if (!body)
         co_return std::nullopt;
     RemoteNotesDelta delta = decodeRows<RemoteNotesDelta>(*body);
-    co_await keptOnDisk();
+    QCoro::Task<void> keeping = keptOnDisk();
+    co_await std::move(keeping);
     co_return delta;
 }
 
@@ -584,7 +587,8 @@ QCoro::Task<RemoteNotesPage> fetchNotesPage(
     if (reply.status != 200)
         throw NotesSyncError::unexpectedStatus(reply.status > 0 ? reply.status : -1);
     RemoteNotesPage page = decodeRows<RemoteNotesPage>(reply.body);
-    co_await keptOnDisk();
+    QCoro::Task<void> keeping = keptOnDisk();
+    co_await std::move(keeping);
     co_return page;
 }
 

@@ -232,7 +232,8 @@ QCoro::Task<void> ComposeModel::generate()
     // A refused write is told by the settings' notice; the form is still in the window.
     const ComposeClient::Request sent = request();
     const QString thread = m_controller.draft().thread;
-    co_await storeForm();
+    QFuture<bool> stored = storeForm();
+    co_await stored;
     if (!self)
         co_return;
     try {
