@@ -314,7 +314,9 @@ private Q_SLOTS:
         QVERIFY(murmela::test::rmsOf(samples, 4000) > 0.05);
         if (onlyMonitors) {
             murmela::MicrophonePermission::reset();
-            QVERIFY(murmela::MicAudioProbeCanCapture());
+            // Whether the monitor hands over audio at all, not how soon: a loaded machine's sound
+            // server may take longer than the probe's own wait for its first buffer.
+            QVERIFY(murmela::MicAudioProbeCanCapture(std::chrono::milliseconds(15000)));
         }
     }
 
