@@ -335,28 +335,6 @@ bool LocalPartDecoder::tailBounded(const State &state, std::size_t begin)
     return bounded != (begin == state.pendingStart ? state.heardFrom : contextStart(state, begin));
 }
 
-bool LocalPartDecoder::followsASentence(const State &state, std::size_t begin)
-{
-    // The text heard just before `begin`: the open part's piece that ends there, or the parts
-    // closed before it.
-    const auto piece = std::find_if(
-        state.links.begin(), state.links.end(), [begin](const auto &link) { return link->end == begin; });
-    const QString before = piece != state.links.end() ? (*piece)->heard.text
-        : begin == state.pendingStart && !state.parts.empty() && state.parts.back().end == begin
-        ? state.parts.back().transcription.text
-        : QString();
-    const QString text = before.trimmed();
-    return !text.isEmpty()
-        && (text.endsWith(QLatin1Char('.')) || text.endsWith(QLatin1Char('?')) || text.endsWith(QLatin1Char('!')));
-}
-
-std::size_t LocalPartDecoder::tailHeardFrom(const State &state, std::size_t begin)
-{
-    return followsASentence(state, begin)
-        ? begin
-        : contextStart(state, begin, state.tailContextMinimumSamples, state.tailContextMaximumSamples);
-}
-
 std::size_t LocalPartDecoder::aheadBegin(const State &state)
 {
     return state.runOn.empty() && state.segmenter.position() - state.pendingStart > state.wholeOpenPartSamples
@@ -630,7 +608,8 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
     // A part, or a piece of the open part that begins at a pause, is heard with the speech before it;
     // a tail with only a short lead of it.
     const std::size_t start = state->pendingStart;
-    std::size_t from = std::max(bounded ? tailHeardFrom(*state, begin)
+    std::size_t from = std::max(bounded
+            ? contextStart(*state, begin, state->tailContextMinimumSamples, state->tailContextMaximumSamples)
             : begin == start            ? state->heardFrom
             : linkEndsAt(*state, begin) ? contextStart(*state, begin)
                                         : begin,

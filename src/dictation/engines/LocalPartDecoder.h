@@ -74,10 +74,10 @@ public:
         // decode from its start (with its context) while that hears at most `wholeTailSamples`.
         // Past that it is heard from the speech since the open part's last piece, with the speech
         // before it only from the last pause at least `tailContextMinimumSamples` and at most
-        // `tailContextMaximumSamples` before, or alone where the text before ends its sentence
-        // (followsASentence): a release waits for it, and its time grows with all it hears. Its words are joined to the
-        // pieces before where they agree, as a part's are; the decode ahead to the pause, with the part's own context,
-        // takes its place when it is ready.
+        // `tailContextMaximumSamples` before: a release waits for it, and its time grows with all it
+        // hears (each second about 50 ms on a loaded machine). Its words are joined to the pieces
+        // before where they agree, as a part's are; the decode ahead to the pause, with the part's
+        // own context, takes its place when it is ready.
         std::size_t wholeTailSamples = 16000 * 6;
         std::size_t tailContextMinimumSamples = 16000 * 2;
         std::size_t tailContextMaximumSamples = 16000 * 5;
@@ -151,14 +151,6 @@ private:
     static std::size_t tailBegin(const State &state);
     // Whether a tail from `begin` is heard with a shorter lead than a decode ahead from there.
     static bool tailBounded(const State &state, std::size_t begin);
-    // Whether the text heard just before `begin` ends a sentence: a tail from there is heard
-    // alone, which reads a sentence from its start as well as with a lead of the one before and
-    // leaves a release far less to wait for (a clause heard alone from inside its sentence is
-    // misread, so it keeps its lead).
-    static bool followsASentence(const State &state, std::size_t begin);
-    // Where a tail of a long open part from `begin` is heard from: `begin` itself after a
-    // sentence, else its short lead.
-    static std::size_t tailHeardFrom(const State &state, std::size_t begin);
     // Where the open part is decoded ahead to its pause from: its start, or where its pieces end
     // when it is too long to decode whole (as its tail is).
     static std::size_t aheadBegin(const State &state);

@@ -190,20 +190,16 @@ public:
         decoding.start();
         const auto traced = qScopeGuard([&] {
             if (tracingRuns())
-                MurmelaLog::info(
-                    QStringLiteral("LocalSTT trace: %1 ms of input, %2 encoder run(s) over %3 ms in "
-                                   "%4 ms, %5 decoder run(s) for %6 token(s) in %7 ms (%9 of %10 read ahead), "
-                                   "%8 ms in all")
-                        .arg(pcm.size() / 16)
-                        .arg(m_trace.encodes)
-                        .arg(m_trace.encodedSamples / 16)
-                        .arg(m_trace.encoderNs / 1000000)
-                        .arg(m_trace.decoderRuns)
-                        .arg(m_trace.tokens)
-                        .arg(m_trace.decoderNs / 1000000)
-                        .arg(decoding.elapsed())
-                        .arg(m_trace.agreed)
-                        .arg(m_trace.drafted));
+                MurmelaLog::info(QStringLiteral("LocalSTT trace: %1 ms of input, %2 encoder run(s) over %3 ms in "
+                                                "%4 ms, %5 decoder run(s) for %6 token(s) in %7 ms, %8 ms in all")
+                                     .arg(pcm.size() / 16)
+                                     .arg(m_trace.encodes)
+                                     .arg(m_trace.encodedSamples / 16)
+                                     .arg(m_trace.encoderNs / 1000000)
+                                     .arg(m_trace.decoderRuns)
+                                     .arg(m_trace.tokens)
+                                     .arg(m_trace.decoderNs / 1000000)
+                                     .arg(decoding.elapsed()));
         });
         RecognitionResult result;
         for (const SampleRange &range :
@@ -330,7 +326,6 @@ private:
             const std::size_t sound = leadSamples + count;
             const Draft heard = m_readAhead ? heardBefore(padded, leadSamples, sound) : Draft();
             const std::vector<long long> &draft = heard.tokens;
-            m_trace.drafted += draft.size() - std::min(draft.size(), heard.from);
             Following following {.next = heard.from, .decoded = 0};
             int misses = 0;
             std::vector<long long> tokens;
@@ -368,7 +363,6 @@ private:
                 if (!guess.empty()) {
                     misses = agreed == 0 ? misses + 1 : 0;
                     tokens.insert(tokens.end(), guess.begin(), guess.begin() + std::ptrdiff_t(agreed));
-                    m_trace.agreed += agreed;
                     following.next += agreed;
                     following.decoded += agreed;
                 }
@@ -564,8 +558,6 @@ private:
         int decoderRuns = 0;
         std::size_t tokens = 0;
         qint64 decoderNs = 0;
-        std::size_t drafted = 0; // tokens of the earlier decodes read ahead from
-        std::size_t agreed = 0; // of them, those the model said too
     };
     Trace m_trace;
     int64_t m_heads = 0;

@@ -129,16 +129,6 @@ struct Rig
         record(recording, {3.5, -0.8}, 1);
         record(recording, {speech, -0.35}, 2);
     }
-
-    // recordAPartAndAPause() with 1.5 s of speech, then 1.5 s more and the quiet after it whose
-    // tail's decode has begun.
-    void recordAPieceAndATail(GrowingRecording &recording)
-    {
-        recordAPartAndAPause(recording, 1.5);
-        recording.append(1.5);
-        recording.append(-0.05);
-        QTRY_COMPARE(backend->decodeCount(), 3);
-    }
 };
 
 // The most words of `said` in a row that `heard` leaves out, aligned word for word (the longest
@@ -631,7 +621,10 @@ private Q_SLOTS:
         GrowingRecording recording(rig.wav);
         auto decoder
             = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPollingWholeUpTo(tooLong));
-        rig.recordAPieceAndATail(recording);
+        rig.recordAPartAndAPause(recording, 1.5);
+        recording.append(1.5);
+        recording.append(-0.05);
+        QTRY_COMPARE(rig.backend->decodeCount(), 3);
         // Past where the cut lies, and on until the pause is one.
         rig.record(recording, {-0.8}, running ? 2 : 3);
         QTRY_COMPARE(decoder->cutCount(), 2);
@@ -792,7 +785,10 @@ private Q_SLOTS:
             rig.script({saying(QStringLiteral("two three"), true)});
         GrowingRecording recording(rig.wav);
         auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
-        rig.recordAPieceAndATail(recording);
+        rig.recordAPartAndAPause(recording, 1.5);
+        recording.append(1.5);
+        recording.append(-0.05);
+        QTRY_COMPARE(rig.backend->decodeCount(), 3);
         if (cutWhileAheadRuns) {
             // The decode ahead to the pause, from the part's start, runs on past the cut.
             rig.record(recording, {-0.35}, 3);
@@ -819,51 +815,6 @@ private Q_SLOTS:
         if (cutWhileAheadRuns)
             QVERIFY2(heardMs.at(3) > 3400, qPrintable(QString::number(heardMs.at(3))));
         QTRY_COMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
-    }
-
-    // The tail of a long open part that follows a piece ending its sentence is heard alone, for a
-    // release waits for all it hears; one that goes on with the piece's sentence keeps its lead of
-    // the speech before, without which a clause is misread.
-    void aTailAfterASentenceIsHeardAlone_data()
-    {
-        QTest::addColumn<QString>("piece");
-        QTest::addColumn<bool>("alone");
-
-        QTest::newRow("the piece ends its sentence") << QStringLiteral("Two.") << true;
-        QTest::newRow("the piece ends inside its sentence") << QStringLiteral("two,") << false;
-    }
-
-    void aTailAfterASentenceIsHeardAlone()
-    {
-        QFETCH(QString, piece);
-        QFETCH(bool, alone);
-        LocalPartDecoder::Settings settings = fastPolling();
-        // The open part is heard without context, its tail with a lead from the cut before it.
-        settings.contextMinimumSamples = 16000 * 3;
-        settings.contextMaximumSamples = 16000 * 10;
-        settings.wholeTailSamples = 16000 * 2;
-        settings.tailContextMinimumSamples = 16000 / 5;
-        settings.tailContextMaximumSamples = 16000 * 10;
-        Rig rig;
-        rig.script({saying(QStringLiteral("One.")), saying(piece), saying(QStringLiteral("three"), true)});
-        GrowingRecording recording(rig.wav);
-        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
-        rig.recordAPieceAndATail(recording);
-
-        std::optional<std::optional<LocalTranscription>> heard;
-        const auto finishing = [&]() -> QCoro::Task<void> { heard = co_await LocalPartDecoder::finish(decoder); };
-        QCoro::Task<void> finished = finishing();
-        rig.backend->release();
-        QTRY_VERIFY(heard);
-        QVERIFY(*heard);
-        if (alone) {
-            // Nothing to agree on with the text before: it follows at a seam, not decoded again.
-            QVERIFY2((*heard)->text.endsWith(QLatin1String("three"), Qt::CaseInsensitive), qPrintable((*heard)->text));
-            QCOMPARE(rig.backend->decodeCount(), 3);
-        }
-        // Alone it hears the 1.5 s since the piece; with its lead, the piece's 1.5 s too.
-        const qint64 tailMs = rig.backend->heardMs().at(2);
-        QVERIFY2(alone ? tailMs < 2000 : tailMs > 3000, qPrintable(QString::number(tailMs)));
     }
 
     // Speech with no pause is split while it is recorded, at its quietest stretch: a gap too short
