@@ -519,7 +519,8 @@ private Q_SLOTS:
             deleted.append(before - stored.size());
             before = stored.size();
         };
-        QTimer::singleShot(0, [&] { mainTurned.release(); });
+        QObject turn;
+        QTimer::singleShot(0, &turn, [&] { mainTurned.release(); });
         QVERIFY(test::runTask(f.db->trimAsync(100, 30)));
         QVERIFY(mainTurnedDuringTrim);
         QVERIFY(offMainThread);

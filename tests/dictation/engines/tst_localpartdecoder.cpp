@@ -489,8 +489,10 @@ private Q_SLOTS:
             recording.append(seconds);
         if (after.size() > 1)
             QTRY_COMPARE(decoder->cutCount(), 2);
-        // A decode still running at the release ends while the release waits for it.
-        QTimer::singleShot(0, [&rig] { rig.backend->release(); });
+        // A decode still running at the release ends while the release waits for it; a release
+        // that waits for nothing leaves the turn to this row's end, not to the next row's rig.
+        QObject releasing;
+        QTimer::singleShot(0, &releasing, [&rig] { rig.backend->release(); });
 
         const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
         QVERIFY(heard);

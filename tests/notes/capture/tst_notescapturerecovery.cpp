@@ -268,7 +268,8 @@ private Q_SLOTS:
         // Lets the gate go once the main thread has turned with the recovery under way; a main
         // thread blocked on the gate never turns.
         GateHolder holder;
-        QTimer::singleShot(0, [&] { holder.letGo(); });
+        QObject turn;
+        QTimer::singleShot(0, &turn, [&] { holder.letGo(); });
         QCOMPARE(runTask(store.recoverOrphanWAVs(rig.engine)), 1);
         QVERIFY(!holder.gaveUp());
         QCOMPARE(rig.notes(), QStringList {kWork + QStringLiteral("|Buy milk and bread.")});
