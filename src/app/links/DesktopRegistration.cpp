@@ -130,14 +130,19 @@ QString userDesktopFilePath()
 
 namespace {
 
+// Whether `path` holds exactly `bytes`.
+bool holds(const QString &path, const QByteArray &bytes)
+{
+    QFile current(path);
+    return current.open(QIODevice::ReadOnly) && current.readAll() == bytes;
+}
+
 // Writes `bytes` to `path` when it holds anything else: readable by the desktop, never writable
 // by others whatever the umask allows.
 bool writeShared(const QString &path, const QByteArray &bytes)
 {
-    QFile current(path);
-    if (current.open(QIODevice::ReadOnly) && current.readAll() == bytes)
+    if (holds(path, bytes))
         return true;
-    current.close();
     if (!makeFolders(QFileInfo(path).absolutePath())
         || !AtomicFile::replace(path, bytes, int(0644 & ~currentUmask()))) {
         MurmelaLog::error(QStringLiteral("Desktop registration: could not write ") + path);
@@ -165,12 +170,10 @@ bool installIcons()
     const auto pngPath = [&theme](int size) { return theme + QStringLiteral("%1x%1/apps/murmela.png").arg(size); };
     // The drawings are of the scalable icon: while it is the one in place and every size is there,
     // a start draws none of them again (drawing and encoding them held the launch every start).
-    QFile placed(scalablePath);
-    const bool sameIcon = placed.open(QIODevice::ReadOnly) && placed.readAll() == scalable;
-    placed.close();
+    const bool sameIcon = holds(scalablePath, scalable);
     const bool allDrawn = std::all_of(std::begin(iconSizes), std::end(iconSizes),
         [&pngPath](int size) { return QFileInfo(pngPath(size)).size() > 0; });
-    bool written = writeShared(scalablePath, scalable)
+    bool written = (sameIcon || writeShared(scalablePath, scalable))
         && writeShared(theme + QStringLiteral("symbolic/apps/murmela-symbolic.svg"), symbolic);
     if (sameIcon && allDrawn)
         return written;
