@@ -32,6 +32,20 @@ QFont caption2Font(const QFont &base)
     return font;
 }
 
+// Where a row draws: its height and its paint lay the preview out at the one width this gives.
+struct RowGeometry
+{
+    explicit RowGeometry(const QRect &rect)
+        : inner(rect.adjusted(6, kInset + 3, -6, -kInset))
+        , previewX(inner.x() + kKindColumn + kGap)
+        , previewWidth(inner.right() - previewX - kGap - kPinWidth)
+    {
+    }
+    QRect inner;
+    int previewX;
+    int previewWidth;
+};
+
 void layOutPreview(ClipboardPreviewLayout &out, const QString &text, const QFont &font, int width)
 {
     out.text = text;
@@ -86,24 +100,50 @@ QStringList ClipboardListRow::metadata(const QDateTime &now) const
     return items;
 }
 
-QSize ClipboardListRow::sizeHint(int width, const QFont &font) const
+QFont ClipboardListRow::previewFont(const QFont &font)
 {
-    // As tall as its preview's lines, at most two: one when the whole preview fits the width, as
-    // its layout would wrap it, without laying it out.
-    const QFont caption = captionFont(font);
-    const QFontMetricsF metrics(caption);
-    const int lines = metrics.horizontalAdvance(m_preview) <= width - kKindColumn - 2 * kGap - kPinWidth ? 1 : 2;
-    const int previewHeight = lines * int(std::ceil(metrics.ascent() + metrics.descent()));
+    return captionFont(font);
+}
+
+int ClipboardListRow::previewWidth(int rowWidth)
+{
+    return RowGeometry(QRect(0, 0, rowWidth, 1)).previewWidth;
+}
+
+int ClipboardListRow::height(int previewHeight, const QFont &font)
+{
     const int metaHeight = QFontMetrics(caption2Font(font)).height();
-    return {
-        width, kInset + std::max(previewHeight, QFontMetrics(caption).height()) + kLineGap + metaHeight + kInset + 6};
+    return kInset + std::max(previewHeight, QFontMetrics(captionFont(font)).height()) + kLineGap + metaHeight + kInset
+        + 6;
+}
+
+int ClipboardListRow::previewHeight(int lines, const QFont &font)
+{
+    const QFontMetricsF metrics(captionFont(font));
+    return int(std::ceil(lines * (metrics.ascent() + metrics.descent())));
+}
+
+QSize ClipboardListRow::sizeHint(int width, const QFont &font, ClipboardPreviewLayout *kept) const
+{
+    ClipboardPreviewLayout own;
+    ClipboardPreviewLayout &preview = kept ? *kept : own;
+    layOutIfStale(preview, font, previewWidth(width));
+    return {width, height(preview.height, font)};
+}
+
+void ClipboardListRow::layOutIfStale(ClipboardPreviewLayout &preview, const QFont &font, int width) const
+{
+    const QFont previewFont = captionFont(font);
+    if (preview.width != width || preview.text != m_preview || preview.font != previewFont)
+        layOutPreview(preview, m_preview, previewFont, width);
 }
 
 void ClipboardListRow::paint(QPainter &painter, const QRect &rect, const QPalette &palette, const QFont &font,
     ClipboardPreviewLayout *kept) const
 {
     painter.save();
-    const QRect inner = rect.adjusted(6, kInset + 3, -6, -kInset);
+    const RowGeometry geometry(rect);
+    const QRect &inner = geometry.inner;
     // On a selected row the host passes the highlighted text colour as Text.
     const QColor secondary = palette.color(QPalette::Text) == palette.color(QPalette::HighlightedText)
         ? palette.color(QPalette::HighlightedText)
@@ -115,13 +155,11 @@ void ClipboardListRow::paint(QPainter &painter, const QRect &rect, const QPalett
     if (!icon.isNull())
         icon.paint(&painter, QRect(inner.x(), inner.y(), kKindColumn, iconSize));
 
-    const int previewX = inner.x() + kKindColumn + kGap;
-    const int previewWidth = inner.right() - previewX - kGap - kPinWidth;
+    const int previewX = geometry.previewX;
+    const int previewWidth = geometry.previewWidth;
     ClipboardPreviewLayout own;
     ClipboardPreviewLayout &preview = kept ? *kept : own;
-    const QFont previewFont = captionFont(font);
-    if (preview.width != previewWidth || preview.text != this->preview() || preview.font != previewFont)
-        layOutPreview(preview, this->preview(), previewFont, previewWidth);
+    layOutIfStale(preview, font, previewWidth);
     painter.setPen(palette.color(QPalette::Text));
     const auto formats
         = ClipboardSearchHighlight::formats(this->preview(), m_searchQuery, palette.color(QPalette::Text));
@@ -187,13 +225,68 @@ void ClipboardListRowDelegate::paint(
     if (option.state & QStyle::State_Selected)
         palette.setColor(QPalette::Text, option.palette.color(QPalette::HighlightedText));
     const QString &id = model->entryAt(index.row()).id;
-    ClipboardPreviewLayout *kept = m_layouts.object(id);
+    ClipboardPreviewLayout *kept = keptLayout(id);
+    row.paint(*painter, option.rect, palette, option.font, kept);
+    // An estimate the laid-out preview contradicts is mended at once, the row laid out again.
+    const auto known = m_sizes.find(id);
+    const int laidOut = ClipboardListRow::height(kept->height, option.font);
+    if (known != m_sizes.end() && option.rect.width() == m_sizesWidth && option.font == m_sizesFont
+        && known->height() != laidOut) {
+        known->setHeight(laidOut);
+        QMetaObject::invokeMethod(
+            const_cast<ClipboardListRowDelegate *>(this),
+            [self = QPointer(const_cast<ClipboardListRowDelegate *>(this)), changed = QPersistentModelIndex(index)] {
+                if (self && changed.isValid())
+                    Q_EMIT self->sizeHintChanged(changed);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+ClipboardPreviewLayout *ClipboardListRowDelegate::keptLayout(const QString &entryID) const
+{
+    ClipboardPreviewLayout *kept = m_layouts.object(entryID);
     if (!kept) {
         kept = new ClipboardPreviewLayout;
         // Keyed by its own copy, as the sizes are.
-        m_layouts.insert(QString(id.constData(), id.size()), kept);
+        m_layouts.insert(QString(entryID.constData(), entryID.size()), kept);
     }
-    row.paint(*painter, option.rect, palette, option.font, kept);
+    return kept;
+}
+
+std::optional<int> ClipboardListRowDelegate::estimatedLines(const QString &preview, const QFont &font, int width) const
+{
+    // Latin letters and general punctuation (the ellipsis of a cut preview) advance by their own
+    // width in any neighbourhood, give or take a kerning pair; other scripts shape.
+    const auto slot = [](char16_t c) -> int {
+        if (c >= 0x20 && c < 0x300 && (c < 0x7f || c >= 0xa0))
+            return c;
+        if (c >= 0x2010 && c < 0x2070)
+            return 0x300 + c - 0x2010;
+        return -1;
+    };
+    if (m_advances.empty())
+        m_advances.assign(0x300 + 0x60, 0);
+    std::optional<QFontMetricsF> metrics;
+    qreal advance = 0;
+    for (const QChar c : preview) {
+        const int at = slot(c.unicode());
+        if (at < 0)
+            return std::nullopt;
+        qreal &known = m_advances[size_t(at)];
+        if (known == 0) {
+            if (!metrics)
+                metrics.emplace(ClipboardListRow::previewFont(font));
+            known = std::max(metrics->horizontalAdvance(c), qreal(1e-3));
+        }
+        advance += known;
+    }
+    // A tenth of the line either way is more than any kerning or ligature takes back.
+    if (advance <= width * 0.9)
+        return 1;
+    if (advance >= width * 1.1)
+        return 2;
+    return std::nullopt;
 }
 
 QSize ClipboardListRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -205,6 +298,10 @@ QSize ClipboardListRowDelegate::sizeHint(const QStyleOptionViewItem &option, con
     if (!model)
         return {width, 40};
     if (width != m_sizesWidth || option.font != m_sizesFont || m_sizes.size() > 10000) {
+        if (option.font != m_sizesFont) {
+            m_advances.clear();
+            m_lineHeights[0] = m_lineHeights[1] = 0;
+        }
         m_sizes.clear();
         m_sizesWidth = width;
         m_sizesFont = option.font;
@@ -212,11 +309,23 @@ QSize ClipboardListRowDelegate::sizeHint(const QStyleOptionViewItem &option, con
     // An entry's text never changes, so neither does its row's height at one width and font.
     const ClipboardEntry &entry = model->entryAt(index.row());
     auto known = m_sizes.constFind(entry.id);
-    if (known == m_sizes.constEnd())
+    if (known == m_sizes.constEnd()) {
+        const ClipboardListRow row(entry, model->searchQuery(), model->previewAt(index.row()));
+        const std::optional<int> lines
+            = estimatedLines(row.preview(), option.font, ClipboardListRow::previewWidth(width));
+        QSize size;
+        if (lines) {
+            int &height = m_lineHeights[*lines - 1];
+            if (height == 0)
+                height = ClipboardListRow::height(ClipboardListRow::previewHeight(*lines, option.font), option.font);
+            size = {width, height};
+        } else {
+            size = row.sizeHint(width, option.font, keptLayout(entry.id));
+        }
         // Keyed by its own copy: a read entry's id shares its allocation with the entry's text,
         // which the cache would otherwise keep long after the entry is gone.
-        known = m_sizes.insert(QString(entry.id.constData(), entry.id.size()),
-            ClipboardListRow(entry, model->searchQuery(), model->previewAt(index.row())).sizeHint(width, option.font));
+        known = m_sizes.insert(QString(entry.id.constData(), entry.id.size()), size);
+    }
     return *known;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QCache>
 #include <QFont>
@@ -42,13 +43,24 @@ public:
     // The second line's items, in order.
     QStringList metadata(const QDateTime &now = QDateTime::currentDateTimeUtc()) const;
 
-    QSize sizeHint(int width, const QFont &font) const;
+    // The font its preview is drawn in, for a row drawn in `font`.
+    static QFont previewFont(const QFont &font);
+    // The width a row `rowWidth` wide lays its preview out at, for its height and its paint alike.
+    static int previewWidth(int rowWidth);
+    // A row's height for a preview laid out `previewHeight` tall, or `lines` lines tall.
+    static int height(int previewHeight, const QFont &font);
+    static int previewHeight(int lines, const QFont &font);
+
+    // `kept` as for paint(): the preview's layout, kept for the row's paint.
+    QSize sizeHint(int width, const QFont &font, ClipboardPreviewLayout *kept = nullptr) const;
     // `kept`: the layout of an earlier paint, used when it is still this row's and laid out again
     // into it when not.
     void paint(QPainter &painter, const QRect &rect, const QPalette &palette, const QFont &font,
         ClipboardPreviewLayout *kept = nullptr) const;
 
 private:
+    void layOutIfStale(ClipboardPreviewLayout &preview, const QFont &font, int width) const;
+
     ClipboardEntry m_entry;
     QString m_searchQuery;
     QString m_preview;
@@ -64,11 +76,22 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     // Kept per entry for the width and font it was laid out at: a search that lists the same
-    // entries again does not lay out their previews again.
+    // entries again does not lay out their previews again. A preview whose width its characters
+    // tell, well short of the line or well past it, is not laid out at all: the view asks for the
+    // height of every row it has, and only the shown ones are painted.
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
+    ClipboardPreviewLayout *keptLayout(const QString &entryID) const;
+    // The preview's lines at `width` when the sum of its characters' advances decides them.
+    std::optional<int> estimatedLines(const QString &preview, const QFont &font, int width) const;
+
     mutable QHash<QString, QSize> m_sizes;
+    // The advances of the characters the estimate knows, in the preview font of m_sizesFont; 0 for
+    // one not asked yet.
+    mutable std::vector<qreal> m_advances;
+    // A row's height with a preview of one and of two lines, in m_sizesFont; 0 until asked.
+    mutable int m_lineHeights[2] = {0, 0};
     // The shown rows' previews as laid out, by entry: each paint of a row (a selection, a scroll,
     // a search's rows again) would otherwise shape its text again.
     mutable QCache<QString, ClipboardPreviewLayout> m_layouts {200};

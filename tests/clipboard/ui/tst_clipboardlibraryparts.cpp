@@ -12,6 +12,7 @@
 #include "base/Error.h"
 #include "clipboard/ClipboardStore.h"
 #include "clipboard/ui/ClipboardDetailPanel.h"
+#include "clipboard/ui/ClipboardLibraryListModel.h"
 #include "clipboard/ui/ClipboardListRow.h"
 #include "clipboard/ui/ClipboardMindPickerSheet.h"
 #include "clipboard/ui/ClipboardTextLabel.h"
@@ -95,6 +96,54 @@ bool isRed(const QWidget &widget)
     return ink.red() > ink.green() + 40 && ink.red() > ink.blue() + 40;
 }
 
+// The lowest line of `image` with any ink on it; -1 when it is blank.
+int lowestInk(const QImage &image)
+{
+    for (int y = image.height() - 1; y >= 0; --y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return y;
+    return -1;
+}
+
+// A library list of one entry copied from `text`, its row drawn by the delegate.
+struct OneRowList
+{
+    ClipboardFixture f;
+    std::optional<ClipboardEntry> saved;
+    std::unique_ptr<ClipboardStore> store;
+    std::unique_ptr<ClipboardLibraryListModel> model;
+    ClipboardListRowDelegate delegate;
+
+    explicit OneRowList(const QString &text)
+        : saved(f.capture(text, u"Kate"_qs))
+        , store(std::make_unique<ClipboardStore>(*f.db, nullptr, ClipboardNoteSaver {}))
+    {
+        store->reload();
+        model = std::make_unique<ClipboardLibraryListModel>(*store);
+    }
+    // The entry's row, after its day's heading.
+    QModelIndex row() const { return model->index(1); }
+    QStyleOptionViewItem option(const QRect &rect) const
+    {
+        QStyleOptionViewItem option;
+        option.rect = rect;
+        option.font = QFont();
+        option.palette = QPalette();
+        return option;
+    }
+    // Its row drawn at the height the delegate asks for it, on a sheet taller than that.
+    QImage painted(int width)
+    {
+        const int height = delegate.sizeHint(option(QRect(0, 0, width, 0)), row()).height();
+        QImage image(width, height + 60, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        delegate.paint(&painter, option(QRect(0, 0, width, height)), row());
+        return image;
+    }
+};
+
 } // namespace
 
 class TestClipboardLibraryParts : public QObject
@@ -150,6 +199,77 @@ private Q_SLOTS:
         QImage image(320, 60, QImage::Format_ARGB32);
         QPainter painter(&image);
         row.paint(painter, image.rect(), QPalette(), font);
+    }
+
+    // `scale` of the preview's advance plus `room` px make the row's width.
+    void rowIsTallEnoughForWhatItsPaintDraws_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("room");
+        const QString words = u"Quarterly planning notes for the launch"_qs;
+        QTest::newRow("one line with room to spare") << words << 1.0 << 140;
+        // The preview's line is 49 px shorter than its row: a row 36 to 49 px wider than its
+        // text was once measured one line tall where the paint drew two.
+        QTest::newRow("text within the row's margins of its width") << words << 1.0 << 42;
+        QTest::newRow("text just clear of the margins") << words << 1.0 << 52;
+        QTest::newRow("two lines") << words << 0.6 << 49;
+        QTest::newRow("cut after two lines") << QString(words + u' ').repeated(4) << 0.3 << 49;
+        QTest::newRow("a script that shapes") << u"Συνάντηση για την κυκλοφορία της Πέμπτης"_qs << 1.0 << 42;
+    }
+    void rowIsTallEnoughForWhatItsPaintDraws()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, scale);
+        QFETCH(int, room);
+        const QFont font;
+        const ClipboardListRow row(entry(text), {});
+        const qreal advance = QFontMetricsF(ClipboardListRow::previewFont(font)).horizontalAdvance(row.preview());
+        const int width = int(std::ceil(advance * scale)) + room;
+
+        const int height = row.sizeHint(width, font).height();
+        QImage image(width, height + 60, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        row.paint(painter, QRect(0, 0, width, height), QPalette(), font);
+        painter.end();
+        QVERIFY(lowestInk(image) >= 0);
+        QVERIFY2(
+            lowestInk(image) < height, qPrintable(u"ink at %1 in a row %2 tall"_qs.arg(lowestInk(image)).arg(height)));
+
+        // The list's rows are as tall, whether their height was told by the characters' widths or
+        // by the laid-out preview, and need no mending once painted.
+        OneRowList list(text);
+        QSignalSpy mended(&list.delegate, &QAbstractItemDelegate::sizeHintChanged);
+        QCOMPARE(list.delegate.sizeHint(list.option(QRect(0, 0, width, 0)), list.row()).height(), height);
+        const QImage listed = list.painted(width);
+        QVERIFY(lowestInk(listed) < height);
+        QCoreApplication::processEvents();
+        QCOMPARE(mended.count(), 0);
+    }
+
+    void aRowWhosePreviewGrewIsMendedWhenPainted()
+    {
+        // A summary comes after the row was measured for its entry's text, under the same entry.
+        OneRowList list(u"short"_qs);
+        const int width = 360;
+        const int oneLine = list.delegate.sizeHint(list.option(QRect(0, 0, width, 0)), list.row()).height();
+        const QString summary = QString(u"a summary that takes more than a line "_qs).repeated(3);
+        QVERIFY(list.f.db->applyClassification(list.saved->id, summary, {}, std::nullopt, u"en"_qs));
+        list.store->reload();
+        list.model->refresh();
+        QCOMPARE(list.model->previewAt(1), summary);
+        QSignalSpy mended(&list.delegate, &QAbstractItemDelegate::sizeHintChanged);
+        list.painted(width);
+        QTRY_COMPARE(mended.count(), 1);
+        QCOMPARE(mended.first().first().toModelIndex(), list.row());
+        const int grown = list.delegate.sizeHint(list.option(QRect(0, 0, width, 0)), list.row()).height();
+        QCOMPARE(grown, ClipboardListRow(list.store->entries().first(), {}).sizeHint(width, QFont()).height());
+        QVERIFY(grown > oneLine);
+        // Painted at its new height, it stays.
+        QVERIFY(lowestInk(list.painted(width)) < grown);
+        QCoreApplication::processEvents();
+        QCOMPARE(mended.count(), 1);
     }
 
     void highlightMarksEveryTermWhateverItsCase()
