@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QShortcut>
 #include <QHideEvent>
+#include <QPaintEvent>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -165,20 +166,30 @@ void ClipboardLibraryView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    if (!m_detailAllowed) {
-        // A step of its own after the opening's: the panel's many labels and the entry's whole
-        // text laid out would lengthen the opening by as much again.
-        QTimer::singleShot(0, this, [this] {
-            m_detailAllowed = true;
-            refreshDetail();
-        });
-    }
+    // The panel waits for the window's first paint (paintEvent).
+    m_detailAwaitsPaint = !m_detailAllowed;
     // The restore's reloads are one, read in the background, and none when the list is as current
     // as the history.
     m_store.beginBatch();
     ClipboardDraftController::shared().restore(m_store);
     m_store.endBatch(ClipboardStore::BatchReload::inBackground);
     m_store.watch(this);
+}
+
+void ClipboardLibraryView::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!m_detailAwaitsPaint)
+        return;
+    m_detailAwaitsPaint = false;
+    // A step of its own after the list's first paint: the panel's many labels and the entry's
+    // whole text laid out would lengthen the opening, or that paint, by as much again.
+    QTimer::singleShot(0, this, [this] {
+        if (m_detailAllowed)
+            return;
+        m_detailAllowed = true;
+        refreshDetail();
+    });
 }
 
 void ClipboardLibraryView::hideEvent(QHideEvent *event)

@@ -99,6 +99,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QWidget *buildSidebar();
@@ -122,8 +123,9 @@ private:
     QString m_translateLanguage = QStringLiteral("en");
     std::optional<QString> m_lastMessage;
     bool m_syncingSelection = false;
-    // The detail panel is built once the window has shown its list, or at once for a chosen row.
+    // The detail panel is built once the window has painted its list, or at once for a chosen row.
     bool m_detailAllowed = false;
+    bool m_detailAwaitsPaint = false;
     bool m_detailDue = false;
     QList<ClipboardEntry> m_listedEntries;
     std::optional<ClipboardFacets> m_shownFacets;

@@ -164,6 +164,37 @@ private Q_SLOTS:
         QVERIFY(m_view->deleteSelectedButton()->isHidden());
     }
 
+    void theDetailPanelComesAfterTheListsFirstPaint()
+    {
+        add(u"the first entry"_qs, 60);
+        add(u"the second entry"_qs, 120);
+        m_store->reload();
+        m_view = std::make_unique<ClipboardLibraryView>(*m_store, ClipboardLibraryEnvironment {});
+        m_view->resize(960, 620);
+        // Whether the panel was there when the list first painted its rows.
+        std::optional<bool> panelAtFirstPaint;
+        struct FirstPaint final : QObject
+        {
+            std::function<void()> painted;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint && painted) {
+                    painted();
+                    painted = nullptr;
+                }
+                return false;
+            }
+        } firstPaint;
+        firstPaint.painted = [&] { panelAtFirstPaint = m_view->detailPanel() != nullptr; };
+        m_view->list()->viewport()->installEventFilter(&firstPaint);
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QTRY_VERIFY(panelAtFirstPaint.has_value());
+        QVERIFY(!*panelAtFirstPaint);
+        QTRY_VERIFY(m_view->detailPanel());
+        QCOMPARE(m_view->detailPanel()->entry().text, u"the first entry"_qs);
+    }
+
     // Every symbol the Parts name has an icon (the desktop theme's, else the bundled one), so the
     // sidebar's smart rows and every kind show one whatever theme the desktop has.
     void everySymbolHasAnIcon_data()
