@@ -158,8 +158,11 @@ std::optional<VoiceItem> VoiceLibraryViewModel::selected() const
 
 QString VoiceLibraryViewModel::dayKey(const QDateTime &createdAt) const
 {
-    const QDate day = createdAt.toTimeZone(m_services.timeZone).date();
-    const QDate today = now().toTimeZone(m_services.timeZone).date();
+    return dayKey(createdAt.toTimeZone(m_services.timeZone).date(), now().toTimeZone(m_services.timeZone).date());
+}
+
+QString VoiceLibraryViewModel::dayKey(const QDate &day, const QDate &today)
+{
     if (day == today)
         return QStringLiteral("today");
     if (day == today.addDays(-1))
@@ -169,17 +172,29 @@ QString VoiceLibraryViewModel::dayKey(const QDateTime &createdAt) const
 
 QList<VoiceDayGroup> VoiceLibraryViewModel::dayGroups() const
 {
+    // The zone is asked once a day, not once an item: each item of the day last looked up falls
+    // within that day's span.
+    const QDate today = now().toTimeZone(m_services.timeZone).date();
     QList<VoiceDayGroup> groups;
     QHash<QString, qsizetype> index;
+    qint64 dayStart = 0;
+    qint64 dayEnd = 0;
+    qsizetype group = -1;
     for (const VoiceItem &item : m_items) {
-        const QString key = dayKey(item.createdAt);
-        auto found = index.constFind(key);
-        if (found == index.constEnd()) {
-            index.insert(key, groups.size());
-            groups.append({key, {item}});
-        } else {
-            groups[*found].items.append(item);
+        const qint64 at = item.createdAt.toMSecsSinceEpoch();
+        if (group < 0 || at < dayStart || at >= dayEnd) {
+            const QDate day = item.createdAt.toTimeZone(m_services.timeZone).date();
+            dayStart = day.startOfDay(m_services.timeZone).toMSecsSinceEpoch();
+            dayEnd = day.addDays(1).startOfDay(m_services.timeZone).toMSecsSinceEpoch();
+            const QString key = dayKey(day, today);
+            auto found = index.constFind(key);
+            if (found == index.constEnd()) {
+                found = index.insert(key, groups.size());
+                groups.append({key, {}});
+            }
+            group = *found;
         }
+        groups[group].items.append(item);
     }
     return groups;
 }
@@ -208,8 +223,12 @@ QCoro::Task<void> VoiceLibraryViewModel::reloadTask(quint64 number)
         co_return;
     if (m_filterToday) {
         const QDate today = now().toTimeZone(m_services.timeZone).date();
-        rows.removeIf(
-            [&](const VoiceItem &item) { return item.createdAt.toTimeZone(m_services.timeZone).date() != today; });
+        const qint64 start = today.startOfDay(m_services.timeZone).toMSecsSinceEpoch();
+        const qint64 end = today.addDays(1).startOfDay(m_services.timeZone).toMSecsSinceEpoch();
+        rows.removeIf([&](const VoiceItem &item) {
+            const qint64 at = item.createdAt.toMSecsSinceEpoch();
+            return at < start || at >= end;
+        });
     }
     m_items = std::move(rows);
     const auto listed = [this](const QString &id) {

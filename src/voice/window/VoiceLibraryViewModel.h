@@ -106,6 +106,7 @@ public:
     QList<VoiceDayGroup> dayGroups() const;
     // "today", "yesterday", or the medium-style date of the locale.
     QString dayKey(const QDateTime &createdAt) const;
+    static QString dayKey(const QDate &day, const QDate &today);
 
     /// Reads the list again off the main thread and repairs the selection (`reloaded` then).
     void reload();

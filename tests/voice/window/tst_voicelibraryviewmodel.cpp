@@ -135,6 +135,50 @@ private Q_SLOTS:
         QCOMPARE(groups[2].key, QLocale().toString(QDate(2026, 3, 3), u"MMM d, yyyy"_qs));
     }
 
+    // The night the clocks went back made a day of 25 hours: its last hour is still that day.
+    void dayGroupsAndTodayAcrossTheClockChange_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<bool>("today");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QList<QStringList>>("ids");
+        const QString older = QLocale().toString(QDate(2026, 10, 24), u"MMM d, yyyy"_qs);
+        const QDateTime dayAfter(QDate(2026, 10, 26), QTime(12, 0), kZone);
+        const QDateTime longDay(QDate(2026, 10, 25), QTime(20, 0), kZone);
+        QTest::newRow("day groups") << dayAfter << false << QStringList {u"today"_qs, u"yesterday"_qs, older}
+                                    << QList<QStringList> {{u"d"_qs}, {u"a"_qs, u"b"_qs}, {u"c"_qs}};
+        QTest::newRow("today only") << dayAfter << true << QStringList {u"today"_qs} << QList<QStringList> {{u"d"_qs}};
+        QTest::newRow("today only, on the long day")
+            << longDay << true << QStringList {u"today"_qs} << QList<QStringList> {{u"a"_qs, u"b"_qs}};
+    }
+    void dayGroupsAndTodayAcrossTheClockChange()
+    {
+        QFETCH(QDateTime, now);
+        QFETCH(bool, today);
+        QFETCH(QStringList, keys);
+        QFETCH(QList<QStringList>, ids);
+        test::FakePlayers players;
+        QVERIFY(VoiceLibraryDatabase::shared().insertAll({
+            item(u"d"_qs, QDateTime(QDate(2026, 10, 26), QTime(0, 10), kZone), u"after midnight"_qs),
+            item(u"a"_qs, QDateTime(QDate(2026, 10, 25), QTime(23, 30), kZone), u"the long day's last hour"_qs),
+            item(u"b"_qs, QDateTime(QDate(2026, 10, 25), QTime(0, 30), kZone), u"the long day's first hour"_qs),
+            item(u"c"_qs, QDateTime(QDate(2026, 10, 24), QTime(23, 59), kZone), u"the day before"_qs),
+        }));
+        VoiceLibraryViewModel::Services changed = services();
+        changed.now = [now] { return now; };
+        VoiceLibraryViewModel vm(changed);
+        vm.setFilterToday(today);
+        reloadAndWait(vm);
+        QStringList shownKeys;
+        QList<QStringList> shownIDs;
+        for (const VoiceDayGroup &group : vm.dayGroups()) {
+            shownKeys.append(group.key);
+            shownIDs.append(idsOf(group.items));
+        }
+        QCOMPARE(shownKeys, keys);
+        QCOMPARE(shownIDs, ids);
+    }
+
     void selectionIsRepaired()
     {
         test::FakePlayers players;
