@@ -189,8 +189,9 @@ void ClipboardListRow::paint(QPainter &painter, const QRect &rect, const QPalett
         const int w = metrics.horizontalAdvance(item);
         if (x >= inner.right())
             break;
+        // Only an item past the row's end is shaped again to be cut.
         painter.drawText(QRect(x, metaY, inner.right() - x, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-            metrics.elidedText(item, Qt::ElideRight, inner.right() - x));
+            w < inner.right() - x ? item : metrics.elidedText(item, Qt::ElideRight, inner.right() - x));
         x += w + kGap;
     }
     painter.restore();
