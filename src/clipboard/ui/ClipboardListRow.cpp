@@ -262,7 +262,8 @@ std::optional<int> ClipboardListRowDelegate::estimatedLines(const QString &previ
     const auto slot = [](char16_t c) -> int {
         if (c >= 0x20 && c < 0x300 && (c < 0x7f || c >= 0xa0))
             return c;
-        if (c >= 0x2010 && c < 0x2070)
+        // Not the line and paragraph separators: they break the line wherever they stand.
+        if (c >= 0x2010 && c < 0x2070 && c != 0x2028 && c != 0x2029)
             return 0x300 + c - 0x2010;
         return -1;
     };

@@ -215,6 +215,7 @@ private Q_SLOTS:
         QTest::newRow("text just clear of the margins") << words << 1.0 << 52;
         QTest::newRow("two lines") << words << 0.6 << 49;
         QTest::newRow("cut after two lines") << QString(words + u' ').repeated(4) << 0.3 << 49;
+        QTest::newRow("a short text broken by a line separator") << u"Quarterly planning\u2028notes"_qs << 1.0 << 140;
         QTest::newRow("a script that shapes") << u"Συνάντηση για την κυκλοφορία της Πέμπτης"_qs << 1.0 << 42;
     }
     void rowIsTallEnoughForWhatItsPaintDraws()
