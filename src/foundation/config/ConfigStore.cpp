@@ -39,7 +39,7 @@ bool writeRecord(const QString &directory, const QByteArray &encoded)
         SettingsWriteWatch::record(path, false);
         return false;
     }
-    ConfigFileWriter::callWriteHook();
+    ConfigFileWriter::callWriteHook(path);
     int error = 0;
     if (!ConfigMigration::writeFile(path, encoded, &error)) {
         MurmelaLog::error(QStringLiteral("Config: config.json not written; it keeps the earlier settings"));
