@@ -232,6 +232,152 @@ private:
     }
 };
 
+// Copies captured into the clipboard history, then one saved as a note from the Clipboard window.
+// The copy stays in the history whatever became of the note.
+class ClipboardNote final : public TextAction
+{
+public:
+    ClipboardNote(DictationRig &rig, const FakeService &service)
+        : TextAction(rig, service, kTexts)
+    {
+    }
+    QString name() const override { return QStringLiteral("clipboard-note"); }
+    bool beforeKept() override
+    {
+        const QStringList copies = storedCopies();
+        return TextAction::beforeKept() && copies.contains(kTexts.work) && copies.contains(kTexts.later);
+    }
+
+protected:
+    QString prepare() override
+    {
+        if (const QString focused = m_rig.focus(DictationRig::Target::GtkEntry); !focused.isEmpty())
+            return focused;
+        for (const QString &text : {kTexts.before, kTexts.work, kTexts.later}) {
+            if (!m_rig.copyInTarget(text))
+                return QStringLiteral("the target did not copy");
+            if (!QTest::qWaitFor([&] { return storedCopies().contains(text); }, kStoredMs))
+                return QStringLiteral("a copy was not captured");
+        }
+        return TextAction::prepare();
+    }
+    QString put(const QString &text) override
+    {
+        if (!m_rig.windowTitles().contains(QStringLiteral("Clipboard"))) {
+            if (const QString opened = m_rig.openFromTray(QStringLiteral("Clipboard History")); !opened.isEmpty())
+                return opened;
+        }
+        if (!clickRow(text))
+            return QStringLiteral("no row of the copy");
+        if (!pressNamed(QStringLiteral("Save as note")))
+            return QStringLiteral("no Save as note button");
+        settle([&] { return holds(text); });
+        return {};
+    }
+    bool holds(const QString &text) const override { return containsText(storedNotes(), text); }
+
+private:
+    inline static const Texts kTexts {QStringLiteral("Locker number 212"), QStringLiteral("Gate closes at 21:40"),
+        QStringLiteral("Bring the blue folder"), QStringLiteral("was not saved as a note")};
+};
+
+// A text sent from a window whose form murmela keeps in the defaults file before it leaves, to a
+// service that has no answer for it: kept there, or delivered.
+class DefaultsSend : public TextAction
+{
+public:
+    DefaultsSend(DictationRig &rig, const FakeService &service, const QString &path, Texts texts)
+        : TextAction(rig, service, std::move(texts))
+        , m_path(path)
+    {
+    }
+
+protected:
+    std::optional<StoredAuthTokens> tokens() const override { return signedIn(); }
+    bool holds(const QString &text) const override
+    {
+        QFile file(m_rig.homePath(QStringLiteral(".config/Murmela/defaults.json")));
+        if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text))
+            return true;
+        const QList<RecordedRequest> sent = m_service.requests("POST", m_path);
+        return std::any_of(sent.begin(), sent.end(),
+            [&](const RecordedRequest &request) { return QString::fromUtf8(request.body).contains(text); });
+    }
+    // Waits for the request or for what the window or a notice says.
+    void settleSent(const QString &text)
+    {
+        const qsizetype before = m_service.count("POST", m_path);
+        settle([&] {
+            const QList<RecordedRequest> sent = m_service.requests("POST", m_path);
+            return sent.size() > before && QString::fromUtf8(sent.constLast().body).contains(text);
+        });
+    }
+
+private:
+    const QString m_path;
+};
+
+// A question typed in the Self window and sent.
+class SelfSend final : public DefaultsSend
+{
+public:
+    SelfSend(DictationRig &rig, const FakeService &service)
+        : DefaultsSend(rig, service, QStringLiteral("/v1/self/chat"),
+            {QStringLiteral("Where did I park on Monday"), QStringLiteral("What did Ana say about the lease"),
+                QStringLiteral("When is the dentist"), QStringLiteral("was not kept")})
+    {
+    }
+    QString name() const override { return QStringLiteral("self-send"); }
+
+protected:
+    QString put(const QString &text) override
+    {
+        if (!m_rig.windowTitles().contains(QStringLiteral("Self"))) {
+            if (const QString opened = m_rig.openFromTray(QStringLiteral("Self")); !opened.isEmpty())
+                return opened;
+        }
+        const std::optional<Element> input = waitFor(
+            [](const Element &e) { return e.editable && !e.multiLine && e.name == QStringLiteral("Message Self…"); });
+        if (!input || !focus(*input) || !replaceText(*input, text))
+            return QStringLiteral("the question could not be typed");
+        if (!pressNamed(QStringLiteral("Send")))
+            return QStringLiteral("no Send button");
+        settleSent(text);
+        return {};
+    }
+};
+
+// An instruction typed in the Compose window and generated.
+class ComposeGenerate final : public DefaultsSend
+{
+public:
+    ComposeGenerate(DictationRig &rig, const FakeService &service)
+        : DefaultsSend(rig, service, QStringLiteral("/v1/self/compose"),
+            {QStringLiteral("Thank the caretaker for the keys"), QStringLiteral("Ask the school about the trip"),
+                QStringLiteral("Tell the club I cannot come"), QStringLiteral("was not kept")})
+    {
+    }
+    QString name() const override { return QStringLiteral("compose-generate"); }
+
+protected:
+    QString put(const QString &text) override
+    {
+        if (!m_rig.windowTitles().contains(QStringLiteral("Compose"))) {
+            if (const QString opened = m_rig.openFromTray(QStringLiteral("Compose")); !opened.isEmpty())
+                return opened;
+            if (!pressNamed(QStringLiteral("New text")))
+                return QStringLiteral("no New text intent");
+        }
+        const std::optional<Element> instruction = waitFor([](const Element &e) { return e.editable && e.multiLine; });
+        if (!instruction || !focus(*instruction) || !replaceText(*instruction, text))
+            return QStringLiteral("the instruction could not be typed");
+        if (!pressNamed(QStringLiteral("Generate")))
+            return QStringLiteral("no Generate button");
+        settleSent(text);
+        return {};
+    }
+};
+
 // The account signed in from the sign-in window a murmela://login link opens: the tokens written.
 class SignIn final : public RigAction
 {
@@ -543,9 +689,9 @@ QStringList RigAction::excluded() const
 void RigAction::settle(const std::function<bool()> &done)
 {
     const qsizetype before = m_rig.notices().size();
-    (void)QTest::qWaitFor([&] { return done() || m_rig.notices().size() > before || !m_rig.isRunning(); }, kSettleMs);
-    if (!done() && m_rig.isRunning())
-        windowSaysWhy();
+    // The window is read while waiting: a failure's words may show for a moment only.
+    (void)QTest::qWaitFor(
+        [&] { return done() || m_rig.notices().size() > before || !m_rig.isRunning() || windowSaysWhy(); }, kSettleMs);
 }
 
 bool RigAction::windowSaysWhy()
@@ -627,6 +773,9 @@ std::vector<std::unique_ptr<FaultAction>> rigActions(DictationRig &rig, const Fa
     actions.push_back(std::make_unique<VoiceDictation>(rig, service));
     actions.push_back(std::make_unique<SignIn>(rig, service));
     actions.push_back(std::make_unique<MeetingSaved>(rig, service));
+    actions.push_back(std::make_unique<ClipboardNote>(rig, service));
+    actions.push_back(std::make_unique<SelfSend>(rig, service));
+    actions.push_back(std::make_unique<ComposeGenerate>(rig, service));
     actions.push_back(std::make_unique<OutboxLink>(rig, service, QStringLiteral("self-question"),
         QStringLiteral("murmela://self/ask?text="), QStringLiteral("self_outbox.json")));
     actions.push_back(std::make_unique<OutboxLink>(rig, service, QStringLiteral("mind-capture"),
