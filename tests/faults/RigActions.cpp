@@ -209,10 +209,8 @@ private:
 
     QString typeNote(const QString &title, const QString &body)
     {
-        if (!m_rig.windowTitles().contains(QStringLiteral("Notes"))) {
-            if (const QString opened = m_rig.openFromTray(QStringLiteral("Notes")); !opened.isEmpty())
-                return opened;
-        }
+        if (const QString opened = shown(QStringLiteral("Notes"), QStringLiteral("Notes")); !opened.isEmpty())
+            return opened;
         const std::optional<Element> newNote = waitForNamed(QStringLiteral("New Note"));
         if (!newNote || !click(newNote->frame))
             return QStringLiteral("no New Note button");
@@ -263,10 +261,9 @@ protected:
     }
     QString put(const QString &text) override
     {
-        if (!m_rig.windowTitles().contains(QStringLiteral("Clipboard"))) {
-            if (const QString opened = m_rig.openFromTray(QStringLiteral("Clipboard History")); !opened.isEmpty())
-                return opened;
-        }
+        if (const QString opened = shown(QStringLiteral("Clipboard"), QStringLiteral("Clipboard History"));
+            !opened.isEmpty())
+            return opened;
         if (!clickRow(text))
             return QStringLiteral("no row of the copy");
         if (!pressNamed(QStringLiteral("Save as note")))
@@ -332,10 +329,8 @@ public:
 protected:
     QString put(const QString &text) override
     {
-        if (!m_rig.windowTitles().contains(QStringLiteral("Self"))) {
-            if (const QString opened = m_rig.openFromTray(QStringLiteral("Self")); !opened.isEmpty())
-                return opened;
-        }
+        if (const QString opened = shown(QStringLiteral("Self"), QStringLiteral("Self")); !opened.isEmpty())
+            return opened;
         const std::optional<Element> input = waitFor(
             [](const Element &e) { return e.editable && !e.multiLine && e.name == QStringLiteral("Message Self…"); });
         if (!input || !focus(*input) || !replaceText(*input, text))
@@ -362,12 +357,11 @@ public:
 protected:
     QString put(const QString &text) override
     {
-        if (!m_rig.windowTitles().contains(QStringLiteral("Compose"))) {
-            if (const QString opened = m_rig.openFromTray(QStringLiteral("Compose")); !opened.isEmpty())
-                return opened;
-            if (!pressNamed(QStringLiteral("New text")))
-                return QStringLiteral("no New text intent");
-        }
+        const bool opening = !m_rig.windowTitles().contains(QStringLiteral("Compose"));
+        if (const QString opened = shown(QStringLiteral("Compose"), QStringLiteral("Compose")); !opened.isEmpty())
+            return opened;
+        if (opening && !pressNamed(QStringLiteral("New text")))
+            return QStringLiteral("no New text intent");
         const std::optional<Element> instruction = waitFor([](const Element &e) { return e.editable && e.multiLine; });
         if (!instruction || !focus(*instruction) || !replaceText(*instruction, text))
             return QStringLiteral("the instruction could not be typed");
@@ -589,10 +583,8 @@ protected:
     }
     QString add() override
     {
-        if (!m_rig.windowTitles().contains(QStringLiteral("Meetings"))) {
-            if (const QString opened = m_rig.openFromTray(QStringLiteral("Meetings")); !opened.isEmpty())
-                return opened;
-        }
+        if (const QString opened = shown(QStringLiteral("Meetings"), QStringLiteral("Meetings")); !opened.isEmpty())
+            return opened;
         if (!waitForActiveWindow(QStringLiteral("Meetings")))
             return QStringLiteral("the Meetings window is not in front");
         if (!m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_r}))
@@ -743,6 +735,11 @@ QString RigAction::openAllowed(const QString &link, const std::function<bool()> 
         return QStringLiteral("the link's question did not show");
     settle(done);
     return {};
+}
+
+QString RigAction::shown(const QString &title, const QString &trayLabel)
+{
+    return m_rig.windowTitles().contains(title) ? QString() : m_rig.openFromTray(trayLabel);
 }
 
 QString RigAction::saveNoteFromLink(const QString &text)

@@ -51,6 +51,8 @@ protected:
     QJsonObject storedConfig() const;
     // A link opened beside the running copy, the question it asks allowed; then settle(done).
     QString openAllowed(const QString &link, const std::function<bool()> &done);
+    // The window `title` opened from the tray's `trayLabel` unless it is open; why not, else empty.
+    QString shown(const QString &title, const QString &trayLabel);
     // A note from a murmela://notes/save link opened beside the running copy and allowed.
     QString saveNoteFromLink(const QString &text);
     // The live notes as "title|body".
