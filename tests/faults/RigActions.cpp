@@ -278,98 +278,60 @@ private:
         QStringLiteral("Bring the blue folder"), QStringLiteral("was not saved as a note")};
 };
 
-// A text sent from a window whose form murmela keeps in the defaults file before it leaves, to a
-// service that has no answer for it: kept there, or delivered.
-class DefaultsSend : public TextAction
+// A text typed in a window and sent, whose form murmela keeps in the defaults file before it
+// leaves, to a service that has no answer for it: kept there, or delivered.
+class WindowSend final : public TextAction
 {
 public:
-    DefaultsSend(DictationRig &rig, const FakeService &service, const QString &path, Texts texts)
+    struct Form
+    {
+        QString name; // the action's
+        QString window; // the window's title and its tray item
+        QString opening; // pressed once the window opened; empty: nothing
+        std::function<bool(const Element &)> field;
+        QString button;
+        QString path; // of the request
+    };
+    WindowSend(DictationRig &rig, const FakeService &service, Form form, Texts texts)
         : TextAction(rig, service, std::move(texts))
-        , m_path(path)
+        , m_form(std::move(form))
     {
     }
+    QString name() const override { return m_form.name; }
 
 protected:
     std::optional<StoredAuthTokens> tokens() const override { return signedIn(); }
+    QString put(const QString &text) override
+    {
+        const bool opening = !m_rig.windowTitles().contains(m_form.window);
+        if (const QString opened = shown(m_form.window, m_form.window); !opened.isEmpty())
+            return opened;
+        if (opening && !m_form.opening.isEmpty() && !pressNamed(m_form.opening))
+            return QStringLiteral("no ") + m_form.opening;
+        const std::optional<Element> field = waitFor(m_form.field);
+        if (!field || !focus(*field) || !replaceText(*field, text))
+            return QStringLiteral("the text could not be typed");
+        const qsizetype before = m_service.count("POST", m_form.path);
+        if (!pressNamed(m_form.button))
+            return QStringLiteral("no ") + m_form.button + QStringLiteral(" button");
+        settle([&] {
+            const QList<RecordedRequest> sent = m_service.requests("POST", m_form.path);
+            return sent.size() > before && QString::fromUtf8(sent.constLast().body).contains(text);
+        });
+        return {};
+    }
     bool holds(const QString &text) const override
     {
         QFile file(m_rig.homePath(QStringLiteral(".config/Murmela/defaults.json")));
         if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text))
             return true;
-        const QList<RecordedRequest> sent = m_service.requests("POST", m_path);
+        const QList<RecordedRequest> sent = m_service.requests("POST", m_form.path);
         return std::any_of(sent.begin(), sent.end(),
             [&](const RecordedRequest &request) { return QString::fromUtf8(request.body).contains(text); });
     }
-    // Waits for the request or for what the window or a notice says.
-    void settleSent(const QString &text)
-    {
-        const qsizetype before = m_service.count("POST", m_path);
-        settle([&] {
-            const QList<RecordedRequest> sent = m_service.requests("POST", m_path);
-            return sent.size() > before && QString::fromUtf8(sent.constLast().body).contains(text);
-        });
-    }
 
 private:
-    const QString m_path;
-};
-
-// A question typed in the Self window and sent.
-class SelfSend final : public DefaultsSend
-{
-public:
-    SelfSend(DictationRig &rig, const FakeService &service)
-        : DefaultsSend(rig, service, QStringLiteral("/v1/self/chat"),
-            {QStringLiteral("Where did I park on Monday"), QStringLiteral("What did Ana say about the lease"),
-                QStringLiteral("When is the dentist"), QStringLiteral("was not kept")})
-    {
-    }
-    QString name() const override { return QStringLiteral("self-send"); }
-
-protected:
-    QString put(const QString &text) override
-    {
-        if (const QString opened = shown(QStringLiteral("Self"), QStringLiteral("Self")); !opened.isEmpty())
-            return opened;
-        const std::optional<Element> input = waitFor(
-            [](const Element &e) { return e.editable && !e.multiLine && e.name == QStringLiteral("Message Self…"); });
-        if (!input || !focus(*input) || !replaceText(*input, text))
-            return QStringLiteral("the question could not be typed");
-        if (!pressNamed(QStringLiteral("Send")))
-            return QStringLiteral("no Send button");
-        settleSent(text);
-        return {};
-    }
-};
-
-// An instruction typed in the Compose window and generated.
-class ComposeGenerate final : public DefaultsSend
-{
-public:
-    ComposeGenerate(DictationRig &rig, const FakeService &service)
-        : DefaultsSend(rig, service, QStringLiteral("/v1/self/compose"),
-            {QStringLiteral("Thank the caretaker for the keys"), QStringLiteral("Ask the school about the trip"),
-                QStringLiteral("Tell the club I cannot come"), QStringLiteral("was not kept")})
-    {
-    }
-    QString name() const override { return QStringLiteral("compose-generate"); }
-
-protected:
-    QString put(const QString &text) override
-    {
-        const bool opening = !m_rig.windowTitles().contains(QStringLiteral("Compose"));
-        if (const QString opened = shown(QStringLiteral("Compose"), QStringLiteral("Compose")); !opened.isEmpty())
-            return opened;
-        if (opening && !pressNamed(QStringLiteral("New text")))
-            return QStringLiteral("no New text intent");
-        const std::optional<Element> instruction = waitFor([](const Element &e) { return e.editable && e.multiLine; });
-        if (!instruction || !focus(*instruction) || !replaceText(*instruction, text))
-            return QStringLiteral("the instruction could not be typed");
-        if (!pressNamed(QStringLiteral("Generate")))
-            return QStringLiteral("no Generate button");
-        settleSent(text);
-        return {};
-    }
+    const Form m_form;
 };
 
 // The account signed in from the sign-in window a murmela://login link opens: the tokens written.
@@ -771,8 +733,20 @@ std::vector<std::unique_ptr<FaultAction>> rigActions(DictationRig &rig, const Fa
     actions.push_back(std::make_unique<SignIn>(rig, service));
     actions.push_back(std::make_unique<MeetingSaved>(rig, service));
     actions.push_back(std::make_unique<ClipboardNote>(rig, service));
-    actions.push_back(std::make_unique<SelfSend>(rig, service));
-    actions.push_back(std::make_unique<ComposeGenerate>(rig, service));
+    actions.push_back(std::make_unique<WindowSend>(rig, service,
+        WindowSend::Form {QStringLiteral("self-send"), QStringLiteral("Self"), {},
+            [](const Element &e) { return e.editable && !e.multiLine && e.name == QStringLiteral("Message Self…"); },
+            QStringLiteral("Send"), QStringLiteral("/v1/self/chat")},
+        TextAction::Texts {QStringLiteral("Where did I park on Monday"),
+            QStringLiteral("What did Ana say about the lease"), QStringLiteral("When is the dentist"),
+            QStringLiteral("was not kept")}));
+    actions.push_back(std::make_unique<WindowSend>(rig, service,
+        WindowSend::Form {QStringLiteral("compose-generate"), QStringLiteral("Compose"), QStringLiteral("New text"),
+            [](const Element &e) { return e.editable && e.multiLine; }, QStringLiteral("Generate"),
+            QStringLiteral("/v1/self/compose")},
+        TextAction::Texts {QStringLiteral("Thank the caretaker for the keys"),
+            QStringLiteral("Ask the school about the trip"), QStringLiteral("Tell the club I cannot come"),
+            QStringLiteral("was not kept")}));
     actions.push_back(std::make_unique<OutboxLink>(rig, service, QStringLiteral("self-question"),
         QStringLiteral("murmela://self/ask?text="), QStringLiteral("self_outbox.json")));
     actions.push_back(std::make_unique<OutboxLink>(rig, service, QStringLiteral("mind-capture"),
