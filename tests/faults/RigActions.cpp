@@ -301,6 +301,12 @@ public:
 
 protected:
     std::optional<StoredAuthTokens> tokens() const override { return signedIn(); }
+    QString prepare() override
+    {
+        // The service heard the runs before this one too.
+        m_heardBefore = m_service.requests().size();
+        return TextAction::prepare();
+    }
     QString put(const QString &text) override
     {
         const bool opening = !m_rig.windowTitles().contains(m_form.window);
@@ -311,27 +317,30 @@ protected:
         const std::optional<Element> field = waitFor(m_form.field);
         if (!field || !focus(*field) || !replaceText(*field, text))
             return QStringLiteral("the text could not be typed");
-        const qsizetype before = m_service.count("POST", m_form.path);
         if (!pressNamed(m_form.button))
             return QStringLiteral("no ") + m_form.button + QStringLiteral(" button");
-        settle([&] {
-            const QList<RecordedRequest> sent = m_service.requests("POST", m_form.path);
-            return sent.size() > before && QString::fromUtf8(sent.constLast().body).contains(text);
-        });
+        settle([&] { return delivered(text); });
         return {};
     }
     bool holds(const QString &text) const override
     {
         QFile file(m_rig.homePath(QStringLiteral(".config/Murmela/defaults.json")));
-        if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text))
-            return true;
-        const QList<RecordedRequest> sent = m_service.requests("POST", m_form.path);
-        return std::any_of(sent.begin(), sent.end(),
-            [&](const RecordedRequest &request) { return QString::fromUtf8(request.body).contains(text); });
+        return (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text)) || delivered(text);
     }
 
 private:
+    // Whether the service heard `text` in this run.
+    bool delivered(const QString &text) const
+    {
+        const QList<RecordedRequest> heard = m_service.requests().mid(m_heardBefore);
+        return std::any_of(heard.begin(), heard.end(), [&](const RecordedRequest &request) {
+            return request.method == "POST" && request.path == m_form.path
+                && QString::fromUtf8(request.body).contains(text);
+        });
+    }
+
     const Form m_form;
+    qsizetype m_heardBefore = 0;
 };
 
 // The account signed in from the sign-in window a murmela://login link opens: the tokens written.
