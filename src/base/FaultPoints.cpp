@@ -5,6 +5,7 @@
 #include <thread>
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileInfo>
 
 namespace murmela::FaultPoints {
@@ -35,6 +36,9 @@ void holdAt(const char *step, const std::atomic<bool> &stop)
     if (qgetenv("MURMELA_HOLD_AT") != step)
         return;
     const QString file = qEnvironmentVariable("MURMELA_HOLD_FILE");
+    // Tells the test that the thread stands here now.
+    if (!file.isEmpty() && QFileInfo::exists(file))
+        (void)QFile(file + QStringLiteral(".held")).open(QIODevice::WriteOnly);
     // Looked at often enough that the test's release is taken up at once; the test waits on what
     // the held task then does, never on this pace.
     while (!file.isEmpty() && !stop.load() && QFileInfo::exists(file))

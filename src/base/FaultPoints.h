@@ -10,9 +10,9 @@
 // disk would; MURMELA_WRITE_FAILS=<text> makes every atomic file write to a path containing that
 // text fail with ENOSPC, and every SQLite statement that would write to such a file fail as
 // SQLITE_FULL; MURMELA_HOLD_AT=<step> with MURMELA_HOLD_FILE=<path> keeps the thread that
-// reaches that step waiting there while the file exists, so that a test can act while a
-// background task stands at a known point. Only builds with the tests read them; others compile
-// them to nothing.
+// reaches that step waiting there while the file exists (and makes <path>.held as it begins to), so
+// that a test can act while a background task stands at a known point. Only builds with the tests read them; others
+// compile them to nothing.
 namespace murmela::FaultPoints {
 
 /// Ends the process at once (no clean-up, as a kill would) when `step` is the one named.

@@ -3,10 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <functional>
-#include <future>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -30,8 +28,8 @@
 #include "base/JsonCodec.h"
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
-#include "base/SerialQueue.h"
 #include "base/SettingsWriteWatch.h"
+#include "base/SettingsWriter.h"
 #include "base/SettingsFiles.h"
 
 namespace murmela {
@@ -369,39 +367,12 @@ std::optional<qint64> integerOf(const QVariant &value)
     }
 }
 
-// The one thread that writes defaults files, for every instance, so that no caller (the main
-// thread least of all) waits for a file's sync. Never destroyed: the instances made as statics
-// write through it as they end, after the statics made later than them are gone.
-SerialQueue &writer()
+// The one writer of defaults files, for every instance.
+SettingsWriter &writer()
 {
-    static auto *queue = new SerialQueue(QStringLiteral("app.murmela.defaults.writer"));
-    return *queue;
-}
-
-// The tests' hooks; never destroyed either, since the writer asks for them at the same late time.
-std::mutex &hookMutex()
-{
-    static auto *mutex = new std::mutex;
-    return *mutex;
-}
-
-std::function<void(const QString &)> &writeHook()
-{
-    static auto *hook = new std::function<void(const QString &)>;
-    return *hook;
-}
-
-std::function<void()> &flushWaitHook()
-{
-    static auto *hook = new std::function<void()>;
-    return *hook;
-}
-
-// A copy of a test's hook, called outside the hooks' lock (a hook may block).
-template <typename F> F hookOf(const F &hook)
-{
-    std::lock_guard lock(hookMutex());
-    return hook;
+    static auto *writer
+        = new SettingsWriter(QStringLiteral("app.murmela.defaults.writer"), QStringLiteral("UserDefaults"));
+    return *writer;
 }
 
 } // namespace
@@ -441,7 +412,7 @@ struct UserDefaults::Store : std::enable_shared_from_this<UserDefaults::Store>
         if (!file.isEmpty()) {
             bool ok = true;
             if (std::optional<Plan> plan = prepare(&ok))
-                writer().async([self = shared_from_this(), plan = std::move(*plan)] { self->land(plan); });
+                writer().queue([self = shared_from_this(), plan = std::move(*plan)] { self->land(plan); });
         }
         file = path;
         entries.clear();
@@ -512,8 +483,7 @@ struct UserDefaults::Store : std::enable_shared_from_this<UserDefaults::Store>
     // On the writer, without the lock, so that readers and setters never wait for the disk.
     bool land(const Plan &plan)
     {
-        if (const auto hook = hookOf(writeHook()))
-            hook(plan.file);
+        writer().beforeWrite(plan.file);
         QString error;
         int errorNumber = 0;
         const bool written = AtomicFile::replace(plan.file, plan.bytes, 0600, &error, &errorNumber);
@@ -561,19 +531,26 @@ struct UserDefaults::Store : std::enable_shared_from_this<UserDefaults::Store>
             Qt::QueuedConnection);
     }
 
-    // Puts a write on the writer; `done` is told there whether it went through.
-    static void queueWrite(const std::shared_ptr<Store> &store, std::function<void(bool)> done = {})
+    // A write of the changes for the writer, counted as queued until it has run.
+    static std::function<bool()> countedWrite(const std::shared_ptr<Store> &store)
     {
         {
             std::lock_guard lock(store->mutex);
             ++store->writesQueued;
         }
-        writer().async([store, done = std::move(done)] {
+        return [store] {
             const bool written = store->writeNow();
-            {
-                std::lock_guard lock(store->mutex);
-                --store->writesQueued;
-            }
+            std::lock_guard lock(store->mutex);
+            --store->writesQueued;
+            return written;
+        };
+    }
+
+    // Puts a write on the writer; `done` is told there whether it went through.
+    static void queueWrite(const std::shared_ptr<Store> &store, std::function<void(bool)> done = {})
+    {
+        writer().queue([write = countedWrite(store), done = std::move(done)] {
+            const bool written = write();
             if (done)
                 done(written);
         });
@@ -590,18 +567,7 @@ struct UserDefaults::Store : std::enable_shared_from_this<UserDefaults::Store>
     // now; false when the time ran out first.
     static bool flush(const std::shared_ptr<Store> &store, int timeoutMs)
     {
-        if (writer().isCurrent())
-            return store->writeNow();
-        auto done = std::make_shared<std::promise<bool>>();
-        std::future<bool> written = done->get_future();
-        queueWrite(store, [done](bool written) { done->set_value(written); });
-        if (const auto hook = hookOf(flushWaitHook()))
-            hook();
-        if (written.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready) {
-            MurmelaLog::error(QStringLiteral("UserDefaults: the settings file's write did not end in time"));
-            return false;
-        }
-        return written.get();
+        return writer().queueAndWait(countedWrite(store), timeoutMs);
     }
 
     const Entry *find(const QString &key)
@@ -717,14 +683,12 @@ bool UserDefaults::flush(int timeoutMs)
 
 void UserDefaults::setWriteHookForTesting(std::function<void(const QString &path)> hook)
 {
-    std::lock_guard lock(hookMutex());
-    writeHook() = std::move(hook);
+    writer().setWriteHookForTesting(std::move(hook));
 }
 
 void UserDefaults::setFlushWaitHookForTesting(std::function<void()> hook)
 {
-    std::lock_guard lock(hookMutex());
-    flushWaitHook() = std::move(hook);
+    writer().setWaitHookForTesting(std::move(hook));
 }
 
 QString UserDefaults::stringValue(const QString &key, const QString &fallback) const

@@ -10,6 +10,7 @@
 #include "clipboard/ClipboardTestSupport.h"
 #include "dictation/insertion/ClipboardMonitor.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "notes/capture/NotesCaptureIngest.h"
 #include "notes/database/NotesDatabase.h"
 #include "foundation/navigation/NavigationSection.h"
 #include "support/TempHome.h"
@@ -115,6 +116,39 @@ private Q_SLOTS:
         QCOMPARE(captured(), QStringList {u"Buy oat milk"_qs});
         QCOMPARE(ClipboardDatabase::shared().fetch(store->entries().first().id)->text, u"  Buy oat milk  "_qs);
         delegate.windows().window(WindowSlot::Clipboard)->close();
+    }
+
+    // A note the database refuses: one kept for later is told as kept (a second press would make
+    // it twice once the outbox drains), one neither written nor kept as not saved.
+    void aRefusedNoteIsToldAsItWasKept_data()
+    {
+        QTest::addColumn<QString>("refused");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("kept for later") << u"murmela.sqlite"_qs << u"notes.outboxQueued.body"_qs << 1;
+        QTest::newRow("not kept") << u".murmela/"_qs << u"clipboard.noteNotSaved"_qs << 0;
+    }
+    void aRefusedNoteIsToldAsItWasKept()
+    {
+        QFETCH(QString, refused);
+        QFETCH(QString, told);
+        QFETCH(int, kept);
+        test::TempHome home;
+        NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
+        ClipboardDatabase::replaceShared(std::make_unique<ClipboardDatabase>());
+        ClipboardDatabase::shared().save(u"Gate code 4411"_qs, std::nullopt, u"Kate"_qs, false, 60);
+        AppDelegate delegate({});
+        startClipboardHistory(delegate, {});
+        ClipboardStore *store = ClipboardStore::shared();
+        QTRY_COMPARE(store->entries().size(), 1);
+        QTRY_COMPARE(store->pendingReloads(), 0);
+        qputenv("MURMELA_WRITE_FAILS", refused.toUtf8());
+        store->saveAsNote(store->entries().first());
+        QTRY_VERIFY(store->actionError().has_value());
+        qunsetenv("MURMELA_WRITE_FAILS");
+        QCOMPARE(*store->actionError(), AppLanguageStore::shared().t(told));
+        QVERIFY(!store->actionMessage());
+        QCOMPARE(NotesCaptureIngest(NotesDatabase::shared()).drainOutbox(), kept);
     }
 };
 

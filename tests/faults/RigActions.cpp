@@ -209,10 +209,8 @@ private:
 
     QString typeNote(const QString &title, const QString &body)
     {
-        if (!m_rig.windowTitles().contains(QStringLiteral("Notes"))) {
-            if (const QString opened = m_rig.openFromTray(QStringLiteral("Notes")); !opened.isEmpty())
-                return opened;
-        }
+        if (const QString opened = shown(QStringLiteral("Notes"), QStringLiteral("Notes")); !opened.isEmpty())
+            return opened;
         const std::optional<Element> newNote = waitForNamed(QStringLiteral("New Note"));
         if (!newNote || !click(newNote->frame))
             return QStringLiteral("no New Note button");
@@ -230,6 +228,119 @@ private:
         settle([&] { return storedNotes().contains(title + u'|' + body); });
         return {};
     }
+};
+
+// Copies captured into the clipboard history, then one saved as a note from the Clipboard window.
+// The copy stays in the history whatever became of the note.
+class ClipboardNote final : public TextAction
+{
+public:
+    ClipboardNote(DictationRig &rig, const FakeService &service)
+        : TextAction(rig, service, kTexts)
+    {
+    }
+    QString name() const override { return QStringLiteral("clipboard-note"); }
+    bool beforeKept() override
+    {
+        const QStringList copies = storedCopies();
+        return TextAction::beforeKept() && copies.contains(kTexts.work) && copies.contains(kTexts.later);
+    }
+
+protected:
+    QString prepare() override
+    {
+        if (const QString focused = m_rig.focus(DictationRig::Target::GtkEntry); !focused.isEmpty())
+            return focused;
+        for (const QString &text : {kTexts.before, kTexts.work, kTexts.later}) {
+            if (!m_rig.copyInTarget(text))
+                return QStringLiteral("the target did not copy");
+            if (!QTest::qWaitFor([&] { return storedCopies().contains(text); }, kStoredMs))
+                return QStringLiteral("a copy was not captured");
+        }
+        return TextAction::prepare();
+    }
+    QString put(const QString &text) override
+    {
+        if (const QString opened = shown(QStringLiteral("Clipboard"), QStringLiteral("Clipboard History"));
+            !opened.isEmpty())
+            return opened;
+        if (!clickRow(text))
+            return QStringLiteral("no row of the copy");
+        if (!pressNamed(QStringLiteral("Save as note")))
+            return QStringLiteral("no Save as note button");
+        settle([&] { return holds(text); });
+        return {};
+    }
+    bool holds(const QString &text) const override { return containsText(storedNotes(), text); }
+
+private:
+    inline static const Texts kTexts {QStringLiteral("Locker number 212"), QStringLiteral("Gate closes at 21:40"),
+        QStringLiteral("Bring the blue folder"), QStringLiteral("was not saved as a note")};
+};
+
+// A text typed in a window and sent, whose form murmela keeps in the defaults file before it
+// leaves, to a service that has no answer for it: kept there, or delivered.
+class WindowSend final : public TextAction
+{
+public:
+    struct Form
+    {
+        QString name; // the action's
+        QString window; // the window's title and its tray item
+        QString opening; // pressed once the window opened; empty: nothing
+        std::function<bool(const Element &)> field;
+        QString button;
+        QString path; // of the request
+    };
+    WindowSend(DictationRig &rig, const FakeService &service, Form form, Texts texts)
+        : TextAction(rig, service, std::move(texts))
+        , m_form(std::move(form))
+    {
+    }
+    QString name() const override { return m_form.name; }
+
+protected:
+    std::optional<StoredAuthTokens> tokens() const override { return signedIn(); }
+    QString prepare() override
+    {
+        // The service heard the runs before this one too.
+        m_heardBefore = m_service.requests().size();
+        return TextAction::prepare();
+    }
+    QString put(const QString &text) override
+    {
+        const bool opening = !m_rig.windowTitles().contains(m_form.window);
+        if (const QString opened = shown(m_form.window, m_form.window); !opened.isEmpty())
+            return opened;
+        if (opening && !m_form.opening.isEmpty() && !pressNamed(m_form.opening))
+            return QStringLiteral("no ") + m_form.opening;
+        const std::optional<Element> field = waitFor(m_form.field);
+        if (!field || !focus(*field) || !replaceText(*field, text))
+            return QStringLiteral("the text could not be typed");
+        if (!pressNamed(m_form.button))
+            return QStringLiteral("no ") + m_form.button + QStringLiteral(" button");
+        settle([&] { return delivered(text); });
+        return {};
+    }
+    bool holds(const QString &text) const override
+    {
+        QFile file(m_rig.homePath(QStringLiteral(".config/Murmela/defaults.json")));
+        return (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(text)) || delivered(text);
+    }
+
+private:
+    // Whether the service heard `text` in this run.
+    bool delivered(const QString &text) const
+    {
+        const QList<RecordedRequest> heard = m_service.requests().mid(m_heardBefore);
+        return std::any_of(heard.begin(), heard.end(), [&](const RecordedRequest &request) {
+            return request.method == "POST" && request.path == m_form.path
+                && QString::fromUtf8(request.body).contains(text);
+        });
+    }
+
+    const Form m_form;
+    qsizetype m_heardBefore = 0;
 };
 
 // The account signed in from the sign-in window a murmela://login link opens: the tokens written.
@@ -443,10 +554,8 @@ protected:
     }
     QString add() override
     {
-        if (!m_rig.windowTitles().contains(QStringLiteral("Meetings"))) {
-            if (const QString opened = m_rig.openFromTray(QStringLiteral("Meetings")); !opened.isEmpty())
-                return opened;
-        }
+        if (const QString opened = shown(QStringLiteral("Meetings"), QStringLiteral("Meetings")); !opened.isEmpty())
+            return opened;
         if (!waitForActiveWindow(QStringLiteral("Meetings")))
             return QStringLiteral("the Meetings window is not in front");
         if (!m_rig.tapChord({XK_Control_L, XK_Shift_L, XK_r}))
@@ -543,9 +652,9 @@ QStringList RigAction::excluded() const
 void RigAction::settle(const std::function<bool()> &done)
 {
     const qsizetype before = m_rig.notices().size();
-    (void)QTest::qWaitFor([&] { return done() || m_rig.notices().size() > before || !m_rig.isRunning(); }, kSettleMs);
-    if (!done() && m_rig.isRunning())
-        windowSaysWhy();
+    // The window is read while waiting: a failure's words may show for a moment only.
+    (void)QTest::qWaitFor(
+        [&] { return done() || m_rig.notices().size() > before || !m_rig.isRunning() || windowSaysWhy(); }, kSettleMs);
 }
 
 bool RigAction::windowSaysWhy()
@@ -599,6 +708,11 @@ QString RigAction::openAllowed(const QString &link, const std::function<bool()> 
     return {};
 }
 
+QString RigAction::shown(const QString &title, const QString &trayLabel)
+{
+    return m_rig.windowTitles().contains(title) ? QString() : m_rig.openFromTray(trayLabel);
+}
+
 QString RigAction::saveNoteFromLink(const QString &text)
 {
     return openAllowed(
@@ -627,6 +741,21 @@ std::vector<std::unique_ptr<FaultAction>> rigActions(DictationRig &rig, const Fa
     actions.push_back(std::make_unique<VoiceDictation>(rig, service));
     actions.push_back(std::make_unique<SignIn>(rig, service));
     actions.push_back(std::make_unique<MeetingSaved>(rig, service));
+    actions.push_back(std::make_unique<ClipboardNote>(rig, service));
+    actions.push_back(std::make_unique<WindowSend>(rig, service,
+        WindowSend::Form {QStringLiteral("self-send"), QStringLiteral("Self"), {},
+            [](const Element &e) { return e.editable && !e.multiLine && e.name == QStringLiteral("Message Self…"); },
+            QStringLiteral("Send"), QStringLiteral("/v1/self/chat")},
+        TextAction::Texts {QStringLiteral("Where did I park on Monday"),
+            QStringLiteral("What did Ana say about the lease"), QStringLiteral("When is the dentist"),
+            QStringLiteral("was not kept")}));
+    actions.push_back(std::make_unique<WindowSend>(rig, service,
+        WindowSend::Form {QStringLiteral("compose-generate"), QStringLiteral("Compose"), QStringLiteral("New text"),
+            [](const Element &e) { return e.editable && e.multiLine; }, QStringLiteral("Generate"),
+            QStringLiteral("/v1/self/compose")},
+        TextAction::Texts {QStringLiteral("Thank the caretaker for the keys"),
+            QStringLiteral("Ask the school about the trip"), QStringLiteral("Tell the club I cannot come"),
+            QStringLiteral("was not kept")}));
     actions.push_back(std::make_unique<OutboxLink>(rig, service, QStringLiteral("self-question"),
         QStringLiteral("murmela://self/ask?text="), QStringLiteral("self_outbox.json")));
     actions.push_back(std::make_unique<OutboxLink>(rig, service, QStringLiteral("mind-capture"),

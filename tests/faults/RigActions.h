@@ -36,8 +36,8 @@ protected:
     virtual std::optional<StoredAuthTokens> tokens() const { return std::nullopt; }
     // What the action must not lose, put in place once murmela runs. Empty, or why not.
     virtual QString prepare() { return {}; }
-    // Waits until `done` or a notice came, a few seconds at most: a failed write may leave
-    // nothing to wait for. Not done, what the windows say of a failure counts as told.
+    // Waits until `done`, a notice or the window's words of a failure came, a few seconds at most:
+    // a failed write may leave nothing to wait for. What the window says meanwhile counts as told.
     void settle(const std::function<bool()> &done);
     // Whether the window in front shows a failure's words not seen before in this run (kept as told).
     bool windowSaysWhy();
@@ -51,6 +51,8 @@ protected:
     QJsonObject storedConfig() const;
     // A link opened beside the running copy, the question it asks allowed; then settle(done).
     QString openAllowed(const QString &link, const std::function<bool()> &done);
+    // The window `title` opened from the tray's `trayLabel` unless it is open; why not, else empty.
+    QString shown(const QString &title, const QString &trayLabel);
     // A note from a murmela://notes/save link opened beside the running copy and allowed.
     QString saveNoteFromLink(const QString &text);
     // The live notes as "title|body".

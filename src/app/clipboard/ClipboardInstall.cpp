@@ -85,6 +85,10 @@ QCoro::Task<std::optional<QString>> saveAsNote(QString text)
         return NotesCaptureIngest(*db).saveTextCapture(trimmed, ClipboardStore::kCaptureFolderID);
     });
     const NotesCaptureSaveResult result = co_await std::move(saving);
+    // One kept for later is told so: told not saved, the user would save it again, and the
+    // outbox would make it twice.
+    if (result.kind == NotesCaptureSaveResult::Kind::queued)
+        co_return AppLanguageStore::shared().t(u"notes.outboxQueued.body");
     if (result.kind != NotesCaptureSaveResult::Kind::saved || !result.note)
         co_return AppLanguageStore::shared().t(u"clipboard.noteNotSaved");
     NotificationCenter::shared().post(

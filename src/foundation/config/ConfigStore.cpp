@@ -1,6 +1,7 @@
 #include "foundation/config/ConfigStore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QVariant>
 
 #include "base/AtomicFile.h"
+#include "base/FaultPoints.h"
 #include "base/NotificationCenter.h"
 #include "base/Paths.h"
 #include "base/SettingsFiles.h"
@@ -23,6 +25,9 @@ namespace {
 // On the writer: `encoded` into config.json; false when it could not be written.
 bool writeRecord(const QString &directory, const QByteArray &encoded)
 {
+    // A test's stop between a settings click and its write.
+    static const std::atomic<bool> never {false};
+    FaultPoints::holdAt("config-write", never);
     const QDir folder(directory);
     Paths::ensureDir(directory);
 
@@ -39,7 +44,7 @@ bool writeRecord(const QString &directory, const QByteArray &encoded)
         SettingsWriteWatch::record(path, false);
         return false;
     }
-    ConfigFileWriter::callWriteHook();
+    ConfigFileWriter::callWriteHook(path);
     int error = 0;
     if (!ConfigMigration::writeFile(path, encoded, &error)) {
         MurmelaLog::error(QStringLiteral("Config: config.json not written; it keeps the earlier settings"));
