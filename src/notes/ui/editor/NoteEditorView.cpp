@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
@@ -207,21 +208,17 @@ bool NoteEditorView::showNote(const NoteItem &note, Inputs inputs, Callbacks cal
     refillNoteSections();
     m_updating = true;
     m_title->setText(m_note.title);
-    // A document of its own, with the note's own undo history. Filled before it is shown, it is
-    // laid out only as far as it is drawn; text set into the shown one is laid out whole at once.
-    QTextDocument *shown = m_body->document();
-    auto *document = new QTextDocument(m_body);
-    auto *documentLayout = new QPlainTextDocumentLayout(document);
-    document->setDocumentLayout(documentLayout);
-    document->setDefaultFont(shown->defaultFont());
-    document->setDefaultTextOption(shown->defaultTextOption());
-    document->setDocumentMargin(shown->documentMargin());
+    // The one document takes the note's text, its undo history starting afresh. Set into the
+    // document (not the text control, nor a new document) it is laid out only as far as it is
+    // drawn and the scroll range asks, at the width it is drawn at.
+    QTextDocument *document = m_body->document();
+    // The scroll range lays out the note's last screen: it waits for the next turn, so that the
+    // key that chose the note lays out only the screen it shows.
+    m_body->setCenterOnScroll(true);
     document->setPlainText(m_note.body);
-    // The first one goes with the editor (or the text control); the ones made here go now.
-    const bool madeHere = shown->parent() == m_body;
-    m_body->setDocument(document);
-    if (madeHere)
-        delete shown;
+    document->setModified(false);
+    m_body->setTextCursor(QTextCursor(document));
+    QTimer::singleShot(0, m_body, [body = m_body] { body->setCenterOnScroll(false); });
     m_updating = false;
     m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
     m_canvas->setAvailableAttachmentIDs({});
