@@ -137,6 +137,16 @@ public:
     void add(const murmela::UserNotificationRequest &request) override { requests.append(request); }
 };
 
+// Gathers what reaches the desktop for as long as it lives.
+struct NoticeWatch
+{
+    NoticeWatch() { murmela::MurmelaNotifier::setCenter(center); }
+    ~NoticeWatch() { murmela::MurmelaNotifier::setCenter(nullptr); }
+    NoticeWatch(const NoticeWatch &) = delete;
+    NoticeWatch &operator=(const NoticeWatch &) = delete;
+    std::shared_ptr<NoticeCenter> center = std::make_shared<NoticeCenter>();
+};
+
 QString saveFailedText()
 {
     return murmela::uiText(QStringLiteral("notes.saveFailed"));
@@ -479,12 +489,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, typedMeanwhile);
         QFETCH(bool, refused);
-        const auto center = std::make_shared<NoticeCenter>();
-        murmela::MurmelaNotifier::setCenter(center);
-        auto unset = qScopeGuard([] { murmela::MurmelaNotifier::setCenter(nullptr); });
+        const NoticeWatch notices;
+        const auto &center = notices.center;
         QueuedStore queued;
         queued.answer = !refused;
-        m_controller->bind(note(QStringLiteral("n1")), m_store->operation(), nullptr, queued.operation());
+        bindQueued(queued);
         const NoteItem first = note(QStringLiteral("n1"), QStringLiteral("first"));
         const NoteItem second = note(QStringLiteral("n1"), QStringLiteral("second"));
         m_controller->updateDraft(first);
@@ -582,12 +591,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, leave);
         QFETCH(bool, refused);
-        const auto center = std::make_shared<NoticeCenter>();
-        murmela::MurmelaNotifier::setCenter(center);
-        auto unset = qScopeGuard([] { murmela::MurmelaNotifier::setCenter(nullptr); });
+        const NoticeWatch notices;
+        const auto &center = notices.center;
         QueuedStore queued;
         queued.answer = !refused;
-        m_controller->bind(note(QStringLiteral("n1")), m_store->operation(), nullptr, queued.operation());
+        bindQueued(queued);
         const NoteItem typed = note(QStringLiteral("n1"), QStringLiteral("typed"));
         m_controller->updateDraft(typed);
         {
@@ -766,6 +774,12 @@ private Q_SLOTS:
     }
 
 private:
+    // Binds n1 with the main thread's save and the queued one of `queued`.
+    void bindQueued(QueuedStore &queued)
+    {
+        m_controller->bind(note(QStringLiteral("n1")), m_store->operation(), nullptr, queued.operation());
+    }
+
     // Edits n1 while the store fails, then leaves it; answers the edited note.
     NoteItem leaveAfterAFailedSave()
     {

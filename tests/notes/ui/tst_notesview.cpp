@@ -900,9 +900,7 @@ private Q_SLOTS:
         m_rig->settle();
         QVERIFY(!m_rig->drafts.isSaveOnItsWay());
         if (trashedMeanwhile) {
-            QVERIFY(!m_rig->f.db->note(id));
-            QCOMPARE(m_rig->drafts.draft()->body, QStringLiteral("body one"));
-            QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+            keptAfterTheTrash(id);
             return;
         }
         if (typedMeanwhile) {
@@ -978,9 +976,7 @@ private Q_SLOTS:
         m_rig->settle();
         QVERIFY(!m_rig->drafts.isSaveOnItsWay());
         if (trashedMeanwhile) {
-            QVERIFY(!m_rig->f.db->note(id));
-            QCOMPARE(m_rig->drafts.draft()->body, QStringLiteral("body one"));
-            QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+            keptAfterTheTrash(id);
             return;
         }
         const std::optional<NoteItem> stored = m_rig->f.db->note(id);
@@ -2106,6 +2102,15 @@ private Q_SLOTS:
     }
 
 private:
+    // The note went to the trash before its save ran: the save is refused, the draft keeps the
+    // text and the failure is shown.
+    void keptAfterTheTrash(const QString &id)
+    {
+        QVERIFY(!m_rig->f.db->note(id));
+        QCOMPARE(m_rig->drafts.draft()->body, QStringLiteral("body one"));
+        QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+    }
+
     std::unique_ptr<WindowRig> m_rig;
 };
 
