@@ -569,6 +569,34 @@ private Q_SLOTS:
         QVERIFY(m_rig->drafts.dirtyState().isClean());
     }
 
+    // A long note reached from another one scrolls as it does in an editor made for it: from its
+    // top, to the same end, once the turn after it was shown has passed.
+    void aLongNoteReachedByWalkingScrollsAsInANewEditor()
+    {
+        QStringList lines;
+        for (int line = 0; line < 300; ++line)
+            lines.append(QStringLiteral("Line %1 of a long note that wraps at the width of the body").arg(line));
+        const NoteItem shortNote = m_rig->f.note(QStringLiteral("Short"), QStringLiteral("body"));
+        const NoteItem longNote = m_rig->f.note(QStringLiteral("Long"), lines.join(u'\n'));
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(longNote.id));
+        m_rig->settle();
+        QScrollBar *bar = m_rig->body()->verticalScrollBar();
+        const int madeFor = bar->maximum();
+        QVERIFY(madeFor > 0);
+
+        QVERIFY(m_rig->view->applyNoteSelection(shortNote.id));
+        m_rig->settle();
+        QCOMPARE(bar->maximum(), 0);
+        QVERIFY(m_rig->view->applyNoteSelection(longNote.id));
+        m_rig->settle();
+        QCOMPARE(m_rig->body()->toPlainText(), longNote.body);
+        QVERIFY(!m_rig->body()->centerOnScroll());
+        QCOMPARE(bar->maximum(), madeFor);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(m_rig->body()->textCursor().position(), 0);
+    }
+
     // Walking the list fills the one editor with each note as a new editor would show it: what was
     // typed into the note left is stored, and nothing of its state (undo, find text, mode, its
     // sections) comes along.
