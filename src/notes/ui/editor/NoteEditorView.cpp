@@ -9,7 +9,6 @@
 #include <QStackedWidget>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
 
 #include "base/Coro.h"
 #include "base/NotificationCenter.h"
@@ -212,13 +211,9 @@ bool NoteEditorView::showNote(const NoteItem &note, Inputs inputs, Callbacks cal
     // document (not the text control, nor a new document) it is laid out only as far as it is
     // drawn and the scroll range asks, at the width it is drawn at.
     QTextDocument *document = m_body->document();
-    // The scroll range lays out the note's last screen: it waits for the next turn, so that the
-    // key that chose the note lays out only the screen it shows.
-    m_body->setCenterOnScroll(true);
     document->setPlainText(m_note.body);
     document->setModified(false);
     m_body->setTextCursor(QTextCursor(document));
-    QTimer::singleShot(0, m_body, [body = m_body] { body->setCenterOnScroll(false); });
     m_updating = false;
     m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
     m_canvas->setAvailableAttachmentIDs({});
