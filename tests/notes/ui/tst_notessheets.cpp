@@ -71,6 +71,17 @@ struct SheetRig
         QCoreApplication::processEvents();
     }
 
+    // A note of Monday 14 December 2026 with these lines, listed by the store.
+    void noteOfMonday(const QList<NoteChecklistItem> &lines)
+    {
+        NoteItem older = rig.f.note(QStringLiteral("Monday"));
+        older.checklist = lines;
+        QVERIFY(rig.f.db->updateNote(older));
+        rig.f.setColumn(older.id, QStringLiteral("updated_at"), QStringLiteral("2026-12-14T09:00:00Z"));
+        rig.store->reload();
+        rig.settle();
+    }
+
     QStringList folderNames()
     {
         QStringList names;
@@ -294,12 +305,7 @@ private Q_SLOTS:
     void aRefusedCarryForwardKeepsTheSheet()
     {
         SheetRig s;
-        NoteItem older = s.rig.f.note(QStringLiteral("Monday"));
-        older.checklist = {{QStringLiteral("c1"), QStringLiteral("Call Ann"), false, std::nullopt}};
-        QVERIFY(s.rig.f.db->updateNote(older));
-        s.rig.f.setColumn(older.id, QStringLiteral("updated_at"), QStringLiteral("2026-12-14T09:00:00Z"));
-        s.rig.store->reload();
-        s.rig.settle();
+        s.noteOfMonday({{QStringLiteral("c1"), QStringLiteral("Call Ann"), false, std::nullopt}});
         const QDateTime now(QDate(2026, 12, 17), QTime(9, 0));
         NotesCarryForwardSheet::Services services;
         services.now = [now] { return now; };
