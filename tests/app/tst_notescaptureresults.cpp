@@ -1,5 +1,8 @@
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 #include "account/AuthStore.h"
 #include "account/AuthTokenStorage.h"
 #include "app/AppDelegate.h"
@@ -21,6 +24,7 @@
 #include "notes/database/NotesDatabase.h"
 #include "notes/reminders/ReminderPreferencesStore.h"
 #include "storage/MurmelaSQLiteBackup.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "storage/StorageTestSupport.h"
 #include "notes/ReminderTestSupport.h"
 #include "support/FakeDesktop.h"
@@ -114,6 +118,14 @@ struct ResultsRig
                                    .arg(table, QLatin1String(event))));
         }
     }
+    // Lets what waits on the database's queue land on the main thread.
+    static void settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            runTask(MurmelaSQLiteGate::awaitSync([] {}));
+            QCoreApplication::processEvents();
+        }
+    }
     // Whether the handler says the words are stored; the typed ones say nothing.
     bool capture(Capture kind, const QString &text, const std::optional<QString> &folder)
     {
@@ -122,9 +134,11 @@ struct ResultsRig
             return results->handleNoteCaptureResult(text, *folder);
         case Capture::typed:
             results->handleSaveTextCapture(text, folder);
+            settle();
             return true;
         case Capture::append:
             results->handleAppendToLastNote(text);
+            settle();
             return true;
         case Capture::intentNote:
             return results->ingestVoiceIntentNote(text);
@@ -290,6 +304,61 @@ private Q_SLOTS:
                 qPrintable(ids.value(0)));
             QVERIFY(ids.value(0).endsWith(target));
         }
+    }
+
+    // A typed capture and an append return while the database is busy; the note is written,
+    // announced and shown once the database answers, and not before.
+    void typedCapturesWaitOnTheQueueNotTheCaller_data()
+    {
+        QTest::addColumn<Capture>("capture");
+        QTest::newRow("typed") << Capture::typed;
+        QTest::newRow("append") << Capture::append;
+    }
+    void typedCapturesWaitOnTheQueueNotTheCaller()
+    {
+        QFETCH(Capture, capture);
+        ResultsRig rig;
+        auto gate = std::make_shared<QSemaphore>(0);
+        QCoro::Task<void> holding = MurmelaSQLiteGate::awaitSync([gate] { gate->acquire(); });
+        bool released = false;
+        // A failed check leaves the queue open for the next case.
+        auto opened = qScopeGuard([&] {
+            if (!std::exchange(released, true))
+                gate->release();
+        });
+        std::atomic<bool> done {false};
+        std::atomic<bool> waited {false};
+        std::thread watch([&] {
+            while (!done.load() && !MurmelaSQLiteGate::isAwaited())
+                std::this_thread::yield();
+            if (!done.load()) {
+                waited.store(true);
+                released = true;
+                gate->release();
+            }
+        });
+        if (capture == Capture::typed)
+            rig.results->handleSaveTextCapture(QStringLiteral("Buy milk"), std::nullopt);
+        else
+            rig.results->handleAppendToLastNote(QStringLiteral("eggs"));
+        done.store(true);
+        watch.join();
+        QVERIFY(!waited.load());
+        QCOMPARE(rig.notesShown, 0);
+        QVERIFY(rig.changed.isEmpty());
+
+        if (!std::exchange(released, true))
+            gate->release();
+        runTask(std::move(holding));
+        ResultsRig::settle();
+        const QString target = capture == Capture::typed ? rig.newNoteIDs().value(0) : rig.earlier;
+        QVERIFY(!target.isEmpty());
+        QCOMPARE(rig.notesShown, 1);
+        QCOMPARE(rig.changed, QStringList {target});
+        QCOMPARE(
+            rig.rows("SELECT body FROM notes ORDER BY id")
+                .contains(capture == Capture::typed ? QStringLiteral("Buy milk") : QStringLiteral("Shopping\n\neggs")),
+            true);
     }
 
     // A voice note's handler says whether its words are stored, for the recording's recovery copy

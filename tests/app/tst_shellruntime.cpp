@@ -49,6 +49,7 @@
 #include "support/FakeTokens.h"
 #include "support/FakeService.h"
 #include "support/TempHome.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 
@@ -237,10 +238,20 @@ struct NotesCaptureRig
     {
         NotificationCenter::shared().post(QStringLiteral("murmela.saveNoteText"),
             {{QStringLiteral("text"), text}, {QStringLiteral("folderID"), folder}});
+        landWrites();
     }
     void appended(const QString &text)
     {
         NotificationCenter::shared().post(QStringLiteral("murmela.appendToLastNote"), {{QStringLiteral("text"), text}});
+        landWrites();
+    }
+    // A typed capture is written on the database's queue: its answer lands on the main thread.
+    static void landWrites()
+    {
+        for (int round = 0; round < 3; ++round) {
+            runTask(MurmelaSQLiteGate::awaitSync([] {}));
+            QCoreApplication::processEvents();
+        }
     }
     // A voice note started for the slot, transcribed as `text`.
     void dictated(int slot, const QString &text)

@@ -17,6 +17,13 @@ struct NotesDraftControllerTestAccess
         controller.m_autosave.stop();
         controller.onAutosaveTimeout();
     }
+    // Fires the retry at once, as its timer would.
+    static void fireRetry(NotesDraftController &controller)
+    {
+        QVERIFY(controller.isRetryPending());
+        controller.m_retry.stop();
+        controller.saveInTheBackground();
+    }
     static void setSaveWait(NotesDraftController &controller, std::chrono::milliseconds wait)
     {
         controller.m_saveWait = wait;

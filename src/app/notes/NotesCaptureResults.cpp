@@ -19,6 +19,7 @@
 #include "notes/reminders/ReminderNLParser.h"
 #include "notes/reminders/ReminderPreferencesStore.h"
 #include "notes/reminders/ReminderService.h"
+#include "storage/MurmelaSQLiteGate.h"
 
 namespace murmela {
 
@@ -105,17 +106,38 @@ void NotesCaptureResults::handleSaveTextCapture(const QString &text, const std::
     if (trimmed.isEmpty())
         return;
     const QString folder = folderID && !folderID->isEmpty() ? *folderID : kInbox;
-    const NotesCaptureSaveResult result = ingest().saveTextCapture(trimmed, folder);
-    if (result.kind == NotesCaptureSaveResult::Kind::saved)
-        NotesLastEditedStore::setNoteID(result.note->id);
-    finishShownCapture(result, trimmed);
-    if (result.kind == NotesCaptureSaveResult::Kind::saved)
-        m_services.structure(result.note->id, trimmed);
+    detach(saveShownCapture(
+               [trimmed, folder](NotesCaptureIngest &ingest) { return ingest.saveTextCapture(trimmed, folder); },
+               trimmed, true),
+        QStringLiteral("typed capture"));
 }
 
 void NotesCaptureResults::handleAppendToLastNote(const QString &text)
 {
-    finishShownCapture(ingest().appendToLast(text), text.trimmed());
+    detach(saveShownCapture(
+               [text](NotesCaptureIngest &ingest) { return ingest.appendToLast(text); }, text.trimmed(), false),
+        QStringLiteral("capture appended to the last note"));
+}
+
+QCoro::Task<void> NotesCaptureResults::saveShownCapture(Save save, QString text, bool typed)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    auto saving = MurmelaSQLiteGate::awaitSync([db = &m_db, save = std::move(save)] {
+        NotesCaptureIngest ingest(*db);
+        return save(ingest);
+    });
+    const NotesCaptureSaveResult result = co_await std::move(saving);
+    if (alive.expired()) {
+        // Nothing is left to announce it: only words neither table took are handed on.
+        tellUnsaved(result, text);
+        co_return;
+    }
+    const bool saved = result.kind == NotesCaptureSaveResult::Kind::saved;
+    if (saved && typed)
+        NotesLastEditedStore::setNoteID(result.note->id);
+    finishShownCapture(result, text);
+    if (saved && typed)
+        m_services.structure(result.note->id, text);
 }
 
 void NotesCaptureResults::finishShownCapture(const NotesCaptureSaveResult &result, const QString &text)

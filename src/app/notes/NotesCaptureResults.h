@@ -1,10 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QDateTime>
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include "notes/records/NoteItem.h"
 #include "notes/capture/NotesCaptureIngest.h"
@@ -44,9 +47,10 @@ public:
     // spoken reminder, a leading note phrase leaves the words after it. True when the words are
     // stored (a note or an outbox entry that read back) or there were none to store.
     bool handleNoteCaptureResult(const QString &text, const QString &folderID);
-    // A typed capture into the folder, else the Inbox; the notes are shown.
+    // A typed capture into the folder, else the Inbox; the notes are shown. Written on the
+    // database's queue: it returns at once, and what follows waits for the database's answer.
     void handleSaveTextCapture(const QString &text, const std::optional<QString> &folderID);
-    // A text added to the last note; the notes are shown. Not structured.
+    // A text added to the last note; the notes are shown. Not structured. Written on the queue too.
     void handleAppendToLastNote(const QString &text);
     // A dictation that asked for a note: an Inbox note. True as for a voice note's transcript.
     bool ingestVoiceIntentNote(const QString &body);
@@ -60,7 +64,12 @@ public:
     static bool stored(const NotesCaptureSaveResult &result);
 
 private:
+    using Save = std::function<NotesCaptureSaveResult(NotesCaptureIngest &ingest)>;
+
     NotesCaptureIngest ingest() const;
+    // `save` run on the database's queue, then finished as a typed capture or an append once it
+    // answers; the last edited note and the structuring for a typed one.
+    QCoro::Task<void> saveShownCapture(Save save, QString text, bool typed);
     // A typed capture or an append: announced and the notes shown when saved; the notes shown
     // when queued as well.
     void finishShownCapture(const NotesCaptureSaveResult &result, const QString &text);
@@ -69,6 +78,8 @@ private:
 
     NotesDatabase &m_db;
     Services m_services;
+    // Gone with the object: an answer that lands later only keeps the words.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace murmela

@@ -15,6 +15,7 @@
 #include "notes/services/NotesSummaryService.h"
 #include "notes/database/NotesSyncRunner.h"
 #include "notes/services/SmartNotesPreferencesStore.h"
+#include "storage/MurmelaSQLiteGate.h"
 
 namespace murmela {
 
@@ -169,7 +170,11 @@ QCoro::Task<void> NotesCaptureStructuring::structureCapturedNote(QString noteID,
 QCoro::Task<void> NotesCaptureStructuring::summarizeNote(QString noteID)
 {
     NotesDatabase *db = NotesAssistEnvironment::current().notes();
-    const std::optional<NoteItem> note = db ? db->note(noteID) : std::nullopt;
+    if (!db)
+        co_return;
+    // Read and written on the database's queue: the editor waiting for it stays answering.
+    QCoro::Task<std::optional<NoteItem>> loading = db->noteAsync(noteID);
+    const std::optional<NoteItem> note = co_await std::move(loading);
     if (!note)
         co_return;
     QCoro::Task<AssistInputs> reading = readInputs();
@@ -183,7 +188,9 @@ QCoro::Task<void> NotesCaptureStructuring::summarizeNote(QString noteID)
     QCoro::Task<QString> summarizing
         = NotesSummaryService::summarize(text, inputs.baseURL, inputs.token, inputs.locale);
     const QString summary = co_await std::move(summarizing);
-    NotesSummaryService::prependSummary(summary, noteID);
+    auto prepending = MurmelaSQLiteGate::awaitSync(
+        [summary, noteID] { return NotesSummaryService::prependSummary(summary, noteID); });
+    co_await std::move(prepending);
     postNotesDidChange(noteID);
 }
 

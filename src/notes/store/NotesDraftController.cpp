@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QSemaphore>
 
+#include <QCoro/QCoroSignal>
+
 #include "base/Coro.h"
 
 #include "base/MurmelaLog.h"
@@ -35,7 +37,9 @@ bool sameContent(NoteItem edited, const NoteItem &baseline)
 struct NotesDraftController::SaveOnItsWay
 {
     NoteItem note;
+    // The bind it answers for; 0 for a kept draft's.
     quint64 bind = 0;
+    QueuedSaveOperation write;
     // Set on the queue before `landed` is released; read on the main thread after.
     SaveAnswer answer;
     QSemaphore landed;
@@ -83,8 +87,10 @@ void NotesDraftController::installQuitFlushStep(NavigationOrchestrator &orchestr
 void NotesDraftController::bind(
     const NoteItem &note, SaveOperation onSave, const void *owner, QueuedSaveOperation onSaveQueued)
 {
-    // The answer of a save on its way belongs to the draft bound before.
-    settleSaveOnItsWay();
+    // The same note bound again while its save is on its way: that answer is the baseline's.
+    const bool rebound = m_onItsWay && m_onItsWay->note.id == note.id && m_draft && m_draft->id == note.id;
+    if (rebound)
+        settleSaveOnItsWay();
     m_autosave.stop();
     ++m_binds;
     m_owner = owner;
@@ -93,14 +99,19 @@ void NotesDraftController::bind(
     m_onSave = std::move(onSave);
     m_onSaveQueued = std::move(onSaveQueued);
     m_lastSaveFailed = false;
-    // The text that could not be saved when this note was left comes back with it.
+    m_boundTried = false;
+    // The text that was not saved yet when this note was left comes back with it.
     for (qsizetype i = 0; i < m_unsaved.size(); ++i) {
         if (m_unsaved.at(i).draft.id == note.id) {
-            m_draft = m_unsaved.takeAt(i).draft;
-            m_lastSaveFailed = boundNeedsSave();
+            const UnsavedDraft kept = m_unsaved.takeAt(i);
+            m_draft = kept.draft;
+            m_lastSaveFailed = kept.failed && boundNeedsSave();
             break;
         }
     }
+    // Its save on its way from the note's last editor answers for this draft now: no second one.
+    if (m_onItsWay && m_onItsWay->note.id == note.id)
+        m_onItsWay->bind = m_binds;
     settleState();
 }
 
@@ -142,6 +153,7 @@ bool NotesDraftController::flush()
         if (save(it->onSave, it->draft)) {
             it = m_unsaved.erase(it);
         } else {
+            it->failed = true;
             refused = refused || bool(it->onSave);
             ++it;
         }
@@ -169,9 +181,9 @@ void NotesDraftController::scheduleRetry(bool refused)
         m_retry.stop();
         return;
     }
-    const bool retryable = (m_lastSaveFailed && m_onSave)
-        || std::any_of(
-            m_unsaved.cbegin(), m_unsaved.cend(), [](const UnsavedDraft &kept) { return bool(kept.onSave); });
+    const bool retryable = (m_lastSaveFailed && (m_onSave || m_onSaveQueued))
+        || std::any_of(m_unsaved.cbegin(), m_unsaved.cend(),
+            [](const UnsavedDraft &kept) { return kept.failed && (kept.onSave || kept.onSaveQueued); });
     if (!retryable) {
         m_retry.stop();
         m_nextRetry = m_retryDelay;
@@ -190,11 +202,38 @@ void NotesDraftController::scheduleRetry(bool refused)
     m_nextRetry = std::min(m_nextRetry * 2, kMaxRetryDelay);
 }
 
+void NotesDraftController::saveNow()
+{
+    if (!m_onSaveQueued || m_quitting) {
+        flush();
+        return;
+    }
+    saveInTheBackground();
+}
+
+QCoro::Task<bool> NotesDraftController::whenSaved()
+{
+    QPointer<NotesDraftController> self(this);
+    while (self && self->m_onItsWay) {
+        auto landed = qCoro(self.data(), &NotesDraftController::queuedSaveLanded);
+        co_await std::move(landed);
+    }
+    co_return self && !self->boundNeedsSave() && !self->m_lastSaveFailed;
+}
+
 bool NotesDraftController::unbind()
 {
+    if (m_onSaveQueued && !m_quitting && m_draft) {
+        // Leaving the note waits for nothing: its text is kept until the queue has saved it.
+        const bool needsSave = boundNeedsSave();
+        forgetBound(m_onSave, m_owner, m_onSaveQueued, false);
+        if (needsSave)
+            saveInTheBackground();
+        return dirtyState().isClean();
+    }
     flush();
     // Leaving the note must not lose what could not be saved: it waits for the next flush.
-    forgetBound(m_onSave, m_owner);
+    forgetBound(m_onSave, m_owner, m_onSaveQueued, true);
     return dirtyState().isClean();
 }
 
@@ -203,23 +242,28 @@ void NotesDraftController::release(const void *owner)
     if (!owner)
         return;
     for (UnsavedDraft &unsaved : m_unsaved) {
+        // The queued save is the store's, not the editor's: it still runs.
         if (unsaved.owner == owner) {
             unsaved.onSave = nullptr;
             unsaved.owner = nullptr;
+            unsaved.failed = unsaved.failed || !unsaved.onSaveQueued;
         }
     }
     if (isBoundTo(owner))
-        forgetBound(nullptr, nullptr);
+        forgetBound(nullptr, nullptr, nullptr, true);
 }
 
-void NotesDraftController::forgetBound(SaveOperation keptSave, const void *keptOwner)
+void NotesDraftController::forgetBound(
+    SaveOperation keptSave, const void *keptOwner, QueuedSaveOperation keptQueued, bool failed)
 {
     m_autosave.stop();
+    // Kept even when it is the text on its way: its answer drops the copy, or marks it refused.
     if (boundNeedsSave())
-        m_unsaved.append({*m_draft, std::move(keptSave), keptOwner});
+        m_unsaved.append({*m_draft, std::move(keptSave), keptOwner, std::move(keptQueued), failed});
     m_baseline.reset();
     m_draft.reset();
     m_onSave = nullptr;
+    m_onSaveQueued = nullptr;
     m_owner = nullptr;
     m_lastSaveFailed = false;
     settleState();
@@ -267,35 +311,62 @@ void NotesDraftController::onAutosaveTimeout()
     saveInTheBackground();
 }
 
-void NotesDraftController::saveInTheBackground()
+void NotesDraftController::saveInTheBackground(bool fresh)
 {
-    if (!m_onSaveQueued || m_quitting || !m_unsaved.isEmpty()) {
-        flush();
-        return;
+    if (fresh) {
+        // A draft that has only a save on the main thread goes through the flush, in order.
+        const bool keptWithoutQueue = std::any_of(m_unsaved.cbegin(), m_unsaved.cend(),
+            [](const UnsavedDraft &kept) { return kept.onSave && !kept.onSaveQueued; });
+        const bool boundWithoutQueue = m_draft && !m_onSaveQueued;
+        if (m_quitting || keptWithoutQueue || (boundWithoutQueue && (boundNeedsSave() || m_unsaved.isEmpty()))) {
+            flush();
+            return;
+        }
+        for (UnsavedDraft &kept : m_unsaved)
+            kept.tried = false;
+        m_boundTried = false;
     }
     m_autosave.stop();
-    // One save at a time: the answer of the one on its way sends what was typed since.
+    // One save at a time: the answer of the one on its way sends the next.
     if (m_onItsWay || m_saving)
         return;
-    if (!boundNeedsSave()) {
-        settleState();
-        scheduleRetry(false);
+    for (UnsavedDraft &kept : m_unsaved) {
+        if (kept.onSaveQueued && !kept.tried) {
+            kept.tried = true;
+            send(kept.draft, kept.onSaveQueued, 0);
+            return;
+        }
+    }
+    if (m_onSaveQueued && boundNeedsSave() && !m_boundTried) {
+        send(*m_draft, m_onSaveQueued, m_binds);
         return;
     }
+    settleState();
+    scheduleRetry(false);
+}
+
+void NotesDraftController::send(const NoteItem &note, const QueuedSaveOperation &write, quint64 bind)
+{
     auto way = std::make_shared<SaveOnItsWay>();
-    way->note = *m_draft;
-    way->bind = m_binds;
+    way->note = note;
+    way->bind = bind;
+    way->write = write;
     m_onItsWay = way;
     changeState(DirtyState::saving());
     detach(runQueuedSave(std::move(way)), QStringLiteral("note autosave"));
 }
 
+bool NotesDraftController::boundOnItsWay() const
+{
+    return m_onItsWay && m_draft && m_onItsWay->bind == m_binds && sameContent(*m_draft, m_onItsWay->note);
+}
+
 QCoro::Task<void> NotesDraftController::runQueuedSave(std::shared_ptr<SaveOnItsWay> way)
 {
     QPointer<NotesDraftController> self(this);
-    auto writing = MurmelaSQLiteGate::awaitSync([way, write = m_onSaveQueued] {
+    auto writing = MurmelaSQLiteGate::awaitSync([way] {
         try {
-            way->answer = write(way->note);
+            way->answer = way->write(way->note);
         } catch (...) {
             // What the operation says may quote the note: only the fact is logged.
             MurmelaLog::error(QStringLiteral("Note save failed with an exception"));
@@ -336,36 +407,44 @@ void NotesDraftController::landQueuedSave(const std::shared_ptr<SaveOnItsWay> &w
     m_saving = true;
     const bool saved = way->answer && save([&answer = way->answer](const NoteItem &) { return answer(); }, way->note);
     m_saving = false;
-    // A copy kept when its editor let go while it was on its way needs no save of its own now.
+    // A copy kept when its editor let go while it was on its way needs no save of its own now;
+    // refused, it waits for the next run.
+    const auto isThisText
+        = [&](const UnsavedDraft &kept) { return kept.draft.id == way->note.id && sameContent(kept.draft, way->note); };
     if (saved) {
-        m_unsaved.removeIf([&](const UnsavedDraft &kept) {
-            return kept.draft.id == way->note.id && sameContent(kept.draft, way->note);
-        });
+        m_unsaved.removeIf(isThisText);
+    } else {
+        for (UnsavedDraft &kept : m_unsaved) {
+            if (isThisText(kept)) {
+                kept.failed = true;
+                kept.tried = true;
+            }
+        }
     }
     // Bound again meanwhile, or let go: the bound draft, if any, has a baseline of its own.
-    if (way->bind != m_binds || !m_draft) {
-        settleState();
-        return;
-    }
-    if (saved) {
-        m_baseline = way->note;
-        m_lastSaveFailed = false;
-    } else {
-        m_lastSaveFailed = true;
+    if (way->bind == m_binds && m_draft) {
+        if (saved) {
+            m_baseline = way->note;
+            m_lastSaveFailed = false;
+        } else {
+            m_lastSaveFailed = true;
+            m_boundTried = true;
+        }
     }
     settleState();
     scheduleRetry(!saved);
-    // What was typed while it was on its way goes next, the newest text only.
-    if (sendNext && saved && boundNeedsSave() && !m_quitting && !m_autosave.isActive())
-        saveInTheBackground();
+    // What is left goes next: the kept drafts, then what was typed while this one was on its way.
+    if (sendNext && !m_quitting && !m_autosave.isActive())
+        saveInTheBackground(false);
+    Q_EMIT queuedSaveLanded();
 }
 
 bool NotesDraftController::leftOnlyWithoutSave() const
 {
     if (boundNeedsSave())
         return false;
-    return std::none_of(
-        m_unsaved.cbegin(), m_unsaved.cend(), [](const UnsavedDraft &kept) { return bool(kept.onSave); });
+    return std::none_of(m_unsaved.cbegin(), m_unsaved.cend(),
+        [](const UnsavedDraft &kept) { return kept.onSave || kept.onSaveQueued; });
 }
 
 bool NotesDraftController::boundNeedsSave() const
@@ -375,10 +454,14 @@ bool NotesDraftController::boundNeedsSave() const
 
 void NotesDraftController::settleState()
 {
-    if (m_lastSaveFailed || !m_unsaved.isEmpty())
+    const bool keptRefused
+        = std::any_of(m_unsaved.cbegin(), m_unsaved.cend(), [](const UnsavedDraft &kept) { return kept.failed; });
+    if (m_lastSaveFailed || keptRefused)
         changeState(DirtyState::saveFailed(saveFailedText()));
-    else if (boundNeedsSave())
+    else if (boundNeedsSave() && !boundOnItsWay())
         changeState(DirtyState::dirty());
+    else if (m_onItsWay || !m_unsaved.isEmpty())
+        changeState(DirtyState::saving());
     else
         changeState(DirtyState::clean());
 }

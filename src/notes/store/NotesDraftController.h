@@ -71,8 +71,15 @@ public:
     // Saves now what needs saving: the drafts kept after a failed save, then the bound draft.
     // True when nothing is left unsaved.
     bool flush();
-    // Saves and stops editing. A draft that could not be saved is kept (unsavedDrafts()) and
-    // the state stays saveFailed; false then.
+    // Sends the bound draft to the database's queue now, as the autosave would without its wait
+    // (kept drafts first); a flush when it was bound without a queued save. The state says
+    // saving until the answer lands.
+    void saveNow();
+    // Resolves once no queued save is on its way; true when the bound draft is saved then.
+    QCoro::Task<bool> whenSaved();
+    // Stops editing. Bound with a queued save, the draft goes to the database's queue and is kept
+    // (unsavedDrafts()) until its answer, the state saying saving; else it is saved now. A draft
+    // that could not be saved is kept and the state stays saveFailed; false then.
     bool unbind();
     // The editor `owner` is going without having left: nothing is saved, for its save operation
     // would run into it. What it had not saved is kept like a failed save, for its note's next
@@ -98,6 +105,10 @@ public:
     // on its way.
     bool settleSaveOnItsWay();
 
+Q_SIGNALS:
+    // A queued save's answer was taken on the main thread.
+    void queuedSaveLanded();
+
 private:
     friend struct NotesDraftControllerTestAccess;
 
@@ -108,12 +119,21 @@ private:
         NoteItem draft;
         SaveOperation onSave;
         const void *owner = nullptr;
+        QueuedSaveOperation onSaveQueued;
+        // Its last save was refused (or it has none to run); else it waits for the queue.
+        bool failed = true;
+        // Sent in this run of queued saves: a refused one waits for the next run.
+        bool tried = false;
     };
 
     void onAutosaveTimeout();
-    // The autosave and the retries: on the database's queue when the bound draft alone needs
-    // saving and has a queued save, else a flush.
-    void saveInTheBackground();
+    // The autosave, the retries and the queued saves that follow one another: the kept drafts,
+    // oldest first, then the bound draft, one at a time on the database's queue; a flush when a
+    // draft has no queued save. `fresh` starts a run, in which a refused save is not sent again.
+    void saveInTheBackground(bool fresh = true);
+    void send(const NoteItem &note, const QueuedSaveOperation &write, quint64 bind);
+    // The bound draft is the text on its way for it.
+    bool boundOnItsWay() const;
     QCoro::Task<void> runQueuedSave(std::shared_ptr<SaveOnItsWay> way);
     // The answer of a queued save, once, from its task (which sends what was typed since) or from
     // a flush that waited for it (which saves that itself).
@@ -123,8 +143,9 @@ private:
     // After a flush: arms the next retry while a save that can run is left, tells the first
     // refusal (`refused`) of a run, and ends the run once no such save is left.
     void scheduleRetry(bool refused);
-    // Stops editing the bound note; what it has unsaved is kept, saved later by `keptSave`.
-    void forgetBound(SaveOperation keptSave, const void *keptOwner);
+    // Stops editing the bound note; what it has unsaved is kept, saved later by `keptSave` (or
+    // `keptQueued`); `failed` when its save was refused already.
+    void forgetBound(SaveOperation keptSave, const void *keptOwner, QueuedSaveOperation keptQueued, bool failed);
     bool boundNeedsSave() const;
     // Nothing unsaved but drafts whose editor went without leaving (release()).
     bool leftOnlyWithoutSave() const;
@@ -145,6 +166,8 @@ private:
     const void *m_owner = nullptr;
     // The bound draft's last save failed and it has not been edited since.
     bool m_lastSaveFailed = false;
+    // The bound draft was refused in this run of queued saves.
+    bool m_boundTried = false;
     bool m_saving = false;
     QList<UnsavedDraft> m_unsaved;
     // Single-shot, restarted by each edit: the debounce. Owned, so it ends with the controller.

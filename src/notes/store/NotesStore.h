@@ -181,9 +181,11 @@ public:
     bool saveNote(const NoteItem &note);
     // The same save for the database's queue, where it runs with a read of the note in one turn:
     // a note gone or in the trash is refused, so that a save never brings it back. Called there,
-    // it answers what the main thread runs next to bring the store up to date (true when saved;
-    // false once the store is gone).
+    // it answers what the main thread runs next to bring the store up to date (true when saved,
+    // the store gone meanwhile or not).
     std::function<std::function<bool()>(const NoteItem &)> queuedSave();
+    // That save sent to the database's queue; true once its answer is taken and the note saved.
+    QCoro::Task<bool> saveNoteAsync(NoteItem note);
     void deleteNote(const NoteItem &note);
     void restoreNote(const NoteItem &note);
     void permanentlyDeleteNote(const NoteItem &note);
@@ -315,7 +317,8 @@ private:
     QCoro::Task<void> applyPendingSelectionAsync();
     QCoro::Task<void> noteDidChange(QString noteID);
     // A save's answer taken into the published state; false unless the saved note is live.
-    bool takeSaved(const QString &id, const NotesDatabase::SavedNote &saved, qint64 startedMs);
+    // `select` selects the note: a queued save's answer may come once another note is selected.
+    bool takeSaved(const QString &id, const NotesDatabase::SavedNote &saved, qint64 startedMs, bool select = true);
     QCoro::Task<void> runServerSearch(std::uint64_t generation, QString query, QString baseURL, QString token);
     // Tasks of the slots; each ends at once once the store is gone.
     Live liveFor(Slot NotesStore::*slot, std::uint64_t generation);

@@ -116,11 +116,34 @@ std::function<std::function<bool()>(const NoteItem &)> NotesStore::queuedSave()
         NotesDatabase::SavedNote saved;
         if (db->note(note.id))
             saved = db->updateNoteReadingBack(note);
-        return [this, live, id = note.id, saved, ms = started.elapsed()] { return live() && takeSaved(id, saved, ms); };
+        // A store gone meanwhile has no list to bring up to date: the database's answer stands,
+        // and is announced all the same.
+        return [this, live, post = m_services.postNotesChanged, id = note.id, saved, ms = started.elapsed()] {
+            if (live())
+                return takeSaved(id, saved, ms, false);
+            if (saved.saved && post)
+                post(id);
+            return saved.saved;
+        };
     };
 }
 
-bool NotesStore::takeSaved(const QString &id, const NotesDatabase::SavedNote &saved, qint64 startedMs)
+QCoro::Task<bool> NotesStore::saveNoteAsync(NoteItem note)
+{
+    auto saving = MurmelaSQLiteGate::awaitSync([write = queuedSave(), note]() -> std::function<bool()> {
+        try {
+            return write(note);
+        } catch (...) {
+            // What the database says may quote the note: only the fact is logged.
+            MurmelaLog::error(QStringLiteral("Note save failed with an exception"));
+            return nullptr;
+        }
+    });
+    const std::function<bool()> answer = co_await std::move(saving);
+    co_return answer &&answer();
+}
+
+bool NotesStore::takeSaved(const QString &id, const NotesDatabase::SavedNote &saved, qint64 startedMs, bool select)
 {
     if (!saved.saved) {
         NotesTelemetry::record(Event::autosaveFail);
@@ -138,7 +161,8 @@ bool NotesStore::takeSaved(const QString &id, const NotesDatabase::SavedNote &sa
     NotesLastEditedStore::setNoteID(id);
     if (!patchListedNote(*fresh))
         refreshNotes();
-    setSelectedNoteID(id);
+    if (select)
+        setSelectedNoteID(id);
     announce(id);
     return true;
 }

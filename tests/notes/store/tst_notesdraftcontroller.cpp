@@ -68,12 +68,14 @@ struct QueuedStore
     QList<NoteItem> written;
     QList<NoteItem> taken;
     bool answer = true;
+    // Notes it refuses whatever `answer` says.
+    QStringList refusing;
 
     NotesDraftController::QueuedSaveOperation operation()
     {
         return [this](const NoteItem &item) -> NotesDraftController::SaveAnswer {
             Q_ASSERT(murmela::MurmelaSQLiteGate::isCurrent());
-            const bool saved = answer;
+            const bool saved = answer && !refusing.contains(item.id);
             if (saved)
                 written.append(item);
             return [this, item, saved] {
@@ -133,6 +135,16 @@ class NoticeCenter final : public murmela::UserNotificationCenter
 public:
     QList<murmela::UserNotificationRequest> requests;
     void add(const murmela::UserNotificationRequest &request) override { requests.append(request); }
+};
+
+// Gathers what reaches the desktop for as long as it lives.
+struct NoticeWatch
+{
+    NoticeWatch() { murmela::MurmelaNotifier::setCenter(center); }
+    ~NoticeWatch() { murmela::MurmelaNotifier::setCenter(nullptr); }
+    NoticeWatch(const NoticeWatch &) = delete;
+    NoticeWatch &operator=(const NoticeWatch &) = delete;
+    std::shared_ptr<NoticeCenter> center = std::make_shared<NoticeCenter>();
 };
 
 QString saveFailedText()
@@ -477,12 +489,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, typedMeanwhile);
         QFETCH(bool, refused);
-        const auto center = std::make_shared<NoticeCenter>();
-        murmela::MurmelaNotifier::setCenter(center);
-        auto unset = qScopeGuard([] { murmela::MurmelaNotifier::setCenter(nullptr); });
+        const NoticeWatch notices;
+        const auto &center = notices.center;
         QueuedStore queued;
         queued.answer = !refused;
-        m_controller->bind(note(QStringLiteral("n1")), m_store->operation(), nullptr, queued.operation());
+        bindQueued(queued);
         const NoteItem first = note(QStringLiteral("n1"), QStringLiteral("first"));
         const NoteItem second = note(QStringLiteral("n1"), QStringLiteral("second"));
         m_controller->updateDraft(first);
@@ -524,7 +535,7 @@ private Q_SLOTS:
     void aFlushWaitsForTheSaveOnItsWay_data()
     {
         QTest::addColumn<bool>("atQuit");
-        QTest::newRow("leaving the note") << false;
+        QTest::newRow("a navigation") << false;
         QTest::newRow("at quit") << true;
     }
 
@@ -549,7 +560,7 @@ private Q_SLOTS:
         if (atQuit)
             orchestrator.flushAllDraftsOnTerminate();
         else
-            QVERIFY(controller.unbind());
+            QVERIFY(controller.prepareForNavigation().isProceed());
         QVERIFY(hold.isOpen());
         QVERIFY(!controller.isSaveOnItsWay());
         QCOMPARE(queued.written, QList {first});
@@ -560,6 +571,173 @@ private Q_SLOTS:
         QCOMPARE(queued.taken, QList {first});
         if (atQuit)
             controller.unbind();
+    }
+
+    // A save asked for at once (the Save button, a ticked line, a picture, the canvas) and the
+    // leaving of a note go to the database's queue: the call returns while the database is busy,
+    // nothing runs on the main thread, nothing is called saved before the answer, and navigation
+    // goes on meanwhile. A refusal keeps the text, tells the user once and is tried again.
+    void aSaveAskedAtOnceWaitsForNothing_data()
+    {
+        QTest::addColumn<bool>("leave");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("save now") << false << false;
+        QTest::newRow("save now, refused") << false << true;
+        QTest::newRow("leaving the note") << true << false;
+        QTest::newRow("leaving the note, refused") << true << true;
+    }
+
+    void aSaveAskedAtOnceWaitsForNothing()
+    {
+        QFETCH(bool, leave);
+        QFETCH(bool, refused);
+        const NoticeWatch notices;
+        const auto &center = notices.center;
+        QueuedStore queued;
+        queued.answer = !refused;
+        bindQueued(queued);
+        const NoteItem typed = note(QStringLiteral("n1"), QStringLiteral("typed"));
+        m_controller->updateDraft(typed);
+        {
+            QueueHold hold;
+            hold.openWhenAFlushWaits();
+            if (leave) {
+                QVERIFY(!m_controller->unbind());
+                QCOMPARE(m_controller->draft(), std::nullopt);
+                QCOMPARE(m_controller->unsavedDrafts(), QList {typed});
+            } else {
+                m_controller->saveNow();
+            }
+            QVERIFY(!m_controller->isAutosavePending());
+            QVERIFY(m_controller->isSaveOnItsWay());
+            QCOMPARE(m_controller->dirtyState().kind(), Kind::Saving);
+            QVERIFY(m_controller->prepareForNavigation().isProceed());
+            QVERIFY(!hold.isOpen());
+            QVERIFY(queued.written.isEmpty());
+        }
+        settleQueue();
+        QCOMPARE(m_store->attempts, 0);
+        if (refused) {
+            QVERIFY(queued.written.isEmpty());
+            QCOMPARE(m_controller->dirtyState(), DirtyState::saveFailed(saveFailedText()));
+            if (leave)
+                QCOMPARE(m_controller->unsavedDrafts(), QList {typed});
+            else
+                QCOMPARE(m_controller->draft(), std::optional(typed));
+            QCOMPARE(center->requests.size(), 1);
+            queued.answer = true;
+            NotesDraftControllerTestAccess::fireRetry(*m_controller);
+            settleQueue();
+            QCOMPARE(m_store->attempts, 0);
+        }
+        QCOMPARE(queued.written, QList {typed});
+        QCOMPARE(queued.taken, QList {typed});
+        QVERIFY(m_controller->unsavedDrafts().isEmpty());
+        QVERIFY(m_controller->dirtyState().isClean());
+        QVERIFY(!m_controller->isRetryPending());
+        QCOMPARE(center->requests.size(), refused ? 1 : 0);
+        if (!leave)
+            QCOMPARE(m_controller->baseline(), std::optional(typed));
+    }
+
+    // A note left while its autosave is on its way: the next note is bound at once; the same note
+    // opened again shows the text on its way, which answers for it, written once.
+    void leavingANoteWhileItsSaveIsOnItsWay_data()
+    {
+        QTest::addColumn<bool>("sameNoteAgain");
+        QTest::newRow("another note next") << false;
+        QTest::newRow("the same note again") << true;
+    }
+
+    void leavingANoteWhileItsSaveIsOnItsWay()
+    {
+        QFETCH(bool, sameNoteAgain);
+        QueuedStore queued;
+        m_controller->bind(note(QStringLiteral("n1")), m_store->operation(), nullptr, queued.operation());
+        const NoteItem typed = note(QStringLiteral("n1"), QStringLiteral("typed"));
+        m_controller->updateDraft(typed);
+        {
+            QueueHold hold;
+            hold.openWhenAFlushWaits();
+            NotesDraftControllerTestAccess::fireAutosave(*m_controller);
+            m_controller->unbind();
+            const NoteItem next = note(sameNoteAgain ? QStringLiteral("n1") : QStringLiteral("n2"));
+            m_controller->bind(next, m_store->operation(), nullptr, queued.operation());
+            QVERIFY(!hold.isOpen());
+            QCOMPARE(m_controller->draft(), std::optional(sameNoteAgain ? typed : next));
+            QCOMPARE(m_controller->dirtyState().kind(), Kind::Saving);
+        }
+        settleQueue();
+        QCOMPARE(queued.written, QList {typed});
+        QCOMPARE(queued.taken, QList {typed});
+        QCOMPARE(m_store->attempts, 0);
+        QVERIFY(m_controller->unsavedDrafts().isEmpty());
+        QVERIFY(m_controller->dirtyState().isClean());
+        if (sameNoteAgain)
+            QCOMPARE(m_controller->baseline(), std::optional(typed));
+    }
+
+    // Drafts of notes left go to the queue oldest first, one at a time; one the store keeps
+    // refusing holds up neither the next nor the note on show, and waits for the next run.
+    void keptDraftsGoOldestFirstAndARefusalHoldsNoneUp()
+    {
+        QueuedStore queued;
+        queued.refusing = {QStringLiteral("n1")};
+        const NoteItem first = note(QStringLiteral("n1"), QStringLiteral("first"));
+        const NoteItem second = note(QStringLiteral("n2"), QStringLiteral("second"));
+        const NoteItem third = note(QStringLiteral("n3"), QStringLiteral("third"));
+        {
+            QueueHold hold;
+            m_controller->bind(note(QStringLiteral("n1")), m_store->operation(), nullptr, queued.operation());
+            m_controller->updateDraft(first);
+            m_controller->unbind();
+            m_controller->bind(note(QStringLiteral("n2")), m_store->operation(), nullptr, queued.operation());
+            m_controller->updateDraft(second);
+            m_controller->unbind();
+            m_controller->bind(note(QStringLiteral("n3")), m_store->operation(), nullptr, queued.operation());
+            m_controller->updateDraft(third);
+            m_controller->saveNow();
+        }
+        settleQueue();
+        QCOMPARE(queued.written, (QList {second, third}));
+        QCOMPARE(m_controller->unsavedDrafts(), QList {first});
+        QCOMPARE(m_controller->baseline(), std::optional(third));
+        QCOMPARE(m_controller->dirtyState(), DirtyState::saveFailed(saveFailedText()));
+        QCOMPARE(m_store->attempts, 0);
+
+        queued.refusing.clear();
+        NotesDraftControllerTestAccess::fireRetry(*m_controller);
+        settleQueue();
+        QCOMPARE(queued.written, (QList {second, third, first}));
+        QVERIFY(m_controller->unsavedDrafts().isEmpty());
+        QVERIFY(m_controller->dirtyState().isClean());
+    }
+
+    // What waits for a queued save (the summary) hears when it landed, and whether it saved.
+    void aWaitForTheQueuedSaveEndsWithItsAnswer_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("saved") << false;
+        QTest::newRow("refused") << true;
+    }
+
+    void aWaitForTheQueuedSaveEndsWithItsAnswer()
+    {
+        QFETCH(bool, refused);
+        QueuedStore queued;
+        queued.answer = !refused;
+        m_controller->bind(note(QStringLiteral("n1")), m_store->operation(), nullptr, queued.operation());
+        m_controller->updateDraft(note(QStringLiteral("n1"), QStringLiteral("typed")));
+        std::optional<QCoro::Task<bool>> waiting;
+        {
+            QueueHold hold;
+            m_controller->saveNow();
+            waiting.emplace(m_controller->whenSaved());
+            QVERIFY(!waiting->isReady());
+        }
+        settleQueue();
+        QVERIFY(waiting->isReady());
+        QCOMPARE(murmela::test::runTask(std::move(*waiting)), !refused);
     }
 
     // A save on its way that never answers in time is not counted as saved at quit: its draft
@@ -596,6 +774,12 @@ private Q_SLOTS:
     }
 
 private:
+    // Binds n1 with the main thread's save and the queued one of `queued`.
+    void bindQueued(QueuedStore &queued)
+    {
+        m_controller->bind(note(QStringLiteral("n1")), m_store->operation(), nullptr, queued.operation());
+    }
+
     // Edits n1 while the store fails, then leaves it; answers the edited note.
     NoteItem leaveAfterAFailedSave()
     {

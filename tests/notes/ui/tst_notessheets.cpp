@@ -71,6 +71,17 @@ struct SheetRig
         QCoreApplication::processEvents();
     }
 
+    // A note of Monday 14 December 2026 with these lines, listed by the store.
+    void noteOfMonday(const QList<NoteChecklistItem> &lines)
+    {
+        NoteItem older = rig.f.note(QStringLiteral("Monday"));
+        older.checklist = lines;
+        QVERIFY(rig.f.db->updateNote(older));
+        rig.f.setColumn(older.id, QStringLiteral("updated_at"), QStringLiteral("2026-12-14T09:00:00Z"));
+        rig.store->reload();
+        rig.settle();
+    }
+
     QStringList folderNames()
     {
         QStringList names;
@@ -287,6 +298,37 @@ private Q_SLOTS:
         QCOMPARE(daily.checklist.size(), 1);
         QCOMPARE(daily.checklist.first().text, QStringLiteral("Call Ann"));
         QCOMPARE(s.rig.store->selectedNoteID(), dailyID);
+    }
+
+    // A carry-over the database refuses leaves the sheet open with its lines and the error; a
+    // press once it takes writes again adds each line once.
+    void aRefusedCarryForwardKeepsTheSheet()
+    {
+        SheetRig s;
+        s.noteOfMonday({{QStringLiteral("c1"), QStringLiteral("Call Ann"), false, std::nullopt}});
+        const QDateTime now(QDate(2026, 12, 17), QTime(9, 0));
+        NotesCarryForwardSheet::Services services;
+        services.now = [now] { return now; };
+        QPointer<NotesCarryForwardSheet> sheet
+            = s.present(new NotesCarryForwardSheet(*s.rig.store, now.date(), services, &s.window));
+        QVERIFY(s.rig.f.raw().exec(QStringLiteral(
+            "CREATE TRIGGER refuse_update BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;")));
+        QTest::keyClick(sheet, Qt::Key_Return);
+        s.rig.settle();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->errorText(), AppLanguageStore::shared().t(u"notes.sheet.saveFailed"));
+        QCOMPARE(sheet->items().size(), 1);
+
+        QVERIFY(s.rig.f.raw().exec(QStringLiteral("DROP TRIGGER refuse_update")));
+        QTest::keyClick(sheet, Qt::Key_Return);
+        s.rig.settle();
+        QTRY_VERIFY(!sheet);
+        const std::optional<QString> dailyID
+            = s.rig.f.db->dailyNoteID(NotesDailyNoteKey::make(now, QTimeZone::systemTimeZone()));
+        QVERIFY(dailyID);
+        const NoteItem daily = *s.rig.f.db->note(*dailyID);
+        QCOMPARE(daily.checklist.size(), 1);
+        QCOMPARE(daily.checklist.first().text, QStringLiteral("Call Ann"));
     }
 };
 

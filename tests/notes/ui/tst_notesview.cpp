@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -563,8 +564,37 @@ private Q_SLOTS:
         m_rig->settle();
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body typed"));
         m_rig->view->close();
+        m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
         QVERIFY(m_rig->drafts.dirtyState().isClean());
+    }
+
+    // A long note reached from another one scrolls as it does in an editor made for it: from its
+    // top, to the same end, once the turn after it was shown has passed.
+    void aLongNoteReachedByWalkingScrollsAsInANewEditor()
+    {
+        QStringList lines;
+        for (int line = 0; line < 300; ++line)
+            lines.append(QStringLiteral("Line %1 of a long note that wraps at the width of the body").arg(line));
+        const NoteItem shortNote = m_rig->f.note(QStringLiteral("Short"), QStringLiteral("body"));
+        const NoteItem longNote = m_rig->f.note(QStringLiteral("Long"), lines.join(u'\n'));
+        m_rig->show();
+        QVERIFY(m_rig->view->applyNoteSelection(longNote.id));
+        m_rig->settle();
+        QScrollBar *bar = m_rig->body()->verticalScrollBar();
+        const int madeFor = bar->maximum();
+        QVERIFY(madeFor > 0);
+
+        QVERIFY(m_rig->view->applyNoteSelection(shortNote.id));
+        m_rig->settle();
+        QCOMPARE(bar->maximum(), 0);
+        QVERIFY(m_rig->view->applyNoteSelection(longNote.id));
+        m_rig->settle();
+        QCOMPARE(m_rig->body()->toPlainText(), longNote.body);
+        QVERIFY(!m_rig->body()->centerOnScroll());
+        QCOMPARE(bar->maximum(), madeFor);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(m_rig->body()->textCursor().position(), 0);
     }
 
     // Walking the list fills the one editor with each note as a new editor would show it: what was
@@ -898,9 +928,7 @@ private Q_SLOTS:
         m_rig->settle();
         QVERIFY(!m_rig->drafts.isSaveOnItsWay());
         if (trashedMeanwhile) {
-            QVERIFY(!m_rig->f.db->note(id));
-            QCOMPARE(m_rig->drafts.draft()->body, QStringLiteral("body one"));
-            QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+            keptAfterTheTrash(id);
             return;
         }
         if (typedMeanwhile) {
@@ -913,6 +941,84 @@ private Q_SLOTS:
             m_rig->f.db->note(id)->body, typedMeanwhile ? QStringLiteral("body one two") : QStringLiteral("body one"));
         QVERIFY(m_rig->drafts.dirtyState().isClean());
         QCOMPARE(m_rig->view->editor()->note().body, m_rig->f.db->note(id)->body);
+    }
+
+    void aSaveAskedInTheEditorWaitsOnTheQueueNotTheWindow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("trashedMeanwhile");
+        QTest::newRow("Save button") << QStringLiteral("save") << false;
+        QTest::newRow("a ticked line") << QStringLiteral("checklist") << false;
+        QTest::newRow("leaving the canvas") << QStringLiteral("canvas") << false;
+        QTest::newRow("another note while the autosave is on its way") << QStringLiteral("otherNote") << false;
+        QTest::newRow("Save button, trashed meanwhile") << QStringLiteral("save") << true;
+        QTest::newRow("a ticked line, trashed meanwhile") << QStringLiteral("checklist") << true;
+    }
+
+    // The Save button, a ticked checklist line, leaving the canvas and opening another note while
+    // the autosave is on its way return while the database is busy; the note is saved once the
+    // database answers, and not before. A note trashed meanwhile takes no save: the draft keeps
+    // the text and the failure is shown.
+    void aSaveAskedInTheEditorWaitsOnTheQueueNotTheWindow()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, trashedMeanwhile);
+        NoteItem made = m_rig->f.note(QStringLiteral("Plan"), QStringLiteral("body"));
+        made.checklist = {{QStringLiteral("c1"), QStringLiteral("Milk"), false, std::nullopt}};
+        QVERIFY(m_rig->f.db->updateNote(made));
+        const NoteItem other = m_rig->f.note(QStringLiteral("Other"), QStringLiteral("other body"));
+        const QString id = made.id;
+        QVERIFY(m_rig->typeInto(id, QStringLiteral(" one")));
+        QPointer<NoteEditorView> editor = m_rig->view->editor();
+        QVERIFY(editor);
+        if (action == u"canvas")
+            editor->setBodyMode(NoteBodyEditorMode::canvas);
+
+        auto hold = std::make_unique<NotesStoreRig::GateHold>();
+        auto opened = qScopeGuard([&hold] {
+            if (hold)
+                hold->gate->release();
+        });
+        NotesDatabase *db = m_rig->f.db.get();
+        if (trashedMeanwhile)
+            detach(MurmelaSQLiteGate::awaitSync([db, id] { db->deleteNote(id); }), QStringLiteral("trash"));
+        QVERIFY(returnsWithoutWaiting(hold->gate, [&] {
+            if (action == u"save") {
+                QTest::mouseClick(
+                    editor->findChild<QPushButton *>(QStringLiteral("notes.editor.save")), Qt::LeftButton);
+            } else if (action == u"checklist") {
+                editor->findChild<QCheckBox *>(QStringLiteral("notes.editor.checklistItem"))->click();
+            } else if (action == u"canvas") {
+                editor->setBodyMode(NoteBodyEditorMode::edit);
+            } else {
+                NotesDraftControllerTestAccess::fireAutosave(m_rig->drafts);
+                QVERIFY(m_rig->view->applyNoteSelection(other.id));
+            }
+        }));
+        QVERIFY(!m_rig->drafts.isAutosavePending());
+        QVERIFY(m_rig->drafts.isSaveOnItsWay());
+        QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::Saving);
+
+        hold->release();
+        hold.reset();
+        m_rig->settle();
+        QVERIFY(!m_rig->drafts.isSaveOnItsWay());
+        if (trashedMeanwhile) {
+            keptAfterTheTrash(id);
+            return;
+        }
+        const std::optional<NoteItem> stored = m_rig->f.db->note(id);
+        QVERIFY(stored);
+        QCOMPARE(stored->body, QStringLiteral("body one"));
+        QCOMPARE(stored->checklist.first().checked, action == u"checklist");
+        QVERIFY(m_rig->drafts.dirtyState().isClean());
+        QVERIFY(m_rig->drafts.unsavedDrafts().isEmpty());
+        if (action == u"otherNote") {
+            QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(other.id));
+            QCOMPARE(m_rig->view->editor()->note().id, other.id);
+        } else {
+            QCOMPARE(m_rig->view->editor()->note().body, QStringLiteral("body one"));
+        }
     }
 
     void trashAndShareClicksWaitOnTheQueueNotTheWindow_data()
@@ -1064,6 +1170,8 @@ private Q_SLOTS:
         QVERIFY(m_rig->drafts.isAutosavePending());
 
         window->close();
+        // The save goes through the database's queue; its answer lands while the window is whole.
+        m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
         QVERIFY(m_rig->drafts.dirtyState().isClean());
         QCOMPARE(view->store().notes().first().body, QStringLiteral("body typed"));
@@ -2022,6 +2130,15 @@ private Q_SLOTS:
     }
 
 private:
+    // The note went to the trash before its save ran: the save is refused, the draft keeps the
+    // text and the failure is shown.
+    void keptAfterTheTrash(const QString &id)
+    {
+        QVERIFY(!m_rig->f.db->note(id));
+        QCOMPARE(m_rig->drafts.draft()->body, QStringLiteral("body one"));
+        QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+    }
+
     std::unique_ptr<WindowRig> m_rig;
 };
 

@@ -32,8 +32,12 @@ QCoro::Task<void> NoteEditorSummary::run()
     setRunning(true);
     // The summary is made of the stored note: the last keystrokes go there first, and are not
     // lost when the stored note comes back as the working copy.
-    if (m_host.typedPending())
-        m_host.flush();
+    if (m_host.typedPending()) {
+        QCoro::Task<bool> saving = m_host.save();
+        co_await std::move(saving);
+        if (!self)
+            co_return;
+    }
     const QString summarizedBody = m_host.working().body;
     try {
         QCoro::Task<void> summarizing = summarize(noteID);
@@ -43,8 +47,12 @@ QCoro::Task<void> NoteEditorSummary::run()
     }
     if (!self)
         co_return;
+    QCoro::Task<std::optional<NoteItem>> loading = loadNote(noteID);
+    const std::optional<NoteItem> stored = co_await std::move(loading);
+    if (!self)
+        co_return;
     const NoteItem working = m_host.working();
-    if (std::optional<NoteItem> stored = loadNote(noteID); stored && stored->id == working.id) {
+    if (stored && stored->id == working.id) {
         // Typed while the summary was made: kept.
         const bool typedMeanwhile = m_host.typedPending();
         m_host.show(typedMeanwhile ? keepingTyped(*stored, working, summarizedBody) : *stored, typedMeanwhile);

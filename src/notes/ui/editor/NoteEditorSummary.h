@@ -26,8 +26,8 @@ public:
         std::function<NoteItem()> working;
         // Typed edits the store has not got yet.
         std::function<bool()> typedPending;
-        // Hands them to the store now.
-        std::function<void()> flush;
+        // Hands them to the store now; resolves once the store has answered (true: saved).
+        std::function<QCoro::Task<bool>()> save;
         // The note to show after the summary; `typedMeanwhile` when it holds unsaved typing.
         std::function<void(const NoteItem &shown, bool typedMeanwhile)> show;
         // The run began or ended.
@@ -35,7 +35,8 @@ public:
     };
     // Writes a summary at the top of the stored note.
     using Summarize = std::function<QCoro::Task<void>(QString noteID)>;
-    using LoadNote = std::function<std::optional<NoteItem>(const QString &id)>;
+    // Reads the stored note, on the database's queue.
+    using LoadNote = std::function<QCoro::Task<std::optional<NoteItem>>(QString id)>;
 
     NoteEditorSummary(Host host, Summarize summarize, LoadNote loadNote, QObject *parent);
 

@@ -42,6 +42,12 @@ bool sameContent(NoteItem a, const NoteItem &b)
     return a == b;
 }
 
+// The read of a service without one on the queue, as a task.
+QCoro::Task<std::optional<NoteItem>> readNow(std::function<std::optional<NoteItem>(const QString &id)> load, QString id)
+{
+    co_return load(id);
+}
+
 } // namespace
 
 NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks callbacks, NotesDraftController &drafts,
@@ -65,10 +71,16 @@ NoteEditorView::NoteEditorView(const NoteItem &note, Inputs inputs, Callbacks ca
     NoteEditorSummary::Host summary;
     summary.working = [this] { return m_note; };
     summary.typedPending = [this] { return draftPending() && m_drafts.isBoundTo(this); };
-    summary.flush = [this] { m_drafts.flush(); };
+    summary.save = [this]() -> QCoro::Task<bool> {
+        m_drafts.saveNow();
+        return m_drafts.whenSaved();
+    };
     summary.show = [this](const NoteItem &shown, bool typedMeanwhile) { takeSummarized(shown, typedMeanwhile); };
     summary.changed = [this] { refreshCommands(); };
-    m_summary = new NoteEditorSummary(std::move(summary), m_services.summarizeNote, m_services.loadNote, this);
+    NoteEditorSummary::LoadNote loadStored = m_services.loadNoteAsync;
+    if (!loadStored)
+        loadStored = [load = m_services.loadNote](QString id) { return readNow(load, std::move(id)); };
+    m_summary = new NoteEditorSummary(std::move(summary), m_services.summarizeNote, std::move(loadStored), this);
     NoteEditorSheets::Host sheets;
     sheets.working = [this] { return m_note; };
     sheets.savePending = [this] {
@@ -195,21 +207,13 @@ bool NoteEditorView::showNote(const NoteItem &note, Inputs inputs, Callbacks cal
     refillNoteSections();
     m_updating = true;
     m_title->setText(m_note.title);
-    // A document of its own, with the note's own undo history. Filled before it is shown, it is
-    // laid out only as far as it is drawn; text set into the shown one is laid out whole at once.
-    QTextDocument *shown = m_body->document();
-    auto *document = new QTextDocument(m_body);
-    auto *documentLayout = new QPlainTextDocumentLayout(document);
-    document->setDocumentLayout(documentLayout);
-    document->setDefaultFont(shown->defaultFont());
-    document->setDefaultTextOption(shown->defaultTextOption());
-    document->setDocumentMargin(shown->documentMargin());
+    // The one document takes the note's text, its undo history starting afresh. Set into the
+    // document (not the text control, nor a new document) it is laid out only as far as it is
+    // drawn and the scroll range asks, at the width it is drawn at.
+    QTextDocument *document = m_body->document();
     document->setPlainText(m_note.body);
-    // The first one goes with the editor (or the text control); the ones made here go now.
-    const bool madeHere = shown->parent() == m_body;
-    m_body->setDocument(document);
-    if (madeHere)
-        delete shown;
+    document->setModified(false);
+    m_body->setTextCursor(QTextCursor(document));
     m_updating = false;
     m_canvasItems = NotesBlocksCodec::canvasItems(m_note.blocksJSON);
     m_canvas->setAvailableAttachmentIDs({});
@@ -316,7 +320,14 @@ void NoteEditorView::recordDraft()
 void NoteEditorView::saveNow()
 {
     recordDraft();
-    if (!m_bound || !guardedSave(m_callbacks.onSave, m_note))
+    if (!m_bound)
+        return;
+    // On the database's queue: the draft is held until the answer, in order with the autosave.
+    if (m_callbacks.onSaveQueued && m_drafts.isBoundTo(this)) {
+        m_drafts.saveNow();
+        return;
+    }
+    if (!guardedSave(m_callbacks.onSave, m_note))
         return;
     // The working copy holds every pending edit: saved, it is the new baseline, and the autosave
     // has nothing left to write. A failed save leaves the draft dirty for the autosave to retry.

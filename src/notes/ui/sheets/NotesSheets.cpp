@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -311,26 +312,46 @@ NotesCarryForwardSheet::NotesCarryForwardSheet(NotesStore &store, const QDate &d
         line->setTextFormat(Qt::PlainText);
         content()->addWidget(line);
     }
-    connect(addButtons(QStringLiteral("notes.journal.carryOverAdd")), &QPushButton::clicked, this,
-        &NotesCarryForwardSheet::confirm);
+    m_confirm = addButtons(QStringLiteral("notes.journal.carryOverAdd"));
+    connect(m_confirm, &QPushButton::clicked, this, &NotesCarryForwardSheet::confirm);
 }
 
 void NotesCarryForwardSheet::confirm()
 {
+    if (m_saving)
+        return;
+    detach(carryForward(), QStringLiteral("journal carry-over"));
+}
+
+QCoro::Task<void> NotesCarryForwardSheet::carryForward()
+{
     std::optional<NoteItem> daily = NotesDailyNoteService::open(m_services.now(), m_store, m_store.db());
     if (!daily) {
         showError(notesUiText(u"notes.sheet.dailyNoteFailed"));
-        return;
+        co_return;
     }
-    bool saveFailed = false;
-    NotesCarryForwardService::apply(m_items, *daily, true, [this, &saveFailed](const NoteItem &note) {
-        const bool saved = m_store.saveNote(note);
-        saveFailed = !saved;
-        return saved;
+    std::optional<NoteItem> carried;
+    NotesCarryForwardService::apply(m_items, *daily, true, [&carried](const NoteItem &note) {
+        carried = note;
+        return true;
     });
-    if (saveFailed) {
+    if (!carried) {
+        accept();
+        co_return;
+    }
+    QPointer<NotesCarryForwardSheet> self(this);
+    m_saving = true;
+    m_confirm->setEnabled(false);
+    QCoro::Task<bool> saving = m_store.saveNoteAsync(*carried);
+    const bool saved = co_await std::move(saving);
+    if (!self)
+        co_return;
+    m_saving = false;
+    m_confirm->setEnabled(true);
+    if (!saved) {
+        // The lines stay listed here: a press again tries them again.
         showError(notesUiText(u"notes.sheet.saveFailed"));
-        return;
+        co_return;
     }
     accept();
 }

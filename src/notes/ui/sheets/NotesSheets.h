@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include "notes/records/NoteItem.h"
 #include "notes/store/NotesTagSmartFolderStore.h"
 
@@ -157,10 +159,16 @@ public:
 
 private:
     void confirm();
+    // The lines written into the day's note on the database's queue; the sheet closes once the
+    // note is saved, and stays with the error when it is not.
+    QCoro::Task<void> carryForward();
 
     NotesStore &m_store;
     Services m_services;
     QList<NotesJournalCarryOver::PreviewItem> m_items;
+    QPushButton *m_confirm = nullptr;
+    // A save is on its way: a second press sends nothing.
+    bool m_saving = false;
 };
 
 } // namespace murmela

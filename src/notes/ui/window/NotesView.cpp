@@ -431,7 +431,7 @@ void NotesView::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     // Minimised, the window stays as it is; what was typed is stored all the same.
     if (event->spontaneous())
-        m_env.drafts->flush();
+        m_env.drafts->saveNow();
     else
         leave();
 }
