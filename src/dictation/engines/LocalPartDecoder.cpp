@@ -40,6 +40,43 @@ qint64 msOf(std::size_t samples)
     return qint64(samples) / kSamplesPerMs;
 }
 
+// `segments` without their first (`fromFront`) or last `count` words; those left without words go.
+void dropWords(QList<LocalPauseSegment> &segments, qsizetype count, bool fromFront)
+{
+    while (count > 0 && !segments.isEmpty()) {
+        LocalPauseSegment &segment = fromFront ? segments.front() : segments.back();
+        QStringList words = segment.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const qsizetype take = std::min(count, words.size());
+        count -= take;
+        if (take == words.size()) {
+            if (fromFront)
+                segments.removeFirst();
+            else
+                segments.removeLast();
+            continue;
+        }
+        if (fromFront)
+            words.remove(0, take);
+        else
+            words.remove(words.size() - take, take);
+        segment.text = words.join(QLatin1Char(' '));
+    }
+}
+
+// What `heard`, a decode of `seconds` of speech, heard after its first `leadSeconds`: the words
+// that stretch holds at the decode's rate go (rounded down: a word twice is better than one lost).
+// Where a decode of the speech after the lead alone heard nothing, what the first heard of it is
+// kept rather than lost.
+LocalTranscription withoutLead(LocalTranscription heard, double seconds, double leadSeconds)
+{
+    const auto count = qsizetype(wordsIn(heard.text, seconds, leadSeconds));
+    QStringList words = heard.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    words.remove(0, std::min(count, words.size()));
+    heard.text = words.join(QLatin1Char(' '));
+    dropWords(heard.pauseSegments, count, true);
+    return heard;
+}
+
 } // namespace
 
 // The open part decoded up to where its pause would close it, before it is known to close there.
@@ -93,6 +130,9 @@ struct LocalPartDecoder::State
     std::size_t tailContextMaximumSamples = 0;
     std::size_t wholeTailSamples = 0;
     std::size_t closedUpTo = 0; // the last cut: what lies before it may be decoded
+    // A part's decode heard nothing while recording: the part was left open to be heard again
+    // within the longer stretch up to the next cut (or the release).
+    bool heardNothing = false;
     int cuts = 0;
     bool ended = false; // the recording has ended: nothing more is decoded ahead
 
@@ -427,9 +467,13 @@ QCoro::Task<bool> LocalPartDecoder::finishRunOn(std::shared_ptr<State> state, st
             "LocalSTT run-on pieces disagree where they overlap: what follows the piece before decoded alone"));
         auto pendingAlone = decodeAlone(state, before, nextEnd, state->stop.get_token());
         const Heard alone = co_await std::move(pendingAlone);
-        if (alone.failed || state->failed || state->runOn != pieces)
+        if (state->failed || state->runOn != pieces || (alone.failed && state->stop.stop_requested()))
             co_return false;
-        text = joinAtSeam(text, alone.transcription.text, next);
+        // Heard nothing (or failed) alone, what follows keeps what the decode over the seam heard.
+        const QString after = !alone.failed && !alone.transcription.text.isEmpty()
+            ? alone.transcription.text
+            : withoutLead({.text = next, .pauseSegments = {}}, double(nextEnd - nextFrom) / 16000, shared).text;
+        text = joinAtSeam(text, after, next);
     }
     closeLinksUpTo(*state, begin);
     const std::size_t from = pieces.front()->heardFrom;
@@ -521,10 +565,33 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             const std::size_t end = state->closedUpTo;
             auto pendingPart = decodeRange(state, state->pendingStart, end, state->stop.get_token());
             Heard heard = co_await std::move(pendingPart);
-            if (heard.failed)
+            if (heard.failed) {
                 state->failed = true;
-            else
+            } else if (!heard.transcription.text.isEmpty()) {
                 closePart(*state, end, heard.heardFrom, std::move(heard.transcription));
+            } else if (!state->ended && state->closedUpTo == end) {
+                // The model now and then ends at once: speech it heard nothing in is not left
+                // out, but heard again with what follows, up to the next cut or the release.
+                state->heardNothing = true;
+                state->closedUpTo = state->pendingStart;
+            } else if (!state->ended) {
+                continue; // closed further meanwhile: decoded again to there
+            } else if (const bool alone = heard.heardFrom < state->pendingStart; alone
+                       || contextStart(*state, state->pendingStart, state->tailContextMinimumSamples,
+                              state->tailContextMaximumSamples)
+                           < state->pendingStart) {
+                // At the release nothing follows: heard again in another stretch, alone or with
+                // a lead of the speech before it (whichever the first was not).
+                auto pendingAgain = alone ? decodeAlone(state, state->pendingStart, end, state->stop.get_token())
+                                          : decodeRange(state, state->pendingStart, end, state->stop.get_token(), true);
+                Heard again = co_await std::move(pendingAgain);
+                if (again.failed)
+                    state->failed = true;
+                else
+                    closePart(*state, end, again.heardFrom, std::move(again.transcription));
+            } else {
+                closePart(*state, end, heard.heardFrom, {}); // no other stretch to hear it in
+            }
             continue;
         }
         if (const std::optional<std::size_t> soundEnd = tailWanted(*state)) {
@@ -699,6 +766,7 @@ void LocalPartDecoder::closePart(State &state, std::size_t end, std::size_t from
     state.heardFrom = contextStart(state, end);
     state.links.clear();
     state.tail.reset();
+    state.heardNothing = false;
     dropStaleRunOn(state);
     if (!heard.text.isEmpty())
         state.parts.push_back({begin, end, from, std::move(heard)});
@@ -868,8 +936,10 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
         closeLinksUpTo(*state, state->pendingStart + state->pending.size());
         const std::size_t end = state->pendingStart + state->pending.size();
         const std::size_t from = *sound > kLeadSamples ? *sound - kLeadSamples : 0;
-        // Heard with the speech before it, the part keeps its pause: its decodes before began there.
-        if (from > state->pendingStart && from < end && state->heardFrom == state->pendingStart) {
+        // Heard with the speech before it, the part keeps its pause: its decodes before began there;
+        // so does one that holds a part heard as nothing.
+        if (from > state->pendingStart && from < end && state->heardFrom == state->pendingStart
+            && !state->heardNothing) {
             forget(*state, from);
             state->heardFrom = from;
         }
@@ -916,33 +986,6 @@ std::size_t LocalPartDecoder::softestPoint(const std::int16_t *samples, std::siz
     return best * kWindow + kWindow * 3 / 2;
 }
 
-namespace {
-
-// `segments` without their first (`fromFront`) or last `count` words; those left without words go.
-void dropWords(QList<LocalPauseSegment> &segments, qsizetype count, bool fromFront)
-{
-    while (count > 0 && !segments.isEmpty()) {
-        LocalPauseSegment &segment = fromFront ? segments.front() : segments.back();
-        QStringList words = segment.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const qsizetype take = std::min(count, words.size());
-        count -= take;
-        if (take == words.size()) {
-            if (fromFront)
-                segments.removeFirst();
-            else
-                segments.removeLast();
-            continue;
-        }
-        if (fromFront)
-            words.remove(0, take);
-        else
-            words.remove(words.size() - take, take);
-        segment.text = words.join(QLatin1Char(' '));
-    }
-}
-
-} // namespace
-
 QCoro::Task<void> LocalPartDecoder::joinClosed(std::shared_ptr<State> state)
 {
     // One join at a time: the drain's while recording, or the release's.
@@ -978,13 +1021,18 @@ QCoro::Task<void> LocalPartDecoder::joinClosed(std::shared_ptr<State> state)
                 overlap.reset();
                 auto pendingAlone = decodeAlone(state, part.begin, part.end, state->stop.get_token());
                 Heard alone = co_await std::move(pendingAlone);
-                if (alone.failed || state->failed) {
+                if (state->failed || (alone.failed && state->stop.stop_requested())) {
                     state->failed = true;
                     co_return;
                 }
-                heardWithContext = std::move(heard.text);
-                heard = std::move(alone.transcription);
-                heardFrom = part.begin;
+                heardWithContext = heard.text;
+                if (!alone.failed && !alone.transcription.text.isEmpty()) {
+                    heard = std::move(alone.transcription);
+                    heardFrom = part.begin;
+                } else {
+                    // Heard nothing (or failed) alone: the words the first decode had are kept.
+                    heard = withoutLead(std::move(heard), seconds, shared);
+                }
             }
         }
         // The decoder may have been destroyed while this one was decoded.

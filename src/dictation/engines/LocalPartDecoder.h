@@ -200,7 +200,8 @@ private:
     static void forget(State &state, std::size_t upTo);
     // Joins the parts closed since the last join to the text before, in order. A part heard with
     // the speech before it that does not agree with that text on its words, or whose join would
-    // leave out more than that speech holds, is decoded again alone from the recording.
+    // leave out more than that speech holds, is decoded again alone from the recording; where that
+    // hears nothing, the first decode's words after that speech are kept.
     static QCoro::Task<void> joinClosed(std::shared_ptr<State> state);
     // When nothing is left to decode: the parts' texts joined in order; none when a part failed or
     // they heard nothing.

@@ -863,6 +863,11 @@ private Q_SLOTS:
         QTest::newRow("the rest disagrees: what follows the last piece decoded alone")
             << 0.0 << pieces + QStringList {QStringLiteral("nine ten eleven."), QStringLiteral("eight nine.")} << 4
             << QStringLiteral("One two three four five six seven eight nine.");
+        // Nothing said twice is better than a stretch lost: the rest keeps its own words after
+        // the speech it shares with the piece before.
+        QTest::newRow("the rest disagrees and alone hears nothing: the rest's own words kept")
+            << 0.0 << pieces + QStringList {QStringLiteral("Seven. Eight nine ten."), QString()} << 4
+            << QStringLiteral("One two three four five six seven eight nine ten.");
         QTest::newRow("a piece failed: decoded whole")
             << 0.0 << QStringList {pieces.first(), QStringLiteral("!"), QStringLiteral("All of it.")} << 3
             << QStringLiteral("All of it.");
@@ -876,8 +881,9 @@ private Q_SLOTS:
         QFETCH(QString, joined);
         Rig rig;
         for (const QString &decode : decodes) {
-            rig.backend->addDecode(
-                decode == QLatin1String("!") ? FakeSpeechBackend::failure(QStringLiteral("broken")) : saying(decode));
+            rig.backend->addDecode(decode == QLatin1String("!") ? FakeSpeechBackend::failure(QStringLiteral("broken"))
+                    : decode.isEmpty()                          ? FakeSpeechBackend::results({})
+                                                                : saying(decode));
         }
         LocalPartDecoder::Settings settings = fastPolling();
         settings.runOnPieceSamples = 16000 * 3;
@@ -993,6 +999,109 @@ private Q_SLOTS:
         QCOMPARE(heard->pauseSegments.at(0).text, firstSegment);
         QCOMPARE(heard->pauseSegments.at(1).startMS, heardFromMS);
         QCOMPARE(heard->pauseSegments.at(0).text + QLatin1Char(' ') + heard->pauseSegments.at(1).text, joined);
+    }
+
+    void aPartThatDoesNotJoinKeepsItsWordsWhenHeardAloneAsNothing_data()
+    {
+        QTest::addColumn<bool>("fails"); // the decode alone fails rather than hearing nothing
+
+        QTest::newRow("heard nothing alone") << false;
+        QTest::newRow("failed alone") << true;
+    }
+
+    // A part heard with the speech before it that does not join the text before is decoded again
+    // alone; when that decode hears nothing, the words the first decode had after the speech both
+    // heard are kept, rather than lost or the whole recording decoded again.
+    void aPartThatDoesNotJoinKeepsItsWordsWhenHeardAloneAsNothing()
+    {
+        QFETCH(bool, fails);
+        Rig rig;
+        rig.script({saying(QStringLiteral("One two three. Four five six.")),
+            saying(QStringLiteral("Ten eleven twelve. Seven eight nine ten eleven.")),
+            fails ? FakeSpeechBackend::failure(QStringLiteral("broken")) : FakeSpeechBackend::results({})});
+        GrowingRecording recording(rig.wav);
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.contextMinimumSamples = 16000 * 3 / 2;
+        settings.contextMaximumSamples = 16000 * 3;
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.record(recording, {2.0, -0.4, 2.0, -0.8}, 1);
+        QCOMPARE(decoder->cutCount(), 1);
+        // The part heard from the pause at 2.31 s: 2.39 s shared of 5.89 s, three of its words.
+        recording.append(3.0);
+
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QCOMPARE(rig.backend->decodeCount(), 3);
+        QVERIFY(heard);
+        QCOMPARE(heard->text, QStringLiteral("One two three. Four five six. Seven eight nine ten eleven."));
+        QCOMPARE(heard->pauseSegments.size(), 2);
+        QCOMPARE(heard->pauseSegments.at(1).text, QStringLiteral("Seven eight nine ten eleven."));
+        QCOMPARE(heard->pauseSegments.at(1).startMS, qint64(2310));
+        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
+    // A closed part whose decode heard nothing (the model now and then ends at once) is not left
+    // out: while recording it stays open and is heard again with the speech up to the next cut.
+    void aClosedPartHeardAsNothingIsHeardAgainWithWhatFollows()
+    {
+        Rig rig;
+        rig.script(
+            {FakeSpeechBackend::results({}), saying(QStringLiteral("one two")), saying(QStringLiteral("three"))});
+        GrowingRecording recording(rig.wav);
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.wholeTailSamples = 16000 * 12;
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.record(recording, {3.5, -0.8}, 1);
+        QCOMPARE(decoder->cutCount(), 1);
+        rig.record(recording, {3.5, -0.8}, 2);
+        QCOMPARE(decoder->cutCount(), 2);
+        QVERIFY2(rig.backend->heardMs().at(1) >= 7500, "the first part is heard again with the second");
+        recording.append(1.0);
+
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QVERIFY(heard);
+        QCOMPARE(heard->text, QStringLiteral("one two three"));
+        QCOMPARE(rig.backend->decodeCount(), 3);
+        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
+    void theLastPartHeardAsNothingIsHeardAgainInAnotherStretch_data()
+    {
+        QTest::addColumn<double>("contextMinimum"); // seconds
+        QTest::addColumn<QString>("again"); // what the second decode of the last part says
+        QTest::addColumn<qint64>("againFromMS"); // where it began
+
+        QTest::newRow("heard with the speech before it: again alone")
+            << 1.5 << QStringLiteral("Seven eight nine.") << qint64(4710);
+        QTest::newRow("heard alone: again with a lead of the speech before it")
+            << 3.0 << QStringLiteral("Four five six. Seven eight nine.") << qint64(2310);
+    }
+
+    // At the release nothing follows the last part: a decode of it that heard nothing is made
+    // again in another stretch, so its words are not lost.
+    void theLastPartHeardAsNothingIsHeardAgainInAnotherStretch()
+    {
+        QFETCH(double, contextMinimum);
+        QFETCH(QString, again);
+        QFETCH(qint64, againFromMS);
+        Rig rig;
+        rig.script(
+            {saying(QStringLiteral("One two three. Four five six.")), FakeSpeechBackend::results({}), saying(again)});
+        GrowingRecording recording(rig.wav);
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.contextMinimumSamples = std::size_t(16000 * contextMinimum);
+        settings.contextMaximumSamples = 16000 * 3;
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.record(recording, {2.0, -0.4, 2.0, -0.8}, 1);
+        QCOMPARE(decoder->cutCount(), 1);
+        recording.append(2.0);
+
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QCOMPARE(rig.backend->decodeCount(), 3);
+        QVERIFY(heard);
+        QCOMPARE(heard->text, QStringLiteral("One two three. Four five six. Seven eight nine."));
+        QCOMPARE(heard->pauseSegments.size(), 2);
+        QCOMPARE(heard->pauseSegments.at(1).startMS, againFromMS);
+        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
     void whatCannotBeJoinedIsLeftToTheWholeDecode_data()
