@@ -142,8 +142,18 @@ struct LocalPartDecoder::State
         std::size_t end = 0;
         std::size_t heardFrom = 0; // before `begin` when heard with the speech before it
         LocalTranscription transcription;
+        // A part that closed as the pieces it was decoded in while recording: it is decoded again
+        // whole from `wholeFrom` (the model reads a part whole better than in pieces), and its
+        // pieces join in its place when that decode heard nothing or had not run by the release.
+        std::vector<Part> pieces;
+        std::size_t wholeFrom = 0;
+        bool wholeTried = false;
     };
     std::vector<Part> parts;
+    // The whole decode of a part closed in pieces, while it runs: stopped for any decode a
+    // release would wait for (and made again after it), or by the release.
+    std::stop_source wholeStop;
+    bool wholeRunning = false;
     // The parts joined so far, in order (the first `joinedCount`), while the others are decoded.
     LocalTranscription joined;
     std::size_t joinedCount = 0;
@@ -209,6 +219,7 @@ LocalPartDecoder::~LocalPartDecoder()
 {
     // A decode in flight ends soon with Cancelled; what it would have said is not wanted.
     m_state->stop.request_stop();
+    m_state->wholeStop.request_stop();
     for (const std::shared_ptr<Ahead> &decode : {m_state->ahead, m_state->tail}) {
         if (decode)
             decode->stop.request_stop();
@@ -234,6 +245,10 @@ int LocalPartDecoder::cutCount() const
 void LocalPartDecoder::poll()
 {
     readNewSamples(*m_state);
+    if (m_state->wholeRunning
+        && (m_state->closedUpTo > m_state->pendingStart || aheadWanted(*m_state) || tailWanted(*m_state)
+            || runOnWanted(*m_state)))
+        m_state->wholeStop.request_stop();
     startDraining(m_state);
 }
 
@@ -536,11 +551,62 @@ std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)
     return quiet;
 }
 
+std::size_t LocalPartDecoder::wholePartFrom(const State &state, std::size_t end)
+{
+    // With its own context where the stretch allows, else with a short lead, else alone.
+    const std::size_t begin = state.pendingStart;
+    std::size_t from = state.heardFrom;
+    if (end - from > state.wholeOpenPartSamples)
+        from = contextStart(state, begin, state.tailContextMinimumSamples, state.tailContextMaximumSamples);
+    return end - from > state.wholeOpenPartSamples ? begin : from;
+}
+
+std::optional<std::size_t> LocalPartDecoder::wholeWanted(const State &state)
+{
+    if (state.ended || state.failed)
+        return std::nullopt;
+    for (std::size_t index = state.joinedCount; index < state.parts.size(); ++index) {
+        if (!state.parts[index].pieces.empty() && !state.parts[index].wholeTried)
+            return index;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> LocalPartDecoder::decodeWhole(std::shared_ptr<State> state, std::size_t index)
+{
+    const std::size_t from = state->parts[index].wholeFrom;
+    const std::size_t end = state->parts[index].end;
+    state->wholeStop = std::stop_source();
+    state->wholeRunning = true;
+    auto pendingWhole = decodeAlone(state, from, end, state->wholeStop.get_token());
+    Heard whole = co_await std::move(pendingWhole);
+    state->wholeRunning = false;
+    // Parts are only added after it, and it is not joined while its whole decode is wanted.
+    if (state->failed || index >= state->parts.size())
+        co_return;
+    State::Part &part = state->parts[index];
+    // Stopped for a decode a release would wait for, it is made again after that one.
+    if (whole.failed && state->wholeStop.stop_requested() && !state->ended)
+        co_return;
+    part.wholeTried = true;
+    if (whole.failed || whole.transcription.text.isEmpty())
+        co_return;
+    if (tracingParts())
+        MurmelaLog::info(QStringLiteral("LocalSTT trace: part %1-%2 ms heard whole from %3 ms in place of %4 piece(s)")
+                             .arg(msOf(part.begin))
+                             .arg(msOf(part.end))
+                             .arg(msOf(whole.heardFrom))
+                             .arg(part.pieces.size()));
+    part.transcription = std::move(whole.transcription);
+    part.heardFrom = whole.heardFrom;
+    part.pieces.clear();
+}
+
 void LocalPartDecoder::startDraining(const std::shared_ptr<State> &state)
 {
     if (state->draining || state->failed
         || (state->closedUpTo <= state->pendingStart && !aheadWanted(*state) && !tailWanted(*state)
-            && !runOnWanted(*state) && state->joinedCount == state->parts.size()))
+            && !runOnWanted(*state) && !wholeWanted(*state) && state->joinedCount == state->parts.size()))
         return;
     state->draining = std::make_shared<Latch>();
     detach(drain(state), QStringLiteral("On-device decode of a recording's part"));
@@ -556,8 +622,24 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             if (const std::shared_ptr<Ahead> ahead = state->ahead; ahead && ahead->cut && ahead->decoded) {
                 state->ahead.reset();
                 if (linkEndsAt(*state, ahead->begin)) {
+                    const std::size_t first = state->parts.size();
+                    const std::size_t begin = state->pendingStart;
+                    const std::size_t wholeFrom = wholePartFrom(*state, ahead->end);
+                    const bool inPieces = !state->links.empty() || ahead->bounded;
                     closeLinksUpTo(*state, ahead->begin);
                     closePart(*state, ahead->end, ahead->heardFrom, std::move(ahead->heard));
+                    if (inPieces && !state->ended && ahead->end - begin <= state->wholeOpenPartSamples
+                        && state->parts.size() > first) {
+                        State::Part whole {.begin = begin,
+                            .end = ahead->end,
+                            .heardFrom = wholeFrom,
+                            .transcription = {},
+                            .pieces = {state->parts.begin() + std::ptrdiff_t(first), state->parts.end()},
+                            .wholeFrom = wholeFrom,
+                            .wholeTried = false};
+                        state->parts.resize(first);
+                        state->parts.push_back(std::move(whole));
+                    }
                     continue;
                 }
             }
@@ -609,6 +691,11 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
         const std::optional<std::size_t> end = aheadWanted(*state);
         if (!end) {
             const std::optional<std::pair<std::size_t, std::size_t>> piece = runOnWanted(*state);
+            if (const std::optional<std::size_t> index = wholeWanted(*state); !piece && index) {
+                auto pendingWhole = decodeWhole(state, *index);
+                co_await std::move(pendingWhole);
+                continue;
+            }
             if (!piece && state->joinedCount < state->parts.size()) {
                 auto pendingJoin = joinClosed(state);
                 co_await std::move(pendingJoin);
@@ -825,6 +912,8 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     decoder.reset();
     readNewSamples(*state);
     state->ended = true;
+    // The release does not wait for a part heard whole again: its pieces give its text.
+    state->wholeStop.request_stop();
     QElapsedTimer releasing;
     releasing.start();
     const auto traced = qScopeGuard([&] {
@@ -1002,6 +1091,13 @@ QCoro::Task<void> LocalPartDecoder::joinClosed(std::shared_ptr<State> state)
     });
     while (!state->failed && state->joinedCount < state->parts.size()) {
         const std::size_t index = state->joinedCount;
+        if (!state->parts[index].pieces.empty()) {
+            // Not heard whole (the release came first, or it heard nothing): its pieces join.
+            std::vector<State::Part> pieces = std::move(state->parts[index].pieces);
+            state->parts.erase(state->parts.begin() + std::ptrdiff_t(index));
+            state->parts.insert(state->parts.begin() + std::ptrdiff_t(index), pieces.begin(), pieces.end());
+            continue;
+        }
         const State::Part part = state->parts[index];
         LocalTranscription heard = part.transcription;
         std::size_t heardFrom = part.heardFrom;

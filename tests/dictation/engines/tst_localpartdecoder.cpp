@@ -819,6 +819,55 @@ private Q_SLOTS:
         QTRY_COMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
+    void aPartClosedInPiecesIsHeardWholeWhileRecording_data()
+    {
+        QTest::addColumn<bool>("releasedFirst"); // let go while its whole decode still runs
+        QTest::addColumn<QString>("joined");
+
+        QTest::newRow("heard whole: its text in place of the pieces'")
+            << false << QStringLiteral("one two and three four");
+        QTest::newRow("let go first: that decode stopped, the pieces' text")
+            << true << QStringLiteral("one two three four");
+    }
+
+    // A part that closed as the pieces it was decoded in (the tail since its last piece taken at
+    // the cut) is decoded again whole while recording, and that text takes the pieces' place: the
+    // model reads a part whole better. A release does not wait for that decode.
+    void aPartClosedInPiecesIsHeardWholeWhileRecording()
+    {
+        QFETCH(bool, releasedFirst);
+        QFETCH(QString, joined);
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.wholeTailSamples = 16000 * 2;
+        settings.tailContextMaximumSamples = 0;
+        Rig rig;
+        rig.script({saying(QStringLiteral("one")), saying(QStringLiteral("two")), saying(QStringLiteral("three"), true),
+            releasedFirst ? FakeSpeechBackend::untilStopped() : saying(QStringLiteral("two and three")),
+            saying(QStringLiteral("four"))});
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.recordAPartAndAPause(recording, 1.5);
+        recording.append(1.5);
+        recording.append(-0.05);
+        QTRY_COMPARE(rig.backend->decodeCount(), 3);
+        // The part is cut while its tail is decoded: the tail closes it, after its piece.
+        recording.append(-0.8);
+        QTRY_COMPARE(decoder->cutCount(), 2);
+        rig.backend->release();
+        QTRY_COMPARE(rig.backend->decodeCount(), 4);
+        // Heard whole from the part's start, past the cut at 3.8 s.
+        QVERIFY2(rig.backend->heardMs().at(3) >= 3200, qPrintable(QString::number(rig.backend->heardMs().at(3))));
+        if (!releasedFirst)
+            QTRY_COMPARE(rig.backend->finishedDecodeCount(), 4);
+        recording.append(1.0);
+
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QVERIFY(heard);
+        QCOMPARE(heard->text, joined);
+        QCOMPARE(rig.backend->decodeCount(), 5);
+        QTRY_COMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
     // Speech with no pause is split while it is recorded, at its quietest stretch: a gap too short
     // for a pause or, with none, its softest sound; a release in speech decodes only the rest.
     // Too short to be cut, it is still decoded in its last pause: at the release only the text is left.
