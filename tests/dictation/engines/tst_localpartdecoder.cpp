@@ -131,6 +131,19 @@ struct Rig
     }
 };
 
+// A decoder that hears a part with the speech before it from a pause at least `contextMinimum`
+// seconds and at most 3 s before it, after a first part of 4.4 s with a pause at 2.31 s in it,
+// cut at 4.71 s (its decode ended).
+std::shared_ptr<LocalPartDecoder> afterAPartWithAPause(Rig &rig, GrowingRecording &recording, double contextMinimum)
+{
+    LocalPartDecoder::Settings settings = fastPolling();
+    settings.contextMinimumSamples = std::size_t(16000 * contextMinimum);
+    settings.contextMaximumSamples = 16000 * 3;
+    auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+    rig.record(recording, {2.0, -0.4, 2.0, -0.8}, 1);
+    return decoder;
+}
+
 // The most words of `said` in a row that `heard` leaves out, aligned word for word (the longest
 // common subsequence): a sentence or clause lost at a join leaves out all of its words.
 qsizetype longestLoss(const QStringList &said, const QStringList &heard)
@@ -1069,11 +1082,7 @@ private Q_SLOTS:
             saying(QStringLiteral("Ten eleven twelve. Seven eight nine ten eleven.")),
             fails ? FakeSpeechBackend::failure(QStringLiteral("broken")) : FakeSpeechBackend::results({})});
         GrowingRecording recording(rig.wav);
-        LocalPartDecoder::Settings settings = fastPolling();
-        settings.contextMinimumSamples = 16000 * 3 / 2;
-        settings.contextMaximumSamples = 16000 * 3;
-        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
-        rig.record(recording, {2.0, -0.4, 2.0, -0.8}, 1);
+        const auto decoder = afterAPartWithAPause(rig, recording, 1.5);
         QCOMPARE(decoder->cutCount(), 1);
         // The part heard from the pause at 2.31 s: 2.39 s shared of 5.89 s, three of its words.
         recording.append(3.0);
@@ -1136,11 +1145,7 @@ private Q_SLOTS:
         rig.script(
             {saying(QStringLiteral("One two three. Four five six.")), FakeSpeechBackend::results({}), saying(again)});
         GrowingRecording recording(rig.wav);
-        LocalPartDecoder::Settings settings = fastPolling();
-        settings.contextMinimumSamples = std::size_t(16000 * contextMinimum);
-        settings.contextMaximumSamples = 16000 * 3;
-        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
-        rig.record(recording, {2.0, -0.4, 2.0, -0.8}, 1);
+        const auto decoder = afterAPartWithAPause(rig, recording, contextMinimum);
         QCOMPARE(decoder->cutCount(), 1);
         recording.append(2.0);
 
