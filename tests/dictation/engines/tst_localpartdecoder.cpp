@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -120,6 +121,30 @@ struct Rig
         for (const double seconds : stretches)
             recording.append(seconds);
         QTRY_COMPARE(backend->finishedDecodeCount(), finished);
+    }
+
+    // recordAPartAndAPause with 1.5 s of speech, then 1.5 s more and the first quiet after it,
+    // whose tail is begun (the third decode).
+    void recordAPieceAndATail(GrowingRecording &recording)
+    {
+        recordAPartAndAPause(recording, 1.5);
+        recording.append(1.5);
+        recording.append(-0.05);
+        QTRY_COMPARE(backend->decodeCount(), 3);
+    }
+
+    // The release gives `text` after `decodes` decodes in all (into `heard`, when given), and
+    // leaves no file of its own.
+    void finishesWith(std::shared_ptr<LocalPartDecoder> decoder, const QString &text, int decodes,
+        LocalTranscription *heard = nullptr)
+    {
+        const std::optional<LocalTranscription> joined = runTask(LocalPartDecoder::finish(std::move(decoder)));
+        QVERIFY(joined);
+        QCOMPARE(joined->text, text);
+        QCOMPARE(backend->decodeCount(), decodes);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QFileInfo(wav).fileName()});
+        if (heard)
+            *heard = *joined;
     }
 
     // A part cut after 3.5 s, then `speech` seconds and a pause that speech goes on after (its
@@ -636,10 +661,7 @@ private Q_SLOTS:
         GrowingRecording recording(rig.wav);
         auto decoder
             = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPollingWholeUpTo(tooLong));
-        rig.recordAPartAndAPause(recording, 1.5);
-        recording.append(1.5);
-        recording.append(-0.05);
-        QTRY_COMPARE(rig.backend->decodeCount(), 3);
+        rig.recordAPieceAndATail(recording);
         // Past where the cut lies, and on until the pause is one.
         rig.record(recording, {-0.8}, running ? 2 : 3);
         QTRY_COMPARE(decoder->cutCount(), 2);
@@ -800,10 +822,7 @@ private Q_SLOTS:
             rig.script({saying(QStringLiteral("two three"), true)});
         GrowingRecording recording(rig.wav);
         auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
-        rig.recordAPartAndAPause(recording, 1.5);
-        recording.append(1.5);
-        recording.append(-0.05);
-        QTRY_COMPARE(rig.backend->decodeCount(), 3);
+        rig.recordAPieceAndATail(recording);
         if (cutWhileAheadRuns) {
             // The decode ahead to the pause, from the part's start, runs on past the cut.
             rig.record(recording, {-0.35}, 3);
@@ -859,10 +878,7 @@ private Q_SLOTS:
             saying(QStringLiteral("four"))});
         GrowingRecording recording(rig.wav);
         auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
-        rig.recordAPartAndAPause(recording, 1.5);
-        recording.append(1.5);
-        recording.append(-0.05);
-        QTRY_COMPARE(rig.backend->decodeCount(), 3);
+        rig.recordAPieceAndATail(recording);
         // The part is cut while its tail is decoded: the tail closes it, after its piece.
         recording.append(-0.8);
         QTRY_COMPARE(decoder->cutCount(), 2);
@@ -1087,14 +1103,12 @@ private Q_SLOTS:
         // The part heard from the pause at 2.31 s: 2.39 s shared of 5.89 s, three of its words.
         recording.append(3.0);
 
-        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
-        QCOMPARE(rig.backend->decodeCount(), 3);
-        QVERIFY(heard);
-        QCOMPARE(heard->text, QStringLiteral("One two three. Four five six. Seven eight nine ten eleven."));
-        QCOMPARE(heard->pauseSegments.size(), 2);
-        QCOMPARE(heard->pauseSegments.at(1).text, QStringLiteral("Seven eight nine ten eleven."));
-        QCOMPARE(heard->pauseSegments.at(1).startMS, qint64(2310));
-        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+        LocalTranscription heard;
+        rig.finishesWith(
+            decoder, QStringLiteral("One two three. Four five six. Seven eight nine ten eleven."), 3, &heard);
+        QCOMPARE(heard.pauseSegments.size(), 2);
+        QCOMPARE(heard.pauseSegments.at(1).text, QStringLiteral("Seven eight nine ten eleven."));
+        QCOMPARE(heard.pauseSegments.at(1).startMS, qint64(2310));
     }
 
     // A closed part whose decode heard nothing (the model now and then ends at once) is not left
@@ -1115,11 +1129,7 @@ private Q_SLOTS:
         QVERIFY2(rig.backend->heardMs().at(1) >= 7500, "the first part is heard again with the second");
         recording.append(1.0);
 
-        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
-        QVERIFY(heard);
-        QCOMPARE(heard->text, QStringLiteral("one two three"));
-        QCOMPARE(rig.backend->decodeCount(), 3);
-        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+        rig.finishesWith(decoder, QStringLiteral("one two three"), 3);
     }
 
     void theLastPartHeardAsNothingIsHeardAgainInAnotherStretch_data()
@@ -1149,13 +1159,10 @@ private Q_SLOTS:
         QCOMPARE(decoder->cutCount(), 1);
         recording.append(2.0);
 
-        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
-        QCOMPARE(rig.backend->decodeCount(), 3);
-        QVERIFY(heard);
-        QCOMPARE(heard->text, QStringLiteral("One two three. Four five six. Seven eight nine."));
-        QCOMPARE(heard->pauseSegments.size(), 2);
-        QCOMPARE(heard->pauseSegments.at(1).startMS, againFromMS);
-        QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+        LocalTranscription heard;
+        rig.finishesWith(decoder, QStringLiteral("One two three. Four five six. Seven eight nine."), 3, &heard);
+        QCOMPARE(heard.pauseSegments.size(), 2);
+        QCOMPARE(heard.pauseSegments.at(1).startMS, againFromMS);
     }
 
     void whatCannotBeJoinedIsLeftToTheWholeDecode_data()
