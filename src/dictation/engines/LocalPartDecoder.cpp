@@ -40,6 +40,43 @@ qint64 msOf(std::size_t samples)
     return qint64(samples) / kSamplesPerMs;
 }
 
+// `segments` without their first (`fromFront`) or last `count` words; those left without words go.
+void dropWords(QList<LocalPauseSegment> &segments, qsizetype count, bool fromFront)
+{
+    while (count > 0 && !segments.isEmpty()) {
+        LocalPauseSegment &segment = fromFront ? segments.front() : segments.back();
+        QStringList words = segment.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const qsizetype take = std::min(count, words.size());
+        count -= take;
+        if (take == words.size()) {
+            if (fromFront)
+                segments.removeFirst();
+            else
+                segments.removeLast();
+            continue;
+        }
+        if (fromFront)
+            words.remove(0, take);
+        else
+            words.remove(words.size() - take, take);
+        segment.text = words.join(QLatin1Char(' '));
+    }
+}
+
+// What `heard`, a decode of `seconds` of speech, heard after its first `leadSeconds`: the words
+// that stretch holds at the decode's rate go (rounded down: a word twice is better than one lost).
+// Where a decode of the speech after the lead alone heard nothing, what the first heard of it is
+// kept rather than lost.
+LocalTranscription withoutLead(LocalTranscription heard, double seconds, double leadSeconds)
+{
+    const auto count = qsizetype(wordsIn(heard.text, seconds, leadSeconds));
+    QStringList words = heard.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    words.remove(0, std::min(count, words.size()));
+    heard.text = words.join(QLatin1Char(' '));
+    dropWords(heard.pauseSegments, count, true);
+    return heard;
+}
+
 } // namespace
 
 // The open part decoded up to where its pause would close it, before it is known to close there.
@@ -93,6 +130,9 @@ struct LocalPartDecoder::State
     std::size_t tailContextMaximumSamples = 0;
     std::size_t wholeTailSamples = 0;
     std::size_t closedUpTo = 0; // the last cut: what lies before it may be decoded
+    // A part's decode heard nothing while recording: the part was left open to be heard again
+    // within the longer stretch up to the next cut (or the release).
+    bool heardNothing = false;
     int cuts = 0;
     bool ended = false; // the recording has ended: nothing more is decoded ahead
 
@@ -102,8 +142,18 @@ struct LocalPartDecoder::State
         std::size_t end = 0;
         std::size_t heardFrom = 0; // before `begin` when heard with the speech before it
         LocalTranscription transcription;
+        // A part that closed as the pieces it was decoded in while recording: it is decoded again
+        // whole from `wholeFrom` (the model reads a part whole better than in pieces), and its
+        // pieces join in its place when that decode heard nothing or had not run by the release.
+        std::vector<Part> pieces;
+        std::size_t wholeFrom = 0;
+        bool wholeTried = false;
     };
     std::vector<Part> parts;
+    // The whole decode of a part closed in pieces, while it runs: stopped for any decode a
+    // release would wait for (and made again after it), or by the release.
+    std::stop_source wholeStop;
+    bool wholeRunning = false;
     // The parts joined so far, in order (the first `joinedCount`), while the others are decoded.
     LocalTranscription joined;
     std::size_t joinedCount = 0;
@@ -169,6 +219,7 @@ LocalPartDecoder::~LocalPartDecoder()
 {
     // A decode in flight ends soon with Cancelled; what it would have said is not wanted.
     m_state->stop.request_stop();
+    m_state->wholeStop.request_stop();
     for (const std::shared_ptr<Ahead> &decode : {m_state->ahead, m_state->tail}) {
         if (decode)
             decode->stop.request_stop();
@@ -194,6 +245,10 @@ int LocalPartDecoder::cutCount() const
 void LocalPartDecoder::poll()
 {
     readNewSamples(*m_state);
+    if (m_state->wholeRunning
+        && (m_state->closedUpTo > m_state->pendingStart || aheadWanted(*m_state) || tailWanted(*m_state)
+            || runOnWanted(*m_state)))
+        m_state->wholeStop.request_stop();
     startDraining(m_state);
 }
 
@@ -427,9 +482,13 @@ QCoro::Task<bool> LocalPartDecoder::finishRunOn(std::shared_ptr<State> state, st
             "LocalSTT run-on pieces disagree where they overlap: what follows the piece before decoded alone"));
         auto pendingAlone = decodeAlone(state, before, nextEnd, state->stop.get_token());
         const Heard alone = co_await std::move(pendingAlone);
-        if (alone.failed || state->failed || state->runOn != pieces)
+        if (state->failed || state->runOn != pieces || (alone.failed && state->stop.stop_requested()))
             co_return false;
-        text = joinAtSeam(text, alone.transcription.text, next);
+        // Heard nothing (or failed) alone, what follows keeps what the decode over the seam heard.
+        const QString after = !alone.failed && !alone.transcription.text.isEmpty()
+            ? alone.transcription.text
+            : withoutLead({.text = next, .pauseSegments = {}}, double(nextEnd - nextFrom) / 16000, shared).text;
+        text = joinAtSeam(text, after, next);
     }
     closeLinksUpTo(*state, begin);
     const std::size_t from = pieces.front()->heardFrom;
@@ -492,11 +551,62 @@ std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)
     return quiet;
 }
 
+std::size_t LocalPartDecoder::wholePartFrom(const State &state, std::size_t end)
+{
+    // With its own context where the stretch allows, else with a short lead, else alone.
+    const std::size_t begin = state.pendingStart;
+    std::size_t from = state.heardFrom;
+    if (end - from > state.wholeOpenPartSamples)
+        from = contextStart(state, begin, state.tailContextMinimumSamples, state.tailContextMaximumSamples);
+    return end - from > state.wholeOpenPartSamples ? begin : from;
+}
+
+std::optional<std::size_t> LocalPartDecoder::wholeWanted(const State &state)
+{
+    if (state.ended || state.failed)
+        return std::nullopt;
+    for (std::size_t index = state.joinedCount; index < state.parts.size(); ++index) {
+        if (!state.parts[index].pieces.empty() && !state.parts[index].wholeTried)
+            return index;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> LocalPartDecoder::decodeWhole(std::shared_ptr<State> state, std::size_t index)
+{
+    const std::size_t from = state->parts[index].wholeFrom;
+    const std::size_t end = state->parts[index].end;
+    state->wholeStop = std::stop_source();
+    state->wholeRunning = true;
+    auto pendingWhole = decodeAlone(state, from, end, state->wholeStop.get_token());
+    Heard whole = co_await std::move(pendingWhole);
+    state->wholeRunning = false;
+    // Parts are only added after it, and it is not joined while its whole decode is wanted.
+    if (state->failed || index >= state->parts.size())
+        co_return;
+    State::Part &part = state->parts[index];
+    // Stopped for a decode a release would wait for, it is made again after that one.
+    if (whole.failed && state->wholeStop.stop_requested() && !state->ended)
+        co_return;
+    part.wholeTried = true;
+    if (whole.failed || whole.transcription.text.isEmpty())
+        co_return;
+    if (tracingParts())
+        MurmelaLog::info(QStringLiteral("LocalSTT trace: part %1-%2 ms heard whole from %3 ms in place of %4 piece(s)")
+                             .arg(msOf(part.begin))
+                             .arg(msOf(part.end))
+                             .arg(msOf(whole.heardFrom))
+                             .arg(part.pieces.size()));
+    part.transcription = std::move(whole.transcription);
+    part.heardFrom = whole.heardFrom;
+    part.pieces.clear();
+}
+
 void LocalPartDecoder::startDraining(const std::shared_ptr<State> &state)
 {
     if (state->draining || state->failed
         || (state->closedUpTo <= state->pendingStart && !aheadWanted(*state) && !tailWanted(*state)
-            && !runOnWanted(*state) && state->joinedCount == state->parts.size()))
+            && !runOnWanted(*state) && !wholeWanted(*state) && state->joinedCount == state->parts.size()))
         return;
     state->draining = std::make_shared<Latch>();
     detach(drain(state), QStringLiteral("On-device decode of a recording's part"));
@@ -512,8 +622,24 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             if (const std::shared_ptr<Ahead> ahead = state->ahead; ahead && ahead->cut && ahead->decoded) {
                 state->ahead.reset();
                 if (linkEndsAt(*state, ahead->begin)) {
+                    const std::size_t first = state->parts.size();
+                    const std::size_t begin = state->pendingStart;
+                    const std::size_t wholeFrom = wholePartFrom(*state, ahead->end);
+                    const bool inPieces = !state->links.empty() || ahead->bounded;
                     closeLinksUpTo(*state, ahead->begin);
                     closePart(*state, ahead->end, ahead->heardFrom, std::move(ahead->heard));
+                    if (inPieces && !state->ended && ahead->end - begin <= state->wholeOpenPartSamples
+                        && state->parts.size() > first) {
+                        State::Part whole {.begin = begin,
+                            .end = ahead->end,
+                            .heardFrom = wholeFrom,
+                            .transcription = {},
+                            .pieces = {state->parts.begin() + std::ptrdiff_t(first), state->parts.end()},
+                            .wholeFrom = wholeFrom,
+                            .wholeTried = false};
+                        state->parts.resize(first);
+                        state->parts.push_back(std::move(whole));
+                    }
                     continue;
                 }
             }
@@ -521,10 +647,33 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             const std::size_t end = state->closedUpTo;
             auto pendingPart = decodeRange(state, state->pendingStart, end, state->stop.get_token());
             Heard heard = co_await std::move(pendingPart);
-            if (heard.failed)
+            if (heard.failed) {
                 state->failed = true;
-            else
+            } else if (!heard.transcription.text.isEmpty()) {
                 closePart(*state, end, heard.heardFrom, std::move(heard.transcription));
+            } else if (!state->ended && state->closedUpTo == end) {
+                // The model now and then ends at once: speech it heard nothing in is not left
+                // out, but heard again with what follows, up to the next cut or the release.
+                state->heardNothing = true;
+                state->closedUpTo = state->pendingStart;
+            } else if (!state->ended) {
+                continue; // closed further meanwhile: decoded again to there
+            } else if (const bool alone = heard.heardFrom < state->pendingStart; alone
+                       || contextStart(*state, state->pendingStart, state->tailContextMinimumSamples,
+                              state->tailContextMaximumSamples)
+                           < state->pendingStart) {
+                // At the release nothing follows: heard again in another stretch, alone or with
+                // a lead of the speech before it (whichever the first was not).
+                auto pendingAgain = alone ? decodeAlone(state, state->pendingStart, end, state->stop.get_token())
+                                          : decodeRange(state, state->pendingStart, end, state->stop.get_token(), true);
+                Heard again = co_await std::move(pendingAgain);
+                if (again.failed)
+                    state->failed = true;
+                else
+                    closePart(*state, end, again.heardFrom, std::move(again.transcription));
+            } else {
+                closePart(*state, end, heard.heardFrom, {}); // no other stretch to hear it in
+            }
             continue;
         }
         if (const std::optional<std::size_t> soundEnd = tailWanted(*state)) {
@@ -542,6 +691,11 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
         const std::optional<std::size_t> end = aheadWanted(*state);
         if (!end) {
             const std::optional<std::pair<std::size_t, std::size_t>> piece = runOnWanted(*state);
+            if (const std::optional<std::size_t> index = wholeWanted(*state); !piece && index) {
+                auto pendingWhole = decodeWhole(state, *index);
+                co_await std::move(pendingWhole);
+                continue;
+            }
             if (!piece && state->joinedCount < state->parts.size()) {
                 auto pendingJoin = joinClosed(state);
                 co_await std::move(pendingJoin);
@@ -699,6 +853,7 @@ void LocalPartDecoder::closePart(State &state, std::size_t end, std::size_t from
     state.heardFrom = contextStart(state, end);
     state.links.clear();
     state.tail.reset();
+    state.heardNothing = false;
     dropStaleRunOn(state);
     if (!heard.text.isEmpty())
         state.parts.push_back({begin, end, from, std::move(heard)});
@@ -757,6 +912,8 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     decoder.reset();
     readNewSamples(*state);
     state->ended = true;
+    // The release does not wait for a part heard whole again: its pieces give its text.
+    state->wholeStop.request_stop();
     QElapsedTimer releasing;
     releasing.start();
     const auto traced = qScopeGuard([&] {
@@ -868,8 +1025,10 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
         closeLinksUpTo(*state, state->pendingStart + state->pending.size());
         const std::size_t end = state->pendingStart + state->pending.size();
         const std::size_t from = *sound > kLeadSamples ? *sound - kLeadSamples : 0;
-        // Heard with the speech before it, the part keeps its pause: its decodes before began there.
-        if (from > state->pendingStart && from < end && state->heardFrom == state->pendingStart) {
+        // Heard with the speech before it, the part keeps its pause: its decodes before began there;
+        // so does one that holds a part heard as nothing.
+        if (from > state->pendingStart && from < end && state->heardFrom == state->pendingStart
+            && !state->heardNothing) {
             forget(*state, from);
             state->heardFrom = from;
         }
@@ -916,33 +1075,6 @@ std::size_t LocalPartDecoder::softestPoint(const std::int16_t *samples, std::siz
     return best * kWindow + kWindow * 3 / 2;
 }
 
-namespace {
-
-// `segments` without their first (`fromFront`) or last `count` words; those left without words go.
-void dropWords(QList<LocalPauseSegment> &segments, qsizetype count, bool fromFront)
-{
-    while (count > 0 && !segments.isEmpty()) {
-        LocalPauseSegment &segment = fromFront ? segments.front() : segments.back();
-        QStringList words = segment.text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const qsizetype take = std::min(count, words.size());
-        count -= take;
-        if (take == words.size()) {
-            if (fromFront)
-                segments.removeFirst();
-            else
-                segments.removeLast();
-            continue;
-        }
-        if (fromFront)
-            words.remove(0, take);
-        else
-            words.remove(words.size() - take, take);
-        segment.text = words.join(QLatin1Char(' '));
-    }
-}
-
-} // namespace
-
 QCoro::Task<void> LocalPartDecoder::joinClosed(std::shared_ptr<State> state)
 {
     // One join at a time: the drain's while recording, or the release's.
@@ -959,6 +1091,13 @@ QCoro::Task<void> LocalPartDecoder::joinClosed(std::shared_ptr<State> state)
     });
     while (!state->failed && state->joinedCount < state->parts.size()) {
         const std::size_t index = state->joinedCount;
+        if (!state->parts[index].pieces.empty()) {
+            // Not heard whole (the release came first, or it heard nothing): its pieces join.
+            std::vector<State::Part> pieces = std::move(state->parts[index].pieces);
+            state->parts.erase(state->parts.begin() + std::ptrdiff_t(index));
+            state->parts.insert(state->parts.begin() + std::ptrdiff_t(index), pieces.begin(), pieces.end());
+            continue;
+        }
         const State::Part part = state->parts[index];
         LocalTranscription heard = part.transcription;
         std::size_t heardFrom = part.heardFrom;
@@ -978,13 +1117,18 @@ QCoro::Task<void> LocalPartDecoder::joinClosed(std::shared_ptr<State> state)
                 overlap.reset();
                 auto pendingAlone = decodeAlone(state, part.begin, part.end, state->stop.get_token());
                 Heard alone = co_await std::move(pendingAlone);
-                if (alone.failed || state->failed) {
+                if (state->failed || (alone.failed && state->stop.stop_requested())) {
                     state->failed = true;
                     co_return;
                 }
-                heardWithContext = std::move(heard.text);
-                heard = std::move(alone.transcription);
-                heardFrom = part.begin;
+                heardWithContext = heard.text;
+                if (!alone.failed && !alone.transcription.text.isEmpty()) {
+                    heard = std::move(alone.transcription);
+                    heardFrom = part.begin;
+                } else {
+                    // Heard nothing (or failed) alone: the words the first decode had are kept.
+                    heard = withoutLead(std::move(heard), seconds, shared);
+                }
             }
         }
         // The decoder may have been destroyed while this one was decoded.

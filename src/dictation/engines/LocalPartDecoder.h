@@ -36,9 +36,10 @@ class LocalEngine;
 // recording in pieces that overlap by a few seconds, so that a release in it leaves only the rest
 // to decode; their texts are joined where they agree (where two do not, what follows the first is decoded alone, never
 // the whole recording again). A part heard with the speech before it that does not join the text before is decoded
-// again alone, while recording where it can. Each part and piece is
-// decoded from a private file of its own by the engine's ordinary path, so its edges are trimmed and padded as a whole
-// recording's are. Destroying it cancels its decodes and removes every file it made. Main thread.
+// again alone, while recording where it can. A part that closed as its pieces is decoded again whole while recording
+// (its text then takes theirs), giving way to any decode a release would wait for; a release stops it. Each part and
+// piece is decoded from a private file of its own by the engine's ordinary path, so its edges are trimmed and padded as
+// a whole recording's are. Destroying it cancels its decodes and removes every file it made. Main thread.
 class LocalPartDecoder final : public QObject
 {
     Q_OBJECT
@@ -173,6 +174,13 @@ private:
     // Where the quiet began that the speech since the last split is to be decoded into, now; none
     // when it is not.
     static std::optional<std::size_t> tailWanted(const State &state);
+    // Where a part closing at `end` that was decoded in pieces is heard from when decoded whole:
+    // from its context, a short lead or its start, whichever keeps the stretch to what a decode hears.
+    static std::size_t wholePartFrom(const State &state, std::size_t end);
+    // The first part closed in pieces not yet decoded whole; none at or after the release.
+    static std::optional<std::size_t> wholeWanted(const State &state);
+    // Decodes the part at `index` whole: its text takes the place of its pieces'.
+    static QCoro::Task<void> decodeWhole(std::shared_ptr<State> state, std::size_t index);
     static void startDraining(const std::shared_ptr<State> &state);
     static QCoro::Task<void> drain(std::shared_ptr<State> state);
     // Starts the drain of what is closed and waits until nothing is left to decode.
@@ -200,7 +208,8 @@ private:
     static void forget(State &state, std::size_t upTo);
     // Joins the parts closed since the last join to the text before, in order. A part heard with
     // the speech before it that does not agree with that text on its words, or whose join would
-    // leave out more than that speech holds, is decoded again alone from the recording.
+    // leave out more than that speech holds, is decoded again alone from the recording; where that
+    // hears nothing, the first decode's words after that speech are kept.
     static QCoro::Task<void> joinClosed(std::shared_ptr<State> state);
     // When nothing is left to decode: the parts' texts joined in order; none when a part failed or
     // they heard nothing.

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -122,6 +123,30 @@ struct Rig
         QTRY_COMPARE(backend->finishedDecodeCount(), finished);
     }
 
+    // recordAPartAndAPause with 1.5 s of speech, then 1.5 s more and the first quiet after it,
+    // whose tail is begun (the third decode).
+    void recordAPieceAndATail(GrowingRecording &recording)
+    {
+        recordAPartAndAPause(recording, 1.5);
+        recording.append(1.5);
+        recording.append(-0.05);
+        QTRY_COMPARE(backend->decodeCount(), 3);
+    }
+
+    // The release gives `text` after `decodes` decodes in all (into `heard`, when given), and
+    // leaves no file of its own.
+    void finishesWith(std::shared_ptr<LocalPartDecoder> decoder, const QString &text, int decodes,
+        LocalTranscription *heard = nullptr)
+    {
+        const std::optional<LocalTranscription> joined = runTask(LocalPartDecoder::finish(std::move(decoder)));
+        QVERIFY(joined);
+        QCOMPARE(joined->text, text);
+        QCOMPARE(backend->decodeCount(), decodes);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList {QFileInfo(wav).fileName()});
+        if (heard)
+            *heard = *joined;
+    }
+
     // A part cut after 3.5 s, then `speech` seconds and a pause that speech goes on after (its
     // decodes ended).
     void recordAPartAndAPause(GrowingRecording &recording, double speech)
@@ -130,6 +155,19 @@ struct Rig
         record(recording, {speech, -0.35}, 2);
     }
 };
+
+// A decoder that hears a part with the speech before it from a pause at least `contextMinimum`
+// seconds and at most 3 s before it, after a first part of 4.4 s with a pause at 2.31 s in it,
+// cut at 4.71 s (its decode ended).
+std::shared_ptr<LocalPartDecoder> afterAPartWithAPause(Rig &rig, GrowingRecording &recording, double contextMinimum)
+{
+    LocalPartDecoder::Settings settings = fastPolling();
+    settings.contextMinimumSamples = std::size_t(16000 * contextMinimum);
+    settings.contextMaximumSamples = 16000 * 3;
+    auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+    rig.record(recording, {2.0, -0.4, 2.0, -0.8}, 1);
+    return decoder;
+}
 
 // The most words of `said` in a row that `heard` leaves out, aligned word for word (the longest
 // common subsequence): a sentence or clause lost at a join leaves out all of its words.
@@ -623,10 +661,7 @@ private Q_SLOTS:
         GrowingRecording recording(rig.wav);
         auto decoder
             = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, fastPollingWholeUpTo(tooLong));
-        rig.recordAPartAndAPause(recording, 1.5);
-        recording.append(1.5);
-        recording.append(-0.05);
-        QTRY_COMPARE(rig.backend->decodeCount(), 3);
+        rig.recordAPieceAndATail(recording);
         // Past where the cut lies, and on until the pause is one.
         rig.record(recording, {-0.8}, running ? 2 : 3);
         QTRY_COMPARE(decoder->cutCount(), 2);
@@ -787,10 +822,7 @@ private Q_SLOTS:
             rig.script({saying(QStringLiteral("two three"), true)});
         GrowingRecording recording(rig.wav);
         auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
-        rig.recordAPartAndAPause(recording, 1.5);
-        recording.append(1.5);
-        recording.append(-0.05);
-        QTRY_COMPARE(rig.backend->decodeCount(), 3);
+        rig.recordAPieceAndATail(recording);
         if (cutWhileAheadRuns) {
             // The decode ahead to the pause, from the part's start, runs on past the cut.
             rig.record(recording, {-0.35}, 3);
@@ -816,6 +848,52 @@ private Q_SLOTS:
         QVERIFY2(heardMs.at(2) < 2000, qPrintable(QString::number(heardMs.at(2))));
         if (cutWhileAheadRuns)
             QVERIFY2(heardMs.at(3) > 3400, qPrintable(QString::number(heardMs.at(3))));
+        QTRY_COMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
+    }
+
+    void aPartClosedInPiecesIsHeardWholeWhileRecording_data()
+    {
+        QTest::addColumn<bool>("releasedFirst"); // let go while its whole decode still runs
+        QTest::addColumn<QString>("joined");
+
+        QTest::newRow("heard whole: its text in place of the pieces'")
+            << false << QStringLiteral("one two and three four");
+        QTest::newRow("let go first: that decode stopped, the pieces' text")
+            << true << QStringLiteral("one two three four");
+    }
+
+    // A part that closed as the pieces it was decoded in (the tail since its last piece taken at
+    // the cut) is decoded again whole while recording, and that text takes the pieces' place: the
+    // model reads a part whole better. A release does not wait for that decode.
+    void aPartClosedInPiecesIsHeardWholeWhileRecording()
+    {
+        QFETCH(bool, releasedFirst);
+        QFETCH(QString, joined);
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.wholeTailSamples = 16000 * 2;
+        settings.tailContextMaximumSamples = 0;
+        Rig rig;
+        rig.script({saying(QStringLiteral("one")), saying(QStringLiteral("two")), saying(QStringLiteral("three"), true),
+            releasedFirst ? FakeSpeechBackend::untilStopped() : saying(QStringLiteral("two and three")),
+            saying(QStringLiteral("four"))});
+        GrowingRecording recording(rig.wav);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.recordAPieceAndATail(recording);
+        // The part is cut while its tail is decoded: the tail closes it, after its piece.
+        recording.append(-0.8);
+        QTRY_COMPARE(decoder->cutCount(), 2);
+        rig.backend->release();
+        QTRY_COMPARE(rig.backend->decodeCount(), 4);
+        // Heard whole from the part's start, past the cut at 3.8 s.
+        QVERIFY2(rig.backend->heardMs().at(3) >= 3200, qPrintable(QString::number(rig.backend->heardMs().at(3))));
+        if (!releasedFirst)
+            QTRY_COMPARE(rig.backend->finishedDecodeCount(), 4);
+        recording.append(1.0);
+
+        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
+        QVERIFY(heard);
+        QCOMPARE(heard->text, joined);
+        QCOMPARE(rig.backend->decodeCount(), 5);
         QTRY_COMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
@@ -863,6 +941,11 @@ private Q_SLOTS:
         QTest::newRow("the rest disagrees: what follows the last piece decoded alone")
             << 0.0 << pieces + QStringList {QStringLiteral("nine ten eleven."), QStringLiteral("eight nine.")} << 4
             << QStringLiteral("One two three four five six seven eight nine.");
+        // Nothing said twice is better than a stretch lost: the rest keeps its own words after
+        // the speech it shares with the piece before.
+        QTest::newRow("the rest disagrees and alone hears nothing: the rest's own words kept")
+            << 0.0 << pieces + QStringList {QStringLiteral("Seven. Eight nine ten."), QString()} << 4
+            << QStringLiteral("One two three four five six seven eight nine ten.");
         QTest::newRow("a piece failed: decoded whole")
             << 0.0 << QStringList {pieces.first(), QStringLiteral("!"), QStringLiteral("All of it.")} << 3
             << QStringLiteral("All of it.");
@@ -876,8 +959,9 @@ private Q_SLOTS:
         QFETCH(QString, joined);
         Rig rig;
         for (const QString &decode : decodes) {
-            rig.backend->addDecode(
-                decode == QLatin1String("!") ? FakeSpeechBackend::failure(QStringLiteral("broken")) : saying(decode));
+            rig.backend->addDecode(decode == QLatin1String("!") ? FakeSpeechBackend::failure(QStringLiteral("broken"))
+                    : decode.isEmpty()                          ? FakeSpeechBackend::results({})
+                                                                : saying(decode));
         }
         LocalPartDecoder::Settings settings = fastPolling();
         settings.runOnPieceSamples = 16000 * 3;
@@ -993,6 +1077,92 @@ private Q_SLOTS:
         QCOMPARE(heard->pauseSegments.at(0).text, firstSegment);
         QCOMPARE(heard->pauseSegments.at(1).startMS, heardFromMS);
         QCOMPARE(heard->pauseSegments.at(0).text + QLatin1Char(' ') + heard->pauseSegments.at(1).text, joined);
+    }
+
+    void aPartThatDoesNotJoinKeepsItsWordsWhenHeardAloneAsNothing_data()
+    {
+        QTest::addColumn<bool>("fails"); // the decode alone fails rather than hearing nothing
+
+        QTest::newRow("heard nothing alone") << false;
+        QTest::newRow("failed alone") << true;
+    }
+
+    // A part heard with the speech before it that does not join the text before is decoded again
+    // alone; when that decode hears nothing, the words the first decode had after the speech both
+    // heard are kept, rather than lost or the whole recording decoded again.
+    void aPartThatDoesNotJoinKeepsItsWordsWhenHeardAloneAsNothing()
+    {
+        QFETCH(bool, fails);
+        Rig rig;
+        rig.script({saying(QStringLiteral("One two three. Four five six.")),
+            saying(QStringLiteral("Ten eleven twelve. Seven eight nine ten eleven.")),
+            fails ? FakeSpeechBackend::failure(QStringLiteral("broken")) : FakeSpeechBackend::results({})});
+        GrowingRecording recording(rig.wav);
+        const auto decoder = afterAPartWithAPause(rig, recording, 1.5);
+        QCOMPARE(decoder->cutCount(), 1);
+        // The part heard from the pause at 2.31 s: 2.39 s shared of 5.89 s, three of its words.
+        recording.append(3.0);
+
+        LocalTranscription heard;
+        rig.finishesWith(
+            decoder, QStringLiteral("One two three. Four five six. Seven eight nine ten eleven."), 3, &heard);
+        QCOMPARE(heard.pauseSegments.size(), 2);
+        QCOMPARE(heard.pauseSegments.at(1).text, QStringLiteral("Seven eight nine ten eleven."));
+        QCOMPARE(heard.pauseSegments.at(1).startMS, qint64(2310));
+    }
+
+    // A closed part whose decode heard nothing (the model now and then ends at once) is not left
+    // out: while recording it stays open and is heard again with the speech up to the next cut.
+    void aClosedPartHeardAsNothingIsHeardAgainWithWhatFollows()
+    {
+        Rig rig;
+        rig.script(
+            {FakeSpeechBackend::results({}), saying(QStringLiteral("one two")), saying(QStringLiteral("three"))});
+        GrowingRecording recording(rig.wav);
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.wholeTailSamples = 16000 * 12;
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.record(recording, {3.5, -0.8}, 1);
+        QCOMPARE(decoder->cutCount(), 1);
+        rig.record(recording, {3.5, -0.8}, 2);
+        QCOMPARE(decoder->cutCount(), 2);
+        QVERIFY2(rig.backend->heardMs().at(1) >= 7500, "the first part is heard again with the second");
+        recording.append(1.0);
+
+        rig.finishesWith(decoder, QStringLiteral("one two three"), 3);
+    }
+
+    void theLastPartHeardAsNothingIsHeardAgainInAnotherStretch_data()
+    {
+        QTest::addColumn<double>("contextMinimum"); // seconds
+        QTest::addColumn<QString>("again"); // what the second decode of the last part says
+        QTest::addColumn<qint64>("againFromMS"); // where it began
+
+        QTest::newRow("heard with the speech before it: again alone")
+            << 1.5 << QStringLiteral("Seven eight nine.") << qint64(4710);
+        QTest::newRow("heard alone: again with a lead of the speech before it")
+            << 3.0 << QStringLiteral("Four five six. Seven eight nine.") << qint64(2310);
+    }
+
+    // At the release nothing follows the last part: a decode of it that heard nothing is made
+    // again in another stretch, so its words are not lost.
+    void theLastPartHeardAsNothingIsHeardAgainInAnotherStretch()
+    {
+        QFETCH(double, contextMinimum);
+        QFETCH(QString, again);
+        QFETCH(qint64, againFromMS);
+        Rig rig;
+        rig.script(
+            {saying(QStringLiteral("One two three. Four five six.")), FakeSpeechBackend::results({}), saying(again)});
+        GrowingRecording recording(rig.wav);
+        const auto decoder = afterAPartWithAPause(rig, recording, contextMinimum);
+        QCOMPARE(decoder->cutCount(), 1);
+        recording.append(2.0);
+
+        LocalTranscription heard;
+        rig.finishesWith(decoder, QStringLiteral("One two three. Four five six. Seven eight nine."), 3, &heard);
+        QCOMPARE(heard.pauseSegments.size(), 2);
+        QCOMPARE(heard.pauseSegments.at(1).startMS, againFromMS);
     }
 
     void whatCannotBeJoinedIsLeftToTheWholeDecode_data()
