@@ -289,8 +289,14 @@ void LocalPartDecoder::settle(State &state)
     if (const std::shared_ptr<Ahead> ahead = state.ahead) {
         if (!ahead->cut && !ahead->overtaken && ahead->end != state.segmenter.cutIfEndedNow())
             ahead->overtaken = true;
-        // A decode ahead that failed is simply not used: the part is decoded again when it closes.
-        if (ahead->finished && !ahead->decoded) {
+        // Speech went on before it ended, and the tail decoded into the same quiet is already the
+        // piece it would become: it is stopped, so that the next quiet is decoded sooner.
+        if (ahead->overtaken && !ahead->finished && !state.links.empty()
+            && state.links.back()->soundEnd == ahead->soundEnd) {
+            ahead->stop.request_stop();
+            state.ahead.reset();
+        } else if (ahead->finished && !ahead->decoded) {
+            // A decode ahead that failed is simply not used: the part is decoded again when it closes.
             state.aheadFailedAt = ahead->end;
             state.ahead.reset();
         } else if (ahead->finished && ahead->overtaken) {
@@ -359,6 +365,13 @@ bool LocalPartDecoder::tailBounded(const State &state, std::size_t begin)
     const std::size_t bounded
         = contextStart(state, begin, state.tailContextMinimumSamples, state.tailContextMaximumSamples);
     return bounded != (begin == state.pendingStart ? state.heardFrom : contextStart(state, begin));
+}
+
+bool LocalPartDecoder::cutMayFollow(const State &state)
+{
+    const std::optional<std::size_t> quiet = state.segmenter.quietSinceSound();
+    const std::optional<std::size_t> sound = state.segmenter.soundSinceCut();
+    return quiet && sound && *quiet - *sound >= state.segmenter.settings().minimumPartSamples;
 }
 
 std::size_t LocalPartDecoder::aheadBegin(const State &state)
@@ -513,10 +526,10 @@ std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)
         return std::nullopt;
     const std::size_t begin = tailBegin(state);
     // From the part's start, the decode ahead into the same quiet is the same decode (unless the
-    // tail is heard with a shorter lead).
-    if (*quiet <= begin
-        || (!tailBounded(state, begin) && begin == aheadBegin(state)
-            && (aheadWanted(state) || (state.ahead && state.ahead->soundEnd == *quiet && !state.ahead->overtaken))))
+    // tail is heard with a shorter lead); so is the tail of this quiet taken as that decode.
+    const bool aheadInThisQuiet = state.ahead && state.ahead->soundEnd == *quiet && !state.ahead->overtaken;
+    if (*quiet <= begin || (aheadInThisQuiet && state.ahead->bounded && state.ahead->begin == begin)
+        || (!tailBounded(state, begin) && begin == aheadBegin(state) && (aheadWanted(state) || aheadInThisQuiet)))
         return std::nullopt;
     return quiet;
 }
@@ -600,9 +613,12 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             continue;
         }
         const std::shared_ptr<Ahead> tail = state->tail;
-        if (tail && tail->decoded && !tail->bounded && tail->begin == aheadBegin(*state)
-            && tail->soundEnd == state->segmenter.quietSinceSound()) {
+        if (tail && tail->decoded && tail->soundEnd == state->segmenter.quietSinceSound()
+            && ((!tail->bounded && tail->begin == aheadBegin(*state))
+                || (tail->bounded && tail->begin == linksEnd(*state) && !cutMayFollow(*state)))) {
             // The speech since where the decode ahead begins was decoded into this quiet as its tail.
+            // One heard with a shorter lead stands for it too where this pause cannot become a cut:
+            // the decode ahead would only be a piece again, of the same speech.
             tail->end = *end;
             state->ahead = tail;
             state->tail.reset();

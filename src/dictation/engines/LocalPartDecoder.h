@@ -151,6 +151,9 @@ private:
     static std::size_t tailBegin(const State &state);
     // Whether a tail from `begin` is heard with a shorter lead than a decode ahead from there.
     static bool tailBounded(const State &state, std::size_t begin);
+    // Whether the pause the recording is in may still become a cut: the part since the last cut
+    // holds enough speech before it.
+    static bool cutMayFollow(const State &state);
     // Where the open part is decoded ahead to its pause from: its start, or where its pieces end
     // when it is too long to decode whole (as its tail is).
     static std::size_t aheadBegin(const State &state);
