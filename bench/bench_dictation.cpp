@@ -757,7 +757,8 @@ int dictatePaced(const QList<int> &lengths, const QList<double> &releases, int d
             std::printf("%d s let go %.2f s after: release to text median %.0f ms, worst %.0f ms\n", seconds, release,
                 median(times), *std::max_element(times.begin(), times.end()));
         if (!cpuPerSecond.isEmpty())
-            std::printf("%d s: CPU while recording median %.2f s a second of recording\n", seconds, median(cpuPerSecond));
+            std::printf(
+                "%d s: CPU while recording median %.2f s a second of recording\n", seconds, median(cpuPerSecond));
         allWords += words;
         allParts += partsErrors;
         allWhole += wholeErrors;
@@ -804,7 +805,8 @@ int main(int argc, char **argv)
         const int dictations = repeat > 0 && repeat + 1 < argc ? std::max(1, arguments.at(repeat + 1).toInt()) : 3;
         // --tail-lead MIN,MAX: the seconds of speech before it a tail of a long open part is heard with.
         LocalPartDecoder::Settings settings;
-        if (const qsizetype at = arguments.indexOf(QStringLiteral("--tail-lead")); at > 0 && at + 1 < arguments.size()) {
+        if (const qsizetype at = arguments.indexOf(QStringLiteral("--tail-lead"));
+            at > 0 && at + 1 < arguments.size()) {
             const QStringList bounds = arguments.at(at + 1).split(QLatin1Char(','));
             if (bounds.size() == 2) {
                 settings.tailContextMinimumSamples = std::size_t(std::max(0.0, bounds.at(0).toDouble()) * 16000);

@@ -60,7 +60,7 @@ struct LocalPartDecoder::Ahead
                                  .arg(msOf(end))
                                  .arg(msOf(soundEnd))
                                  .arg(decodeMs)
-                                 .arg(used          ? QStringLiteral("used")
+                                 .arg(used           ? QStringLiteral("used")
                                          : cancelled ? QStringLiteral("stopped")
                                          : decoded   ? QStringLiteral("unused")
                                                      : QStringLiteral("heard nothing")));
