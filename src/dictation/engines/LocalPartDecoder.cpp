@@ -515,7 +515,18 @@ std::optional<std::size_t> LocalPartDecoder::aheadWanted(const State &state)
     if (state.ended || state.failed || state.ahead || state.closedUpTo != state.pendingStart)
         return std::nullopt;
     const std::optional<std::size_t> end = state.segmenter.cutIfEndedNow();
-    return end == state.aheadFailedAt ? std::nullopt : end;
+    if (end == state.aheadFailedAt)
+        return std::nullopt;
+    // Where this pause cannot become a cut and its speech was decoded as the tail, speech going on
+    // would make the decode ahead only a piece the tail already is: it waits until the quiet is as
+    // long as a cut's pause, and a release there likely.
+    const std::shared_ptr<Ahead> &tail = state.tail;
+    const std::optional<std::size_t> quiet = state.segmenter.quietSinceSound();
+    if (end && tail && tail->decoded && tail->bounded && quiet && tail->soundEnd == *quiet
+        && tail->begin == linksEnd(state) && !cutMayFollow(state)
+        && state.segmenter.position() - *quiet < state.segmenter.settings().pauseSamples)
+        return std::nullopt;
+    return end;
 }
 
 std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)
@@ -526,10 +537,10 @@ std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)
         return std::nullopt;
     const std::size_t begin = tailBegin(state);
     // From the part's start, the decode ahead into the same quiet is the same decode (unless the
-    // tail is heard with a shorter lead); so is the tail of this quiet taken as that decode.
-    const bool aheadInThisQuiet = state.ahead && state.ahead->soundEnd == *quiet && !state.ahead->overtaken;
-    if (*quiet <= begin || (aheadInThisQuiet && state.ahead->bounded && state.ahead->begin == begin)
-        || (!tailBounded(state, begin) && begin == aheadBegin(state) && (aheadWanted(state) || aheadInThisQuiet)))
+    // tail is heard with a shorter lead).
+    if (*quiet <= begin
+        || (!tailBounded(state, begin) && begin == aheadBegin(state)
+            && (aheadWanted(state) || (state.ahead && state.ahead->soundEnd == *quiet && !state.ahead->overtaken))))
         return std::nullopt;
     return quiet;
 }
@@ -613,12 +624,9 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             continue;
         }
         const std::shared_ptr<Ahead> tail = state->tail;
-        if (tail && tail->decoded && tail->soundEnd == state->segmenter.quietSinceSound()
-            && ((!tail->bounded && tail->begin == aheadBegin(*state))
-                || (tail->bounded && tail->begin == linksEnd(*state) && !cutMayFollow(*state)))) {
+        if (tail && tail->decoded && !tail->bounded && tail->begin == aheadBegin(*state)
+            && tail->soundEnd == state->segmenter.quietSinceSound()) {
             // The speech since where the decode ahead begins was decoded into this quiet as its tail.
-            // One heard with a shorter lead stands for it too where this pause cannot become a cut:
-            // the decode ahead would only be a piece again, of the same speech.
             tail->end = *end;
             state->ahead = tail;
             state->tail.reset();

@@ -82,6 +82,18 @@ LocalPartDecoder::Settings fastPollingWholeUpTo(bool tooLong)
     return settings;
 }
 
+// fastPolling(), each part heard with the speech since a pause at least 0.2 s before it, and an
+// open part's tail past 2 s only since its last piece, without the speech before.
+LocalPartDecoder::Settings shortTails()
+{
+    LocalPartDecoder::Settings settings = fastPolling();
+    settings.contextMinimumSamples = 16000 / 5;
+    settings.contextMaximumSamples = 16000 * 10;
+    settings.wholeTailSamples = 16000 * 2;
+    settings.tailContextMaximumSamples = 0;
+    return settings;
+}
+
 QStringList filesIn(const QTemporaryDir &dir)
 {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
@@ -775,11 +787,7 @@ private Q_SLOTS:
     void aReleaseAfterALongOpenPartWaitsOnlyForItsLastPiece()
     {
         QFETCH(bool, cutWhileAheadRuns);
-        LocalPartDecoder::Settings settings = fastPolling();
-        settings.contextMinimumSamples = 16000 / 5;
-        settings.contextMaximumSamples = 16000 * 10;
-        settings.wholeTailSamples = 16000 * 2;
-        settings.tailContextMaximumSamples = 0;
+        const LocalPartDecoder::Settings settings = shortTails();
         Rig rig;
         rig.script({saying(QStringLiteral("one")), saying(QStringLiteral("two"))});
         rig.script({saying(QStringLiteral("three"), !cutWhileAheadRuns)});
@@ -820,9 +828,9 @@ private Q_SLOTS:
     }
 
     // The quiet after a word of an open part heard with the speech before it is decoded once for
-    // the speech since its last piece: where that pause cannot become a cut, its tail stands for
-    // the decode ahead (which would only be a piece of the same speech); where it could, the
-    // decode ahead is stopped as soon as speech goes on, for the tail is that piece already.
+    // the speech since its last piece: where that pause cannot become a cut, the decode ahead
+    // (which would only be a piece of the same speech) waits until the pause is as long as a cut's;
+    // where it could, that decode is stopped as soon as speech goes on, the tail being that piece.
     void aPausesSpeechIsDecodedOnce_data()
     {
         QTest::addColumn<double>("speech"); // the open part's, before its pause
@@ -835,11 +843,7 @@ private Q_SLOTS:
     {
         QFETCH(double, speech);
         const bool cutPossible = speech > 3.0;
-        LocalPartDecoder::Settings settings = fastPolling();
-        settings.contextMinimumSamples = 16000 / 5;
-        settings.contextMaximumSamples = 16000 * 10;
-        settings.wholeTailSamples = 16000 * 2;
-        settings.tailContextMaximumSamples = 0;
+        const LocalPartDecoder::Settings settings = shortTails();
         Rig rig;
         // The first part: its first pause's tail, then the part when it is cut.
         rig.script({saying(QStringLiteral("one")), saying(QStringLiteral("one two"))});
