@@ -77,8 +77,9 @@ public:
         // `tailContextMaximumSamples` before: a release waits for it, and its time grows with all it
         // hears (each second about 50 ms on a loaded machine). Its words are joined to the pieces
         // before where they agree, as a part's are; where the pause may become a cut, the decode
-        // ahead to it, with the part's own context, takes its place when it is ready (elsewhere the
-        // tail is that decode: the speech of a pause is decoded once while recording).
+        // ahead to it, with the part's own context, takes its place when it is ready (elsewhere that
+        // decode waits for a quiet as long as a cut's pause: each pause's speech is decoded about
+        // once while recording).
         std::size_t wholeTailSamples = 16000 * 6;
         std::size_t tailContextMinimumSamples = 16000 * 2;
         std::size_t tailContextMaximumSamples = 16000 * 5;
