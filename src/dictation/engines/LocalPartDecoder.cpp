@@ -289,14 +289,8 @@ void LocalPartDecoder::settle(State &state)
     if (const std::shared_ptr<Ahead> ahead = state.ahead) {
         if (!ahead->cut && !ahead->overtaken && ahead->end != state.segmenter.cutIfEndedNow())
             ahead->overtaken = true;
-        // Speech went on before it ended, and the tail decoded into the same quiet is already the
-        // piece it would become: it is stopped, so that the next quiet is decoded sooner.
-        if (ahead->overtaken && !ahead->finished && !state.links.empty()
-            && state.links.back()->soundEnd == ahead->soundEnd) {
-            ahead->stop.request_stop();
-            state.ahead.reset();
-        } else if (ahead->finished && !ahead->decoded) {
-            // A decode ahead that failed is simply not used: the part is decoded again when it closes.
+        // A decode ahead that failed is simply not used: the part is decoded again when it closes.
+        if (ahead->finished && !ahead->decoded) {
             state.aheadFailedAt = ahead->end;
             state.ahead.reset();
         } else if (ahead->finished && ahead->overtaken) {

@@ -827,54 +827,36 @@ private Q_SLOTS:
         QTRY_COMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
-    // The quiet after a word of an open part heard with the speech before it is decoded once for
-    // the speech since its last piece: where that pause cannot become a cut, the decode ahead
-    // (which would only be a piece of the same speech) waits until the pause is as long as a cut's;
-    // where it could, that decode is stopped as soon as speech goes on, the tail being that piece.
-    void aPausesSpeechIsDecodedOnce_data()
+    // The quiet after a word of an open part heard with the speech before it, in a pause that
+    // cannot become a cut, is decoded once for the speech since its last piece: the decode ahead
+    // (which would only be a piece of the same speech should speech go on) waits until the pause
+    // is as long as a cut's, and speech going on before that leaves the tail as the piece.
+    void aShortPauseThatCannotBeACutIsDecodedOnce()
     {
-        QTest::addColumn<double>("speech"); // the open part's, before its pause
-
-        QTest::newRow("too little speech for a cut") << 1.5;
-        QTest::newRow("speech goes on in a pause that could be a cut") << 3.2;
-    }
-
-    void aPausesSpeechIsDecodedOnce()
-    {
-        QFETCH(double, speech);
-        const bool cutPossible = speech > 3.0;
         const LocalPartDecoder::Settings settings = shortTails();
         Rig rig;
-        // The first part: its first pause's tail, then the part when it is cut.
-        rig.script({saying(QStringLiteral("one")), saying(QStringLiteral("one two"))});
-        rig.script({saying(QStringLiteral("three"))});
-        if (cutPossible)
-            rig.script({saying(QStringLiteral("three"), true)});
-        rig.script({saying(QStringLiteral("four"))});
+        // The first part: its first pause's tail, then the part when it is cut; then the second
+        // part's tail and its next quiet's.
+        rig.script({saying(QStringLiteral("one")), saying(QStringLiteral("one two")), saying(QStringLiteral("three")),
+            saying(QStringLiteral("four"))});
         GrowingRecording recording(rig.wav);
         auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
         rig.record(recording, {1.0, -0.35}, 1);
         rig.record(recording, {2.5, -0.8}, 2);
         QTRY_COMPARE(decoder->cutCount(), 1);
         // The second part is heard with the speech since the first pause; its tail without it.
-        rig.record(recording, {speech, -0.35}, 3);
-        if (cutPossible) {
-            QTRY_COMPARE(rig.backend->decodeCount(), 4);
-            // Speech goes on: the decode ahead ends without being let go.
-            rig.record(recording, {0.5}, 4);
-        }
+        rig.record(recording, {1.5, -0.35}, 3);
         recording.append(1.0);
         recording.append(-0.05);
-        const int last = cutPossible ? 5 : 4;
-        QTRY_COMPARE(rig.backend->decodeCount(), last);
+        QTRY_COMPARE(rig.backend->decodeCount(), 4);
         // The next decode is the next quiet's tail, of the speech since the pause's piece only.
         const QList<qint64> heardMs = rig.backend->heardMs();
-        QVERIFY2(heardMs.at(last - 1) < 2000, qPrintable(QString::number(heardMs.at(last - 1))));
+        QVERIFY2(heardMs.at(3) < 2000, qPrintable(QString::number(heardMs.at(3))));
 
         const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
         QVERIFY(heard);
         QCOMPARE(heard->text, QStringLiteral("one two three four"));
-        QCOMPARE(rig.backend->decodeCount(), last);
+        QCOMPARE(rig.backend->decodeCount(), 4);
         QTRY_COMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
