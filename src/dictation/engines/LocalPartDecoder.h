@@ -78,8 +78,7 @@ public:
         // hears (each second about 50 ms on a loaded machine). Its words are joined to the pieces
         // before where they agree, as a part's are; where the pause may become a cut, the decode
         // ahead to it, with the part's own context, takes its place when it is ready (elsewhere that
-        // decode waits for a quiet as long as a cut's pause: each pause's speech is decoded about
-        // once while recording).
+        // decode waits for a quiet as long as a cut's pause, so that a short one is decoded once).
         std::size_t wholeTailSamples = 16000 * 6;
         std::size_t tailContextMinimumSamples = 16000 * 2;
         std::size_t tailContextMaximumSamples = 16000 * 5;
