@@ -361,13 +361,6 @@ bool LocalPartDecoder::tailBounded(const State &state, std::size_t begin)
     return bounded != (begin == state.pendingStart ? state.heardFrom : contextStart(state, begin));
 }
 
-bool LocalPartDecoder::cutMayFollow(const State &state)
-{
-    const std::optional<std::size_t> quiet = state.segmenter.quietSinceSound();
-    const std::optional<std::size_t> sound = state.segmenter.soundSinceCut();
-    return quiet && sound && *quiet - *sound >= state.segmenter.settings().minimumPartSamples;
-}
-
 std::size_t LocalPartDecoder::aheadBegin(const State &state)
 {
     return state.runOn.empty() && state.segmenter.position() - state.pendingStart > state.wholeOpenPartSamples
@@ -509,18 +502,7 @@ std::optional<std::size_t> LocalPartDecoder::aheadWanted(const State &state)
     if (state.ended || state.failed || state.ahead || state.closedUpTo != state.pendingStart)
         return std::nullopt;
     const std::optional<std::size_t> end = state.segmenter.cutIfEndedNow();
-    if (end == state.aheadFailedAt)
-        return std::nullopt;
-    // Where this pause cannot become a cut and its speech was decoded as the tail, speech going on
-    // would make the decode ahead only a piece the tail already is: it waits until the quiet is as
-    // long as a cut's pause, and a release there likely.
-    const std::shared_ptr<Ahead> &tail = state.tail;
-    const std::optional<std::size_t> quiet = state.segmenter.quietSinceSound();
-    if (end && tail && tail->decoded && tail->bounded && quiet && tail->soundEnd == *quiet
-        && tail->begin == linksEnd(state) && !cutMayFollow(state)
-        && state.segmenter.position() - *quiet < state.segmenter.settings().pauseSamples)
-        return std::nullopt;
-    return end;
+    return end == state.aheadFailedAt ? std::nullopt : end;
 }
 
 std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)

@@ -76,9 +76,8 @@ public:
         // before it only from the last pause at least `tailContextMinimumSamples` and at most
         // `tailContextMaximumSamples` before: a release waits for it, and its time grows with all it
         // hears (each second about 50 ms on a loaded machine). Its words are joined to the pieces
-        // before where they agree, as a part's are; where the pause may become a cut, the decode
-        // ahead to it, with the part's own context, takes its place when it is ready (elsewhere that
-        // decode waits for a quiet as long as a cut's pause, so that a short one is decoded once).
+        // before where they agree, as a part's are; the decode ahead to the pause, with the part's
+        // own context, takes its place when it is ready.
         std::size_t wholeTailSamples = 16000 * 6;
         std::size_t tailContextMinimumSamples = 16000 * 2;
         std::size_t tailContextMaximumSamples = 16000 * 5;
@@ -152,9 +151,6 @@ private:
     static std::size_t tailBegin(const State &state);
     // Whether a tail from `begin` is heard with a shorter lead than a decode ahead from there.
     static bool tailBounded(const State &state, std::size_t begin);
-    // Whether the pause the recording is in may still become a cut: the part since the last cut
-    // holds enough speech before it.
-    static bool cutMayFollow(const State &state);
     // Where the open part is decoded ahead to its pause from: its start, or where its pieces end
     // when it is too long to decode whole (as its tail is).
     static std::size_t aheadBegin(const State &state);

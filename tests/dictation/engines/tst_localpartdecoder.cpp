@@ -82,18 +82,6 @@ LocalPartDecoder::Settings fastPollingWholeUpTo(bool tooLong)
     return settings;
 }
 
-// fastPolling(), each part heard with the speech since a pause at least 0.2 s before it, and an
-// open part's tail past 2 s only since its last piece, without the speech before.
-LocalPartDecoder::Settings shortTails()
-{
-    LocalPartDecoder::Settings settings = fastPolling();
-    settings.contextMinimumSamples = 16000 / 5;
-    settings.contextMaximumSamples = 16000 * 10;
-    settings.wholeTailSamples = 16000 * 2;
-    settings.tailContextMaximumSamples = 0;
-    return settings;
-}
-
 QStringList filesIn(const QTemporaryDir &dir)
 {
     return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
@@ -787,7 +775,11 @@ private Q_SLOTS:
     void aReleaseAfterALongOpenPartWaitsOnlyForItsLastPiece()
     {
         QFETCH(bool, cutWhileAheadRuns);
-        const LocalPartDecoder::Settings settings = shortTails();
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.contextMinimumSamples = 16000 / 5;
+        settings.contextMaximumSamples = 16000 * 10;
+        settings.wholeTailSamples = 16000 * 2;
+        settings.tailContextMaximumSamples = 0;
         Rig rig;
         rig.script({saying(QStringLiteral("one")), saying(QStringLiteral("two"))});
         rig.script({saying(QStringLiteral("three"), !cutWhileAheadRuns)});
@@ -824,39 +816,6 @@ private Q_SLOTS:
         QVERIFY2(heardMs.at(2) < 2000, qPrintable(QString::number(heardMs.at(2))));
         if (cutWhileAheadRuns)
             QVERIFY2(heardMs.at(3) > 3400, qPrintable(QString::number(heardMs.at(3))));
-        QTRY_COMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
-    }
-
-    // The quiet after a word of an open part heard with the speech before it, in a pause that
-    // cannot become a cut, is decoded once for the speech since its last piece: the decode ahead
-    // (which would only be a piece of the same speech should speech go on) waits until the pause
-    // is as long as a cut's, and speech going on before that leaves the tail as the piece.
-    void aShortPauseThatCannotBeACutIsDecodedOnce()
-    {
-        const LocalPartDecoder::Settings settings = shortTails();
-        Rig rig;
-        // The first part: its first pause's tail, then the part when it is cut; then the second
-        // part's tail and its next quiet's.
-        rig.script({saying(QStringLiteral("one")), saying(QStringLiteral("one two")), saying(QStringLiteral("three")),
-            saying(QStringLiteral("four"))});
-        GrowingRecording recording(rig.wav);
-        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
-        rig.record(recording, {1.0, -0.35}, 1);
-        rig.record(recording, {2.5, -0.8}, 2);
-        QTRY_COMPARE(decoder->cutCount(), 1);
-        // The second part is heard with the speech since the first pause; its tail without it.
-        rig.record(recording, {1.5, -0.35}, 3);
-        recording.append(1.0);
-        recording.append(-0.05);
-        QTRY_COMPARE(rig.backend->decodeCount(), 4);
-        // The next decode is the next quiet's tail, of the speech since the pause's piece only.
-        const QList<qint64> heardMs = rig.backend->heardMs();
-        QVERIFY2(heardMs.at(3) < 2000, qPrintable(QString::number(heardMs.at(3))));
-
-        const std::optional<LocalTranscription> heard = runTask(LocalPartDecoder::finish(decoder));
-        QVERIFY(heard);
-        QCOMPARE(heard->text, QStringLiteral("one two three four"));
-        QCOMPARE(rig.backend->decodeCount(), 4);
         QTRY_COMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
