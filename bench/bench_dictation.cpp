@@ -23,7 +23,9 @@
 // said, the text inserted and the whole decode of each dictation; --sentences N adds N drawn
 // sentences alone (`--only "drawn sentence"` dictates only those). --paced 30,300 dictates drawn
 // speech of each length through the part decoder alone, without the application, the file growing
-// at the recorder's pace (--release 0.25,0.5 the release points, --repeat N dictations of each).
+// at the recorder's pace (--release 0.25,0.5 the release points, --repeat N dictations of each), with
+// each release's time to the text and the CPU the process used while recording, per second of it
+// (--tail-lead MIN,MAX the seconds of speech before it a long open part's tail is heard with).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -31,6 +33,8 @@
 #include <map>
 #include <optional>
 #include <string_view>
+
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -658,12 +662,22 @@ int measureDecodeMemory(const QList<int> &lengths)
     return 0;
 }
 
+// The CPU this process has used so far, user and system.
+double cpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // Drawn dictations of each length dictated through the part decoder alone (no application), the
 // file growing at the recorder's pace, let go at each of `releases` seconds after the last word:
 // the text in parts against the whole decode of the same file by the same engine. `--repeat N`
 // dictations of each length (default 3), `--seed N` draws them again; `--show-text` prints the
 // words said and both texts of each.
-int dictatePaced(const QList<int> &lengths, const QList<double> &releases, int dictations, bool showText)
+int dictatePaced(const QList<int> &lengths, const QList<double> &releases, int dictations, bool showText,
+    const LocalPartDecoder::Settings &settings)
 {
     OnnxRuntime::prepareEnvironment();
     LocalEngine engine(std::make_shared<MoonshineBackend>());
@@ -675,6 +689,8 @@ int dictatePaced(const QList<int> &lengths, const QList<double> &releases, int d
     qsizetype allWords = 0, allParts = 0, allWhole = 0;
     for (const int seconds : lengths) {
         qsizetype words = 0, partsErrors = 0, wholeErrors = 0;
+        std::map<double, QList<double>> releaseTimes;
+        QList<double> cpuPerSecond;
         for (int d = 0; d < dictations; ++d) {
             const test::SpokenDictation spoken = drawn.dictation(seconds);
             if (spoken.pcm.isEmpty()) {
@@ -693,12 +709,19 @@ int dictatePaced(const QList<int> &lengths, const QList<double> &releases, int d
                 }
                 recording.write(AudioRecorder::wavHeader(0));
                 recording.flush();
-                auto decoder = std::make_shared<LocalPartDecoder>(engine, path, std::nullopt);
+                auto decoder = std::make_shared<LocalPartDecoder>(engine, path, std::nullopt, settings);
+                const double cpuBefore = cpuSeconds();
                 if (!test::writeAtPace(recording, pcm, int(pcm.size() / 32) + 60000)) {
                     std::fprintf(stderr, "the recording could not be written at its pace\n");
                     return 1;
                 }
+                const double cpuRecording = cpuSeconds() - cpuBefore;
+                QElapsedTimer releasing;
+                releasing.start();
                 const std::optional<LocalTranscription> heard = test::runTask(LocalPartDecoder::finish(decoder));
+                const qint64 releaseMs = releasing.elapsed();
+                releaseTimes[release].append(double(releaseMs));
+                cpuPerSecond.append(cpuRecording / (double(pcm.size()) / 32000));
                 const int cuts = decoder->cutCount();
                 decoder.reset();
                 recording.seek(0);
@@ -716,10 +739,11 @@ int dictatePaced(const QList<int> &lengths, const QList<double> &releases, int d
                 words += said.size();
                 partsErrors += partsWrong;
                 wholeErrors += wholeWrong;
-                std::printf("  %s %.1f s, let go %.2f s after, %d cut(s)%s: in parts %lld, whole %lld of %lld words\n",
+                std::printf("  %s %.1f s, let go %.2f s after, %d cut(s)%s: in parts %lld, whole %lld of %lld words; "
+                            "release %lld ms, CPU while recording %.2f s a second\n",
                     qPrintable(drawn.lastVoice()), double(spoken.pcm.size()) / 32000, release, cuts,
                     heard ? "" : " (none in parts: whole)", qlonglong(partsWrong), qlonglong(wholeWrong),
-                    qlonglong(said.size()));
+                    qlonglong(said.size()), qlonglong(releaseMs), cpuPerSecond.back());
                 if (showText)
                     std::printf("    said:     %s\n    in parts: %s\n    whole:    %s\n", qPrintable(spoken.text),
                         qPrintable(inParts), qPrintable(whole));
@@ -729,6 +753,12 @@ int dictatePaced(const QList<int> &lengths, const QList<double> &releases, int d
         std::printf("%d s: in parts %5.1f %%, whole %5.1f %% (%lld words)\n", seconds,
             100.0 * double(partsErrors) / double(std::max<qsizetype>(1, words)),
             100.0 * double(wholeErrors) / double(std::max<qsizetype>(1, words)), qlonglong(words));
+        for (const auto &[release, times] : releaseTimes)
+            std::printf("%d s let go %.2f s after: release to text median %.0f ms, worst %.0f ms\n", seconds, release,
+                median(times), *std::max_element(times.begin(), times.end()));
+        if (!cpuPerSecond.isEmpty())
+            std::printf(
+                "%d s: CPU while recording median %.2f s a second of recording\n", seconds, median(cpuPerSecond));
         allWords += words;
         allParts += partsErrors;
         allWhole += wholeErrors;
@@ -773,7 +803,18 @@ int main(int argc, char **argv)
         }
         const qsizetype repeat = arguments.indexOf(QStringLiteral("--repeat"));
         const int dictations = repeat > 0 && repeat + 1 < argc ? std::max(1, arguments.at(repeat + 1).toInt()) : 3;
-        return dictatePaced(*lengths, releases, dictations, arguments.contains(QStringLiteral("--show-text")));
+        // --tail-lead MIN,MAX: the seconds of speech before it a tail of a long open part is heard with.
+        LocalPartDecoder::Settings settings;
+        if (const qsizetype at = arguments.indexOf(QStringLiteral("--tail-lead"));
+            at > 0 && at + 1 < arguments.size()) {
+            const QStringList bounds = arguments.at(at + 1).split(QLatin1Char(','));
+            if (bounds.size() == 2) {
+                settings.tailContextMinimumSamples = std::size_t(std::max(0.0, bounds.at(0).toDouble()) * 16000);
+                settings.tailContextMaximumSamples = std::size_t(std::max(0.0, bounds.at(1).toDouble()) * 16000);
+            }
+        }
+        return dictatePaced(
+            *lengths, releases, dictations, arguments.contains(QStringLiteral("--show-text")), settings);
     }
     if (const std::optional<QList<int>> checked = numbersAfter(argc, argv, "--growing-decodes", 0)) {
         QCoreApplication app(argc, argv);

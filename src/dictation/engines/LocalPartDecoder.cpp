@@ -82,6 +82,31 @@ LocalTranscription withoutLead(LocalTranscription heard, double seconds, double 
 // The open part decoded up to where its pause would close it, before it is known to close there.
 struct LocalPartDecoder::Ahead
 {
+    explicit Ahead(const char *kind)
+        : kind(kind)
+    {
+    }
+    Q_DISABLE_COPY_MOVE(Ahead)
+    ~Ahead()
+    {
+        // What each decode made while recording cost and whether its words were kept.
+        if (tracingParts() && started)
+            MurmelaLog::info(QStringLiteral("LocalSTT trace: %1 %2-%3 ms (sound to %4) ran %5 ms: %6")
+                                 .arg(QLatin1String(kind))
+                                 .arg(msOf(begin))
+                                 .arg(msOf(end))
+                                 .arg(msOf(soundEnd))
+                                 .arg(decodeMs)
+                                 .arg(used           ? QStringLiteral("used")
+                                         : cancelled ? QStringLiteral("stopped")
+                                         : decoded   ? QStringLiteral("unused")
+                                                     : QStringLiteral("heard nothing")));
+    }
+
+    const char *kind; // tail, ahead or run-on
+    bool started = false;
+    bool used = false; // its words went into the text
+    bool cancelled = false; // stopped before it ended
     std::size_t begin = 0;
     std::size_t end = 0;
     std::size_t soundEnd = 0; // where the quiet it was decoded into began
@@ -360,6 +385,7 @@ void LocalPartDecoder::closeLinksUpTo(State &state, std::size_t end)
     for (const std::shared_ptr<Ahead> &piece : links) {
         if (piece->end > end)
             break;
+        piece->used = true;
         closePart(state, piece->end, piece->heardFrom, std::move(piece->heard));
     }
 }
@@ -453,6 +479,7 @@ QCoro::Task<bool> LocalPartDecoder::finishRunOn(std::shared_ptr<State> state, st
             co_return false;
         rest = tail->heard;
         restFrom = tail->heardFrom;
+        tail->used = true;
     } else {
         auto pendingRest = decodeRange(state, restBegin, end, state->stop.get_token());
         Heard heard = co_await std::move(pendingRest);
@@ -491,6 +518,8 @@ QCoro::Task<bool> LocalPartDecoder::finishRunOn(std::shared_ptr<State> state, st
         text = joinAtSeam(text, after, next);
     }
     closeLinksUpTo(*state, begin);
+    for (const std::shared_ptr<Ahead> &piece : pieces)
+        piece->used = true;
     const std::size_t from = pieces.front()->heardFrom;
     closePart(*state, end, from,
         {.text = text, .pauseSegments = {{.startMS = 0, .endMS = qint64(end - from) / kSamplesPerMs, .text = text}}});
@@ -627,6 +656,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
                     const std::size_t wholeFrom = wholePartFrom(*state, ahead->end);
                     const bool inPieces = !state->links.empty() || ahead->bounded;
                     closeLinksUpTo(*state, ahead->begin);
+                    ahead->used = true;
                     closePart(*state, ahead->end, ahead->heardFrom, std::move(ahead->heard));
                     if (inPieces && !state->ended && ahead->end - begin <= state->wholeOpenPartSamples
                         && state->parts.size() > first) {
@@ -645,8 +675,17 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             }
             // Whatever closed while a part decoded goes to the next decode as one part.
             const std::size_t end = state->closedUpTo;
-            auto pendingPart = decodeRange(state, state->pendingStart, end, state->stop.get_token());
+            const std::size_t begin = state->pendingStart;
+            QElapsedTimer decoding;
+            decoding.start();
+            auto pendingPart = decodeRange(state, begin, end, state->stop.get_token());
             Heard heard = co_await std::move(pendingPart);
+            if (tracingParts())
+                MurmelaLog::info(QStringLiteral("LocalSTT trace: part %1-%2 ms ran %3 ms%4")
+                                     .arg(msOf(begin))
+                                     .arg(msOf(end))
+                                     .arg(decoding.elapsed())
+                                     .arg(state->ended ? QStringLiteral(" at the release") : QString()));
             if (heard.failed) {
                 state->failed = true;
             } else if (!heard.transcription.text.isEmpty()) {
@@ -677,7 +716,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             continue;
         }
         if (const std::optional<std::size_t> soundEnd = tailWanted(*state)) {
-            const auto tail = std::make_shared<Ahead>();
+            const auto tail = std::make_shared<Ahead>("tail");
             tail->begin = tailBegin(*state);
             tail->end = state->segmenter.position();
             tail->soundEnd = *soundEnd;
@@ -703,7 +742,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             }
             if (!piece)
                 break;
-            const auto runOn = std::make_shared<Ahead>();
+            const auto runOn = std::make_shared<Ahead>("run-on");
             runOn->begin = piece->first;
             runOn->end = piece->second;
             runOn->soundEnd = piece->second;
@@ -723,7 +762,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             state->tail.reset();
             continue;
         }
-        const auto ahead = std::make_shared<Ahead>();
+        const auto ahead = std::make_shared<Ahead>("ahead");
         ahead->begin = aheadBegin(*state);
         ahead->end = *end;
         ahead->soundEnd = state->segmenter.quietSinceSound().value_or(*end);
@@ -740,12 +779,14 @@ QCoro::Task<void> LocalPartDecoder::decodeInto(std::shared_ptr<State> state, std
 {
     QElapsedTimer decoding;
     decoding.start();
+    piece->started = true;
     auto pendingRange = decodeRange(state, piece->begin, piece->end, piece->stop.get_token(), piece->bounded);
     Heard heard = co_await std::move(pendingRange);
     piece->decodeMs = decoding.elapsed();
     if (piece->dropped)
         state->tailsDroppedMs += piece->decodeMs;
     piece->finished = true;
+    piece->cancelled = heard.failed && piece->stop.stop_requested();
     // Each of these stretches ends in quiet after sound: one the model heard nothing in is not
     // taken for what was said there (the pieces after it would leave that speech out), but decoded
     // again within a longer one.
@@ -971,6 +1012,7 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
             if (state->ahead)
                 state->ahead->stop.request_stop();
             closeLinksUpTo(*state, tail->begin);
+            tail->used = true;
             // What follows the tail is quiet.
             closePart(*state, closing.value_or(state->pendingStart + state->pending.size()), tail->heardFrom,
                 std::move(tail->heard));
