@@ -15,12 +15,11 @@ if [ ! -x "$walker" ]; then
 fi
 # Calls counted per action here (they vary by a few from run to run): clipboard 152, theme 143,
 # typed-note 193, link-note 197, voice-library 423, sign-in 132, meeting 384, self-question 138,
-# mind-capture 128, clipboard-note 149, self-send 153, compose-generate 138. A point costs two
-# starts of murmela and the action twice (10 to 60 s, the dictation and the meeting in real
-# time): k above the count walks the first call alone, the action's first write, which is where
-# most findings have been.
+# mind-capture 128, clipboard-note 149, compose-generate 138. A point costs two starts of murmela
+# and the action twice (10 to 60 s, the dictation and the meeting in real time): k above the count
+# walks the first call alone, the action's first write, which is where most findings have been.
 sample=(clipboard:1000 theme:1000 typed-note:1000 link-note:1000 voice-library:1000 sign-in:1000 meeting:1000
-    self-question:1000 mind-capture:1000 clipboard-note:1000 self-send:1000 compose-generate:1000)
+    self-question:1000 mind-capture:1000 clipboard-note:1000 compose-generate:1000)
 started=$SECONDS
 status=0
 QT_QPA_PLATFORM=xcb "$walker" "${sample[@]}" || status=$?

@@ -292,9 +292,10 @@ public:
         QString button;
         QString path; // of the request
     };
-    WindowSend(DictationRig &rig, const FakeService &service, Form form, Texts texts)
-        : TextAction(rig, service, std::move(texts))
+    WindowSend(DictationRig &rig, const FakeService &service, Form form, const Texts &texts)
+        : TextAction(rig, service, texts)
         , m_form(std::move(form))
+        , m_before(texts.before)
     {
     }
     QString name() const override { return m_form.name; }
@@ -305,7 +306,12 @@ protected:
     {
         // The service heard the runs before this one too.
         m_heardBefore = m_service.requests().size();
-        return TextAction::prepare();
+        if (const QString failure = TextAction::prepare(); !failure.isEmpty())
+            return failure;
+        // The field's draft holds it only until the action types over it.
+        return QTest::qWaitFor([&] { return delivered(m_before); }, kStoredMs)
+            ? QString()
+            : QStringLiteral("the first one did not reach the service");
     }
     QString put(const QString &text) override
     {
@@ -340,6 +346,7 @@ private:
     }
 
     const Form m_form;
+    const QString m_before;
     qsizetype m_heardBefore = 0;
 };
 
