@@ -929,14 +929,19 @@ private Q_SLOTS:
         QCOMPARE(
             NotesWriter::installed().createNoteFromSnippet(QStringLiteral(" "), QStringLiteral("x")), std::nullopt);
         const std::optional<QString> capture
-            = NotesWriter::installed().appendVoiceCapture(QStringLiteral("spoken words"), NotesWriter::kInboxFolderID);
+            = NotesWriter::installed()
+                  .appendVoiceCapture(QStringLiteral("spoken words"), NotesWriter::kInboxFolderID)
+                  .id;
         QVERIFY(capture);
         QVERIFY(NotesDatabase::shared().note(*capture));
         QTRY_COMPARE(announced, QStringList({*snippet, *capture}));
         // A history entry the database refuses waits in the outbox like any capture.
         QVERIFY(RawDb(MurmelaSQLiteBackup::databasePath())
                     .exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;"));
-        QCOMPARE(NotesWriter::installed().appendVoiceCapture(QStringLiteral("kept words"), kWork), std::nullopt);
+        const NotesWriter::Capture kept
+            = NotesWriter::installed().appendVoiceCapture(QStringLiteral("kept words"), kWork);
+        QCOMPARE(kept.id, std::nullopt);
+        QVERIFY(kept.keptForLater);
         QCOMPARE(RawDb(MurmelaSQLiteBackup::databasePath())
                      .rows(QStringLiteral("SELECT kind, text, folder_id FROM notes_outbox")),
             QStringList {QStringLiteral("voiceCapture|kept words|") + kWork});

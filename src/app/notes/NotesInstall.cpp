@@ -51,17 +51,17 @@ namespace {
 class StoreNotesWriter final : public NotesWriter
 {
 public:
-    std::optional<QString> appendVoiceCapture(const QString &text, const QString &folderID) override
+    Capture appendVoiceCapture(const QString &text, const QString &folderID) override
     {
         const NotesCaptureSaveResult result
             = NotesCaptureIngest(NotesDatabase::shared()).saveVoiceCapture(text, folderID);
         if (result.kind != NotesCaptureSaveResult::Kind::saved) {
             // Only what was not stored is told here; the outbox holds the rest.
             NotesCaptureResults::tellUnsaved(result, text.trimmed());
-            return std::nullopt;
+            return {.id = std::nullopt, .keptForLater = result.kind == NotesCaptureSaveResult::Kind::queued};
         }
         NotesStore::defaultServices().postNotesChanged(result.note->id);
-        return result.note->id;
+        return {.id = result.note->id, .keptForLater = false};
     }
 
     std::optional<QString> createNoteFromSnippet(const QString &trigger, const QString &expansion) override

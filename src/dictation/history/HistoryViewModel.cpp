@@ -84,11 +84,14 @@ void HistoryViewModel::saveAsNote(const HistoryEntry &entry)
     const QString note = handoverText(entry);
     if (note.trimmed().isEmpty())
         return;
-    const std::optional<QString> created = m_notes.appendVoiceCapture(note, NotesWriter::kInboxFolderID);
-    // Only a note that exists is announced, and the user learns whether one was made.
-    if (created)
+    const NotesWriter::Capture created = m_notes.appendVoiceCapture(note, NotesWriter::kInboxFolderID);
+    // Only a note that exists is announced, and the user learns whether one was made. One kept
+    // for later is told so: told not saved, the user would save it again and get it twice.
+    if (created.id)
         NotificationCenter::shared().post(kNotesDidChange);
-    m_noteMessage = text(created ? u"history.savedAsNote" : u"history.saveAsNoteFailed");
+    m_noteMessage = text(created.id ? u"history.savedAsNote"
+            : created.keptForLater  ? u"notes.outboxQueued.body"
+                                    : u"history.saveAsNoteFailed");
     Q_EMIT messagesChanged();
 }
 

@@ -8,7 +8,7 @@ namespace {
 class AbsentNotesWriter final : public NotesWriter
 {
 public:
-    std::optional<QString> appendVoiceCapture(const QString &, const QString &) override { return std::nullopt; }
+    Capture appendVoiceCapture(const QString &, const QString &) override { return {}; }
     std::optional<QString> createNoteFromSnippet(const QString &, const QString &) override { return std::nullopt; }
 };
 

@@ -14,10 +14,17 @@ public:
     // The notes Inbox system folder.
     static inline const QString kInboxFolderID = QStringLiteral("01900000-0000-7000-8000-000000000001");
 
+    // What became of a capture: the new note's id, or none; a refused one may wait in the outbox.
+    struct Capture
+    {
+        std::optional<QString> id;
+        bool keptForLater = false;
+    };
+
     virtual ~NotesWriter() = default;
 
     // A note titled from the trimmed text, with that text as body; nothing for blank text.
-    virtual std::optional<QString> appendVoiceCapture(const QString &text, const QString &folderID) = 0;
+    virtual Capture appendVoiceCapture(const QString &text, const QString &folderID) = 0;
     // A note titled with the trimmed trigger and the trimmed expansion as body; nothing when
     // either is blank. Announces the note with "murmela.notesDidChange".
     virtual std::optional<QString> createNoteFromSnippet(const QString &trigger, const QString &expansion) = 0;

@@ -12,13 +12,14 @@ class RecordingNotesWriter final : public NotesWriter
 {
 public:
     bool fail = false;
+    bool keep = false; // a refused capture waits in the outbox
     QList<QPair<QString, QString>> captures; // text, folder
     QList<QPair<QString, QString>> snippets; // trigger, expansion
 
-    std::optional<QString> appendVoiceCapture(const QString &text, const QString &folderID) override
+    Capture appendVoiceCapture(const QString &text, const QString &folderID) override
     {
         captures.append({text, folderID});
-        return answer(captures.size());
+        return {.id = answer(captures.size()), .keptForLater = fail && keep};
     }
     std::optional<QString> createNoteFromSnippet(const QString &trigger, const QString &expansion) override
     {

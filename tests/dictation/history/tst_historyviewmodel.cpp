@@ -149,11 +149,18 @@ private Q_SLOTS:
         QCOMPARE(postsOf(posted, QStringLiteral("murmela.notesDidChange")), 1);
         QCOMPARE(vm->noteMessage(), std::optional(text(u"history.saveAsNoteFailed")));
 
+        // Refused but kept in the outbox: told as kept, or the user saves it twice.
+        m_notes.keep = true;
+        vm->saveAsNote(entry);
+        QCOMPARE(postsOf(posted, QStringLiteral("murmela.notesDidChange")), 1);
+        QCOMPARE(vm->noteMessage(), std::optional(text(u"notes.outboxQueued.body")));
+        m_notes.keep = false;
+
         // Nothing to save: no note, no notification.
         entry.rawText = QStringLiteral("\t");
         entry.polishedText.clear();
         vm->saveAsNote(entry);
-        QCOMPARE(m_notes.captures.size(), 2);
+        QCOMPARE(m_notes.captures.size(), 3);
     }
 
     void theAbsentNotesStoreReportsFailure()
