@@ -56,6 +56,29 @@ private Q_SLOTS:
         QCOMPARE(pacer.waiting(), 0);
     }
 
+    // Other work between two steps (a window's paint, here a queued call) that posts a call while
+    // it runs: that call goes before the next step, which would otherwise hold it as well.
+    void whatOtherWorkPostsGoesBeforeTheNextStep()
+    {
+        QObject context;
+        QStringList order;
+        TurnPacer &pacer = TurnPacer::shared();
+        pacer.post(&context, [&] {
+            order << u"s1"_s;
+            QMetaObject::invokeMethod(
+                &context,
+                [&] {
+                    order << u"other work"_s;
+                    QMetaObject::invokeMethod(
+                        &context, [&] { order << u"call"_s; }, Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
+        });
+        pacer.post(&context, [&] { order << u"s2"_s; });
+        QTRY_COMPARE(order.size(), 4);
+        QCOMPARE(order, (QStringList {u"s1"_s, u"other work"_s, u"call"_s, u"s2"_s}));
+    }
+
     // A step whose object went before its turn is dropped; the line goes on behind it.
     void aStepOfAnObjectGoneIsDropped()
     {
