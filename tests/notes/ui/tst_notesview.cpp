@@ -635,6 +635,8 @@ private Q_SLOTS:
         QCOMPARE(m_rig->f.db->note(notes[1].id)->body, QStringLiteral("body more"));
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body typed"));
         m_rig->view->close();
+        // Leaving saves on the database's queue: its answer lands first.
+        m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
         QCOMPARE(m_rig->f.db->note(notes[1].id)->body, QStringLiteral("body more"));
     }
@@ -799,6 +801,8 @@ private Q_SLOTS:
             QVERIFY(editor->isEditable());
             QVERIFY(m_rig->drafts.isAutosavePending());
             m_rig->view->close();
+            // Leaving saves on the database's queue: its answer lands first.
+            m_rig->settle();
         }
         const NoteItem stored = *m_rig->f.db->note(id);
         QCOMPARE(stored.title, intoTitle ? storedTitle + QStringLiteral(" typed") : storedTitle);
@@ -1115,6 +1119,8 @@ private Q_SLOTS:
         m_rig->body()->moveCursor(QTextCursor::End);
         QTest::keyClicks(m_rig->body(), QStringLiteral(" more"));
         m_rig->view->close();
+        // Leaving saves on the database's queue: its answer lands first.
+        m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed more"));
     }
 
@@ -1137,6 +1143,8 @@ private Q_SLOTS:
         QVERIFY(m_rig->typeInto(notes[0].id, QStringLiteral(" two")));
         QVERIFY(m_rig->drafts.isAutosavePending());
         m_rig->view->close();
+        // Leaving saves on the database's queue: its answer lands first.
+        m_rig->settle();
         const NoteItem stored = *m_rig->f.db->note(notes[0].id);
         QCOMPARE(stored.body, QStringLiteral("body one two"));
         QCOMPARE(stored.title, QStringLiteral("renamed meanwhile"));
