@@ -205,6 +205,7 @@ struct LocalPartDecoder::State
     std::size_t runOnPieceSamples = 0;
     std::size_t runOnOverlapSamples = 0;
     std::size_t wholeOpenPartSamples = 0;
+    bool closedPartsHeardWhole = true;
     int tails = 0; // tails decoded (or begun) so far
     int tailsDropped = 0; // of them, those speech went on after before a pause
     qint64 tailsDroppedMs = 0; // and how long their decodes ran
@@ -230,6 +231,7 @@ LocalPartDecoder::LocalPartDecoder(
     m_state->runOnPieceSamples = settings.runOnPieceSamples;
     m_state->runOnOverlapSamples = settings.runOnOverlapSamples;
     m_state->wholeOpenPartSamples = settings.wholeOpenPartSamples;
+    m_state->closedPartsHeardWhole = settings.closedPartsHeardWhole;
     m_state->contextMinimumSamples = settings.contextMinimumSamples;
     m_state->contextMaximumSamples = settings.contextMaximumSamples;
     m_state->tailContextMinimumSamples = settings.tailContextMinimumSamples;
@@ -592,7 +594,7 @@ std::size_t LocalPartDecoder::wholePartFrom(const State &state, std::size_t end)
 
 std::optional<std::size_t> LocalPartDecoder::wholeWanted(const State &state)
 {
-    if (state.ended || state.failed)
+    if (state.ended || state.failed || !state.closedPartsHeardWhole)
         return std::nullopt;
     for (std::size_t index = state.joinedCount; index < state.parts.size(); ++index) {
         if (!state.parts[index].pieces.empty() && !state.parts[index].wholeTried)

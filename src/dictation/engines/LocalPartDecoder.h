@@ -82,6 +82,10 @@ public:
         std::size_t wholeTailSamples = 16000 * 6;
         std::size_t tailContextMinimumSamples = 16000 * 2;
         std::size_t tailContextMaximumSamples = 16000 * 5;
+        // A part that closes as the pieces it was decoded in is decoded again whole while
+        // recording, when nothing a release would wait for is to be decoded: pieces split at the
+        // pauses read speech worse than the part whole.
+        bool closedPartsHeardWhole = true;
     };
 
     LocalPartDecoder(LocalEngine &engine, QString wavPath, std::optional<QString> language, QObject *parent = nullptr);

@@ -71,6 +71,9 @@ LocalPartDecoder::Settings fastPolling()
     settings.cuts.minimumPartSamples = 16000 * 3;
     settings.pollInterval = 5ms;
     settings.contextMaximumSamples = 0;
+    // When the whole decode of a closed part begins depends on when the drain is idle: the tests
+    // that count decodes leave it out, the one of that decode asks for it.
+    settings.closedPartsHeardWhole = false;
     return settings;
 }
 
@@ -870,6 +873,7 @@ private Q_SLOTS:
         QFETCH(bool, releasedFirst);
         QFETCH(QString, joined);
         LocalPartDecoder::Settings settings = fastPolling();
+        settings.closedPartsHeardWhole = true;
         settings.wholeTailSamples = 16000 * 2;
         settings.tailContextMaximumSamples = 0;
         Rig rig;
