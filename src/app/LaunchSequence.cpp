@@ -4,8 +4,7 @@
 #include <utility>
 
 #include <QPointer>
-
-#include "base/TurnPacer.h"
+#include <QTimer>
 
 namespace murmela {
 
@@ -101,10 +100,10 @@ void LaunchSequence::runDeferredInTurns(QObject *context, std::function<void(boo
                 self->done(false);
             return;
         }
-        TurnPacer::shared().post(self->context.data(), [self] { self->turn(self); });
+        QTimer::singleShot(0, self->context.data(), [self] { self->turn(self); });
     };
     // The first one too: the stores' own opening has held this turn already.
-    TurnPacer::shared().post(context, [run] { run->turn(run); });
+    QTimer::singleShot(0, context, [run] { run->turn(run); });
 }
 
 bool LaunchSequence::runSteps(const std::vector<Step> &steps)

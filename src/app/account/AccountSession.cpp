@@ -1,7 +1,9 @@
 #include "app/account/AccountSession.h"
+
+#include <QTimer>
+
 #include "account/APIHealth.h"
 #include "base/Coro.h"
-#include "base/TurnPacer.h"
 #include "foundation/config/ConfigStore.h"
 #include "storage/LocalDatabase.h"
 #include "sync/SyncService.h"
@@ -31,8 +33,7 @@ AccountSession::~AccountSession()
 
 void AccountSession::startAfterLaunch(std::function<void()> afterValidation)
 {
-    // In the start's line: its first request sets up the network stack, a turn of its own.
-    TurnPacer::shared().post(&m_authStore,
+    QTimer::singleShot(0, &m_authStore,
         [this, afterValidation] { detach(launchChecks(afterValidation), QStringLiteral("Auth: launch checks")); });
 }
 

@@ -6,8 +6,6 @@
 #include <QGuiApplication>
 #include <QWindow>
 
-#include "base/TurnPacer.h"
-
 namespace murmela {
 
 namespace {
@@ -91,7 +89,7 @@ void FirstFramePacer::scheduleNext()
     }
     // On the next turn: the exposed window draws its frame first, in the batch that exposed it.
     m_scheduled = true;
-    TurnPacer::shared().post(this, [this] {
+    QTimer::singleShot(0, this, [this] {
         m_scheduled = false;
         if (m_holding || m_line.empty())
             return scheduleNext();
@@ -128,7 +126,7 @@ void FirstFramePacer::runStep()
     if (!m_inFlight)
         return scheduleNext();
     // Each step on a turn of its own; a show asked for meanwhile waits behind them.
-    TurnPacer::shared().post(this, [this] { runStep(); });
+    QTimer::singleShot(0, this, &FirstFramePacer::runStep);
 }
 
 bool FirstFramePacer::shownWindowsDrawn()
