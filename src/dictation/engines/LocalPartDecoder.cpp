@@ -500,8 +500,9 @@ QCoro::Task<bool> LocalPartDecoder::finishRunOn(std::shared_ptr<State> state, st
         const std::size_t nextEnd = last ? end : pieces[i]->end;
         const std::size_t before = pieces[i - 1]->end;
         const std::optional<Overlap> overlap = overlapOf(text, next);
+        const double seconds = double(nextEnd - nextFrom) / 16000;
         const double shared = before > nextFrom ? double(before - nextFrom) / 16000 : 0.0;
-        if (overlap && overlapKeepsSpeech(*overlap, wordsIn(next, double(nextEnd - nextFrom) / 16000, shared))) {
+        if (overlap && overlapKeepsSpeech(*overlap, wordsIn(next, seconds, shared))) {
             text = overlap->joined();
             continue;
         }
@@ -516,7 +517,7 @@ QCoro::Task<bool> LocalPartDecoder::finishRunOn(std::shared_ptr<State> state, st
         // Heard nothing (or failed) alone, what follows keeps what the decode over the seam heard.
         const QString after = !alone.failed && !alone.transcription.text.isEmpty()
             ? alone.transcription.text
-            : withoutLead({.text = next, .pauseSegments = {}}, double(nextEnd - nextFrom) / 16000, shared).text;
+            : withoutLead({.text = next, .pauseSegments = {}}, seconds, shared).text;
         text = joinAtSeam(text, after, next);
     }
     closeLinksUpTo(*state, begin);
@@ -899,7 +900,13 @@ void LocalPartDecoder::closePart(State &state, std::size_t end, std::size_t from
     state.heardNothing = false;
     dropStaleRunOn(state);
     if (!heard.text.isEmpty())
-        state.parts.push_back({begin, end, from, std::move(heard)});
+        state.parts.push_back({.begin = begin,
+            .end = end,
+            .heardFrom = from,
+            .transcription = std::move(heard),
+            .pieces = {},
+            .wholeFrom = 0,
+            .wholeTried = false});
 }
 
 void LocalPartDecoder::forget(State &state, std::size_t upTo)
