@@ -51,6 +51,10 @@ if [ ! -f "$sanitize_dir/build.ninja" ]; then
         -DCMAKE_C_FLAGS_SANITIZE="-O1 -g1 $flags" -DCMAKE_CXX_FLAGS_SANITIZE="-O1 -g1 $flags" \
         -DCMAKE_EXE_LINKER_FLAGS_SANITIZE="$flags" -DCMAKE_SHARED_LINKER_FLAGS_SANITIZE="$flags" \
         -DMURMELA_BUILD_BENCH=OFF -DMURMELA_THIRD_PARTY_DIR="$build_dir/third_party" >/dev/null
+else
+    # The test list below is read from the configuration: configured again first, a test program
+    # added since the last run is built and run too (the build alone would add it only after).
+    cmake -S "$root" -B "$sanitize_dir" >/dev/null
 fi
 # Only the programs of the tests it runs (a grouped class runs in its module's <prefix>_tests),
 # and the application with the windows the rigs type into. Beside the application's, settings'
