@@ -36,6 +36,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 
 #include "Paired.h"
@@ -810,6 +811,43 @@ void registerAll(Fixture &f)
                         shown();
                     })),
         5);
+    // The window's first opening in the process, after the one-off loads the application makes on
+    // idle turns before it (MURMELA_BENCH_CLIPBOARD_UNPREPARED=1 leaves them to the opening, as
+    // before), the font database read as the tray's start reads it. Valid run alone
+    // (--benchmark_filter), as the first window the process opens.
+    benchmark::RegisterBenchmark(("library/first open in the process, longest stretch" + size).c_str(),
+        [fp, settle](benchmark::State &s) {
+            (void)QFontMetrics(QApplication::font()).height();
+            murmela::ClipboardStore store(*fp->store, nullptr, {});
+            settle(store);
+            double longestStep = 0;
+            if (!qEnvironmentVariableIsSet("MURMELA_BENCH_CLIPBOARD_UNPREPARED")) {
+                for (const auto &step : murmela::ClipboardLibraryView::firstOpenSteps(store)) {
+                    murmela::bench::StretchWatch watch;
+                    step();
+                    QApplication::processEvents();
+                    longestStep = std::max(longestStep, watch.longestMs());
+                }
+            }
+            Longest longest;
+            for (auto _ : s) {
+                murmela::NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
+                QApplication::processEvents();
+                murmela::bench::StretchWatch watch;
+                QApplication::processEvents();
+                murmela::ClipboardLibraryView view(store, {});
+                view.resize(960, 620);
+                view.show();
+                settle(store);
+                longest.take(watch);
+            }
+            longest.report(s);
+            s.counters["longest_preparing_step_ms"] = longestStep;
+        })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(1);
     // The HUD's popover, built and shown.
     stretchCase(benchmark::RegisterBenchmark(("popover/open, longest stretch" + size).c_str(),
                     openedAfterAChange([](murmela::ClipboardStore &store, const auto &shown) {
