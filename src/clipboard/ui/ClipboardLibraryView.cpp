@@ -1,15 +1,20 @@
 #include "clipboard/ui/ClipboardLibraryView.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QShortcut>
 #include <QHideEvent>
 #include <QPaintEvent>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -204,6 +209,33 @@ std::vector<std::function<void()>> ClipboardLibraryView::firstOpenSteps(Clipboar
         document.setTextWidth(300);
         (void)document.size();
     });
+    // Each kind of widget the window is made of, styled and drawn once on a step of its own: the
+    // first of a kind reads its style's parts.
+    const auto kind = [](auto make) {
+        return [make] {
+            std::unique_ptr<QWidget> widget(make());
+            widget->ensurePolished();
+            widget->resize(widget->sizeHint());
+            QImage image(widget->size() * widget->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+            widget->render(&image);
+        };
+    };
+    steps.push_back(kind([] {
+        auto *tree = new QTreeWidget;
+        new QTreeWidgetItem(tree, {QStringLiteral("Aa"), QStringLiteral("1")});
+        return tree;
+    }));
+    steps.push_back(kind([] { return new QListView; }));
+    steps.push_back(kind([] { return new QLineEdit(QStringLiteral("Aa")); }));
+    steps.push_back(kind([] {
+        auto *box = new QComboBox;
+        box->addItem(QStringLiteral("Aa"));
+        return box;
+    }));
+    steps.push_back(kind([] { return new QPushButton(QStringLiteral("Aa")); }));
+    steps.push_back(kind([] { return new QCheckBox(QStringLiteral("Aa")); }));
+    steps.push_back(kind([] { return new QScrollArea; }));
+    steps.push_back(kind([] { return new QSplitter; }));
     // A window of its own, never shown: made on one step, drawn off screen on the next (the
     // styles of its kinds of widget, the glyphs of its words), then the detail of an entry.
     auto made = std::make_shared<std::unique_ptr<ClipboardLibraryView>>();
