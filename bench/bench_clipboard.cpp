@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 
 #include "Paired.h"
@@ -782,11 +784,15 @@ void registerAll(Fixture &f)
                         longest.report(s);
                     }),
         5);
-    // A window opened after the history changed while it was closed, its rows waited for.
-    const auto openedAfterAChange = [fp, settle](auto open) {
-        return [fp, settle, open](benchmark::State &s) {
+    // A window opened after the history changed while it was closed, its rows waited for; what
+    // `prepare` does before, outside the watch.
+    using Prepare = std::function<void(murmela::ClipboardStore &, benchmark::State &)>;
+    const auto openedAfterAChange = [fp, settle](auto open, Prepare prepare = {}) {
+        return [fp, settle, open, prepare](benchmark::State &s) {
             murmela::ClipboardStore store(*fp->store, nullptr, {});
             settle(store);
+            if (prepare)
+                prepare(store, s);
             Longest longest;
             for (auto _ : s) {
                 murmela::NotificationCenter::shared().post(QStringLiteral("murmela.clipboardDidChange"));
@@ -802,13 +808,37 @@ void registerAll(Fixture &f)
             longest.report(s);
         };
     };
-    stretchCase(benchmark::RegisterBenchmark(("library/open window, longest stretch" + size).c_str(),
-                    openedAfterAChange([](murmela::ClipboardStore &store, const auto &shown) {
-                        murmela::ClipboardLibraryView view(store, {});
-                        view.resize(960, 620);
-                        view.show();
-                        shown();
-                    })),
+    // The window's first opening in the process, after the one-off loads the application makes on
+    // idle turns before it (MURMELA_BENCH_CLIPBOARD_UNPREPARED=1 leaves them to the opening, as
+    // before), the font database read as the tray's start reads it. Valid run alone
+    // (--benchmark_filter), as the first window the process opens.
+    const auto openWindow = [](murmela::ClipboardStore &store, const auto &shown) {
+        murmela::ClipboardLibraryView view(store, {});
+        view.resize(960, 620);
+        view.show();
+        shown();
+    };
+    benchmark::RegisterBenchmark(("library/first open in the process, longest stretch" + size).c_str(),
+        openedAfterAChange(openWindow,
+            [](murmela::ClipboardStore &store, benchmark::State &s) {
+                (void)QFontMetrics(QApplication::font()).height();
+                double longestStep = 0;
+                if (!qEnvironmentVariableIsSet("MURMELA_BENCH_CLIPBOARD_UNPREPARED")) {
+                    for (const auto &step : murmela::ClipboardLibraryView::firstOpenSteps(store)) {
+                        murmela::bench::StretchWatch watch;
+                        step();
+                        QApplication::processEvents();
+                        longestStep = std::max(longestStep, watch.longestMs());
+                    }
+                }
+                s.counters["longest_preparing_step_ms"] = longestStep;
+            }))
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(1);
+    stretchCase(benchmark::RegisterBenchmark(
+                    ("library/open window, longest stretch" + size).c_str(), openedAfterAChange(openWindow)),
         5);
     // The HUD's popover, built and shown.
     stretchCase(benchmark::RegisterBenchmark(("popover/open, longest stretch" + size).c_str(),

@@ -1,7 +1,11 @@
 #include "app/clipboard/ClipboardInstall.h"
 
+#include <memory>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QPointer>
+#include <QTimer>
 
 #include "app/AppDelegate.h"
 #include "app/dictation/DictationService.h"
@@ -115,8 +119,20 @@ ClipboardCloudAccess cloudAccess(AppDelegate &app)
     return access;
 }
 
+// How long after the history starts the window's one-off loads begin: the start's own turns first.
+constexpr int kFirstOpenPreparationDelayMs = 3000;
+
+// Runs the steps from `at` on, one a turn, until the window is made (its opening made them then).
+void runFirstOpenStep(QPointer<AppDelegate> app, std::shared_ptr<std::vector<std::function<void()>>> steps, size_t at)
+{
+    if (!app || at >= steps->size() || app->windows().window(WindowSlot::Clipboard))
+        return;
+    (*steps)[at]();
+    QTimer::singleShot(0, app, [app, steps, at] { runFirstOpenStep(app, steps, at + 1); });
+}
+
 // The library window, the slot's view; the shortcut, the tray and the HUD's clipboard entry open
-// the slot.
+// the slot. What its first opening loads once is loaded on idle turns before.
 void installLibraryWindow(AppDelegate &app)
 {
     QPointer<AppDelegate> self(&app);
@@ -128,6 +144,11 @@ void installLibraryWindow(AppDelegate &app)
         };
         environment.notebooks = &MindCaptureBridges::clipboardNotebooks();
         return new ClipboardLibraryView(*ClipboardStore::shared(), std::move(environment));
+    });
+    QTimer::singleShot(kFirstOpenPreparationDelayMs, &app, [self] {
+        if (ClipboardStore *store = ClipboardStore::shared())
+            runFirstOpenStep(self,
+                std::make_shared<std::vector<std::function<void()>>>(ClipboardLibraryView::firstOpenSteps(*store)), 0);
     });
 }
 

@@ -1,16 +1,24 @@
 #include "clipboard/ui/ClipboardLibraryView.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QShortcut>
 #include <QHideEvent>
 #include <QPaintEvent>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -150,6 +158,116 @@ ClipboardLibraryView::ClipboardLibraryView(
 }
 
 ClipboardLibraryView::~ClipboardLibraryView() = default;
+
+std::vector<std::function<void()>> ClipboardLibraryView::firstOpenSteps(ClipboardStore &store)
+{
+    std::vector<std::function<void()>> steps;
+    // The sidebar's header asks for the widest glyph of its font, which loads every fallback font
+    // the first time; the rows and the detail use smaller and bolder cuts of the list's font.
+    steps.push_back([] {
+        const QFont list = QApplication::font("QListView");
+        (void)QFontMetrics(QApplication::font("QHeaderView")).maxWidth();
+        (void)ClipboardListRow::height(ClipboardListRow::previewHeight(2, list), list);
+        for (const qreal scale : {0.9, 0.92}) {
+            QFont bold = list;
+            bold.setBold(true);
+            bold.setPointSizeF(list.pointSizeF() * scale);
+            (void)QFontMetrics(bold).height();
+        }
+        QFont demiBold = QApplication::font("QLabel");
+        demiBold.setPointSizeF(demiBold.pointSizeF() * 0.92);
+        demiBold.setWeight(QFont::DemiBold);
+        (void)QFontMetrics(demiBold).height();
+    });
+    // The symbols of the sidebar, the rows and the toolbar, each drawn at the sizes it is shown at
+    // on a step of its own: the first one reads the icon theme.
+    QList<ClipboardSidebarFilter> filters {ClipboardSidebarFilter::all(), ClipboardSidebarFilter::pinned(),
+        ClipboardSidebarFilter::recentlyUsed(), ClipboardSidebarFilter::app(QString()),
+        ClipboardSidebarFilter::language(QString()), ClipboardSidebarFilter::collection(QString())};
+    for (ClipboardContentKind kind : allClipboardContentKinds())
+        filters.append(ClipboardSidebarFilter::contentKind(kind));
+    QStringList names {QStringLiteral("magnifyingglass"), QStringLiteral("ellipsis.circle")};
+    for (const ClipboardSidebarFilter &filter : std::as_const(filters))
+        if (!names.contains(filter.systemImage()))
+            names.append(filter.systemImage());
+    for (const QString &name : std::as_const(names)) {
+        steps.push_back([name] {
+            const QIcon icon = ClipboardTexts::symbol(name);
+            if (icon.isNull())
+                return;
+            (void)icon.pixmap(QFontMetrics(QApplication::font("QListView")).height());
+            (void)icon.pixmap(16);
+        });
+    }
+    // The placeholders and the detail's text are rich text: the first document laid out loads
+    // its parser and styles.
+    steps.push_back([] {
+        QTextDocument document;
+        document.setDefaultFont(QApplication::font("QLabel"));
+        document.setHtml(placeholderHtml(QStringLiteral("Aa"), QStringLiteral("Aa"))
+            + ClipboardTexts::highlightedHtml(QStringLiteral("Aa bb"), QStringLiteral("a")));
+        document.setTextWidth(300);
+        (void)document.size();
+    });
+    // Each kind of widget the window is made of, styled and drawn once on a step of its own: the
+    // first of a kind reads its style's parts.
+    const auto kind = [](auto make) {
+        return [make] {
+            std::unique_ptr<QWidget> widget(make());
+            widget->ensurePolished();
+            widget->resize(widget->sizeHint());
+            QImage image(widget->size() * widget->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+            widget->render(&image);
+        };
+    };
+    steps.push_back(kind([] {
+        auto *tree = new QTreeWidget;
+        new QTreeWidgetItem(tree, {QStringLiteral("Aa"), QStringLiteral("1")});
+        return tree;
+    }));
+    steps.push_back(kind([] { return new QListView; }));
+    steps.push_back(kind([] { return new QLineEdit(QStringLiteral("Aa")); }));
+    steps.push_back(kind([] {
+        auto *box = new QComboBox;
+        box->addItem(QStringLiteral("Aa"));
+        return box;
+    }));
+    steps.push_back(kind([] { return new QPushButton(QStringLiteral("Aa")); }));
+    steps.push_back(kind([] { return new QCheckBox(QStringLiteral("Aa")); }));
+    steps.push_back(kind([] { return new QScrollArea; }));
+    steps.push_back(kind([] { return new QSplitter; }));
+    // A window of its own, never shown: made on one step, drawn off screen on the next (the
+    // styles of its kinds of widget, the glyphs of its words), then the detail of an entry.
+    auto made = std::make_shared<std::unique_ptr<ClipboardLibraryView>>();
+    QPointer<ClipboardStore> shared(&store);
+    const auto draw = [](QWidget &widget) {
+        QImage image(widget.size() * widget.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(widget.devicePixelRatioF());
+        widget.render(&image);
+    };
+    steps.push_back([made, shared] {
+        if (shared)
+            *made = std::make_unique<ClipboardLibraryView>(*shared, ClipboardLibraryEnvironment {});
+    });
+    steps.push_back([made, draw] {
+        if (!*made)
+            return;
+        (*made)->resize(960, 620);
+        draw(**made);
+    });
+    steps.push_back([made, draw] {
+        if (!*made)
+            return;
+        ClipboardDetailPanel panel({});
+        ClipboardEntry sample;
+        sample.text = QStringLiteral("Aa bb");
+        panel.setEntry(sample, QStringLiteral("a"), std::nullopt);
+        panel.resize(360, 560);
+        draw(panel);
+        made->reset();
+    });
+    return steps;
+}
 
 ClipboardLibraryTranslateSheet *ClipboardLibraryView::translateSheet() const
 {

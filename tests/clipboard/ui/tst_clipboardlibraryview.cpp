@@ -195,6 +195,39 @@ private Q_SLOTS:
         QCOMPARE(m_view->detailPanel()->entry().text, u"the first entry"_qs);
     }
 
+    // The one-off loads made before the first opening draw a window of their own that nobody
+    // sees: it leaves no window behind and the store as it was, and the window opened after shows
+    // the store's rows.
+    void preparingTheFirstOpeningLeavesTheStoreAsItWas()
+    {
+        const QString older = add(u"an older entry"_qs, 600);
+        const QString newer = add(u"the newest entry"_qs, 60);
+        m_store->reload();
+        m_store->setSelectedIDs({older});
+        const QWidgetList windowsBefore = QApplication::topLevelWidgets();
+        const QList<ClipboardEntry> entriesBefore = m_store->entries();
+        const QString filterBefore = m_store->filter().id();
+        const std::vector<std::function<void()>> steps = ClipboardLibraryView::firstOpenSteps(*m_store);
+        QVERIFY(!steps.empty());
+        for (const auto &step : steps) {
+            step();
+            QCoreApplication::processEvents();
+            for (QWidget *window : QApplication::topLevelWidgets())
+                QVERIFY2(!window->isVisible() || windowsBefore.contains(window), "a preparing window showed");
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(QApplication::topLevelWidgets().size(), windowsBefore.size());
+        QVERIFY(!m_store->isWatched());
+        QCOMPARE(m_store->pendingReloads(), 0);
+        QCOMPARE(m_store->entries(), entriesBefore);
+        QCOMPARE(m_store->selectedIDs(), QSet<QString> {older});
+        QCOMPARE(m_store->filter().id(), filterBefore);
+        QVERIFY(m_store->searchQuery().isEmpty());
+        open();
+        QCOMPARE(m_view->listModel()->entryAt(1).id, newer);
+        QCOMPARE(m_view->detailPanel()->entry().id, older);
+    }
+
     // Every symbol the Parts name has an icon (the desktop theme's, else the bundled one), so the
     // sidebar's smart rows and every kind show one whatever theme the desktop has.
     void everySymbolHasAnIcon_data()
