@@ -80,8 +80,7 @@ public:
     bool accessibilityTrusted() override { return trusted; }
     bool hasEventTap() override { return true; }
     bool isDictationBusy() override { return busy; }
-    void startNoteCapture(
-        const QString &folderID, std::function<bool(const std::optional<QString> &)> onResult) override
+    void startNoteCapture(const QString &folderID, NoteCaptureResult onResult) override
     {
         noteFolders.append(folderID);
         noteResult = std::move(onResult);
@@ -97,7 +96,7 @@ public:
     int restarts = 0;
     QStringList noteFolders;
     // The result callback of the last voice note started: the test transcribes it.
-    std::function<bool(const std::optional<QString> &)> noteResult;
+    NoteCaptureResult noteResult;
 };
 
 // Holds a push in flight until the test opens it.
@@ -258,7 +257,8 @@ struct NotesCaptureRig
     {
         app->startNoteCaptureToDestination(slot);
         QVERIFY(dictation->noteResult);
-        std::exchange(dictation->noteResult, nullptr)(text);
+        std::exchange(dictation->noteResult, nullptr)(text, [](bool) {});
+        landWrites();
     }
     void refuseNotes()
     {
@@ -853,7 +853,8 @@ private Q_SLOTS:
         rig.app->hudShortcutVoiceNote();
         QVERIFY(rig.dictation->noteFolders.isEmpty());
 
-        rig.app->shellHooks().handleNoteCaptureResult = [](const QString &, const QString &) { return true; };
+        rig.app->shellHooks().handleNoteCaptureResult
+            = [](const QString &, const QString &, std::function<void(bool)> stored) { stored(true); };
         rig.app->shellHooks().folderIDForVoiceSlot
             = [](int slot) { return slot == 3 ? std::optional(QStringLiteral("folder-3")) : std::nullopt; };
         rig.app->setupNotesCaptureObservers();
@@ -1053,7 +1054,8 @@ private Q_SLOTS:
             }
             return std::nullopt;
         };
-        hooks.handleNoteCaptureResult = [](const QString &, const QString &) { return true; };
+        hooks.handleNoteCaptureResult
+            = [](const QString &, const QString &, std::function<void(bool)> stored) { stored(true); };
         QMenu menu;
         MenuBarDynamicMenus::appendVoiceDestinations(menu, *rig.app);
         QStringList shown;

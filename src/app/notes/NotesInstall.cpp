@@ -202,9 +202,10 @@ void installNoteCaptures(ShellHooks &hooks)
     if (!NotesDatabase::hasShared())
         return;
     auto results = std::make_shared<NotesCaptureResults>(NotesDatabase::shared());
-    hooks.handleNoteCaptureResult = [results](const QString &text, const QString &folderID) {
-        return results->handleNoteCaptureResult(text, folderID);
-    };
+    hooks.handleNoteCaptureResult
+        = [results](const QString &text, const QString &folderID, std::function<void(bool)> stored) {
+              results->handleNoteCaptureResult(text, folderID, std::move(stored));
+          };
     hooks.handleSaveTextCapture = [results](const QString &text, const std::optional<QString> &folderID) {
         results->handleSaveTextCapture(text, folderID);
     };

@@ -96,6 +96,8 @@ public:
     const std::optional<NoteItem> &draft() const { return m_draft; }
     // Drafts of notes no longer bound whose save failed, oldest first.
     QList<NoteItem> unsavedDrafts() const;
+    // A draft of the note, no longer bound, is kept because its save was refused.
+    bool isKeptRefused(const QString &noteID) const;
     // Everything not saved: the kept drafts, then the bound draft when it differs from its baseline.
     QList<NoteItem> draftsLeftUnsaved() const;
     bool isAutosavePending() const { return m_autosave.isActive(); }
