@@ -929,10 +929,9 @@ private Q_SLOTS:
         QCOMPARE(made->folderID, NotesWriter::kInboxFolderID);
         QCOMPARE(
             NotesWriter::installed().createNoteFromSnippet(QStringLiteral(" "), QStringLiteral("x")), std::nullopt);
-        const std::optional<QString> capture
-            = NotesWriter::installed()
-                  .appendVoiceCapture(QStringLiteral("spoken words"), NotesWriter::kInboxFolderID)
-                  .id;
+        const std::optional<QString> capture = runTask(
+            NotesWriter::installed().appendVoiceCapture(QStringLiteral("spoken words"), NotesWriter::kInboxFolderID))
+                                                   .id;
         QVERIFY(capture);
         QVERIFY(NotesDatabase::shared().note(*capture));
         QTRY_COMPARE(announced, QStringList({*snippet, *capture}));
@@ -940,7 +939,7 @@ private Q_SLOTS:
         QVERIFY(RawDb(MurmelaSQLiteBackup::databasePath())
                     .exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;"));
         const NotesWriter::Capture kept
-            = NotesWriter::installed().appendVoiceCapture(QStringLiteral("kept words"), kWork);
+            = runTask(NotesWriter::installed().appendVoiceCapture(QStringLiteral("kept words"), kWork));
         QCOMPARE(kept.id, std::nullopt);
         QVERIFY(kept.keptForLater);
         QCOMPARE(RawDb(MurmelaSQLiteBackup::databasePath())
