@@ -114,9 +114,9 @@ QCoro::Task<void> NotesCaptureResults::saveVoiceNote(
         if (lifeLog)
             m_services.lifeLog(*result.note);
         m_services.structure(result.note->id, text);
-        if (after)
-            after();
     }
+    if (after && !alive.expired())
+        after();
     if (stored)
         stored(NotesCaptureResults::stored(result));
 }

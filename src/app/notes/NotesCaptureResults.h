@@ -76,7 +76,7 @@ private:
     // answers; the last edited note and the structuring for a typed one.
     QCoro::Task<void> saveShownCapture(Save save, QString text, bool typed);
     // A spoken capture into `folderID` on the database's queue, then announced and told saved,
-    // handed to the life log when `lifeLog`, and structured; `after` runs once it is told.
+    // handed to the life log when `lifeLog`, and structured; `after` runs once it is told, saved or not.
     QCoro::Task<void> saveVoiceNote(
         QString text, QString folderID, bool lifeLog, Stored stored, std::function<void()> after);
     // A spoken reminder's note and its row, written in one turn of the queue; armed and told after.
