@@ -267,6 +267,8 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     murmela::MainThreadWatch::installFromEnvironment(&application);
+    // Before the first paint and the first long job.
+    murmela::ProcessLimits::spareSharedPoolThreads();
     murmela::nameApplication();
     // The freedesktop names from Adwaita where the desktop names no theme of its own.
     murmela::chooseIconTheme(QStringLiteral("Adwaita"));

@@ -3,6 +3,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <QThread>
+#include <QThreadPool>
+
 namespace murmela::ProcessLimits {
 
 long raiseOpenFileLimit()
@@ -17,6 +20,22 @@ long raiseOpenFileLimit()
             limit = raised;
     }
     return limit.rlim_cur == RLIM_INFINITY ? -1 : long(limit.rlim_cur);
+}
+
+namespace {
+
+// The paints' pieces and other short jobs that may run next to that many long ones.
+constexpr int kSpareThreads = 4;
+
+} // namespace
+
+int spareSharedPoolThreads()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int wanted = QThread::idealThreadCount() + kSpareThreads;
+    if (pool->maxThreadCount() < wanted)
+        pool->setMaxThreadCount(wanted);
+    return pool->maxThreadCount();
 }
 
 unsigned restrictFileModes()

@@ -12,4 +12,10 @@ long raiseOpenFileLimit();
 // runtime's caches) take it from here. Call first in main, before any thread. The mask afterwards.
 unsigned restrictFileModes();
 
+// Gives Qt's shared thread pool threads beyond one per core: the raster paint engine splits a
+// large fill over that pool and waits for the pieces, so long jobs there (a speech model's load)
+// as many as the cores held every paint of the main thread, and its event loop, until they ended.
+// Call once the application exists. The pool's limit afterwards.
+int spareSharedPoolThreads();
+
 } // namespace murmela::ProcessLimits

@@ -1,6 +1,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QtTest>
 
 #include "base/ProcessLimits.h"
@@ -55,6 +58,34 @@ private Q_SLOTS:
         };
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
         QCOMPARE(unsigned(info.st_mode & 0777), fileMode);
+    }
+
+    // As many long jobs as the machine has cores hold the shared pool (a model loading on a
+    // one-core machine): a short one, as the paint engine hands out for a large fill, still finds
+    // a thread at once instead of waiting for them.
+    void aShortJobFindsAThreadWhileLongOnesHoldEveryCore()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int saved = pool->maxThreadCount();
+        QVERIFY(murmela::ProcessLimits::spareSharedPoolThreads() > QThread::idealThreadCount());
+        const int cores = QThread::idealThreadCount();
+        QSemaphore running;
+        QSemaphore release;
+        for (int i = 0; i < cores; ++i) {
+            pool->start([&running, &release] {
+                running.release();
+                release.acquire();
+            });
+        }
+        running.acquire(cores);
+        QSemaphore shortJobRan;
+        const bool started = pool->tryStart([&shortJobRan] { shortJobRan.release(); });
+        release.release(cores);
+        if (started)
+            shortJobRan.acquire();
+        pool->waitForDone();
+        pool->setMaxThreadCount(saved);
+        QVERIFY(started);
     }
 };
 
