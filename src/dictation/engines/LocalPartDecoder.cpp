@@ -813,9 +813,13 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
                                         : begin,
         start - std::min(start, state->before.size()));
     const std::size_t last = std::min(end, start + state->pending.size());
-    // Heard alone where the speech before would make the decode longer than any is.
-    if (from < begin && last - from > state->wholeOpenPartSamples)
-        from = begin;
+    // Where the speech before would make the decode longer than any is, only a short lead of it;
+    // alone where even that would.
+    if (from < begin && last - from > state->wholeOpenPartSamples) {
+        const std::size_t lead
+            = contextStart(*state, begin, state->tailContextMinimumSamples, state->tailContextMaximumSamples);
+        from = lead > from && last - lead <= state->wholeOpenPartSamples ? lead : begin;
+    }
     QByteArray pcm;
     pcm.reserve(qsizetype((last - from) * 2));
     if (from < start)
