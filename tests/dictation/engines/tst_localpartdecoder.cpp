@@ -1047,6 +1047,11 @@ private Q_SLOTS:
             << QList<double> {2.0, -0.4, 1.0, -0.4, 1.0, -0.8} << QStringLiteral("Four five six. Seven eight nine.")
             << qint64(3720) << QStringLiteral("One two three. Four five") << both << QString() << 4.8
             << QList<double> {1.0, 2.0};
+        // No pause near enough for that: from the softest moment (a dip at 3.4-3.5 s) that keeps it short enough.
+        QTest::newRow("with it, longer than a decode hears: from a dip in the speech before")
+            << QList<double> {2.0, -0.4, 1.0, -0.1, 1.0, -0.8} << QStringLiteral("Four five six. Seven eight nine.")
+            << qint64(3445) << QStringLiteral("One two three. Four five") << both << QString() << 4.2
+            << QList<double> {1.0, 2.0};
         // Neither joined on a guess nor left to a decode of the whole recording.
         QTest::newRow("the two disagree: the part decoded again alone")
             << QList<double> {2.0, -0.4, 2.0, -0.8} << QStringLiteral("Ten eleven twelve. Seven eight nine.")
