@@ -835,9 +835,9 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
         start - std::min(start, state->before.size()));
     const std::size_t last = std::min(end, start + state->pending.size());
     // Where the speech before would make the decode longer than any is, only a short lead of it;
-    // alone where even that would, or for a tail, which a release waits for.
+    // alone where even that would, or for a tail or run-on speech, which a release waits for.
     if (from < begin && last - from > state->wholeOpenPartSamples)
-        from = bounded ? begin : shortLeadStart(*state, begin, last);
+        from = bounded || !state->runOn.empty() ? begin : shortLeadStart(*state, begin, last);
     QByteArray pcm;
     pcm.reserve(qsizetype((last - from) * 2));
     if (from < start)
