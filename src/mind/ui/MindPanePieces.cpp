@@ -353,15 +353,27 @@ QPalette mindPalette(const QWidget *widget)
 
 namespace {
 
-// `widget` takes `colours`, its style sheet (if any) laid over them again.
+// The palette and style sheet a widget was last laid over by rebase().
+constexpr const char *kRebasedOn = "murmelaMindRebasedOn";
+constexpr const char *kRebasedSheet = "murmelaMindRebasedSheet";
+
+// `widget` takes `colours`, its style sheet (if any) laid over them again. Laying a sheet again
+// polishes the widget and all it holds: a sheet already laid over the same colours is left, so
+// that the window's later adoptions (at each show) cost only the widgets made since.
 void rebase(QWidget *widget, const QPalette &colours)
 {
     const QString sheet = widget->styleSheet();
+    if (!sheet.isEmpty() && widget->property(kRebasedSheet).toString() == sheet
+        && widget->property(kRebasedOn).value<QPalette>() == colours)
+        return;
     if (!sheet.isEmpty())
         widget->setStyleSheet(QString());
     widget->setPalette(colours);
-    if (!sheet.isEmpty())
-        widget->setStyleSheet(sheet);
+    if (sheet.isEmpty())
+        return;
+    widget->setStyleSheet(sheet);
+    widget->setProperty(kRebasedOn, QVariant::fromValue(colours));
+    widget->setProperty(kRebasedSheet, sheet);
 }
 
 } // namespace
