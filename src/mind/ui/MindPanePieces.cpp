@@ -360,10 +360,10 @@ constexpr const char *kRebasedSheet = "murmelaMindRebasedSheet";
 // `widget` takes `colours`, its style sheet (if any) laid over them again. Laying a sheet again
 // polishes the widget and all it holds: a sheet already laid over the same colours is left, so
 // that the window's later adoptions (at each show) cost only the widgets made since.
-void rebase(QWidget *widget, const QPalette &colours)
+void rebase(QWidget *widget, const QPalette &colours, bool again)
 {
     const QString sheet = widget->styleSheet();
-    if (!sheet.isEmpty() && widget->property(kRebasedSheet).toString() == sheet
+    if (!again && !sheet.isEmpty() && widget->property(kRebasedSheet).toString() == sheet
         && widget->property(kRebasedOn).value<QPalette>() == colours)
         return;
     if (!sheet.isEmpty())
@@ -372,15 +372,18 @@ void rebase(QWidget *widget, const QPalette &colours)
     if (sheet.isEmpty())
         return;
     widget->setStyleSheet(sheet);
+    // Polished now, over these colours: a polish at the show would lay the sheet over colours
+    // the widget held before.
+    widget->ensurePolished();
     widget->setProperty(kRebasedOn, QVariant::fromValue(colours));
     widget->setProperty(kRebasedSheet, sheet);
 }
 
 } // namespace
 
-void mindAdoptPalette(QWidget *root)
+void mindAdoptPalette(QWidget *root, bool again)
 {
-    rebase(root, mindPalette(root));
+    rebase(root, mindPalette(root), again);
     // A widget styled or polished before it stood here froze the application's palette of then:
     // it takes its container's. A palette of its own making (another fill, a link ink) stays.
     const QPalette application = QApplication::palette();
@@ -395,7 +398,7 @@ void mindAdoptPalette(QWidget *root)
     };
     for (QWidget *widget : root->findChildren<QWidget *>()) {
         if (!widget->isWindow() && frozen(widget))
-            rebase(widget, widget->parentWidget()->palette());
+            rebase(widget, widget->parentWidget()->palette(), again);
     }
 }
 
