@@ -353,22 +353,37 @@ QPalette mindPalette(const QWidget *widget)
 
 namespace {
 
-// `widget` takes `colours`, its style sheet (if any) laid over them again.
-void rebase(QWidget *widget, const QPalette &colours)
+// The palette and style sheet a widget was last laid over by rebase().
+constexpr const char *kRebasedOn = "murmelaMindRebasedOn";
+constexpr const char *kRebasedSheet = "murmelaMindRebasedSheet";
+
+// `widget` takes `colours`, its style sheet (if any) laid over them again. Laying a sheet again
+// polishes the widget and all it holds: a sheet already laid over the same colours is left, so
+// that the window's later adoptions (at each show) cost only the widgets made since.
+void rebase(QWidget *widget, const QPalette &colours, bool again)
 {
     const QString sheet = widget->styleSheet();
+    if (!again && !sheet.isEmpty() && widget->property(kRebasedSheet).toString() == sheet
+        && widget->property(kRebasedOn).value<QPalette>() == colours)
+        return;
     if (!sheet.isEmpty())
         widget->setStyleSheet(QString());
     widget->setPalette(colours);
-    if (!sheet.isEmpty())
-        widget->setStyleSheet(sheet);
+    if (sheet.isEmpty())
+        return;
+    widget->setStyleSheet(sheet);
+    // Polished now, over these colours: a polish at the show would lay the sheet over colours
+    // the widget held before.
+    widget->ensurePolished();
+    widget->setProperty(kRebasedOn, QVariant::fromValue(colours));
+    widget->setProperty(kRebasedSheet, sheet);
 }
 
 } // namespace
 
-void mindAdoptPalette(QWidget *root)
+void mindAdoptPalette(QWidget *root, bool again)
 {
-    rebase(root, mindPalette(root));
+    rebase(root, mindPalette(root), again);
     // A widget styled or polished before it stood here froze the application's palette of then:
     // it takes its container's. A palette of its own making (another fill, a link ink) stays.
     const QPalette application = QApplication::palette();
@@ -383,7 +398,7 @@ void mindAdoptPalette(QWidget *root)
     };
     for (QWidget *widget : root->findChildren<QWidget *>()) {
         if (!widget->isWindow() && frozen(widget))
-            rebase(widget, widget->parentWidget()->palette());
+            rebase(widget, widget->parentWidget()->palette(), again);
     }
 }
 

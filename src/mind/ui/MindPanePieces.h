@@ -79,7 +79,8 @@ struct MindPaneColors
 QPalette mindPalette(const QWidget *widget);
 // `root` and what stands in it take the Mind window's palette again, style sheets laid over it:
 // for widgets made (and styled) before they were placed in the window.
-void mindAdoptPalette(QWidget *root);
+// `again`: also where a sheet was laid over the same colours before.
+void mindAdoptPalette(QWidget *root, bool again = false);
 // Marks `root` as the Mind window whose palette mindPalette() answers below it.
 void setMindPaletteRoot(QWidget *root);
 // Runs `restyle` now and again whenever the colours `widget` draws with may have changed: it is

@@ -164,6 +164,9 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     connect(m_grid, &MindLibraryGridModel::changed, this, &MindLibraryGridView::rebuild);
     connect(m_window, &MindWindowModel::changed, this, &MindLibraryGridView::rebuild);
     rebuild();
+    // On a turn of its own, in the font the grid stands in by then: the cards' first paint does
+    // not wait for the font engines of its sizes.
+    QTimer::singleShot(0, this, [this, delegate] { delegate->prepareFonts(m_cards->viewport()->font()); });
 }
 
 void MindLibraryGridView::applyColors()

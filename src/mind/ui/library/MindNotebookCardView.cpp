@@ -1,5 +1,6 @@
 #include "mind/ui/library/MindNotebookCardView.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include "foundation/ui/MindBandedPainting.h"
@@ -44,6 +45,21 @@ void MindNotebookCardView::paint(QPainter *painter, const QStyleOptionViewItem &
     const qreal ratio = painter->device()->devicePixelRatioF();
     drawCard(painter, card.topLeft(), card.size(), ratio, index.row(), cell, colors);
     painter->restore();
+}
+
+void MindNotebookCardView::prepareFonts(const QFont &font) const
+{
+    // The sizes and weights paintCreate(), paintRecommendation() and paintNotebook() set.
+    const auto variant = [&font](int pixels, QFont::Weight weight) {
+        QFont sized = font;
+        sized.setPixelSize(pixels);
+        sized.setWeight(weight);
+        return sized;
+    };
+    for (const QFont &sized : {variant(32, QFont::Normal), variant(28, QFont::Normal), variant(22, QFont::Normal),
+             variant(14, QFont::Bold), variant(14, QFont::Medium), variant(12, QFont::Normal),
+             variant(11, QFont::Normal), variant(10, QFont::Bold)})
+        QFontMetricsF(sized).horizontalAdvance(QStringLiteral("Ag"));
 }
 
 bool MindNotebookCardView::drawAhead(const QList<int> &rows, qsizetype &next, const QSize &card, qreal ratio,

@@ -114,6 +114,10 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
+    // Loads the font engines of the sizes and weights the cards draw in from `font`: each first
+    // load asks the font configuration, which the first paint of a grid filled anew did for each.
+    void prepareFonts(const QFont &font) const;
+
     // Draws the cards of `rows` from `next` on into the kept drawings, those not kept yet, until
     // `budget` has passed; false when some are left, `next` then the first of them.
     bool drawAhead(const QList<int> &rows, qsizetype &next, const QSize &card, qreal ratio, const QPalette &palette,

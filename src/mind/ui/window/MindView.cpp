@@ -155,6 +155,9 @@ MindView::MindView(MindWindowModel *model, QWidget *parent, Making making)
         &MindView::followLayoutModes);
     followLayoutModes();
     refresh();
+    // The panes take the window's look on the next turn, before the window first shows: a palette
+    // laid over every pane after the show came as one long stretch with the first paint.
+    adoptLook();
 }
 
 void MindView::holdBackdropWhileScrolling(QWidget *panes)
@@ -182,9 +185,12 @@ void MindView::fitLibraryHome(MindLibraryHomePane *home)
         home->setMemorySearchFactory(*m_memorySearchFactory);
     if (m_signIn)
         home->setSignInHandler(m_signIn);
-    // Made after the window's look was adopted: it takes it now, before it is first drawn.
-    if (m_lookAdopted)
+    // Made after the window's look was adopted: it takes it before it is first drawn, in a turn of
+    // its own while the window is still to show (the making of the home is a turn's worth already).
+    if (m_lookAdopted && isVisible())
         mindAdoptPalette(home);
+    else if (m_lookAdopted)
+        adoptLook();
 }
 
 MindChatColumn *MindView::chatColumn() const
@@ -330,7 +336,9 @@ void MindView::adoptLook()
 
 void MindView::inkOutboxBanner()
 {
-    mindAdoptPalette(m_outboxBanner);
+    // Laid over anew at each adoption: its symbol is inked as its sheet is laid, for the window's
+    // appearance then, which the window takes only after its show.
+    mindAdoptPalette(m_outboxBanner, true);
     // The banner's texts keep the ink they were made with (the failed captures' rows are made
     // anew for each list): they are told the window's.
     const QString ink = QStringLiteral("color: %1;").arg(palette().color(QPalette::WindowText).name(QColor::HexArgb));

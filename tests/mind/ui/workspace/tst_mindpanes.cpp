@@ -1380,6 +1380,55 @@ private Q_SLOTS:
         QVERIFY(banner->isVisible());
         QVERIFY(!signIn->isVisible());
     }
+
+    // A pane styled by a sheet before it stood in the window takes the window's colours under its
+    // sheet; adopted again under the same colours and sheet (each show adopts) it is not polished
+    // again, while new colours or a new sheet are laid over once more.
+    void anAdoptedSheetIsLaidAgainOnlyWhenItsColoursOrSheetChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("laidAgain");
+        QTest::newRow("nothing") << u"nothing"_s << false;
+        QTest::newRow("the window's colours") << u"colours"_s << true;
+        QTest::newRow("the sheet") << u"sheet"_s << true;
+    }
+    void anAdoptedSheetIsLaidAgainOnlyWhenItsColoursOrSheetChange()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, laidAgain);
+        QWidget window;
+        setMindPaletteRoot(&window);
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(0x10, 0x14, 0x20));
+        dark.setColor(QPalette::WindowText, QColor(0xee, 0xee, 0xf0));
+        window.setPalette(dark);
+        auto *layout = new QVBoxLayout(&window);
+        // Styled and polished on its own, under the application's colours.
+        auto *label = new QLabel(u"Title"_s);
+        label->setStyleSheet(u"font-weight: bold;"_s);
+        label->ensurePolished();
+        QVERIFY(label->palette().color(QPalette::WindowText) != dark.color(QPalette::WindowText));
+        layout->addWidget(label);
+        mindAdoptPalette(&window);
+        QCOMPARE(label->palette().color(QPalette::WindowText), dark.color(QPalette::WindowText));
+
+        QColor ink = dark.color(QPalette::WindowText);
+        if (change == u"colours"_s) {
+            ink = QColor(0xf5, 0xd0, 0x8a);
+            QPalette warmer = dark;
+            warmer.setColor(QPalette::WindowText, ink);
+            window.setPalette(warmer);
+        } else if (change == u"sheet"_s) {
+            label->setStyleSheet(u"font-weight: normal;"_s);
+        }
+        int polished = 0;
+        EventCounter counter(QEvent::StyleChange, &polished);
+        label->installEventFilter(&counter);
+        mindAdoptPalette(&window);
+        label->removeEventFilter(&counter);
+        QCOMPARE(polished > 0, laidAgain);
+        QCOMPARE(label->palette().color(QPalette::WindowText), ink);
+    }
 };
 
 MURMELA_TEST_MAIN(TestMindPanes)
