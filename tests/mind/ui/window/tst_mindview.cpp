@@ -492,6 +492,8 @@ private Q_SLOTS:
                 });
                 if (settles) {
                     QTRY_VERIFY(idle());
+                    // Widgets a rebuild added to a shown layout are shown by a queued call.
+                    QCoreApplication::sendPostedEvents();
                     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                     landing.shown = shownState();
                 }
