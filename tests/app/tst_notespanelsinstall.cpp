@@ -269,7 +269,9 @@ private Q_SLOTS:
         if (withNote)
             hit.noteID = target.id;
         openNotesPaletteHit(*m_view, hit);
-        // A refusal lands from the database's queue.
+        // A refusal lands from the database's queue, however slow the machine: the note comes back.
+        if (refused)
+            QVERIFY(QTest::qWaitFor([&] { return m_view->store().selectedNoteID() == std::optional(first.id); }));
         settle();
         QCOMPARE(m_view->store().selectedNoteID(), std::optional(opens ? target.id : first.id));
         QCOMPARE(m_view->store().listMode(), journal ? NotesListMode::journal : NotesListMode::list);

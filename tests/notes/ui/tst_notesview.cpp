@@ -235,7 +235,7 @@ private Q_SLOTS:
         list->listView()->setCurrentIndex(list->model()->index(other));
         // The refusal lands on the queue's answer, however slow the machine.
         QTRY_COMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
-        QTRY_COMPARE(m_rig->view->store().selectedNoteID(), std::optional(notes[0].id));
+        QVERIFY(QTest::qWaitFor([&] { return m_rig->view->store().selectedNoteID() == std::optional(notes[0].id); }));
         m_rig->settle();
         QCOMPARE(list->listView()->currentIndex().data(NotesListModel::IdRole).toString(), notes[0].id);
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body edited"));
@@ -275,7 +275,7 @@ private Q_SLOTS:
                         "CREATE TRIGGER refuse_update BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;")));
         QTest::mouseClick(link(), Qt::LeftButton);
         QTRY_COMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
-        QTRY_COMPARE(m_rig->view->store().selectedNoteID(), std::optional(hub.id));
+        QVERIFY(QTest::qWaitFor([&] { return m_rig->view->store().selectedNoteID() == std::optional(hub.id); }));
         m_rig->settle();
         QCOMPARE(m_rig->view->editor()->note().id, hub.id);
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("see [[target]] edited"));
@@ -325,7 +325,7 @@ private Q_SLOTS:
         };
         choose();
         QTRY_COMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
-        QTRY_COMPARE(m_rig->view->store().selectedNoteID(), std::optional(notes[0].id));
+        QVERIFY(QTest::qWaitFor([&] { return m_rig->view->store().selectedNoteID() == std::optional(notes[0].id); }));
         m_rig->settle();
         QVERIFY(RawDb(NotesFixture::path()).exec(QStringLiteral("DROP TRIGGER refuse_update;")));
         choose();
