@@ -586,32 +586,11 @@ std::optional<std::size_t> LocalPartDecoder::tailWanted(const State &state)
 std::size_t LocalPartDecoder::wholePartFrom(const State &state, std::size_t end)
 {
     // With its own context where the stretch allows, else with a short lead, else alone.
-    return end - state.heardFrom > state.wholeOpenPartSamples ? shortLeadStart(state, state.pendingStart, end)
-                                                              : state.heardFrom;
-}
-
-std::size_t LocalPartDecoder::shortLeadStart(const State &state, std::size_t begin, std::size_t end)
-{
-    const std::size_t lead
-        = contextStart(state, begin, state.tailContextMinimumSamples, state.tailContextMaximumSamples);
-    if (lead < begin && end - lead <= state.wholeOpenPartSamples)
-        return lead;
-    // No pause near enough: the softest moment from where the stretch is as long as a decode hears,
-    // so long as that leaves a lead as long as the short one's least (the join needs its words).
-    if (end < state.wholeOpenPartSamples + kRunOnCutWindowSamples)
-        return begin;
-    const std::size_t earliest = end - state.wholeOpenPartSamples;
-    const std::size_t kept = state.pendingStart - std::min(state.pendingStart, state.before.size());
-    if (earliest < kept || earliest + kRunOnCutWindowSamples + state.tailContextMinimumSamples > begin
-        || state.tailContextMinimumSamples == 0)
-        return begin;
-    std::vector<std::int16_t> window(kRunOnCutWindowSamples);
-    for (std::size_t i = 0; i < window.size(); ++i) {
-        const std::size_t at = earliest + i;
-        window[i] = at < state.pendingStart ? state.before[state.before.size() - (state.pendingStart - at)]
-                                            : state.pending[at - state.pendingStart];
-    }
-    return earliest + softestPoint(window.data(), window.size());
+    const std::size_t begin = state.pendingStart;
+    std::size_t from = state.heardFrom;
+    if (end - from > state.wholeOpenPartSamples)
+        from = contextStart(state, begin, state.tailContextMinimumSamples, state.tailContextMaximumSamples);
+    return end - from > state.wholeOpenPartSamples ? begin : from;
 }
 
 std::optional<std::size_t> LocalPartDecoder::wholeWanted(const State &state)
@@ -834,10 +813,9 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
                                         : begin,
         start - std::min(start, state->before.size()));
     const std::size_t last = std::min(end, start + state->pending.size());
-    // Where the speech before would make the decode longer than any is, only a short lead of it;
-    // alone where even that would, or for a tail or run-on speech, which a release waits for.
+    // Heard alone where the speech before would make the decode longer than any is.
     if (from < begin && last - from > state->wholeOpenPartSamples)
-        from = bounded || !state->runOn.empty() ? begin : shortLeadStart(*state, begin, last);
+        from = begin;
     QByteArray pcm;
     pcm.reserve(qsizetype((last - from) * 2));
     if (from < start)

@@ -181,9 +181,6 @@ private:
     // Where a part closing at `end` that was decoded in pieces is heard from when decoded whole:
     // from its context, a short lead or its start, whichever keeps the stretch to what a decode hears.
     static std::size_t wholePartFrom(const State &state, std::size_t end);
-    // Where a decode of [begin, end) that the speech before would make too long is heard from:
-    // a short lead of that speech, `begin` where none fits.
-    static std::size_t shortLeadStart(const State &state, std::size_t begin, std::size_t end);
     // The first part closed in pieces not yet decoded whole; none at or after the release.
     static std::optional<std::size_t> wholeWanted(const State &state);
     // Decodes the part at `index` whole: its text takes the place of its pieces'.

@@ -1026,37 +1026,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("joined");
         QTest::addColumn<QString>("aloneHeard"); // the second part decoded again alone; none: not again
         QTest::addColumn<double>("longest"); // the longest stretch a decode hears, in seconds
-        QTest::addColumn<QList<double>>("lead"); // the short lead's nearest and farthest pause, in seconds
 
-        const QList<double> usualLead {2.0, 5.0};
         const QString both = QStringLiteral("One two three. Four five six. Seven eight nine.");
         QTest::newRow("from the pause before, the words both heard once")
             << QList<double> {2.0, -0.4, 2.0, -0.8} << QStringLiteral("Four five six. Seven eight nine.")
-            << qint64(2310) << QStringLiteral("One two three. Four five") << both << QString() << 16.0 << usualLead;
+            << qint64(2310) << QStringLiteral("One two three. Four five") << both << QString() << 16.0;
         QTest::newRow("the pause too long before: heard alone")
             << QList<double> {1.0, -0.4, 3.0, -0.8} << QStringLiteral("Seven eight nine.") << qint64(5090)
-            << QStringLiteral("One two three. Four five six.") << both << QString() << 16.0 << usualLead;
+            << QStringLiteral("One two three. Four five six.") << both << QString() << 16.0;
         QTest::newRow("the pause too near: heard alone")
             << QList<double> {3.0, -0.4, 1.0, -0.8} << QStringLiteral("Seven eight nine.") << qint64(5090)
-            << QStringLiteral("One two three. Four five six.") << both << QString() << 16.0 << usualLead;
+            << QStringLiteral("One two three. Four five six.") << both << QString() << 16.0;
         QTest::newRow("with it, longer than a decode hears: heard alone")
             << QList<double> {2.0, -0.4, 2.0, -0.8} << QStringLiteral("Seven eight nine.") << qint64(4710)
-            << QStringLiteral("One two three. Four five six.") << both << QString() << 4.8 << usualLead;
-        // From the pause at 2.31 s the decode would be too long; the one at 3.72 s is near enough for a short lead.
-        QTest::newRow("with it, longer than a decode hears: with a shorter lead of it")
-            << QList<double> {2.0, -0.4, 1.0, -0.4, 1.0, -0.8} << QStringLiteral("Four five six. Seven eight nine.")
-            << qint64(3720) << QStringLiteral("One two three. Four five") << both << QString() << 4.8
-            << QList<double> {1.0, 2.0};
-        // No pause near enough for that: from the softest moment (a dip at 3.4-3.5 s) that keeps it short enough.
-        QTest::newRow("with it, longer than a decode hears: from a dip in the speech before")
-            << QList<double> {2.0, -0.4, 1.0, -0.1, 1.0, -0.8} << QStringLiteral("Four five six. Seven eight nine.")
-            << qint64(3445) << QStringLiteral("One two three. Four five") << both << QString() << 4.2
-            << QList<double> {1.0, 2.0};
+            << QStringLiteral("One two three. Four five six.") << both << QString() << 4.8;
         // Neither joined on a guess nor left to a decode of the whole recording.
         QTest::newRow("the two disagree: the part decoded again alone")
             << QList<double> {2.0, -0.4, 2.0, -0.8} << QStringLiteral("Ten eleven twelve. Seven eight nine.")
             << qint64(4710) << QStringLiteral("One two three. Four five six.") << both
-            << QStringLiteral("Seven eight nine.") << 16.0 << usualLead;
+            << QStringLiteral("Seven eight nine.") << 16.0;
     }
 
     // The model reads a part alone worse than within the speech around it.
@@ -1069,7 +1057,6 @@ private Q_SLOTS:
         QFETCH(QString, joined);
         QFETCH(QString, aloneHeard);
         QFETCH(double, longest);
-        QFETCH(QList<double>, lead);
         Rig rig;
         rig.script({saying(QStringLiteral("One two three. Four five six.")), saying(secondHeard)});
         if (!aloneHeard.isEmpty())
@@ -1079,8 +1066,6 @@ private Q_SLOTS:
         settings.contextMinimumSamples = 16000 * 3 / 2;
         settings.contextMaximumSamples = 16000 * 3;
         settings.wholeOpenPartSamples = std::size_t(16000 * longest);
-        settings.tailContextMinimumSamples = std::size_t(16000 * lead.at(0));
-        settings.tailContextMaximumSamples = std::size_t(16000 * lead.at(1));
         auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
         rig.record(recording, firstPart, 1);
         QCOMPARE(decoder->cutCount(), 1);
