@@ -122,8 +122,7 @@ int main(int argc, char *argv[])
     murmela::NotesDatabase notesDatabase;
     delegate.shellHooks().voiceDestinations = [&notesDatabase] { return notesDatabase.voiceDestinations(); };
     // With the notes store open, voice notes have somewhere to go.
-    delegate.shellHooks().handleNoteCaptureResult
-        = [](const QString &, const QString &, std::function<void(bool)> stored) { stored(true); };
+    delegate.shellHooks().handleNoteCaptureResult = [](const QString &, const QString &) { return true; };
     const auto withSlots = murmela::StatusMenuBuilder::build(delegate);
     QMenu *dictation = submenu(*withSlots, u"menu.dictation.title");
     ok &= dictation && saveMenu(dictation, folder, QStringLiteral("tray-menu-dictation"));

@@ -4,7 +4,6 @@
 #include <QPair>
 
 #include "dictation/history/NotesWriter.h"
-#include "storage/MurmelaSQLiteGate.h"
 
 namespace murmela::test {
 
@@ -14,18 +13,13 @@ class RecordingNotesWriter final : public NotesWriter
 public:
     bool fail = false;
     bool keep = false; // a refused capture waits in the outbox
-    bool queued = false; // the capture answers from the database's queue, as the real one does
     QList<QPair<QString, QString>> captures; // text, folder
     QList<QPair<QString, QString>> snippets; // trigger, expansion
 
-    QCoro::Task<Capture> appendVoiceCapture(QString text, QString folderID) override
+    Capture appendVoiceCapture(const QString &text, const QString &folderID) override
     {
-        if (queued) {
-            auto waiting = MurmelaSQLiteGate::awaitSync([] {});
-            co_await std::move(waiting);
-        }
         captures.append({text, folderID});
-        co_return Capture {.id = answer(captures.size()), .keptForLater = fail && keep};
+        return {.id = answer(captures.size()), .keptForLater = fail && keep};
     }
     std::optional<QString> createNoteFromSnippet(const QString &trigger, const QString &expansion) override
     {

@@ -767,9 +767,9 @@ private Q_SLOTS:
     {
         Rig rig;
         QList<std::optional<QString>> results;
-        const auto handler = [&results](const std::optional<QString> &text, auto stored) {
+        const auto handler = [&results](const std::optional<QString> &text) {
             results << text;
-            stored(true);
+            return true;
         };
 
         rig.coordinator->isProcessing = true;
