@@ -141,8 +141,10 @@ private:
     double m_drift = 0;
     qint64 m_drawnMs = 0; // of m_running, when the last frame was asked for
     MindBackdropCache m_cache;
-    // The first paint after a show with nothing cached draws the page alone.
+    // After a show with nothing cached the paints draw the page alone until the pieces are made.
     bool m_plainFrameNext = false;
+    // A turn is posted to make the next piece.
+    bool m_makingPieces = false;
 };
 
 } // namespace murmela

@@ -219,16 +219,18 @@ void MindEnvironmentBackdrop::paintEvent(QPaintEvent *event)
         return;
     }
     if (m_plainFrameNext) {
-        m_plainFrameNext = false;
         if (m_cache.size != size() || !m_cache.model) {
             // Blurring the glows and laying the texture take about two frames: the window's first
-            // paint, which a key press may be waiting behind, shows the page, the next turns make
-            // the pieces, a turn each, and the frame after them the whole look.
+            // paints, which a key press may be waiting behind, show the page, the next turns make
+            // the pieces, a turn each, and the frame after them the whole look. A paint while
+            // they are being made shows the page again rather than making the rest at once.
             for (const QRect &part : shows)
                 painter.fillRect(part, look.page);
-            makePiecesLater();
+            if (!m_makingPieces)
+                makePiecesLater();
             return;
         }
+        m_plainFrameNext = false;
     }
     // A rectangle at a time, each drawing only its own part of the pixmaps: the whole pixmaps
     // under a clip of each rectangle were most of a frame's time.
@@ -456,11 +458,15 @@ bool MindEnvironmentBackdrop::makeNextPiece(MindBackdropCache &cache, QSize size
 
 void MindEnvironmentBackdrop::makePiecesLater()
 {
+    m_makingPieces = true;
     QTimer::singleShot(0, this, [this] {
-        if (isVisible() && makeNextPiece(m_cache, size(), model()))
+        if (isVisible() && makeNextPiece(m_cache, size(), model())) {
             makePiecesLater();
-        else
-            update();
+            return;
+        }
+        m_makingPieces = false;
+        m_plainFrameNext = false;
+        update();
     });
 }
 

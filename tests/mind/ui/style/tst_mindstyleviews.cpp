@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QtTest>
 
 #include <QEnterEvent>
@@ -135,15 +137,19 @@ private Q_SLOTS:
             opaquePane(&window, place, Qt::white);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const auto shown = [&] { return window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
 
-        const QImage whole = frame(backdrop->model(), 0, window.size(), shown.devicePixelRatio());
+        const QImage whole = frame(backdrop->model(), 0, window.size(), shown().devicePixelRatio());
         QRegion around(window.rect());
         for (const QRect &place : panes)
             around -= place;
         QVERIFY(around.rectCount() > 3);
+        // Once the turns after the show have made the frame's pieces.
+        const QRect top = *around.begin();
+        QTRY_COMPARE(shown().copy(top), whole.copy(top));
+        const QImage settled = shown();
         for (const QRect &part : around)
-            QVERIFY2(shown.copy(part) == whole.copy(part),
+            QVERIFY2(settled.copy(part) == whole.copy(part),
                 qPrintable(u"%1,%2 %3x%4"_s.arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height())));
     }
 
@@ -169,6 +175,33 @@ private Q_SLOTS:
         const QImage whole = frame(backdrop->model(), 0, window.size(), shown().devicePixelRatio());
         QVERIFY(whole != page);
         QTRY_COMPARE(shown(), whole);
+    }
+
+    // Paints that come while the pieces of the first frame are still to be made, before any turn
+    // made one, draw the page again instead of making them all in that paint; the turns after
+    // make them and the whole look follows.
+    void paintsBeforeThePiecesAreMadeDrawThePageAgain()
+    {
+        FixedMotionPreference motion(true);
+        QWidget window;
+        window.resize(720, 450);
+        auto *backdrop = new MindEnvironmentBackdrop(*m_store, &motion, &window);
+        backdrop->setGeometry(window.rect());
+        window.show();
+        const auto drawn
+            = [&] { return backdrop->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied); };
+        const QImage first = drawn();
+        QImage page(first.size(), QImage::Format_ARGB32_Premultiplied);
+        page.setDevicePixelRatio(first.devicePixelRatio());
+        page.fill(backdrop->model().page);
+        QCOMPARE(first, page);
+        // No turn has run since: every piece is still to be made.
+        QCOMPARE(drawn(), page);
+        QCOMPARE(drawn(), page);
+
+        const QImage whole = frame(backdrop->model(), 0, window.size(), first.devicePixelRatio());
+        QVERIFY(whole != page);
+        QTRY_COMPARE(drawn(), whole);
     }
 
     // The pieces a frame draws from, made one at a time (a turn each as a window first shows):
@@ -414,11 +447,15 @@ private Q_SLOTS:
         opaquePane(box, QRect(50, 50, 200, 200), Qt::red);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        const QImage shot = window.grab().toImage();
         const QImage alone = frame(backdrop->model(), 0, window.size());
-        QCOMPARE(shot.pixel(170, 170) & 0xffffff, QColor(Qt::red).rgb() & 0xffffff);
-        for (const QPoint point : {QPoint(250, 250), QPoint(120, 250), QPoint(20, 20)})
-            QCOMPARE(shot.pixel(point) & 0xffffff, alone.pixel(point) & 0xffffff);
+        const QList<QPoint> uncovered {{250, 250}, {120, 250}, {20, 20}};
+        const auto showsTheBackdrop = [&](const QImage &shot) {
+            return std::ranges::all_of(uncovered,
+                [&](QPoint point) { return (shot.pixel(point) & 0xffffff) == (alone.pixel(point) & 0xffffff); });
+        };
+        // Once the turns after the show have made the frame's pieces.
+        QTRY_VERIFY(showsTheBackdrop(window.grab().toImage()));
+        QCOMPARE(window.grab().toImage().pixel(170, 170) & 0xffffff, QColor(Qt::red).rgb() & 0xffffff);
     }
 
     // Drawn offscreen: the accent glow lights its resting place at drift 0 and the far end at 1.
