@@ -128,7 +128,7 @@ const MindNotebookCardView::Frame &MindNotebookCardView::frameFor(
     {
         QPainter base(&m_frame.notebookBase);
         base.setRenderHint(QPainter::Antialiasing);
-        base.setFont(titleFont(font));
+        base.setFont(cardFont(font, CardText::Title));
         base.setPen(c.muted);
         base.drawText(menuRect(QRect(QPoint(0, 0), size)), Qt::AlignCenter, QStringLiteral("\u2026"));
     }
@@ -210,11 +210,43 @@ void MindNotebookCardView::drawEdge(QPainter *p, const Frame &frame)
     part(edge.width() - columns, rows, columns, edge.height() - 2 * rows);
 }
 
-QFont MindNotebookCardView::titleFont(QFont font)
+QFont MindNotebookCardView::cardFont(QFont font, CardText text)
 {
-    font.setPixelSize(14);
-    font.setBold(false);
-    font.setWeight(QFont::Medium);
+    // Pixels, so that the cards' layout holds at any desktop font size; the icons and the plus
+    // keep the weight of the font the card is painted in.
+    struct Look
+    {
+        int pixels;
+        std::optional<QFont::Weight> weight;
+    };
+    const Look look = [text]() -> Look {
+        switch (text) {
+        case CardText::CreatePlus:
+            return {32, std::nullopt};
+        case CardText::CreateTitle:
+            return {14, QFont::Bold};
+        case CardText::CreateHint:
+            return {11, QFont::Normal};
+        case CardText::RecommendationIcon:
+            return {28, std::nullopt};
+        case CardText::RecommendationTitle:
+            return {14, QFont::Medium};
+        case CardText::RecommendationReason:
+            return {12, QFont::Normal};
+        case CardText::CoverIcon:
+            return {22, std::nullopt};
+        case CardText::Badge:
+            return {10, QFont::Bold};
+        case CardText::Title:
+            return {14, QFont::Medium};
+        case CardText::Meta:
+            return {12, QFont::Normal};
+        }
+        return {12, std::nullopt};
+    }();
+    font.setPixelSize(look.pixels);
+    if (look.weight)
+        font.setWeight(*look.weight);
     return font;
 }
 

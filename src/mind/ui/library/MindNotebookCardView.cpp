@@ -49,17 +49,8 @@ void MindNotebookCardView::paint(QPainter *painter, const QStyleOptionViewItem &
 
 void MindNotebookCardView::prepareFonts(const QFont &font) const
 {
-    // The sizes and weights paintCreate(), paintRecommendation() and paintNotebook() set.
-    const auto variant = [&font](int pixels, QFont::Weight weight) {
-        QFont sized = font;
-        sized.setPixelSize(pixels);
-        sized.setWeight(weight);
-        return sized;
-    };
-    for (const QFont &sized : {variant(32, QFont::Normal), variant(28, QFont::Normal), variant(22, QFont::Normal),
-             variant(14, QFont::Bold), variant(14, QFont::Medium), variant(12, QFont::Normal),
-             variant(11, QFont::Normal), variant(10, QFont::Bold)})
-        QFontMetricsF(sized).horizontalAdvance(QStringLiteral("Ag"));
+    for (int text = 0; text < kCardTexts; ++text)
+        QFontMetricsF(cardFont(font, CardText(text))).horizontalAdvance(QStringLiteral("Ag"));
 }
 
 bool MindNotebookCardView::drawAhead(const QList<int> &rows, qsizetype &next, const QSize &card, qreal ratio,
@@ -248,21 +239,16 @@ void MindNotebookCardView::paintCreate(
     dashed.setDashPattern({4, 2.67});
     p->setPen(dashed);
     p->drawPath(shape);
-    QFont font = p->font();
-    font.setPixelSize(32);
-    p->setFont(font);
+    const QFont font = p->font();
+    p->setFont(cardFont(font, CardText::CreatePlus));
     p->setPen(c.cta);
     const QRect inner = card.adjusted(12, 12, -12, -12);
     p->drawText(QRect(inner.left(), inner.center().y() - 50, inner.width(), 40), Qt::AlignCenter, QStringLiteral("+"));
-    font.setPixelSize(14);
-    font.setBold(true);
-    p->setFont(font);
+    p->setFont(cardFont(font, CardText::CreateTitle));
     p->setPen(c.primary);
     p->drawText(
         QRect(inner.left(), inner.center().y() - 6, inner.width(), 20), Qt::AlignCenter, text(u"mind.library.create"));
-    font.setPixelSize(11);
-    font.setBold(false);
-    p->setFont(font);
+    p->setFont(cardFont(font, CardText::CreateHint));
     p->setPen(c.muted);
     p->drawText(QRect(inner.left(), inner.center().y() + 16, inner.width(), 34),
         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text(u"mind.library.createHint"));
@@ -273,21 +259,16 @@ void MindNotebookCardView::paintRecommendation(QPainter *p, const QRect &card, c
 {
     drawEdge(p, frame);
     const QRect inner = card.adjusted(12, 12, -12, -12);
-    QFont font = p->font();
-    font.setPixelSize(28);
-    p->setFont(font);
+    const QFont font = p->font();
+    p->setFont(cardFont(font, CardText::RecommendationIcon));
     p->setPen(c.primary);
     p->drawText(QRect(inner.left(), inner.top(), inner.width(), 36), Qt::AlignLeft | Qt::AlignVCenter,
         MindLibrary::displayIcon(cell.notebook));
-    font.setPixelSize(14);
-    font.setWeight(QFont::Medium);
-    p->setFont(font);
+    p->setFont(cardFont(font, CardText::RecommendationTitle));
     p->drawText(QRect(inner.left(), inner.top() + 44, inner.width(), 38), Qt::AlignLeft | Qt::TextWordWrap,
         cell.notebook.title);
     if (!cell.reason.isEmpty()) {
-        font.setPixelSize(12);
-        font.setWeight(QFont::Normal);
-        p->setFont(font);
+        p->setFont(cardFont(font, CardText::RecommendationReason));
         p->setPen(c.muted);
         p->drawText(
             QRect(inner.left(), inner.top() + 86, inner.width(), 48), Qt::AlignLeft | Qt::TextWordWrap, cell.reason);
@@ -330,9 +311,8 @@ void MindNotebookCardView::paintNotebook(QPainter *p, const QRect &card, const F
     p->drawPixmap(card.topLeft(), frame.corners);
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
     // The icon chip at the bottom-left of the cover.
-    QFont font = p->font();
-    font.setPixelSize(22);
-    p->setFont(font);
+    const QFont font = p->font();
+    p->setFont(cardFont(font, CardText::CoverIcon));
     const QString icon = MindLibrary::displayIcon(n);
     const int chip = 22 + 12;
     auto width = frame.chipWidths.find(icon);
@@ -350,9 +330,7 @@ void MindNotebookCardView::paintNotebook(QPainter *p, const QRect &card, const F
     p->setPen(Qt::white);
     m_icons.draw(p, chipRect, icon);
     if (MindLibrary::coverFailed(n)) {
-        font.setPixelSize(10);
-        font.setBold(true);
-        p->setFont(font);
+        p->setFont(cardFont(font, CardText::Badge));
         const QString failed = text(u"mind.cover.failed");
         const QRect badge(cover.left() + 6, cover.top() + 6, p->fontMetrics().horizontalAdvance(failed) + 12, 18);
         QPainterPath badgeShape;
@@ -361,9 +339,7 @@ void MindNotebookCardView::paintNotebook(QPainter *p, const QRect &card, const F
         p->drawText(badge, Qt::AlignCenter, failed);
     }
     if (facts.offlinePack) {
-        font.setPixelSize(10);
-        font.setBold(true);
-        p->setFont(font);
+        p->setFont(cardFont(font, CardText::Badge));
         const QString badgeText = QStringLiteral("\u2B07 ") + text(u"mind.offlinePackBadge");
         const int width = p->fontMetrics().horizontalAdvance(badgeText) + 16;
         const QRect badge(cover.right() - 8 - width, cover.bottom() - 8 - 20, width, 20);
@@ -376,17 +352,12 @@ void MindNotebookCardView::paintNotebook(QPainter *p, const QRect &card, const F
     p->restore();
 
     const QRect inner(card.left() + 12, cover.bottom() + 10, card.width() - 24, kTextAreaHeight - 16);
-    font.setPixelSize(14);
-    font.setBold(false);
-    font.setWeight(QFont::Medium);
-    p->setFont(font);
+    p->setFont(cardFont(font, CardText::Title));
     p->setPen(c.primary);
     const QRect titleRect(inner.left(), inner.top(), inner.width() - 28, 36);
     mindDrawElidedWrapped(p, titleRect, n.title, titleRect.width() * 2 - 8);
     // The menu glyph is in the frame's base.
-    font.setPixelSize(12);
-    font.setWeight(QFont::Normal);
-    p->setFont(font);
+    p->setFont(cardFont(font, CardText::Meta));
     paintMeta(p, QRect(inner.left(), inner.top() + 40, inner.width(), 18), facts.meta, frame, c);
     drawEdge(p, frame);
 }

@@ -199,8 +199,23 @@ private:
     // The edge over a card at the origin: only its rows and columns with ink are blended.
     static void drawEdge(QPainter *p, const Frame &frame);
 
-    // The font of a card's title and menu glyph.
-    static QFont titleFont(QFont font);
+    // What a card's texts are drawn as, each in a font of its own.
+    enum class CardText {
+        CreatePlus,
+        CreateTitle,
+        CreateHint,
+        RecommendationIcon,
+        RecommendationTitle,
+        RecommendationReason,
+        CoverIcon,
+        Badge,
+        Title, // the notebook's title and the menu glyph
+        Meta,
+    };
+    static constexpr int kCardTexts = int(CardText::Meta) + 1;
+    // The font `text` is drawn in on a card painted in `font`: the paints and prepareFonts() both
+    // take their fonts from here.
+    static QFont cardFont(QFont font, CardText text);
 
     static QPainterPath cardShape(const QRect &card);
 
