@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QEvent>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QDialog>
@@ -24,10 +25,12 @@
 #include <QToolButton>
 
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/AppearanceStore.h"
 #include "foundation/appearance/MindColorContrast.h"
 #include "foundation/config/AppLanguage.h"
 #include "foundation/ui/TextContrast.h"
 #include "mind/style/MindReadingStyleStore.h"
+#include "mind/style/MindTheme.h"
 #include "foundation/ui/PlainLabel.h"
 #include "foundation/appearance/ThemedIcon.h"
 
@@ -353,18 +356,40 @@ QPalette mindPalette(const QWidget *widget)
 
 namespace {
 
-// The palette and style sheet a widget was last laid over by rebase().
+// What a widget was last laid over by rebase(): the colours, the palette it was left with, its
+// style sheet with the appearance then (dark or light, the accent), and its container's font.
 constexpr const char *kRebasedOn = "murmelaMindRebasedOn";
-constexpr const char *kRebasedSheet = "murmelaMindRebasedSheet";
+constexpr const char *kRebasedHeld = "murmelaMindRebasedHeld";
+constexpr const char *kRebasedFor = "murmelaMindRebasedFor";
+constexpr const char *kRebasedFont = "murmelaMindRebasedFont";
+
+// The appearance a sheet is laid in, beside the colours and the container's font: dark or
+// light, the accent and the look's font.
+QString appearanceKey()
+{
+    const MindEnvironmentLook look = MindEnvironmentLook::current();
+    return QStringList {AppearanceStore::shared().isDark() ? QStringLiteral("dark") : QStringLiteral("light"),
+        MindTheme::accent().name(QColor::HexArgb), look.mindFont(13, QFont::Normal).key()}
+        .join(QChar(0x1f));
+}
+
+QFont fontUnder(const QWidget *widget)
+{
+    return widget->parentWidget() ? widget->parentWidget()->font() : QApplication::font(widget);
+}
 
 // `widget` takes `colours`, its style sheet (if any) laid over them again. Laying a sheet again
-// polishes the widget and all it holds: a sheet already laid over the same colours is left, so
-// that the window's later adoptions (at each show) cost only the widgets made since.
-void rebase(QWidget *widget, const QPalette &colours, bool again)
+// polishes the widget and all it holds: a sheet laid over the same colours, appearance and font,
+// whose widget still holds the palette it was left with, is left, so that the window's later
+// adoptions (at each show) cost only the widgets made since.
+void rebase(QWidget *widget, const QPalette &colours, const QString &appearance)
 {
     const QString sheet = widget->styleSheet();
-    if (!again && !sheet.isEmpty() && widget->property(kRebasedSheet).toString() == sheet
-        && widget->property(kRebasedOn).value<QPalette>() == colours)
+    const QString laidFor = sheet + QChar(0x1f) + appearance;
+    if (!sheet.isEmpty() && widget->property(kRebasedFor).toString() == laidFor
+        && widget->property(kRebasedOn).value<QPalette>() == colours
+        && widget->property(kRebasedHeld).value<QPalette>() == widget->palette()
+        && widget->property(kRebasedFont).value<QFont>() == fontUnder(widget))
         return;
     if (!sheet.isEmpty())
         widget->setStyleSheet(QString());
@@ -376,14 +401,17 @@ void rebase(QWidget *widget, const QPalette &colours, bool again)
     // the widget held before.
     widget->ensurePolished();
     widget->setProperty(kRebasedOn, QVariant::fromValue(colours));
-    widget->setProperty(kRebasedSheet, sheet);
+    widget->setProperty(kRebasedHeld, QVariant::fromValue(widget->palette()));
+    widget->setProperty(kRebasedFor, laidFor);
+    widget->setProperty(kRebasedFont, QVariant::fromValue(fontUnder(widget)));
 }
 
 } // namespace
 
-void mindAdoptPalette(QWidget *root, bool again)
+void mindAdoptPalette(QWidget *root)
 {
-    rebase(root, mindPalette(root), again);
+    const QString appearance = appearanceKey();
+    rebase(root, mindPalette(root), appearance);
     // A widget styled or polished before it stood here froze the application's palette of then:
     // it takes its container's. A palette of its own making (another fill, a link ink) stays.
     const QPalette application = QApplication::palette();
@@ -398,7 +426,7 @@ void mindAdoptPalette(QWidget *root, bool again)
     };
     for (QWidget *widget : root->findChildren<QWidget *>()) {
         if (!widget->isWindow() && frozen(widget))
-            rebase(widget, widget->parentWidget()->palette(), again);
+            rebase(widget, widget->parentWidget()->palette(), appearance);
     }
 }
 

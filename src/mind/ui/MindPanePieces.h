@@ -78,9 +78,9 @@ struct MindPaneColors
 // here rather than their own palette.
 QPalette mindPalette(const QWidget *widget);
 // `root` and what stands in it take the Mind window's palette again, style sheets laid over it:
-// for widgets made (and styled) before they were placed in the window.
-// `again`: also where a sheet was laid over the same colours before.
-void mindAdoptPalette(QWidget *root, bool again = false);
+// for widgets made (and styled) before they were placed in the window. A sheet already laid over
+// the same colours, appearance and font, its widget's palette untouched since, is left as it is.
+void mindAdoptPalette(QWidget *root);
 // Marks `root` as the Mind window whose palette mindPalette() answers below it.
 void setMindPaletteRoot(QWidget *root);
 // Runs `restyle` now and again whenever the colours `widget` draws with may have changed: it is

@@ -336,9 +336,10 @@ void MindView::adoptLook()
 
 void MindView::inkOutboxBanner()
 {
-    // Laid over anew at each adoption: its symbol is inked as its sheet is laid, for the window's
-    // appearance then, which the window takes only after its show.
-    mindAdoptPalette(m_outboxBanner, true);
+    mindAdoptPalette(m_outboxBanner);
+    // Its sheet, laid before the window took its appearance, leaves it the application's palette:
+    // it is told the window's, which its drawn symbol is inked in.
+    m_outboxBanner->setPalette(palette());
     // The banner's texts keep the ink they were made with (the failed captures' rows are made
     // anew for each list): they are told the window's.
     const QString ink = QStringLiteral("color: %1;").arg(palette().color(QPalette::WindowText).name(QColor::HexArgb));

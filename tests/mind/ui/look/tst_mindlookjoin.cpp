@@ -64,10 +64,13 @@ private Q_SLOTS:
         FixedMotionPreference motion(true);
         MindEnvironmentBackdrop backdrop(styles, &motion);
         backdrop.resize(720, 450);
-        // Shown, as a hidden backdrop draws the page alone; its first frame is the page too.
+        // Shown, as a hidden backdrop draws the page alone; its first frames are the page too,
+        // until the turns after the show have made its pieces.
         backdrop.show();
         QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
-        QCoreApplication::processEvents();
+        QImage page(backdrop.size(), QImage::Format_ARGB32_Premultiplied);
+        page.fill(backdrop.model().page);
+        QTRY_VERIFY(drawn(backdrop) != page);
         const QImage without = drawn(backdrop);
 
         QDir().mkpath(Paths::cacheDir());

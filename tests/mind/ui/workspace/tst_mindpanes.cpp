@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -24,8 +25,10 @@
 #include "base/Coro.h"
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/appearance/AppearanceStore.h"
 #include "foundation/config/AppLanguage.h"
 #include "mind/library/MindNotebookKeychain.h"
+#include "mind/style/MindEnvironmentLook.h"
 #include "mind/ui/workspace/MindChatColumnPane.h"
 #include "mind/ui/window/MindDetailPaneRouter.h"
 #include "mind/ui/library/MindGlobalSearch.h"
@@ -1391,6 +1394,13 @@ private Q_SLOTS:
         QTest::newRow("nothing") << u"nothing"_s << false;
         QTest::newRow("the window's colours") << u"colours"_s << true;
         QTest::newRow("the sheet") << u"sheet"_s << true;
+        // The appearance after the first adoption: each lays the sheet again.
+        QTest::newRow("dark or light") << u"dark"_s << true;
+        QTest::newRow("the accent") << u"accent"_s << true;
+        QTest::newRow("the look's font") << u"lookFont"_s << true;
+        QTest::newRow("the window's font") << u"font"_s << true;
+        // Its palette taken from it since, as a polish of the widget does.
+        QTest::newRow("the palette it was left with") << u"palette"_s << true;
     }
     void anAdoptedSheetIsLaidAgainOnlyWhenItsColoursOrSheetChange()
     {
@@ -1420,6 +1430,32 @@ private Q_SLOTS:
             window.setPalette(warmer);
         } else if (change == u"sheet"_s) {
             label->setStyleSheet(u"font-weight: normal;"_s);
+        } else if (change == u"palette"_s) {
+            label->setPalette(QApplication::palette());
+        } else if (change == u"font"_s) {
+            QFont larger = window.font();
+            larger.setPixelSize(31);
+            window.setFont(larger);
+        }
+        const UiTheme theme = AppearanceStore::shared().theme();
+        const auto restoreTheme = qScopeGuard([theme] { AppearanceStore::shared().apply(theme); });
+        if (change == u"dark"_s)
+            AppearanceStore::shared().apply(AppearanceStore::shared().isDark() ? UiTheme::Light : UiTheme::Dark);
+        const auto restoreLook = qScopeGuard([] { MindEnvironmentLook::setProvider({}); });
+        if (change == u"accent"_s || change == u"lookFont"_s) {
+            MindEnvironmentLook::setProvider([change] {
+                MindEnvironmentLook look;
+                if (change == u"accent"_s)
+                    look.accentOverride = QColor(0x12, 0xa0, 0x5c);
+                else
+                    look.font = [](double size, QFont::Weight weight) {
+                        QFont font(u"Serif"_s);
+                        font.setPointSizeF(size);
+                        font.setWeight(weight);
+                        return font;
+                    };
+                return look;
+            });
         }
         int polished = 0;
         EventCounter counter(QEvent::StyleChange, &polished);
