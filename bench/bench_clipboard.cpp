@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -229,6 +230,14 @@ std::unique_ptr<QTemporaryDir> copyOfHistory(Fixture &f, const QString &name)
 
 // Reads the popover's short list every 10 ms once started, as a shown window would; each read's
 // time, its wait for the gate included, goes into `readMs`.
+// The main thread's CPU time so far.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 void readEvery10ms(QTimer &reads, ClipboardDatabase &db, std::vector<double> &readMs)
 {
     reads.setInterval(10);
@@ -823,15 +832,24 @@ void registerAll(Fixture &f)
             [](murmela::ClipboardStore &store, benchmark::State &s) {
                 (void)QFontMetrics(QApplication::font()).height();
                 double longestStep = 0;
+                double preparingCpu = 0;
                 if (!qEnvironmentVariableIsSet("MURMELA_BENCH_CLIPBOARD_UNPREPARED")) {
+                    int upto = qEnvironmentVariableIntValue("UPTO");
                     for (const auto &step : murmela::ClipboardLibraryView::firstOpenSteps(store)) {
+                        if (upto && upto-- == 1) break;
                         murmela::bench::StretchWatch watch;
+                        const double before = threadCpuMs();
                         step();
                         QApplication::processEvents();
+                        preparingCpu += threadCpuMs() - before;
+                        if (qEnvironmentVariableIsSet("MURMELA_BENCH_CLIPBOARD_STEPS"))
+                            std::printf("step cpu %.2f ms\n", threadCpuMs() - before);
                         longestStep = std::max(longestStep, watch.longestMs());
                     }
                 }
                 s.counters["longest_preparing_step_ms"] = longestStep;
+                // What the idle turns before cost at every start, whether the window is opened or not.
+                s.counters["preparing_cpu_ms"] = preparingCpu;
             }))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()

@@ -222,7 +222,10 @@ void ClipboardDetailPanel::rebuild()
     const bool hasSummary = entry.summary && !entry.summary->isEmpty();
     m_summaryBlock->setVisible(hasSummary);
     m_summaryTitle->setText(t(u"clipboard.summary"));
-    m_summary->setText(hasSummary ? ClipboardTexts::highlightedHtml(*entry.summary, m_searchQuery) : QString());
+    if (hasSummary)
+        m_summary->setHighlightedText(*entry.summary, m_searchQuery);
+    else
+        m_summary->setText(QString());
 
     m_tagsBlock->setVisible(!entry.aiTags.isEmpty());
     m_tagsTitle->setText(t(u"clipboard.tags"));
@@ -252,7 +255,7 @@ void ClipboardDetailPanel::rebuild()
             shown = shown.left(end) + QStringLiteral("…");
     }
     m_text->setWordWrap(wrap);
-    m_text->setText(ClipboardTexts::highlightedHtml(shown, m_searchQuery));
+    m_text->setHighlightedText(shown, m_searchQuery);
 
     m_insert->setText(t(u"clipboard.insert"));
     m_translate->setText(t(u"clipboard.translate"));

@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+#include "clipboard/ui/ClipboardTexts.h"
+
 namespace murmela {
 
 ClipboardTextLabel::ClipboardTextLabel(QWidget *parent)
@@ -10,13 +12,45 @@ ClipboardTextLabel::ClipboardTextLabel(QWidget *parent)
     setTextFormat(Qt::RichText);
 }
 
+void ClipboardTextLabel::setHighlightedText(const QString &text, const QString &query)
+{
+    m_plainText = text;
+    m_highlightedHtml = ClipboardTexts::highlightedHtml(text, query);
+    setText(m_highlightedHtml);
+}
+
+void ClipboardTextLabel::checkMeasured() const
+{
+    // The same words under other highlights measure the same; a text set otherwise is its own key.
+    const QString key = text() == m_highlightedHtml ? QLatin1Char('\x01') + m_plainText : text();
+    if (m_measuredKey == key && m_measuredWrap == wordWrap())
+        return;
+    m_heights.clear();
+    m_sizeHint.reset();
+    m_minimumSizeHint.reset();
+    m_measuredKey = key;
+    m_measuredWrap = wordWrap();
+}
+
+QSize ClipboardTextLabel::sizeHint() const
+{
+    checkMeasured();
+    if (!m_sizeHint)
+        m_sizeHint = QLabel::sizeHint();
+    return *m_sizeHint;
+}
+
+QSize ClipboardTextLabel::minimumSizeHint() const
+{
+    checkMeasured();
+    if (!m_minimumSizeHint)
+        m_minimumSizeHint = QLabel::minimumSizeHint();
+    return *m_minimumSizeHint;
+}
+
 int ClipboardTextLabel::heightForWidth(int width) const
 {
-    if (m_measuredText != text() || m_measuredWrap != wordWrap()) {
-        m_heights.clear();
-        m_measuredText = text();
-        m_measuredWrap = wordWrap();
-    }
+    checkMeasured();
     if (const auto known = m_heights.constFind(width); known != m_heights.constEnd())
         return *known;
     // A handful of widths at most: a drag of the splitter asks for every one it passes.
@@ -29,9 +63,13 @@ int ClipboardTextLabel::heightForWidth(int width) const
 
 void ClipboardTextLabel::changeEvent(QEvent *event)
 {
-    // The font, the style and the contents margins change the heights.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    // The font, the style and the contents margins change the sizes.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::ContentsRectChange) {
         m_heights.clear();
+        m_sizeHint.reset();
+        m_minimumSizeHint.reset();
+    }
     QLabel::changeEvent(event);
 }
 

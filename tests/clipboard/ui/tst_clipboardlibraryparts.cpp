@@ -366,6 +366,48 @@ private Q_SLOTS:
         same("no wrap");
     }
 
+    // A new query over the same words keeps the sizes measured, and each size still answers what
+    // a plain label of the highlighted text answers; other words measure again.
+    void theTextLabelKeepsItsSizesUnderAnotherQuery_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("beforeQuery");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("afterQuery");
+        const QString words = u"a longer text that wraps over several lines at this width"_qs;
+        QTest::newRow("another query") << words << u"lo"_qs << words << u"longer wraps"_qs;
+        QTest::newRow("query cleared") << words << u"text"_qs << words << QString();
+        QTest::newRow("other words") << u"short"_qs << u"sh"_qs << words << u"sh"_qs;
+        QTest::newRow("fewer words") << words << u"a"_qs << u"short"_qs << u"a"_qs;
+    }
+
+    void theTextLabelKeepsItsSizesUnderAnotherQuery()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, beforeQuery);
+        QFETCH(QString, after);
+        QFETCH(QString, afterQuery);
+        ClipboardTextLabel kept;
+        kept.setWordWrap(true);
+        kept.setHighlightedText(before, beforeQuery);
+        const QList<int> widths {120, 300};
+        for (const int width : widths)
+            (void)kept.heightForWidth(width);
+        (void)kept.sizeHint();
+        (void)kept.minimumSizeHint();
+
+        kept.setHighlightedText(after, afterQuery);
+        QCOMPARE(kept.text(), ClipboardTexts::highlightedHtml(after, afterQuery));
+        QLabel fresh;
+        fresh.setTextFormat(Qt::RichText);
+        fresh.setWordWrap(true);
+        fresh.setText(kept.text());
+        for (const int width : widths)
+            QCOMPARE(kept.heightForWidth(width), fresh.heightForWidth(width));
+        QCOMPARE(kept.sizeHint(), fresh.sizeHint());
+        QCOMPARE(kept.minimumSizeHint(), fresh.minimumSizeHint());
+    }
+
     void detailPanelShowsWhatTheEntryHas()
     {
         QStringList pressed;
