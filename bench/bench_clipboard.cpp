@@ -822,20 +822,29 @@ void registerAll(Fixture &f)
     // before), the font database read as the tray's start reads it. Valid run alone
     // (--benchmark_filter), as the first window the process opens.
     const auto openWindow = [](murmela::ClipboardStore &store, const auto &shown) {
+        double t0 = threadCpuMs();
         murmela::ClipboardLibraryView view(store, {});
+        double t1 = threadCpuMs();
         view.resize(960, 620);
         view.show();
+        double t2 = threadCpuMs();
+        for (int i = 0; i < 6; ++i) {
+            QApplication::processEvents();
+            std::printf("TURN %d %.2f\n", i, threadCpuMs() - t2);
+            t2 = threadCpuMs();
+        }
+        std::printf("CTOR %.2f SHOW %.2f\n", t1 - t0, t2 - t1);
         shown();
     };
     benchmark::RegisterBenchmark(("library/first open in the process, longest stretch" + size).c_str(),
         openedAfterAChange(openWindow,
-            [](murmela::ClipboardStore &store, benchmark::State &s) {
+            [](murmela::ClipboardStore &, benchmark::State &s) {
                 (void)QFontMetrics(QApplication::font()).height();
                 double longestStep = 0;
                 double preparingCpu = 0;
                 if (!qEnvironmentVariableIsSet("MURMELA_BENCH_CLIPBOARD_UNPREPARED")) {
                     int upto = qEnvironmentVariableIntValue("UPTO");
-                    for (const auto &step : murmela::ClipboardLibraryView::firstOpenSteps(store)) {
+                    for (const auto &step : murmela::ClipboardLibraryView::firstOpenSteps()) {
                         if (upto && upto-- == 1) break;
                         murmela::bench::StretchWatch watch;
                         const double before = threadCpuMs();
