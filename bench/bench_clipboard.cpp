@@ -228,8 +228,6 @@ std::unique_ptr<QTemporaryDir> copyOfHistory(Fixture &f, const QString &name)
     return copy;
 }
 
-// Reads the popover's short list every 10 ms once started, as a shown window would; each read's
-// time, its wait for the gate included, goes into `readMs`.
 // The main thread's CPU time so far.
 double threadCpuMs()
 {
@@ -238,6 +236,8 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// Reads the popover's short list every 10 ms once started, as a shown window would; each read's
+// time, its wait for the gate included, goes into `readMs`.
 void readEvery10ms(QTimer &reads, ClipboardDatabase &db, std::vector<double> &readMs)
 {
     reads.setInterval(10);
@@ -822,18 +822,9 @@ void registerAll(Fixture &f)
     // before), the font database read as the tray's start reads it. Valid run alone
     // (--benchmark_filter), as the first window the process opens.
     const auto openWindow = [](murmela::ClipboardStore &store, const auto &shown) {
-        double t0 = threadCpuMs();
         murmela::ClipboardLibraryView view(store, {});
-        double t1 = threadCpuMs();
         view.resize(960, 620);
         view.show();
-        double t2 = threadCpuMs();
-        for (int i = 0; i < 6; ++i) {
-            QApplication::processEvents();
-            std::printf("TURN %d %.2f\n", i, threadCpuMs() - t2);
-            t2 = threadCpuMs();
-        }
-        std::printf("CTOR %.2f SHOW %.2f\n", t1 - t0, t2 - t1);
         shown();
     };
     benchmark::RegisterBenchmark(("library/first open in the process, longest stretch" + size).c_str(),
@@ -843,16 +834,12 @@ void registerAll(Fixture &f)
                 double longestStep = 0;
                 double preparingCpu = 0;
                 if (!qEnvironmentVariableIsSet("MURMELA_BENCH_CLIPBOARD_UNPREPARED")) {
-                    int upto = qEnvironmentVariableIntValue("UPTO");
                     for (const auto &step : murmela::ClipboardLibraryView::firstOpenSteps()) {
-                        if (upto && upto-- == 1) break;
                         murmela::bench::StretchWatch watch;
                         const double before = threadCpuMs();
                         step();
                         QApplication::processEvents();
                         preparingCpu += threadCpuMs() - before;
-                        if (qEnvironmentVariableIsSet("MURMELA_BENCH_CLIPBOARD_STEPS"))
-                            std::printf("step cpu %.2f ms\n", threadCpuMs() - before);
                         longestStep = std::max(longestStep, watch.longestMs());
                     }
                 }
