@@ -229,12 +229,16 @@ void ClipboardDetailPanel::rebuild()
 
     m_tagsBlock->setVisible(!entry.aiTags.isEmpty());
     m_tagsTitle->setText(t(u"clipboard.tags"));
-    while (QLayoutItem *item = m_chipLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    // Each chip is a styled label: a search's next letter over the same entry keeps them.
+    if (m_chipTags != entry.aiTags) {
+        while (QLayoutItem *item = m_chipLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const QString &tag : entry.aiTags)
+            m_chipLayout->addWidget(chip(tag, m_chips));
+        m_chipTags = entry.aiTags;
     }
-    for (const QString &tag : entry.aiTags)
-        m_chipLayout->addWidget(chip(tag, m_chips));
 
     m_wrapSwitch->setText(t(u"clipboard.wordWrap"));
 
@@ -254,7 +258,9 @@ void ClipboardDetailPanel::rebuild()
         if (end >= 0)
             shown = shown.left(end) + QStringLiteral("…");
     }
-    m_text->setWordWrap(wrap);
+    // Setting the wrap lays the text out again even when it is unchanged.
+    if (m_text->wordWrap() != wrap)
+        m_text->setWordWrap(wrap);
     m_text->setHighlightedText(shown, m_searchQuery);
 
     m_insert->setText(t(u"clipboard.insert"));

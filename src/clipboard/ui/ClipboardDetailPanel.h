@@ -60,6 +60,7 @@ private:
     std::optional<QString> m_collectionName;
     bool m_wordWrap = true;
     bool m_shown = false;
+    QStringList m_chipTags;
 
     QLabel *m_kind = nullptr;
     QLabel *m_collection = nullptr;

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -406,6 +407,41 @@ private Q_SLOTS:
             QCOMPARE(kept.heightForWidth(width), fresh.heightForWidth(width));
         QCOMPARE(kept.sizeHint(), fresh.sizeHint());
         QCOMPARE(kept.minimumSizeHint(), fresh.minimumSizeHint());
+    }
+
+    // A search's next letter over the shown entry highlights anew and keeps the tags' chips; an
+    // entry of other tags shows its own.
+    void detailPanelKeepsItsChipsUnderAnotherQuery()
+    {
+        ClipboardDetailPanel panel({});
+        ClipboardEntry e = entry(u"alpha beta gamma"_qs);
+        e.aiTags = {u"alpha"_qs, u"beta"_qs};
+        panel.setEntry(e, u"al"_qs, std::nullopt);
+        panel.resize(500, 500);
+        const auto chips = [&] {
+            QList<QLabel *> found;
+            for (QLabel *label : panel.findChildren<QLabel *>())
+                if (label->text() == u"alpha"_qs || label->text() == u"beta"_qs || label->text() == u"delta"_qs)
+                    found.append(label);
+            return found;
+        };
+        QList<QPointer<QLabel>> before;
+        for (QLabel *chip : chips())
+            before.append(chip);
+        QCOMPARE(before.size(), 2);
+        auto *text = panel.findChild<QLabel *>(u"clipboardText"_qs);
+        panel.setEntry(e, u"gam"_qs, std::nullopt);
+        for (const QPointer<QLabel> &chip : std::as_const(before))
+            QVERIFY2(chip && chips().contains(chip.data()), "the chips were made again");
+        QCOMPARE(text->text(), ClipboardTexts::highlightedHtml(e.text, u"gam"_qs));
+
+        e.aiTags = {u"delta"_qs};
+        panel.setEntry(e, u"gam"_qs, std::nullopt);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList shown;
+        for (QLabel *chip : chips())
+            shown.append(chip->text());
+        QCOMPARE(shown, QStringList {u"delta"_qs});
     }
 
     void detailPanelShowsWhatTheEntryHas()
