@@ -1,5 +1,7 @@
 #include "clipboard/ui/ClipboardTextLabel.h"
 
+#include <algorithm>
+
 #include <QEvent>
 
 #include "clipboard/ui/ClipboardTexts.h"
@@ -35,8 +37,17 @@ void ClipboardTextLabel::checkMeasured() const
 QSize ClipboardTextLabel::sizeHint() const
 {
     checkMeasured();
-    if (!m_sizeHint)
+    if (m_sizeHint)
+        return *m_sizeHint;
+    // A wrapped label's own hint lays its text out at four widths in search of a pleasing shape
+    // that no layout here uses: the panel's column gives the width, and the text's height at it
+    // is what the layout asks for anyway.
+    if (wordWrap()) {
+        const int least = minimumSizeHint().width();
+        m_sizeHint = QSize(least, heightForWidth(std::max(width(), least)));
+    } else {
         m_sizeHint = QLabel::sizeHint();
+    }
     return *m_sizeHint;
 }
 

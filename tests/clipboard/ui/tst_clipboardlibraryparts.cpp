@@ -368,7 +368,7 @@ private Q_SLOTS:
     }
 
     // A new query over the same words keeps the sizes measured, and each size still answers what
-    // a plain label of the highlighted text answers; other words measure again.
+    // a label that measured nothing before answers; other words measure again.
     void theTextLabelKeepsItsSizesUnderAnotherQuery_data()
     {
         QTest::addColumn<QString>("before");
@@ -405,8 +405,11 @@ private Q_SLOTS:
         fresh.setText(kept.text());
         for (const int width : widths)
             QCOMPARE(kept.heightForWidth(width), fresh.heightForWidth(width));
-        QCOMPARE(kept.sizeHint(), fresh.sizeHint());
         QCOMPARE(kept.minimumSizeHint(), fresh.minimumSizeHint());
+        ClipboardTextLabel unmeasured;
+        unmeasured.setWordWrap(true);
+        unmeasured.setHighlightedText(after, afterQuery);
+        QCOMPARE(kept.sizeHint(), unmeasured.sizeHint());
     }
 
     // A search's next letter over the shown entry highlights anew and keeps the tags' chips; an
