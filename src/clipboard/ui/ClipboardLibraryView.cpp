@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include "clipboard/ClipboardStore.h"
+#include "clipboard/ui/ClipboardDayGrouper.h"
 #include "clipboard/ui/ClipboardDetailPanel.h"
 #include "clipboard/ui/ClipboardLibraryListModel.h"
 #include "clipboard/ui/ClipboardListRow.h"
@@ -168,8 +169,15 @@ std::vector<std::function<void()>> ClipboardLibraryView::firstOpenSteps()
     // The sidebar's header asks for the widest glyph of its font, which loads every fallback font
     // the first time; the rows and the detail use smaller and bolder cuts of the list's font.
     steps.push_back([] {
-        // The window's words: the first look-up reads the language's strings.
+        // The window's words: the first look-up reads the language's strings, the first day
+        // section and age the time zone and the locale's dates.
         (void)t(u"clipboard.title");
+        ClipboardEntry today;
+        today.copiedAt = QDateTime::currentDateTimeUtc();
+        ClipboardEntry older = today;
+        older.copiedAt = today.copiedAt.addDays(-3);
+        (void)ClipboardDayGrouper::sections({today, older});
+        (void)ClipboardTexts::relative(older.copiedAt);
         const QFont list = QApplication::font("QListView");
         (void)QFontMetrics(QApplication::font("QHeaderView")).maxWidth();
         (void)ClipboardListRow::height(ClipboardListRow::previewHeight(2, list), list);
