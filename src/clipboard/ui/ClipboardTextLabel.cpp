@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <QEvent>
+#include <QTextDocument>
+#include <QtMath>
 
 #include "clipboard/ui/ClipboardTexts.h"
 
@@ -54,8 +56,27 @@ QSize ClipboardTextLabel::sizeHint() const
 QSize ClipboardTextLabel::minimumSizeHint() const
 {
     checkMeasured();
-    if (!m_minimumSizeHint)
+    if (m_minimumSizeHint)
+        return *m_minimumSizeHint;
+    // A wrapped label's own answer lays its text out at six widths; its least size is its widest
+    // word and its height unwrapped, two layouts of the same document. A margin, an indent or a
+    // frame the label would add are left to it.
+    if (wordWrap() && margin() == 0 && indent() < 0 && frameWidth() == 0 && contentsMargins().isNull()) {
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        document.setDefaultFont(font());
+        QTextOption option = document.defaultTextOption();
+        option.setAlignment(alignment());
+        option.setWrapMode(QTextOption::WordWrap);
+        document.setDefaultTextOption(option);
+        document.setHtml(text());
+        document.setTextWidth(0);
+        const int least = qCeil(document.size().width());
+        document.setTextWidth(QWIDGETSIZE_MAX);
+        m_minimumSizeHint = QSize(least, qCeil(document.size().height())).expandedTo(minimumSize());
+    } else {
         m_minimumSizeHint = QLabel::minimumSizeHint();
+    }
     return *m_minimumSizeHint;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -414,6 +415,47 @@ private Q_SLOTS:
 
     // A search's next letter over the shown entry highlights anew and keeps the tags' chips; an
     // entry of other tags shows its own.
+    // The text label's least size is a plain label's, whatever the words' breaks and lines.
+    void theTextLabelsLeastSizeIsALabels_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("monospaced");
+        QTest::newRow("words") << u"a longer text that wraps over several lines"_qs << u"wraps"_qs << false;
+        QTest::newRow("a paragraph")
+            << u"Quarterly planning notes: the launch moves to the second week of May, pending "
+               "the security review and the translated onboarding screens. Marketing wants "
+               "the final screenshots by Friday."_qs
+            << u"launch"_qs << false;
+        QTest::newRow("one long word") << u"Donaudampfschifffahrtsgesellschaftskapitän"_qs << QString() << false;
+        QTest::newRow("a link") << u"https://example.org/docs/release-checklist?tab=2&x=y"_qs << u"docs"_qs << false;
+        QTest::newRow("lines") << u"Milk\nEggs\n\nCoffee beans with a longer line"_qs << u"eggs"_qs << false;
+        QTest::newRow("code") << u"for (const auto &entry : entries)\n    total += entry.charCount;"_qs << u"entry"_qs
+                              << true;
+        QTest::newRow("markup as text") << u"<b>not bold</b> &amp; <br> kept"_qs << u"bold"_qs << false;
+        QTest::newRow("empty") << QString() << QString() << false;
+    }
+
+    void theTextLabelsLeastSizeIsALabels()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, query);
+        QFETCH(bool, monospaced);
+        ClipboardTextLabel kept;
+        kept.setWordWrap(true);
+        kept.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if (monospaced)
+            kept.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        kept.setHighlightedText(text, query);
+        QLabel plain;
+        plain.setTextFormat(Qt::RichText);
+        plain.setWordWrap(true);
+        plain.setAlignment(kept.alignment());
+        plain.setFont(kept.font());
+        plain.setText(kept.text());
+        QCOMPARE(kept.minimumSizeHint(), plain.minimumSizeHint());
+    }
+
     void detailPanelKeepsItsChipsUnderAnotherQuery()
     {
         ClipboardDetailPanel panel({});
