@@ -264,8 +264,8 @@ std::vector<std::function<void()>> ClipboardLibraryView::firstOpenSteps()
     steps.push_back(kind([] { return new QScrollArea; }));
     steps.push_back(kind([] { return new QSplitter; }));
     // The glyphs of the window's fonts drawn once: the first drawing of each rasterises them. A
-    // window of its own made and drawn here would cost three times as much at every start, and
-    // the opening would make most of it again.
+    // window of its own, made and drawn here, would cost far more at every start, and the opening
+    // would make most of it again.
     steps.push_back([] {
         const QFont list = QApplication::font("QListView");
         QList<QFont> fonts {list, QApplication::font("QLabel"), QApplication::font("QLineEdit"),
