@@ -36,6 +36,7 @@
 #include "clipboard/ui/ClipboardLibraryTranslateSheet.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/AccessibleChoice.h"
+#include "foundation/ui/HelpArticleButton.h"
 #include "clipboard/ClipboardDraftController.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "foundation/ui/PlainLabel.h"
@@ -255,6 +256,8 @@ std::vector<std::function<void()>> ClipboardLibraryView::firstOpenSteps()
         ScreenStyle::applyTone(button, ScreenStyle::Tone::Danger);
         return button;
     }));
+    // The help button's small semibold cut is a font of its own.
+    steps.push_back(kind([] { return new HelpArticleButton(QStringLiteral("clipboard"), QStringLiteral("basics")); }));
     steps.push_back(kind([] {
         auto *button = new QToolButton;
         button->setIcon(ClipboardTexts::symbol(QStringLiteral("ellipsis.circle")));
