@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -225,6 +226,14 @@ std::unique_ptr<QTemporaryDir> copyOfHistory(Fixture &f, const QString &name)
         QFileInfo(f.dir->path()).path() + QStringLiteral("/") + name + QStringLiteral("-XXXXXX"));
     QFile::copy(f.store->databasePath(), copy->filePath(QStringLiteral("murmela.sqlite")));
     return copy;
+}
+
+// The main thread's CPU time so far.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 // Reads the popover's short list every 10 ms once started, as a shown window would; each read's
@@ -820,18 +829,23 @@ void registerAll(Fixture &f)
     };
     benchmark::RegisterBenchmark(("library/first open in the process, longest stretch" + size).c_str(),
         openedAfterAChange(openWindow,
-            [](murmela::ClipboardStore &store, benchmark::State &s) {
+            [](murmela::ClipboardStore &, benchmark::State &s) {
                 (void)QFontMetrics(QApplication::font()).height();
                 double longestStep = 0;
+                double preparingCpu = 0;
                 if (!qEnvironmentVariableIsSet("MURMELA_BENCH_CLIPBOARD_UNPREPARED")) {
-                    for (const auto &step : murmela::ClipboardLibraryView::firstOpenSteps(store)) {
+                    for (const auto &step : murmela::ClipboardLibraryView::firstOpenSteps()) {
                         murmela::bench::StretchWatch watch;
+                        const double before = threadCpuMs();
                         step();
                         QApplication::processEvents();
+                        preparingCpu += threadCpuMs() - before;
                         longestStep = std::max(longestStep, watch.longestMs());
                     }
                 }
                 s.counters["longest_preparing_step_ms"] = longestStep;
+                // What the idle turns before cost at every start, whether the window is opened or not.
+                s.counters["preparing_cpu_ms"] = preparingCpu;
             }))
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()

@@ -146,9 +146,8 @@ void installLibraryWindow(AppDelegate &app)
         return new ClipboardLibraryView(*ClipboardStore::shared(), std::move(environment));
     });
     QTimer::singleShot(kFirstOpenPreparationDelayMs, &app, [self] {
-        if (ClipboardStore *store = ClipboardStore::shared())
-            runFirstOpenStep(self,
-                std::make_shared<std::vector<std::function<void()>>>(ClipboardLibraryView::firstOpenSteps(*store)), 0);
+        runFirstOpenStep(
+            self, std::make_shared<std::vector<std::function<void()>>>(ClipboardLibraryView::firstOpenSteps()), 0);
     });
 }
 

@@ -222,16 +222,23 @@ void ClipboardDetailPanel::rebuild()
     const bool hasSummary = entry.summary && !entry.summary->isEmpty();
     m_summaryBlock->setVisible(hasSummary);
     m_summaryTitle->setText(t(u"clipboard.summary"));
-    m_summary->setText(hasSummary ? ClipboardTexts::highlightedHtml(*entry.summary, m_searchQuery) : QString());
+    if (hasSummary)
+        m_summary->setHighlightedText(*entry.summary, m_searchQuery);
+    else
+        m_summary->setText(QString());
 
     m_tagsBlock->setVisible(!entry.aiTags.isEmpty());
     m_tagsTitle->setText(t(u"clipboard.tags"));
-    while (QLayoutItem *item = m_chipLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    // Each chip is a styled label: a search's next letter over the same entry keeps them.
+    if (m_chipTags != entry.aiTags) {
+        while (QLayoutItem *item = m_chipLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const QString &tag : entry.aiTags)
+            m_chipLayout->addWidget(chip(tag, m_chips));
+        m_chipTags = entry.aiTags;
     }
-    for (const QString &tag : entry.aiTags)
-        m_chipLayout->addWidget(chip(tag, m_chips));
 
     m_wrapSwitch->setText(t(u"clipboard.wordWrap"));
 
@@ -251,8 +258,10 @@ void ClipboardDetailPanel::rebuild()
         if (end >= 0)
             shown = shown.left(end) + QStringLiteral("…");
     }
-    m_text->setWordWrap(wrap);
-    m_text->setText(ClipboardTexts::highlightedHtml(shown, m_searchQuery));
+    // Setting the wrap lays the text out again even when it is unchanged.
+    if (m_text->wordWrap() != wrap)
+        m_text->setWordWrap(wrap);
+    m_text->setHighlightedText(shown, m_searchQuery);
 
     m_insert->setText(t(u"clipboard.insert"));
     m_translate->setText(t(u"clipboard.translate"));

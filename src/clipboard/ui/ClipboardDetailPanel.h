@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace murmela {
 
+class ClipboardTextLabel;
 class FlowLayout;
 
 // The library's right-hand column for one entry: its kind, collection, time, source, size,
@@ -59,6 +60,7 @@ private:
     std::optional<QString> m_collectionName;
     bool m_wordWrap = true;
     bool m_shown = false;
+    QStringList m_chipTags;
 
     QLabel *m_kind = nullptr;
     QLabel *m_collection = nullptr;
@@ -69,14 +71,14 @@ private:
     QLabel *m_uses = nullptr;
     QWidget *m_summaryBlock = nullptr;
     QLabel *m_summaryTitle = nullptr;
-    QLabel *m_summary = nullptr;
+    ClipboardTextLabel *m_summary = nullptr;
     QWidget *m_tagsBlock = nullptr;
     QLabel *m_tagsTitle = nullptr;
     QWidget *m_chips = nullptr;
     FlowLayout *m_chipLayout = nullptr;
     QCheckBox *m_wrapSwitch = nullptr;
     QLabel *m_link = nullptr;
-    QLabel *m_text = nullptr;
+    ClipboardTextLabel *m_text = nullptr;
     QPushButton *m_insert = nullptr;
     QPushButton *m_translate = nullptr;
     QPushButton *m_saveToNote = nullptr;

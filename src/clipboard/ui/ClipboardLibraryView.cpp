@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QHideEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -20,10 +21,12 @@
 #include <QStackedWidget>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "clipboard/ClipboardStore.h"
+#include "clipboard/ui/ClipboardDayGrouper.h"
 #include "clipboard/ui/ClipboardDetailPanel.h"
 #include "clipboard/ui/ClipboardLibraryListModel.h"
 #include "clipboard/ui/ClipboardListRow.h"
@@ -32,6 +35,8 @@
 #include "clipboard/ui/ClipboardTexts.h"
 #include "clipboard/ui/ClipboardLibraryTranslateSheet.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "foundation/ui/AccessibleChoice.h"
+#include "foundation/ui/HelpArticleButton.h"
 #include "clipboard/ClipboardDraftController.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "foundation/ui/PlainLabel.h"
@@ -159,12 +164,21 @@ ClipboardLibraryView::ClipboardLibraryView(
 
 ClipboardLibraryView::~ClipboardLibraryView() = default;
 
-std::vector<std::function<void()>> ClipboardLibraryView::firstOpenSteps(ClipboardStore &store)
+std::vector<std::function<void()>> ClipboardLibraryView::firstOpenSteps()
 {
     std::vector<std::function<void()>> steps;
     // The sidebar's header asks for the widest glyph of its font, which loads every fallback font
     // the first time; the rows and the detail use smaller and bolder cuts of the list's font.
     steps.push_back([] {
+        // The window's words: the first look-up reads the language's strings, the first day
+        // section and age the time zone and the locale's dates.
+        (void)t(u"clipboard.title");
+        ClipboardEntry today;
+        today.copiedAt = QDateTime::currentDateTimeUtc();
+        ClipboardEntry older = today;
+        older.copiedAt = today.copiedAt.addDays(-3);
+        (void)ClipboardDayGrouper::sections({today, older});
+        (void)ClipboardTexts::relative(older.copiedAt);
         const QFont list = QApplication::font("QListView");
         (void)QFontMetrics(QApplication::font("QHeaderView")).maxWidth();
         (void)ClipboardListRow::height(ClipboardListRow::previewHeight(2, list), list);
@@ -226,45 +240,55 @@ std::vector<std::function<void()>> ClipboardLibraryView::firstOpenSteps(Clipboar
         return tree;
     }));
     steps.push_back(kind([] { return new QListView; }));
-    steps.push_back(kind([] { return new QLineEdit(QStringLiteral("Aa")); }));
+    // The search field's clear button is the style's picture read from a file by a plugin.
+    steps.push_back(kind([] {
+        auto *field = new QLineEdit(QStringLiteral("Aa"));
+        AccessibleChoice::enableClearButton(field);
+        return field;
+    }));
     steps.push_back(kind([] {
         auto *box = new QComboBox;
         box->addItem(QStringLiteral("Aa"));
         return box;
     }));
-    steps.push_back(kind([] { return new QPushButton(QStringLiteral("Aa")); }));
+    steps.push_back(kind([] {
+        auto *button = new QPushButton(QStringLiteral("Aa"));
+        ScreenStyle::applyTone(button, ScreenStyle::Tone::Danger);
+        return button;
+    }));
+    // The help button's small semibold cut is a font of its own.
+    steps.push_back(kind([] { return new HelpArticleButton(QStringLiteral("clipboard"), QStringLiteral("basics")); }));
+    steps.push_back(kind([] {
+        auto *button = new QToolButton;
+        button->setIcon(ClipboardTexts::symbol(QStringLiteral("ellipsis.circle")));
+        return button;
+    }));
     steps.push_back(kind([] { return new QCheckBox(QStringLiteral("Aa")); }));
     steps.push_back(kind([] { return new QScrollArea; }));
     steps.push_back(kind([] { return new QSplitter; }));
-    // A window of its own, never shown: made on one step, drawn off screen on the next (the
-    // styles of its kinds of widget, the glyphs of its words), then the detail of an entry.
-    auto made = std::make_shared<std::unique_ptr<ClipboardLibraryView>>();
-    QPointer<ClipboardStore> shared(&store);
-    const auto draw = [](QWidget &widget) {
-        QImage image(widget.size() * widget.devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(widget.devicePixelRatioF());
-        widget.render(&image);
-    };
-    steps.push_back([made, shared] {
-        if (shared)
-            *made = std::make_unique<ClipboardLibraryView>(*shared, ClipboardLibraryEnvironment {});
-    });
-    steps.push_back([made, draw] {
-        if (!*made)
-            return;
-        (*made)->resize(960, 620);
-        draw(**made);
-    });
-    steps.push_back([made, draw] {
-        if (!*made)
-            return;
-        ClipboardDetailPanel panel({});
-        ClipboardEntry sample;
-        sample.text = QStringLiteral("Aa bb");
-        panel.setEntry(sample, QStringLiteral("a"), std::nullopt);
-        panel.resize(360, 560);
-        draw(panel);
-        made->reset();
+    // The glyphs of the window's fonts drawn once: the first drawing of each rasterises them. A
+    // window of its own, made and drawn here, would cost far more at every start, and the opening
+    // would make most of it again.
+    steps.push_back([] {
+        const QFont list = QApplication::font("QListView");
+        QList<QFont> fonts {list, QApplication::font("QLabel"), QApplication::font("QLineEdit"),
+            QApplication::font("QPushButton"), QApplication::font("QTreeView")};
+        for (const qreal scale : {0.84, 0.9, 0.92}) {
+            QFont smaller = list;
+            smaller.setPointSizeF(list.pointSizeF() * scale);
+            fonts.append(smaller);
+            smaller.setBold(true);
+            fonts.append(smaller);
+        }
+        QString glyphs;
+        for (char16_t c = u' '; c <= u'~'; ++c)
+            glyphs.append(QChar(c));
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        for (const QFont &font : std::as_const(fonts)) {
+            painter.setFont(font);
+            painter.drawText(QPointF(0, 12), glyphs);
+        }
     });
     return steps;
 }

@@ -62,11 +62,12 @@ public:
     ClipboardLibraryView(ClipboardStore &store, ClipboardLibraryEnvironment environment, QWidget *parent = nullptr);
     ~ClipboardLibraryView() override;
 
-    // What the window's first opening in a process loads once (the fonts' fallbacks, the symbols
-    // drawn, the widgets' styles, the rich text's machinery), as steps light enough for a turn
-    // each: run on idle turns before the first click, they leave that click's turn the window's
-    // own work. A window made over `store` and drawn off screen is one of them.
-    static std::vector<std::function<void()>> firstOpenSteps(ClipboardStore &store);
+    // What the window's first opening in a process loads once (the language's strings, the fonts'
+    // fallbacks and glyphs, the symbols drawn, the widgets' styles, the rich text's machinery), as
+    // steps light enough for a turn each: run on idle turns before the first click, they leave
+    // that click's turn the window's own work. They are run at starts that never open the window,
+    // so each is a one-off load and nothing the opening would make again.
+    static std::vector<std::function<void()>> firstOpenSteps();
 
     // The entry the detail column and Return use: the first selected row shown, or with nothing
     // selected the first row shown.

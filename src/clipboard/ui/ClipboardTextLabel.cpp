@@ -1,6 +1,12 @@
 #include "clipboard/ui/ClipboardTextLabel.h"
 
+#include <algorithm>
+
 #include <QEvent>
+#include <QTextDocument>
+#include <QtMath>
+
+#include "clipboard/ui/ClipboardTexts.h"
 
 namespace murmela {
 
@@ -10,13 +16,73 @@ ClipboardTextLabel::ClipboardTextLabel(QWidget *parent)
     setTextFormat(Qt::RichText);
 }
 
+void ClipboardTextLabel::setHighlightedText(const QString &text, const QString &query)
+{
+    m_plainText = text;
+    m_highlightedHtml = ClipboardTexts::highlightedHtml(text, query);
+    setText(m_highlightedHtml);
+}
+
+void ClipboardTextLabel::checkMeasured() const
+{
+    // The same words under other highlights measure the same; a text set otherwise is its own key.
+    const QString key = text() == m_highlightedHtml ? QLatin1Char('\x01') + m_plainText : text();
+    if (m_measuredKey == key && m_measuredWrap == wordWrap())
+        return;
+    m_heights.clear();
+    m_sizeHint.reset();
+    m_minimumSizeHint.reset();
+    m_measuredKey = key;
+    m_measuredWrap = wordWrap();
+}
+
+QSize ClipboardTextLabel::sizeHint() const
+{
+    checkMeasured();
+    if (m_sizeHint)
+        return *m_sizeHint;
+    // A wrapped label's own hint lays its text out at four widths in search of a pleasing shape
+    // that no layout here uses: the panel's column gives the width, and the text's height at it
+    // is what the layout asks for anyway.
+    if (wordWrap()) {
+        const int least = minimumSizeHint().width();
+        m_sizeHint = QSize(least, heightForWidth(std::max(width(), least)));
+    } else {
+        m_sizeHint = QLabel::sizeHint();
+    }
+    return *m_sizeHint;
+}
+
+QSize ClipboardTextLabel::minimumSizeHint() const
+{
+    checkMeasured();
+    if (m_minimumSizeHint)
+        return *m_minimumSizeHint;
+    // A wrapped label's own answer lays its text out at six widths; its least size is its widest
+    // word and its height unwrapped, two layouts of the same document. A margin, an indent or a
+    // frame the label would add are left to it.
+    if (wordWrap() && margin() == 0 && indent() < 0 && frameWidth() == 0 && contentsMargins().isNull()) {
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        document.setDefaultFont(font());
+        QTextOption option = document.defaultTextOption();
+        option.setAlignment(alignment());
+        option.setWrapMode(QTextOption::WordWrap);
+        document.setDefaultTextOption(option);
+        document.setHtml(text());
+        document.setTextWidth(0);
+        const int least = qCeil(document.size().width());
+        document.setTextWidth(QWIDGETSIZE_MAX);
+        m_minimumSizeHint = QSize(least, qCeil(document.size().height())).expandedTo(minimumSize());
+    } else {
+        m_minimumSizeHint = QLabel::minimumSizeHint();
+    }
+    return *m_minimumSizeHint;
+}
+
 int ClipboardTextLabel::heightForWidth(int width) const
 {
-    if (m_measuredText != text() || m_measuredWrap != wordWrap()) {
-        m_heights.clear();
-        m_measuredText = text();
-        m_measuredWrap = wordWrap();
-    }
+    checkMeasured();
     if (const auto known = m_heights.constFind(width); known != m_heights.constEnd())
         return *known;
     // A handful of widths at most: a drag of the splitter asks for every one it passes.
@@ -29,9 +95,13 @@ int ClipboardTextLabel::heightForWidth(int width) const
 
 void ClipboardTextLabel::changeEvent(QEvent *event)
 {
-    // The font, the style and the contents margins change the heights.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    // The font, the style and the contents margins change the sizes.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::ContentsRectChange) {
         m_heights.clear();
+        m_sizeHint.reset();
+        m_minimumSizeHint.reset();
+    }
     QLabel::changeEvent(event);
 }
 

@@ -2,8 +2,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -364,6 +366,127 @@ private Q_SLOTS:
         same("larger font");
         both([](QLabel &label) { label.setWordWrap(false); });
         same("no wrap");
+    }
+
+    // A new query over the same words keeps the sizes measured, and each size still answers what
+    // a label that measured nothing before answers; other words measure again.
+    void theTextLabelKeepsItsSizesUnderAnotherQuery_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("beforeQuery");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("afterQuery");
+        const QString words = u"a longer text that wraps over several lines at this width"_qs;
+        QTest::newRow("another query") << words << u"lo"_qs << words << u"longer wraps"_qs;
+        QTest::newRow("query cleared") << words << u"text"_qs << words << QString();
+        QTest::newRow("other words") << u"short"_qs << u"sh"_qs << words << u"sh"_qs;
+        QTest::newRow("fewer words") << words << u"a"_qs << u"short"_qs << u"a"_qs;
+    }
+
+    void theTextLabelKeepsItsSizesUnderAnotherQuery()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, beforeQuery);
+        QFETCH(QString, after);
+        QFETCH(QString, afterQuery);
+        ClipboardTextLabel kept;
+        kept.setWordWrap(true);
+        kept.setHighlightedText(before, beforeQuery);
+        const QList<int> widths {120, 300};
+        for (const int width : widths)
+            (void)kept.heightForWidth(width);
+        (void)kept.sizeHint();
+        (void)kept.minimumSizeHint();
+
+        kept.setHighlightedText(after, afterQuery);
+        QCOMPARE(kept.text(), ClipboardTexts::highlightedHtml(after, afterQuery));
+        QLabel fresh;
+        fresh.setTextFormat(Qt::RichText);
+        fresh.setWordWrap(true);
+        fresh.setText(kept.text());
+        for (const int width : widths)
+            QCOMPARE(kept.heightForWidth(width), fresh.heightForWidth(width));
+        QCOMPARE(kept.minimumSizeHint(), fresh.minimumSizeHint());
+        ClipboardTextLabel unmeasured;
+        unmeasured.setWordWrap(true);
+        unmeasured.setHighlightedText(after, afterQuery);
+        QCOMPARE(kept.sizeHint(), unmeasured.sizeHint());
+    }
+
+    // A search's next letter over the shown entry highlights anew and keeps the tags' chips; an
+    // entry of other tags shows its own.
+    // The text label's least size is a plain label's, whatever the words' breaks and lines.
+    void theTextLabelsLeastSizeIsALabels_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("monospaced");
+        QTest::newRow("words") << u"a longer text that wraps over several lines"_qs << u"wraps"_qs << false;
+        QTest::newRow("a paragraph")
+            << u"Quarterly planning notes: the launch moves to the second week of May, pending "
+               "the security review and the translated onboarding screens. Marketing wants "
+               "the final screenshots by Friday."_qs
+            << u"launch"_qs << false;
+        QTest::newRow("one long word") << u"Donaudampfschifffahrtsgesellschaftskapitän"_qs << QString() << false;
+        QTest::newRow("a link") << u"https://example.org/docs/release-checklist?tab=2&x=y"_qs << u"docs"_qs << false;
+        QTest::newRow("lines") << u"Milk\nEggs\n\nCoffee beans with a longer line"_qs << u"eggs"_qs << false;
+        QTest::newRow("code") << u"for (const auto &entry : entries)\n    total += entry.charCount;"_qs << u"entry"_qs
+                              << true;
+        QTest::newRow("markup as text") << u"<b>not bold</b> &amp; <br> kept"_qs << u"bold"_qs << false;
+        QTest::newRow("empty") << QString() << QString() << false;
+    }
+
+    void theTextLabelsLeastSizeIsALabels()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, query);
+        QFETCH(bool, monospaced);
+        ClipboardTextLabel kept;
+        kept.setWordWrap(true);
+        kept.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if (monospaced)
+            kept.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        kept.setHighlightedText(text, query);
+        QLabel plain;
+        plain.setTextFormat(Qt::RichText);
+        plain.setWordWrap(true);
+        plain.setAlignment(kept.alignment());
+        plain.setFont(kept.font());
+        plain.setText(kept.text());
+        QCOMPARE(kept.minimumSizeHint(), plain.minimumSizeHint());
+    }
+
+    void detailPanelKeepsItsChipsUnderAnotherQuery()
+    {
+        ClipboardDetailPanel panel({});
+        ClipboardEntry e = entry(u"alpha beta gamma"_qs);
+        e.aiTags = {u"alpha"_qs, u"beta"_qs};
+        panel.setEntry(e, u"al"_qs, std::nullopt);
+        panel.resize(500, 500);
+        const auto chips = [&] {
+            QList<QLabel *> found;
+            for (QLabel *label : panel.findChildren<QLabel *>())
+                if (label->text() == u"alpha"_qs || label->text() == u"beta"_qs || label->text() == u"delta"_qs)
+                    found.append(label);
+            return found;
+        };
+        QList<QPointer<QLabel>> before;
+        for (QLabel *chip : chips())
+            before.append(chip);
+        QCOMPARE(before.size(), 2);
+        auto *text = panel.findChild<QLabel *>(u"clipboardText"_qs);
+        panel.setEntry(e, u"gam"_qs, std::nullopt);
+        for (const QPointer<QLabel> &chip : std::as_const(before))
+            QVERIFY2(chip && chips().contains(chip.data()), "the chips were made again");
+        QCOMPARE(text->text(), ClipboardTexts::highlightedHtml(e.text, u"gam"_qs));
+
+        e.aiTags = {u"delta"_qs};
+        panel.setEntry(e, u"gam"_qs, std::nullopt);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList shown;
+        for (QLabel *chip : chips())
+            shown.append(chip->text());
+        QCOMPARE(shown, QStringList {u"delta"_qs});
     }
 
     void detailPanelShowsWhatTheEntryHas()

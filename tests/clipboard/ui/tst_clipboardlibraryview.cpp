@@ -195,9 +195,8 @@ private Q_SLOTS:
         QCOMPARE(m_view->detailPanel()->entry().text, u"the first entry"_qs);
     }
 
-    // The one-off loads made before the first opening draw a window of their own that nobody
-    // sees: it leaves no window behind and the store as it was, and the window opened after shows
-    // the store's rows.
+    // The one-off loads made before the first opening show no window, leave none behind and the
+    // store as it was, and the window opened after shows the store's rows.
     void preparingTheFirstOpeningLeavesTheStoreAsItWas()
     {
         const QString older = add(u"an older entry"_qs, 600);
@@ -207,7 +206,7 @@ private Q_SLOTS:
         const QWidgetList windowsBefore = QApplication::topLevelWidgets();
         const QList<ClipboardEntry> entriesBefore = m_store->entries();
         const QString filterBefore = m_store->filter().id();
-        const std::vector<std::function<void()>> steps = ClipboardLibraryView::firstOpenSteps(*m_store);
+        const std::vector<std::function<void()>> steps = ClipboardLibraryView::firstOpenSteps();
         QVERIFY(!steps.empty());
         for (const auto &step : steps) {
             step();
