@@ -155,7 +155,7 @@ private Q_SLOTS:
     void theDailyAndNewCommandsOpenTheirNote()
     {
         const std::optional<NoteItem> today
-            = NotesDailyNoteService::open(QDateTime::currentDateTime(), m_view->store(), m_view->database());
+            = runTask(NotesDailyNoteService::open(QDateTime::currentDateTime(), m_view->store(), m_view->database()));
         QVERIFY(today);
         m_view->store().setSelectedNoteID(std::nullopt);
         m_view->setSelectedJournalDate(QDateTime::currentDateTime().addDays(-7));
@@ -256,11 +256,12 @@ private Q_SLOTS:
         QVERIFY(m_view->applyNoteSelection(first.id));
         settle();
         if (refused) {
-            // An edit that cannot be saved: its row is gone under the editor.
+            // An edit that cannot be saved: the database refuses every write of a note.
             auto *body = m_view->editor()->findChild<QPlainTextEdit *>();
             body->moveCursor(QTextCursor::End);
             QTest::keyClicks(body, QStringLiteral(" edited"));
-            m_notes->setColumn(first.id, QStringLiteral("deleted_at"), QStringLiteral("2026-01-01T00:00:00Z"));
+            QVERIFY(m_notes->raw().exec(QStringLiteral(
+                "CREATE TRIGGER refuse_update BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;")));
         }
         NotesHybridSearchHit hit;
         hit.id = QStringLiteral("row");
@@ -268,6 +269,10 @@ private Q_SLOTS:
         if (withNote)
             hit.noteID = target.id;
         openNotesPaletteHit(*m_view, hit);
+        // A refusal lands from the database's queue, however slow the machine: the note comes back.
+        if (refused)
+            QVERIFY(QTest::qWaitFor([&] { return m_view->store().selectedNoteID() == std::optional(first.id); }));
+        settle();
         QCOMPARE(m_view->store().selectedNoteID(), std::optional(opens ? target.id : first.id));
         QCOMPARE(m_view->store().listMode(), journal ? NotesListMode::journal : NotesListMode::list);
     }

@@ -137,6 +137,14 @@ NotesView::NotesView(Environment environment, QWidget *parent)
         if (saved && retry)
             retry();
     });
+    connect(m_env.drafts, &NotesDraftController::queuedSaveLanded, this, [this] {
+        if (!m_leftWhileSaving || m_env.drafts->isSaveOnItsWay())
+            return;
+        const QString left = *std::exchange(m_leftWhileSaving, std::nullopt);
+        // Refused: the note comes back with the text kept for it and the failure shown.
+        if (m_env.drafts->isKeptRefused(left) && m_store->selectedNoteID() != left)
+            m_store->setSelectedNoteID(left);
+    });
     connect(m_env.drafts, &DraftController::dirtyStateChanged, this, &NotesView::draftStatusChanged);
     connect(m_env.teamDrafts, &DraftController::dirtyStateChanged, this, &NotesView::draftStatusChanged);
     connect(&store, &NotesStore::viewingTeamNotesChanged, this, &NotesView::draftStatusChanged);
@@ -509,6 +517,8 @@ bool NotesView::applyNoteSelection(const std::optional<QString> &noteID)
         return false;
     if (!m_env.teamDrafts->prepareForNavigation().isProceed())
         return false;
+    if (m_editor && m_editor->note().id != noteID && m_env.drafts->isSaveOnItsWay())
+        m_leftWhileSaving = m_editor->note().id;
     m_store->setSelectedNoteID(noteID);
     return true;
 }

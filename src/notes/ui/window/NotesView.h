@@ -107,7 +107,9 @@ public:
     TeamNotesDraftController &teamDrafts() { return *m_env.teamDrafts; }
 
     // Opens the note (or none) once the local and then the team draft controller agree; false,
-    // with the selection unchanged, when either refuses.
+    // with the selection unchanged, when either refuses. Text of the open note still on its way to
+    // the database does not hold the choice up; should the database refuse it, the note it was
+    // typed into is shown again, with that text and the failure.
     bool applyNoteSelection(const std::optional<QString> &noteID);
     // Lets the team draft save before the open team note changes: true when it may change now.
     // A save that has to run first answers false and, once it has saved, runs `retry`; a
@@ -285,6 +287,8 @@ private:
     QPointer<QWidget> m_teamEditor;
     // The team selection waiting for the team draft's save; it runs once that save succeeded.
     std::function<void()> m_teamRetry;
+    // The note left while its text was on its way to the database, until the answer lands.
+    std::optional<QString> m_leftWhileSaving;
     QWidget *m_teamEmpty = nullptr;
     QWidget *m_focusPage = nullptr;
     QVBoxLayout *m_focusLayout = nullptr;
