@@ -296,6 +296,12 @@ NavigationPrepareResult NotesDraftController::prepareForNavigation()
         state.kind() == DirtyState::Kind::SaveFailed ? state.message() : saveFailedText());
 }
 
+bool NotesDraftController::isKept(const QString &noteID) const
+{
+    return std::any_of(
+        m_unsaved.cbegin(), m_unsaved.cend(), [&](const UnsavedDraft &kept) { return kept.draft.id == noteID; });
+}
+
 bool NotesDraftController::isKeptRefused(const QString &noteID) const
 {
     return std::any_of(m_unsaved.cbegin(), m_unsaved.cend(),

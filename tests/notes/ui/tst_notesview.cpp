@@ -233,9 +233,9 @@ private Q_SLOTS:
         NotesPlainList *list = m_rig->view->listColumn()->plainList();
         const int other = list->model()->rowOf(notes[1].id);
         list->listView()->setCurrentIndex(list->model()->index(other));
-        // The refusal lands on the queue's answer, however slow the machine.
-        QTRY_COMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
-        QVERIFY(QTest::qWaitFor([&] { return m_rig->view->store().selectedNoteID() == std::optional(notes[0].id); }));
+        // The refusal lands with the queue's answer, however slow the machine.
+        QVERIFY(NotesDraftControllerTestAccess::waitForRefusal(m_rig->drafts));
+        QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(notes[0].id));
         m_rig->settle();
         QCOMPARE(list->listView()->currentIndex().data(NotesListModel::IdRole).toString(), notes[0].id);
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body edited"));
@@ -274,8 +274,8 @@ private Q_SLOTS:
                     .exec(QStringLiteral(
                         "CREATE TRIGGER refuse_update BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;")));
         QTest::mouseClick(link(), Qt::LeftButton);
-        QTRY_COMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
-        QVERIFY(QTest::qWaitFor([&] { return m_rig->view->store().selectedNoteID() == std::optional(hub.id); }));
+        QVERIFY(NotesDraftControllerTestAccess::waitForRefusal(m_rig->drafts));
+        QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(hub.id));
         m_rig->settle();
         QCOMPARE(m_rig->view->editor()->note().id, hub.id);
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("see [[target]] edited"));
@@ -324,8 +324,8 @@ private Q_SLOTS:
             }
         };
         choose();
-        QTRY_COMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
-        QVERIFY(QTest::qWaitFor([&] { return m_rig->view->store().selectedNoteID() == std::optional(notes[0].id); }));
+        QVERIFY(NotesDraftControllerTestAccess::waitForRefusal(m_rig->drafts));
+        QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(notes[0].id));
         m_rig->settle();
         QVERIFY(RawDb(NotesFixture::path()).exec(QStringLiteral("DROP TRIGGER refuse_update;")));
         choose();
