@@ -67,6 +67,19 @@ class TestNotesPanelsInstall : public QObject
 
     static void settle() { NotesWindowRig::settle(); }
 
+    // Types " edited" at the end of the open note, an edit that cannot be saved: the database
+    // refuses every write of a note from here on.
+    bool typeWhatCannotBeSaved()
+    {
+        auto *body = m_view->editor() ? m_view->editor()->findChild<QPlainTextEdit *>() : nullptr;
+        if (!body)
+            return false;
+        body->moveCursor(QTextCursor::End);
+        QTest::keyClicks(body, QStringLiteral(" edited"));
+        return m_notes->raw().exec(QStringLiteral(
+            "CREATE TRIGGER refuse_update BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -260,14 +273,8 @@ private Q_SLOTS:
         settle();
         QVERIFY(m_view->applyNoteSelection(first.id));
         settle();
-        if (refused) {
-            // An edit that cannot be saved: the database refuses every write of a note.
-            auto *body = m_view->editor()->findChild<QPlainTextEdit *>();
-            body->moveCursor(QTextCursor::End);
-            QTest::keyClicks(body, QStringLiteral(" edited"));
-            QVERIFY(m_notes->raw().exec(QStringLiteral(
-                "CREATE TRIGGER refuse_update BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;")));
-        }
+        if (refused)
+            QVERIFY(typeWhatCannotBeSaved());
         NotesHybridSearchHit hit;
         hit.id = QStringLiteral("row");
         hit.scope = scope;
@@ -312,11 +319,7 @@ private Q_SLOTS:
         // Unread, the note holds the keys until its read lands; only then are they its text.
         if (way != u"unread")
             settle();
-        auto *body = m_view->editor()->findChild<QPlainTextEdit *>();
-        body->moveCursor(QTextCursor::End);
-        QTest::keyClicks(body, QStringLiteral(" edited"));
-        QVERIFY(m_notes->raw().exec(
-            QStringLiteral("CREATE TRIGGER refuse_update BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;")));
+        QVERIFY(typeWhatCannotBeSaved());
 
         NotesHybridSearchHit hit;
         hit.id = QStringLiteral("row");
