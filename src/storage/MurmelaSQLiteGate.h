@@ -11,6 +11,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
+#include "base/FutureAwait.h"
 #include "base/SerialQueue.h"
 
 namespace murmela {
@@ -77,7 +78,8 @@ public:
     }
 
     // Runs `body` on the gate's queue without blocking the caller, and resumes the caller with
-    // its value on the caller's thread (which needs an event loop). `body` must not throw.
+    // its value on the caller's thread from its event loop (which it needs), never inside this
+    // call, even when the body ended first. `body` must not throw.
     template <typename F> static auto awaitSync(F body) -> QCoro::Task<std::invoke_result_t<F>>
     {
         using R = std::invoke_result_t<F>;
@@ -94,9 +96,9 @@ public:
             promise->finish();
         });
         if constexpr (std::is_void_v<R>) {
-            co_await future;
+            co_await awaitFromLoop(std::move(future));
         } else {
-            co_return co_await future;
+            co_return co_await awaitFromLoop(std::move(future));
         }
     }
 

@@ -122,7 +122,8 @@ int main(int argc, char *argv[])
     murmela::NotesDatabase notesDatabase;
     delegate.shellHooks().voiceDestinations = [&notesDatabase] { return notesDatabase.voiceDestinations(); };
     // With the notes store open, voice notes have somewhere to go.
-    delegate.shellHooks().handleNoteCaptureResult = [](const QString &, const QString &) { return true; };
+    delegate.shellHooks().handleNoteCaptureResult
+        = [](const QString &, const QString &, std::function<void(bool)> stored) { stored(true); };
     const auto withSlots = murmela::StatusMenuBuilder::build(delegate);
     QMenu *dictation = submenu(*withSlots, u"menu.dictation.title");
     ok &= dictation && saveMenu(dictation, folder, QStringLiteral("tray-menu-dictation"));

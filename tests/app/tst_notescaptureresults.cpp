@@ -126,26 +126,40 @@ struct ResultsRig
             QCoreApplication::processEvents();
         }
     }
-    // Whether the handler says the words are stored; the typed ones say nothing.
+    // Whether the handler says the words are stored, once the database answered; the typed ones
+    // say nothing.
     bool capture(Capture kind, const QString &text, const std::optional<QString> &folder)
+    {
+        std::optional<bool> stored;
+        start(kind, text, folder, [&stored](bool answer) {
+            if (stored)
+                qFatal("a capture answered twice");
+            stored = answer;
+        });
+        settle();
+        return stored.value_or(kind == Capture::typed || kind == Capture::append);
+    }
+    // Starts the capture; the voice ones answer `stored` once the database did.
+    void start(
+        Capture kind, const QString &text, const std::optional<QString> &folder, NotesCaptureResults::Stored stored)
     {
         switch (kind) {
         case Capture::voiceNote:
-            return results->handleNoteCaptureResult(text, *folder);
+            results->handleNoteCaptureResult(text, *folder, std::move(stored));
+            return;
         case Capture::typed:
             results->handleSaveTextCapture(text, folder);
-            settle();
-            return true;
+            return;
         case Capture::append:
             results->handleAppendToLastNote(text);
-            settle();
-            return true;
+            return;
         case Capture::intentNote:
-            return results->ingestVoiceIntentNote(text);
+            results->ingestVoiceIntentNote(text, std::move(stored));
+            return;
         case Capture::intentReminder:
-            return results->ingestVoiceIntentReminder(text);
+            results->ingestVoiceIntentReminder(text, std::move(stored));
+            return;
         }
-        return false;
     }
 };
 
@@ -306,18 +320,37 @@ private Q_SLOTS:
         }
     }
 
-    // A typed capture and an append return while the database is busy; the note is written,
-    // announced and shown once the database answers, and not before.
-    void typedCapturesWaitOnTheQueueNotTheCaller_data()
+    // Every capture returns while the database is busy; the note is written, announced, told and
+    // shown, and a voice capture answered stored, once the database answers, and not before.
+    void capturesWaitOnTheQueueNotTheCaller_data()
     {
         QTest::addColumn<Capture>("capture");
-        QTest::newRow("typed") << Capture::typed;
-        QTest::newRow("append") << Capture::append;
+        QTest::addColumn<QString>("text");
+        // The body written, in the new note or the earlier one.
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("notesShown");
+        QTest::addColumn<int>("told");
+        QTest::newRow("typed") << Capture::typed << QStringLiteral("Buy milk") << QStringLiteral("Buy milk") << 1 << 0;
+        QTest::newRow("append") << Capture::append << QStringLiteral("eggs") << QStringLiteral("Shopping\n\neggs") << 1
+                                << 0;
+        QTest::newRow("voice note") << Capture::voiceNote << QStringLiteral("Buy milk") << QStringLiteral("Buy milk")
+                                    << 0 << 1;
+        QTest::newRow("spoken note") << Capture::intentNote << QStringLiteral("Buy milk") << QStringLiteral("Buy milk")
+                                     << 0 << 1;
+        QTest::newRow("spoken reminder") << Capture::intentReminder << QStringLiteral("call mom on friday at 5pm")
+                                         << QStringLiteral("call mom") << 0 << 1;
     }
-    void typedCapturesWaitOnTheQueueNotTheCaller()
+    void capturesWaitOnTheQueueNotTheCaller()
     {
         QFETCH(Capture, capture);
+        QFETCH(QString, text);
+        QFETCH(QString, body);
+        QFETCH(int, notesShown);
+        QFETCH(int, told);
         ResultsRig rig;
+        UserDefaults::shared().setValue(QString::fromLatin1(ReminderPreferencesStore::autoFromVoiceKey), true);
+        const bool voice = capture != Capture::typed && capture != Capture::append;
+        std::optional<bool> stored;
         auto gate = std::make_shared<QSemaphore>(0);
         QCoro::Task<void> holding = MurmelaSQLiteGate::awaitSync([gate] { gate->acquire(); });
         bool released = false;
@@ -337,28 +370,29 @@ private Q_SLOTS:
                 gate->release();
             }
         });
-        if (capture == Capture::typed)
-            rig.results->handleSaveTextCapture(QStringLiteral("Buy milk"), std::nullopt);
-        else
-            rig.results->handleAppendToLastNote(QStringLiteral("eggs"));
+        rig.start(capture, text, kWorkFolder, [&stored](bool answer) { stored = answer; });
         done.store(true);
         watch.join();
         QVERIFY(!waited.load());
         QCOMPARE(rig.notesShown, 0);
         QVERIFY(rig.changed.isEmpty());
+        QVERIFY(rig.shown().isEmpty());
+        QCOMPARE(stored, std::nullopt);
+        QCOMPARE(rig.rows("SELECT count(*) FROM note_reminders"), QStringList {QStringLiteral("0")});
 
         if (!std::exchange(released, true))
             gate->release();
         runTask(std::move(holding));
         ResultsRig::settle();
-        const QString target = capture == Capture::typed ? rig.newNoteIDs().value(0) : rig.earlier;
+        const QString target = capture == Capture::append ? rig.earlier : rig.newNoteIDs().value(0);
         QVERIFY(!target.isEmpty());
-        QCOMPARE(rig.notesShown, 1);
-        QCOMPARE(rig.changed, QStringList {target});
-        QCOMPARE(
-            rig.rows("SELECT body FROM notes ORDER BY id")
-                .contains(capture == Capture::typed ? QStringLiteral("Buy milk") : QStringLiteral("Shopping\n\neggs")),
-            true);
+        QCOMPARE(rig.notesShown, notesShown);
+        QCOMPARE(rig.changed.first(), target);
+        QCOMPARE(rig.shown().size(), told);
+        QCOMPARE(stored, voice ? std::optional(true) : std::nullopt);
+        QVERIFY(rig.rows("SELECT body FROM notes ORDER BY id").contains(body));
+        QCOMPARE(rig.rows("SELECT count(*) FROM note_reminders"),
+            QStringList {capture == Capture::intentReminder ? QStringLiteral("1") : QStringLiteral("0")});
     }
 
     // A voice note's handler says whether its words are stored, for the recording's recovery copy
@@ -427,7 +461,7 @@ private Q_SLOTS:
         } else if (held == u"pressure") {
             NotifySettingsStore::setPressure(NotifyPressure::Quiet);
         }
-        rig.results->handleNoteCaptureResult(QStringLiteral("Idea for the garden"), kWorkFolder);
+        rig.capture(Capture::voiceNote, QStringLiteral("Idea for the garden"), kWorkFolder);
         MurmelaNotifier::setPreferencesProvider({});
 
         QCOMPARE(rig.changed, rig.newNoteIDs());

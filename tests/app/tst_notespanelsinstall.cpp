@@ -12,6 +12,10 @@
 #include "notes/store/NotesDailyNote.h"
 #include "notes/store/NotesDraftController.h"
 #include "notes/ui/editor/NoteEditorView.h"
+#include "notes/ui/panels/NotesListColumn.h"
+#include "notes/ui/panels/NotesListModel.h"
+#include "notes/ui/panels/NotesNoteListView.h"
+#include "notes/ui/panels/NotesPlainList.h"
 #include "notes/ui/window/NotesConflictBanner.h"
 #include "notes/ui/window/NotesCommandPalette.h"
 #include "notes/ui/sheets/NotesConflictSheet.h"
@@ -20,6 +24,7 @@
 #include "storage/SyncConflictStore.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
+#include "../notes/NotesDraftControllerTestAccess.h"
 #include "../notes/NotesTestSupport.h"
 #include "NotesWindowRig.h"
 
@@ -61,6 +66,19 @@ class TestNotesPanelsInstall : public QObject
     NotesView *m_view = nullptr;
 
     static void settle() { NotesWindowRig::settle(); }
+
+    // Types " edited" at the end of the open note, an edit that cannot be saved: the database
+    // refuses every write of a note from here on.
+    bool typeWhatCannotBeSaved()
+    {
+        auto *body = m_view->editor() ? m_view->editor()->findChild<QPlainTextEdit *>() : nullptr;
+        if (!body)
+            return false;
+        body->moveCursor(QTextCursor::End);
+        QTest::keyClicks(body, QStringLiteral(" edited"));
+        return m_notes->raw().exec(QStringLiteral(
+            "CREATE TRIGGER refuse_update BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+    }
 
 private Q_SLOTS:
     void init()
@@ -155,7 +173,7 @@ private Q_SLOTS:
     void theDailyAndNewCommandsOpenTheirNote()
     {
         const std::optional<NoteItem> today
-            = NotesDailyNoteService::open(QDateTime::currentDateTime(), m_view->store(), m_view->database());
+            = runTask(NotesDailyNoteService::open(QDateTime::currentDateTime(), m_view->store(), m_view->database()));
         QVERIFY(today);
         m_view->store().setSelectedNoteID(std::nullopt);
         m_view->setSelectedJournalDate(QDateTime::currentDateTime().addDays(-7));
@@ -255,21 +273,97 @@ private Q_SLOTS:
         settle();
         QVERIFY(m_view->applyNoteSelection(first.id));
         settle();
-        if (refused) {
-            // An edit that cannot be saved: its row is gone under the editor.
-            auto *body = m_view->editor()->findChild<QPlainTextEdit *>();
-            body->moveCursor(QTextCursor::End);
-            QTest::keyClicks(body, QStringLiteral(" edited"));
-            m_notes->setColumn(first.id, QStringLiteral("deleted_at"), QStringLiteral("2026-01-01T00:00:00Z"));
-        }
+        if (refused)
+            QVERIFY(typeWhatCannotBeSaved());
         NotesHybridSearchHit hit;
         hit.id = QStringLiteral("row");
         hit.scope = scope;
         if (withNote)
             hit.noteID = target.id;
         openNotesPaletteHit(*m_view, hit);
+        // The refusal lands from the database's queue, however slow the machine: the note comes back.
+        if (refused)
+            QVERIFY(NotesDraftControllerTestAccess::waitForRefusal(*m_rig->drafts));
+        settle();
         QCOMPARE(m_view->store().selectedNoteID(), std::optional(opens ? target.id : first.id));
         QCOMPARE(m_view->store().listMode(), journal ? NotesListMode::journal : NotesListMode::list);
+    }
+
+    void aRefusedNoteComesBackWhicheverWayItWasLeft_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("a click in the list") << QStringLiteral("click");
+        QTest::newRow("a key in the list") << QStringLiteral("key");
+        QTest::newRow("a search hit") << QStringLiteral("hit");
+        QTest::newRow("a calendar hit") << QStringLiteral("calendar");
+        QTest::newRow("the daily note") << QStringLiteral("daily");
+        QTest::newRow("a new note") << QStringLiteral("new");
+        QTest::newRow("two notes on within the wait") << QStringLiteral("twice");
+        QTest::newRow("typed before the note was read") << QStringLiteral("unread");
+        QTest::newRow("the window closed") << QStringLiteral("close");
+    }
+
+    // Text typed into a note that is left at once (within the autosave's wait) goes to the
+    // database's queue, and the database refuses it. Whichever way the note was left, the note
+    // comes back once the refusal lands, showing that text and the failure; a window closed
+    // meanwhile shows it on its next opening.
+    void aRefusedNoteComesBackWhicheverWayItWasLeft()
+    {
+        QFETCH(QString, way);
+        const NoteItem first = m_notes->note(QStringLiteral("First"), QStringLiteral("body"));
+        const NoteItem target = m_notes->note(QStringLiteral("Target"), QStringLiteral("body"));
+        const NoteItem third = m_notes->note(QStringLiteral("Third"), QStringLiteral("body"));
+        m_view->store().reload();
+        settle();
+        QVERIFY(m_view->applyNoteSelection(first.id));
+        // Unread, the note holds the keys until its read lands; only then are they its text.
+        if (way != u"unread")
+            settle();
+        QVERIFY(typeWhatCannotBeSaved());
+
+        NotesHybridSearchHit hit;
+        hit.id = QStringLiteral("row");
+        hit.noteID = target.id;
+        NotesPlainList *plain = m_view->listColumn()->plainList();
+        NotesNoteListView *list = plain->listView();
+        if (way == u"click") {
+            list->setCurrentIndex(plain->model()->index(plain->model()->rowOf(target.id)));
+        } else if (way == u"key") {
+            QCOMPARE(plain->model()->rowOf(first.id), plain->model()->rowOf(target.id) + 1);
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Up);
+        } else if (way == u"hit" || way == u"calendar") {
+            hit.scope = way == u"hit" ? NotesSearchScope::notes : NotesSearchScope::calendar;
+            openNotesPaletteHit(*m_view, hit);
+        } else if (way == u"daily") {
+            runNotesPaletteAction(*m_view, command(QStringLiteral("dailyNote")));
+        } else if (way == u"new") {
+            runNotesPaletteAction(*m_view, command(QStringLiteral("new")));
+        } else if (way == u"twice") {
+            QVERIFY(m_view->applyNoteSelection(target.id));
+            QVERIFY(m_view->applyNoteSelection(third.id));
+        } else if (way == u"unread") {
+            QVERIFY(m_view->applyNoteSelection(target.id));
+        } else {
+            m_view->hide();
+        }
+        // Left at once; the daily note opens once the database has found or made it.
+        QVERIFY(m_view->store().selectedNoteID() != std::optional(first.id) || way == u"close" || way == u"daily");
+
+        QVERIFY(NotesDraftControllerTestAccess::waitForRefusal(*m_rig->drafts));
+        if (way == u"close") {
+            // Kept for the note, the failure told; the window opened again shows it.
+            QCOMPARE(m_rig->drafts->unsavedDrafts().size(), 1);
+            QCOMPARE(m_rig->drafts->unsavedDrafts().first().body, QStringLiteral("body edited"));
+            m_view->show();
+        }
+        settle();
+        QCOMPARE(m_view->store().selectedNoteID(), std::optional(first.id));
+        QVERIFY(m_view->editor());
+        QCOMPARE(m_view->editor()->note().id, first.id);
+        QCOMPARE(m_view->editor()->findChild<QPlainTextEdit *>()->toPlainText(), QStringLiteral("body edited"));
+        QCOMPARE(m_rig->drafts->dirtyState().kind(), DirtyState::Kind::SaveFailed);
+        QCOMPARE(m_notes->db->note(first.id)->body, QStringLiteral("body"));
     }
 
     // Each settled conflict brings the window's list and banner up to date; the sheet closes once

@@ -80,8 +80,7 @@ public:
     bool accessibilityTrusted() override { return trusted; }
     bool hasEventTap() override { return true; }
     bool isDictationBusy() override { return busy; }
-    void startNoteCapture(
-        const QString &folderID, std::function<bool(const std::optional<QString> &)> onResult) override
+    void startNoteCapture(const QString &folderID, NoteCaptureResult onResult) override
     {
         noteFolders.append(folderID);
         noteResult = std::move(onResult);
@@ -97,7 +96,7 @@ public:
     int restarts = 0;
     QStringList noteFolders;
     // The result callback of the last voice note started: the test transcribes it.
-    std::function<bool(const std::optional<QString> &)> noteResult;
+    NoteCaptureResult noteResult;
 };
 
 // Holds a push in flight until the test opens it.
@@ -258,7 +257,8 @@ struct NotesCaptureRig
     {
         app->startNoteCaptureToDestination(slot);
         QVERIFY(dictation->noteResult);
-        std::exchange(dictation->noteResult, nullptr)(text);
+        std::exchange(dictation->noteResult, nullptr)(text, [](bool) {});
+        landWrites();
     }
     void refuseNotes()
     {
@@ -853,7 +853,8 @@ private Q_SLOTS:
         rig.app->hudShortcutVoiceNote();
         QVERIFY(rig.dictation->noteFolders.isEmpty());
 
-        rig.app->shellHooks().handleNoteCaptureResult = [](const QString &, const QString &) { return true; };
+        rig.app->shellHooks().handleNoteCaptureResult
+            = [](const QString &, const QString &, std::function<void(bool)> stored) { stored(true); };
         rig.app->shellHooks().folderIDForVoiceSlot
             = [](int slot) { return slot == 3 ? std::optional(QStringLiteral("folder-3")) : std::nullopt; };
         rig.app->setupNotesCaptureObservers();
@@ -928,10 +929,9 @@ private Q_SLOTS:
         QCOMPARE(made->folderID, NotesWriter::kInboxFolderID);
         QCOMPARE(
             NotesWriter::installed().createNoteFromSnippet(QStringLiteral(" "), QStringLiteral("x")), std::nullopt);
-        const std::optional<QString> capture
-            = NotesWriter::installed()
-                  .appendVoiceCapture(QStringLiteral("spoken words"), NotesWriter::kInboxFolderID)
-                  .id;
+        const std::optional<QString> capture = runTask(
+            NotesWriter::installed().appendVoiceCapture(QStringLiteral("spoken words"), NotesWriter::kInboxFolderID))
+                                                   .id;
         QVERIFY(capture);
         QVERIFY(NotesDatabase::shared().note(*capture));
         QTRY_COMPARE(announced, QStringList({*snippet, *capture}));
@@ -939,7 +939,7 @@ private Q_SLOTS:
         QVERIFY(RawDb(MurmelaSQLiteBackup::databasePath())
                     .exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;"));
         const NotesWriter::Capture kept
-            = NotesWriter::installed().appendVoiceCapture(QStringLiteral("kept words"), kWork);
+            = runTask(NotesWriter::installed().appendVoiceCapture(QStringLiteral("kept words"), kWork));
         QCOMPARE(kept.id, std::nullopt);
         QVERIFY(kept.keptForLater);
         QCOMPARE(RawDb(MurmelaSQLiteBackup::databasePath())
@@ -1053,7 +1053,8 @@ private Q_SLOTS:
             }
             return std::nullopt;
         };
-        hooks.handleNoteCaptureResult = [](const QString &, const QString &) { return true; };
+        hooks.handleNoteCaptureResult
+            = [](const QString &, const QString &, std::function<void(bool)> stored) { stored(true); };
         QMenu menu;
         MenuBarDynamicMenus::appendVoiceDestinations(menu, *rig.app);
         QStringList shown;

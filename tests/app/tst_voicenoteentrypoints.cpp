@@ -8,9 +8,11 @@
 #include "app/runtime/ShellRuntime.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/database/NotesDatabase.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "support/DBusSession.h"
 #include "support/FakeKeyEventSource.h"
 #include "support/TempHome.h"
+#include "support/TestCoro.h"
 #include "support/TestMain.h"
 #include "IdleDictationService.h"
 #include "LaunchSteps.h"
@@ -33,8 +35,7 @@ public:
     bool accessibilityTrusted() override { return true; }
     bool hasEventTap() override { return true; }
     bool isDictationBusy() override { return bool(noteResult); }
-    void startNoteCapture(
-        const QString &folderID, std::function<bool(const std::optional<QString> &)> onResult) override
+    void startNoteCapture(const QString &folderID, NoteCaptureResult onResult) override
     {
         folders.append(folderID);
         noteResult = std::move(onResult);
@@ -45,7 +46,7 @@ public:
 
     FakeKeyEventSource keyboard;
     QStringList folders;
-    std::function<bool(const std::optional<QString> &)> noteResult;
+    NoteCaptureResult noteResult;
     bool finished = false;
 };
 
@@ -133,7 +134,14 @@ private Q_SLOTS:
         EntryRig rig;
         start(rig);
         QTRY_COMPARE(rig.dictation->folders, QStringList {folder});
-        rig.dictation->noteResult(QStringLiteral("milk for the weekend"));
+        std::optional<bool> stored;
+        rig.dictation->noteResult(QStringLiteral("milk for the weekend"), [&stored](bool answer) { stored = answer; });
+        // Written on the database's queue: its answer lands on the main thread.
+        for (int round = 0; round < 3 && !stored; ++round) {
+            murmela::test::runTask(MurmelaSQLiteGate::awaitSync([] {}));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(stored, std::optional(true));
         QCOMPARE(rig.notes(), QStringList {folder + QStringLiteral("|milk for the weekend")});
     }
 

@@ -31,5 +31,16 @@ struct NotesDraftControllerTestAccess
     // The shared controller as before any quit.
     static void unquit(NotesDraftController &controller) { controller.m_quitting = false; }
     static void setSaveWaitHook(std::function<void()> hook) { NotesDraftController::saveWaitHook() = std::move(hook); }
+    // Takes the queued saves' answers as they land until none is on its way and one was
+    // refused; false when the answers stop coming first.
+    static bool waitForRefusal(NotesDraftController &controller)
+    {
+        while (controller.isSaveOnItsWay() || controller.dirtyState().kind() != DirtyState::Kind::SaveFailed) {
+            QSignalSpy landed(&controller, &NotesDraftController::queuedSaveLanded);
+            if (!landed.wait(60000))
+                return false;
+        }
+        return true;
+    }
 };
 } // namespace murmela

@@ -212,15 +212,20 @@ void AppDelegate::startNoteCaptureFromUI()
     QPointer<AppDelegate> self(this);
     // The note goes where the recording's recovery copy is registered: the folder at the start.
     const QString folderID = folder.value_or(kInboxFolderID);
-    runtime->startNoteCapture(folderID, [self, folderID](const std::optional<QString> &text) {
-        // Without the delegate nothing stores the words: the recovery copy keeps them.
-        if (!self)
-            return false;
-        self->m_runtime->noteCaptureFromMenuActive = false;
-        if (!text || !self->m_runtime->hooks.handleNoteCaptureResult)
-            return false;
-        return self->m_runtime->hooks.handleNoteCaptureResult(*text, folderID);
-    });
+    runtime->startNoteCapture(
+        folderID, [self, folderID](const std::optional<QString> &text, std::function<void(bool)> stored) {
+            // Without the delegate nothing stores the words: the recovery copy keeps them.
+            if (!self) {
+                stored(false);
+                return;
+            }
+            self->m_runtime->noteCaptureFromMenuActive = false;
+            if (!text || !self->m_runtime->hooks.handleNoteCaptureResult) {
+                stored(false);
+                return;
+            }
+            self->m_runtime->hooks.handleNoteCaptureResult(*text, folderID, std::move(stored));
+        });
 }
 
 void AppDelegate::toggleNoteCaptureFromMenu()

@@ -221,8 +221,7 @@ bool CoordinatorDictation::isDictationBusy()
         || m_coordinator->hotkey().isHeld();
 }
 
-void CoordinatorDictation::startNoteCapture(
-    const QString &folderID, std::function<bool(const std::optional<QString> &)> onResult)
+void CoordinatorDictation::startNoteCapture(const QString &folderID, NoteCaptureResult onResult)
 {
     m_coordinator->noteCaptureFolderID = folderID;
     m_coordinator->startNoteCapture(std::move(onResult));

@@ -59,8 +59,7 @@ public:
     bool accessibilityTrusted() override;
     bool hasEventTap() override;
     bool isDictationBusy() override;
-    void startNoteCapture(
-        const QString &folderID, std::function<bool(const std::optional<QString> &)> onResult) override;
+    void startNoteCapture(const QString &folderID, NoteCaptureResult onResult) override;
     bool isRecordingNote() override;
     void finishRecording() override;
     KeyEventSource *keySource() override { return m_keySource.get(); }

@@ -16,6 +16,7 @@
 #include "notes/records/NoteVoiceDestination.h"
 #include "notes/capture/NotesCaptureStructuring.h"
 #include "notes/database/NotesDatabase.h"
+#include "notes/reminders/ReminderEnvironment.h"
 #include "notes/reminders/ReminderNLParser.h"
 #include "notes/reminders/ReminderPreferencesStore.h"
 #include "notes/reminders/ReminderService.h"
@@ -59,8 +60,8 @@ NotesCaptureResults::Services withDefaults(NotesCaptureResults::Services service
                 Qt::QueuedConnection);
         };
     }
-    if (!services.scheduleReminder)
-        services.scheduleReminder = &ReminderService::schedule;
+    if (!services.armReminder)
+        services.armReminder = &ReminderService::arm;
     if (!services.now)
         services.now = [] { return QDateTime::currentDateTime(); };
     return services;
@@ -79,25 +80,45 @@ NotesCaptureIngest NotesCaptureResults::ingest() const
     return NotesCaptureIngest(m_db);
 }
 
-bool NotesCaptureResults::handleNoteCaptureResult(const QString &text, const QString &folderID)
+void NotesCaptureResults::handleNoteCaptureResult(const QString &text, const QString &folderID, Stored stored)
 {
     const VoiceIntent intent = VoiceIntentRouter::resolve(text);
     if (intent.kind == VoiceIntent::Kind::Reminder) {
         // A spoken reminder goes to the Inbox with its reminder, whichever slot it was recorded for.
-        return ingestVoiceIntentReminder(intent.body.isEmpty() ? text : intent.body);
+        ingestVoiceIntentReminder(intent.body.isEmpty() ? text : intent.body, std::move(stored));
+        return;
     }
     const QString noteText = intent.kind == VoiceIntent::Kind::Note && !intent.body.isEmpty() ? intent.body : text;
-    if (noteText.trimmed().isEmpty())
-        return true;
-    const NotesCaptureSaveResult result = ingest().saveVoiceCapture(noteText, folderID.isEmpty() ? kInbox : folderID);
-    if (result.kind != NotesCaptureSaveResult::Kind::saved) {
-        tellUnsaved(result, noteText);
-        return stored(result);
+    if (noteText.trimmed().isEmpty()) {
+        if (stored)
+            stored(true);
+        return;
     }
-    announceSaved(*result.note);
-    m_services.lifeLog(*result.note);
-    m_services.structure(result.note->id, noteText);
-    return true;
+    detach(saveVoiceNote(noteText, folderID.isEmpty() ? kInbox : folderID, true, std::move(stored), {}),
+        QStringLiteral("voice note"));
+}
+
+QCoro::Task<void> NotesCaptureResults::saveVoiceNote(
+    QString text, QString folderID, bool lifeLog, Stored stored, std::function<void()> after)
+{
+    const std::weak_ptr<bool> alive = m_alive;
+    auto saving = MurmelaSQLiteGate::awaitSync(
+        [db = &m_db, text, folderID] { return NotesCaptureIngest(*db).saveVoiceCapture(text, folderID); });
+    const NotesCaptureSaveResult result = co_await std::move(saving);
+    const bool saved = result.kind == NotesCaptureSaveResult::Kind::saved;
+    if (!saved || alive.expired()) {
+        // Gone meanwhile, a saved note is still in the database: only what is not is handed on.
+        tellUnsaved(result, text);
+    } else {
+        announceSaved(*result.note);
+        if (lifeLog)
+            m_services.lifeLog(*result.note);
+        m_services.structure(result.note->id, text);
+    }
+    if (after && !alive.expired())
+        after();
+    if (stored)
+        stored(NotesCaptureResults::stored(result));
 }
 
 void NotesCaptureResults::handleSaveTextCapture(const QString &text, const std::optional<QString> &folderID)
@@ -152,59 +173,92 @@ void NotesCaptureResults::finishShownCapture(const NotesCaptureSaveResult &resul
         m_services.showNotes();
 }
 
-bool NotesCaptureResults::ingestVoiceIntentNote(const QString &body)
+void NotesCaptureResults::ingestVoiceIntentNote(const QString &body, Stored stored)
 {
     const QString trimmed = body.trimmed();
-    if (trimmed.isEmpty())
-        return true;
-    const NotesCaptureSaveResult result = ingest().saveVoiceCapture(trimmed, kInbox);
-    if (result.kind != NotesCaptureSaveResult::Kind::saved) {
-        tellUnsaved(result, trimmed);
-        return stored(result);
+    if (trimmed.isEmpty()) {
+        if (stored)
+            stored(true);
+        return;
     }
-    announceSaved(*result.note);
-    m_services.structure(result.note->id, trimmed);
-    return true;
+    detach(saveVoiceNote(trimmed, kInbox, false, std::move(stored), {}), QStringLiteral("spoken note"));
 }
 
-bool NotesCaptureResults::ingestVoiceIntentReminder(const QString &spokenBody)
+void NotesCaptureResults::ingestVoiceIntentReminder(const QString &spokenBody, Stored stored)
 {
     const QString trimmed = spokenBody.trimmed();
-    if (trimmed.isEmpty())
-        return true;
-    if (!ReminderPreferencesStore::autoFromVoice())
-        return ingestVoiceIntentNote(trimmed);
+    if (trimmed.isEmpty()) {
+        if (stored)
+            stored(true);
+        return;
+    }
+    if (!ReminderPreferencesStore::autoFromVoice()) {
+        ingestVoiceIntentNote(trimmed, std::move(stored));
+        return;
+    }
     const std::optional<ReminderDraft> draft = ReminderNLParser().parse(trimmed, m_services.now());
     if (!draft) {
-        // The note says itself that no reminder was set: a notice may pass unseen.
-        const bool kept
-            = ingestVoiceIntentNote(trimmed + QStringLiteral("\n\n") + captureText(u"notes.reminderNotSetInNote"));
-        notifyNotes(captureText(u"notes.addReminder"), captureText(u"notes.reminderNotRecognised"));
-        return kept;
+        // The note says itself that no reminder was set: a notice may pass unseen. It follows the
+        // note's own, once the note is there.
+        detach(saveVoiceNote(trimmed + QStringLiteral("\n\n") + captureText(u"notes.reminderNotSetInNote"), kInbox,
+                   false, std::move(stored),
+                   [] { notifyNotes(captureText(u"notes.addReminder"), captureText(u"notes.reminderNotRecognised")); }),
+            QStringLiteral("spoken note"));
+        return;
     }
-    const QString noteText = draft->text.isEmpty() ? trimmed : draft->text;
-    const NotesCaptureSaveResult result = ingest().saveVoiceCapture(noteText, kInbox);
-    if (result.kind != NotesCaptureSaveResult::Kind::saved) {
+    detach(saveVoiceReminder(draft->text.isEmpty() ? trimmed : draft->text, *draft, std::move(stored)),
+        QStringLiteral("spoken reminder"));
+}
+
+QCoro::Task<void> NotesCaptureResults::saveVoiceReminder(QString noteText, ReminderDraft draft, Stored stored)
+{
+    struct Answer
+    {
+        NotesCaptureSaveResult result;
+        bool scheduled = false;
+    };
+    const std::weak_ptr<bool> alive = m_alive;
+    const QString reminderID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    // The reminder's row goes where the reminders live; read here, on the main thread.
+    NotesDatabase *reminders = ReminderEnvironment::current().notes();
+    auto saving = MurmelaSQLiteGate::awaitSync([db = &m_db, reminders, noteText, draft, reminderID] {
+        Answer answer {NotesCaptureIngest(*db).saveVoiceCapture(noteText, kInbox)};
+        if (answer.result.kind != NotesCaptureSaveResult::Kind::saved)
+            return answer;
+        // The reminder's write announces its note, stored or not. Only a row read back counts.
+        const QString noteID = answer.result.note->id;
+        if (reminders && ReminderService::store(*reminders, noteID, reminderID, draft)) {
+            const QList<NoteReminderRow> rows = db->reminders(noteID);
+            answer.scheduled = std::any_of(
+                rows.cbegin(), rows.cend(), [&](const NoteReminderRow &row) { return row.id == reminderID; });
+        }
+        return answer;
+    });
+    const Answer answer = co_await std::move(saving);
+    if (answer.result.kind != NotesCaptureSaveResult::Kind::saved) {
         // The outbox holds the note text once already: it is not handed to the note path for a
         // second entry. No reminder is scheduled for a note that does not exist.
-        tellUnsaved(result, noteText);
-        return stored(result);
+        tellUnsaved(answer.result, noteText);
+        if (stored)
+            stored(NotesCaptureResults::stored(answer.result));
+        co_return;
     }
-    const NoteItem &note = *result.note;
-    const QString reminderID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    // The reminder's write announces its note, stored or not.
-    m_services.scheduleReminder(note.id, reminderID, *draft);
-    const QList<NoteReminderRow> stored = m_db.reminders(note.id);
-    const bool scheduled
-        = std::any_of(stored.cbegin(), stored.cend(), [&](const NoteReminderRow &row) { return row.id == reminderID; });
-    if (scheduled) {
-        notifyNotes(captureText(u"self.companion.reminderCreated"), draft->text);
+    const NoteItem &note = *answer.result.note;
+    if (answer.scheduled) {
+        // Stored, it is armed even when these results went meanwhile: its time must not pass unseen.
+        if (alive.expired())
+            ReminderService::arm(note.id, reminderID, draft);
+        else
+            m_services.armReminder(note.id, reminderID, draft);
+        notifyNotes(captureText(u"self.companion.reminderCreated"), draft.text);
     } else {
         MurmelaLog::error(QStringLiteral("Voice reminder: the note is saved, its reminder was not stored"));
         notifyNotes(captureText(u"notes.addReminder"), captureText(u"notes.reminderNotStored"));
     }
-    m_services.structure(note.id, noteText);
-    return true;
+    if (!alive.expired())
+        m_services.structure(note.id, noteText);
+    if (stored)
+        stored(true);
 }
 
 bool NotesCaptureResults::stored(const NotesCaptureSaveResult &result)

@@ -35,28 +35,33 @@ public:
         std::function<void(const QString &noteID, const QString &text)> structure;
         // Hands a saved voice note to the assistant's life log, later on the main thread.
         std::function<void(const NoteItem &note)> lifeLog;
-        std::function<void(const QString &noteID, const QString &reminderID, const ReminderDraft &draft)>
-            scheduleReminder;
+        // Arms a spoken reminder once its row is stored (ReminderService::arm).
+        std::function<void(const QString &noteID, const QString &reminderID, const ReminderDraft &draft)> armReminder;
         // The time a spoken reminder's date is read against.
         std::function<QDateTime()> now;
     };
 
+    // Hears, once the database has answered, whether the words are stored (a note or an outbox
+    // entry that read back) or there were none to store.
+    using Stored = std::function<void(bool stored)>;
+
     explicit NotesCaptureResults(NotesDatabase &db, Services services = {});
 
     // A voice note's transcript, recorded for `folderID`: a leading reminder phrase makes it a
-    // spoken reminder, a leading note phrase leaves the words after it. True when the words are
-    // stored (a note or an outbox entry that read back) or there were none to store.
-    bool handleNoteCaptureResult(const QString &text, const QString &folderID);
+    // spoken reminder, a leading note phrase leaves the words after it. Like every capture here it
+    // is written on the database's queue: the call returns at once, and what follows (told, shown,
+    // `stored`) waits for the database's answer.
+    void handleNoteCaptureResult(const QString &text, const QString &folderID, Stored stored = {});
     // A typed capture into the folder, else the Inbox; the notes are shown. Written on the
     // database's queue: it returns at once, and what follows waits for the database's answer.
     void handleSaveTextCapture(const QString &text, const std::optional<QString> &folderID);
     // A text added to the last note; the notes are shown. Not structured. Written on the queue too.
     void handleAppendToLastNote(const QString &text);
-    // A dictation that asked for a note: an Inbox note. True as for a voice note's transcript.
-    bool ingestVoiceIntentNote(const QString &body);
+    // A dictation that asked for a note: an Inbox note. `stored` as for a voice note's transcript.
+    void ingestVoiceIntentNote(const QString &body, Stored stored = {});
     // A dictation that asked for a reminder: an Inbox note with a reminder at the time it names.
-    // Without a time, or with reminders from voice switched off, a note only. True as above.
-    bool ingestVoiceIntentReminder(const QString &spokenBody);
+    // Without a time, or with reminders from voice switched off, a note only. `stored` as above.
+    void ingestVoiceIntentReminder(const QString &spokenBody, Stored stored = {});
 
     // What is not saved: the outbox holds it (the queued notification), or the clipboard does.
     static void tellUnsaved(const NotesCaptureSaveResult &result, const QString &text);
@@ -70,6 +75,12 @@ private:
     // `save` run on the database's queue, then finished as a typed capture or an append once it
     // answers; the last edited note and the structuring for a typed one.
     QCoro::Task<void> saveShownCapture(Save save, QString text, bool typed);
+    // A spoken capture into `folderID` on the database's queue, then announced and told saved,
+    // handed to the life log when `lifeLog`, and structured; `after` runs once it is told, saved or not.
+    QCoro::Task<void> saveVoiceNote(
+        QString text, QString folderID, bool lifeLog, Stored stored, std::function<void()> after);
+    // A spoken reminder's note and its row, written in one turn of the queue; armed and told after.
+    QCoro::Task<void> saveVoiceReminder(QString noteText, ReminderDraft draft, Stored stored);
     // A typed capture or an append: announced and the notes shown when saved; the notes shown
     // when queued as well.
     void finishShownCapture(const NotesCaptureSaveResult &result, const QString &text);

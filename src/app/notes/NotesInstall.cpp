@@ -40,6 +40,7 @@
 #include "platform/SystemCalendar.h"
 #include "startup/StartupMigration.h"
 #include "storage/MurmelaSQLiteBackup.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "sync/NotesSync.h"
 
 namespace murmela {
@@ -51,17 +52,19 @@ namespace {
 class StoreNotesWriter final : public NotesWriter
 {
 public:
-    Capture appendVoiceCapture(const QString &text, const QString &folderID) override
+    QCoro::Task<Capture> appendVoiceCapture(QString text, QString folderID) override
     {
-        const NotesCaptureSaveResult result
-            = NotesCaptureIngest(NotesDatabase::shared()).saveVoiceCapture(text, folderID);
+        auto saving = MurmelaSQLiteGate::awaitSync([db = &NotesDatabase::shared(), text, folderID] {
+            return NotesCaptureIngest(*db).saveVoiceCapture(text, folderID);
+        });
+        const NotesCaptureSaveResult result = co_await std::move(saving);
         if (result.kind != NotesCaptureSaveResult::Kind::saved) {
             // Only what was not stored is told here; the outbox holds the rest.
             NotesCaptureResults::tellUnsaved(result, text.trimmed());
-            return {.id = std::nullopt, .keptForLater = result.kind == NotesCaptureSaveResult::Kind::queued};
+            co_return Capture {.id = std::nullopt, .keptForLater = result.kind == NotesCaptureSaveResult::Kind::queued};
         }
         NotesStore::defaultServices().postNotesChanged(result.note->id);
-        return {.id = result.note->id, .keptForLater = false};
+        co_return Capture {.id = result.note->id, .keptForLater = false};
     }
 
     std::optional<QString> createNoteFromSnippet(const QString &trigger, const QString &expansion) override
@@ -202,9 +205,10 @@ void installNoteCaptures(ShellHooks &hooks)
     if (!NotesDatabase::hasShared())
         return;
     auto results = std::make_shared<NotesCaptureResults>(NotesDatabase::shared());
-    hooks.handleNoteCaptureResult = [results](const QString &text, const QString &folderID) {
-        return results->handleNoteCaptureResult(text, folderID);
-    };
+    hooks.handleNoteCaptureResult
+        = [results](const QString &text, const QString &folderID, std::function<void(bool)> stored) {
+              results->handleNoteCaptureResult(text, folderID, std::move(stored));
+          };
     hooks.handleSaveTextCapture = [results](const QString &text, const std::optional<QString> &folderID) {
         results->handleSaveTextCapture(text, folderID);
     };

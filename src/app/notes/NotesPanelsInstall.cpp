@@ -110,7 +110,7 @@ void runNotesPaletteAction(NotesView &view, const NotesCommandPaletteAction &act
     if (id == u"dailyNote") {
         view.store().setListMode(NotesListMode::journal);
         view.setSelectedJournalDate(QDateTime::currentDateTime());
-        NotesDailyNoteService::open(QDateTime::currentDateTime(), view.store(), view.database());
+        NotesDailyNoteService::openDetached(QDateTime::currentDateTime(), view.store(), view.database());
     } else if (id == u"new") {
         view.createNote();
     } else if (id == u"search") {

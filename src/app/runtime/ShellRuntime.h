@@ -39,10 +39,11 @@ public:
     virtual bool hasEventTap() = 0;
     // Recording, processing, about to record, or the hotkey is held.
     virtual bool isDictationBusy() = 0;
-    // Files the next voice note into `folderID` and records it; the text goes to `onResult`, which
-    // answers whether it is stored (only then does the recording's recovery copy go).
-    virtual void startNoteCapture(const QString &folderID, std::function<bool(const std::optional<QString> &)> onResult)
-        = 0;
+    // What takes a voice note's text and answers, once and perhaps later, whether it is stored.
+    using NoteCaptureResult = std::function<void(const std::optional<QString> &text, std::function<void(bool)> stored)>;
+    // Files the next voice note into `folderID` and records it; the text goes to `onResult`, and
+    // only once it answers stored does the recording's recovery copy go.
+    virtual void startNoteCapture(const QString &folderID, NoteCaptureResult onResult) = 0;
     // A voice note is being recorded (not merely processed).
     virtual bool isRecordingNote() = 0;
     virtual void finishRecording() = 0;
@@ -77,9 +78,10 @@ struct ShellHooks
     std::function<QString()> mindReadingStyleID;
     // The notes store: a voice note's transcript with the folder its recording was started for, a
     // text to save (folder or none), a text to add to the last note, a note to open, the folder of
-    // a voice slot and the slots, slot ascending. The voice note's handler answers whether the
-    // words are stored (a note or an outbox entry, read back).
-    std::function<bool(const QString &text, const QString &folderID)> handleNoteCaptureResult;
+    // a voice slot and the slots, slot ascending. The voice note's handler answers through `stored`,
+    // once the database has, whether the words are stored (a note or an outbox entry, read back).
+    std::function<void(const QString &text, const QString &folderID, std::function<void(bool)> stored)>
+        handleNoteCaptureResult;
     std::function<void(const QString &text, const std::optional<QString> &folderID)> handleSaveTextCapture;
     std::function<void(const QString &text)> handleAppendToLastNote;
     // A dictation whose leading phrase asked for a note (the words after it) or a reminder.

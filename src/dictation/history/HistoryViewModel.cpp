@@ -84,11 +84,20 @@ void HistoryViewModel::saveAsNote(const HistoryEntry &entry)
     const QString note = handoverText(entry);
     if (note.trimmed().isEmpty())
         return;
-    const NotesWriter::Capture created = m_notes.appendVoiceCapture(note, NotesWriter::kInboxFolderID);
+    detach(saveNote(note), QStringLiteral("history entry saved as a note"));
+}
+
+QCoro::Task<void> HistoryViewModel::saveNote(QString note)
+{
+    QPointer<HistoryViewModel> self(this);
+    auto saving = m_notes.appendVoiceCapture(note, NotesWriter::kInboxFolderID);
+    const NotesWriter::Capture created = co_await std::move(saving);
     // Only a note that exists is announced, and the user learns whether one was made. One kept
     // for later is told so: told not saved, the user would save it again and get it twice.
     if (created.id)
         NotificationCenter::shared().post(kNotesDidChange);
+    if (!self)
+        co_return;
     m_noteMessage = text(created.id ? u"history.savedAsNote"
             : created.keptForLater  ? u"notes.outboxQueued.body"
                                     : u"history.saveAsNoteFailed");

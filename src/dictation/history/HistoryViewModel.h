@@ -53,7 +53,8 @@ public:
     void deleteAt(QList<int> positions);
     // Puts the row's polished text (never the raw text) on the clipboard.
     void copy(const HistoryEntry &entry);
-    // Saves the row in the notes Inbox and says whether a note was made.
+    // Saves the row in the notes Inbox and says, once the notes store has answered, whether a
+    // note was made.
     void saveAsNote(const HistoryEntry &entry);
     // Opens the picker for `entry` and loads the notebooks in the background.
     void beginSendToMind(const HistoryEntry &entry);
@@ -74,6 +75,7 @@ Q_SIGNALS:
     void messagesChanged();
 
 private:
+    QCoro::Task<void> saveNote(QString note);
     void setMindMessage(std::optional<QString> message);
     void setBusy(bool busy);
     void setPickerEntry(std::optional<HistoryEntry> entry);

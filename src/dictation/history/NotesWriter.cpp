@@ -8,7 +8,7 @@ namespace {
 class AbsentNotesWriter final : public NotesWriter
 {
 public:
-    Capture appendVoiceCapture(const QString &, const QString &) override { return {}; }
+    QCoro::Task<Capture> appendVoiceCapture(QString, QString) override { co_return Capture {}; }
     std::optional<QString> createNoteFromSnippet(const QString &, const QString &) override { return std::nullopt; }
 };
 

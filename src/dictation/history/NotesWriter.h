@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 namespace murmela {
 
 // What the dictation screens need of the notes store: new notes in the Inbox. Each call answers
@@ -23,8 +25,9 @@ public:
 
     virtual ~NotesWriter() = default;
 
-    // A note titled from the trimmed text, with that text as body; nothing for blank text.
-    virtual Capture appendVoiceCapture(const QString &text, const QString &folderID) = 0;
+    // A note titled from the trimmed text, with that text as body; nothing for blank text. Written
+    // on the database's queue: the answer comes once the database has given it.
+    virtual QCoro::Task<Capture> appendVoiceCapture(QString text, QString folderID) = 0;
     // A note titled with the trimmed trigger and the trimmed expansion as body; nothing when
     // either is blank. Announces the note with "murmela.notesDidChange".
     virtual std::optional<QString> createNoteFromSnippet(const QString &trigger, const QString &expansion) = 0;

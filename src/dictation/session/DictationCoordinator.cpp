@@ -177,7 +177,7 @@ void DictationCoordinator::startNoteCapture(NoteCaptureHandler onResult)
     if (isRecording || isProcessing) {
         notify(MurmelaNotificationCategory::DictationIssues, t(u"notify.busy.title"), t(u"notify.busy.body"));
         if (onResult)
-            onResult(std::nullopt);
+            onResult(std::nullopt, [](bool) {});
         return;
     }
     noteCaptureHandler = std::move(onResult);
@@ -194,26 +194,35 @@ void DictationCoordinator::startNoteCapture(NoteCaptureHandler onResult)
 void DictationCoordinator::completeNoteCapture(const std::optional<QString> &text, const QString &reason)
 {
     const std::optional<QString> recoveryID = std::exchange(noteCaptureRecoveryID, std::nullopt);
-    bool stored = false;
-    if (noteCaptureHandler || isNoteCapture) {
-        const auto handler = std::exchange(noteCaptureHandler, nullptr);
-        isNoteCapture = false;
-        if (handler)
-            stored = handler(text);
-        const bool withText = text && !text->trimmed().isEmpty();
-        const QString outcome = !withText ? QStringLiteral(": no text")
-            : stored                      ? QStringLiteral(": saved %1 chars").arg(text->size())
-                                          : QStringLiteral(": %1 chars not stored").arg(text->size());
-        MurmelaLog::info(QStringLiteral("Note capture ") + reason + outcome);
-    }
-    // The recovery copy goes only once the words are stored or the user threw them away: a failed
-    // transcription or a refused save leaves it for the next launch's recovery.
-    const bool settled
-        = reason == QLatin1String("user cancelled") || (reason == QLatin1String("transcribed") && stored);
-    if (recoveryID && settled) {
-        if (NotesCaptureRecovery *recovery = NotesCaptureRecovery::shared())
-            recovery->clear(*recoveryID);
-    }
+    const bool capturing = noteCaptureHandler || isNoteCapture;
+    const auto handler = std::exchange(noteCaptureHandler, nullptr);
+    isNoteCapture = false;
+    const qsizetype length = text ? text->size() : 0;
+    const bool withText = text && !text->trimmed().isEmpty();
+    auto answered = std::make_shared<bool>(false);
+    // The handler may answer after this returns; what follows needs nothing of the coordinator.
+    auto settle = [recoveryID, reason, capturing, length, withText, answered](bool stored) {
+        if (std::exchange(*answered, true))
+            return;
+        if (capturing) {
+            const QString outcome = !withText ? QStringLiteral(": no text")
+                : stored                      ? QStringLiteral(": saved %1 chars").arg(length)
+                                              : QStringLiteral(": %1 chars not stored").arg(length);
+            MurmelaLog::info(QStringLiteral("Note capture ") + reason + outcome);
+        }
+        // The recovery copy goes only once the words are stored or the user threw them away: a
+        // failed transcription or a refused save leaves it for the next launch's recovery.
+        const bool settled
+            = reason == QLatin1String("user cancelled") || (reason == QLatin1String("transcribed") && stored);
+        if (recoveryID && settled) {
+            if (NotesCaptureRecovery *recovery = NotesCaptureRecovery::shared())
+                recovery->clear(*recoveryID);
+        }
+    };
+    if (handler)
+        handler(text, std::move(settle));
+    else
+        settle(false);
 }
 
 void DictationCoordinator::reloadConfig()

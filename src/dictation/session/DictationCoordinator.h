@@ -139,14 +139,17 @@ public:
     /// The phase the flags give, first match: recording, transcribing, awaiting the microphone, idle.
     DictationPhase phase() const;
 
-    /// A voice note's result handler: takes the text (none when there is none) and answers whether
-    /// the text is stored, written and read back as a note or an outbox entry.
-    using NoteCaptureHandler = std::function<bool(const std::optional<QString> &)>;
+    /// A voice note's result handler: takes the text (none when there is none) and answers, once,
+    /// through `stored` whether the text is stored, written and read back as a note or an outbox
+    /// entry; the answer may come later, once the database has answered.
+    using NoteCaptureStored = std::function<void(bool stored)>;
+    using NoteCaptureHandler = std::function<void(const std::optional<QString> &, NoteCaptureStored stored)>;
     /// Starts a hands-free voice note whose text goes to `onResult` instead of a field; refused
     /// (with no text) while a recording or its processing runs.
     void startNoteCapture(NoteCaptureHandler onResult);
     /// The one end of every voice-note session, with its text or without; clears the note's
-    /// recovery entry once the handler stored the text or the user discarded it, never before.
+    /// recovery entry once the handler answered the text stored or the user discarded it, never
+    /// before.
     void completeNoteCapture(const std::optional<QString> &text, const QString &reason);
     /// Tells a waiting test recording why it could not run, once.
     void callTestBlockedHandler(const QString &text);

@@ -111,14 +111,28 @@ void removePending(const QString &identifier)
 
 bool ReminderService::schedule(const QString &noteID, const QString &reminderID, const ReminderDraft &draft)
 {
-    const QString iso = Dates::toIso8601(draft.date);
     NotesDatabase *database = ReminderEnvironment::current().notes();
+    if (!database || !store(*database, noteID, reminderID, draft))
+        return false;
+    arm(noteID, reminderID, draft);
+    return true;
+}
+
+bool ReminderService::store(
+    NotesDatabase &database, const QString &noteID, const QString &reminderID, const ReminderDraft &draft)
+{
     // Nothing is armed for a reminder that is not stored: nothing could show, complete or delete it.
-    if (!database || !database->scheduleReminderV2(noteID, reminderID, draft, iso, QStringLiteral("manual"))) {
+    if (!database.scheduleReminderV2(
+            noteID, reminderID, draft, Dates::toIso8601(draft.date), QStringLiteral("manual"))) {
         MurmelaLog::error(QStringLiteral("Reminder not stored; nothing armed"));
         return false;
     }
+    return true;
+}
 
+void ReminderService::arm(const QString &noteID, const QString &reminderID, const ReminderDraft &draft)
+{
+    const QString iso = Dates::toIso8601(draft.date);
     detach(arrangeDelivery(noteID, reminderID, draft.text, iso), QStringLiteral("reminder delivery"));
 
     if (draft.channels.contains(ReminderChannel::selfMessage)) {
@@ -134,7 +148,6 @@ bool ReminderService::schedule(const QString &noteID, const QString &reminderID,
         locations->arm(reminderID, noteID, draft.text, *draft.locationLat, *draft.locationLng, draft.locationRadiusM);
 
     detach(syncCloudIfNeeded(noteID, reminderID, draft, iso), QStringLiteral("reminder mirror"));
-    return true;
 }
 
 NotesDatabase::PendingReminderRemover ReminderService::pendingReminderRemover()

@@ -18,6 +18,10 @@ inline constexpr const char *kSelfMessagePrefix = "murmela-reminder-self-";
 
 // False when the reminder could not be stored; nothing is armed then.
 bool schedule(const QString &noteID, const QString &reminderID, const ReminderDraft &draft);
+// The same in its two halves, for a caller that writes on the database's queue: the row alone
+// (any thread; false when not stored), then, once stored, the delivery (main thread).
+bool store(NotesDatabase &database, const QString &noteID, const QString &reminderID, const ReminderDraft &draft);
+void arm(const QString &noteID, const QString &reminderID, const ReminderDraft &draft);
 
 // What the notes database calls when a reminder is completed or deleted: its pending notification
 // goes and its place is no longer watched.

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <QCoro/QCoroTask>
+
 #include "notes/records/NoteItem.h"
 #include "notes/store/NotesTagSmartFolderStore.h"
 
@@ -34,9 +36,12 @@ QString title(const QDate &day, const QLocale &locale);
 
 // Finds the day's live daily note and selects it with its folder, or creates it in the Inbox
 // with the skeleton and the "daily" tag, lists and selects it and announces it. None when the
-// day has no key or the note could not be made. Main thread.
-std::optional<NoteItem> open(const QDateTime &date, NotesStore &store, NotesDatabase &db,
-    const QTimeZone &timeZone = QTimeZone::systemTimeZone(), const QLocale &locale = QLocale());
+// day has no key or the note could not be made. Started on the main thread; the database is
+// read and written on its queue, and the store follows once it answered.
+QCoro::Task<std::optional<NoteItem>> open(QDateTime date, NotesStore &store, NotesDatabase &db,
+    QTimeZone timeZone = QTimeZone::systemTimeZone(), QLocale locale = QLocale());
+// The same for a press that waits for no answer: it returns at once.
+void openDetached(const QDateTime &date, NotesStore &store, NotesDatabase &db);
 } // namespace NotesDailyNoteService
 
 // Copies open lines chosen from earlier daily notes into a daily note.

@@ -277,6 +277,13 @@ NavigationPrepareResult NotesDraftController::prepareForNavigation()
     case DirtyState::Kind::OfflinePending:
         return NavigationPrepareResult::proceed();
     case DirtyState::Kind::Dirty:
+        // Typed within the autosave's wait: the text goes to the queue and is held until the
+        // answer, as on leaving the note, instead of being written here.
+        if (queuesEverySave()) {
+            saveInTheBackground();
+            return NavigationPrepareResult::proceed();
+        }
+        break;
     case DirtyState::Kind::SaveFailed:
         break;
     }
@@ -287,6 +294,18 @@ NavigationPrepareResult NotesDraftController::prepareForNavigation()
     const DirtyState state = dirtyState();
     return NavigationPrepareResult::failed(
         state.kind() == DirtyState::Kind::SaveFailed ? state.message() : saveFailedText());
+}
+
+bool NotesDraftController::isKept(const QString &noteID) const
+{
+    return std::any_of(
+        m_unsaved.cbegin(), m_unsaved.cend(), [&](const UnsavedDraft &kept) { return kept.draft.id == noteID; });
+}
+
+bool NotesDraftController::isKeptRefused(const QString &noteID) const
+{
+    return std::any_of(m_unsaved.cbegin(), m_unsaved.cend(),
+        [&](const UnsavedDraft &kept) { return kept.failed && kept.draft.id == noteID; });
 }
 
 QList<NoteItem> NotesDraftController::unsavedDrafts() const
@@ -437,6 +456,14 @@ void NotesDraftController::landQueuedSave(const std::shared_ptr<SaveOnItsWay> &w
     if (sendNext && !m_quitting && !m_autosave.isActive())
         saveInTheBackground(false);
     Q_EMIT queuedSaveLanded();
+}
+
+bool NotesDraftController::queuesEverySave() const
+{
+    if (m_quitting || (m_draft && !m_onSaveQueued))
+        return false;
+    return std::all_of(m_unsaved.cbegin(), m_unsaved.cend(),
+        [](const UnsavedDraft &kept) { return bool(kept.onSaveQueued) || !kept.onSave; });
 }
 
 bool NotesDraftController::leftOnlyWithoutSave() const

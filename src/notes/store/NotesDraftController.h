@@ -86,6 +86,8 @@ public:
     // editor or the drafts file at quit.
     void release(const void *owner);
     // Proceeds when nothing is left unsaved after a flush; failed with the message otherwise.
+    // Bound with a queued save, fresh typing goes to the queue instead, held until its answer,
+    // and the navigation proceeds at once.
     NavigationPrepareResult prepareForNavigation() override;
 
     // The note as bound or last saved; none when nothing is bound.
@@ -94,6 +96,12 @@ public:
     const std::optional<NoteItem> &draft() const { return m_draft; }
     // Drafts of notes no longer bound whose save failed, oldest first.
     QList<NoteItem> unsavedDrafts() const;
+    // A draft of the note, no longer bound, waits here: on its way to the database, or refused.
+    bool isKept(const QString &noteID) const;
+    // A draft of the note, no longer bound, is kept because its save was refused.
+    bool isKeptRefused(const QString &noteID) const;
+    // The bound draft differs from the note as bound or last saved.
+    bool boundNeedsSave() const;
     // Everything not saved: the kept drafts, then the bound draft when it differs from its baseline.
     QList<NoteItem> draftsLeftUnsaved() const;
     bool isAutosavePending() const { return m_autosave.isActive(); }
@@ -146,7 +154,8 @@ private:
     // Stops editing the bound note; what it has unsaved is kept, saved later by `keptSave` (or
     // `keptQueued`); `failed` when its save was refused already.
     void forgetBound(SaveOperation keptSave, const void *keptOwner, QueuedSaveOperation keptQueued, bool failed);
-    bool boundNeedsSave() const;
+    // Every draft that needs saving has a save on the database's queue (none on the main thread).
+    bool queuesEverySave() const;
     // Nothing unsaved but drafts whose editor went without leaving (release()).
     bool leftOnlyWithoutSave() const;
     // Sets the state from the bound draft and the kept drafts.

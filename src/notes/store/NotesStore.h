@@ -150,6 +150,8 @@ public:
     void reload();
     // (Re)starts the read of the note list for the current selection.
     void refreshNotes();
+    // Reloads folders and tags only, in the reload slot.
+    void reloadMetadata();
     // Appends the next page of the shown list, whatever its first read paged: a folder, a tag, a
     // smart collection, a text search or the server's hits. A tag smart folder arrives whole. The
     // page is read off the main thread and appended when it comes, unless the list was read again
@@ -306,8 +308,6 @@ private:
     // A selected team note no longer fetched gives way to the first of the folder's.
     void replaceLostTeamSelection();
 
-    // Reloads folders and tags only, in the reload slot.
-    void reloadMetadata();
     QCoro::Task<void> reloadFromDatabase(bool withPendingSelection, Live live);
     // Folders and tags; false when the task was superseded before they arrived.
     QCoro::Task<bool> loadMetadata(Live live);

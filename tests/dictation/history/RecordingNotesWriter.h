@@ -4,6 +4,7 @@
 #include <QPair>
 
 #include "dictation/history/NotesWriter.h"
+#include "storage/MurmelaSQLiteGate.h"
 
 namespace murmela::test {
 
@@ -13,13 +14,18 @@ class RecordingNotesWriter final : public NotesWriter
 public:
     bool fail = false;
     bool keep = false; // a refused capture waits in the outbox
+    bool queued = false; // the capture answers from the database's queue, as the real one does
     QList<QPair<QString, QString>> captures; // text, folder
     QList<QPair<QString, QString>> snippets; // trigger, expansion
 
-    Capture appendVoiceCapture(const QString &text, const QString &folderID) override
+    QCoro::Task<Capture> appendVoiceCapture(QString text, QString folderID) override
     {
+        if (queued) {
+            auto waiting = MurmelaSQLiteGate::awaitSync([] {});
+            co_await std::move(waiting);
+        }
         captures.append({text, folderID});
-        return {.id = answer(captures.size()), .keptForLater = fail && keep};
+        co_return Capture {.id = answer(captures.size()), .keptForLater = fail && keep};
     }
     std::optional<QString> createNoteFromSnippet(const QString &trigger, const QString &expansion) override
     {

@@ -163,6 +163,39 @@ private Q_SLOTS:
         QCOMPARE(m_notes.captures.size(), 3);
     }
 
+    // The click returns while the database is busy; the note is announced and the outcome told
+    // once the notes store has answered, and not before.
+    void saveAsNoteWaitsOnTheQueueNotTheClick()
+    {
+        auto vm = model(&m_host);
+        m_notes.queued = true;
+        QSignalSpy posted(&NotificationCenter::shared(), &NotificationCenter::posted);
+        QSignalSpy told(vm.get(), &HistoryViewModel::messagesChanged);
+        HistoryEntry entry;
+        entry.polishedText = QStringLiteral("Call the dentist.");
+        auto gate = std::make_shared<QSemaphore>(0);
+        QCoro::Task<void> holding = MurmelaSQLiteGate::awaitSync([gate] { gate->acquire(); });
+        auto opened = qScopeGuard([&] { gate->release(); });
+        vm->saveAsNote(entry);
+        QVERIFY(m_notes.captures.isEmpty());
+        QCOMPARE(postsOf(posted, QStringLiteral("murmela.notesDidChange")), 0);
+        QCOMPARE(told.size(), 0);
+        QCOMPARE(vm->noteMessage(), std::nullopt);
+
+        opened.dismiss();
+        gate->release();
+        test::runTask(std::move(holding));
+        for (int round = 0; round < 3 && told.isEmpty(); ++round) {
+            test::runTask(MurmelaSQLiteGate::awaitSync([] {}));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(m_notes.captures.size(), 1);
+        QCOMPARE(postsOf(posted, QStringLiteral("murmela.notesDidChange")), 1);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(vm->noteMessage(), std::optional(text(u"history.savedAsNote")));
+        m_notes.queued = false;
+    }
+
     void theAbsentNotesStoreReportsFailure()
     {
         MindHistoryHandover handover(&m_host);

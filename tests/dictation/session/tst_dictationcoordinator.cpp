@@ -767,9 +767,9 @@ private Q_SLOTS:
     {
         Rig rig;
         QList<std::optional<QString>> results;
-        const auto handler = [&results](const std::optional<QString> &text) {
+        const auto handler = [&results](const std::optional<QString> &text, auto stored) {
             results << text;
-            return true;
+            stored(true);
         };
 
         rig.coordinator->isProcessing = true;

@@ -340,9 +340,9 @@ private Q_SLOTS:
         rig.coordinator->dictationSessionID = 1;
         QList<std::optional<QString>> notes;
         rig.coordinator->isNoteCapture = true;
-        rig.coordinator->noteCaptureHandler = [&notes](const std::optional<QString> &text) {
+        rig.coordinator->noteCaptureHandler = [&notes](const std::optional<QString> &text, auto stored) {
             notes << text;
-            return true;
+            stored(true);
         };
         rig.deliver(QStringLiteral("Buy milk."), 1);
         QCOMPARE(notes, QList<std::optional<QString>> {QStringLiteral("Buy milk.")});

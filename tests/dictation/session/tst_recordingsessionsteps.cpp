@@ -620,9 +620,9 @@ private Q_SLOTS:
         NotesCaptureRecovery::setShared(&recovery);
         StepsRig rig;
         QList<std::optional<QString>> results;
-        rig.c().noteCaptureHandler = [&results](const std::optional<QString> &text) {
+        rig.c().noteCaptureHandler = [&results](const std::optional<QString> &text, auto stored) {
             results << text;
-            return false;
+            stored(false);
         };
         rig.c().isNoteCapture = true;
         rig.c().isHandsFreeSession = true;
@@ -647,16 +647,21 @@ private Q_SLOTS:
     }
 
     // A transcribed voice note's recovery copy goes only once its handler has the words stored
-    // (as a note or an outbox entry, read back); a refused save leaves it for the next launch.
+    // (as a note or an outbox entry, read back), at once or once the database answers later; a
+    // refused save leaves it for the next launch.
     void aTranscribedVoiceNoteKeepsItsCopyUntilStored_data()
     {
         QTest::addColumn<bool>("stored");
-        QTest::newRow("stored") << true;
-        QTest::newRow("note and outbox refused") << false;
+        QTest::addColumn<bool>("later");
+        QTest::newRow("stored") << true << false;
+        QTest::newRow("note and outbox refused") << false << false;
+        QTest::newRow("stored, answered later") << true << true;
+        QTest::newRow("refused, answered later") << false << true;
     }
     void aTranscribedVoiceNoteKeepsItsCopyUntilStored()
     {
         QFETCH(bool, stored);
+        QFETCH(bool, later);
         FakeNotesRecovery recovery;
         NotesCaptureRecovery::setShared(&recovery);
         // The delivery of a voice note's text, as the real one ends it.
@@ -669,11 +674,16 @@ private Q_SLOTS:
         });
         QList<std::optional<QString>> results;
         QStringList clearedWhenHandled;
-        rig.c().noteCaptureHandler = [&](const std::optional<QString> &text) {
-            results << text;
-            clearedWhenHandled = recovery.cleared;
-            return stored;
-        };
+        DictationCoordinator::NoteCaptureStored answer;
+        rig.c().noteCaptureHandler
+            = [&](const std::optional<QString> &text, DictationCoordinator::NoteCaptureStored done) {
+                  results << text;
+                  clearedWhenHandled = recovery.cleared;
+                  if (later)
+                      answer = std::move(done);
+                  else
+                      done(stored);
+              };
         rig.c().isNoteCapture = true;
         rig.c().isHandsFreeSession = true;
         rig.c().beginRecording();
@@ -685,6 +695,13 @@ private Q_SLOTS:
         QCOMPARE(results.first(), std::optional(QStringLiteral("Call the dentist")));
         // Never before the handler has answered.
         QVERIFY(clearedWhenHandled.isEmpty());
+        if (later) {
+            QVERIFY(recovery.cleared.isEmpty());
+            QVERIFY(answer);
+            answer(stored);
+            // Answered twice, it is taken once.
+            answer(true);
+        }
         QCOMPARE(recovery.cleared, stored ? QStringList {QStringLiteral("rec-1")} : QStringList());
         NotesCaptureRecovery::setShared(nullptr);
     }

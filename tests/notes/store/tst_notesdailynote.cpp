@@ -3,10 +3,13 @@
 #include "notes/store/NotesDailyNote.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/store/NotesStore.h"
+#include "storage/MurmelaSQLiteGate.h"
+#include "support/TestCoro.h"
 #include "support/TestMain.h"
 #include "notes/NotesTestSupport.h"
 
 using namespace murmela;
+using murmela::test::runTask;
 using test::NotesFixture;
 
 namespace {
@@ -99,8 +102,8 @@ private Q_SLOTS:
         NotesStore store(*fixture.db, quietServices(&announced));
         store.selectFolder(QString::fromLatin1(NotesDatabase::kArchiveID));
 
-        const auto created
-            = NotesDailyNoteService::open(kNoonUTC, store, *fixture.db, kBerlin, QLocale(QStringLiteral("en_US")));
+        const auto created = runTask(
+            NotesDailyNoteService::open(kNoonUTC, store, *fixture.db, kBerlin, QLocale(QStringLiteral("en_US"))));
         QVERIFY(created);
         QCOMPARE(created->folderID, kDailyInbox);
         QCOMPARE(created->title, QStringLiteral("December 17, 2026"));
@@ -125,7 +128,7 @@ private Q_SLOTS:
         store.selectFolder(kDailyInbox);
         store.setSelectedNoteID(std::nullopt);
         announced.clear();
-        const auto again = NotesDailyNoteService::open(kNoonUTC.addSecs(3600), store, *fixture.db, kBerlin);
+        const auto again = runTask(NotesDailyNoteService::open(kNoonUTC.addSecs(3600), store, *fixture.db, kBerlin));
         QVERIFY(again);
         QCOMPARE(again->id, created->id);
         QCOMPARE(again->title, QStringLiteral("My day"));
@@ -135,14 +138,59 @@ private Q_SLOTS:
         QCOMPARE(liveNotes(*fixture.db), 1);
     }
 
+    // Opening the day returns while the database is busy, a new day and a known one alike; the
+    // note is made, tagged, listed and selected once the database answers, and made once.
+    void openWaitsOnTheQueueNotTheCaller_data()
+    {
+        QTest::addColumn<bool>("known");
+        QTest::newRow("a new day") << false;
+        QTest::newRow("a day opened before") << true;
+    }
+    void openWaitsOnTheQueueNotTheCaller()
+    {
+        QFETCH(bool, known);
+        NotesFixture fixture;
+        QStringList announced;
+        NotesStore store(*fixture.db, quietServices(&announced));
+        std::optional<NoteItem> before;
+        if (known) {
+            before = runTask(NotesDailyNoteService::open(kNoonUTC, store, *fixture.db, kBerlin));
+            QVERIFY(before);
+            store.setSelectedNoteID(std::nullopt);
+            announced.clear();
+        }
+        auto gate = std::make_shared<QSemaphore>(0);
+        QCoro::Task<void> holding = MurmelaSQLiteGate::awaitSync([gate] { gate->acquire(); });
+        auto opened = qScopeGuard([&] { gate->release(); });
+        QCoro::Task<std::optional<NoteItem>> opening
+            = NotesDailyNoteService::open(kNoonUTC, store, *fixture.db, kBerlin);
+        QVERIFY(!opening.isReady());
+        QCOMPARE(store.selectedNoteID(), std::nullopt);
+        QVERIFY(announced.isEmpty());
+
+        opened.dismiss();
+        gate->release();
+        murmela::test::runTask(std::move(holding));
+        const std::optional<NoteItem> day = runTask(std::move(opening));
+        QVERIFY(day);
+        if (known)
+            QCOMPARE(day->id, before->id);
+        QCOMPARE(store.selectedNoteID(), day->id);
+        QCOMPARE(announced.contains(day->id), !known);
+        QCOMPARE(liveNotes(*fixture.db), 1);
+        const std::optional<NoteItem> stored = fixture.db->note(day->id);
+        QVERIFY(stored);
+        QCOMPARE(stored->tagIDs.size(), 1);
+    }
+
     void aTrashedDailyNoteIsReplacedAndTheKeyRebound()
     {
         NotesFixture fixture;
         NotesStore store(*fixture.db, quietServices(nullptr));
-        const auto first = NotesDailyNoteService::open(kNoonUTC, store, *fixture.db, kBerlin);
+        const auto first = runTask(NotesDailyNoteService::open(kNoonUTC, store, *fixture.db, kBerlin));
         QVERIFY(first);
         QVERIFY(fixture.db->deleteNote(first->id));
-        const auto second = NotesDailyNoteService::open(kNoonUTC, store, *fixture.db, kBerlin);
+        const auto second = runTask(NotesDailyNoteService::open(kNoonUTC, store, *fixture.db, kBerlin));
         QVERIFY(second);
         QVERIFY(second->id != first->id);
         QCOMPARE(fixture.db->dailyNoteID(NotesDailyNoteKey::make(kNoonUTC, kBerlin)), second->id);
@@ -153,8 +201,8 @@ private Q_SLOTS:
     {
         NotesFixture fixture;
         NotesStore store(*fixture.db, quietServices(nullptr));
-        const auto berlin = NotesDailyNoteService::open(kNoonUTC, store, *fixture.db, kBerlin);
-        const auto newYork = NotesDailyNoteService::open(kNoonUTC, store, *fixture.db, kNewYork);
+        const auto berlin = runTask(NotesDailyNoteService::open(kNoonUTC, store, *fixture.db, kBerlin));
+        const auto newYork = runTask(NotesDailyNoteService::open(kNoonUTC, store, *fixture.db, kNewYork));
         QVERIFY(berlin && newYork);
         QVERIFY(berlin->id != newYork->id);
         QCOMPARE(liveNotes(*fixture.db), 2);

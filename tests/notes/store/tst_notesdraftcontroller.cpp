@@ -114,6 +114,11 @@ public:
         });
     }
     bool isOpen() const { return m_open; }
+    void open()
+    {
+        if (!std::exchange(m_open, true))
+            m_gate->release();
+    }
 
 private:
     std::shared_ptr<QSemaphore> m_gate = std::make_shared<QSemaphore>(0);
@@ -530,8 +535,8 @@ private Q_SLOTS:
         QVERIFY(center->requests.isEmpty());
     }
 
-    // A flush (leaving the note, a navigation, the quit) while a queued save is on its way waits
-    // for its answer before it writes what was typed since, so the older text never lands last.
+    // Text typed while a queued save is on its way never lands before it: a navigation sends it
+    // to the queue behind it, without waiting; the quit's flush waits for the answer first.
     void aFlushWaitsForTheSaveOnItsWay_data()
     {
         QTest::addColumn<bool>("atQuit");
@@ -557,10 +562,20 @@ private Q_SLOTS:
         QVERIFY(controller.isSaveOnItsWay());
         controller.updateDraft(second);
         hold.openWhenAFlushWaits();
-        if (atQuit)
+        if (atQuit) {
             orchestrator.flushAllDraftsOnTerminate();
-        else
+        } else {
             QVERIFY(controller.prepareForNavigation().isProceed());
+            QVERIFY(!hold.isOpen());
+            QVERIFY(queued.written.isEmpty());
+            hold.open();
+            settleQueue();
+            QCOMPARE(queued.written, (QList {first, second}));
+            QCOMPARE(queued.taken, (QList {first, second}));
+            QVERIFY(m_store->saved.isEmpty());
+            QVERIFY(controller.dirtyState().isClean());
+            return;
+        }
         QVERIFY(hold.isOpen());
         QVERIFY(!controller.isSaveOnItsWay());
         QCOMPARE(queued.written, QList {first});
@@ -574,22 +589,27 @@ private Q_SLOTS:
     }
 
     // A save asked for at once (the Save button, a ticked line, a picture, the canvas) and the
-    // leaving of a note go to the database's queue: the call returns while the database is busy,
-    // nothing runs on the main thread, nothing is called saved before the answer, and navigation
-    // goes on meanwhile. A refusal keeps the text, tells the user once and is tried again.
+    // leaving of a note, typed in the autosave's wait or not, go to the database's queue: the call returns while the
+    // database is busy, nothing runs on the main thread, nothing is called saved before the answer, and navigation goes
+    // on meanwhile. A refusal keeps the text, tells the user once and is tried again.
     void aSaveAskedAtOnceWaitsForNothing_data()
     {
         QTest::addColumn<bool>("leave");
+        QTest::addColumn<bool>("navigate");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("save now") << false << false;
-        QTest::newRow("save now, refused") << false << true;
-        QTest::newRow("leaving the note") << true << false;
-        QTest::newRow("leaving the note, refused") << true << true;
+        QTest::newRow("save now") << false << false << false;
+        QTest::newRow("save now, refused") << false << false << true;
+        QTest::newRow("leaving the note") << true << false << false;
+        QTest::newRow("leaving the note, refused") << true << false << true;
+        // Another note chosen within the autosave's wait: the guard asks first, then the editor goes.
+        QTest::newRow("choosing another note") << true << true << false;
+        QTest::newRow("choosing another note, refused") << true << true << true;
     }
 
     void aSaveAskedAtOnceWaitsForNothing()
     {
         QFETCH(bool, leave);
+        QFETCH(bool, navigate);
         QFETCH(bool, refused);
         const NoticeWatch notices;
         const auto &center = notices.center;
@@ -601,6 +621,11 @@ private Q_SLOTS:
         {
             QueueHold hold;
             hold.openWhenAFlushWaits();
+            if (navigate) {
+                QCOMPARE(m_controller->dirtyState().kind(), Kind::Dirty);
+                QVERIFY(m_controller->prepareForNavigation().isProceed());
+                QVERIFY(m_controller->isSaveOnItsWay());
+            }
             if (leave) {
                 QVERIFY(!m_controller->unbind());
                 QCOMPARE(m_controller->draft(), std::nullopt);

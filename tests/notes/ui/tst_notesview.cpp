@@ -213,7 +213,8 @@ private Q_SLOTS:
     void cleanup() { m_rig.reset(); }
 
     // A dirty draft whose save fails keeps its note open, with the edit and the failure shown;
-    // the list snaps back to it. Once it can be saved the switch goes through and the edit is stored.
+    // the list snaps back to it once the database's refusal lands. Once it can be saved the switch
+    // goes through and the edit is stored.
     void aDraftThatCannotBeSavedKeepsItsNote()
     {
         const QList<NoteItem> notes = m_rig->make(2);
@@ -225,12 +226,17 @@ private Q_SLOTS:
         QTest::keyClicks(m_rig->body(), QStringLiteral(" edited"));
         QVERIFY(!m_rig->drafts.dirtyState().isClean());
 
-        // Its row taken away under the editor: the save reads back no live note.
-        m_rig->f.setColumn(notes[0].id, QStringLiteral("deleted_at"), QStringLiteral("2026-01-01T00:00:00Z"));
+        // The database refuses every write of a note from here on.
+        QVERIFY(RawDb(NotesFixture::path())
+                    .exec(QStringLiteral(
+                        "CREATE TRIGGER refuse_update BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;")));
         NotesPlainList *list = m_rig->view->listColumn()->plainList();
         const int other = list->model()->rowOf(notes[1].id);
         list->listView()->setCurrentIndex(list->model()->index(other));
+        // The refusal lands with the queue's answer, however slow the machine.
+        QVERIFY(NotesDraftControllerTestAccess::waitForRefusal(m_rig->drafts));
         QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(notes[0].id));
+        m_rig->settle();
         QCOMPARE(list->listView()->currentIndex().data(NotesListModel::IdRole).toString(), notes[0].id);
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body edited"));
         QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
@@ -243,8 +249,7 @@ private Q_SLOTS:
         m_rig->view->sidebar()->choose(work);
         QCOMPARE(m_rig->view->store().selectedFolderID(), kViewInbox);
 
-        RawDb(NotesFixture::path())
-            .exec(QStringLiteral("UPDATE notes SET deleted_at = NULL WHERE id = '%1'").arg(notes[0].id));
+        QVERIFY(RawDb(NotesFixture::path()).exec(QStringLiteral("DROP TRIGGER refuse_update;")));
         QVERIFY(m_rig->view->applyNoteSelection(notes[1].id));
         m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body edited"));
@@ -265,15 +270,17 @@ private Q_SLOTS:
         QVERIFY(link());
         m_rig->body()->moveCursor(QTextCursor::End);
         QTest::keyClicks(m_rig->body(), QStringLiteral(" edited"));
-        m_rig->f.setColumn(hub.id, QStringLiteral("deleted_at"), QStringLiteral("2026-01-01T00:00:00Z"));
+        QVERIFY(RawDb(NotesFixture::path())
+                    .exec(QStringLiteral(
+                        "CREATE TRIGGER refuse_update BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;")));
         QTest::mouseClick(link(), Qt::LeftButton);
-        m_rig->settle();
+        QVERIFY(NotesDraftControllerTestAccess::waitForRefusal(m_rig->drafts));
         QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(hub.id));
+        m_rig->settle();
         QCOMPARE(m_rig->view->editor()->note().id, hub.id);
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("see [[target]] edited"));
 
-        RawDb(NotesFixture::path())
-            .exec(QStringLiteral("UPDATE notes SET deleted_at = NULL WHERE id = '%1'").arg(hub.id));
+        QVERIFY(RawDb(NotesFixture::path()).exec(QStringLiteral("DROP TRIGGER refuse_update;")));
         QTest::mouseClick(link(), Qt::LeftButton);
         m_rig->settle();
         QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(target.id));
@@ -298,7 +305,9 @@ private Q_SLOTS:
         m_rig->settle();
         m_rig->body()->moveCursor(QTextCursor::End);
         QTest::keyClicks(m_rig->body(), QStringLiteral(" edited"));
-        m_rig->f.setColumn(notes[0].id, QStringLiteral("deleted_at"), QStringLiteral("2026-01-01T00:00:00Z"));
+        QVERIFY(RawDb(NotesFixture::path())
+                    .exec(QStringLiteral(
+                        "CREATE TRIGGER refuse_update BEFORE UPDATE ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;")));
         const auto choose = [&] {
             if (gallery) {
                 m_rig->view->store().setListMode(NotesListMode::gallery);
@@ -315,10 +324,10 @@ private Q_SLOTS:
             }
         };
         choose();
+        QVERIFY(NotesDraftControllerTestAccess::waitForRefusal(m_rig->drafts));
         QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(notes[0].id));
-        QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
-        RawDb(NotesFixture::path())
-            .exec(QStringLiteral("UPDATE notes SET deleted_at = NULL WHERE id = '%1'").arg(notes[0].id));
+        m_rig->settle();
+        QVERIFY(RawDb(NotesFixture::path()).exec(QStringLiteral("DROP TRIGGER refuse_update;")));
         choose();
         m_rig->settle();
         QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(notes[1].id));
@@ -955,12 +964,13 @@ private Q_SLOTS:
         QTest::newRow("a ticked line") << QStringLiteral("checklist") << false;
         QTest::newRow("leaving the canvas") << QStringLiteral("canvas") << false;
         QTest::newRow("another note while the autosave is on its way") << QStringLiteral("otherNote") << false;
+        QTest::newRow("another note within the autosave's wait") << QStringLiteral("otherNoteTyped") << false;
         QTest::newRow("Save button, trashed meanwhile") << QStringLiteral("save") << true;
         QTest::newRow("a ticked line, trashed meanwhile") << QStringLiteral("checklist") << true;
     }
 
     // The Save button, a ticked checklist line, leaving the canvas and opening another note while
-    // the autosave is on its way return while the database is busy; the note is saved once the
+    // the autosave is on its way or before it began return while the database is busy; the note is saved once the
     // database answers, and not before. A note trashed meanwhile takes no save: the draft keeps
     // the text and the failure is shown.
     void aSaveAskedInTheEditorWaitsOnTheQueueNotTheWindow()
@@ -995,7 +1005,8 @@ private Q_SLOTS:
             } else if (action == u"canvas") {
                 editor->setBodyMode(NoteBodyEditorMode::edit);
             } else {
-                NotesDraftControllerTestAccess::fireAutosave(m_rig->drafts);
+                if (action == u"otherNote")
+                    NotesDraftControllerTestAccess::fireAutosave(m_rig->drafts);
                 QVERIFY(m_rig->view->applyNoteSelection(other.id));
             }
         }));
@@ -1017,7 +1028,7 @@ private Q_SLOTS:
         QCOMPARE(stored->checklist.first().checked, action == u"checklist");
         QVERIFY(m_rig->drafts.dirtyState().isClean());
         QVERIFY(m_rig->drafts.unsavedDrafts().isEmpty());
-        if (action == u"otherNote") {
+        if (action.startsWith(u"otherNote")) {
             QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(other.id));
             QCOMPARE(m_rig->view->editor()->note().id, other.id);
         } else {

@@ -193,7 +193,7 @@ void NotesJournalList::buildQuickJump(QVBoxLayout *layout)
     today->setObjectName(QStringLiteral("notes.journal.today"));
     connect(today, &QPushButton::clicked, this, [this] {
         m_view.setSelectedJournalDate(QDateTime::currentDateTime());
-        NotesDailyNoteService::open(m_view.selectedJournalDate(), m_view.store(), m_view.database());
+        NotesDailyNoteService::openDetached(m_view.selectedJournalDate(), m_view.store(), m_view.database());
     });
     auto *yesterday = new QPushButton(notesUiText(u"notes.yesterday"), this);
     yesterday->setObjectName(QStringLiteral("notes.journal.yesterday"));

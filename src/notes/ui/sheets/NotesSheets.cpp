@@ -325,7 +325,15 @@ void NotesCarryForwardSheet::confirm()
 
 QCoro::Task<void> NotesCarryForwardSheet::carryForward()
 {
-    std::optional<NoteItem> daily = NotesDailyNoteService::open(m_services.now(), m_store, m_store.db());
+    QPointer<NotesCarryForwardSheet> self(this);
+    m_saving = true;
+    m_confirm->setEnabled(false);
+    auto opening = NotesDailyNoteService::open(m_services.now(), m_store, m_store.db());
+    std::optional<NoteItem> daily = co_await std::move(opening);
+    if (!self)
+        co_return;
+    m_saving = false;
+    m_confirm->setEnabled(true);
     if (!daily) {
         showError(notesUiText(u"notes.sheet.dailyNoteFailed"));
         co_return;
@@ -339,7 +347,6 @@ QCoro::Task<void> NotesCarryForwardSheet::carryForward()
         accept();
         co_return;
     }
-    QPointer<NotesCarryForwardSheet> self(this);
     m_saving = true;
     m_confirm->setEnabled(false);
     QCoro::Task<bool> saving = m_store.saveNoteAsync(*carried);

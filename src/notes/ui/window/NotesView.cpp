@@ -137,6 +137,7 @@ NotesView::NotesView(Environment environment, QWidget *parent)
         if (saved && retry)
             retry();
     });
+    connect(m_env.drafts, &NotesDraftController::queuedSaveLanded, this, &NotesView::bringBackRefusedNote);
     connect(m_env.drafts, &DraftController::dirtyStateChanged, this, &NotesView::draftStatusChanged);
     connect(m_env.teamDrafts, &DraftController::dirtyStateChanged, this, &NotesView::draftStatusChanged);
     connect(&store, &NotesStore::viewingTeamNotesChanged, this, &NotesView::draftStatusChanged);
@@ -513,6 +514,43 @@ bool NotesView::applyNoteSelection(const std::optional<QString> &noteID)
     return true;
 }
 
+void NotesView::watchLeftNote(const QString &left)
+{
+    // Whichever way the note was left (a click, a key, a search hit, the daily note, a new note),
+    // its text may still be on its way to the database.
+    if (left.isEmpty() || m_store->selectedNoteID() == left || !m_env.drafts->isKept(left)
+        || m_leftWhileSaving.contains(left))
+        return;
+    m_leftWhileSaving.append(left);
+    if (m_env.drafts->isKeptRefused(left))
+        QMetaObject::invokeMethod(this, &NotesView::bringBackRefusedNote, Qt::QueuedConnection);
+}
+
+void NotesView::bringBackRefusedNote()
+{
+    std::optional<QString> refused;
+    for (auto it = m_leftWhileSaving.begin(); it != m_leftWhileSaving.end();) {
+        if (!m_env.drafts->isKept(*it)) {
+            // Saved: nothing to bring back.
+            it = m_leftWhileSaving.erase(it);
+        } else if (m_env.drafts->isKeptRefused(*it)) {
+            refused = *it;
+            it = m_leftWhileSaving.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!refused || m_store->selectedNoteID() == refused)
+        return;
+    // The note on show now is left only when that sends nothing: two refused notes must not
+    // take turns. Otherwise the refused text stays kept, the failure shown and told, and comes
+    // back with its note.
+    const bool openHoldsText = m_editor && (m_editor->holdsKeys() || m_env.drafts->boundNeedsSave());
+    if (openHoldsText)
+        return;
+    m_store->setSelectedNoteID(refused);
+}
+
 bool NotesView::guardTeamSelection(std::function<void()> retry)
 {
     const NavigationPrepareResult answer = m_env.teamDrafts->prepareForNavigation();
@@ -872,9 +910,11 @@ void NotesView::refreshDetail()
     const std::optional<NoteItem> note = selectedNote(trash);
     if (!note && !m_editor && !selected)
         return;
+    const QString leaving = m_editor ? m_editor->note().id : QString();
     // One editor walks the list: filling it costs a fraction of making a new one.
     if (m_editor && note) {
         m_editor->leave();
+        watchLeftNote(leaving);
         if (m_editor->showNote(*note, editorInputs(trash), editorCallbacks(*note))) {
             m_editor->setProperty("trash", trash);
             readWholeNote(*note);
@@ -882,6 +922,7 @@ void NotesView::refreshDetail()
         }
     }
     dropEditor();
+    watchLeftNote(leaving);
     if (!note) {
         m_emptyDetail->show();
         return;

@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -107,7 +108,10 @@ public:
     TeamNotesDraftController &teamDrafts() { return *m_env.teamDrafts; }
 
     // Opens the note (or none) once the local and then the team draft controller agree; false,
-    // with the selection unchanged, when either refuses.
+    // with the selection unchanged, when either refuses. Text of the open note still on its way to
+    // the database does not hold the choice up; should the database refuse it, the note it was
+    // typed into is shown again, with that text and the failure (so too when the note was left
+    // another way: the daily note, a new note, the store's own choice).
     bool applyNoteSelection(const std::optional<QString> &noteID);
     // Lets the team draft save before the open team note changes: true when it may change now.
     // A save that has to run first answers false and, once it has saved, runs `retry`; a
@@ -234,6 +238,11 @@ private:
     // A note shown without its blocks is read whole off the main thread; the newest selection's
     // read is the one the editor takes.
     void readWholeNote(const NoteItem &shown);
+    // The editor has just left the note `left`: while a draft of it waits for the database, the
+    // note is watched, so that a refusal brings it back.
+    void watchLeftNote(const QString &left);
+    // Shows again a watched note whose save was refused, with the text kept for it.
+    void bringBackRefusedNote();
     // Selects a note the window holds whole (just made or restored) and opens it editable.
     bool openWholeNote(const NoteItem &note);
     QCoro::Task<void> readWholeNoteAsync(QString id, std::uint64_t read);
@@ -285,6 +294,8 @@ private:
     QPointer<QWidget> m_teamEditor;
     // The team selection waiting for the team draft's save; it runs once that save succeeded.
     std::function<void()> m_teamRetry;
+    // Notes left while their text was still to be saved, until its answer lands.
+    QStringList m_leftWhileSaving;
     QWidget *m_teamEmpty = nullptr;
     QWidget *m_focusPage = nullptr;
     QVBoxLayout *m_focusLayout = nullptr;
