@@ -12,8 +12,8 @@
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimer>
 
+#include "base/TurnPacer.h"
 #include "foundation/ui/MindBandedPainting.h"
 #include "mind/ui/style/MindTextureLayer.h"
 #include "mind/style/MindTheme.h"
@@ -214,6 +214,13 @@ void MindEnvironmentBackdrop::paintEvent(QPaintEvent *event)
     // the page alone: the glows and the texture are made once it is shown, never for a window
     // that a start builds and shows later, or never.
     if (!isVisible()) {
+        for (const QRect &part : shows)
+            painter.fillRect(part, look.page);
+        return;
+    }
+    // A repaint while the pieces are still being made, a turn each (the palette the panes take
+    // as the window shows), shows the page again instead of making the rest of them at once.
+    if (m_piecesInLine) {
         for (const QRect &part : shows)
             painter.fillRect(part, look.page);
         return;
@@ -456,11 +463,13 @@ bool MindEnvironmentBackdrop::makeNextPiece(MindBackdropCache &cache, QSize size
 
 void MindEnvironmentBackdrop::makePiecesLater()
 {
-    QTimer::singleShot(0, this, [this] {
+    m_piecesInLine = true;
+    // In the line the start's and the windows' other steps take, never beside it.
+    TurnPacer::shared().post(this, [this] {
         if (isVisible() && makeNextPiece(m_cache, size(), model()))
-            makePiecesLater();
-        else
-            update();
+            return makePiecesLater();
+        m_piecesInLine = false;
+        update();
     });
 }
 

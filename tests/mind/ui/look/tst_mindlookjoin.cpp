@@ -67,7 +67,7 @@ private Q_SLOTS:
         // Shown, as a hidden backdrop draws the page alone; its first frame is the page too.
         backdrop.show();
         QVERIFY(QTest::qWaitForWindowExposed(&backdrop));
-        QCoreApplication::processEvents();
+        QTRY_VERIFY(!backdrop.makingPieces());
         const QImage without = drawn(backdrop);
 
         QDir().mkpath(Paths::cacheDir());

@@ -135,6 +135,8 @@ private Q_SLOTS:
             opaquePane(&window, place, Qt::white);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The first paint shows the page; the look follows once its pieces are made.
+        QTRY_VERIFY(!backdrop->makingPieces());
         const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 
         const QImage whole = frame(backdrop->model(), 0, window.size(), shown.devicePixelRatio());
@@ -169,6 +171,33 @@ private Q_SLOTS:
         const QImage whole = frame(backdrop->model(), 0, window.size(), shown().devicePixelRatio());
         QVERIFY(whole != page);
         QTRY_COMPARE(shown(), whole);
+    }
+
+    // A repaint while the pieces are made a turn each after the first show (the palette the
+    // panes take as the window opens) draws the page again and leaves the pieces to their turns:
+    // made at once in it, they held that paint for the time of all of them.
+    void aRepaintWhileThePiecesAreMadeLeavesThemToTheirTurns()
+    {
+        FixedMotionPreference motion(true);
+        QWidget window;
+        window.resize(720, 450);
+        auto *backdrop = new MindEnvironmentBackdrop(*m_store, &motion, &window);
+        backdrop->setGeometry(window.rect());
+        // Shown, its first paint and a repaint come before any turn of the event loop.
+        window.show();
+        QImage page(window.size(), QImage::Format_ARGB32_Premultiplied);
+        page.fill(backdrop->model().page);
+        for (int paint = 0; paint < 2; ++paint) {
+            QImage drawn(window.size(), QImage::Format_ARGB32_Premultiplied);
+            window.render(&drawn);
+            QCOMPARE(drawn, page);
+            QVERIFY(backdrop->makingPieces());
+        }
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!backdrop->makingPieces());
+        QImage whole(window.size(), QImage::Format_ARGB32_Premultiplied);
+        window.render(&whole);
+        QCOMPARE(whole, frame(backdrop->model(), 0, window.size()));
     }
 
     // The pieces a frame draws from, made one at a time (a turn each as a window first shows):
@@ -414,6 +443,7 @@ private Q_SLOTS:
         opaquePane(box, QRect(50, 50, 200, 200), Qt::red);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!backdrop->makingPieces());
         const QImage shot = window.grab().toImage();
         const QImage alone = frame(backdrop->model(), 0, window.size());
         QCOMPARE(shot.pixel(170, 170) & 0xffffff, QColor(Qt::red).rgb() & 0xffffff);
