@@ -9,6 +9,7 @@
 
 #include "account/ClientFetchRetry.h"
 #include "base/Coro.h"
+#include "base/FailedSendHolds.h"
 #include "base/InFlightIds.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
@@ -85,6 +86,18 @@ QCoro::Task<SelfClient::ChatResponse> send(QString baseURL, QString token, QStri
 // How one send of an outbox entry ended.
 enum class Attempt { delivered, notTaken, inDoubt };
 
+// The entries whose send failed in this run: the automatic drains leave them.
+FailedSendHolds &failedHere()
+{
+    static FailedSendHolds holds;
+    return holds;
+}
+
+quint64 networkReturns()
+{
+    return environment().network ? environment().network->returns() : 0;
+}
+
 // One send of the queued entry `id`: counted and marked in doubt on disk before the request goes,
 // removed on the answer, its failure noted.
 // `onDisk`, when given, is set to whether the entry reached the disk as the send began.
@@ -101,8 +114,10 @@ QCoro::Task<Attempt> attempt(
     } catch (const std::exception &error) {
         const bool doubt = SelfApiErrors::mayHaveArrived(error);
         outbox().recordFailure(id, describe(error), isRefusal(error), doubt);
+        failedHere().hold(id, networkReturns());
         co_return doubt ? Attempt::inDoubt : Attempt::notTaken;
     }
+    failedHere().release(id);
     outbox().remove(id);
     co_return Attempt::delivered;
 }
@@ -212,7 +227,7 @@ QCoro::Task<int> drainOnce(QSet<QString> &tried, bool retry)
                 continue;
             }
         }
-        if (!retry && SelfOutbox::hasFailed(entry))
+        if (!retry && (SelfOutbox::hasFailed(entry) || failedHere().holds(entry.id, networkReturns())))
             continue;
         tried.insert(entry.id);
         auto sending = attempt(entry.id, baseURL, token, entry.text, entry.mode);
@@ -232,6 +247,7 @@ QCoro::Task<int> drainOnce(QSet<QString> &tried, bool retry)
 void install(Environment next)
 {
     environment() = std::move(next);
+    failedHere().clear();
 }
 
 void setChatRoute(ChatRoute route)

@@ -63,13 +63,14 @@ QString normalizedMode(const std::optional<QString> &mode);
 QCoro::Task<AskResult> ingest(SelfCaptureRequest request);
 
 enum class DrainKind {
-    automatic, // launch, activation, sign-in: entries refused too often wait for the user
+    automatic, // launch, activation, sign-in: entries refused too often, or failed in this run, wait
     retry, // the banner's retry: those are sent again as well
 };
 
 // Sends the waiting entries one after another, oldest first, and returns how many were
 // delivered. Nothing is sent while signed out, offline or without a token. Only refusals count
-// against an entry. One drain runs at a time: one asked for meanwhile makes the running one go
+// against an entry. An entry whose send failed in this run waits, but for a retry, until the
+// network comes back or the next run (install()). One drain runs at a time: one asked for meanwhile makes the running one go
 // over the outbox once more and returns 0.
 QCoro::Task<int> drainOutbox(DrainKind kind = DrainKind::automatic);
 
