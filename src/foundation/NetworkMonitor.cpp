@@ -45,12 +45,8 @@ bool NetworkMonitor::isUsable(QNetworkInformation::Reachability reachability)
 void NetworkMonitor::pathUpdated(QNetworkInformation::Reachability reachability)
 {
     const bool online = isUsable(reachability);
-    if (m_isOnline.exchange(online, std::memory_order_relaxed) == online)
-        return;
-    // Counted before the signal: a drain it starts sees the return whatever its connection order.
-    if (online)
-        m_returns.fetch_add(1, std::memory_order_relaxed);
-    Q_EMIT onlineChanged(online);
+    if (m_isOnline.exchange(online, std::memory_order_relaxed) != online)
+        Q_EMIT onlineChanged(online);
 }
 
 void NetworkMonitor::startWatching()

@@ -26,8 +26,6 @@ public:
 
     /// True when the latest report is usable; true until the first report. Never waits.
     bool isOnline() const { return m_isOnline.load(std::memory_order_relaxed); }
-    // How often the network has become usable again after a report that it was not.
-    quint64 returns() const { return m_returns.load(std::memory_order_relaxed); }
 
     // Whether a reported reachability is a usable path. A local-only link is not; an unknown state
     // or a site network (which may sit behind a portal or a failed check) is, and requests made
@@ -45,7 +43,6 @@ private:
     void startWatching();
 
     std::atomic<bool> m_isOnline {true};
-    std::atomic<quint64> m_returns {0};
 };
 
 } // namespace murmela

@@ -12,7 +12,6 @@
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
-#include "foundation/NetworkMonitor.h"
 #include "foundation/NotifySettingsStore.h"
 #include "mind/stores/MindStoreFile.h"
 #include "self/delivery/SelfCaptureIngest.h"
@@ -394,61 +393,54 @@ private Q_SLOTS:
         QCOMPARE(noticeTitles(), notices);
     }
 
-    // A send that failed in this run is not sent again by the automatic drains after it (a
-    // launch's, an activation's, the session's): however a launch orders them, the message goes
-    // once. The network's return, the user's retry and the next run send it, once.
-    void aFailedSendWaitsForItsNextChance_data()
+    // A send that failed in this run is not sent again by the launch's own drains (its start's,
+    // the stored session's confirmation): however the launch orders them against the ask, the
+    // message goes once. A later drain (an activation), the retry and the next run send it, once.
+    void aFailedSendWaitsForALaterDrain_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("byTheAsk");
-        QTest::addColumn<QString>("release");
-        QTest::newRow("busy at the ask, the network back") << 503 << true << u"network"_qs;
+        QTest::addColumn<QString>("later");
+        QTest::newRow("busy at the ask, an activation") << 503 << true << u"activation"_qs;
         QTest::newRow("busy at the ask, the next run") << 503 << true << u"next run"_qs;
-        QTest::newRow("busy at a drain, the retry") << 503 << false << u"retry"_qs;
-        QTest::newRow("too many requests at a drain, the next run") << 429 << false << u"next run"_qs;
-        QTest::newRow("refused at the ask, the retry") << 400 << true << u"retry"_qs;
+        QTest::newRow("busy at the launch, the retry") << 503 << false << u"retry"_qs;
+        QTest::newRow("too many requests at the launch, the next run") << 429 << false << u"next run"_qs;
+        QTest::newRow("refused at the ask, an activation") << 400 << true << u"activation"_qs;
     }
 
-    void aFailedSendWaitsForItsNextChance()
+    void aFailedSendWaitsForALaterDrain()
     {
         QFETCH(int, status);
         QFETCH(bool, byTheAsk);
-        QFETCH(QString, release);
-        NetworkMonitor network;
-        SelfCaptureIngest::Environment environment {
-            &m_host, [this] { return m_signedIn; }, &network, m_outbox.get(), m_clock.get(), {}};
-        SelfCaptureIngest::install(environment);
+        QFETCH(QString, later);
         m_chatStatus = status;
         const QString text = u"Which seeds did I order?"_qs;
         if (byTheAsk) {
             QCOMPARE(runTask(SelfCaptureIngest::ingest(ask(text))), AskResult::queued);
         } else {
             queue({text});
-            QCOMPARE(runTask(SelfCaptureIngest::drainOutbox()), 0);
+            QCOMPARE(runTask(SelfCaptureIngest::drainOutbox(DrainKind::launch)), 0);
         }
         QCOMPARE(sentMessages(), QStringList {text});
-        // A report that the network is still there is no return.
-        network.pathUpdated(QNetworkInformation::Reachability::Online);
         for (int drain = 0; drain < 3; ++drain)
-            QCOMPARE(runTask(SelfCaptureIngest::drainOutbox()), 0);
+            QCOMPARE(runTask(SelfCaptureIngest::drainOutbox(DrainKind::launch)), 0);
         QCOMPARE(sentMessages(), QStringList {text});
         QCOMPARE(onDisk().size(), 1);
         QCOMPARE(onDisk().first().attempts, 1);
 
         m_chatStatus = 200;
         int delivered = 0;
-        if (release == u"network") {
-            network.pathUpdated(QNetworkInformation::Reachability::Disconnected);
-            QCOMPARE(runTask(SelfCaptureIngest::drainOutbox()), 0);
-            network.pathUpdated(QNetworkInformation::Reachability::Online);
-            delivered = runTask(SelfCaptureIngest::drainOutbox());
-        } else if (release == u"retry") {
+        if (later == u"activation") {
+            delivered = runTask(SelfCaptureIngest::drainOutbox(DrainKind::automatic));
+        } else if (later == u"retry") {
             delivered = runTask(SelfCaptureIngest::drainOutbox(DrainKind::retry));
         } else {
             m_writer->flush();
             m_outbox->forget();
+            SelfCaptureIngest::Environment environment {
+                &m_host, [this] { return m_signedIn; }, nullptr, m_outbox.get(), m_clock.get(), {}};
             SelfCaptureIngest::install(environment);
-            delivered = runTask(SelfCaptureIngest::drainOutbox());
+            delivered = runTask(SelfCaptureIngest::drainOutbox(DrainKind::launch));
         }
         QCOMPARE(delivered, 1);
         QCOMPARE(runTask(SelfCaptureIngest::drainOutbox()), 0);

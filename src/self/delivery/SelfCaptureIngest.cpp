@@ -1,5 +1,8 @@
 #include "self/delivery/SelfCaptureIngest.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QDateTime>
 #include <QSet>
 #include <QTimer>
@@ -86,16 +89,11 @@ QCoro::Task<SelfClient::ChatResponse> send(QString baseURL, QString token, QStri
 // How one send of an outbox entry ended.
 enum class Attempt { delivered, notTaken, inDoubt };
 
-// The entries whose send failed in this run: the automatic drains leave them.
+// The entries whose send failed in this run: the launch's drains leave them.
 FailedSendHolds &failedHere()
 {
     static FailedSendHolds holds;
     return holds;
-}
-
-quint64 networkReturns()
-{
-    return environment().network ? environment().network->returns() : 0;
 }
 
 // One send of the queued entry `id`: counted and marked in doubt on disk before the request goes,
@@ -114,7 +112,7 @@ QCoro::Task<Attempt> attempt(
     } catch (const std::exception &error) {
         const bool doubt = SelfApiErrors::mayHaveArrived(error);
         outbox().recordFailure(id, describe(error), isRefusal(error), doubt);
-        failedHere().hold(id, networkReturns());
+        failedHere().hold(id);
         co_return doubt ? Attempt::inDoubt : Attempt::notTaken;
     }
     failedHere().release(id);
@@ -176,16 +174,17 @@ SelfStoreFile::JoinedRuns &drainRuns()
     return runs;
 }
 
-// A retry asked for while a drain runs is taken by its next pass.
-bool &retryAsked()
+// What a drain asked for while one runs wants of its next pass: the most any of them asked.
+DrainKind &kindAsked()
 {
-    static bool asked = false;
+    static DrainKind asked = DrainKind::launch;
     return asked;
 }
 
 // One pass over the outbox; entries in `tried` were sent earlier in this drain and wait.
-QCoro::Task<int> drainOnce(QSet<QString> &tried, bool retry)
+QCoro::Task<int> drainOnce(QSet<QString> &tried, DrainKind kind)
 {
+    const bool retry = kind == DrainKind::retry;
     MindHost *host = environment().host;
     if (!host || !signedIn())
         co_return 0;
@@ -227,7 +226,9 @@ QCoro::Task<int> drainOnce(QSet<QString> &tried, bool retry)
                 continue;
             }
         }
-        if (!retry && (SelfOutbox::hasFailed(entry) || failedHere().holds(entry.id, networkReturns())))
+        if (!retry && SelfOutbox::hasFailed(entry))
+            continue;
+        if (kind == DrainKind::launch && failedHere().holds(entry.id))
             continue;
         tried.insert(entry.id);
         auto sending = attempt(entry.id, baseURL, token, entry.text, entry.mode);
@@ -326,9 +327,10 @@ QCoro::Task<AskResult> ingest(SelfCaptureRequest request)
 
 QCoro::Task<int> drainOutbox(DrainKind kind)
 {
-    retryAsked() = retryAsked() || kind == DrainKind::retry;
+    kindAsked() = std::max(kindAsked(), kind);
     QSet<QString> tried;
-    auto draining = drainRuns().run([&tried] { return drainOnce(tried, std::exchange(retryAsked(), false)); });
+    auto draining
+        = drainRuns().run([&tried] { return drainOnce(tried, std::exchange(kindAsked(), DrainKind::launch)); });
     const int delivered = co_await draining;
     if (delivered > 0) {
         NotificationCenter::shared().post(QLatin1String(kChatSent));

@@ -46,6 +46,7 @@ struct Environment
     std::function<QString(const QString &text)> keepUnqueued;
 };
 
+// A new environment begins a run: nothing failed in it yet.
 void install(Environment environment);
 
 // A question for the chat: while the assistant's window has one installed, a delivered ask goes
@@ -62,15 +63,16 @@ QString normalizedMode(const std::optional<QString> &mode);
 
 QCoro::Task<AskResult> ingest(SelfCaptureRequest request);
 
+// In the order of what they send: each sends what the one before it does, and more.
 enum class DrainKind {
-    automatic, // launch, activation, sign-in: entries refused too often, or failed in this run, wait
+    launch, // the launch's own: what an earlier run left; what failed in this run waits too
+    automatic, // activation, sign-in, the network's return: entries refused too often wait for the user
     retry, // the banner's retry: those are sent again as well
 };
 
 // Sends the waiting entries one after another, oldest first, and returns how many were
 // delivered. Nothing is sent while signed out, offline or without a token. Only refusals count
-// against an entry. An entry whose send failed in this run waits, but for a retry, until the
-// network comes back or the next run (install()). One drain runs at a time: one asked for meanwhile makes the running one go
+// against an entry. One drain runs at a time: one asked for meanwhile makes the running one go
 // over the outbox once more and returns 0.
 QCoro::Task<int> drainOutbox(DrainKind kind = DrainKind::automatic);
 
