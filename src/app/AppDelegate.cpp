@@ -51,6 +51,7 @@
 #include "base/MurmelaLog.h"
 #include "base/Paths.h"
 #include "base/PrivateFiles.h"
+#include "base/TurnPacer.h"
 #include "base/UserDefaults.h"
 #include "dictation/audio/AudioPlatform.h"
 #include "dictation/audio/LeftoverRecordings.h"
@@ -167,11 +168,7 @@ void AppDelegate::openFirstWindow(int weightsRead)
         QFont font = QApplication::font();
         font.setWeight(weights[weightsRead]);
         QFontMetrics(font).horizontalAdvance(QStringLiteral("Murmela"));
-        QPointer<AppDelegate> self(this);
-        QTimer::singleShot(0, this, [self, weightsRead] {
-            if (self)
-                self->openFirstWindow(weightsRead + 1);
-        });
+        TurnPacer::shared().post(this, [this, weightsRead] { openFirstWindow(weightsRead + 1); });
         return;
     }
     // Made here, then laid out, drawn off screen and shown each on a turn of its own.
@@ -290,19 +287,15 @@ void AppDelegate::buildLaunchTables()
             return;
         // Before the first window: a dictation right after a fresh install must not wait for it.
         prefetchOfflineModelIfNeeded();
-        // Onboarding until it is done, then the Mind section, as on a reopen. Built at the event
-        // loop's first turn, not before it: the Mind window and its backdrop cost a start a few
-        // hundred milliseconds, which the tray, the hotkey and a second start's hand-over do not
-        // wait for.
-        QPointer<AppDelegate> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self)
-                self->openFirstWindow(0);
-        });
+        // Onboarding until it is done, then the Mind section, as on a reopen. Built on later turns
+        // of the start's line, not in the launch: the Mind window and its backdrop cost a start a
+        // few hundred milliseconds, which the tray, the hotkey and a second start's hand-over do
+        // not wait for.
+        TurnPacer::shared().post(this, [this] { openFirstWindow(0); });
     });
     m_afterLaunch.addAfterStores(QStringLiteral("store maintenance"), [this] {
-        // After the event loop's first turn: the first window is drawn before the gate is busy.
-        QTimer::singleShot(0, this, [] { StartupMigration::startDeferredMaintenance(); });
+        // In the start's line, behind the first window's first step.
+        TurnPacer::shared().post(this, [] { StartupMigration::startDeferredMaintenance(); });
     });
     m_afterLaunch.addAfterStores(QStringLiteral("background work"), [this] { startBackgroundWork(*this); });
     m_afterLaunch.addAfterStores(
@@ -316,9 +309,9 @@ void AppDelegate::buildLaunchTables()
         checkForAppUpdate(false);
     });
     m_afterLaunch.addAfterStores(QStringLiteral("start-up log lines"), [this] {
-        // At the event loop's first turn, once every step of the launch has run: from then on a
-        // quit by signal is taken up at once, so "started" means the process answers.
-        QTimer::singleShot(0, this, [this] {
+        // In the start's line, once every step of the launch has run: from then on a quit by
+        // signal is taken up at once, so "started" means the process answers.
+        TurnPacer::shared().post(this, [this] {
             MurmelaLog::info(QStringLiteral("Murmela %1 started").arg(QApplication::applicationVersion()));
             // The readings as they are now: the insertion's trust and the accessibility flag, and
             // whether the microphone opened.

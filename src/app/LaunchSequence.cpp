@@ -4,7 +4,8 @@
 #include <utility>
 
 #include <QPointer>
-#include <QTimer>
+
+#include "base/TurnPacer.h"
 
 namespace murmela {
 
@@ -100,10 +101,10 @@ void LaunchSequence::runDeferredInTurns(QObject *context, std::function<void(boo
                 self->done(false);
             return;
         }
-        QTimer::singleShot(0, self->context.data(), [self] { self->turn(self); });
+        TurnPacer::shared().post(self->context.data(), [self] { self->turn(self); });
     };
     // The first one too: the stores' own opening has held this turn already.
-    QTimer::singleShot(0, context, [run] { run->turn(run); });
+    TurnPacer::shared().post(context, [run] { run->turn(run); });
 }
 
 bool LaunchSequence::runSteps(const std::vector<Step> &steps)

@@ -43,7 +43,7 @@ public:
     void deferStoreSteps();
     // The steps kept by deferStoreSteps(), by name.
     QStringList deferredNames() const;
-    // Runs the kept steps once, each on a later turn of the event loop of its own, then tells `done`
+    // Runs the kept steps once, each on a turn of its own in the start's line (TurnPacer), then tells `done`
     // whether start-up goes on: run inside an event (stores that opened late), they held the main
     // thread together for the length of the whole start. Nothing more runs once `context` is gone.
     void runDeferredInTurns(QObject *context, std::function<void(bool goesOn)> done);

@@ -449,7 +449,7 @@ private Q_SLOTS:
 
         chatStatus = 200;
         service.clearRequests();
-        delegate.shellHooks().drainCaptureOutboxes();
+        delegate.shellHooks().drainCaptureOutboxes(false);
         QTRY_VERIFY(outbox.load().isEmpty());
         QCOMPARE(murmela::SelfCaptureOutboxBadgeStore::shared().pendingCount(), mindWaiting);
         QStringList sent;

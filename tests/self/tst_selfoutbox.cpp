@@ -393,6 +393,61 @@ private Q_SLOTS:
         QCOMPARE(noticeTitles(), notices);
     }
 
+    // A send that failed in this run is not sent again by the launch's own drains (its start's,
+    // the stored session's confirmation): however the launch orders them against the ask, the
+    // message goes once. A later drain (an activation), the retry and the next run send it, once.
+    void aFailedSendWaitsForALaterDrain_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("byTheAsk");
+        QTest::addColumn<QString>("later");
+        QTest::newRow("busy at the ask, an activation") << 503 << true << u"activation"_qs;
+        QTest::newRow("busy at the ask, the next run") << 503 << true << u"next run"_qs;
+        QTest::newRow("busy at the launch, the retry") << 503 << false << u"retry"_qs;
+        QTest::newRow("too many requests at the launch, the next run") << 429 << false << u"next run"_qs;
+        QTest::newRow("refused at the ask, an activation") << 400 << true << u"activation"_qs;
+    }
+
+    void aFailedSendWaitsForALaterDrain()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, byTheAsk);
+        QFETCH(QString, later);
+        m_chatStatus = status;
+        const QString text = u"Which seeds did I order?"_qs;
+        if (byTheAsk) {
+            QCOMPARE(runTask(SelfCaptureIngest::ingest(ask(text))), AskResult::queued);
+        } else {
+            queue({text});
+            QCOMPARE(runTask(SelfCaptureIngest::drainOutbox(DrainKind::launch)), 0);
+        }
+        QCOMPARE(sentMessages(), QStringList {text});
+        for (int drain = 0; drain < 3; ++drain)
+            QCOMPARE(runTask(SelfCaptureIngest::drainOutbox(DrainKind::launch)), 0);
+        QCOMPARE(sentMessages(), QStringList {text});
+        QCOMPARE(onDisk().size(), 1);
+        QCOMPARE(onDisk().first().attempts, 1);
+
+        m_chatStatus = 200;
+        int delivered = 0;
+        if (later == u"activation") {
+            delivered = runTask(SelfCaptureIngest::drainOutbox(DrainKind::automatic));
+        } else if (later == u"retry") {
+            delivered = runTask(SelfCaptureIngest::drainOutbox(DrainKind::retry));
+        } else {
+            m_writer->flush();
+            m_outbox->forget();
+            SelfCaptureIngest::Environment environment {
+                &m_host, [this] { return m_signedIn; }, nullptr, m_outbox.get(), m_clock.get(), {}};
+            SelfCaptureIngest::install(environment);
+            delivered = runTask(SelfCaptureIngest::drainOutbox(DrainKind::launch));
+        }
+        QCOMPARE(delivered, 1);
+        QCOMPARE(runTask(SelfCaptureIngest::drainOutbox()), 0);
+        QCOMPARE(sentMessages(), (QStringList {text, text}));
+        QVERIFY(onDisk().isEmpty());
+    }
+
     // A capture whose request may have arrived (the service reads it and drops the connection) is
     // not sent again by the drains of launches and window openings: the history says whether the
     // service has it; when it does not, the user is told once, and only the retry sends it. Every

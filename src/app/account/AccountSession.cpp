@@ -1,9 +1,7 @@
 #include "app/account/AccountSession.h"
-
-#include <QTimer>
-
 #include "account/APIHealth.h"
 #include "base/Coro.h"
+#include "base/TurnPacer.h"
 #include "foundation/config/ConfigStore.h"
 #include "storage/LocalDatabase.h"
 #include "sync/SyncService.h"
@@ -33,7 +31,8 @@ AccountSession::~AccountSession()
 
 void AccountSession::startAfterLaunch(std::function<void()> afterValidation)
 {
-    QTimer::singleShot(0, &m_authStore,
+    // In the start's line: its first request sets up the network stack, a turn of its own.
+    TurnPacer::shared().post(&m_authStore,
         [this, afterValidation] { detach(launchChecks(afterValidation), QStringLiteral("Auth: launch checks")); });
 }
 

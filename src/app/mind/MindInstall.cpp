@@ -135,15 +135,15 @@ void installMindCapture(AppDelegate &app)
     HistoryMindHandover::install(&historyHandover);
 
     ShellHooks &hooks = app.shellHooks();
-    std::function<void()> previous = hooks.drainCaptureOutboxes;
-    hooks.drainCaptureOutboxes = [previous] {
+    std::function<void(bool)> previous = hooks.drainCaptureOutboxes;
+    hooks.drainCaptureOutboxes = [previous](bool atLaunch) {
         if (previous)
-            previous();
+            previous(atLaunch);
         detach(
-            []() -> QCoro::Task<void> {
-                auto pendingDrainOutbox = MindCaptureIngest::drainOutbox();
+            [](MindCaptureIngest::DrainKind kind) -> QCoro::Task<void> {
+                auto pendingDrainOutbox = MindCaptureIngest::drainOutbox(kind);
                 co_await std::move(pendingDrainOutbox);
-            }(),
+            }(atLaunch ? MindCaptureIngest::DrainKind::launch : MindCaptureIngest::DrainKind::automatic),
             QStringLiteral("Mind outbox drain"));
     };
 }

@@ -1,5 +1,7 @@
 // Activation and the debounced re-apply pass: permissions and bindings are read again and what
 // depends on them (hotkey capture, shortcuts, notes hotkeys, menus, service health) follows.
+#include <utility>
+
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QPointer>
@@ -105,11 +107,12 @@ void AppDelegate::applicationDidBecomeActive()
     refreshRuntime();
     if (m_runtime->hooks.checkForAppUpdate)
         m_runtime->hooks.checkForAppUpdate();
+    const bool atLaunch = !std::exchange(m_runtime->activatedBefore, true);
     if (m_runtime->hooks.drainCaptureOutboxes) {
         QPointer<AppDelegate> self(this);
-        QTimer::singleShot(0, this, [self] {
+        QTimer::singleShot(0, this, [self, atLaunch] {
             if (self && self->m_runtime->hooks.drainCaptureOutboxes)
-                self->m_runtime->hooks.drainCaptureOutboxes();
+                self->m_runtime->hooks.drainCaptureOutboxes(atLaunch);
         });
     }
 }

@@ -70,7 +70,8 @@ struct ShellHooks
     // Update check (not forced), Self menu glances, capture outboxes.
     std::function<void()> checkForAppUpdate;
     std::function<void()> refreshSelfBriefMenuGlance;
-    std::function<void()> drainCaptureOutboxes;
+    // `atLaunch`: the launch's own drains, which leave what failed in this run for later ones.
+    std::function<void(bool atLaunch)> drainCaptureOutboxes;
     // The clipboard history's poll: stopped in private mode, started again after it.
     std::function<void()> stopClipboardPoll;
     std::function<void()> restartClipboardPoll;
@@ -115,6 +116,8 @@ struct ShellRuntimeState
     bool permissionWatch = false;
     std::unique_ptr<PermissionEvents> permissionEvents;
     bool permissionReprobeInFlight = false;
+    // The first coming to the front is the launch's own window's.
+    bool activatedBefore = false;
     QDateTime lastPermissionReprobeAt;
     QDateTime lastPermissionHotkeyRestartAt;
     QDateTime lastAPIHealthRefresh;

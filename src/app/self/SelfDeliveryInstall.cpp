@@ -49,15 +49,15 @@ void installSelfDelivery(AppDelegate &app)
     recountBadge();
 
     ShellHooks &hooks = app.shellHooks();
-    std::function<void()> previous = hooks.drainCaptureOutboxes;
-    hooks.drainCaptureOutboxes = [previous] {
+    std::function<void(bool)> previous = hooks.drainCaptureOutboxes;
+    hooks.drainCaptureOutboxes = [previous](bool atLaunch) {
         if (previous)
-            previous();
+            previous(atLaunch);
         detach(
-            []() -> QCoro::Task<void> {
-                auto draining = SelfCaptureIngest::drainOutbox();
+            [](SelfCaptureIngest::DrainKind kind) -> QCoro::Task<void> {
+                auto draining = SelfCaptureIngest::drainOutbox(kind);
                 co_await draining;
-            }(),
+            }(atLaunch ? SelfCaptureIngest::DrainKind::launch : SelfCaptureIngest::DrainKind::automatic),
             QStringLiteral("Self outbox drain"));
     };
 }

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QPointer>
-#include <QTimer>
 
 #include "account/AuthStore.h"
 #include "app/AppDelegate.h"
@@ -12,6 +11,7 @@
 #include "app/self/SelfWindowInstall.h"
 #include "app/shell/WindowSlots.h"
 #include "base/Coro.h"
+#include "base/TurnPacer.h"
 #include "base/Paths.h"
 #include "dictation/session/AudioFeedback.h"
 #include "foundation/L10n/UiText.h"
@@ -131,8 +131,8 @@ void installSelfSections(AppDelegate &app)
     }
     QPointer<AppDelegate> self(&app);
     app.shellHooks().refreshSelfBriefMenuGlance = [self] { detach(refreshGlances(self), u"tray glances"_s); };
-    // At start-up, once the launch has run.
-    QTimer::singleShot(0, &app, [self] {
+    // At start-up, once the launch has run, in the start's line.
+    TurnPacer::shared().post(&app, [self] {
         if (self && self->shellHooks().refreshSelfBriefMenuGlance)
             self->shellHooks().refreshSelfBriefMenuGlance();
     });

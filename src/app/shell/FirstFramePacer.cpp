@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include "base/TurnPacer.h"
+
 namespace murmela {
 
 namespace {
@@ -89,7 +91,7 @@ void FirstFramePacer::scheduleNext()
     }
     // On the next turn: the exposed window draws its frame first, in the batch that exposed it.
     m_scheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    TurnPacer::shared().post(this, [this] {
         m_scheduled = false;
         if (m_holding || m_line.empty())
             return scheduleNext();
@@ -126,7 +128,7 @@ void FirstFramePacer::runStep()
     if (!m_inFlight)
         return scheduleNext();
     // Each step on a turn of its own; a show asked for meanwhile waits behind them.
-    QTimer::singleShot(0, this, &FirstFramePacer::runStep);
+    TurnPacer::shared().post(this, [this] { runStep(); });
 }
 
 bool FirstFramePacer::shownWindowsDrawn()

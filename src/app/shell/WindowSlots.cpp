@@ -271,8 +271,10 @@ void WindowSlots::raise(WindowSlot slot)
                 step(current);
         };
     };
+    // Polished (every child's style) and laid out on turns of their own: together they were the
+    // longest step of a large window's opening.
+    const auto polish = ready([](QWidget *current) { current->ensurePolished(); });
     const auto layOut = ready([](QWidget *current) {
-        current->ensurePolished();
         if (QLayout *layout = current->layout())
             layout->activate();
     });
@@ -288,6 +290,7 @@ void WindowSlots::raise(WindowSlot slot)
         image.setDevicePixelRatio(current->devicePixelRatioF());
         current->render(&image);
     });
+    steps.push_back(polish);
     steps.push_back(layOut);
     steps.push_back(makeNative);
     steps.push_back(drawOffScreen);

@@ -1,5 +1,8 @@
 #include "mind/capture/MindCaptureIngest.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QDateTime>
 #include <QSet>
 #include <QTimer>
@@ -7,6 +10,7 @@
 
 #include "account/UrlError.h"
 #include "base/Coro.h"
+#include "base/FailedSendHolds.h"
 #include "base/InFlightIds.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
@@ -92,11 +96,19 @@ bool mayHaveIt(const std::exception &error)
     return mayHaveArrived(requestFailure(error));
 }
 
+// The entries whose save failed in this run: the launch's drains leave them.
+FailedSendHolds &failedHere()
+{
+    static FailedSendHolds holds;
+    return holds;
+}
+
 // A capture that failed to go, told as it happened: kept for a service not reached (sent once it
 // can be), for a refused sign-in (sent once signed in again), held for the user when Mind may have
 // it, kept among the waiting captures when Mind refused it.
 SaveResult notDelivered(const QString &id, const std::exception &error)
 {
+    failedHere().hold(id);
     if (mayHaveIt(error)) {
         outbox().holdForUser(id, describe(error));
         return queued(t(u"mind.saveToMindInDoubt"), true);
@@ -155,6 +167,8 @@ struct DrainState
 {
     bool running = false;
     bool again = false;
+    // What a drain asked for while one runs wants of its next pass: the most any of them asked.
+    DrainKind kind = DrainKind::launch;
 };
 
 DrainState &drainState()
@@ -164,7 +178,7 @@ DrainState &drainState()
 }
 
 // One pass over the outbox; entries in `tried` were sent earlier in this drain and wait.
-QCoro::Task<int> drainOnce(QSet<QString> &tried)
+QCoro::Task<int> drainOnce(QSet<QString> &tried, DrainKind kind)
 {
     MindHost *host = environment().host;
     if (!host || !signedIn())
@@ -184,6 +198,8 @@ QCoro::Task<int> drainOnce(QSet<QString> &tried)
     for (const MindOutboxEntry &entry : snapshot) {
         if (MindOutbox::hasFailed(entry) || tried.contains(entry.id) || inFlight().contains(entry.id))
             continue;
+        if (kind == DrainKind::launch && failedHere().holds(entry.id))
+            continue;
         tried.insert(entry.id);
         MindCaptureService::ApplyResult result;
         try {
@@ -195,8 +211,10 @@ QCoro::Task<int> drainOnce(QSet<QString> &tried)
                 outbox().holdForUser(entry.id, describe(error));
             else
                 outbox().recordFailure(entry.id, describe(error), isRefusal(error));
+            failedHere().hold(entry.id);
             continue;
         }
+        failedHere().release(entry.id);
         // Off the file before the next is sent: a kill now repeats nothing.
         outbox().removeNow(entry.id);
         ++saved;
@@ -213,6 +231,7 @@ QCoro::Task<int> drainOnce(QSet<QString> &tried)
 void install(Environment next)
 {
     environment() = std::move(next);
+    failedHere().clear();
 }
 
 const Environment &installed()
@@ -275,6 +294,7 @@ QCoro::Task<SaveResult> ingest(MindCaptureRequest request)
     } catch (const std::exception &error) {
         co_return notDelivered(entry.id, error);
     }
+    failedHere().release(entry.id);
     outbox().removeNow(entry.id);
     postSourceAdded(result.notebookID);
     detach(MindCaptureMemoryIndex::indexAfterSuccess(
@@ -284,9 +304,10 @@ QCoro::Task<SaveResult> ingest(MindCaptureRequest request)
     co_return SaveResult {Outcome::Saved, result.notebookID};
 }
 
-QCoro::Task<int> drainOutbox()
+QCoro::Task<int> drainOutbox(DrainKind kind)
 {
     DrainState &state = drainState();
+    state.kind = std::max(state.kind, kind);
     if (state.running) {
         state.again = true;
         co_return 0;
@@ -297,7 +318,7 @@ QCoro::Task<int> drainOutbox()
     try {
         do {
             state.again = false;
-            auto draining = drainOnce(tried);
+            auto draining = drainOnce(tried, std::exchange(state.kind, DrainKind::launch));
             saved += co_await std::move(draining);
         } while (state.again);
     } catch (...) {

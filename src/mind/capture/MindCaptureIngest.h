@@ -56,6 +56,7 @@ struct Environment
     std::function<QString(const QString &text)> keepUnqueued;
 };
 
+// A new environment begins a run: nothing failed in it yet.
 void install(Environment environment);
 const Environment &installed();
 
@@ -68,11 +69,16 @@ QCoro::Task<SaveResult> ingest(MindCaptureRequest request);
 // as taken. False when the file could not be written.
 bool enqueue(const MindCaptureRequest &request, const QString &text);
 
+enum class DrainKind {
+    launch, // the launch's own: what an earlier run left; what failed in this run waits
+    automatic, // activation, sign-in, the network's return, the window's opening and its retry
+};
+
 // Sends the waiting entries one after another, oldest first, and returns how many were saved.
 // Nothing is sent while signed out, offline or without a token. Only refusals count against an
 // entry; an entry refused too often stays in the outbox, shown as failed, and is not sent again.
 // A drain asked for while one runs makes that one go over the outbox once more and returns 0.
-QCoro::Task<int> drainOutbox();
+QCoro::Task<int> drainOutbox(DrainKind kind = DrainKind::automatic);
 
 // Whether a failed save is the service refusing it (a 4xx other than 408 and 429, or no text),
 // rather than a transport failure or a service that is busy or broken for now.

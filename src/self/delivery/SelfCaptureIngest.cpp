@@ -1,5 +1,8 @@
 #include "self/delivery/SelfCaptureIngest.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QDateTime>
 #include <QSet>
 #include <QTimer>
@@ -9,6 +12,7 @@
 
 #include "account/ClientFetchRetry.h"
 #include "base/Coro.h"
+#include "base/FailedSendHolds.h"
 #include "base/InFlightIds.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
@@ -85,6 +89,13 @@ QCoro::Task<SelfClient::ChatResponse> send(QString baseURL, QString token, QStri
 // How one send of an outbox entry ended.
 enum class Attempt { delivered, notTaken, inDoubt };
 
+// The entries whose send failed in this run: the launch's drains leave them.
+FailedSendHolds &failedHere()
+{
+    static FailedSendHolds holds;
+    return holds;
+}
+
 // One send of the queued entry `id`: counted and marked in doubt on disk before the request goes,
 // removed on the answer, its failure noted.
 // `onDisk`, when given, is set to whether the entry reached the disk as the send began.
@@ -101,8 +112,10 @@ QCoro::Task<Attempt> attempt(
     } catch (const std::exception &error) {
         const bool doubt = SelfApiErrors::mayHaveArrived(error);
         outbox().recordFailure(id, describe(error), isRefusal(error), doubt);
+        failedHere().hold(id);
         co_return doubt ? Attempt::inDoubt : Attempt::notTaken;
     }
+    failedHere().release(id);
     outbox().remove(id);
     co_return Attempt::delivered;
 }
@@ -161,16 +174,17 @@ SelfStoreFile::JoinedRuns &drainRuns()
     return runs;
 }
 
-// A retry asked for while a drain runs is taken by its next pass.
-bool &retryAsked()
+// What a drain asked for while one runs wants of its next pass: the most any of them asked.
+DrainKind &kindAsked()
 {
-    static bool asked = false;
+    static DrainKind asked = DrainKind::launch;
     return asked;
 }
 
 // One pass over the outbox; entries in `tried` were sent earlier in this drain and wait.
-QCoro::Task<int> drainOnce(QSet<QString> &tried, bool retry)
+QCoro::Task<int> drainOnce(QSet<QString> &tried, DrainKind kind)
 {
+    const bool retry = kind == DrainKind::retry;
     MindHost *host = environment().host;
     if (!host || !signedIn())
         co_return 0;
@@ -214,6 +228,8 @@ QCoro::Task<int> drainOnce(QSet<QString> &tried, bool retry)
         }
         if (!retry && SelfOutbox::hasFailed(entry))
             continue;
+        if (kind == DrainKind::launch && failedHere().holds(entry.id))
+            continue;
         tried.insert(entry.id);
         auto sending = attempt(entry.id, baseURL, token, entry.text, entry.mode);
         const Attempt outcome = co_await sending;
@@ -232,6 +248,7 @@ QCoro::Task<int> drainOnce(QSet<QString> &tried, bool retry)
 void install(Environment next)
 {
     environment() = std::move(next);
+    failedHere().clear();
 }
 
 void setChatRoute(ChatRoute route)
@@ -310,9 +327,10 @@ QCoro::Task<AskResult> ingest(SelfCaptureRequest request)
 
 QCoro::Task<int> drainOutbox(DrainKind kind)
 {
-    retryAsked() = retryAsked() || kind == DrainKind::retry;
+    kindAsked() = std::max(kindAsked(), kind);
     QSet<QString> tried;
-    auto draining = drainRuns().run([&tried] { return drainOnce(tried, std::exchange(retryAsked(), false)); });
+    auto draining
+        = drainRuns().run([&tried] { return drainOnce(tried, std::exchange(kindAsked(), DrainKind::launch)); });
     const int delivered = co_await draining;
     if (delivered > 0) {
         NotificationCenter::shared().post(QLatin1String(kChatSent));

@@ -46,6 +46,7 @@ struct Environment
     std::function<QString(const QString &text)> keepUnqueued;
 };
 
+// A new environment begins a run: nothing failed in it yet.
 void install(Environment environment);
 
 // A question for the chat: while the assistant's window has one installed, a delivered ask goes
@@ -62,8 +63,10 @@ QString normalizedMode(const std::optional<QString> &mode);
 
 QCoro::Task<AskResult> ingest(SelfCaptureRequest request);
 
+// In the order of what they send: each sends what the one before it does, and more.
 enum class DrainKind {
-    automatic, // launch, activation, sign-in: entries refused too often wait for the user
+    launch, // the launch's own: what an earlier run left; what failed in this run waits too
+    automatic, // activation, sign-in, the network's return: entries refused too often wait for the user
     retry, // the banner's retry: those are sent again as well
 };
 

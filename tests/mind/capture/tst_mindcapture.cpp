@@ -329,6 +329,59 @@ private Q_SLOTS:
         QCOMPARE(entries.first().attempts, 0);
     }
 
+    // A save that failed in this run is not sent again by the launch's own drains: however the
+    // launch orders them against the capture, it goes once. A later drain (an activation, the
+    // window's opening or retry) and the next run send it, once.
+    void aFailedCaptureWaitsForALaterDrain_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("bySave");
+        QTest::addColumn<bool>("nextRun");
+        QTest::newRow("busy at the save, an activation") << 503 << true << false;
+        QTest::newRow("busy at the save, the next run") << 503 << true << true;
+        QTest::newRow("refused at the launch, an activation") << 400 << false << false;
+        QTest::newRow("busy at the launch, the next run") << 503 << false << true;
+    }
+    void aFailedCaptureWaitsForALaterDrain()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, bySave);
+        QFETCH(bool, nextRun);
+        routeNotebooks({notebookJson(QStringLiteral("n1"), QStringLiteral("N"))});
+        const QString sources = QStringLiteral("/v1/mind/notebooks/n1/sources");
+        int answer = status;
+        m_fake->setHandler("POST", sources, [&answer](const RecordedRequest &) {
+            return answer == 200 ? FakeResponse::json(200, capturedSourceJson(u"s"_qs))
+                                 : FakeResponse::raw(answer, "{}", "application/json");
+        });
+        const auto launchDrain
+            = [] { return runTask(MindCaptureIngest::drainOutbox(MindCaptureIngest::DrainKind::launch)); };
+        if (bySave) {
+            QCOMPARE(runTask(MindCaptureIngest::ingest(saveText(u"words"_qs))).outcome, Outcome::Queued);
+        } else {
+            QVERIFY(MindCaptureIngest::enqueue(saveText(u"words"_qs), u"words"_qs));
+            QCOMPARE(launchDrain(), 0);
+        }
+        QCOMPARE(m_fake->count("POST", sources), 1);
+        for (int drain = 0; drain < 3; ++drain)
+            QCOMPARE(launchDrain(), 0);
+        QCOMPARE(m_fake->count("POST", sources), 1);
+        QCOMPARE(onDisk().size(), 1);
+
+        answer = 200;
+        if (nextRun) {
+            m_writer->flush();
+            m_outbox->forget();
+            MindCaptureIngest::install(MindCaptureIngest::installed());
+            QCOMPARE(launchDrain(), 1);
+        } else {
+            QCOMPARE(runTask(MindCaptureIngest::drainOutbox()), 1);
+        }
+        QCOMPARE(runTask(MindCaptureIngest::drainOutbox()), 0);
+        QCOMPARE(m_fake->count("POST", sources), 2);
+        QVERIFY(onDisk().isEmpty());
+    }
+
     // A capture Mind may have taken (it failed on its side, the connection ended after the
     // request, or its answer could not be read) carries no key Mind drops a second copy by: it is
     // sent once, then held for the user and told so, never sent again by a drain.

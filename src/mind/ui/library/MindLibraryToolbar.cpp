@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 
+#include "base/TurnPacer.h"
 #include "foundation/ui/AccessibleChoice.h"
 #include "foundation/ui/HelpArticleButton.h"
 #include "foundation/ui/InstantMenuButton.h"
@@ -120,9 +120,10 @@ MindLibraryToolbar::MindLibraryToolbar(QWidget *parent)
     m_filterMenu->setObjectName(QStringLiteral("mind-library-filter-menu"));
     m_filterMenu->setText(mindText(u"mind.library.title"));
     // Most themes have no filter symbol, and neither the style's stand-in: looking both up probes
-    // every folder of the themes for a dozen milliseconds. Set on the next turn, which comes
-    // before the window's first frame, so that the window's making does not hold a key press that long.
-    QTimer::singleShot(0, m_filterMenu, [menu = m_filterMenu] {
+    // every folder of the themes for a dozen milliseconds. Set on a turn of its own in the line the
+    // window's opening takes, before its first frame, so that neither the window's making nor
+    // another of its steps holds a key press that long as well.
+    TurnPacer::shared().post(m_filterMenu, [menu = m_filterMenu] {
         menu->setIcon(mindIcon(QStringLiteral("view-filter"), QStyle::SP_FileDialogListView));
     });
     m_filterMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -77,6 +77,9 @@ public:
     // The glows hold still while a pane in front scrolls, and drift on once it has rested: a
     // frame of the drift repaints the chrome standing on it, about as long again as a step.
     void holdForScroll();
+    // Whether the pieces of its look are still being made after a show, one a turn: until the
+    // last, a paint draws the page alone.
+    bool makingPieces() const { return m_piecesInLine; }
     // Where the glows are between their two ends: 0 at rest, 1 at the far end.
     double drift() const { return m_drift; }
 
@@ -141,10 +144,10 @@ private:
     double m_drift = 0;
     qint64 m_drawnMs = 0; // of m_running, when the last frame was asked for
     MindBackdropCache m_cache;
-    // After a show with nothing cached the paints draw the page alone until the pieces are made.
+    // The first paint after a show with nothing cached draws the page alone.
     bool m_plainFrameNext = false;
-    // A turn is posted to make the next piece.
-    bool m_makingPieces = false;
+    // Its pieces are being made, one a turn: until the last, a paint draws the page alone.
+    bool m_piecesInLine = false;
 };
 
 } // namespace murmela

@@ -12,8 +12,8 @@
 #include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimer>
 
+#include "base/TurnPacer.h"
 #include "foundation/ui/MindBandedPainting.h"
 #include "mind/ui/style/MindTextureLayer.h"
 #include "mind/style/MindTheme.h"
@@ -218,19 +218,24 @@ void MindEnvironmentBackdrop::paintEvent(QPaintEvent *event)
             painter.fillRect(part, look.page);
         return;
     }
+    // A repaint while the pieces are still being made, a turn each (the palette the panes take
+    // as the window shows), shows the page again instead of making the rest of them at once.
+    if (m_piecesInLine) {
+        for (const QRect &part : shows)
+            painter.fillRect(part, look.page);
+        return;
+    }
     if (m_plainFrameNext) {
+        m_plainFrameNext = false;
         if (m_cache.size != size() || !m_cache.model) {
             // Blurring the glows and laying the texture take about two frames: the window's first
-            // paints, which a key press may be waiting behind, show the page, the next turns make
-            // the pieces, a turn each, and the frame after them the whole look. A paint while
-            // they are being made shows the page again rather than making the rest at once.
+            // paint, which a key press may be waiting behind, shows the page, the next turns make
+            // the pieces, a turn each, and the frame after them the whole look.
             for (const QRect &part : shows)
                 painter.fillRect(part, look.page);
-            if (!m_makingPieces)
-                makePiecesLater();
+            makePiecesLater();
             return;
         }
-        m_plainFrameNext = false;
     }
     // A rectangle at a time, each drawing only its own part of the pixmaps: the whole pixmaps
     // under a clip of each rectangle were most of a frame's time.
@@ -458,14 +463,12 @@ bool MindEnvironmentBackdrop::makeNextPiece(MindBackdropCache &cache, QSize size
 
 void MindEnvironmentBackdrop::makePiecesLater()
 {
-    m_makingPieces = true;
-    QTimer::singleShot(0, this, [this] {
-        if (isVisible() && makeNextPiece(m_cache, size(), model())) {
-            makePiecesLater();
-            return;
-        }
-        m_makingPieces = false;
-        m_plainFrameNext = false;
+    m_piecesInLine = true;
+    // In the line the start's and the windows' other steps take, never beside it.
+    TurnPacer::shared().post(this, [this] {
+        if (isVisible() && makeNextPiece(m_cache, size(), model()))
+            return makePiecesLater();
+        m_piecesInLine = false;
         update();
     });
 }

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
+#include "base/TurnPacer.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/appearance/AppearanceStore.h"
 #include "foundation/ui/CaptureOutboxBanner.h"
@@ -323,15 +324,13 @@ void MindView::adoptLook()
     if (m_adoptPending || !m_router)
         return;
     m_adoptPending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_adoptPending = false;
-            m_lookAdopted = true;
-            inkOutboxBanner();
-            mindAdoptPalette(m_router);
-        },
-        Qt::QueuedConnection);
+    // A turn of its own in the line the window's opening takes, not beside its steps.
+    TurnPacer::shared().post(this, [this] {
+        m_adoptPending = false;
+        m_lookAdopted = true;
+        inkOutboxBanner();
+        mindAdoptPalette(m_router);
+    });
 }
 
 void MindView::inkOutboxBanner()
