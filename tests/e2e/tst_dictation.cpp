@@ -608,7 +608,9 @@ private Q_SLOTS:
         qInfo("Pressed %lld ms after the start", sinceStart.elapsed());
         const QString dictated = m_rig.dictate(m_samples, true);
         QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
-        QVERIFY2(notesIndexBuilding(), "the build was not held");
+        // The store's open may come after the release on a slow start; once in, the build stays
+        // held at its first step until the hold goes.
+        QTRY_VERIFY2_WITH_TIMEOUT(notesIndexBuilding(), "the build was not held", 20000);
         const QString outcome = m_rig.waitForOutcome();
         QVERIFY2(!outcome.isEmpty(), qPrintable(diagnosis(m_rig)));
         QTRY_VERIFY_WITH_TIMEOUT(!m_rig.history().isEmpty(), 10000);
