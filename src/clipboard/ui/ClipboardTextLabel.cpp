@@ -39,17 +39,15 @@ void ClipboardTextLabel::checkMeasured() const
 QSize ClipboardTextLabel::sizeHint() const
 {
     checkMeasured();
-    if (m_sizeHint)
-        return *m_sizeHint;
     // A wrapped label's own hint lays its text out at four widths in search of a pleasing shape
     // that no layout here uses: the panel's column gives the width, and the text's height at it
-    // is what the layout asks for anyway.
+    // is what the layout asks for anyway. Both are measured once; the width is the label's now.
     if (wordWrap()) {
         const int least = minimumSizeHint().width();
-        m_sizeHint = QSize(least, heightForWidth(std::max(width(), least)));
-    } else {
-        m_sizeHint = QLabel::sizeHint();
+        return QSize(least, heightForWidth(std::max(width(), least)));
     }
+    if (!m_sizeHint)
+        m_sizeHint = QLabel::sizeHint();
     return *m_sizeHint;
 }
 

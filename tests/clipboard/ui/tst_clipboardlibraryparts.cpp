@@ -411,6 +411,9 @@ private Q_SLOTS:
         unmeasured.setWordWrap(true);
         unmeasured.setHighlightedText(after, afterQuery);
         QCOMPARE(kept.sizeHint(), unmeasured.sizeHint());
+        // Measured at one width, asked again at another: the height is the one at the new width.
+        kept.resize(std::max(300, kept.minimumSizeHint().width()), 10);
+        QCOMPARE(kept.sizeHint().height(), kept.heightForWidth(kept.width()));
     }
 
     // A search's next letter over the shown entry highlights anew and keeps the tags' chips; an
