@@ -415,6 +415,10 @@ private Q_SLOTS:
         QVERIFY(openFromTray(QStringLiteral("Mind")));
         QVERIFY(clickSettled(kNotebook));
         QVERIFY2(waitForNamed(title), "the saved answer is not among the notebook's sources");
+        // The board's failure is logged when its answer comes, which may be after the sources show:
+        // waited for here, where it is expected, not in the next test.
+        QTRY_VERIFY2_WITH_TIMEOUT(m_rig.log().contains(QStringLiteral("Mind thinking board failed")),
+            "the notebook's thinking board was not asked for", 20000);
         QVERIFY(openFromTray(QStringLiteral("Self")));
     }
 
