@@ -7,6 +7,7 @@
 #include <QThreadPool>
 
 #include "base/Coro.h"
+#include "base/FutureAwait.h"
 #include "base/Paths.h"
 #include "clipboard/ClipboardContentDetector.h"
 #include "clipboard/ClipboardDatabaseSchema.h"
@@ -440,7 +441,7 @@ QCoro::Task<std::optional<ClipboardEntry>> ClipboardDatabase::captureAsync(QStri
         promise->addResult(checkText(text));
         promise->finish();
     });
-    const ClipboardTextChecks checks = co_await checked;
+    const ClipboardTextChecks checks = co_await awaitFromLoop(checked);
     auto task = MurmelaSQLiteGate::awaitSync([=, this] {
         m_db.clearLastFailure();
         std::optional<ClipboardEntry> entry

@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTimer>
 
 #include "account/AccountHttp.h"
+#include "base/FutureAwait.h"
 #include "base/MurmelaLog.h"
 #include "base/UserDefaults.h"
 #include "base/NotificationCenter.h"
@@ -76,7 +77,7 @@ NotesDatabase &store()
 QCoro::Task<void> keptOnDisk()
 {
     QFuture<bool> written = UserDefaults::shared().written();
-    co_await written;
+    co_await awaitFromLoop(written);
 }
 
 // A step of the store on the gate, awaited off the caller's thread.

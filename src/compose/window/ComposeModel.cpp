@@ -6,6 +6,7 @@
 
 #include "account/UrlError.h"
 #include "base/Coro.h"
+#include "base/FutureAwait.h"
 #include "base/Graphemes.h"
 #include "base/MurmelaLog.h"
 #include "base/UserDefaults.h"
@@ -233,7 +234,7 @@ QCoro::Task<void> ComposeModel::generate()
     const ComposeClient::Request sent = request();
     const QString thread = m_controller.draft().thread;
     QFuture<bool> stored = storeForm();
-    co_await stored;
+    co_await awaitFromLoop(stored);
     if (!self)
         co_return;
     try {

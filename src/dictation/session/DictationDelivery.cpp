@@ -11,6 +11,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 
+#include "base/FutureAwait.h"
 #include "base/MurmelaLog.h"
 #include "base/UserDefaults.h"
 #include "dictation/audio/PermissionsStore.h"
@@ -236,7 +237,7 @@ QCoro::Task<InsertionResult> DictationDelivery::pasteTextOffMain(
         m_insertion.beginDelivery();
         return m_insertion.insertText(text, method, target, window);
     });
-    co_return co_await done;
+    co_return co_await awaitFromLoop(done);
 }
 
 QCoro::Task<InsertionResult> DictationDelivery::replaceSelectionOffMain(QString text, PasteMethod method,
@@ -249,7 +250,7 @@ QCoro::Task<InsertionResult> DictationDelivery::replaceSelectionOffMain(QString 
               m_insertion.beginDelivery();
               return replaceSelectionNow(text, method, target, window, selection, settle);
           });
-    co_return co_await done;
+    co_return co_await awaitFromLoop(done);
 }
 
 InsertionResult DictationDelivery::replaceSelectionNow(const QString &text, PasteMethod method,

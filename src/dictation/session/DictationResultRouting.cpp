@@ -1,3 +1,4 @@
+#include "base/FutureAwait.h"
 #include "dictation/session/DictationDelivery.h"
 
 #include <algorithm>
@@ -332,7 +333,7 @@ QCoro::Task<void> DictationDelivery::insertResult(
                 if (self)
                     self->hud().showError(t(u"hud.error.transformFailed"), kTransformErrorSeconds);
             }
-            const RecordsKept kept = co_await records;
+            const RecordsKept kept = co_await awaitFromLoop(records);
             tellVoiceKept(kept, startMayBeMissing);
             co_return;
         }
@@ -363,7 +364,7 @@ QCoro::Task<void> DictationDelivery::insertResult(
             = routeCaptureTask(self, config.apiBaseURL, polished, bundleId, displayName, eventID, privateMode);
         detach(std::move(route), QStringLiteral("capture routing"));
     }
-    const RecordsKept kept = co_await records;
+    const RecordsKept kept = co_await awaitFromLoop(records);
     tellVoiceKept(kept, startMayBeMissing);
     if (!self)
         co_return;

@@ -15,6 +15,7 @@
 #include "account/AuthError.h"
 #include "account/AuthStore.h"
 #include "base/Coro.h"
+#include "base/FutureAwait.h"
 #include "base/MurmelaLog.h"
 #include "dictation/audio/AudioError.h"
 #include "dictation/audio/AudioRecorder.h"
@@ -101,7 +102,7 @@ QCoro::Task<void> loadPcm(RunPtr run)
             return QByteArray();
         return file.readAll();
     });
-    run->pcm = co_await read;
+    run->pcm = co_await awaitFromLoop(read);
     if (run->pcm.isEmpty())
         throw AudioError(AudioError::Kind::tooShort);
 }

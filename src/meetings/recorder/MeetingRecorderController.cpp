@@ -13,6 +13,7 @@
 #include "base/Coro.h"
 #include "base/Dates.h"
 #include "base/Error.h"
+#include "base/FutureAwait.h"
 #include "base/MurmelaLog.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
@@ -465,7 +466,7 @@ QCoro::Task<std::optional<LocalMeetingSession>> MeetingRecorderController::stopA
     // What the session records of this moment, kept in case the window closes during the join.
     const LocalMeetingSession draft = sessionFor(id, recorded, {});
     QPointer<MeetingRecorderController> self(this);
-    const JoinResult joined = co_await joining;
+    const JoinResult joined = co_await awaitFromLoop(joining);
     if (!self) {
         // The window went meanwhile: the recording is listed all the same.
         if (joined.ingested && MeetingSessionIndex::upsert(withAudio(draft, *joined.ingested))) {

@@ -11,6 +11,7 @@
 
 #include "base/Dates.h"
 #include "base/Error.h"
+#include "base/FutureAwait.h"
 #include "base/MurmelaLog.h"
 #include "meetings/MeetingsText.h"
 #include "meetings/store/MeetingAudioStore.h"
@@ -100,7 +101,7 @@ QCoro::Task<QList<LocalMeetingSession>> recoverInterrupted()
             joined.append(join(id));
         return joined;
     });
-    const QList<Joined> joined = co_await joining;
+    const QList<Joined> joined = co_await awaitFromLoop(joining);
     for (const Joined &one : joined) {
         const QString folder = root.filePath(one.id);
         if (!one.ingested) {

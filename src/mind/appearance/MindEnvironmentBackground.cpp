@@ -17,6 +17,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "base/AtomicFile.h"
+#include "base/FutureAwait.h"
 #include "base/Paths.h"
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -145,7 +146,7 @@ ImportOutcome importFileNow(const QString &path)
 QCoro::Task<ImportOutcome> importFile(QString path)
 {
     QFuture<ImportOutcome> work = QtConcurrent::run(&importFileNow, path);
-    co_return co_await work;
+    co_return co_await awaitFromLoop(work);
 }
 
 QString describe(const ImportOutcome &outcome)
@@ -355,7 +356,7 @@ QCoro::Task<bool> downloadIfNeeded(QString baseURL, QString token, QJsonObject r
     if (reply.status != 200 || tooLarge || bytes.isEmpty())
         co_return false;
     QFuture<bool> decoding = QtConcurrent::run(&decodesAsPicture, bytes);
-    if (!co_await decoding)
+    if (!co_await awaitFromLoop(decoding))
         co_return false;
     if (!MindEnvironmentLocalImage::importData(bytes))
         co_return false;

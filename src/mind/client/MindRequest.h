@@ -14,6 +14,7 @@
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
+#include "base/FutureAwait.h"
 #include "mind/client/MindHttp.h"
 #include "mind/records/MindAPIItemList.h"
 #include "mind/records/MindCoding.h"
@@ -112,7 +113,7 @@ QCoro::Task<QList<Element>> fetchItemsOffMainThread(QString baseURL, QString tok
     auto pendingSend = send(std::move(baseURL), std::move(token), std::move(call));
     QByteArray body = co_await std::move(pendingSend);
     QFuture<DecodedItems<Element>> work = QtConcurrent::run(&decodeItems<Element>, std::move(body));
-    DecodedItems<Element> decoded = co_await std::move(work);
+    DecodedItems<Element> decoded = co_await awaitFromLoop(std::move(work));
     if (decoded.failure)
         std::rethrow_exception(decoded.failure);
     co_return std::move(decoded.items);
@@ -145,7 +146,7 @@ template <json::Record T> QCoro::Task<T> fetchOffMainThread(QString baseURL, QSt
     auto pendingSend = send(std::move(baseURL), std::move(token), std::move(call));
     QByteArray body = co_await std::move(pendingSend);
     QFuture<DecodedRecord<T>> work = QtConcurrent::run(&decodeRecordNow<T>, std::move(body));
-    DecodedRecord<T> decoded = co_await std::move(work);
+    DecodedRecord<T> decoded = co_await awaitFromLoop(std::move(work));
     if (decoded.failure)
         std::rethrow_exception(decoded.failure);
     co_return std::move(*decoded.record);

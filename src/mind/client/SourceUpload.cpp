@@ -17,6 +17,7 @@
 
 #include "account/UrlError.h"
 #include "base/Error.h"
+#include "base/FutureAwait.h"
 #include "base/Paths.h"
 #include "mind/client/MindClient.h"
 #include "mind/client/MindRequest.h"
@@ -176,7 +177,7 @@ QCoro::Task<Source> uploadSourceFileFromDisk(QString baseURL, QString token, Fil
         }
         return result;
     });
-    const std::shared_ptr<Spooled> spooled = co_await spooling;
+    const std::shared_ptr<Spooled> spooled = co_await awaitFromLoop(spooling);
     if (spooled->error)
         std::rethrow_exception(spooled->error);
     // Removed when this frame ends, whatever the outcome.

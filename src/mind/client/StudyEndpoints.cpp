@@ -1,4 +1,5 @@
 // Research, highlights, study tools and studio artifacts.
+#include "base/FutureAwait.h"
 #include "mind/client/MindClient.h"
 #include "mind/client/MindRequest.h"
 
@@ -317,7 +318,7 @@ QCoro::Task<QList<Artifact>> listArtifacts(QString baseURL, QString token, QStri
     auto held = std::make_shared<QByteArray>(std::move(body));
     QFuture<request::DecodedItems<Artifact>> work
         = QtConcurrent::run([held] { return decodeArtifactList(std::exchange(*held, {})); });
-    request::DecodedItems<Artifact> decoded = co_await std::move(work);
+    request::DecodedItems<Artifact> decoded = co_await awaitFromLoop(std::move(work));
     if (decoded.failure)
         std::rethrow_exception(decoded.failure);
     co_return std::move(decoded.items);

@@ -19,6 +19,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Error.h"
+#include "base/FutureAwait.h"
 #include "base/SettingsFiles.h"
 #include "mind/client/MindClient.h"
 
@@ -388,7 +389,7 @@ QCoro::Task<Result> exportNotebookToVault(
             return {std::nullopt, exportError(2, QString::fromUtf8(error.what()))};
         }
     });
-    const Outcome outcome = co_await copying;
+    const Outcome outcome = co_await awaitFromLoop(copying);
     if (outcome.error)
         throw *outcome.error;
     co_return *outcome.result;

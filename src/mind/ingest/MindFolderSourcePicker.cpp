@@ -9,6 +9,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "base/Coro.h"
+#include "base/FutureAwait.h"
 #include "base/MurmelaLog.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
@@ -146,7 +147,7 @@ QCoro::Task<void> MindFolderSourcePicker::runPreview(quint64 generation, QString
             }
             return built;
         });
-        Built built = co_await building;
+        Built built = co_await awaitFromLoop(building);
         if (!guard)
             co_return;
         if (built.failure)
@@ -161,7 +162,7 @@ QCoro::Task<void> MindFolderSourcePicker::runPreview(quint64 generation, QString
             if (!indexed.isEmpty()) {
                 QFuture<QList<FolderImportItem>> marking
                     = QtConcurrent::run([rows, indexed] { return FolderImportPreflight::markIndexed(rows, indexed); });
-                rows = co_await marking;
+                rows = co_await awaitFromLoop(marking);
             }
         }
     } catch (const std::exception &error) {

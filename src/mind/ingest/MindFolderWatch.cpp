@@ -12,6 +12,7 @@
 
 #include "base/Coro.h"
 #include "base/Error.h"
+#include "base/FutureAwait.h"
 #include "base/UserDefaults.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/ingest/FolderImport.h"
@@ -78,7 +79,7 @@ QCoro::Task<QList<MindClient::FolderManifestEntry>> FolderWatchManifestBuilder::
         }
         return result;
     });
-    const Scanned scanned = co_await work;
+    const Scanned scanned = co_await awaitFromLoop(work);
     if (scanned.error)
         std::rethrow_exception(scanned.error);
     co_return scanned.entries;

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "base/FutureAwait.h"
 #include "base/TextLines.h"
 
 namespace murmela::MindSourceDiffEngine {
@@ -213,7 +214,7 @@ MindSourceDiffResult lines(const QString &oldText, const QString &newText)
 QCoro::Task<MindSourceDiffResult> compute(QString oldText, QString newText)
 {
     QFuture<MindSourceDiffResult> work = QtConcurrent::run([oldText, newText] { return lines(oldText, newText); });
-    co_return co_await work;
+    co_return co_await awaitFromLoop(work);
 }
 
 } // namespace murmela::MindSourceDiffEngine

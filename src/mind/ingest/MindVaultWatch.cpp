@@ -12,6 +12,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "base/Error.h"
+#include "base/FutureAwait.h"
 #include "mind/window/MindFailureText.h"
 
 namespace murmela {
@@ -149,7 +150,7 @@ QCoro::Task<MindObsidianVaultWatch::SyncOutcome> MindObsidianVaultWatch::sync(QS
             = QtConcurrent::run([vault, known = QHash<QString, QString>(m_knownHashes), tooLarge] {
                   return MindObsidianVaultWatch::scanMarkdownFiles(vault, known, tooLarge.get());
               });
-        QList<ScannedFile> scanned = co_await scanning;
+        QList<ScannedFile> scanned = co_await awaitFromLoop(scanning);
         if (!guard)
             co_return outcome;
         outcome.tooLarge = *tooLarge;

@@ -15,6 +15,7 @@
 #include "account/AccountHttp.h"
 #include "account/UrlError.h"
 #include "base/Error.h"
+#include "base/FutureAwait.h"
 
 namespace murmela::MindWebSnapshot {
 
@@ -156,7 +157,7 @@ MindWebSnapshotResult requireStored(const std::optional<MindWebSnapshotResult> &
 template <typename Work> auto offThread(Work work) -> QCoro::Task<decltype(work())>
 {
     QFuture<decltype(work())> future = QtConcurrent::run(std::move(work));
-    co_return co_await future;
+    co_return co_await awaitFromLoop(future);
 }
 
 } // namespace

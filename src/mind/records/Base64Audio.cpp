@@ -7,6 +7,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "base/Error.h"
+#include "base/FutureAwait.h"
 
 namespace murmela::MindClient {
 
@@ -17,7 +18,7 @@ QCoro::Task<QByteArray> decodeOnWorker(Base64Audio audio)
     if (std::optional<QByteArray> kept = audio.decodedBytes())
         co_return std::move(*kept);
     QFuture<std::optional<QByteArray>> work = QtConcurrent::run(&Base64Audio::decodeNow, audio.base64Text());
-    std::optional<QByteArray> bytes = co_await std::move(work);
+    std::optional<QByteArray> bytes = co_await awaitFromLoop(std::move(work));
     if (!bytes)
         throw Error(QStringLiteral("audio"), 0, QStringLiteral("the audio is not valid Base64"));
     audio.keepDecoded(*bytes);

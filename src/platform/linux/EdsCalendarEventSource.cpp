@@ -1,4 +1,5 @@
 #include "platform/linux/EdsCalendarEventSource.h"
+#include "base/FutureAwait.h"
 
 #include <memory>
 
@@ -128,14 +129,14 @@ QList<CalendarEvent> read(const QDateTime &start, const QDateTime &end)
 QCoro::Task<CalendarEventSource::Access> EdsCalendarEventSource::requestAccess()
 {
     QFuture<bool> running = QtConcurrent::run(&reading::answers);
-    const bool answered = co_await std::move(running);
+    const bool answered = co_await awaitFromLoop(std::move(running));
     co_return answered ? Access::granted : Access::refused;
 }
 
 QCoro::Task<QList<CalendarEvent>> EdsCalendarEventSource::events(QDateTime start, QDateTime end)
 {
     QFuture<QList<CalendarEvent>> running = QtConcurrent::run(&reading::read, start, end);
-    co_return co_await std::move(running);
+    co_return co_await awaitFromLoop(std::move(running));
 }
 
 } // namespace murmela

@@ -9,6 +9,7 @@
 #include <libecal/libecal.h>
 
 #include "base/Error.h"
+#include "base/FutureAwait.h"
 
 namespace murmela {
 
@@ -267,33 +268,33 @@ QByteArray EdsSystemCalendar::plainEventComponent(const SystemCalendarEvent &eve
 QCoro::Task<std::optional<QString>> EdsSystemCalendar::createReminder(SystemReminderItem item)
 {
     QFuture<std::optional<QString>> running = QtConcurrent::run(&create, Store::tasks, todoComponent(item, newUid()));
-    co_return co_await std::move(running);
+    co_return co_await awaitFromLoop(std::move(running));
 }
 
 QCoro::Task<std::optional<QString>> EdsSystemCalendar::createEvent(SystemCalendarEvent event)
 {
     QFuture<std::optional<QString>> running
         = QtConcurrent::run(&create, Store::events, eventComponent(event, newUid()));
-    co_return co_await std::move(running);
+    co_return co_await awaitFromLoop(std::move(running));
 }
 
 QCoro::Task<bool> EdsSystemCalendar::hasEventAccess()
 {
     QFuture<bool> running = QtConcurrent::run(&answers, Store::events);
-    co_return co_await std::move(running);
+    co_return co_await awaitFromLoop(std::move(running));
 }
 
 QCoro::Task<QList<SystemCalendarInfo>> EdsSystemCalendar::writableCalendars()
 {
     QFuture<QList<SystemCalendarInfo>> running = QtConcurrent::run(&listWritable);
-    co_return co_await std::move(running);
+    co_return co_await awaitFromLoop(std::move(running));
 }
 
 QCoro::Task<SavedCalendarEvent> EdsSystemCalendar::saveEvent(
     SystemCalendarEvent event, std::optional<QString> calendarID)
 {
     QFuture<SaveOutcome> running = QtConcurrent::run(&save, plainEventComponent(event, newUid()), calendarID);
-    SaveOutcome outcome = co_await std::move(running);
+    SaveOutcome outcome = co_await awaitFromLoop(std::move(running));
     if (outcome.error)
         throw *outcome.error;
     co_return outcome.event;

@@ -8,6 +8,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include "base/FutureAwait.h"
 #include "platform/linux/PulseServerQuery.h"
 
 namespace murmela {
@@ -50,7 +51,7 @@ QCoro::Task<bool> PulseMonitorSources::monitorSourceListed()
             co_return true;
     }
     QFuture<bool> asking = QtConcurrent::run([] { return serverListsMonitor(); });
-    co_return co_await asking;
+    co_return co_await awaitFromLoop(asking);
 }
 
 } // namespace murmela

@@ -13,6 +13,7 @@
 #include "account/ClientFetchRetry.h"
 #include "base/Coro.h"
 #include "base/FailedSendHolds.h"
+#include "base/FutureAwait.h"
 #include "base/InFlightIds.h"
 #include "base/MurmelaLog.h"
 #include "base/NotificationCenter.h"
@@ -103,7 +104,7 @@ QCoro::Task<Attempt> attempt(
     QString id, QString baseURL, QString token, QString text, QString mode, bool *onDisk = nullptr)
 {
     QFuture<bool> marked = outbox().beginAttempt(id);
-    const bool markedOnDisk = co_await marked;
+    const bool markedOnDisk = co_await awaitFromLoop(marked);
     if (onDisk)
         *onDisk = markedOnDisk;
     try {
@@ -293,7 +294,7 @@ QCoro::Task<AskResult> ingest(SelfCaptureRequest request)
     // From here a drain (at a launch, a sign-in) leaves the entry to this send.
     const InFlightIds::Claim sending(inFlight(), enqueued.id);
     QFuture<bool> written = enqueued.written;
-    bool onDisk = co_await written;
+    bool onDisk = co_await awaitFromLoop(written);
     if (!signedIn()) {
         if (!onDisk)
             co_return notQueued(text, false);

@@ -7,6 +7,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "account/UrlError.h"
+#include "base/FutureAwait.h"
 #include "foundation/L10n/UiText.h"
 #include "self/errors/SelfApiErrors.h"
 #include "self/errors/SelfTelemetry.h"
@@ -80,7 +81,7 @@ QCoro::Task<void> SelfChatSender::send(Request request)
     }
     // The request goes only once the pending entry is on disk, so that a crash can neither lose
     // the message nor leave it unknown whether it went; a refused write sends nothing.
-    const bool onDisk = co_await queued;
+    const bool onDisk = co_await awaitFromLoop(queued);
     if (!guard)
         co_return;
     if (!onDisk) {

@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "base/FutureAwait.h"
 #include "base/MurmelaLog.h"
 #include "base/Error.h"
 #include "clipboard/translate/ClipboardTranslateService.h"
@@ -180,7 +181,7 @@ QCoro::Task<void> VoiceLibraryViewModel::retranscribe(VoiceItem item)
     try {
         const QString path = VoiceAudioStore::filePath(item.audioRelpath);
         QFuture<PreparedAudio> preparing = QtConcurrent::run([path] { return prepareAudio(path); });
-        PreparedAudio audio = co_await preparing;
+        PreparedAudio audio = co_await awaitFromLoop(preparing);
         if (!self || audio.error) {
             fail(audio.error.value_or(QString()));
             co_return;

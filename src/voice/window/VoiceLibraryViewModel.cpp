@@ -6,6 +6,7 @@
 #include <QCoro/QCoroFuture>
 
 #include "base/Coro.h"
+#include "base/FutureAwait.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "platform/Pasteboard.h"
 #include "storage/MurmelaSQLiteGate.h"
@@ -283,7 +284,7 @@ QCoro::Task<void> VoiceLibraryViewModel::mergeTask(QStringList ids)
     QPointer<VoiceLibraryViewModel> self(this);
     // The join takes as long as the audio: never on the main thread.
     QFuture<std::optional<VoiceItem>> joining = QtConcurrent::run([ids] { return VoiceLibrary::merge(ids, false); });
-    std::optional<VoiceItem> merged = co_await joining;
+    std::optional<VoiceItem> merged = co_await awaitFromLoop(joining);
     if (!self || !merged)
         co_return;
     m_selectedIDs.clear();
