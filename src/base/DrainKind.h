@@ -6,11 +6,10 @@
 namespace murmela {
 
 // Which drain of an outbox asks it to send, in the order of what they send: each sends what the
-// one before it does, and more. A queue that keeps nothing for the user sends the same for the
-// last two.
+// one before it does, and more; a queue may send the same for two of them.
 enum class DrainKind {
     launch, // the launch's own: what an earlier run left; what failed in this run waits too
-    automatic, // activation, sign-in, the network's return, a window's opening: that as well
+    automatic, // activation, sign-in, the network's return, a window's opening: also what failed in this run
     retry, // the user's retry: what the queue keeps for the user (refused too often, in doubt) too
 };
 
