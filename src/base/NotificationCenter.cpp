@@ -1,18 +1,12 @@
 #include "base/NotificationCenter.h"
 
-#include <QCoreApplication>
+#include "base/MainThreadInstance.h"
 
 namespace murmela {
 
 NotificationCenter &NotificationCenter::shared()
 {
-    static NotificationCenter *center = [] {
-        auto *instance = new NotificationCenter;
-        // Live on the main thread even when first touched from a worker.
-        if (QCoreApplication::instance())
-            instance->moveToThread(QCoreApplication::instance()->thread());
-        return instance;
-    }();
+    static NotificationCenter *center = onMainThread(new NotificationCenter);
     return *center;
 }
 

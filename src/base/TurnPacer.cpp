@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "base/MainThreadInstance.h"
+
 namespace murmela {
 
 namespace {
@@ -17,12 +19,7 @@ constexpr int kMostYields = 2;
 
 TurnPacer &TurnPacer::shared()
 {
-    static TurnPacer *pacer = [] {
-        auto *instance = new TurnPacer;
-        if (QCoreApplication::instance())
-            instance->moveToThread(QCoreApplication::instance()->thread());
-        return instance;
-    }();
+    static TurnPacer *pacer = onMainThread(new TurnPacer);
     return *pacer;
 }
 

@@ -1,6 +1,5 @@
 #include "mind/capture/MindCaptureIngest.h"
 
-#include <algorithm>
 #include <utility>
 
 #include <QDateTime>
@@ -167,8 +166,7 @@ struct DrainState
 {
     bool running = false;
     bool again = false;
-    // What a drain asked for while one runs wants of its next pass: the most any of them asked.
-    DrainKind kind = DrainKind::launch;
+    QueuedDrainKind kind;
 };
 
 DrainState &drainState()
@@ -307,7 +305,7 @@ QCoro::Task<SaveResult> ingest(MindCaptureRequest request)
 QCoro::Task<int> drainOutbox(DrainKind kind)
 {
     DrainState &state = drainState();
-    state.kind = std::max(state.kind, kind);
+    state.kind.ask(kind);
     if (state.running) {
         state.again = true;
         co_return 0;
@@ -318,7 +316,7 @@ QCoro::Task<int> drainOutbox(DrainKind kind)
     try {
         do {
             state.again = false;
-            auto draining = drainOnce(tried, std::exchange(state.kind, DrainKind::launch));
+            auto draining = drainOnce(tried, state.kind.take());
             saved += co_await std::move(draining);
         } while (state.again);
     } catch (...) {

@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "base/DrainKind.h"
 #include "mind/capture/MindCaptureRequest.h"
 
 namespace murmela {
@@ -69,10 +70,8 @@ QCoro::Task<SaveResult> ingest(MindCaptureRequest request);
 // as taken. False when the file could not be written.
 bool enqueue(const MindCaptureRequest &request, const QString &text);
 
-enum class DrainKind {
-    launch, // the launch's own: what an earlier run left; what failed in this run waits
-    automatic, // activation, sign-in, the network's return, the window's opening and its retry
-};
+// The window's retry is an automatic drain: no drain sends an entry marked failed here.
+using DrainKind = murmela::DrainKind;
 
 // Sends the waiting entries one after another, oldest first, and returns how many were saved.
 // Nothing is sent while signed out, offline or without a token. Only refusals count against an

@@ -1,6 +1,5 @@
 #include "self/delivery/SelfCaptureIngest.h"
 
-#include <algorithm>
 #include <utility>
 
 #include <QDateTime>
@@ -175,10 +174,9 @@ SelfStoreFile::JoinedRuns &drainRuns()
     return runs;
 }
 
-// What a drain asked for while one runs wants of its next pass: the most any of them asked.
-DrainKind &kindAsked()
+QueuedDrainKind &kindAsked()
 {
-    static DrainKind asked = DrainKind::launch;
+    static QueuedDrainKind asked;
     return asked;
 }
 
@@ -328,10 +326,9 @@ QCoro::Task<AskResult> ingest(SelfCaptureRequest request)
 
 QCoro::Task<int> drainOutbox(DrainKind kind)
 {
-    kindAsked() = std::max(kindAsked(), kind);
+    kindAsked().ask(kind);
     QSet<QString> tried;
-    auto draining
-        = drainRuns().run([&tried] { return drainOnce(tried, std::exchange(kindAsked(), DrainKind::launch)); });
+    auto draining = drainRuns().run([&tried] { return drainOnce(tried, kindAsked().take()); });
     const int delivered = co_await draining;
     if (delivered > 0) {
         NotificationCenter::shared().post(QLatin1String(kChatSent));

@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include "base/DrainKind.h"
 #include "self/delivery/SelfCaptureRequest.h"
 #include "self/records/SelfChatRecords.h"
 
@@ -63,12 +64,9 @@ QString normalizedMode(const std::optional<QString> &mode);
 
 QCoro::Task<AskResult> ingest(SelfCaptureRequest request);
 
-// In the order of what they send: each sends what the one before it does, and more.
-enum class DrainKind {
-    launch, // the launch's own: what an earlier run left; what failed in this run waits too
-    automatic, // activation, sign-in, the network's return: entries refused too often wait for the user
-    retry, // the banner's retry: those are sent again as well
-};
+// The banner's retry sends the entries refused too often and those in doubt; the other drains
+// leave them for the user.
+using DrainKind = murmela::DrainKind;
 
 // Sends the waiting entries one after another, oldest first, and returns how many were
 // delivered. Nothing is sent while signed out, offline or without a token. Only refusals count
