@@ -33,11 +33,13 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/navigation/DirtyStateRegistry.h"
 #include "base/NotificationCenter.h"
+#include "notes/services/NotesSyncStatus.h"
 #include "notes/store/NotesDraftController.h"
 #include "notes/ui/editor/NoteRemindersSection.h"
 #include "notes/ui/panels/NoteRowDelegate.h"
 #include "notes/ui/editor/NoteEditorView.h"
 #include "notes/ui/NotesDragMime.h"
+#include "notes/ui/NotesSymbolIcon.h"
 #include "notes/ui/panels/NotesGallery.h"
 #include "notes/ui/panels/NotesJournalList.h"
 #include "notes/ui/panels/NotesListColumn.h"
@@ -2111,6 +2113,55 @@ private Q_SLOTS:
         m_rig->settle();
         QCOMPARE(m_rig->view->store().notes().size(), 2);
         Q_UNUSED(notes);
+    }
+
+    void theOpeningLeavesTheStatusIconForItsNextTurns()
+    {
+        // The first frame shows the list and the note asked for, the state's icon a blank of its
+        // size; the icon takes that place once the turns after the opening have run.
+        const QList<NoteItem> notes = m_rig->make(2);
+        NotesNavigation::setPendingNoteID(notes.first().id);
+        m_rig->view->show();
+        auto *icon = m_rig->view->findChild<QLabel *>(QStringLiteral("notes.syncStatus.icon"));
+        QVERIFY(icon);
+        const QImage blank = icon->pixmap().toImage();
+        QCOMPARE(blank.size(), QSize(12, 12));
+        QCOMPARE(blank.pixelColor(6, 6).alpha(), 0);
+
+        m_rig->settle();
+        QCOMPARE(NotesSyncStatus::shared().state().kind(), NotesSyncStatus::State::Kind::idle);
+        QCOMPARE(m_rig->view->listColumn()->plainList()->listView()->model()->rowCount(), 2);
+        QVERIFY(m_rig->view->editor());
+        QCOMPARE(m_rig->view->editor()->note().id, notes.first().id);
+        const QIcon state = NotesSymbolIcon::themed(QStringLiteral("weather-overcast-symbolic"));
+        QCOMPARE(icon->pixmap().toImage(), state.pixmap(12, 12).toImage());
+    }
+
+    void theClearButtonComesWithTheFirstText_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("typed") << QStringLiteral("typed");
+        QTest::newRow("a saved search") << QStringLiteral("store");
+        QTest::newRow("set through accessibility") << QStringLiteral("setText");
+    }
+
+    void theClearButtonComesWithTheFirstText()
+    {
+        QFETCH(QString, way);
+        m_rig->show();
+        QLineEdit *field = m_rig->view->listColumn()->searchField();
+        QVERIFY(!field->isClearButtonEnabled());
+        if (way == u"typed")
+            QTest::keyClicks(field, QStringLiteral("plan"));
+        else if (way == u"store")
+            m_rig->view->store().setSearchText(QStringLiteral("plan"));
+        else
+            field->setText(QStringLiteral("plan"));
+        QCOMPARE(field->text(), QStringLiteral("plan"));
+        QVERIFY(field->isClearButtonEnabled());
+        auto *clear = field->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"));
+        QVERIFY(clear);
+        QCOMPARE(clear->text(), AppLanguageStore::shared().t(u"common.clearField"));
     }
 
     void thePartsNotShownComeWhenFirstNeeded()

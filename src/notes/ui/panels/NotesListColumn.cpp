@@ -22,6 +22,7 @@
 #include "notes/ui/panels/NotesGallery.h"
 #include "notes/ui/panels/NotesJournalList.h"
 #include "notes/ui/panels/NotesPlainList.h"
+#include "notes/ui/NotesLayouts.h"
 #include "notes/ui/NotesSymbolIcon.h"
 #include "notes/ui/window/NotesView.h"
 #include "notes/ui/NotesUiText.h"
@@ -99,6 +100,7 @@ NotesListColumn::NotesListColumn(NotesView &view, QWidget *parent)
     status->setContentsMargins(12, 8, 12, 0);
     status->setSpacing(6);
     m_statusIcon = plainLabel(this);
+    m_statusIcon->setObjectName(QStringLiteral("notes.syncStatus.icon"));
     m_status = plainLabel(this);
     m_status->setTextFormat(Qt::PlainText);
     // A long state (a failure with its reason) wraps instead of being cut at the column's edge.
@@ -259,11 +261,14 @@ QWidget *NotesListColumn::buildSearchBar()
     m_search->setObjectName(QStringLiteral("notes.search"));
     m_search->setPlaceholderText(notesUiText(u"notes.search"));
     m_search->setAccessibleName(notesUiText(u"notes.search"));
-    AccessibleChoice::enableClearButton(m_search);
     // The field keeps room for its word on a narrow column.
     m_search->setMinimumWidth(qMin(180, m_search->fontMetrics().horizontalAdvance(m_search->placeholderText()) + 48));
     // Every change of the text, typed or set through accessibility.
-    connect(m_search, &QLineEdit::textChanged, this, [&store](const QString &text) {
+    connect(m_search, &QLineEdit::textChanged, this, [this, &store](const QString &text) {
+        // The clear button shows only over text, and its icon is looked up in the theme at its
+        // first use: it comes with the first text instead of with the window's opening.
+        if (!text.isEmpty() && !m_search->isClearButtonEnabled())
+            AccessibleChoice::enableClearButton(m_search);
         if (text != store.searchText())
             store.setSearchText(text);
     });
@@ -361,9 +366,28 @@ void NotesListColumn::refreshTitle()
 
 void NotesListColumn::refreshStatus()
 {
+    m_status->setText(statusLine());
+    if (m_statusIconDrawn) {
+        refreshStatusIcon();
+        return;
+    }
+    if (!m_statusIcon->pixmap().isNull())
+        return;
+    // The first icon comes a turn or two after the opening, which does not wait for the theme's
+    // look-up and the inking; a blank of its size keeps its place.
+    QPixmap blank(12, 12);
+    blank.fill(Qt::transparent);
+    m_statusIcon->setPixmap(blank);
+    afterNextTurn(m_statusIcon, [this] {
+        m_statusIconDrawn = true;
+        refreshStatusIcon();
+    });
+}
+
+void NotesListColumn::refreshStatusIcon()
+{
     const QIcon icon = NotesSymbolIcon::themed(columnSyncIcon(NotesSyncStatus::shared().state().kind()));
     m_statusIcon->setPixmap(icon.pixmap(12, 12));
-    m_status->setText(statusLine());
 }
 
 void NotesListColumn::refreshSearchBar()

@@ -57,6 +57,7 @@ private:
     QWidget *buildSearchBar();
     void refreshTitle();
     void refreshStatus();
+    void refreshStatusIcon();
     void refreshSearchBar();
     void refreshIndexBuilding();
     void refreshBulk();
@@ -70,6 +71,8 @@ private:
     QPushButton *m_combine = nullptr;
     QList<QAction *> m_exports;
     QLabel *m_statusIcon = nullptr;
+    // The state's icon is drawn from a turn after the column's first showing on.
+    bool m_statusIconDrawn = false;
     QLabel *m_status = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_saveSearch = nullptr;
