@@ -21,6 +21,7 @@
 #include "notes/reminders/ReminderEnvironment.h"
 #include "notes/reminders/ReminderService.h"
 #include "notes/services/NotesStructureService.h"
+#include "storage/LocalDatabase.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "voice/audio/AudioComposer.h"
 #include "voice/audio/VoiceAudioStore.h"
@@ -235,8 +236,15 @@ QCoro::Task<void> VoiceLibraryViewModel::retranscribe(VoiceItem item)
             co_await failing;
             co_return;
         }
-        DictationContextPayload context
-            = m_services.transcriptionContext ? m_services.transcriptionContext() : DictationContextPayload {};
+        auto reading = MurmelaSQLiteGate::awaitSync([] { return LocalDatabase::dictionaryWordsIfOpen(); });
+        const QStringList dictionary = co_await reading;
+        if (!self) {
+            auto failing = fail(QString());
+            co_await failing;
+            co_return;
+        }
+        DictationContextPayload context = m_services.transcriptionContext ? m_services.transcriptionContext(dictionary)
+                                                                          : DictationContextPayload {};
         context.punctEngine = QStringLiteral("rules_pause");
         const QString language = m_services.uiLanguage ? m_services.uiLanguage() : QString();
         const QStringList languages = language.isEmpty() ? QStringList() : QStringList {language};

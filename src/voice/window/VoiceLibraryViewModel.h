@@ -54,8 +54,9 @@ public:
     {
         // The desktop's clipboard; none: nothing is copied.
         Pasteboard *pasteboard = nullptr;
-        // The re-transcription's context, read from the desktop when it runs.
-        std::function<DictationContextPayload()> transcriptionContext;
+        // The re-transcription's context, read from the desktop when it runs, with the user's
+        // dictionary read on the gate's queue before.
+        std::function<DictationContextPayload(const QStringList &dictionary)> transcriptionContext;
         // The configured UI language; empty gives no language list.
         std::function<QString()> uiLanguage;
         // The cloud client's time limits (tests shorten them).

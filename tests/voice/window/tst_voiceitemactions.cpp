@@ -89,9 +89,9 @@ private:
         VoiceLibraryViewModel::Services services;
         services.uiLanguage = [this] { return m_language; };
         services.cloudLimits = m_limits;
-        services.transcriptionContext = [] {
+        services.transcriptionContext = [](const QStringList &dictionary) {
             DictationContextPayload context;
-            context.dictionary = {u"Murmela"_qs};
+            context.dictionary = dictionary;
             return context;
         };
         return std::make_unique<VoiceLibraryViewModel>(std::move(services));
@@ -122,6 +122,7 @@ private Q_SLOTS:
         const QByteArray pcm = test::recorderPCM(0.5);
         test::writeRecorderWAV(VoiceAudioStore::filePath(u"a.wav"_qs), 0.5);
         QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"a"_qs, u"old raw"_qs, u"Old."_qs, u"a.wav"_qs)));
+        QVERIFY(LocalDatabase::shared().addDictionary(u"murmela"_qs, u"Murmela"_qs));
         m_fake->addRoute("POST", u"/v1/dictation/transcribe"_qs, transcript(u"new raw"_qs, u"New."_qs));
         auto vm = model();
         runTask(vm->retranscribe(row(u"a"_qs)));
