@@ -320,9 +320,12 @@ QCoro::Task<void> VoiceLibraryViewModel::readVersionsTask(quint64 number, QStrin
     QList<VoiceTranscriptVersion> versions = co_await reading;
     if (!self || number != m_versionsReadNumber)
         co_return;
+    // Read again with every list: told only when what versions() gives the item changed.
+    const bool same = (m_versionsID == id ? m_versions : QList<VoiceTranscriptVersion>()) == versions;
     m_versionsID = id;
     m_versions = std::move(versions);
-    Q_EMIT changed();
+    if (!same)
+        Q_EMIT changed();
 }
 
 void VoiceLibraryViewModel::restoreVersion(const VoiceItem &item, const QString &versionID)
