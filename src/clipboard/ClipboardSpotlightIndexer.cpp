@@ -1,8 +1,11 @@
 #include "clipboard/ClipboardSpotlightIndexer.h"
 
+#include <QPointer>
+
 #include "base/NotificationCenter.h"
 #include "clipboard/ClipboardDatabase.h"
 #include "platform/SearchIndex.h"
+#include "storage/MurmelaSQLiteGate.h"
 
 namespace murmela {
 
@@ -36,14 +39,20 @@ void ClipboardSpotlightIndexer::performReindexAll()
     ++m_passes;
 }
 
-bool ClipboardSpotlightIndexer::handle(
-    const QString &itemID, const std::function<void(const QString &entryID)> &openLibrary)
+QCoro::Task<bool> ClipboardSpotlightIndexer::handle(
+    QString itemID, std::function<void(const QString &entryID)> openLibrary)
 {
-    if (itemID.isEmpty() || !m_database.fetch(itemID))
-        return false;
+    if (itemID.isEmpty())
+        co_return false;
+    QPointer<ClipboardSpotlightIndexer> self(this);
+    ClipboardDatabase *database = &m_database;
+    auto read = MurmelaSQLiteGate::awaitSync([database, itemID] { return database->fetch(itemID).has_value(); });
+    const bool found = co_await std::move(read);
+    if (!self || !found)
+        co_return false;
     if (openLibrary)
         openLibrary(itemID);
-    return true;
+    co_return true;
 }
 
 } // namespace murmela

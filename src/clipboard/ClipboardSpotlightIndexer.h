@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <QCoro/QCoroTask>
+
 namespace murmela {
 
 class ClipboardDatabase;
@@ -31,8 +33,9 @@ public:
     // Re-indexes that found a desktop search to fill.
     int passes() const { return m_passes; }
 
-    // A search hit: true when `itemID` is a clipboard entry's, which `openLibrary` then shows.
-    bool handle(const QString &itemID, const std::function<void(const QString &entryID)> &openLibrary);
+    // A search hit: true when `itemID` is a clipboard entry's, which `openLibrary` then shows. The
+    // entry is looked up on the gate's thread.
+    QCoro::Task<bool> handle(QString itemID, std::function<void(const QString &entryID)> openLibrary);
 
 private:
     void performReindexAll();

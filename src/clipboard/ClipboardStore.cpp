@@ -7,6 +7,7 @@
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "platform/Pasteboard.h"
+#include "storage/MurmelaSQLiteGate.h"
 
 namespace murmela {
 
@@ -125,12 +126,9 @@ void ClipboardStore::reload()
         m_batchAsked = true;
         return;
     }
-    // A reload still on its way would bring older rows than these.
-    ++m_generation;
-    m_stale = false;
-    apply(m_database.snapshot(m_filter, m_sortOrder, m_searchQuery, listLimit(m_searchQuery), kFacetApps,
-              kFacetLanguages, {kPopoverPinned, kPopoverRecent}),
-        m_searchQuery);
+    // Read on the gate's thread as every reload: the window never waits while the gate's long work
+    // (a trim, an index build) holds the lock. The rows listed stay until the newer ones come.
+    reloadInBackground();
 }
 
 void ClipboardStore::apply(ClipboardSnapshot snapshot, const QString &query)
@@ -580,14 +578,17 @@ void ClipboardStore::clearTranslateState()
     Q_EMIT changed();
 }
 
-QList<ClipboardEntry> ClipboardStore::recentUnpinnedForPopover(int limit) const
+QCoro::Task<QList<ClipboardEntry>> ClipboardStore::recentUnpinnedForPopover(int limit) const
 {
-    return m_database.recentUnpinned(limit);
+    ClipboardDatabase *database = &m_database;
+    auto read = MurmelaSQLiteGate::awaitSync([database, limit] { return database->recentUnpinned(limit); });
+    co_return co_await std::move(read);
 }
 
-QList<ClipboardEntry> ClipboardStore::pinnedForPopover(int limit) const
+QCoro::Task<QList<ClipboardEntry>> ClipboardStore::pinnedForPopover(int limit) const
 {
-    return m_database.fetch(ClipboardSidebarFilter::pinned(), ClipboardSortOrder::Newest, QString(), limit);
+    auto read = m_database.fetchAsync(ClipboardSidebarFilter::pinned(), ClipboardSortOrder::Newest, QString(), limit);
+    co_return co_await std::move(read);
 }
 
 void ClipboardStore::copyText(const QString &text)

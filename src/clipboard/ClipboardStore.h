@@ -114,6 +114,7 @@ public:
     void setSortOrder(ClipboardSortOrder order) override { m_sortOrder = order; }
     QSet<QString> selectedIDs() const override { return m_selectedIDs; }
     void setSelectedIDs(const QSet<QString> &ids) override { m_selectedIDs = ids; }
+    // Reads on the gate's thread (see reloadInBackground()); the rows listed stay until then.
     void reload() override;
     // While a view that shows the list or the popover's lists watches, a change of the history
     // reloads, off the main thread; without one the next watcher's arrival does.
@@ -127,8 +128,8 @@ public:
     // of one starts another.
     void reloadInBackground();
     // Between the two, reload() only notes that it was asked; the end reloads once, when the
-    // filter or order changed meanwhile (in the background when asked so), or in the background
-    // when the history changed while nothing watched.
+    // filter or order changed meanwhile, or (when asked so) when the history changed while
+    // nothing watched.
     enum class BatchReload { now, inBackground };
     void beginBatch();
     void endBatch(BatchReload mode = BatchReload::now);
@@ -174,10 +175,10 @@ public:
     bool isTranslating() const { return m_isTranslating; }
     std::optional<QString> translateError() const { return m_translateError; }
 
-    // The newest unpinned entries for the popover.
-    QList<ClipboardEntry> recentUnpinnedForPopover(int limit) const;
-    // The newest pinned entries for the popover.
-    QList<ClipboardEntry> pinnedForPopover(int limit) const;
+    // The newest unpinned entries for the popover, read on the gate's thread.
+    QCoro::Task<QList<ClipboardEntry>> recentUnpinnedForPopover(int limit) const;
+    // The newest pinned entries for the popover, read on the gate's thread.
+    QCoro::Task<QList<ClipboardEntry>> pinnedForPopover(int limit) const;
     // The entry's text on the clipboard as our own write: no new entry, no use counted.
     void copyText(const QString &text);
     // The clipboard's text now; empty without a clipboard or text on it.

@@ -267,10 +267,38 @@ qint64 readVoiceCursor()
     return LocalDatabase::shared().voiceCloudVersion();
 }
 
-QCoro::Task<int> voicePass(QString baseURL, QString token)
+// What a push sends, read on the gate's queue.
+struct VoicePush
 {
+    QList<VoiceItem> live;
+    QJsonArray items;
+    QStringList deletedIds;
+    qint64 baseVersion = 0;
+};
+
+VoicePush readPush()
+{
+    VoicePush push;
     VoiceSyncStore *store = VoiceSyncStore::installed();
     if (!store)
+        return push;
+    push.live = store->liveItems(kVoicePushLimit);
+    const QList<VoiceItem> deletions = store->unconfirmedDeletions(kVoicePushLimit);
+    if (push.live.isEmpty() && deletions.isEmpty())
+        return push;
+    for (const VoiceItem &item : push.live)
+        push.items.append(wireItem(item));
+    for (const VoiceItem &item : deletions) {
+        push.items.append(wireItem(item));
+        push.deletedIds.append(item.id);
+    }
+    push.baseVersion = readVoiceCursor();
+    return push;
+}
+
+QCoro::Task<int> voicePass(QString baseURL, QString token)
+{
+    if (!VoiceSyncStore::installed())
         co_return 0;
     const QUrl url = Request::address(baseURL, QStringLiteral("/sync/voice"));
     if (!url.isValid())
@@ -280,59 +308,58 @@ QCoro::Task<int> voicePass(QString baseURL, QString token)
     const std::optional<RemoteList<RemoteVoiceItem>> remote = co_await std::move(fetching);
     if (!remote)
         co_return 0;
+    // Every step of the store on the gate's queue: the windows never wait for its lock meanwhile.
     // The store may have gone while the download was out.
-    store = VoiceSyncStore::installed();
-    if (!store)
+    auto merge = [items = remote->items, version = remote->version] {
+        VoiceSyncStore *store = VoiceSyncStore::installed();
+        if (!store)
+            return false;
+        const QStringList arrivedDeleted = mergeRemote(*store, items);
+        if (!arrivedDeleted.isEmpty())
+            store->confirmDeletions(arrivedDeleted);
+        storeVoiceCursor(version);
+        return true;
+    };
+    QCoro::Task<bool> merging = MurmelaSQLiteGate::awaitSync(std::move(merge));
+    if (!co_await std::move(merging))
         co_return 0;
-    const QStringList arrivedDeleted = mergeRemote(*store, remote->items);
-    if (!arrivedDeleted.isEmpty())
-        store->confirmDeletions(arrivedDeleted);
-    auto keep = [version = remote->version] { storeVoiceCursor(version); };
-    QCoro::Task<void> keeping = MurmelaSQLiteGate::awaitSync(std::move(keep));
-    co_await std::move(keeping);
 
-    store = VoiceSyncStore::installed();
-    if (!store)
+    QCoro::Task<VoicePush> reading = MurmelaSQLiteGate::awaitSync(&readPush);
+    const VoicePush read = co_await std::move(reading);
+    if (read.items.isEmpty())
         co_return 0;
-    const QList<VoiceItem> live = store->liveItems(kVoicePushLimit);
-    const QList<VoiceItem> deletions = store->unconfirmedDeletions(kVoicePushLimit);
-    if (live.isEmpty() && deletions.isEmpty())
-        co_return 0;
-    QJsonArray items;
-    QStringList deletedIds;
-    for (const VoiceItem &item : live)
-        items.append(wireItem(item));
-    for (const VoiceItem &item : deletions) {
-        items.append(wireItem(item));
-        deletedIds.append(item.id);
-    }
-    QCoro::Task<qint64> reading = MurmelaSQLiteGate::awaitSync(&readVoiceCursor);
-    const qint64 baseVersion = co_await std::move(reading);
-    const QJsonObject push {{QStringLiteral("base_version"), baseVersion}, {QStringLiteral("items"), items}};
+    const QJsonObject push {{QStringLiteral("base_version"), read.baseVersion}, {QStringLiteral("items"), read.items}};
     QCoro::Task<AccountHttp::Reply> sending = DomainRequest::sendJson("PUT", url, token, push);
     const AccountHttp::Reply reply = co_await std::move(sending);
     if (reply.status != 200)
         co_return 0;
     if (const std::optional<qint64> version = DomainRequest::answeredVersion(reply.body)) {
-        auto settle = [version = *version] { storeVoiceCursor(version); };
+        // Only an answer the service gave says it has the deletions.
+        auto settle = [version = *version, deletedIds = read.deletedIds] {
+            storeVoiceCursor(version);
+            VoiceSyncStore *store = VoiceSyncStore::installed();
+            if (store && !deletedIds.isEmpty())
+                store->confirmDeletions(deletedIds);
+        };
         QCoro::Task<void> settling = MurmelaSQLiteGate::awaitSync(std::move(settle));
         co_await std::move(settling);
-        // Only an answer the service gave says it has the deletions.
-        store = VoiceSyncStore::installed();
-        if (store && !deletedIds.isEmpty())
-            store->confirmDeletions(deletedIds);
     }
     NotificationCenter::shared().post(QLatin1String(kVoiceDidChange));
 
     if (!UserDefaults::shared().boolValue(QLatin1String(kCloudAudioKey)))
         co_return 0;
-    QStringList uploads;
-    for (const VoiceItem &item : live) {
-        if (uploads.size() == kVoiceUploadsPerPass)
-            break;
-        if (hasAudioFile(item) && !VoiceCloudAudioKeys::get(item.id))
-            uploads.append(item.id);
-    }
+    auto choose = [live = read.live] {
+        QStringList uploads;
+        for (const VoiceItem &item : live) {
+            if (uploads.size() == kVoiceUploadsPerPass)
+                break;
+            if (hasAudioFile(item) && !VoiceCloudAudioKeys::get(item.id))
+                uploads.append(item.id);
+        }
+        return uploads;
+    };
+    QCoro::Task<QStringList> choosing = MurmelaSQLiteGate::awaitSync(std::move(choose));
+    const QStringList uploads = co_await std::move(choosing);
     for (const QString &id : uploads) {
         QCoro::Task<void> uploading = uploadCloudAudioIfNeeded(id, baseURL, token);
         co_await std::move(uploading);
@@ -415,23 +442,36 @@ QCoro::Task<QString> uploadVoiceAudio(
 
 QCoro::Task<void> uploadCloudAudioIfNeeded(QString itemID, QString baseURL, QString token)
 {
-    VoiceSyncStore *store = VoiceSyncStore::installed();
-    if (!store || !UserDefaults::shared().boolValue(QLatin1String(kCloudAudioKey)) || VoiceCloudAudioKeys::get(itemID))
+    if (!VoiceSyncStore::installed() || !UserDefaults::shared().boolValue(QLatin1String(kCloudAudioKey)))
         co_return;
-    const std::optional<VoiceItem> item = store->item(itemID);
-    if (!item || !hasAudioFile(*item))
+    struct Audio
+    {
+        QByteArray bytes;
+        QString mime;
+    };
+    // The row, its key and its file are read on the gate's queue, off the main thread.
+    auto read = [itemID]() -> Audio {
+        VoiceSyncStore *store = VoiceSyncStore::installed();
+        if (!store || VoiceCloudAudioKeys::get(itemID))
+            return {};
+        const std::optional<VoiceItem> item = store->item(itemID);
+        if (!item || !hasAudioFile(*item))
+            return {};
+        QFile file(QDir(store->audioDirectory()).filePath(item->audioRelpath));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return {file.readAll(), item->mime.isEmpty() ? QStringLiteral("audio/wav") : item->mime};
+    };
+    QCoro::Task<Audio> reading = MurmelaSQLiteGate::awaitSync(std::move(read));
+    Audio audio = co_await std::move(reading);
+    if (audio.bytes.isEmpty())
         co_return;
-    QFile file(QDir(store->audioDirectory()).filePath(item->audioRelpath));
-    if (!file.open(QIODevice::ReadOnly))
-        co_return;
-    QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
-        co_return;
-    const QString mime = item->mime.isEmpty() ? QStringLiteral("audio/wav") : item->mime;
     try {
-        QCoro::Task<QString> uploading = uploadVoiceAudio(baseURL, token, itemID, std::move(bytes), mime);
+        QCoro::Task<QString> uploading = uploadVoiceAudio(baseURL, token, itemID, std::move(audio.bytes), audio.mime);
         const QString key = co_await std::move(uploading);
-        VoiceCloudAudioKeys::set(itemID, key);
+        QCoro::Task<void> keeping
+            = MurmelaSQLiteGate::awaitSync([itemID, key] { VoiceCloudAudioKeys::set(itemID, key); });
+        co_await std::move(keeping);
         MurmelaLog::info(
             QStringLiteral("VoiceLibrary: cloud audio uploaded ") + itemID + QStringLiteral(" key=") + key);
     } catch (const std::exception &error) {

@@ -15,7 +15,8 @@
 namespace murmela {
 
 // The voice library's store as its sync uses it. The voice library installs it; until then there
-// is none and voice items are not synced. Main thread.
+// is none and voice items are not synced. Called on the SQLite gate's queue: the sync never waits
+// for the store's lock on the main thread.
 class VoiceSyncStore
 {
 public:

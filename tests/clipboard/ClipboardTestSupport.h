@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QTest>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -106,6 +107,14 @@ private:
     std::latch m_release {1};
     std::thread m_holder;
 };
+
+// Reloads `store` and serves the event loop until its rows are in, as a reload is read on the
+// gate's thread; false when they did not come.
+template <typename Store> bool reloadAndWait(Store &store)
+{
+    store.reload();
+    return QTest::qWaitFor([&] { return store.pendingReloads() == 0; });
+}
 
 // The ids of `entries`, in their order.
 inline QStringList idsOf(const QList<ClipboardEntry> &entries)

@@ -4,6 +4,7 @@
 #include "base/NotificationCenter.h"
 #include "clipboard/ClipboardSpotlightIndexer.h"
 #include "platform/SearchIndex.h"
+#include "support/TestCoro.h"
 #include "support/TestMain.h"
 
 using namespace murmela;
@@ -52,9 +53,9 @@ private Q_SLOTS:
         const QString id = f.capture(u"a copied text"_qs)->id;
         QStringList opened;
         const auto open = [&](const QString &entry) { opened.append(entry); };
-        QVERIFY(!indexer.handle(u"01900000-0000-7000-8000-00000000abcd"_qs, open));
-        QVERIFY(!indexer.handle({}, open));
-        QVERIFY(indexer.handle(id, open));
+        QVERIFY(!test::runTask(indexer.handle(u"01900000-0000-7000-8000-00000000abcd"_qs, open)));
+        QVERIFY(!test::runTask(indexer.handle({}, open)));
+        QVERIFY(test::runTask(indexer.handle(id, open)));
         QCOMPARE(opened, QStringList {id});
     }
 };

@@ -5,10 +5,13 @@
 #include "ClipboardTestSupport.h"
 #include "base/Error.h"
 #include "base/NotificationCenter.h"
+#include "clipboard/ClipboardSpotlightIndexer.h"
 #include "clipboard/ClipboardStore.h"
 #include "foundation/L10n/AppLanguageStore.h"
+#include "platform/SearchIndex.h"
 #include "support/FakeDesktop.h"
 #include "support/FakeService.h"
+#include "support/QueueHold.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 
@@ -129,7 +132,7 @@ private Q_SLOTS:
         add(u"alpha one"_qs, 30);
         const QString alphabet = add(u"alphabet two"_qs, 20);
         add(u"alps three"_qs, 10);
-        m_store->reload();
+        QVERIFY(test::reloadAndWait(*m_store));
         test::HeldGate gate;
         QList<QStringList> shown;
         const QMetaObject::Connection watching = connect(
@@ -164,7 +167,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, answer);
         QFETCH(std::optional<QString>, message);
         const QString id = add(u"  Buy milk \n"_qs, 10);
-        m_store->reload();
+        QVERIFY(test::reloadAndWait(*m_store));
         QPromise<std::optional<QString>> answering;
         answering.start();
         QFuture<std::optional<QString>> answered = answering.future();
@@ -203,7 +206,7 @@ private Q_SLOTS:
     {
         const QString older = add(u"first"_qs, 100);
         const QString newer = add(u"second"_qs, 10);
-        m_store->reload();
+        QVERIFY(test::reloadAndWait(*m_store));
         m_store->copySelectedJoined();
         QCOMPARE(m_pasteboard.writes, 0);
         m_store->setSelectedIDs({older, newer});
@@ -219,13 +222,63 @@ private Q_SLOTS:
         const QString a = add(u"recent alpha"_qs, 500);
         const QString b = add(u"recent beta"_qs, 400);
         QList<QString> ids;
-        for (const ClipboardEntry &entry : m_store->recentUnpinnedForPopover(5))
+        for (const ClipboardEntry &entry : test::runTask(m_store->recentUnpinnedForPopover(5)))
             ids.append(entry.id);
         QCOMPARE(ids, QList<QString>({b, a}));
-        const QList<ClipboardEntry> pinned = m_store->pinnedForPopover(5);
+        const QList<ClipboardEntry> pinned = test::runTask(m_store->pinnedForPopover(5));
         QCOMPARE(pinned.size(), 5);
         QCOMPARE(pinned.first().text, u"pinned number 0"_qs);
         QCOMPARE(pinned.last().text, u"pinned number 4"_qs);
+    }
+
+    // What the windows read of the history while the gate's queue is held (a trim's step, an
+    // index build) returns at once, the main thread never waiting for the lock; the rows come once
+    // the queue is free.
+    void aReadReturnsWhileTheQueueIsHeld_data()
+    {
+        QTest::addColumn<QString>("read");
+        QTest::newRow("reload") << u"reload"_qs;
+        QTest::newRow("the popover's recent entries") << u"recent"_qs;
+        QTest::newRow("the popover's pinned entries") << u"pinned"_qs;
+        QTest::newRow("a search hit") << u"hit"_qs;
+    }
+    void aReadReturnsWhileTheQueueIsHeld()
+    {
+        QFETCH(QString, read);
+        const QString pinned = add(u"pinned words"_qs, 20);
+        QVERIFY(m_f.db->setPinned(pinned, true));
+        const QString recent = add(u"recent words"_qs, 10);
+        NoopSearchIndex none;
+        ClipboardSpotlightIndexer indexer(none, *m_f.db);
+        QStringList opened;
+        std::optional<QCoro::Task<QList<ClipboardEntry>>> listing;
+        std::optional<QCoro::Task<bool>> hit;
+
+        test::QueueHold hold;
+        if (read == u"reload")
+            m_store->reload();
+        else if (read == u"recent")
+            listing = m_store->recentUnpinnedForPopover(5);
+        else if (read == u"pinned")
+            listing = m_store->pinnedForPopover(5);
+        else
+            hit = indexer.handle(recent, [&](const QString &id) { opened.append(id); });
+        QCoreApplication::processEvents();
+        QVERIFY2(!hold.waited(), "the window waited for the database");
+        QVERIFY(m_store->entries().isEmpty());
+        QVERIFY(opened.isEmpty());
+
+        hold.release();
+        if (listing) {
+            QCOMPARE(
+                test::idsOf(test::runTask(std::move(*listing))), QStringList {read == u"recent" ? recent : pinned});
+        } else if (hit) {
+            QVERIFY(test::runTask(std::move(*hit)));
+            QCOMPARE(opened, QStringList {recent});
+        } else {
+            QTRY_COMPARE(m_store->pendingReloads(), 0);
+            QCOMPARE(test::idsOf(m_store->entries()), QStringList({pinned, recent}));
+        }
     }
 
     // Pinning, deleting and clearing show at once while the gate is held (a long step of an index
@@ -262,7 +315,7 @@ private Q_SLOTS:
         ids[u"pinned"_qs] = add(u"pinned"_qs, 50);
         ids[u"fresh"_qs] = add(u"fresh"_qs, 10);
         m_f.db->setPinned(ids[u"pinned"_qs], true);
-        m_store->reload();
+        QVERIFY(test::reloadAndWait(*m_store));
         m_store->setSelectedIDs({ids[u"fresh"_qs], ids[u"old"_qs]});
         const auto entry = [&](const QString &name) {
             for (const ClipboardEntry &listed : m_store->entries())
@@ -353,7 +406,7 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         const QString used = add(u"used words"_qs, 20);
         add(u"other words"_qs, 10);
-        m_store->reload();
+        QVERIFY(test::reloadAndWait(*m_store));
         if (refused)
             QVERIFY(m_f.raw.exec(u"CREATE TRIGGER refuse_use BEFORE UPDATE OF use_count ON clipboard_entries "
                                  "BEGIN SELECT RAISE(ABORT, 'no'); END"_qs));
@@ -389,7 +442,7 @@ private Q_SLOTS:
     {
         const QString kept = add(u"kept"_qs, 20);
         const QString gone = add(u"gone"_qs, 10);
-        m_store->reload();
+        QVERIFY(test::reloadAndWait(*m_store));
         m_store->setSelectedIDs({kept, gone});
         m_store->deleteEntry(gone);
         QCOMPARE(test::idsOf(m_store->entries()), QStringList({kept}));
@@ -401,16 +454,16 @@ private Q_SLOTS:
     {
         const QString kept = add(u"kept words"_qs, 10);
         const QString gone = add(u"gone words"_qs, 20);
-        m_store->reload();
+        QVERIFY(test::reloadAndWait(*m_store));
         m_store->setSelectedIDs({kept, gone});
         m_store->setPendingSelectID(gone);
         m_store->setFilter(ClipboardSidebarFilter::pinned());
         m_f.db->setPinned(kept, true);
-        m_store->reload();
+        QVERIFY(test::reloadAndWait(*m_store));
         QCOMPARE(m_store->selectedIDs(), QSet<QString> {kept});
         QCOMPARE(m_store->pendingSelectID(), std::optional<QString>(gone));
         m_store->setFilter(ClipboardSidebarFilter::all());
-        m_store->reload();
+        QVERIFY(test::reloadAndWait(*m_store));
         QCOMPARE(m_store->selectedIDs(), QSet<QString> {gone});
         QVERIFY(!m_store->pendingSelectID());
     }
@@ -474,7 +527,7 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, error);
         add(u"  a source text \n"_qs, 10);
-        m_store->reload();
+        QVERIFY(test::reloadAndWait(*m_store));
         const ClipboardEntry entry = m_store->entries().first();
         QStringList sent;
         bool sendingWhileAsked = false;
@@ -497,7 +550,7 @@ private Q_SLOTS:
     void sendToMindWithoutClientSaysNothingWasSent()
     {
         add(u"a source text"_qs, 10);
-        m_store->reload();
+        QVERIFY(test::reloadAndWait(*m_store));
         m_store->setCloudAccess({[] { return true; }, [] { return u"http://127.0.0.1:9/v1"_qs; },
             [](QString) -> QCoro::Task<QString> { co_return QStringLiteral("tok"); }, {}});
         test::runTask(m_store->sendToMind(m_store->entries().first(), u"nb1"_qs));

@@ -4,6 +4,7 @@
 #include "base/NotificationCenter.h"
 #include "base/UserDefaults.h"
 #include "storage/LocalDatabase.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "sync/VoiceSync.h"
 #include "support/FakeService.h"
 #include "support/TempHome.h"
@@ -25,15 +26,18 @@ class MemoryVoiceStore final : public VoiceSyncStore
 public:
     std::optional<VoiceItem> item(const QString &id) override
     {
+        seen();
         return items.contains(id) ? std::optional(items.value(id)) : std::nullopt;
     }
     bool insert(const VoiceItem &item) override
     {
+        seen();
         items.insert(item.id, item);
         return true;
     }
     QList<VoiceItem> liveItems(int limit) override
     {
+        seen();
         QList<VoiceItem> live;
         for (const VoiceItem &item : sorted())
             if (!item.deletedAt && item.status != VoiceItemStatus::Deleted)
@@ -42,6 +46,7 @@ public:
     }
     QList<VoiceItem> unconfirmedDeletions(int limit) override
     {
+        seen();
         QList<VoiceItem> deleted;
         for (const VoiceItem &item : sorted())
             if ((item.deletedAt || item.status == VoiceItemStatus::Deleted) && !confirmed.contains(item.id))
@@ -50,10 +55,32 @@ public:
     }
     void confirmDeletions(const QStringList &ids) override
     {
+        seen();
         for (const QString &id : ids)
             confirmed.insert(id);
     }
-    QString audioDirectory() const override { return folder; }
+    QString audioDirectory() const override
+    {
+        seen();
+        return folder;
+    }
+    std::optional<QString> cloudAudioKey(const QString &itemID) override
+    {
+        seen();
+        return VoiceSyncStore::cloudAudioKey(itemID);
+    }
+    void setCloudAudioKey(const QString &itemID, const QString &cloudKey) override
+    {
+        seen();
+        VoiceSyncStore::setCloudAudioKey(itemID, cloudKey);
+    }
+    // While watched, counts the calls made off the gate: on the main thread they would wait for
+    // the database's lock.
+    void seen() const
+    {
+        if (watched && !MurmelaSQLiteGate::isCurrent())
+            ++offGate;
+    }
 
     QList<VoiceItem> sorted() const
     {
@@ -66,6 +93,8 @@ public:
     QHash<QString, VoiceItem> items;
     QSet<QString> confirmed;
     QString folder;
+    bool watched = false;
+    mutable int offGate = 0;
 };
 
 VoiceItem localItem(const QString &id, int minutesAgo)
@@ -109,7 +138,14 @@ class TestVoiceSync : public QObject
     qint64 m_version = 0;
     QJsonArray m_served;
 
-    void pass() { runTask(SyncService::syncVoice(m_base, QStringLiteral("tok"))); }
+    // A pass reads and writes the store on the gate's queue only, never on the main thread.
+    void pass()
+    {
+        m_store.watched = true;
+        runTask(SyncService::syncVoice(m_base, QStringLiteral("tok")));
+        m_store.watched = false;
+        QCOMPARE(m_store.offGate, 0);
+    }
     QList<test::RecordedRequest> pushes() const { return m_service->requests("PUT", kVoice); }
     QJsonArray lastPushed() const { return pushes().last().jsonBody()[QStringLiteral("items")].toArray(); }
 

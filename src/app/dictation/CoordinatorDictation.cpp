@@ -23,7 +23,6 @@
 #include "dictation/session/RecordingSessionSteps.h"
 #include "dictation/session/SelfTestPaste.h"
 #include "foundation/config/ConfigStore.h"
-#include "storage/LocalDatabase.h"
 #include "platform/KeyEventSource.h"
 
 namespace murmela {
@@ -160,9 +159,10 @@ void CoordinatorDictation::insertClipboardText(const QString &text, const std::o
     m_coordinator->insertClipboardText(text, entryID);
 }
 
-std::optional<DictationContextPayload> CoordinatorDictation::readContext(const AppConfig &config)
+std::optional<DictationContextPayload> CoordinatorDictation::readContext(
+    const AppConfig &config, const QStringList &dictionary)
 {
-    return m_collector->buildPayload(config, LocalDatabase::dictionaryWordsIfOpen());
+    return m_collector->buildPayload(config, dictionary);
 }
 
 std::optional<QString> CoordinatorDictation::focusedSelection()

@@ -52,7 +52,7 @@ public:
     void setOnOpenClipboardLibrary(std::function<void()> open) override;
     std::optional<QString> focusedSelection() override;
     Pasteboard *pasteboard() override { return m_platform.pasteboard.get(); }
-    std::optional<DictationContextPayload> readContext(const AppConfig &config) override;
+    std::optional<DictationContextPayload> readContext(const AppConfig &config, const QStringList &dictionary) override;
     SelfTestDictation *selfTestDictation() override { return this; }
 
     // DictationRuntime

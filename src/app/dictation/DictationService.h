@@ -50,8 +50,12 @@ public:
     // The desktop's clipboard as the dictation writes it; none without a desktop.
     virtual Pasteboard *pasteboard() { return nullptr; }
     // A transcription's context read from the desktop now (the frontmost application, the focused
-    // field) under `config`; none without a desktop to read.
-    virtual std::optional<DictationContextPayload> readContext(const AppConfig & /*config*/) { return std::nullopt; }
+    // field) under `config`, with the user's `dictionary` read before; none without a desktop to read.
+    virtual std::optional<DictationContextPayload> readContext(
+        const AppConfig & /*config*/, const QStringList & /*dictionary*/)
+    {
+        return std::nullopt;
+    }
     // What the self-tests drive; none where the service has no recordings of its own.
     virtual SelfTestDictation *selfTestDictation() { return nullptr; }
 };

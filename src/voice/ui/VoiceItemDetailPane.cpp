@@ -433,13 +433,14 @@ void VoiceItemDetailPane::refresh()
 
 void VoiceItemDetailPane::refreshVersions(const VoiceItem &item)
 {
-    const QString of = item.id + item.updatedAt.toString(Qt::ISODateWithMs);
-    if (of == m_versionsOf)
+    // The versions come from the store's queue: the list is built again when they have come.
+    const QList<VoiceTranscriptVersion> versions = m_vm.versions(item);
+    if (item.id == m_versionsOf && versions == m_shownVersions)
         return;
-    m_versionsOf = of;
+    m_versionsOf = item.id;
+    m_shownVersions = versions;
     const QSignalBlocker quiet(m_versions);
     m_versions->clear();
-    const QList<VoiceTranscriptVersion> versions = m_vm.versions(item.id);
     const QLocale locale(toRaw(AppLanguageStore::shared().current()));
     for (const VoiceTranscriptVersion &version : versions) {
         const QString text = version.polishedText.trimmed().isEmpty() ? version.rawText : version.polishedText;

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QScrollArea>
 
+#include "storage/VoiceRecords.h"
+
 class QButtonGroup;
 class QComboBox;
 class QLabel;
@@ -14,7 +16,6 @@ namespace murmela {
 
 class FlowActions;
 class ShownPage;
-struct VoiceItem;
 class VoiceLibraryViewModel;
 class VoiceWaveformView;
 
@@ -85,7 +86,8 @@ private:
     QLabel *m_versionsTitle = nullptr;
     QComboBox *m_versions = nullptr;
     QPushButton *m_restore = nullptr;
-    QString m_versionsOf; // the item id and update time the list was read for
+    QString m_versionsOf; // the item whose versions the list shows (empty: build it again)
+    QList<VoiceTranscriptVersion> m_shownVersions;
     QLabel *m_message = nullptr;
     bool m_sliding = false;
 };

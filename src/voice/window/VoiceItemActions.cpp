@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "base/Coro.h"
 #include "base/FutureAwait.h"
 #include "base/MurmelaLog.h"
 #include "base/Error.h"
@@ -18,8 +19,11 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
 #include "notes/reminders/ReminderNLParser.h"
+#include "notes/reminders/ReminderEnvironment.h"
 #include "notes/reminders/ReminderService.h"
 #include "notes/services/NotesStructureService.h"
+#include "storage/LocalDatabase.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "voice/audio/AudioComposer.h"
 #include "voice/audio/VoiceAudioStore.h"
 #include "voice/library/VoiceLibrary.h"
@@ -112,40 +116,47 @@ bool VoiceLibraryViewModel::isRecorderWAV(const QByteArray &bytes)
 
 void VoiceLibraryViewModel::saveNote(const VoiceItem &item)
 {
-    const NotesCaptureSaveResult result = VoiceLibrary::saveAsNote(item, QString::fromLatin1(kDefaultNotesFolderID));
+    detach(saveNoteTask(item), QStringLiteral("voice item note"));
+}
+
+QCoro::Task<void> VoiceLibraryViewModel::saveNoteTask(VoiceItem item)
+{
+    QPointer<VoiceLibraryViewModel> self(this);
+    auto saving = MurmelaSQLiteGate::awaitSync(
+        [item] { return VoiceLibrary::saveAsNote(item, QString::fromLatin1(kDefaultNotesFolderID)); });
+    const NotesCaptureSaveResult result = co_await saving;
+    if (!self)
+        co_return;
     switch (result.kind) {
     case NotesCaptureSaveResult::Kind::saved:
         setMessage(t("voice.savedNote"));
         reload();
-        return;
+        co_return;
     case NotesCaptureSaveResult::Kind::queued:
         // The outbox makes the note later: another try would make two.
         setMessage(t("voice.noteQueued"));
-        return;
+        co_return;
     case NotesCaptureSaveResult::Kind::failed:
     case NotesCaptureSaveResult::Kind::notStored:
         setMessage(t("voice.saveNoteFailed"));
-        return;
+        co_return;
     }
 }
 
 void VoiceLibraryViewModel::createReminder(const VoiceItem &item)
 {
+    if (item.displayText().isEmpty())
+        return;
+    detach(createReminderTask(item), QStringLiteral("voice item reminder"));
+}
+
+QCoro::Task<void> VoiceLibraryViewModel::createReminderTask(VoiceItem item)
+{
+    QPointer<VoiceLibraryViewModel> self(this);
     const QString text = item.displayText();
-    if (text.isEmpty())
-        return;
     const QDateTime reference = now();
-    std::optional<ReminderDraft> parsed = ReminderNLParser(m_services.timeZone).parse(text, reference);
-    const NotesCaptureSaveResult saved = VoiceLibrary::saveAsNote(item, QString::fromLatin1(kDefaultNotesFolderID));
-    if (saved.kind != NotesCaptureSaveResult::Kind::saved || !saved.note) {
-        // A reminder needs the note's id, which a queued note does not have yet.
-        setMessage(
-            saved.kind == NotesCaptureSaveResult::Kind::queued ? t("voice.reminderQueued") : t("voice.reminderNotSet"));
-        reload();
-        return;
-    }
     ReminderDraft draft;
-    if (parsed) {
+    if (std::optional<ReminderDraft> parsed = ReminderNLParser(m_services.timeZone).parse(text, reference)) {
         draft = *parsed;
     } else {
         draft.text = text;
@@ -154,8 +165,36 @@ void VoiceLibraryViewModel::createReminder(const VoiceItem &item)
         draft.date = tomorrow.isValid() ? tomorrow : local;
     }
     const QString reminderID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    const bool stored = ReminderService::schedule(saved.note->id, reminderID, draft);
-    setMessage(stored ? t("voice.reminderCreated") : t("voice.reminderNotSet"));
+    struct Stored
+    {
+        NotesCaptureSaveResult::Kind note = NotesCaptureSaveResult::Kind::failed;
+        std::optional<QString> noteID;
+        bool reminder = false;
+    };
+    // The note and the reminder's row on the queue; only a stored row is armed, here.
+    auto storing
+        = MurmelaSQLiteGate::awaitSync([item, draft, reminderID, notes = ReminderEnvironment::current().notes()] {
+              const NotesCaptureSaveResult saved
+                  = VoiceLibrary::saveAsNote(item, QString::fromLatin1(kDefaultNotesFolderID));
+              Stored stored;
+              stored.note = saved.kind;
+              // A reminder needs the note's id, which a queued note does not have yet.
+              if (saved.kind != NotesCaptureSaveResult::Kind::saved || !saved.note)
+                  return stored;
+              stored.noteID = saved.note->id;
+              stored.reminder = notes && ReminderService::store(*notes, saved.note->id, reminderID, draft);
+              return stored;
+          });
+    const Stored stored = co_await storing;
+    if (stored.reminder)
+        ReminderService::arm(*stored.noteID, reminderID, draft);
+    if (!self)
+        co_return;
+    if (!stored.noteID)
+        setMessage(stored.note == NotesCaptureSaveResult::Kind::queued ? t("voice.reminderQueued")
+                                                                       : t("voice.reminderNotSet"));
+    else
+        setMessage(stored.reminder ? t("voice.reminderCreated") : t("voice.reminderNotSet"));
     reload();
 }
 
@@ -168,32 +207,45 @@ QCoro::Task<void> VoiceLibraryViewModel::retranscribe(VoiceItem item)
     QPointer<VoiceLibraryViewModel> self(this);
     const QString id = item.id;
     setProcessing(id, true);
-    markStatus(id, VoiceItemStatus::Processing);
+    auto processing = markStatus(id, VoiceItemStatus::Processing);
     reload();
-    const auto fail = [&](const QString &text) {
-        markStatus(id, VoiceItemStatus::Ready);
+    co_await processing;
+    // Ready again once the store has it, before anything is said.
+    const auto fail = [&](QString text) -> QCoro::Task<void> {
+        auto ready = markStatus(id, VoiceItemStatus::Ready);
+        co_await ready;
         if (!self)
-            return;
+            co_return;
         setMessage(text);
         reload();
         setProcessing(id, false);
     };
+    std::optional<QString> failure;
     try {
         const QString path = VoiceAudioStore::filePath(item.audioRelpath);
         QFuture<PreparedAudio> preparing = QtConcurrent::run([path] { return prepareAudio(path); });
         PreparedAudio audio = co_await awaitFromLoop(preparing);
         if (!self || audio.error) {
-            fail(audio.error.value_or(QString()));
+            auto failing = fail(audio.error.value_or(QString()));
+            co_await failing;
             co_return;
         }
         auto sessionTask = mindHostSession();
         std::optional<MindHostSession> session = co_await sessionTask;
         if (!self || !session) {
-            fail(t("mind.signInRequired"));
+            auto failing = fail(t("mind.signInRequired"));
+            co_await failing;
             co_return;
         }
-        DictationContextPayload context
-            = m_services.transcriptionContext ? m_services.transcriptionContext() : DictationContextPayload {};
+        auto reading = MurmelaSQLiteGate::awaitSync([] { return LocalDatabase::dictionaryWordsIfOpen(); });
+        const QStringList dictionary = co_await reading;
+        if (!self) {
+            auto failing = fail(QString());
+            co_await failing;
+            co_return;
+        }
+        DictationContextPayload context = m_services.transcriptionContext ? m_services.transcriptionContext(dictionary)
+                                                                          : DictationContextPayload {};
         context.punctEngine = QStringLiteral("rules_pause");
         const QString language = m_services.uiLanguage ? m_services.uiLanguage() : QString();
         const QStringList languages = language.isEmpty() ? QStringList() : QStringList {language};
@@ -202,45 +254,94 @@ QCoro::Task<void> VoiceLibraryViewModel::retranscribe(VoiceItem item)
             = client->transcribe(session->baseURL, session->token, audio.pcm, context, languages, {}, true);
         CloudEngineClient::FinalResult result = co_await transcribing;
         if (!self) {
-            markStatus(id, VoiceItemStatus::Ready);
+            auto ready = markStatus(id, VoiceItemStatus::Ready);
+            co_await ready;
             co_return;
         }
         if (!hasWords(result.rawText) && !hasWords(result.polishedText)) {
             // Nothing usable came back: the item's text stays as it is.
-            fail(t("voice.retranscribeEmpty"));
+            auto failing = fail(t("voice.retranscribeEmpty"));
+            co_await failing;
             co_return;
         }
-        const std::optional<VoiceTranscriptVersion> version = VoiceLibraryDatabase::shared().addTranscriptVersion(
-            id, VoiceTranscriptKind::Retranscribe, result.rawText, result.polishedText);
-        if (!version) {
+        enum class Stored { version, stateLags, nothing };
+        auto storing
+            = MurmelaSQLiteGate::awaitSync([id, raw = result.rawText, polished = result.polishedText, at = now()] {
+                  VoiceLibraryDatabase &db = VoiceLibraryDatabase::shared();
+                  if (!db.addTranscriptVersion(id, VoiceTranscriptKind::Retranscribe, raw, polished))
+                      return Stored::nothing;
+                  std::optional<VoiceItem> stored = db.item(id);
+                  if (!stored)
+                      return Stored::version;
+                  stored->status = VoiceItemStatus::Ready;
+                  stored->engine = QStringLiteral("cloud");
+                  stored->updatedAt = at;
+                  return db.insert(*stored) ? Stored::version : Stored::stateLags;
+              });
+        const Stored stored = co_await storing;
+        if (stored == Stored::nothing) {
             // The item keeps its texts; saying it was transcribed again would be untrue.
-            fail(t("voice.versionNotSaved"));
+            auto failing = fail(t("voice.versionNotSaved"));
+            co_await failing;
             co_return;
         }
-        if (std::optional<VoiceItem> stored = VoiceLibraryDatabase::shared().item(id)) {
-            stored->status = VoiceItemStatus::Ready;
-            stored->engine = QStringLiteral("cloud");
-            stored->updatedAt = now();
-            // The new version is stored; only the row's state lags behind.
-            if (!VoiceLibraryDatabase::shared().insert(*stored))
-                MurmelaLog::error(QStringLiteral("Voice item state not updated after re-transcription"));
-        }
+        // The new version is stored; only the row's state lags behind.
+        if (stored == Stored::stateLags)
+            MurmelaLog::error(QStringLiteral("Voice item state not updated after re-transcription"));
+        if (!self)
+            co_return;
         setMessage(t("voice.retranscribed"));
         reload();
         setProcessing(id, false);
     } catch (const std::exception &error) {
-        fail(retranscribeFailureText(error));
+        failure = retranscribeFailureText(error);
+    }
+    // No waiting inside a handler: the failure is told after it.
+    if (failure) {
+        auto failing = fail(*failure);
+        co_await failing;
     }
 }
 
-QList<VoiceTranscriptVersion> VoiceLibraryViewModel::versions(const QString &id) const
+QList<VoiceTranscriptVersion> VoiceLibraryViewModel::versions(const VoiceItem &item)
 {
-    return VoiceLibraryDatabase::shared().versions(id);
+    // A version written by another changes the item: it is read again, as after every list.
+    const QString asked = item.id + item.updatedAt.toString(Qt::ISODateWithMs);
+    if (asked != m_versionsAsked) {
+        m_versionsAsked = asked;
+        detach(readVersionsTask(++m_versionsReadNumber, item.id), QStringLiteral("voice item versions"));
+    }
+    return m_versionsID == item.id ? m_versions : QList<VoiceTranscriptVersion>();
+}
+
+QCoro::Task<void> VoiceLibraryViewModel::readVersionsTask(quint64 number, QString id)
+{
+    QPointer<VoiceLibraryViewModel> self(this);
+    auto reading = MurmelaSQLiteGate::awaitSync([id] { return VoiceLibraryDatabase::shared().versions(id); });
+    QList<VoiceTranscriptVersion> versions = co_await reading;
+    if (!self || number != m_versionsReadNumber)
+        co_return;
+    // Read again with every list: told only when what versions() gives the item changed.
+    const bool same = (m_versionsID == id ? m_versions : QList<VoiceTranscriptVersion>()) == versions;
+    m_versionsID = id;
+    m_versions = std::move(versions);
+    if (!same)
+        Q_EMIT changed();
 }
 
 void VoiceLibraryViewModel::restoreVersion(const VoiceItem &item, const QString &versionID)
 {
-    const bool restored = VoiceLibraryDatabase::shared().restoreVersion(item.id, versionID);
+    detach(restoreVersionTask(item.id, versionID), QStringLiteral("voice version restore"));
+}
+
+QCoro::Task<void> VoiceLibraryViewModel::restoreVersionTask(QString id, QString versionID)
+{
+    QPointer<VoiceLibraryViewModel> self(this);
+    auto write = MurmelaSQLiteGate::awaitSync(
+        [id, versionID] { return VoiceLibraryDatabase::shared().restoreVersion(id, versionID); });
+    const bool restored = co_await write;
+    if (!self)
+        co_return;
     setMessage(restored ? t("voice.versionRestored") : t("voice.versionNotRestored"));
     reload();
 }
@@ -292,9 +393,14 @@ QCoro::Task<void> VoiceLibraryViewModel::polishLogical(VoiceItem item)
     QString rendered = renderStructure(structure);
     if (rendered.isEmpty())
         rendered = item.displayText();
-    const bool stored = VoiceLibraryDatabase::shared()
-                            .addTranscriptVersion(id, VoiceTranscriptKind::Structure, item.rawText, rendered)
-                            .has_value();
+    auto storing = MurmelaSQLiteGate::awaitSync([id, raw = item.rawText, rendered] {
+        return VoiceLibraryDatabase::shared()
+            .addTranscriptVersion(id, VoiceTranscriptKind::Structure, raw, rendered)
+            .has_value();
+    });
+    const bool stored = co_await storing;
+    if (!self)
+        co_return;
     setMessage(stored ? t("voice.polishedDone") : t("voice.versionNotSaved"));
     reload();
     setProcessing(id, false);
@@ -320,13 +426,19 @@ QCoro::Task<void> VoiceLibraryViewModel::translate(VoiceItem item, QString langu
         const ClipboardTranslateService::Result result = co_await translating;
         if (!self)
             co_return;
-        bool stored = false;
-        if (std::optional<VoiceItem> row = VoiceLibraryDatabase::shared().item(id)) {
-            row->translatedText = result.translated;
+        auto storing = MurmelaSQLiteGate::awaitSync([id, translated = result.translated, language, at = now()] {
+            VoiceLibraryDatabase &db = VoiceLibraryDatabase::shared();
+            std::optional<VoiceItem> row = db.item(id);
+            if (!row)
+                return false;
+            row->translatedText = translated;
             row->translatedLang = language;
-            row->updatedAt = now();
-            stored = VoiceLibraryDatabase::shared().insert(*row);
-        }
+            row->updatedAt = at;
+            return db.insert(*row);
+        });
+        const bool stored = co_await storing;
+        if (!self)
+            co_return;
         setMessage(stored ? t("voice.translated") : t("voice.translationNotSaved"));
         reload();
     } catch (const std::exception &error) {

@@ -240,6 +240,9 @@ QCoro::Task<void> VoiceLibraryViewModel::reloadTask(quint64 number)
     if (!m_selectedID || !listed(*m_selectedID))
         m_selectedID = m_items.isEmpty() ? std::nullopt : std::optional(m_items.first().id);
     m_unlistedSelected.reset();
+    // A change within the second of the one before keeps the item's time: the versions are read
+    // again with every list.
+    m_versionsAsked.clear();
     loadPlayerForSelection();
     Q_EMIT changed();
     Q_EMIT reloaded();
@@ -308,18 +311,40 @@ void VoiceLibraryViewModel::copyText(const VoiceItem &item, bool raw)
 
 void VoiceLibraryViewModel::togglePin(const VoiceItem &item)
 {
-    std::optional<VoiceItem> stored = VoiceLibraryDatabase::shared().item(item.id);
-    if (!stored)
-        return;
-    stored->pinned = !stored->pinned;
-    stored->updatedAt = now();
-    VoiceLibraryDatabase::shared().insert(*stored);
-    reload();
+    detach(togglePinTask(item.id), QStringLiteral("voice library pin"));
+}
+
+QCoro::Task<void> VoiceLibraryViewModel::togglePinTask(QString id)
+{
+    QPointer<VoiceLibraryViewModel> self(this);
+    // The stored row is flipped, not the listed copy: a pin that landed meanwhile counts.
+    auto write = MurmelaSQLiteGate::awaitSync([id, at = now()] {
+        VoiceLibraryDatabase &db = VoiceLibraryDatabase::shared();
+        std::optional<VoiceItem> stored = db.item(id);
+        if (!stored)
+            return false;
+        stored->pinned = !stored->pinned;
+        stored->updatedAt = at;
+        db.insert(*stored);
+        return true;
+    });
+    const bool found = co_await write;
+    if (self && found)
+        reload();
 }
 
 void VoiceLibraryViewModel::deleteItem(const VoiceItem &item)
 {
-    const bool deleted = VoiceLibraryDatabase::shared().softDelete(item.id, true);
+    detach(deleteTask(item.id), QStringLiteral("voice library deletion"));
+}
+
+QCoro::Task<void> VoiceLibraryViewModel::deleteTask(QString id)
+{
+    QPointer<VoiceLibraryViewModel> self(this);
+    auto write = MurmelaSQLiteGate::awaitSync([id] { return VoiceLibraryDatabase::shared().softDelete(id, true); });
+    const bool deleted = co_await write;
+    if (!self)
+        co_return;
     setMessage(deleted ? t("voice.deleted") : t("voice.deleteFailed"));
     reload();
 }
@@ -333,13 +358,17 @@ void VoiceLibraryViewModel::setProcessing(const QString &id, bool on)
     Q_EMIT changed();
 }
 
-void VoiceLibraryViewModel::markStatus(const QString &id, VoiceItemStatus status)
+QCoro::Task<void> VoiceLibraryViewModel::markStatus(QString id, VoiceItemStatus status)
 {
-    std::optional<VoiceItem> stored = VoiceLibraryDatabase::shared().item(id);
-    if (!stored)
-        return;
-    stored->status = status;
-    VoiceLibraryDatabase::shared().insert(*stored);
+    auto write = MurmelaSQLiteGate::awaitSync([id, status] {
+        VoiceLibraryDatabase &db = VoiceLibraryDatabase::shared();
+        std::optional<VoiceItem> stored = db.item(id);
+        if (!stored)
+            return;
+        stored->status = status;
+        db.insert(*stored);
+    });
+    co_await write;
 }
 
 } // namespace murmela

@@ -36,9 +36,10 @@ struct VoiceDayGroup
 
 // The state of the voice library window: the items of the search and filters, the selection, the
 // ticked items of a merge, the status line, the Mind picker, the items with a long action running
-// and the player of the selected item. Main thread. The list is read on the SQLite gate's queue
-// (a search scans every row); a read that a newer one superseded is dropped by its number. Every
-// action re-checks that the model still exists after each wait.
+// and the player of the selected item. Main thread. Every read and write of the store runs on the
+// SQLite gate's queue, whose long work (a sync, a retention pass) the window never waits for; a
+// list read that a newer one superseded is dropped by its number. Every action re-checks that the
+// model still exists after each wait, and says what became of it only once the store answered.
 class VoiceLibraryViewModel final : public VoiceLibraryDraftModel
 {
     Q_OBJECT
@@ -53,8 +54,9 @@ public:
     {
         // The desktop's clipboard; none: nothing is copied.
         Pasteboard *pasteboard = nullptr;
-        // The re-transcription's context, read from the desktop when it runs.
-        std::function<DictationContextPayload()> transcriptionContext;
+        // The re-transcription's context, read from the desktop when it runs, with the user's
+        // dictionary read on the gate's queue before.
+        std::function<DictationContextPayload(const QStringList &dictionary)> transcriptionContext;
         // The configured UI language; empty gives no language list.
         std::function<QString()> uiLanguage;
         // The cloud client's time limits (tests shorten them).
@@ -114,6 +116,7 @@ public:
     void mergeSelected();
     /// Puts the raw text (`raw`) or the display text on the clipboard.
     void copyText(const VoiceItem &item, bool raw);
+    /// Flips the stored row's pin, then reloads.
     void togglePin(const VoiceItem &item);
     void loadPlayerForSelection();
     /// Soft-deletes the item with its audio (the window asked first), then reloads.
@@ -125,9 +128,10 @@ public:
     QCoro::Task<void> retranscribe(VoiceItem item);
     QCoro::Task<void> polishLogical(VoiceItem item);
     QCoro::Task<void> translate(VoiceItem item, QString language);
-    // The item's texts so far, newest first; restoring one makes it the item's text again (the
-    // text it replaces stays a version too).
-    QList<VoiceTranscriptVersion> versions(const QString &id) const;
+    // The item's texts so far, newest first, as last read: empty until the item's first read
+    // comes; one of an item changed since is read again (`changed` once it comes). Restoring one
+    // makes it the item's text again (the text it replaces stays a version too).
+    QList<VoiceTranscriptVersion> versions(const VoiceItem &item);
     void restoreVersion(const VoiceItem &item, const QString &versionID);
 
     // Sending to Mind.
@@ -155,8 +159,15 @@ private:
     QCoro::Task<void> reloadTask(quint64 number);
     QCoro::Task<void> mergeTask(QStringList ids);
     QCoro::Task<void> readSelectedTask(quint64 number, QString id);
+    QCoro::Task<void> readVersionsTask(quint64 number, QString id);
+    QCoro::Task<void> togglePinTask(QString id);
+    QCoro::Task<void> deleteTask(QString id);
+    QCoro::Task<void> restoreVersionTask(QString id, QString versionID);
+    QCoro::Task<void> saveNoteTask(VoiceItem item);
+    QCoro::Task<void> createReminderTask(VoiceItem item);
     void setProcessing(const QString &id, bool on);
-    void markStatus(const QString &id, VoiceItemStatus status);
+    // Runs on the gate's queue: the reads queued after it see it.
+    static QCoro::Task<void> markStatus(QString id, VoiceItemStatus status);
     QDateTime now() const;
     QString t(const char *key) const;
 
@@ -182,6 +193,11 @@ private:
     // The newest read's number, for the gate's queue to skip the superseded ones.
     std::shared_ptr<std::atomic<quint64>> m_latestReload = std::make_shared<std::atomic<quint64>>(0);
     quint64 m_selectedReadNumber = 0;
+    // The versions of the item `m_versionsID` as last read; the item and change they were asked for.
+    QString m_versionsID;
+    QList<VoiceTranscriptVersion> m_versions;
+    QString m_versionsAsked;
+    quint64 m_versionsReadNumber = 0;
 };
 
 } // namespace murmela

@@ -10,6 +10,7 @@
 #include "clipboard/popover/ClipboardRowView.h"
 #include "clipboard/popover/ClipboardPopoverView.h"
 #include "clipboard/settings/ClipboardSettingsSection.h"
+#include "../ClipboardTestSupport.h"
 #include "dictation/hud/ui/HudClipboardPopup.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "support/FakeDesktop.h"
@@ -50,7 +51,7 @@ int main(int argc, char *argv[])
     pasteboard.setText(QStringLiteral("Guten Morgen, wie war das Wochenende?"));
     ClipboardStore store(database, &pasteboard, ClipboardNoteSaver());
     // The lists as they are now, not when the store's first reload comes.
-    store.reload();
+    test::reloadAndWait(store);
     const QString transcript = QStringLiteral("Send the minutes to the whole team after the call.");
 
     bool ok = true;

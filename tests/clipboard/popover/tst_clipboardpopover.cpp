@@ -65,7 +65,7 @@ private:
 
     std::unique_ptr<ClipboardPopoverView> makePopover()
     {
-        m_store->reload();
+        test::reloadAndWait(*m_store);
         return std::make_unique<ClipboardPopoverView>(*m_store, [this] { return m_lastTranscript; });
     }
 
@@ -252,7 +252,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(popover->listReads(), reads);
         add(u"two"_qs, 5);
-        m_store->reload();
+        QVERIFY(test::reloadAndWait(*m_store));
         QCOMPARE(popover->listReads(), reads + 1);
         QCOMPARE(previews(popover->rows()), names("two one"));
         popover->searchField()->setText(u"tw"_qs);

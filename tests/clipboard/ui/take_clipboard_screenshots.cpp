@@ -69,21 +69,21 @@ int main(int argc, char **argv)
         raw.exec(QStringLiteral("UPDATE clipboard_entries SET copied_at = ? WHERE id = ?"),
             {ClipboardTimes::write(QDateTime::currentDateTimeUtc().addSecs(-kSamples[i].age)), ids[i]});
     ClipboardStore store(db, nullptr, {});
-    store.reload();
+    test::reloadAndWait(store);
 
     bool ok = true;
     ClipboardLibraryView view(store, {});
     view.resize(960, 620);
     store.setSelectedIDs({ids[0]});
-    store.reload();
+    test::reloadAndWait(store);
     ok &= test::saveScreenshot(view, folder, QStringLiteral("clipboard-library"));
 
     store.setSearchQuery(QStringLiteral("launch"));
-    store.reload();
+    test::reloadAndWait(store);
     ok &= test::saveScreenshot(view, folder, QStringLiteral("clipboard-library-search"));
     store.setSearchQuery({});
     store.setSelectedIDs({});
-    store.reload();
+    test::reloadAndWait(store);
 
     QString language = QStringLiteral("de");
     ClipboardLibraryTranslateSheet translate(*db.fetch(ids[0]), store, language, nullptr, {});

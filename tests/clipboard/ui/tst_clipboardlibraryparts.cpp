@@ -121,7 +121,7 @@ struct OneRowList
         : saved(f.capture(text, u"Kate"_qs))
         , store(std::make_unique<ClipboardStore>(*f.db, nullptr, ClipboardNoteSaver {}))
     {
-        store->reload();
+        test::reloadAndWait(*store);
         model = std::make_unique<ClipboardLibraryListModel>(*store);
     }
     // The entry's row, after its day's heading.
@@ -259,7 +259,7 @@ private Q_SLOTS:
         const int oneLine = list.delegate.sizeHint(list.option(QRect(0, 0, width, 0)), list.row()).height();
         const QString summary = QString(u"a summary that takes more than a line "_qs).repeated(3);
         QVERIFY(list.f.db->applyClassification(list.saved->id, summary, {}, std::nullopt, u"en"_qs));
-        list.store->reload();
+        QVERIFY(test::reloadAndWait(*list.store));
         list.model->refresh();
         QCOMPARE(list.model->previewAt(1), summary);
         QSignalSpy mended(&list.delegate, &QAbstractItemDelegate::sizeHintChanged);

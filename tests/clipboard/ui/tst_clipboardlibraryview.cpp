@@ -82,7 +82,7 @@ class TestClipboardLibraryView : public QObject
     }
     void open()
     {
-        m_store->reload();
+        QVERIFY(test::reloadAndWait(*m_store));
         ClipboardLibraryEnvironment environment;
         environment.insert = [this](const QString &text, const QString &id) { m_inserted.append(id + u':' + text); };
         environment.chooseExportPath = [this](const QString &proposed, std::function<void(const QString &)> done) {
@@ -168,7 +168,7 @@ private Q_SLOTS:
     {
         add(u"the first entry"_qs, 60);
         add(u"the second entry"_qs, 120);
-        m_store->reload();
+        QVERIFY(test::reloadAndWait(*m_store));
         m_view = std::make_unique<ClipboardLibraryView>(*m_store, ClipboardLibraryEnvironment {});
         m_view->resize(960, 620);
         // Whether the panel was there when the list first painted its rows.
@@ -201,7 +201,7 @@ private Q_SLOTS:
     {
         const QString older = add(u"an older entry"_qs, 600);
         const QString newer = add(u"the newest entry"_qs, 60);
-        m_store->reload();
+        QVERIFY(test::reloadAndWait(*m_store));
         m_store->setSelectedIDs({older});
         const QWidgetList windowsBefore = QApplication::topLevelWidgets();
         const QList<ClipboardEntry> entriesBefore = m_store->entries();

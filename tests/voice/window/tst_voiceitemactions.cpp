@@ -5,6 +5,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "mind/MindHost.h"
 #include "support/FakeService.h"
+#include "support/QueueHold.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
 #include "voice/audio/AudioComposer.h"
@@ -88,9 +89,9 @@ private:
         VoiceLibraryViewModel::Services services;
         services.uiLanguage = [this] { return m_language; };
         services.cloudLimits = m_limits;
-        services.transcriptionContext = [] {
+        services.transcriptionContext = [](const QStringList &dictionary) {
             DictationContextPayload context;
-            context.dictionary = {u"Murmela"_qs};
+            context.dictionary = dictionary;
             return context;
         };
         return std::make_unique<VoiceLibraryViewModel>(std::move(services));
@@ -121,6 +122,7 @@ private Q_SLOTS:
         const QByteArray pcm = test::recorderPCM(0.5);
         test::writeRecorderWAV(VoiceAudioStore::filePath(u"a.wav"_qs), 0.5);
         QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"a"_qs, u"old raw"_qs, u"Old."_qs, u"a.wav"_qs)));
+        QVERIFY(LocalDatabase::shared().addDictionary(u"murmela"_qs, u"Murmela"_qs));
         m_fake->addRoute("POST", u"/v1/dictation/transcribe"_qs, transcript(u"new raw"_qs, u"New."_qs));
         auto vm = model();
         runTask(vm->retranscribe(row(u"a"_qs)));
@@ -253,25 +255,27 @@ private Q_SLOTS:
         auto vm = model();
         runTask(vm->retranscribe(row(u"v"_qs)));
         QCOMPARE(row(u"v"_qs).polishedText, u"New."_qs);
-        QList<VoiceTranscriptVersion> versions = vm->versions(u"v"_qs);
-        QCOMPARE(versions.size(), 2);
+        QTRY_COMPARE(vm->versions(row(u"v"_qs)).size(), 2);
+        QList<VoiceTranscriptVersion> versions = vm->versions(row(u"v"_qs));
         QCOMPARE(versions.at(0).polishedText, u"New."_qs);
         QVERIFY(versions.at(0).isActive);
         QCOMPARE(versions.at(1).polishedText, u"Joined."_qs);
         QVERIFY(!versions.at(1).isActive);
 
         vm->restoreVersion(row(u"v"_qs), versions.at(1).id);
-        QCOMPARE(vm->message(), t("voice.versionRestored"));
+        QTRY_COMPARE(vm->message(), t("voice.versionRestored"));
         QCOMPARE(row(u"v"_qs).rawText, u"joined raw"_qs);
         QCOMPARE(row(u"v"_qs).polishedText, u"Joined."_qs);
-        versions = vm->versions(u"v"_qs);
+        // The restored item changed: its versions are read again.
+        QTRY_VERIFY(vm->versions(row(u"v"_qs)) != versions);
+        versions = vm->versions(row(u"v"_qs));
         QCOMPARE(versions.size(), 2);
         QVERIFY(!versions.at(0).isActive);
         QVERIFY(versions.at(1).isActive);
         // Another item's version is not this one's to restore.
         QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"w"_qs, u"w"_qs, u"W."_qs)));
         vm->restoreVersion(row(u"w"_qs), versions.at(0).id);
-        QCOMPARE(vm->message(), t("voice.versionNotRestored"));
+        QTRY_COMPARE(vm->message(), t("voice.versionNotRestored"));
         QCOMPARE(row(u"w"_qs).polishedText, u"W."_qs);
     }
 
@@ -345,9 +349,9 @@ private Q_SLOTS:
         QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"q"_qs, u"call Anna tomorrow"_qs, QString())));
         auto vm = model();
         vm->saveNote(row(u"q"_qs));
-        QCOMPARE(vm->message(), t("voice.noteQueued"));
+        QTRY_COMPARE(vm->message(), t("voice.noteQueued"));
         vm->createReminder(row(u"q"_qs));
-        QCOMPARE(vm->message(), t("voice.reminderQueued"));
+        QTRY_COMPARE(vm->message(), t("voice.reminderQueued"));
     }
 
     void aReminderWithoutADateIsDueTomorrow()
@@ -355,7 +359,7 @@ private Q_SLOTS:
         QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"rm"_qs, u"water the plants"_qs, QString())));
         auto vm = model();
         vm->createReminder(row(u"rm"_qs));
-        QCOMPARE(vm->message(), t("voice.reminderCreated"));
+        QTRY_COMPARE(vm->message(), t("voice.reminderCreated"));
         const VoiceItem after = row(u"rm"_qs);
         QVERIFY(after.noteID);
         const QString due = test::VoiceFixture::value(
@@ -371,7 +375,118 @@ private Q_SLOTS:
         QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"rr"_qs, u"water the plants"_qs, QString())));
         auto vm = model();
         vm->createReminder(row(u"rr"_qs));
-        QCOMPARE(vm->message(), t("voice.reminderNotSet"));
+        QTRY_COMPARE(vm->message(), t("voice.reminderNotSet"));
+    }
+
+    // An action on an item returns at once while the store's queue is held by its long work (a
+    // sync, a retention pass): the window never waits for the database's lock, nothing is said and
+    // nothing is stored meanwhile. Once the queue is free the row and the list show the result,
+    // and a refused write still says so.
+    void anActionReturnsWhileTheQueueIsHeld_data()
+    {
+        QTest::addColumn<QString>("action");
+        // Refuses the write, or none.
+        QTest::addColumn<QString>("refusal");
+        // What the file says of the item, before and after; what the list shows after.
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("message");
+        const QString refuseItems = u"CREATE TRIGGER refuse_insert BEFORE INSERT ON voice_items "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END; "
+                                    "CREATE TRIGGER refuse_update BEFORE UPDATE ON voice_items "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs;
+        const QString refuseNotes
+            = u"CREATE TRIGGER refuse_notes BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs;
+        const QString refuseReminders = u"CREATE TRIGGER refuse_reminders BEFORE INSERT ON note_reminders "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"_qs;
+        const QString pinned = u"SELECT pinned FROM voice_items WHERE id = 'i'"_qs;
+        const QString deleted = u"SELECT coalesce(deleted_at, '') <> '' FROM voice_items WHERE id = 'i'"_qs;
+        const QString text = u"SELECT polished_text FROM voice_items WHERE id = 'i'"_qs;
+        const QString noted = u"SELECT coalesce(note_id, '') <> '' FROM voice_items WHERE id = 'i'"_qs;
+        const QString reminders = u"SELECT count(*) FROM note_reminders"_qs;
+        const QString versions = u"SELECT count(*) FROM voice_transcript_versions WHERE voice_id = 'i'"_qs;
+        QTest::newRow("pin") << u"pin"_qs << QString() << pinned << u"0"_qs << u"1"_qs << u"pinned"_qs << QString();
+        QTest::newRow("delete") << u"delete"_qs << QString() << deleted << u"0"_qs << u"1"_qs << u"gone"_qs
+                                << t("voice.deleted");
+        QTest::newRow("delete, refused") << u"delete"_qs << refuseItems << deleted << u"0"_qs << u"0"_qs << u"Two."_qs
+                                         << t("voice.deleteFailed");
+        QTest::newRow("restore") << u"restore"_qs << QString() << text << u"Two."_qs << u"One."_qs << u"One."_qs
+                                 << t("voice.versionRestored");
+        QTest::newRow("restore, refused") << u"restore"_qs << refuseItems << text << u"Two."_qs << u"Two."_qs
+                                          << u"Two."_qs << t("voice.versionNotRestored");
+        QTest::newRow("note") << u"note"_qs << QString() << noted << u"0"_qs << u"1"_qs << u"Two."_qs
+                              << t("voice.savedNote");
+        QTest::newRow("note, the notes refuse it")
+            << u"note"_qs << refuseNotes << noted << u"0"_qs << u"0"_qs << u"Two."_qs << t("voice.noteQueued");
+        QTest::newRow("reminder") << u"reminder"_qs << QString() << reminders << u"0"_qs << u"1"_qs << u"Two."_qs
+                                  << t("voice.reminderCreated");
+        QTest::newRow("reminder, refused") << u"reminder"_qs << refuseReminders << reminders << u"0"_qs << u"0"_qs
+                                           << u"Two."_qs << t("voice.reminderNotSet");
+        QTest::newRow("versions") << u"versions"_qs << QString() << versions << u"2"_qs << u"2"_qs << u"2 versions"_qs
+                                  << QString();
+    }
+    void anActionReturnsWhileTheQueueIsHeld()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, refusal);
+        QFETCH(QString, sql);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, listed);
+        QFETCH(QString, message);
+        QVERIFY(VoiceLibraryDatabase::shared().insert(stored(u"i"_qs, u"one"_qs, u"One."_qs)));
+        const std::optional<VoiceTranscriptVersion> second = VoiceLibraryDatabase::shared().addTranscriptVersion(
+            u"i"_qs, VoiceTranscriptKind::Retranscribe, u"two"_qs, u"Two."_qs);
+        QVERIFY(second);
+        const QList<VoiceTranscriptVersion> versions = VoiceLibraryDatabase::shared().versions(u"i"_qs);
+        QCOMPARE(versions.size(), 2);
+        auto vm = model();
+        QSignalSpy reloaded(vm.get(), &VoiceLibraryViewModel::reloaded);
+        vm->reload();
+        QVERIFY(reloaded.wait(5000));
+        const VoiceItem item = vm->items().value(0);
+        QCOMPARE(item.polishedText, u"Two."_qs);
+        if (!refusal.isEmpty())
+            QVERIFY(test::VoiceFixture::exec(refusal));
+        // The list as the window shows it: the item's pin, text or versions, or "gone".
+        const auto shown = [&] {
+            const std::optional<VoiceItem> selected = vm->selected();
+            if (!selected)
+                return u"gone"_qs;
+            if (action == u"pin")
+                return selected->pinned ? u"pinned"_qs : u"not pinned"_qs;
+            if (action == u"versions")
+                return u"%1 versions"_qs.arg(vm->versions(*selected).size());
+            return selected->polishedText;
+        };
+
+        test::QueueHold hold;
+        reloaded.clear();
+        if (action == u"pin")
+            vm->togglePin(item);
+        else if (action == u"delete")
+            vm->deleteItem(item);
+        else if (action == u"restore")
+            vm->restoreVersion(item, versions.at(1).id);
+        else if (action == u"note")
+            vm->saveNote(item);
+        else if (action == u"reminder")
+            vm->createReminder(item);
+        const QString unchanged = action == u"pin" ? u"not pinned"_qs
+            : action == u"versions"                ? u"0 versions"_qs
+                                                   : item.polishedText;
+        QCOMPARE(shown(), unchanged);
+        QCoreApplication::processEvents();
+        QVERIFY2(!hold.waited(), "the window waited for the database");
+        QCOMPARE(test::VoiceFixture::value(sql), before);
+        QVERIFY(!vm->message());
+
+        hold.release();
+        QTRY_COMPARE(shown(), listed);
+        QTRY_COMPARE(vm->message().value_or(QString()), message);
+        QCOMPARE(test::VoiceFixture::value(sql), after);
     }
 
     void thePickerSignedOutListsNothing()
