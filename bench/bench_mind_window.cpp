@@ -130,10 +130,18 @@ QJsonArray chat()
     return list;
 }
 
-// Runs the event loop until `done`; false after a minute.
+// Runs the event loop until `done`, in turns as the application's own (QTest::qWaitFor sleeps 10 ms
+// between its turns, which the open's StretchWatch counted as a stretch); false after a minute.
 bool waitFor(const std::function<bool()> &done)
 {
-    return QTest::qWaitFor(done, 60000);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 60000)
+            return false;
+        pause(1);
+    }
+    return true;
 }
 
 // The scroll area under `root` with the longest way to scroll.
@@ -267,6 +275,7 @@ struct Opened
     double opened = 0; // from the start to the first paint, ms
     double stretch = 0; // the longest main-thread stretch meanwhile, ms
     double paint = 0; // one paint of the window as it then is, ms
+    double firstPaint = 0; // the paint of what was loaded, ms
 };
 
 // Runs `start`, waits until `loaded`, paints: the times it took.
@@ -283,8 +292,10 @@ Opened open(QWidget &window, const std::function<void()> &start, const std::func
     if (!waitFor(loaded))
         return opened;
     murmela::bench::TracingApplication::mark(QStringLiteral("loaded"));
+    const qint64 loadedAt = clock.nsecsElapsed();
     window.repaint();
     opened.opened = double(clock.nsecsElapsed()) / 1e6;
+    opened.firstPaint = opened.opened - double(loadedAt) / 1e6;
     opened.stretch = watch.longestMs();
     clock.restart();
     window.repaint();
@@ -539,17 +550,18 @@ int main(int argc, char **argv)
 
     std::printf("the window's construction: %.1f ms (main-thread CPU %.1f ms)\n", constructMs, constructCpuMs);
     if (!mapOnly) {
-        std::printf("library of %d notebooks: opened and painted %.0f ms (longest main-thread stretch %.1f ms), "
-                    "a paint %.1f ms, a scroll step %.2f ms median (main-thread CPU %.2f ms), %.2f ms longest\n",
-            kNotebooks, library.opened, library.stretch, library.paint, libraryStep.median, libraryStep.cpu,
-            libraryStep.longest);
+        std::printf("library of %d notebooks: opened and painted %.0f ms (longest main-thread stretch %.1f ms, the "
+                    "cards' first paint %.1f ms), a paint %.1f ms, a scroll step %.2f ms median (main-thread CPU "
+                    "%.2f ms), %.2f ms longest\n",
+            kNotebooks, library.opened, library.stretch, library.firstPaint, library.paint, libraryStep.median,
+            libraryStep.cpu, libraryStep.longest);
         std::printf("  library scrolled a notch every %d ms: a step %.2f ms median (main-thread CPU %.2f ms), "
                     "%.2f ms longest; longest main-thread stretch %.1f ms (CPU %.1f ms, from a %s)\n",
             kUserPauseMs, libraryUser.median, libraryUser.cpu, libraryUser.longest, libraryUser.stretch,
             libraryUser.stretchCpu, libraryUser.stretchIn);
         std::printf("notebook of %d sources and %d messages: opened and painted %.0f ms (longest main-thread "
-                    "stretch %.1f ms), a paint %.1f ms\n",
-            kSources, kMessages, notebook.opened, notebook.stretch, notebook.paint);
+                    "stretch %.1f ms, the first paint of what was loaded %.1f ms), a paint %.1f ms\n",
+            kSources, kMessages, notebook.opened, notebook.stretch, notebook.firstPaint, notebook.paint);
         if (settled.slices >= 0)
             std::printf(
                 "  settled: no slice pending %.1f ms after the first paint; longest main-thread stretch %.1f ms "

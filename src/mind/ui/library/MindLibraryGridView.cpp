@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "base/Coro.h"
+#include "base/TurnPacer.h"
 #include "foundation/ui/PlainLabel.h"
 #include "mind/library/MindLibrary.h"
 #include "mind/ui/MindPanePieces.h"
@@ -165,8 +166,26 @@ MindLibraryGridView::MindLibraryGridView(MindWindowModel *window, MindDetailPane
     connect(m_window, &MindWindowModel::changed, this, &MindLibraryGridView::rebuild);
     rebuild();
     // On a turn of its own, in the font the grid stands in by then: the cards' first paint does
-    // not wait for the font engines of its sizes.
-    QTimer::singleShot(0, this, [this, delegate] { delegate->prepareFonts(m_cards->viewport()->font()); });
+    // not wait for the font engines of its sizes, nor render the glyphs of its texts.
+    QTimer::singleShot(0, this, [this, delegate] {
+        delegate->prepareFonts(m_cards->viewport()->font(), m_cards->viewport()->devicePixelRatioF());
+    });
+}
+
+void MindLibraryGridView::prepareFrame()
+{
+    if (std::exchange(m_framePending, true))
+        return;
+    // Once the window's own steps at its show are done: the frame is made in the inks and the
+    // size the cards will be painted at.
+    TurnPacer::shared().post(this, [this] {
+        m_framePending = false;
+        if (!m_cards->isVisible())
+            return;
+        auto *delegate = static_cast<MindNotebookCardView *>(m_cards->itemDelegate());
+        delegate->prepareFrame(delegate->cardSize - QSize(kSpacing, kSpacing), m_cards->viewport()->devicePixelRatioF(),
+            mindPalette(m_cards), m_cards->viewport()->font());
+    });
 }
 
 void MindLibraryGridView::applyColors()
@@ -243,6 +262,11 @@ int MindLibraryGridView::keptDrawings() const
 int MindLibraryGridView::blanksReady() const
 {
     return static_cast<MindNotebookCardView *>(m_cards->itemDelegate())->blanksReady();
+}
+
+int MindLibraryGridView::framesMade() const
+{
+    return static_cast<MindNotebookCardView *>(m_cards->itemDelegate())->framesMade();
 }
 
 int MindLibraryGridView::cardsDrawn() const
@@ -329,6 +353,9 @@ void MindLibraryGridView::layoutCards()
         return;
     m_cards->setGridSize(cell);
     m_cards->doItemsLayout();
+    // The first notebook cards at this size then find their frame made.
+    if (m_cards->isVisible())
+        prepareFrame();
 }
 
 void MindLibraryGridView::rebuild()

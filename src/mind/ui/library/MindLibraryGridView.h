@@ -61,6 +61,8 @@ public:
     int cardsDrawn() const;
     // How many blank cards are made ahead for the cards' present shape and inks.
     int blanksReady() const;
+    // How many times the frame the cards share was made, for a size, ratio, inks or font.
+    int framesMade() const;
 
     // Opens the move sheet for `notebook`.
     void openMoveSheet(const MindClient::Notebook &notebook) { m_menu->openMoveSheet(notebook); }
@@ -80,6 +82,8 @@ private:
     void rebuild();
     void applyColors();
     void layoutCards();
+    // Makes the cards' frame for the size they are laid out at, on a turn of its own.
+    void prepareFrame();
     // Draws the cards of the screens around the view into the kept drawings, for a slice.
     void drawAhead();
     // Starts a pass of drawing ahead after `afterMs`, over the rows around the view as it then is;
@@ -100,6 +104,7 @@ private:
     QTimer *m_drawAhead;
     bool m_started = false;
     bool m_rebuildOnShow = false;
+    bool m_framePending = false;
     // The card of the last click since the grid showed.
     QPersistentModelIndex m_clicked;
     // Where the last scroll step went, which way the cards are drawn ahead.

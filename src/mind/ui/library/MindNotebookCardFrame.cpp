@@ -104,6 +104,7 @@ const MindNotebookCardView::Frame &MindNotebookCardView::frameFor(
                             .join(u' ');
     if (m_frame.key == key)
         return m_frame;
+    ++m_framesMade;
     const QPainterPath shape = cardShape(QRect(QPoint(0, 0), size));
     const auto blank = [ratio](const QSize &of) {
         QPixmap pixmap(of * ratio);

@@ -47,10 +47,40 @@ void MindNotebookCardView::paint(QPainter *painter, const QStyleOptionViewItem &
     painter->restore();
 }
 
-void MindNotebookCardView::prepareFonts(const QFont &font) const
+void MindNotebookCardView::prepareFonts(const QFont &font, qreal ratio) const
 {
     for (int text = 0; text < kCardTexts; ++text)
         QFontMetricsF(cardFont(font, CardText(text))).horizontalAdvance(QStringLiteral("Ag"));
+    // The printable ASCII letters, the meta line's dot and the elision's ellipsis, drawn on a
+    // surface like a card's (the same glyph format and scale): the glyph caches are the font
+    // engine's, which every painter of that format shares.
+    QString sample;
+    for (char16_t c = 0x21; c < 0x7f; ++c)
+        sample.append(QChar(c));
+    sample.append(u"\u00B7\u2026");
+    for (const CardText text : {CardText::Title, CardText::Meta, CardText::CoverIcon}) {
+        const QFont drawn = cardFont(font, text);
+        const QFontMetrics metrics(drawn);
+        QPixmap surface(QSize(metrics.horizontalAdvance(sample) + 8, metrics.height() + 4) * ratio);
+        surface.setDevicePixelRatio(ratio);
+        surface.fill(Qt::transparent);
+        QPainter onto(&surface);
+        onto.setRenderHint(QPainter::Antialiasing);
+        onto.setFont(drawn);
+        onto.setPen(Qt::white);
+        onto.drawText(QPointF(4, 2 + metrics.ascent()), sample);
+    }
+}
+
+void MindNotebookCardView::prepareFrame(
+    const QSize &card, qreal ratio, const QPalette &palette, const QFont &font) const
+{
+    if (card.isEmpty())
+        return;
+    const Frame &frame = frameFor(card, ratio, colorsFor(palette), font);
+    // The chip of a one-letter icon, the most common one.
+    if (mindBandRows(ratio) != 0)
+        chipShade(frame, QSize(kIconChip, kIconChip), ratio);
 }
 
 bool MindNotebookCardView::drawAhead(const QList<int> &rows, qsizetype &next, const QSize &card, qreal ratio,
@@ -314,7 +344,7 @@ void MindNotebookCardView::paintNotebook(QPainter *p, const QRect &card, const F
     const QFont font = p->font();
     p->setFont(cardFont(font, CardText::CoverIcon));
     const QString icon = MindLibrary::displayIcon(n);
-    const int chip = 22 + 12;
+    const int chip = kIconChip;
     auto width = frame.chipWidths.find(icon);
     if (width == frame.chipWidths.end())
         width = frame.chipWidths.insert(icon, std::max(chip, p->fontMetrics().horizontalAdvance(icon) + 12));

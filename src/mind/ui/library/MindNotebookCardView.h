@@ -43,6 +43,8 @@ public:
 private:
     // The height of the strip at a card's top that holds its rounded corners.
     static constexpr int kCornerStrip = 13;
+    // The side of the shade behind a cover's icon, and its least width.
+    static constexpr int kIconChip = 22 + 12;
     // How long the facts and key looked up for a card are taken as they stand.
     static constexpr qint64 kLookedUpMs = 1000;
 
@@ -116,7 +118,13 @@ public:
 
     // Loads the font engines of the sizes and weights the cards draw in from `font`: each first
     // load asks the font configuration, which the first paint of a grid filled anew did for each.
-    void prepareFonts(const QFont &font) const;
+    // The texts of a notebook card then have their glyphs rendered at `ratio` and their shaping
+    // set up, which that paint did for each new glyph as it drew the cards.
+    void prepareFonts(const QFont &font, qreal ratio) const;
+    // What notebook cards of `card` share made before any is drawn: the frame, and with it the
+    // blank cards on their thread, and the icon chip's shade.
+    void prepareFrame(const QSize &card, qreal ratio, const QPalette &palette, const QFont &font) const;
+    int framesMade() const { return m_framesMade; }
 
     // Draws the cards of `rows` from `next` on into the kept drawings, those not kept yet, until
     // `budget` has passed; false when some are left, `next` then the first of them.
@@ -265,6 +273,7 @@ private:
     mutable QCache<QString, QPixmap> m_top {16 * 1024};
     int m_topCells = 0;
     mutable int m_cardsDrawn = 0;
+    mutable int m_framesMade = 0;
     mutable QFont m_fontKeyOf;
     mutable QString m_fontKey;
     mutable Frame m_frame;

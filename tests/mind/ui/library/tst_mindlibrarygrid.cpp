@@ -491,6 +491,29 @@ private Q_SLOTS:
             view.keptDrawings() > inView, qPrintable(u"%1 kept, %2 in view"_s.arg(view.keptDrawings()).arg(inView)));
     }
 
+    // A grid shown before its notebooks come makes the cards' frame on a turn of its own once it
+    // is laid out: the first paint of notebook cards finds it made, and blank cards made from it.
+    void theFirstNotebookCardsFindTheirFrameMade()
+    {
+        listOnly({});
+        runTask(m_window->reload());
+        MindLibraryGridView view(m_window.get(), m_window->mindDetailCallbacks());
+        view.cards()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        QVERIFY(showGrid(view, 1));
+        // The create card alone asks for no frame.
+        QTRY_COMPARE(view.framesMade(), 1);
+        QTRY_VERIFY(view.blanksReady() > 0);
+        listOnly(manyIds(40));
+        runTask(m_window->reload());
+        QListView *cards = view.cards();
+        QTRY_COMPARE(cards->model()->rowCount(), 41);
+        cards->doItemsLayout();
+        cards->viewport()->repaint();
+        // The notebooks' cards besides the create card.
+        QVERIFY(view.cardsDrawn() > 1);
+        QCOMPARE(view.framesMade(), 1);
+    }
+
     // The view keeps room for its scroll bar from the start: when the bar comes, the cards keep
     // their size and are not drawn again.
     void theCardsKeepTheirSizeWhenTheScrollBarComes()
