@@ -7,6 +7,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <QCoro/QCoroTask>
+
 #include "base/RawValues.h"
 #include "notes/records/NoteItem.h"
 
@@ -69,6 +71,9 @@ public:
 
 private:
     NotesDatabase &database() const;
+    // The quick note written on the database's queue, then taken into the panel.
+    QCoro::Task<void> saveQuickNoteAsync(QString body);
+    void takeRecent(const QList<NoteItem> &notes);
     void build();
     QWidget *buildCapture();
     QWidget *buildRecent();
@@ -83,6 +88,8 @@ private:
     QString m_quickText;
     ScratchpadTab m_tab = ScratchpadTab::capture;
     std::optional<QString> m_previewNoteID;
+    // A quick note on its way to the database: the button does not send the text twice.
+    bool m_saving = false;
 
     QButtonGroup *m_tabs = nullptr;
     QStackedWidget *m_pages = nullptr;
