@@ -162,6 +162,26 @@ private Q_SLOTS:
         QCOMPARE(view->quickText(), typedMeanwhile ? QStringLiteral("Buy milk and eggs") : QString());
     }
 
+    // A change elsewhere is read while the database is busy without the panel waiting; the list
+    // shows it once the database answers.
+    void aChangeElsewhereIsReadOnTheQueue()
+    {
+        ScratchpadRig rig;
+        auto view = rig.view();
+        QVERIFY(view->notes().isEmpty());
+        const NoteItem fresh = rig.create(QStringLiteral("Fresh"));
+        NotesStoreRig::GateHold hold;
+        QVERIFY(murmela::test::returnsWithoutWaiting(hold.gate, [&] {
+            NotificationCenter::shared().post(
+                QStringLiteral("murmela.notesDidChange"), {{QStringLiteral("object"), fresh.id}});
+        }));
+        QVERIFY(view->notes().isEmpty());
+        hold.release();
+        murmela::test::settleNotesGate();
+        QCOMPARE(view->notes().size(), 1);
+        QCOMPARE(view->notes().first().id, fresh.id);
+    }
+
     // Twenty notes: twelve listed, pinned first; a change elsewhere refreshes the list.
     void recentListIsTheNewestTwelve()
     {
@@ -183,6 +203,8 @@ private Q_SLOTS:
         const NoteItem fresh = rig.create(QStringLiteral("Fresh"));
         NotificationCenter::shared().post(
             QStringLiteral("murmela.notesDidChange"), {{QStringLiteral("object"), fresh.id}});
+        // Read on the database's queue.
+        murmela::test::settleNotesGate();
         QCOMPARE(view->notes().at(2).id, fresh.id);
     }
 

@@ -55,7 +55,9 @@ NotesScratchpadView::NotesScratchpadView(App app, NotesDatabase *database, QWidg
     setObjectName(QStringLiteral("notes.scratchpad"));
     setFixedSize(360 + 24, 440 + 24);
     build();
-    NotificationCenter::shared().observe(kScratchpadNotesDidChange, this, [this](const QVariantMap &) { reload(); });
+    // A change elsewhere is read on the database's queue: the panel never waits for it.
+    NotificationCenter::shared().observe(
+        kScratchpadNotesDidChange, this, [this](const QVariantMap &) { reloadOffThread(); });
     reload();
 }
 
@@ -110,6 +112,7 @@ QCoro::Task<void> NotesScratchpadView::saveQuickNoteAsync(QString body)
     if (m_quickText == typed)
         setQuickText(QString());
     m_previewNoteID = saved.created->id;
+    ++m_read;
     takeRecent(saved.recent);
     NotificationCenter::shared().post(kScratchpadNotesDidChange, {{QStringLiteral("object"), saved.created->id}});
 }
@@ -126,7 +129,24 @@ void NotesScratchpadView::takeRecent(const QList<NoteItem> &notes)
 void NotesScratchpadView::reload()
 {
     // The limit is in the query: the panel reloads on every change of any note.
+    ++m_read;
     takeRecent(database().notes(recentNotesFilter(), kRecentLimit));
+}
+
+void NotesScratchpadView::reloadOffThread()
+{
+    detach(reloadAsync(++m_read), QStringLiteral("scratchpad reload"));
+}
+
+QCoro::Task<void> NotesScratchpadView::reloadAsync(std::uint64_t read)
+{
+    QPointer<NotesScratchpadView> self(this);
+    auto reading
+        = MurmelaSQLiteGate::awaitSync([db = &database()] { return db->notes(recentNotesFilter(), kRecentLimit); });
+    const QList<NoteItem> notes = co_await std::move(reading);
+    // A newer read decides instead.
+    if (self && read == m_read)
+        takeRecent(notes);
 }
 
 void NotesScratchpadView::setQuickText(const QString &text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -74,6 +75,9 @@ private:
     // The quick note written on the database's queue, then taken into the panel.
     QCoro::Task<void> saveQuickNoteAsync(QString body);
     void takeRecent(const QList<NoteItem> &notes);
+    // The recent notes read on the database's queue; only the newest read is shown.
+    void reloadOffThread();
+    QCoro::Task<void> reloadAsync(std::uint64_t read);
     void build();
     QWidget *buildCapture();
     QWidget *buildRecent();
@@ -90,6 +94,8 @@ private:
     std::optional<QString> m_previewNoteID;
     // A quick note on its way to the database: the button does not send the text twice.
     bool m_saving = false;
+    // Counts the reads of the recent notes.
+    std::uint64_t m_read = 0;
 
     QButtonGroup *m_tabs = nullptr;
     QStackedWidget *m_pages = nullptr;
