@@ -347,8 +347,9 @@ private Q_SLOTS:
         } else {
             m_view->hide();
         }
-        // Left at once; the daily note opens once the database has found or made it.
-        QVERIFY(m_view->store().selectedNoteID() != std::optional(first.id) || way == u"close" || way == u"daily");
+        // Left at once; the daily note and a new note open once the database has found or made them.
+        QVERIFY(m_view->store().selectedNoteID() != std::optional(first.id) || way == u"close" || way == u"daily"
+            || way == u"new");
 
         QVERIFY(NotesDraftControllerTestAccess::waitForRefusal(*m_rig->drafts));
         if (way == u"close") {

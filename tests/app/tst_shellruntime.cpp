@@ -836,6 +836,9 @@ private Q_SLOTS:
         QVERIFY(view);
         view->setQuickText(QStringLiteral("Call the bank"));
         view->saveQuickNote();
+        // Written on the database's queue: stored once the queue has run what was sent before.
+        runTask(MurmelaSQLiteGate::awaitSync([] {}));
+        QCoreApplication::processEvents();
         QCOMPARE(notes.notes(), QStringList {kInbox + QStringLiteral("|Call the bank|Call the bank")});
         notes.app->showScratchpad();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -911,8 +914,8 @@ private Q_SLOTS:
         TempHome home;
         auto previous = NotesDatabase::replaceShared(nullptr);
         installNotesWriter();
-        QCOMPARE(
-            NotesWriter::installed().createNoteFromSnippet(QStringLiteral("sig"), QStringLiteral("x")), std::nullopt);
+        QCOMPARE(runTask(NotesWriter::installed().createNoteFromSnippet(QStringLiteral("sig"), QStringLiteral("x"))),
+            std::nullopt);
 
         NotesDatabase::replaceShared(std::make_unique<NotesDatabase>());
         installNotesWriter();
@@ -920,15 +923,15 @@ private Q_SLOTS:
         QObject context;
         NotificationCenter::shared().observe(QStringLiteral("murmela.notesDidChange"), &context,
             [&](const QVariantMap &info) { announced.append(info.value(QStringLiteral("object")).toString()); });
-        const std::optional<QString> snippet
-            = NotesWriter::installed().createNoteFromSnippet(QStringLiteral(" sig "), QStringLiteral("Best regards"));
+        const std::optional<QString> snippet = runTask(
+            NotesWriter::installed().createNoteFromSnippet(QStringLiteral(" sig "), QStringLiteral("Best regards")));
         QVERIFY(snippet);
         const std::optional<NoteItem> made = NotesDatabase::shared().note(*snippet);
         QVERIFY(made);
         QCOMPARE(made->title, QStringLiteral("sig"));
         QCOMPARE(made->folderID, NotesWriter::kInboxFolderID);
-        QCOMPARE(
-            NotesWriter::installed().createNoteFromSnippet(QStringLiteral(" "), QStringLiteral("x")), std::nullopt);
+        QCOMPARE(runTask(NotesWriter::installed().createNoteFromSnippet(QStringLiteral(" "), QStringLiteral("x"))),
+            std::nullopt);
         const std::optional<QString> capture = runTask(
             NotesWriter::installed().appendVoiceCapture(QStringLiteral("spoken words"), NotesWriter::kInboxFolderID))
                                                    .id;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include <QtTest>
 
@@ -11,6 +14,26 @@
 #include "NotesTestSupport.h"
 
 namespace murmela::test {
+
+// Runs `action` while `gate` holds the database's queue; true when it returned without waiting
+// for the queue. A wait opens the gate, so that it fails the test, not hangs it.
+inline bool returnsWithoutWaiting(const std::shared_ptr<QSemaphore> &gate, const std::function<void()> &action)
+{
+    std::atomic<bool> done {false};
+    std::atomic<bool> waited {false};
+    std::thread watch([&done, &waited, &gate] {
+        while (!done.load() && !MurmelaSQLiteGate::isAwaited())
+            std::this_thread::yield();
+        if (!done.load()) {
+            waited.store(true);
+            gate->release();
+        }
+    });
+    action();
+    done.store(true);
+    watch.join();
+    return !waited.load();
+}
 
 // A notes store on a fresh database with every outside service faked: the server search and its
 // wait answer when the test opens their latches, the team calls are the test's, changes are

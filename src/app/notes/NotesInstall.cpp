@@ -67,12 +67,13 @@ public:
         co_return Capture {.id = result.note->id, .keptForLater = false};
     }
 
-    std::optional<QString> createNoteFromSnippet(const QString &trigger, const QString &expansion) override
+    QCoro::Task<std::optional<QString>> createNoteFromSnippet(QString trigger, QString expansion) override
     {
         // A store of its own, as the snippets screen has no notes window to share one with.
-        NotesStore store(NotesDatabase::shared());
-        const std::optional<NoteItem> note = store.createNoteFromSnippet(trigger, expansion);
-        return note ? std::optional(note->id) : std::nullopt;
+        auto store = std::make_unique<NotesStore>(NotesDatabase::shared());
+        auto creating = store->createNoteFromSnippetAsync(std::move(trigger), std::move(expansion));
+        const std::optional<NoteItem> note = co_await std::move(creating);
+        co_return note ? std::optional(note->id) : std::nullopt;
     }
 };
 

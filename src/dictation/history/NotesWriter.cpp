@@ -9,7 +9,7 @@ class AbsentNotesWriter final : public NotesWriter
 {
 public:
     QCoro::Task<Capture> appendVoiceCapture(QString, QString) override { co_return Capture {}; }
-    std::optional<QString> createNoteFromSnippet(const QString &, const QString &) override { return std::nullopt; }
+    QCoro::Task<std::optional<QString>> createNoteFromSnippet(QString, QString) override { co_return std::nullopt; }
 };
 
 NotesWriter *g_writer = nullptr;

@@ -29,8 +29,9 @@ public:
     // on the database's queue: the answer comes once the database has given it.
     virtual QCoro::Task<Capture> appendVoiceCapture(QString text, QString folderID) = 0;
     // A note titled with the trimmed trigger and the trimmed expansion as body; nothing when
-    // either is blank. Announces the note with "murmela.notesDidChange".
-    virtual std::optional<QString> createNoteFromSnippet(const QString &trigger, const QString &expansion) = 0;
+    // either is blank. Written on the database's queue like a capture; announces the note with
+    // "murmela.notesDidChange".
+    virtual QCoro::Task<std::optional<QString>> createNoteFromSnippet(QString trigger, QString expansion) = 0;
 
     // The installed writer; a writer that makes no note while the notes store is absent.
     static NotesWriter &installed();

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <QByteArray>
 #include <QList>
@@ -46,9 +47,9 @@ std::optional<QString> takePendingNoteID();
 
 // The model behind the notes window: folders and tags, the loaded part of the note list, the
 // selection, the search with the server's answer, and the team space. Main thread. List reads
-// go through the database's asynchronous reads and never block; writes and the next page are
-// synchronous. Every property has one change signal, emitted only when the value changed;
-// assigning a property never reloads anything by itself.
+// go through the database's asynchronous reads and never block; so do the window's writes, the
+// ...Async operations, on the database's queue. The synchronous writes wait for the database. Every property has one
+// change signal, emitted only when the value changed; assigning a property never reloads anything by itself.
 class NotesStore final : public QObject, public TeamNotesEditingStore
 {
     Q_OBJECT
@@ -198,10 +199,19 @@ public:
     // The same off the main thread: read, flipped and written in one turn of the database's queue,
     // so that clicks in a row each flip what the one before wrote.
     QCoro::Task<void> togglePinAsync(QString noteID);
+    // The same on the database's queue: trashed there, the list and the selection follow when
+    // the answer comes; true once trashed.
+    QCoro::Task<bool> deleteNoteAsync(QString noteID);
     // The new folder; none for a blank name, a parent too deep or a failed write.
     std::optional<NoteFolder> createFolder(const QString &name, const std::optional<QString> &parentID);
+    // The same on the database's queue, with whether the parent was too deep when it failed.
+    QCoro::Task<NotesFolderMade> createFolderAsync(QString name, std::optional<QString> parentID);
     // The created or revived tag; none for an empty slug or a failed write.
     std::optional<NoteTag> createTag(const QString &slug, const std::optional<QString> &anchorFolderID);
+    QCoro::Task<std::optional<NoteTag>> createTagAsync(QString slug, std::optional<QString> anchorFolderID);
+    // A note made in `folderID` on the database's queue and put into the list when the answer
+    // comes; none when the database refused it.
+    QCoro::Task<std::optional<NoteItem>> createNoteAsync(QString folderID, QString title, QString body);
     // True when the stored note carries the tag afterwards.
     bool addTag(const QString &slug, const NoteItem &note);
     // Tags the note as stored when the database's queue gets to it (after every save before).
@@ -217,8 +227,21 @@ public:
     NotesBulkResult bulkAddTag(const QString &slug);
     // True when the drop was taken.
     bool handleDragDrop(const NotesDragPayload &payload, const QString &folderID);
+    // The same on the database's queue, for the pick (or the drop) as it is when called; the
+    // published state follows the answer. A note picked meanwhile stays picked.
+    QCoro::Task<bool> combineSelectedNotesAsync();
+    QCoro::Task<NotesBulkResult> bulkMoveSelectedAsync(QString folderID);
+    QCoro::Task<NotesBulkResult> bulkDeleteSelectedAsync();
+    QCoro::Task<NotesBulkResult> bulkAddTagAsync(QString slug);
+    QCoro::Task<bool> handleDragDropAsync(NotesDragPayload payload, QString folderID);
+    // Whether the folders as published take the drop: a folder is not nested into itself, its
+    // own subtree or below the deepest level, and a system folder does not move. The database
+    // checks again when it writes.
+    bool takesDrop(const NotesDragPayload &payload, const QString &folderID) const;
     // The new note, none when the trigger or expansion is blank or the note was not made.
     std::optional<NoteItem> createNoteFromSnippet(const QString &trigger, const QString &expansion);
+    // The same on the database's queue; announced also when the store has gone meanwhile.
+    QCoro::Task<std::optional<NoteItem>> createNoteFromSnippetAsync(QString trigger, QString expansion);
     // The exports of the listed notes through the save panel; `saved` only once the file is whole.
     NotesExportOutcome exportVisibleNotesMarkdown();
     NotesExportOutcome exportVisibleNotesZip();
@@ -362,6 +385,20 @@ private:
     // What a restore or a delete for good changes of the published state, once it is written.
     void takeRestored(const QString &id, const std::optional<NoteItem> &fresh);
     void takeDeletedForever(const QString &id);
+    // What the other writes change of the published state, once the database answered. The bulk
+    // actions' picks lose the notes that changed; `selectedAtCall` is the selection when the
+    // delete was asked, which the first listed note replaces only while it stands.
+    void takeDeleted(const QString &id, const std::optional<QString> &selectedAtCall);
+    bool takeCombined(const std::optional<QString> &mergedID);
+    NotesBulkResult takeBulkMoved(const QStringList &picked, const QStringList &moved);
+    NotesBulkResult takeBulkDeleted(const QStringList &picked, const QStringList &trashed);
+    NotesBulkResult takeBulkTagged(const std::optional<NotesTagged> &done);
+    bool takeDropped(const NotesDragPayload &payload, bool moved);
+    // A snippet's note: the trimmed trigger and expansion, none when either is blank.
+    static std::optional<std::pair<QString, QString>> snippetText(const QString &trigger, const QString &expansion);
+    std::optional<NoteItem> takeSnippetNote(const std::optional<NoteItem> &created);
+    // The notes the combine merges, as listed, in list order; none when fewer than two.
+    QList<NoteItem> combineChoice() const;
     QCoro::Task<NotesImportOutcome> importArchive(QString path);
 
     // End of the editing operations' helpers.

@@ -43,6 +43,107 @@ std::optional<NoteItem> restoreAndRead(NotesDatabase &db, const QString &id)
     return db.note(id);
 }
 
+// The merge of `listed` written: the survivor stored and read back first, then each other
+// note's reminders moved to it and the note trashed. A note listed without its blocks is read
+// whole, so the merge keeps every note's images and canvases. None when the survivor could not
+// be stored; nothing is trashed then.
+std::optional<QString> writeCombined(
+    NotesDatabase &db, const QList<NoteItem> &listed, const std::optional<QString> &primaryID)
+{
+    QList<NoteItem> chosen;
+    for (const NoteItem &note : listed) {
+        if (note.blocksRead)
+            chosen.append(note);
+        else if (std::optional<NoteItem> whole = db.note(note.id))
+            chosen.append(std::move(*whole));
+    }
+    if (chosen.size() < 2)
+        return std::nullopt;
+    const std::optional<NoteItem> merged = NotesCombine::merge(chosen, primaryID);
+    if (!merged)
+        return std::nullopt;
+    // The others go to the trash only once their content is safe in the survivor.
+    if (!db.updateNote(*merged) || !db.note(merged->id))
+        return std::nullopt;
+    for (const NoteItem &note : chosen) {
+        if (note.id == merged->id)
+            continue;
+        QStringList reminderIDs;
+        db.query("SELECT id FROM note_reminders WHERE note_id = ?;", {note.id},
+            [&](const SQLiteRow &row) { reminderIDs.append(row.text(0)); });
+        // A note whose reminders did not move keeps them, and stays out of the trash.
+        if (!db.run("UPDATE note_reminders SET note_id = ? WHERE note_id = ?;", {merged->id, note.id}))
+            continue;
+        // The service learns of the reminders' new note with the next push.
+        for (const QString &reminderID : reminderIDs)
+            db.markSyncDirty(QStringLiteral("reminder"), reminderID);
+        db.deleteNote(note.id);
+    }
+    return merged->id;
+}
+
+// The picked notes that moved.
+QStringList moveNotes(NotesDatabase &db, const QStringList &ids, const QString &folderID)
+{
+    QStringList moved;
+    for (const QString &id : ids)
+        if (db.moveNote(id, folderID))
+            moved.append(id);
+    return moved;
+}
+
+// The picked notes that went to the trash.
+QStringList trashNotes(NotesDatabase &db, const QStringList &ids)
+{
+    QStringList trashed;
+    for (const QString &id : ids)
+        if (db.deleteNote(id))
+            trashed.append(id);
+    return trashed;
+}
+
+// The picked notes tagged now and those left untagged (gone from the live notes, or not saved);
+// a note that carried the tag already is neither. None when the tag itself could not be written.
+std::optional<NotesTagged> tagNotes(
+    NotesDatabase &db, const QString &slug, const QString &folderID, const QStringList &ids)
+{
+    const std::optional<NoteTag> tag = db.createTag(slug, std::nullopt, folderID);
+    if (!tag)
+        return std::nullopt;
+    NotesTagged done;
+    for (const QString &id : ids) {
+        std::optional<NoteItem> note = db.note(id);
+        if (note && note->tagIDs.contains(tag->id)) {
+            done.already.append(id);
+            continue;
+        }
+        if (note) {
+            note->tagIDs.append(tag->id);
+            if (db.updateNote(*note)) {
+                done.tagged.append(id);
+                continue;
+            }
+        }
+        done.untagged.append(id);
+    }
+    return done;
+}
+
+bool dropOnFolder(NotesDatabase &db, const NotesDragPayload &payload, const QString &folderID)
+{
+    return payload.kind == NotesDragKind::note ? db.moveNote(payload.id, folderID)
+                                               : db.reparentFolder(payload.id, folderID);
+}
+
+NotesFolderMade makeFolder(NotesDatabase &db, const QString &name, const std::optional<QString> &parentID)
+{
+    NotesFolderMade made;
+    made.folder = db.createFolder(name, parentID, QStringLiteral("folder"));
+    if (!made.folder && parentID)
+        made.tooDeep = db.folderDepth(*parentID) >= NotesDatabase::kMaxFolderDepth;
+    return made;
+}
+
 // The store's file choosers as panels; a chooser that is not there answers a cancel.
 class ChooserDialogs final : public NotesFileDialogs
 {
@@ -171,10 +272,28 @@ void NotesStore::deleteNote(const NoteItem &note)
 {
     // `note` may be one of the listed notes, which the changes of the list below replace.
     const QString id = note.id;
-    if (!m_db.deleteNote(id))
-        return;
+    const std::optional<QString> selected = m_selectedNoteID;
+    if (m_db.deleteNote(id))
+        takeDeleted(id, selected);
+}
+
+QCoro::Task<bool> NotesStore::deleteNoteAsync(QString noteID)
+{
+    const Live live = alive();
+    const std::optional<QString> selected = m_selectedNoteID;
+    auto deleting = MurmelaSQLiteGate::awaitSync([db = &m_db, noteID] { return db->deleteNote(noteID); });
+    const bool trashed = co_await std::move(deleting);
+    if (trashed && live())
+        takeDeleted(noteID, selected);
+    co_return trashed;
+}
+
+void NotesStore::takeDeleted(const QString &id, const std::optional<QString> &selectedAtCall)
+{
     setNotes(withoutNote(m_notes, id));
-    setSelectedNoteID(firstListedID());
+    // Another note chosen while the delete was on its way stays chosen.
+    if (m_selectedNoteID == selectedAtCall || m_selectedNoteID == id)
+        setSelectedNoteID(firstListedID());
     announce(id);
 }
 
@@ -258,12 +377,45 @@ std::optional<NoteFolder> NotesStore::createFolder(const QString &name, const st
     return folder;
 }
 
+QCoro::Task<NotesFolderMade> NotesStore::createFolderAsync(QString name, std::optional<QString> parentID)
+{
+    const Live live = alive();
+    auto making
+        = MurmelaSQLiteGate::awaitSync([db = &m_db, name, parentID] { return makeFolder(*db, name, parentID); });
+    NotesFolderMade made = co_await std::move(making);
+    if (made.folder && live())
+        reloadMetadata();
+    co_return made;
+}
+
 std::optional<NoteTag> NotesStore::createTag(const QString &slug, const std::optional<QString> &anchorFolderID)
 {
     std::optional<NoteTag> tag = m_db.createTag(slug, std::nullopt, anchorFolderID);
     if (tag)
         reloadMetadata();
     return tag;
+}
+
+QCoro::Task<std::optional<NoteTag>> NotesStore::createTagAsync(QString slug, std::optional<QString> anchorFolderID)
+{
+    const Live live = alive();
+    auto making = MurmelaSQLiteGate::awaitSync(
+        [db = &m_db, slug, anchorFolderID] { return db->createTag(slug, std::nullopt, anchorFolderID); });
+    std::optional<NoteTag> tag = co_await std::move(making);
+    if (tag && live())
+        reloadMetadata();
+    co_return tag;
+}
+
+QCoro::Task<std::optional<NoteItem>> NotesStore::createNoteAsync(QString folderID, QString title, QString body)
+{
+    const Live live = alive();
+    auto creating = MurmelaSQLiteGate::awaitSync(
+        [db = &m_db, folderID, title, body] { return db->createNote(folderID, title, body); });
+    std::optional<NoteItem> created = co_await std::move(creating);
+    if (created && live())
+        prependNoteIfVisible(*created);
+    co_return created;
 }
 
 bool NotesStore::addTag(const QString &slug, const NoteItem &note)
@@ -333,137 +485,204 @@ void NotesStore::selectAllVisibleNotes()
     setCombineSelection(picked);
 }
 
-bool NotesStore::combineSelectedNotes()
+QList<NoteItem> NotesStore::combineChoice() const
 {
     if (m_combineSelection.size() < 2)
-        return false;
+        return {};
     QList<NoteItem> chosen;
-    for (const NoteItem &note : m_notes) {
-        if (!m_combineSelection.contains(note.id))
-            continue;
-        // The merge keeps every note's images and canvases: a note listed without its blocks is
-        // read whole.
-        if (note.blocksRead)
+    for (const NoteItem &note : m_notes)
+        if (m_combineSelection.contains(note.id))
             chosen.append(note);
-        else if (std::optional<NoteItem> whole = m_db.note(note.id))
-            chosen.append(std::move(*whole));
-    }
-    if (chosen.size() < 2)
+    return chosen.size() < 2 ? QList<NoteItem>() : chosen;
+}
+
+bool NotesStore::combineSelectedNotes()
+{
+    const QList<NoteItem> chosen = combineChoice();
+    if (chosen.isEmpty())
         return false;
-    const std::optional<NoteItem> merged = NotesCombine::merge(chosen, m_selectedNoteID);
-    if (!merged)
+    return takeCombined(writeCombined(m_db, chosen, m_selectedNoteID));
+}
+
+QCoro::Task<bool> NotesStore::combineSelectedNotesAsync()
+{
+    const QList<NoteItem> chosen = combineChoice();
+    if (chosen.isEmpty())
+        co_return false;
+    const Live live = alive();
+    auto combining = MurmelaSQLiteGate::awaitSync(
+        [db = &m_db, chosen, primaryID = m_selectedNoteID] { return writeCombined(*db, chosen, primaryID); });
+    const std::optional<QString> mergedID = co_await std::move(combining);
+    co_return live() && takeCombined(mergedID);
+}
+
+bool NotesStore::takeCombined(const std::optional<QString> &mergedID)
+{
+    if (!mergedID)
         return false;
-    // The others go to the trash only once their content is safe in the survivor.
-    if (!m_db.updateNote(*merged) || !m_db.note(merged->id))
-        return false;
-    for (const NoteItem &note : chosen) {
-        if (note.id == merged->id)
-            continue;
-        QStringList reminderIDs;
-        m_db.query("SELECT id FROM note_reminders WHERE note_id = ?;", {note.id},
-            [&](const SQLiteRow &row) { reminderIDs.append(row.text(0)); });
-        // A note whose reminders did not move keeps them, and stays out of the trash.
-        if (!m_db.run("UPDATE note_reminders SET note_id = ? WHERE note_id = ?;", {merged->id, note.id}))
-            continue;
-        // The service learns of the reminders' new note with the next push.
-        for (const QString &reminderID : reminderIDs)
-            m_db.markSyncDirty(QStringLiteral("reminder"), reminderID);
-        m_db.deleteNote(note.id);
-    }
     setCombineSelection({});
     refreshNotes();
-    setSelectedNoteID(merged->id);
-    announce(merged->id);
+    setSelectedNoteID(*mergedID);
+    announce(*mergedID);
     return true;
 }
 
 NotesBulkResult NotesStore::bulkMoveSelected(const QString &folderID)
 {
-    NotesBulkResult result;
-    if (m_combineSelection.isEmpty())
-        return result;
-    QStringList moved;
-    QSet<QString> notMoved;
-    for (const QString &id : m_combineSelection) {
-        if (m_db.moveNote(id, folderID))
-            moved.append(id);
-        else
-            notMoved.insert(id);
-    }
-    setCombineSelection(notMoved);
+    const QStringList picked(m_combineSelection.cbegin(), m_combineSelection.cend());
+    if (picked.isEmpty())
+        return {};
+    return takeBulkMoved(picked, moveNotes(m_db, picked, folderID));
+}
+
+QCoro::Task<NotesBulkResult> NotesStore::bulkMoveSelectedAsync(QString folderID)
+{
+    const QStringList picked(m_combineSelection.cbegin(), m_combineSelection.cend());
+    if (picked.isEmpty())
+        co_return NotesBulkResult {};
+    const Live live = alive();
+    auto moving
+        = MurmelaSQLiteGate::awaitSync([db = &m_db, picked, folderID] { return moveNotes(*db, picked, folderID); });
+    const QStringList moved = co_await std::move(moving);
+    if (!live())
+        co_return NotesBulkResult {int(moved.size()), int(picked.size() - moved.size())};
+    co_return takeBulkMoved(picked, moved);
+}
+
+NotesBulkResult NotesStore::takeBulkMoved(const QStringList &picked, const QStringList &moved)
+{
+    QSet<QString> left = m_combineSelection;
+    for (const QString &id : moved)
+        left.remove(id);
+    setCombineSelection(left);
     refreshNotes();
     for (const QString &id : moved)
         announce(id);
-    return {int(moved.size()), int(notMoved.size())};
+    return {int(moved.size()), int(picked.size() - moved.size())};
 }
 
 NotesBulkResult NotesStore::bulkDeleteSelected()
 {
-    NotesBulkResult result;
-    if (m_combineSelection.isEmpty())
-        return result;
-    QSet<QString> notTrashed;
-    const QSet<QString> picked = m_combineSelection;
-    for (const QString &id : picked) {
-        if (!m_db.deleteNote(id)) {
-            notTrashed.insert(id);
-            ++result.failed;
-            continue;
-        }
+    const QStringList picked(m_combineSelection.cbegin(), m_combineSelection.cend());
+    if (picked.isEmpty())
+        return {};
+    return takeBulkDeleted(picked, trashNotes(m_db, picked));
+}
+
+QCoro::Task<NotesBulkResult> NotesStore::bulkDeleteSelectedAsync()
+{
+    const QStringList picked(m_combineSelection.cbegin(), m_combineSelection.cend());
+    if (picked.isEmpty())
+        co_return NotesBulkResult {};
+    const Live live = alive();
+    auto trashing = MurmelaSQLiteGate::awaitSync([db = &m_db, picked] { return trashNotes(*db, picked); });
+    const QStringList trashed = co_await std::move(trashing);
+    if (!live())
+        co_return NotesBulkResult {int(trashed.size()), int(picked.size() - trashed.size())};
+    co_return takeBulkDeleted(picked, trashed);
+}
+
+NotesBulkResult NotesStore::takeBulkDeleted(const QStringList &picked, const QStringList &trashed)
+{
+    QSet<QString> left = m_combineSelection;
+    for (const QString &id : trashed) {
         setNotes(withoutNote(m_notes, id));
+        left.remove(id);
         announce(id);
-        ++result.changed;
     }
-    setCombineSelection(notTrashed);
+    setCombineSelection(left);
     if (m_selectedNoteID && std::none_of(m_notes.cbegin(), m_notes.cend(), [&](const NoteItem &note) {
             return note.id == *m_selectedNoteID;
         }))
         setSelectedNoteID(firstListedID());
-    return result;
+    return {int(trashed.size()), int(picked.size() - trashed.size())};
 }
 
 NotesBulkResult NotesStore::bulkAddTag(const QString &slug)
 {
-    NotesBulkResult result;
     const QString trimmed = NotesEmptyGuard::trimmed(slug);
-    if (trimmed.isEmpty() || m_combineSelection.isEmpty())
-        return result;
-    const std::optional<NoteTag> tag = m_db.createTag(trimmed, std::nullopt, m_selectedFolderID);
-    if (!tag)
-        return result;
-    QSet<QString> untagged;
-    for (const QString &id : m_combineSelection) {
-        std::optional<NoteItem> note = m_db.note(id);
-        if (note && note->tagIDs.contains(tag->id))
-            continue;
-        if (note) {
-            note->tagIDs.append(tag->id);
-            if (m_db.updateNote(*note)) {
-                ++result.changed;
-                continue;
-            }
-        }
-        // Gone from the live notes, or not saved: not tagged.
-        untagged.insert(id);
-        ++result.failed;
-    }
-    setCombineSelection(untagged);
+    const QStringList picked(m_combineSelection.cbegin(), m_combineSelection.cend());
+    if (trimmed.isEmpty() || picked.isEmpty())
+        return {};
+    return takeBulkTagged(tagNotes(m_db, trimmed, m_selectedFolderID, picked));
+}
+
+QCoro::Task<NotesBulkResult> NotesStore::bulkAddTagAsync(QString slug)
+{
+    const QString trimmed = NotesEmptyGuard::trimmed(slug);
+    const QStringList picked(m_combineSelection.cbegin(), m_combineSelection.cend());
+    if (trimmed.isEmpty() || picked.isEmpty())
+        co_return NotesBulkResult {};
+    const Live live = alive();
+    auto tagging = MurmelaSQLiteGate::awaitSync([db = &m_db, trimmed, folderID = m_selectedFolderID, picked] {
+        return tagNotes(*db, trimmed, folderID, picked);
+    });
+    const std::optional<NotesTagged> done = co_await std::move(tagging);
+    if (!live())
+        co_return NotesBulkResult {};
+    co_return takeBulkTagged(done);
+}
+
+NotesBulkResult NotesStore::takeBulkTagged(const std::optional<NotesTagged> &done)
+{
+    if (!done)
+        return {};
+    QSet<QString> left = m_combineSelection;
+    for (const QStringList *ids : {&done->tagged, &done->already})
+        for (const QString &id : *ids)
+            left.remove(id);
+    setCombineSelection(left);
     reloadMetadata();
     refreshNotes();
-    return result;
+    return {int(done->tagged.size()), int(done->untagged.size())};
 }
 
 bool NotesStore::handleDragDrop(const NotesDragPayload &payload, const QString &folderID)
 {
-    if (payload.kind == NotesDragKind::note) {
-        if (!m_db.moveNote(payload.id, folderID))
+    return takeDropped(payload, dropOnFolder(m_db, payload, folderID));
+}
+
+QCoro::Task<bool> NotesStore::handleDragDropAsync(NotesDragPayload payload, QString folderID)
+{
+    const Live live = alive();
+    auto dropping = MurmelaSQLiteGate::awaitSync(
+        [db = &m_db, payload, folderID] { return dropOnFolder(*db, payload, folderID); });
+    const bool moved = co_await std::move(dropping);
+    co_return live() && takeDropped(payload, moved);
+}
+
+bool NotesStore::takesDrop(const NotesDragPayload &payload, const QString &folderID) const
+{
+    if (payload.kind == NotesDragKind::note)
+        return true;
+    const auto folderOf = [this](const QString &id) -> const NoteFolder * {
+        const auto found = std::find_if(
+            m_folders.cbegin(), m_folders.cend(), [&](const NoteFolder &folder) { return folder.id == id; });
+        return found == m_folders.cend() ? nullptr : &*found;
+    };
+    const NoteFolder *dragged = folderOf(payload.id);
+    if (!dragged || dragged->isSystem || payload.id == QLatin1String(NotesDatabase::kInboxID)
+        || payload.id == QLatin1String(NotesDatabase::kArchiveID))
+        return false;
+    // Up from the target: the dragged folder on the way is a cycle; the steps are its depth,
+    // and a chain longer than the limit (a loop from sync) reads as too deep.
+    int depth = 0;
+    for (const NoteFolder *at = folderOf(folderID); at; at = at->parentID ? folderOf(*at->parentID) : nullptr) {
+        if (at->id == payload.id || ++depth >= NotesDatabase::kMaxFolderDepth)
             return false;
+    }
+    return true;
+}
+
+bool NotesStore::takeDropped(const NotesDragPayload &payload, bool moved)
+{
+    if (!moved)
+        return false;
+    if (payload.kind == NotesDragKind::note) {
         refreshNotes();
         announce(payload.id);
         return true;
     }
-    if (!m_db.reparentFolder(payload.id, folderID))
-        return false;
     reloadMetadata();
     refreshNotes();
     return true;
@@ -471,15 +690,44 @@ bool NotesStore::handleDragDrop(const NotesDragPayload &payload, const QString &
 
 std::optional<NoteItem> NotesStore::createNoteFromSnippet(const QString &trigger, const QString &expansion)
 {
+    const std::optional<std::pair<QString, QString>> text = snippetText(trigger, expansion);
+    if (!text)
+        return std::nullopt;
+    return takeSnippetNote(m_db.createNote(QString::fromLatin1(NotesDatabase::kInboxID), text->first, text->second));
+}
+
+QCoro::Task<std::optional<NoteItem>> NotesStore::createNoteFromSnippetAsync(QString trigger, QString expansion)
+{
+    const std::optional<std::pair<QString, QString>> text = snippetText(trigger, expansion);
+    if (!text)
+        co_return std::nullopt;
+    const Live live = alive();
+    auto creating = MurmelaSQLiteGate::awaitSync([db = &m_db, text] {
+        return db->createNote(QString::fromLatin1(NotesDatabase::kInboxID), text->first, text->second);
+    });
+    const std::optional<NoteItem> created = co_await std::move(creating);
+    if (!live()) {
+        if (created)
+            m_services.postNotesChanged(created->id);
+        co_return created;
+    }
+    co_return takeSnippetNote(created);
+}
+
+std::optional<std::pair<QString, QString>> NotesStore::snippetText(const QString &trigger, const QString &expansion)
+{
     const QString title = NotesEmptyGuard::trimmed(trigger);
     const QString body = NotesEmptyGuard::trimmed(expansion);
     if (title.isEmpty() || body.isEmpty())
         return std::nullopt;
-    const QString inbox = QString::fromLatin1(NotesDatabase::kInboxID);
-    const std::optional<NoteItem> created = m_db.createNote(inbox, title, body);
+    return std::pair(title, body);
+}
+
+std::optional<NoteItem> NotesStore::takeSnippetNote(const std::optional<NoteItem> &created)
+{
     if (!created)
         return std::nullopt;
-    setSelectedFolderID(inbox);
+    setSelectedFolderID(QString::fromLatin1(NotesDatabase::kInboxID));
     setSelectedSmartCollection(std::nullopt);
     prependNoteIfVisible(*created);
     setSelectedNoteID(created->id);

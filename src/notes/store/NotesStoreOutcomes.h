@@ -1,6 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
+#include <QStringList>
+
+#include "notes/records/NoteFolder.h"
 
 namespace murmela {
 
@@ -11,6 +16,23 @@ struct NotesBulkResult
     int failed = 0;
 
     bool operator==(const NotesBulkResult &) const = default;
+};
+
+// What a tag of several notes wrote: the notes tagged now, those that carried the tag already
+// and those it could not tag.
+struct NotesTagged
+{
+    QStringList tagged;
+    QStringList already;
+    QStringList untagged;
+};
+
+// What a new folder's write answered: the folder, or none, and then whether its parent was
+// already at the deepest level.
+struct NotesFolderMade
+{
+    std::optional<NoteFolder> folder;
+    bool tooDeep = false;
 };
 
 // How a vault import of the notes store ended.

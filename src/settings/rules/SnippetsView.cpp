@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+#include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "dictation/history/NotesWriter.h"
@@ -33,7 +34,12 @@ void SnippetsView::createNote(int position)
     if (position < 0 || position >= m_vm->entries().size())
         return;
     const SnippetEntry &entry = m_vm->entries().at(position);
-    m_notes->createNoteFromSnippet(entry.trigger, entry.expansion);
+    // Written on the database's queue: the screen does not wait for it.
+    auto writing = [](NotesWriter *notes, QString trigger, QString expansion) -> QCoro::Task<void> {
+        auto creating = notes->createNoteFromSnippet(std::move(trigger), std::move(expansion));
+        co_await std::move(creating);
+    };
+    detach(writing(m_notes, entry.trigger, entry.expansion), QStringLiteral("snippet note"));
 }
 
 QWidget *SnippetsView::makeRow(int position)

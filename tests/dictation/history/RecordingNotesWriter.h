@@ -27,10 +27,10 @@ public:
         captures.append({text, folderID});
         co_return Capture {.id = answer(captures.size()), .keptForLater = fail && keep};
     }
-    std::optional<QString> createNoteFromSnippet(const QString &trigger, const QString &expansion) override
+    QCoro::Task<std::optional<QString>> createNoteFromSnippet(QString trigger, QString expansion) override
     {
         snippets.append({trigger, expansion});
-        return answer(snippets.size());
+        co_return answer(snippets.size());
     }
 
 private:

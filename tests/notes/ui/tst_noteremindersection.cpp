@@ -15,6 +15,7 @@
 #include "notes/database/NotesSyncRunner.h"
 #include "notes/reminders/ReminderLocationCapture.h"
 #include "notes/ui/editor/NoteRemindersSection.h"
+#include "../NotesStoreRig.h"
 #include "../NotesTestSupport.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"
@@ -201,8 +202,10 @@ private Q_SLOTS:
         section->snoozeReminder(section->noteReminders().first());
         QCOMPARE(rig.snoozed.size(), 1);
         section->toggleCompleted(section->noteReminders().first());
+        test::settleNotesGate();
         QVERIFY(section->noteReminders().first().completedAt);
         section->deleteReminder(section->noteReminders().first());
+        test::settleNotesGate();
         QVERIFY(section->noteReminders().isEmpty());
         QCOMPARE(section->pushesStarted(), pushes);
         QTRY_COMPARE(int(rig.sync->calls.size()), pushes);
@@ -222,12 +225,56 @@ private Q_SLOTS:
         QCOMPARE(section->noteReminders().size(), 1);
         QVERIFY(!section->findChild<QLabel *>(QStringLiteral("notes.reminders.due")));
         section->toggleCompleted(section->noteReminders().first());
+        test::settleNotesGate();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         auto *text = section->findChild<QLabel *>(QStringLiteral("notes.reminders.text"));
         QVERIFY(text && text->font().strikeOut());
         QVERIFY(section->noteReminders().first().completedAt);
         section->toggleCompleted(section->noteReminders().first());
+        test::settleNotesGate();
         QVERIFY(!section->noteReminders().first().completedAt);
+    }
+
+    void aReminderClickWaitsOnTheQueueNotTheWindow_data()
+    {
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("completed") << false;
+        QTest::newRow("removed") << true;
+    }
+
+    // Completing or removing a reminder returns while the database is busy; the row changes once
+    // the database has the change, not before.
+    void aReminderClickWaitsOnTheQueueNotTheWindow()
+    {
+        QFETCH(bool, remove);
+        ReminderRig rig;
+        QVERIFY(rig.notes.db->scheduleReminder(
+            kReminderNoteID, QStringLiteral("odd"), QStringLiteral("2026-03-03T09:00:00.500Z")));
+        auto section = rig.section();
+        const NoteReminderRow row = section->noteReminders().first();
+
+        auto hold = std::make_unique<test::NotesStoreRig::GateHold>();
+        auto opened = qScopeGuard([&hold] {
+            if (hold)
+                hold->gate->release();
+        });
+        QVERIFY(test::returnsWithoutWaiting(hold->gate, [&] {
+            if (remove)
+                section->deleteReminder(row);
+            else
+                section->toggleCompleted(row);
+        }));
+        QCOMPARE(section->noteReminders(), QList {row});
+        hold->release();
+        hold.reset();
+        test::settleNotesGate();
+
+        const QList<NoteReminderRow> stored = rig.notes.db->reminders(kReminderNoteID);
+        QCOMPARE(section->noteReminders(), stored);
+        if (remove)
+            QVERIFY(stored.isEmpty());
+        else
+            QVERIFY(stored.first().completedAt);
     }
 
     // The palette's reminder command empties the entry.

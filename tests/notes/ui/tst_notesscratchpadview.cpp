@@ -8,12 +8,15 @@
 
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ui/panels/NotesScratchpadView.h"
+#include "../NotesStoreRig.h"
 #include "../NotesTestSupport.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"
 
 using namespace murmela;
 using murmela::test::NotesFixture;
+using murmela::test::NotesStoreRig;
+using murmela::test::RawDb;
 
 namespace {
 
@@ -91,6 +94,7 @@ private Q_SLOTS:
             ->setPlainText(QStringLiteral("\n\nBuy milk  \nsecond line\n"));
         QVERIFY(save->isEnabled());
         save->click();
+        murmela::test::settleNotesGate();
         QCOMPARE(view->notes().size(), 1);
         const NoteItem stored = view->notes().first();
         QCOMPARE(stored.folderID, kScratchpadInbox);
@@ -101,6 +105,81 @@ private Q_SLOTS:
         QCOMPARE(view->tab(), ScratchpadTab::capture);
         QCOMPARE(view->previewNoteID(), std::optional<QString>(stored.id));
         QCOMPARE(view->previewNote()->id, stored.id);
+    }
+
+    void quickNoteWaitsOnTheQueueNotThePanel_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("typedMeanwhile");
+        QTest::newRow("stored") << false << false;
+        QTest::newRow("typed on while on its way") << false << true;
+        QTest::newRow("refused") << true << false;
+    }
+
+    // The quick note's button returns while the database is busy; the text stays in the field
+    // until the database has the note, and what was typed meanwhile stays after. A refused note
+    // keeps the text.
+    void quickNoteWaitsOnTheQueueNotThePanel()
+    {
+        QFETCH(bool, refused);
+        QFETCH(bool, typedMeanwhile);
+        ScratchpadRig rig;
+        auto view = rig.view();
+        auto *quick = view->findChild<QPlainTextEdit *>(QStringLiteral("notes.scratchpad.quick"));
+        auto *save = view->findChild<QPushButton *>(QStringLiteral("notes.scratchpad.save"));
+        quick->setPlainText(QStringLiteral("Buy milk"));
+        if (refused)
+            QVERIFY(RawDb(NotesFixture::path())
+                        .exec("CREATE TRIGGER refuse BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+
+        auto hold = std::make_unique<NotesStoreRig::GateHold>();
+        auto opened = qScopeGuard([&hold] {
+            if (hold)
+                hold->gate->release();
+        });
+        QVERIFY(murmela::test::returnsWithoutWaiting(hold->gate, [&] {
+            save->click();
+            // A second press sends nothing more.
+            save->click();
+            if (typedMeanwhile)
+                quick->setPlainText(QStringLiteral("Buy milk and eggs"));
+        }));
+        QVERIFY(view->notes().isEmpty());
+        QVERIFY(!view->quickText().isEmpty());
+        hold->release();
+        hold.reset();
+        murmela::test::settleNotesGate();
+
+        if (refused) {
+            QVERIFY(RawDb(NotesFixture::path()).exec("DROP TRIGGER refuse;"));
+            QVERIFY(view->notes().isEmpty());
+            QCOMPARE(view->quickText(), QStringLiteral("Buy milk"));
+            return;
+        }
+        QCOMPARE(view->notes().size(), 1);
+        QCOMPARE(view->notes().first().body, QStringLiteral("Buy milk"));
+        QCOMPARE(view->previewNoteID(), std::optional(view->notes().first().id));
+        QCOMPARE(view->quickText(), typedMeanwhile ? QStringLiteral("Buy milk and eggs") : QString());
+    }
+
+    // A change elsewhere is read while the database is busy without the panel waiting; the list
+    // shows it once the database answers.
+    void aChangeElsewhereIsReadOnTheQueue()
+    {
+        ScratchpadRig rig;
+        auto view = rig.view();
+        QVERIFY(view->notes().isEmpty());
+        const NoteItem fresh = rig.create(QStringLiteral("Fresh"));
+        NotesStoreRig::GateHold hold;
+        QVERIFY(murmela::test::returnsWithoutWaiting(hold.gate, [&] {
+            NotificationCenter::shared().post(
+                QStringLiteral("murmela.notesDidChange"), {{QStringLiteral("object"), fresh.id}});
+        }));
+        QVERIFY(view->notes().isEmpty());
+        hold.release();
+        murmela::test::settleNotesGate();
+        QCOMPARE(view->notes().size(), 1);
+        QCOMPARE(view->notes().first().id, fresh.id);
     }
 
     // Twenty notes: twelve listed, pinned first; a change elsewhere refreshes the list.
@@ -124,6 +203,8 @@ private Q_SLOTS:
         const NoteItem fresh = rig.create(QStringLiteral("Fresh"));
         NotificationCenter::shared().post(
             QStringLiteral("murmela.notesDidChange"), {{QStringLiteral("object"), fresh.id}});
+        // Read on the database's queue.
+        murmela::test::settleNotesGate();
         QCOMPARE(view->notes().at(2).id, fresh.id);
     }
 

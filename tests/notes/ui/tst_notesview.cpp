@@ -46,6 +46,8 @@
 #include "notes/ui/panels/NotesListModel.h"
 #include "notes/ui/panels/NotesNoteListView.h"
 #include "notes/ui/panels/NotesPlainList.h"
+#include "notes/ui/sheets/NotesSheets.h"
+#include "notes/ui/sidebar/NotesFolderTreeModel.h"
 #include "notes/ui/sidebar/NotesSidebarView.h"
 #include "notes/ui/panels/NotesTeamList.h"
 #include "notes/ui/window/NotesView.h"
@@ -77,26 +79,6 @@ QJsonObject teamNoteJson(const QString &id, const QString &folder, const QString
         {QStringLiteral("author_user_id"), QStringLiteral("u1")},
         {QStringLiteral("created_at"), QStringLiteral("2026-01-01T00:00:00Z")},
         {QStringLiteral("updated_at"), QStringLiteral("2026-01-01T00:00:00Z")}};
-}
-
-// Runs `action` while `gate` holds the database's queue; true when it returned without waiting
-// for the queue. A wait opens the gate, so that it fails the test, not hangs it.
-bool returnsWithoutWaiting(const std::shared_ptr<QSemaphore> &gate, const std::function<void()> &action)
-{
-    std::atomic<bool> done {false};
-    std::atomic<bool> waited {false};
-    std::thread watch([&done, &waited, &gate] {
-        while (!done.load() && !MurmelaSQLiteGate::isAwaited())
-            std::this_thread::yield();
-        if (!done.load()) {
-            waited.store(true);
-            gate->release();
-        }
-    });
-    action();
-    done.store(true);
-    watch.join();
-    return !waited.load();
 }
 
 // A notes window on a fresh database, with draft controllers of its own; the team calls go to
@@ -897,6 +879,190 @@ private Q_SLOTS:
         }
     }
 
+    void windowActionsWaitOnTheQueueNotTheWindow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("refusedBy");
+        const QString none;
+        const QString insertNote = QStringLiteral("BEFORE INSERT ON notes");
+        const QString updateNote = QStringLiteral("BEFORE UPDATE ON notes");
+        const QString insertFolder = QStringLiteral("BEFORE INSERT ON note_folders");
+        QTest::newRow("new note") << QStringLiteral("newNote") << none;
+        QTest::newRow("new note, refused") << QStringLiteral("newNote") << insertNote;
+        QTest::newRow("delete") << QStringLiteral("delete") << none;
+        QTest::newRow("combine") << QStringLiteral("combine") << none;
+        QTest::newRow("move the picked notes") << QStringLiteral("bulkMove") << none;
+        QTest::newRow("tag the picked notes") << QStringLiteral("bulkTag") << none;
+        QTest::newRow("tag the picked notes, refused") << QStringLiteral("bulkTag") << updateNote;
+        QTest::newRow("delete the picked notes") << QStringLiteral("bulkDelete") << none;
+        QTest::newRow("new folder") << QStringLiteral("newFolder") << none;
+        QTest::newRow("new folder, refused") << QStringLiteral("newFolder") << insertFolder;
+        QTest::newRow("new tag") << QStringLiteral("newTag") << none;
+        QTest::newRow("drop on a folder") << QStringLiteral("drop") << none;
+        QTest::newRow("tag the note typed in") << QStringLiteral("editorTag") << none;
+    }
+
+    // The window's writes return while the database is busy: nothing is shown as done until its
+    // answer, then the database and the window both hold the result. A refusal is told, and a
+    // sheet keeps what was typed into it.
+    void windowActionsWaitOnTheQueueNotTheWindow()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, refusedBy);
+        const QList<NoteItem> notes = m_rig->make(3);
+        NotesStore &store = m_rig->view->store();
+        NotesListColumn *column = m_rig->view->listColumn();
+        if (action == u"editorTag")
+            QVERIFY(m_rig->typeInto(notes[0].id, QStringLiteral(" typed")));
+        m_rig->show();
+        if (action == u"combine" || action.startsWith(u"bulk")) {
+            store.setCombineSelected(notes[0].id, true);
+            store.setCombineSelected(notes[1].id, true);
+        }
+        const auto openSheet = [this](NotesSheet sheet, const char *name) {
+            m_rig->view->setShowSheet(sheet, true);
+            return m_rig->view->findChild<NotesSheetFrame *>(QLatin1String(name));
+        };
+        QPointer<NotesSheetFrame> sheet;
+        QLineEdit *typedInto = nullptr;
+        if (action == u"newFolder" || action == u"newTag" || action == u"bulkTag") {
+            if (action == u"newFolder")
+                sheet = openSheet(NotesSheet::newFolder, "notes.newFolderSheet");
+            else if (action == u"newTag")
+                sheet = openSheet(NotesSheet::newTag, "notes.newTagSheet");
+            else
+                sheet = openSheet(NotesSheet::bulkTag, "notes.bulkTagSheet");
+            QVERIFY(sheet);
+            typedInto = sheet->findChild<QLineEdit *>();
+            QVERIFY(typedInto);
+            QTest::keyClicks(typedInto, QStringLiteral("Plans"));
+        } else if (action == u"bulkMove") {
+            sheet = openSheet(NotesSheet::bulkMove, "notes.bulkMoveSheet");
+            QVERIFY(sheet);
+        }
+        if (!refusedBy.isEmpty())
+            QVERIFY(RawDb(NotesFixture::path())
+                        .exec(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, 'no'); END;")
+                                  .arg(refusedBy)));
+        const QStringList listed = m_rig->f.ids(store.notes());
+        const std::optional<QString> selected = store.selectedNoteID();
+
+        auto hold = std::make_unique<NotesStoreRig::GateHold>();
+        auto opened = qScopeGuard([&hold] {
+            if (hold)
+                hold->gate->release();
+        });
+        QVERIFY(returnsWithoutWaiting(hold->gate, [&] {
+            if (action == u"newNote") {
+                m_rig->view->createNote();
+            } else if (action == u"delete") {
+                QVERIFY(m_rig->view->deleteNote(notes[0]));
+            } else if (action == u"combine") {
+                column->combineButton()->click();
+            } else if (action == u"bulkDelete") {
+                QVERIFY(m_rig->view->bulkDeleteSelected());
+            } else if (action == u"bulkMove") {
+                auto *folders = static_cast<NotesBulkMoveSheet *>(sheet.data())->folderList();
+                for (int row = 0; row < folders->count(); ++row)
+                    if (folders->item(row)->data(Qt::UserRole).toString() == kViewWork)
+                        Q_EMIT folders->itemClicked(folders->item(row));
+            } else if (action == u"drop") {
+                NotesListModel *model = column->plainList()->model();
+                std::unique_ptr<QMimeData> mime(model->mimeData({model->index(model->rowOf(notes[0].id))}));
+                auto *tree = static_cast<NotesFolderTreeModel *>(m_rig->view->sidebar()->folderTree()->model());
+                QVERIFY(tree->dropMimeData(mime.get(), Qt::MoveAction, -1, -1, tree->indexOf(kViewWork)));
+            } else if (action == u"editorTag") {
+                NoteEditorView *editor = m_rig->view->editor();
+                editor->findChild<QLineEdit *>(QStringLiteral("notes.editor.newTag"))->setText(QStringLiteral("plans"));
+                editor->findChild<QPushButton *>(QStringLiteral("notes.editor.addTag"))->click();
+            } else {
+                QTest::keyClick(typedInto, Qt::Key_Return);
+            }
+        }));
+        // Nothing is taken for done before the database's answer.
+        QCOMPARE(m_rig->f.ids(store.notes()), listed);
+        QCOMPARE(store.selectedNoteID(), selected);
+        if (sheet)
+            QVERIFY(sheet->isVisible());
+        hold->release();
+        hold.reset();
+        m_rig->settle();
+
+        NotesDatabase &db = *m_rig->f.db;
+        const auto tagged = [&db](const QString &id) {
+            const QList<NoteTag> tags = db.tags();
+            const QStringList tagIDs = db.note(id)->tagIDs;
+            return std::any_of(tags.begin(), tags.end(),
+                [&](const NoteTag &tag) { return tag.slug == u"plans" && tagIDs.contains(tag.id); });
+        };
+        if (!refusedBy.isEmpty()) {
+            QVERIFY(RawDb(NotesFixture::path()).exec(QStringLiteral("DROP TRIGGER refuse;")));
+            QCOMPARE(m_rig->f.ids(store.notes()), listed);
+            if (action == u"newNote") {
+                QVERIFY(shownNotesQuestion(m_rig->view.get(), QStringLiteral("notes.createFailed")));
+            } else {
+                QVERIFY(sheet && sheet->isVisible());
+                QVERIFY(!sheet->errorText().isEmpty());
+                QCOMPARE(typedInto->text(), QStringLiteral("Plans"));
+            }
+            if (action == u"newFolder")
+                QCOMPARE(sheet->errorText(), AppLanguageStore::shared().t(u"notes.sheet.saveFailed"));
+            if (action == u"bulkTag")
+                QVERIFY(!tagged(notes[0].id) && store.combineSelection().size() == 2);
+            return;
+        }
+        if (sheet)
+            QTRY_VERIFY(!sheet);
+        if (action == u"newNote") {
+            QCOMPARE(store.notes().size(), 4);
+            const std::optional<QString> made = store.selectedNoteID();
+            QVERIFY(made && !listed.contains(*made));
+            QCOMPARE(m_rig->view->editor()->note().id, *made);
+            // What is typed next goes into the note made.
+            QTest::keyClicks(m_rig->view->editor()->findChild<QLineEdit *>(QStringLiteral("notes.editor.title")),
+                QStringLiteral("Plan"));
+            m_rig->view->close();
+            m_rig->settle();
+            QCOMPARE(db.note(*made)->title, QStringLiteral("Plan"));
+        } else if (action == u"delete" || action == u"bulkDelete") {
+            const QStringList gone
+                = action == u"delete" ? QStringList {notes[0].id} : QStringList {notes[0].id, notes[1].id};
+            QCOMPARE(m_rig->f.ids(db.recentlyDeletedNotes()).size(), gone.size());
+            for (const QString &id : gone) {
+                QVERIFY(!db.note(id));
+                QVERIFY(!m_rig->f.ids(store.notes()).contains(id));
+                QVERIFY(m_rig->posted.contains(std::optional(id)));
+            }
+            QVERIFY(store.combineSelection().isEmpty());
+        } else if (action == u"combine") {
+            QCOMPARE(store.notes().size(), 2);
+            QCOMPARE(db.recentlyDeletedNotes().size(), 1);
+            QVERIFY(store.selectedNoteID() && db.note(*store.selectedNoteID()));
+            QVERIFY(store.combineSelection().isEmpty());
+        } else if (action == u"bulkMove" || action == u"drop") {
+            const QStringList moved
+                = action == u"drop" ? QStringList {notes[0].id} : QStringList {notes[0].id, notes[1].id};
+            for (const QString &id : moved) {
+                QCOMPARE(db.note(id)->folderID, kViewWork);
+                QVERIFY(!m_rig->f.ids(store.notes()).contains(id));
+            }
+        } else if (action == u"bulkTag") {
+            QVERIFY(tagged(notes[0].id) && tagged(notes[1].id));
+            QVERIFY(store.combineSelection().isEmpty());
+        } else if (action == u"newFolder") {
+            const QList<NoteFolder> folders = store.folders();
+            QVERIFY(std::any_of(
+                folders.begin(), folders.end(), [](const NoteFolder &folder) { return folder.name == u"Plans"; }));
+        } else if (action == u"newTag") {
+            const QList<NoteTag> tags = store.tags();
+            QVERIFY(std::any_of(tags.begin(), tags.end(), [](const NoteTag &tag) { return tag.slug == u"plans"; }));
+        } else {
+            // The edit is saved first, and the tag is not written over by that save.
+            QCOMPARE(db.note(notes[0].id)->body, QStringLiteral("body typed"));
+            QVERIFY(tagged(notes[0].id));
+        }
+    }
+
     void theAutosaveWaitsOnTheQueueNotTheWindow_data()
     {
         QTest::addColumn<bool>("typedMeanwhile");
@@ -1691,6 +1857,7 @@ private Q_SLOTS:
         m_rig->show();
         if (fresh) {
             m_rig->view->createNote();
+            m_rig->settle();
             QTest::keyClicks(m_rig->view->editor()->findChild<QLineEdit *>(QStringLiteral("notes.editor.title")),
                 QStringLiteral("Plan"));
         } else {

@@ -6,6 +6,7 @@
 #include "notes/ui/sheets/NotesVoiceDestinationsView.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"
+#include "../NotesStoreRig.h"
 #include "../NotesTestSupport.h"
 
 using namespace murmela;
@@ -80,11 +81,30 @@ private Q_SLOTS:
         QLineEdit *field = labelField(*view, 2);
         field->clear();
         QTest::keyClicks(field, u"Ideas "_qs);
+        // Written on the database's queue, each keystroke in turn.
+        test::settleNotesGate();
         QCOMPARE(stored(*m_notes->db, 2)->label, u"Ideas"_qs);
         QCOMPARE(field->text(), u"Ideas "_qs);
+        QTest::keyClicks(field, u"x"_qs);
         view.reset();
-        QCOMPARE(stored(*m_notes->db, 2)->label, u"Ideas"_qs);
+        test::settleNotesGate();
+        QCOMPARE(stored(*m_notes->db, 2)->label, u"Ideas x"_qs);
         QCOMPARE(stored(*m_notes->db, 2)->folderID, kVoiceInbox);
+    }
+
+    // Typing a label returns while the database is busy; the label is stored once it is free.
+    void aLabelTypedWaitsOnTheQueueNotTheSheet()
+    {
+        NotesVoiceDestinationsView view({}, m_notes->db.get());
+        view.show();
+        QLineEdit *field = labelField(view, 2);
+        field->clear();
+        test::settleNotesGate();
+        test::NotesStoreRig::GateHold hold;
+        QVERIFY(test::returnsWithoutWaiting(hold.gate, [field] { QTest::keyClicks(field, u"Ideas"_qs); }));
+        hold.release();
+        test::settleNotesGate();
+        QCOMPARE(stored(*m_notes->db, 2)->label, u"Ideas"_qs);
     }
 
     void aClearedLabelStoresNothing()
@@ -96,6 +116,7 @@ private Q_SLOTS:
         QCOMPARE(field->text(), u"Work log"_qs);
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Backspace);
+        test::settleNotesGate();
         QCOMPARE(field->text(), QString());
         QCOMPARE(stored(*m_notes->db, 3)->label, u"Work log"_qs);
         view.reload();
@@ -116,10 +137,12 @@ private Q_SLOTS:
         QVERIFY(index >= 0);
         picker->setCurrentIndex(index);
         Q_EMIT picker->activated(index);
+        test::settleNotesGate();
         QCOMPARE(stored(*m_notes->db, 4), (NoteVoiceDestination {4, u"Slot 4"_qs, work->id}));
 
         picker = folderPicker(view, 5);
         Q_EMIT picker->activated(index);
+        test::settleNotesGate();
         QCOMPARE(stored(*m_notes->db, 5), (NoteVoiceDestination {5, u"Old"_qs, work->id}));
     }
 };

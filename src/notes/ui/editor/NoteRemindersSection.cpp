@@ -320,10 +320,8 @@ void NoteRemindersSection::toggleCompleted(const NoteReminderRow &row)
 {
     if (m_readOnly)
         return;
-    if (NotesDatabase *db = database())
-        db->setReminderCompleted(row.id, !row.completedAt.has_value());
-    reload();
-    pushNotesSyncIfNeeded();
+    writeThenShow([id = row.id, completed = !row.completedAt.has_value()](
+                      NotesDatabase &db) { db.setReminderCompleted(id, completed); });
 }
 
 void NoteRemindersSection::snoozeReminder(const NoteReminderRow &row)
@@ -338,10 +336,38 @@ void NoteRemindersSection::deleteReminder(const NoteReminderRow &row)
 {
     if (m_readOnly)
         return;
-    if (NotesDatabase *db = database())
-        db->deleteReminder(row.id);
-    reload();
+    writeThenShow([id = row.id](NotesDatabase &db) { db.deleteReminder(id); });
+}
+
+void NoteRemindersSection::writeThenShow(std::function<void(NotesDatabase &)> write)
+{
+    NotesDatabase *db = database();
+    if (!db) {
+        reload();
+        pushNotesSyncIfNeeded();
+        return;
+    }
+    detach(writeAsync(*db, std::move(write), ++m_read), QStringLiteral("note reminder change"));
+}
+
+QCoro::Task<void> NoteRemindersSection::writeAsync(
+    NotesDatabase &db, std::function<void(NotesDatabase &)> write, std::uint64_t read)
+{
+    QPointer<NoteRemindersSection> self(this);
+    // Written and read back in one turn of the queue: the rows shown are the ones stored.
+    auto writing = MurmelaSQLiteGate::awaitSync([&db, write = std::move(write), id = m_noteID] {
+        write(db);
+        return db.reminders(id);
+    });
+    QList<NoteReminderRow> rows = co_await std::move(writing);
+    if (!self)
+        co_return;
     pushNotesSyncIfNeeded();
+    // A read since (another note, a later write) decides instead.
+    if (read != m_read || rows == m_rows)
+        co_return;
+    m_rows = std::move(rows);
+    refreshRows();
 }
 
 void NoteRemindersSection::refreshEntry()

@@ -93,6 +93,9 @@ public:
 private:
     void reloadOffThread();
     QCoro::Task<void> reloadAsync(NotesDatabase &db, std::uint64_t read);
+    // A completion or a removal, written on the database's queue; the rows follow its answer.
+    void writeThenShow(std::function<void(NotesDatabase &)> write);
+    QCoro::Task<void> writeAsync(NotesDatabase &db, std::function<void(NotesDatabase &)> write, std::uint64_t read);
     NotesDatabase *database() const;
     QDateTime now() const;
     void onTextEdited(const QString &text);

@@ -199,7 +199,9 @@ QWidget *NotesListColumn::buildToolbar()
     connect(remove, &QToolButton::clicked, this, [this] { m_view.askBulkDelete(); });
     m_combine = new QPushButton(notesUiText(u"notes.combine"), m_bulk);
     m_combine->setObjectName(QStringLiteral("notes.combine"));
-    connect(m_combine, &QPushButton::clicked, this, [&store] { store.combineSelectedNotes(); });
+    // Merged on the database's queue; the list and the selection follow its answer.
+    connect(m_combine, &QPushButton::clicked, this,
+        [&store] { detach(store.combineSelectedNotesAsync(), QStringLiteral("notes combine")); });
     auto *all = new QPushButton(notesUiText(u"notes.selectAll"), m_bulk);
     connect(all, &QPushButton::clicked, this, [&store] { store.selectAllVisibleNotes(); });
     auto *clear = new QPushButton(notesUiText(u"notes.clearSelection"), m_bulk);

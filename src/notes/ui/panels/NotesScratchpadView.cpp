@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "base/Coro.h"
 #include "base/Graphemes.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
@@ -20,6 +22,7 @@
 #include "notes/ui/NotesUiText.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/ui/editor/NotesMarkdownPreview.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "foundation/ui/PlainLabel.h"
 #include "foundation/appearance/ThemedIcon.h"
 
@@ -34,6 +37,14 @@ QString titleOrUntitled(const QString &title)
     return title.isEmpty() ? notesUiText(u"notes.untitled") : title;
 }
 
+NotesDatabase::ListFilter recentNotesFilter()
+{
+    // Titles and bodies only: a note opens by its id.
+    NotesDatabase::ListFilter recent;
+    recent.readBlocks = false;
+    return recent;
+}
+
 } // namespace
 
 NotesScratchpadView::NotesScratchpadView(App app, NotesDatabase *database, QWidget *parent)
@@ -44,7 +55,9 @@ NotesScratchpadView::NotesScratchpadView(App app, NotesDatabase *database, QWidg
     setObjectName(QStringLiteral("notes.scratchpad"));
     setFixedSize(360 + 24, 440 + 24);
     build();
-    NotificationCenter::shared().observe(kScratchpadNotesDidChange, this, [this](const QVariantMap &) { reload(); });
+    // A change elsewhere is read on the database's queue: the panel never waits for it.
+    NotificationCenter::shared().observe(
+        kScratchpadNotesDidChange, this, [this](const QVariantMap &) { reloadOffThread(); });
     reload();
 }
 
@@ -65,30 +78,75 @@ QString NotesScratchpadView::quickNoteTitle(const QString &body)
 void NotesScratchpadView::saveQuickNote()
 {
     const QString body = m_quickText.trimmed();
-    if (body.isEmpty())
+    if (body.isEmpty() || m_saving)
         return;
-    const std::optional<NoteItem> created
-        = database().createNote(QLatin1String(kInboxFolderID), quickNoteTitle(body), body, {});
+    m_saving = true;
+    detach(saveQuickNoteAsync(body), QStringLiteral("scratchpad quick note"));
+}
+
+QCoro::Task<void> NotesScratchpadView::saveQuickNoteAsync(QString body)
+{
+    QPointer<NotesScratchpadView> self(this);
+    const QString typed = m_quickText;
+    struct Saved
+    {
+        std::optional<NoteItem> created;
+        QList<NoteItem> recent;
+    };
+    // The recent list is read in the same turn of the queue, with the new note in it.
+    auto saving = MurmelaSQLiteGate::awaitSync([db = &database(), body] {
+        Saved saved;
+        saved.created = db->createNote(QLatin1String(kInboxFolderID), quickNoteTitle(body), body, {});
+        if (saved.created)
+            saved.recent = db->notes(recentNotesFilter(), kRecentLimit);
+        return saved;
+    });
+    const Saved saved = co_await std::move(saving);
+    if (!self)
+        co_return;
+    m_saving = false;
     // Not stored: the text stays in the field.
-    if (!created)
-        return;
-    setQuickText(QString());
-    m_previewNoteID = created->id;
-    reload();
-    NotificationCenter::shared().post(kScratchpadNotesDidChange, {{QStringLiteral("object"), created->id}});
+    if (!saved.created)
+        co_return;
+    // What was typed while the note was on its way stays for the next save.
+    if (m_quickText == typed)
+        setQuickText(QString());
+    m_previewNoteID = saved.created->id;
+    ++m_read;
+    takeRecent(saved.recent);
+    NotificationCenter::shared().post(kScratchpadNotesDidChange, {{QStringLiteral("object"), saved.created->id}});
+}
+
+void NotesScratchpadView::takeRecent(const QList<NoteItem> &notes)
+{
+    m_notes = notes;
+    if (!m_previewNoteID && !m_notes.isEmpty())
+        m_previewNoteID = m_notes.first().id;
+    refreshRecent();
+    refreshPreview();
 }
 
 void NotesScratchpadView::reload()
 {
     // The limit is in the query: the panel reloads on every change of any note.
-    // Titles and bodies only: a note opens by its id.
-    NotesDatabase::ListFilter recent;
-    recent.readBlocks = false;
-    m_notes = database().notes(recent, kRecentLimit);
-    if (!m_previewNoteID && !m_notes.isEmpty())
-        m_previewNoteID = m_notes.first().id;
-    refreshRecent();
-    refreshPreview();
+    ++m_read;
+    takeRecent(database().notes(recentNotesFilter(), kRecentLimit));
+}
+
+void NotesScratchpadView::reloadOffThread()
+{
+    detach(reloadAsync(++m_read), QStringLiteral("scratchpad reload"));
+}
+
+QCoro::Task<void> NotesScratchpadView::reloadAsync(std::uint64_t read)
+{
+    QPointer<NotesScratchpadView> self(this);
+    auto reading
+        = MurmelaSQLiteGate::awaitSync([db = &database()] { return db->notes(recentNotesFilter(), kRecentLimit); });
+    const QList<NoteItem> notes = co_await std::move(reading);
+    // A newer read decides instead.
+    if (self && read == m_read)
+        takeRecent(notes);
 }
 
 void NotesScratchpadView::setQuickText(const QString &text)

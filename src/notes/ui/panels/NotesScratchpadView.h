@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
 #include <QList>
 #include <QString>
 #include <QWidget>
+
+#include <QCoro/QCoroTask>
 
 #include "base/RawValues.h"
 #include "notes/records/NoteItem.h"
@@ -69,6 +72,12 @@ public:
 
 private:
     NotesDatabase &database() const;
+    // The quick note written on the database's queue, then taken into the panel.
+    QCoro::Task<void> saveQuickNoteAsync(QString body);
+    void takeRecent(const QList<NoteItem> &notes);
+    // The recent notes read on the database's queue; only the newest read is shown.
+    void reloadOffThread();
+    QCoro::Task<void> reloadAsync(std::uint64_t read);
     void build();
     QWidget *buildCapture();
     QWidget *buildRecent();
@@ -83,6 +92,10 @@ private:
     QString m_quickText;
     ScratchpadTab m_tab = ScratchpadTab::capture;
     std::optional<QString> m_previewNoteID;
+    // A quick note on its way to the database: the button does not send the text twice.
+    bool m_saving = false;
+    // Counts the reads of the recent notes.
+    std::uint64_t m_read = 0;
 
     QButtonGroup *m_tabs = nullptr;
     QStackedWidget *m_pages = nullptr;

@@ -155,12 +155,14 @@ void NotesNewFolderSheet::confirm()
         return;
     }
     const QString parentID = m_store.selectedFolderID();
-    if (m_store.createFolder(name, parentID)) {
-        accept();
-        return;
-    }
-    const bool tooDeep = m_store.db().folderDepth(parentID) >= NotesDatabase::kMaxFolderDepth;
-    showError(notesUiText(tooDeep ? u"notes.sheet.folderTooDeep" : u"notes.sheet.saveFailed"));
+    writeThen<NotesFolderMade>([this, name, parentID] { return m_store.createFolderAsync(name, parentID); },
+        [this](const NotesFolderMade &made) {
+            if (made.folder) {
+                accept();
+                return;
+            }
+            showError(notesUiText(made.tooDeep ? u"notes.sheet.folderTooDeep" : u"notes.sheet.saveFailed"));
+        });
 }
 
 NotesNewTagSheet::NotesNewTagSheet(NotesStore &store, QWidget *parent)
@@ -182,11 +184,14 @@ void NotesNewTagSheet::confirm()
         showError(notesUiText(u"notes.sheet.tagEmpty"));
         return;
     }
-    if (m_store.createTag(text, m_store.selectedFolderID())) {
-        accept();
-        return;
-    }
-    showError(notesUiText(u"notes.sheet.saveFailed"));
+    writeThen<std::optional<NoteTag>>([this, text] { return m_store.createTagAsync(text, m_store.selectedFolderID()); },
+        [this](const std::optional<NoteTag> &tag) {
+            if (tag) {
+                accept();
+                return;
+            }
+            showError(notesUiText(u"notes.sheet.saveFailed"));
+        });
 }
 
 NotesSaveSearchSheet::NotesSaveSearchSheet(
@@ -253,12 +258,14 @@ void NotesBulkMoveSheet::move(const QString &folderID)
         showError(notesUiText(u"notes.sheet.nothingPicked"));
         return;
     }
-    const NotesBulkResult result = m_store.bulkMoveSelected(folderID);
-    if (result.failed > 0) {
-        showError(partialText(result));
-        return;
-    }
-    accept();
+    writeThen<NotesBulkResult>([this, folderID] { return m_store.bulkMoveSelectedAsync(folderID); },
+        [this](const NotesBulkResult &result) {
+            if (result.failed > 0) {
+                showError(partialText(result));
+                return;
+            }
+            accept();
+        });
 }
 
 NotesBulkTagSheet::NotesBulkTagSheet(NotesStore &store, QWidget *parent)
@@ -283,17 +290,19 @@ void NotesBulkTagSheet::confirm()
         showError(notesUiText(u"notes.sheet.nothingPicked"));
         return;
     }
-    const NotesBulkResult result = m_store.bulkAddTag(m_slug->text());
-    if (result.failed > 0) {
-        showError(partialText(result));
-        return;
-    }
-    // The pick stays whole only when the tag itself could not be written.
-    if (result.changed == 0 && !m_store.combineSelection().isEmpty()) {
-        showError(notesUiText(u"notes.sheet.saveFailed"));
-        return;
-    }
-    accept();
+    writeThen<NotesBulkResult>([this, slug = m_slug->text()] { return m_store.bulkAddTagAsync(slug); },
+        [this](const NotesBulkResult &result) {
+            if (result.failed > 0) {
+                showError(partialText(result));
+                return;
+            }
+            // The pick stays whole only when the tag itself could not be written.
+            if (result.changed == 0 && !m_store.combineSelection().isEmpty()) {
+                showError(notesUiText(u"notes.sheet.saveFailed"));
+                return;
+            }
+            accept();
+        });
 }
 
 NotesCarryForwardSheet::NotesCarryForwardSheet(NotesStore &store, const QDate &day, Services services, QWidget *parent)

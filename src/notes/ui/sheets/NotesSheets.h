@@ -7,10 +7,12 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
+#include "base/Coro.h"
 #include "notes/records/NoteItem.h"
 #include "notes/store/NotesTagSmartFolderStore.h"
 
@@ -48,8 +50,30 @@ protected:
     QPushButton *addButtons(const QString &confirmKey);
     void showError(const QString &text);
     void clearError();
+    // Starts `write` (the database's queue answers it) and runs `then` with its answer, unless the
+    // sheet has gone by then. A press while a write is on its way starts nothing.
+    template <typename T> void writeThen(std::function<QCoro::Task<T>()> write, std::function<void(const T &)> then)
+    {
+        if (m_writing)
+            return;
+        m_writing = true;
+        detach(takeAnswer<T>(QPointer<NotesSheetFrame>(this), write(), std::move(then)),
+            QStringLiteral("notes sheet write"));
+    }
 
 private:
+    template <typename T>
+    static QCoro::Task<void> takeAnswer(
+        QPointer<NotesSheetFrame> self, QCoro::Task<T> write, std::function<void(const T &)> then)
+    {
+        const T answer = co_await std::move(write);
+        if (!self)
+            co_return;
+        self->m_writing = false;
+        then(answer);
+    }
+
+    bool m_writing = false;
     QVBoxLayout *m_content = nullptr;
     QLabel *m_error = nullptr;
     bool m_dismissedByButton = false;

@@ -9,11 +9,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "base/Coro.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/config/HotkeyBinding.h"
 #include "foundation/ui/ScreenStyle.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/ui/NotesLayouts.h"
+#include "storage/MurmelaSQLiteGate.h"
 
 namespace murmela {
 
@@ -140,9 +142,13 @@ void NotesVoiceDestinationsView::setFolderID(int slot, const QString &folderID)
 void NotesVoiceDestinationsView::save(int index)
 {
     // Label and folder go together; the store refuses a blank label.
+    // On the database's queue, in the order typed; it is written also when the sheet is closed.
     const NoteVoiceDestination &destination = m_destinations[index];
     if (NotesDatabase *db = database())
-        db->setVoiceDestination(destination.slot, destination.label, destination.folderID);
+        detach(MurmelaSQLiteGate::awaitSync([db, destination] {
+            return db->setVoiceDestination(destination.slot, destination.label, destination.folderID);
+        }),
+            QStringLiteral("voice destination save"));
 }
 
 void NotesVoiceDestinationsView::rebuildRows()

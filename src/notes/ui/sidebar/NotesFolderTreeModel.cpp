@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <QMimeData>
 
+#include "base/Coro.h"
 #include "notes/database/NotesDatabase.h"
 #include "notes/store/NotesStore.h"
 #include "notes/ui/NotesDragMime.h"
@@ -208,9 +209,14 @@ bool NotesFolderTreeModel::dropMimeData(
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
     const QString folderID = nodeAt(parent)->folder.id;
+    // Answered from the tree as shown and written on the database's queue: the tree and the list
+    // follow its answer, and a move the database refuses leaves everything where it was.
     return NotesDragMime::drop(
         NotesDragMime::payloads(*data), folderID, [this](const NotesDragPayload &payload, const QString &target) {
-            return m_store.handleDragDrop(payload, target);
+            if (!m_store.takesDrop(payload, target))
+                return false;
+            detach(m_store.handleDragDropAsync(payload, target), QStringLiteral("notes drop"));
+            return true;
         });
 }
 

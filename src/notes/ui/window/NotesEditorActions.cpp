@@ -1,5 +1,7 @@
 #include "notes/ui/window/NotesEditorActions.h"
 
+#include <QPointer>
+
 #include "base/Coro.h"
 
 #include "notes/database/NotesDatabase.h"
@@ -29,6 +31,18 @@ QCoro::Task<NoteItem> NotesEditorActions::current(std::shared_ptr<const NotesEdi
     co_return stored.value_or(actions->m_opened);
 }
 
+QCoro::Task<void> NotesEditorActions::tagOnceSaved(std::shared_ptr<const NotesEditorActions> actions, QString slug)
+{
+    // The store is the window's: gone with it.
+    QPointer<NotesView> view(&actions->m_view);
+    auto saving = actions->m_drafts.whenSaved();
+    co_await std::move(saving);
+    if (!view)
+        co_return;
+    auto tagging = actions->m_store.addTagAsync(slug, actions->m_opened.id);
+    co_await std::move(tagging);
+}
+
 NoteEditorView::Callbacks NotesEditorActions::callbacks(std::shared_ptr<const NotesEditorActions> actions)
 {
     NoteEditorView::Callbacks made;
@@ -37,10 +51,11 @@ NoteEditorView::Callbacks NotesEditorActions::callbacks(std::shared_ptr<const No
     made.onSaveQueued = actions->m_store.queuedSave();
     // Tags, pins and moves are read and written on the database's queue, in the order clicked.
     made.onAddTag = [actions](const QString &slug) {
-        // Tagging saves the whole note: the edit goes first, then the stored note is tagged, so
-        // the text typed since the editor opened is not written back over.
-        actions->m_drafts.flush();
-        detach(actions->m_store.addTagAsync(slug, actions->m_opened.id), QStringLiteral("notes tag"));
+        // Tagging saves the whole note: the edit goes to the queue first, and the stored note is
+        // tagged once it has landed, so that the text typed since the editor opened is not
+        // written back over, nor the tag by that save.
+        actions->m_drafts.saveNow();
+        detach(tagOnceSaved(actions, slug), QStringLiteral("notes tag"));
     };
     made.onTogglePin
         = [actions] { detach(actions->m_store.togglePinAsync(actions->m_opened.id), QStringLiteral("notes pin")); };

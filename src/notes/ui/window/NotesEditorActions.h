@@ -31,6 +31,9 @@ public:
     static QCoro::Task<NoteItem> current(std::shared_ptr<const NotesEditorActions> actions);
 
 private:
+    // Tags the stored note once every save on its way has landed.
+    static QCoro::Task<void> tagOnceSaved(std::shared_ptr<const NotesEditorActions> actions, QString slug);
+
     NotesView &m_view;
     NotesStore &m_store;
     NotesDatabase &m_db;

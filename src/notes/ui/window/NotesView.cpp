@@ -565,14 +565,28 @@ bool NotesView::guardTeamSelection(std::function<void()> retry)
 
 void NotesView::createNote()
 {
-    const std::optional<NoteItem> note = m_env.db->createNote(m_store->selectedFolderID(), QString(), QString());
+    detach(createNoteOnceStored(m_store->selectedFolderID()), QStringLiteral("notes new note"));
+}
+
+QCoro::Task<void> NotesView::createNoteOnceStored(QString folderID)
+{
+    QPointer<NotesView> self(this);
+    const std::uint64_t press = ++m_createClicks;
+    // The store outlives the window while its writes are on their way.
+    std::shared_ptr<NotesStore> store = m_store;
+    auto creating = store->createNoteAsync(folderID, QString(), QString());
+    const std::optional<NoteItem> note = co_await std::move(creating);
+    if (!self)
+        co_return;
     if (!note) {
         // Refused by the store (a full disk, say): the press made nothing, and the user is told so.
         askNotesQuestion(
             this, {QStringLiteral("notes.createFailed"), notesUiText(u"notes.createFailed"), QString(), QString()});
-        return;
+        co_return;
     }
-    m_store->prependNoteIfVisible(*note);
+    // A later press opens its own note; this one stays listed, as it does for a closed window.
+    if (press != m_createClicks || m_left)
+        co_return;
     // The user goes on typing in the new note's title.
     if (openWholeNote(*note))
         m_editor->focusTitle();
@@ -594,7 +608,7 @@ bool NotesView::deleteNote(const NoteItem &note)
     // The editor lets go before the note goes, so nothing is saved into the trashed note.
     if (m_editor && m_editor->note().id == note.id)
         dropEditor();
-    m_store->deleteNote(note);
+    detach(m_store->deleteNoteAsync(note.id), QStringLiteral("notes delete"));
     return true;
 }
 
@@ -605,7 +619,7 @@ bool NotesView::bulkDeleteSelected()
             return false;
         dropEditor();
     }
-    m_store->bulkDeleteSelected();
+    detach(m_store->bulkDeleteSelectedAsync(), QStringLiteral("notes bulk delete"));
     return true;
 }
 

@@ -117,10 +117,12 @@ public:
     // A save that has to run first answers false and, once it has saved, runs `retry`; a
     // refused save keeps the open team note.
     bool guardTeamSelection(std::function<void()> retry = {});
-    // An empty note in the selected folder, opened; nothing when the database gives none.
+    // An empty note in the selected folder, made on the database's queue and opened once it is
+    // stored (the newest press's note only); nothing but the failure told when the database gives
+    // none.
     void createNote();
-    // Deletes a note to the trash. The open note's draft is saved first; when it cannot be, the
-    // note stays (with its edit) and false is answered.
+    // Deletes a note to the trash on the database's queue. The open note's draft is saved first;
+    // when it cannot be, the note stays (with its edit) and false is answered.
     bool deleteNote(const NoteItem &note);
     // The bulk delete of the combine selection, guarded the same way for the open note.
     bool bulkDeleteSelected();
@@ -131,6 +133,8 @@ public:
     // Takes the note out of the trash on the database's queue and opens it, editable, in its
     // folder.
     QCoro::Task<void> restoreOpenNote(QString noteID);
+    // The new note of createNote(), once the database answers.
+    QCoro::Task<void> createNoteOnceStored(QString folderID);
     // Publishes `note` as it stands to the team space; signed out, says that it needs an account.
     void shareToTeam(const NoteItem &note);
     // Ask or share once the note is read; a click of the same kind since, or the window gone,
@@ -272,6 +276,7 @@ private:
     bool m_detailAfterRead = false;
     // Count the editor's clicks of each kind: the newest one's answer alone is taken.
     std::uint64_t m_restoreClicks = 0;
+    std::uint64_t m_createClicks = 0;
     std::uint64_t m_deleteForeverClicks = 0;
     std::uint64_t m_shareClicks = 0;
 
