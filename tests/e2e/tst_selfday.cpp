@@ -138,6 +138,11 @@ public:
                 return FakeResponse::json(200,
                     QJsonObject {
                         {QStringLiteral("notebook_id"), QStringLiteral("nb1")}, {QStringLiteral("locked"), false}});
+            if (what == QLatin1String("thinking-board"))
+                return FakeResponse::json(200,
+                    QJsonObject {{QStringLiteral("id"), QStringLiteral("nb1-board")},
+                        {QStringLiteral("notebook_id"), QStringLiteral("nb1")}, {QStringLiteral("title"), QString()},
+                        {QStringLiteral("objects"), QJsonArray()}});
             return FakeResponse::json(200, QJsonObject {{QStringLiteral("items"), QJsonArray()}});
         });
         m_service.setHandler(
@@ -396,9 +401,7 @@ private Q_SLOTS:
     // account's notebook, which the Mind window then lists.
     void theSaveChipPutsTheAnswerInMind()
     {
-        // The save is told; the fake's thinking board answers without the id the client reads.
         m_rig.expectNotice(QStringLiteral("Saved to Mind"));
-        m_rig.expectError(QStringLiteral("Mind thinking board failed"));
         const std::optional<Element> reply = waitForNamed(kAnswer);
         QVERIFY(reply);
         // The chips' row closes the bubble: one chip high above its padding and the gap to the
@@ -415,10 +418,6 @@ private Q_SLOTS:
         QVERIFY(openFromTray(QStringLiteral("Mind")));
         QVERIFY(clickSettled(kNotebook));
         QVERIFY2(waitForNamed(title), "the saved answer is not among the notebook's sources");
-        // The board's failure is logged when its answer comes, which may be after the sources show:
-        // waited for here, where it is expected, not in the next test.
-        QTRY_VERIFY2_WITH_TIMEOUT(m_rig.log().contains(QStringLiteral("Mind thinking board failed")),
-            "the notebook's thinking board was not asked for", 20000);
         QVERIFY(openFromTray(QStringLiteral("Self")));
     }
 
