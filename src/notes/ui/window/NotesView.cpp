@@ -469,7 +469,13 @@ void NotesView::dropEditor()
         return;
     ++m_noteRead;
     m_editor->leave();
-    delete m_editor.data();
+    if (m_editor->isLeavingAfterRead()) {
+        // It goes by itself once the held keys are typed into the note it reads.
+        m_editor->hide();
+        m_editor = nullptr;
+    } else {
+        delete m_editor.data();
+    }
     m_emptyDetail->show();
 }
 
