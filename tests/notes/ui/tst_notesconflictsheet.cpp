@@ -16,6 +16,7 @@
 
 using namespace murmela;
 using test::NotesFixture;
+using test::NotesStoreRig;
 
 namespace {
 
@@ -210,7 +211,7 @@ private Q_SLOTS:
         QPushButton *pressed = inCard<QPushButton>(*shown, local.id, button);
         QVERIFY(pressed);
 
-        test::NotesStoreRig::GateHold hold;
+        NotesStoreRig::GateHold hold;
         QVERIFY(test::returnsWithoutWaiting(hold.gate, [&] { pressed->click(); }));
         QVERIFY(shown->isBusy());
         QCOMPARE(storedIDs(), QStringList {local.id});
@@ -224,6 +225,22 @@ private Q_SLOTS:
         QCOMPARE(storedIDs(), refused ? QStringList {local.id} : QStringList {});
         QCOMPARE(announced, refused ? QStringList {} : QStringList {local.id});
         QCOMPARE(inCard<QPushButton>(*shown, local.id, u"notes.conflicts.keepMine"_qs) != nullptr, refused);
+    }
+
+    // The sheet closed while its write is on its way: the stored decision still settles the entry.
+    void aStoredDecisionSettlesAfterTheSheetWent()
+    {
+        const NoteItem local = m_notes->note(u"Plan"_qs, u"mine"_qs);
+        store({cloudCopy(local.id, u"Plan"_qs, u"theirs"_qs)});
+        auto shown = sheet();
+        NotesStoreRig::GateHold hold;
+        QVERIFY(test::returnsWithoutWaiting(
+            hold.gate, [&] { inCard<QPushButton>(*shown, local.id, u"notes.conflicts.useCloud"_qs)->click(); }));
+        shown.reset();
+        hold.release();
+        QTRY_VERIFY(storedIDs().isEmpty());
+        QCOMPARE(m_notes->db->note(local.id)->body, u"theirs"_qs);
+        QCOMPARE(m_changes, 0);
     }
 
     void fieldResolutionsSettleTheEntryOnceBothFieldsAgree()
