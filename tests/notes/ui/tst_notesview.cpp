@@ -697,32 +697,28 @@ private Q_SLOTS:
         QTest::addColumn<bool>("intoTitle");
         QTest::addColumn<bool>("leaveFirst");
         QTest::addColumn<QString>("how");
-        QTest::addColumn<bool>("closeFirst");
         const QString keys = QStringLiteral("keys");
         const QString drop = QStringLiteral("drop");
         const QString paste = QStringLiteral("middle-click paste");
-        QTest::newRow("body, the read lands") << false << false << keys << false;
-        QTest::newRow("title, the read lands") << true << false << keys << false;
-        QTest::newRow("body, another note chosen first") << false << true << keys << false;
-        QTest::newRow("title, another note chosen first") << true << true << keys << false;
-        QTest::newRow("dropped into the body") << false << false << drop << false;
-        QTest::newRow("dropped into the title, another note chosen first") << true << true << drop << false;
-        QTest::newRow("pasted into the body, another note chosen first") << false << true << paste << false;
-        QTest::newRow("pasted into the title") << true << false << paste << false;
-        QTest::newRow("body, the window closed first") << false << false << keys << true;
-        QTest::newRow("title, the window closed first") << true << false << keys << true;
+        QTest::newRow("body, the read lands") << false << false << keys;
+        QTest::newRow("title, the read lands") << true << false << keys;
+        QTest::newRow("body, another note chosen first") << false << true << keys;
+        QTest::newRow("title, another note chosen first") << true << true << keys;
+        QTest::newRow("dropped into the body") << false << false << drop;
+        QTest::newRow("dropped into the title, another note chosen first") << true << true << drop;
+        QTest::newRow("pasted into the body, another note chosen first") << false << true << paste;
+        QTest::newRow("pasted into the title") << true << false << paste;
     }
 
     // Keys typed while the selected note is still read are held, then typed into the note as it
     // is stored, and saved; none is lost and none edits the list's older copy. Text dropped or
     // pasted by the mouse is held the same way. Another note chosen meanwhile shows once the read
-    // has landed: the choice does not wait for the database, nor does a close.
+    // has landed: the choice does not wait for the database.
     void keysTypedWhileTheNoteIsReadAreKept()
     {
         QFETCH(bool, intoTitle);
         QFETCH(bool, leaveFirst);
         QFETCH(QString, how);
-        QFETCH(bool, closeFirst);
         const QList<NoteItem> notes = m_rig->make(3);
         m_rig->show();
         QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
@@ -783,11 +779,6 @@ private Q_SLOTS:
             QCOMPARE(editor->note().id, id);
             QVERIFY(editor->holdsKeys());
         }
-        if (closeFirst) {
-            QVERIFY(returnsWithoutWaiting(hold->gate, [&] { m_rig->view->close(); }));
-            QVERIFY(!m_rig->view->editor());
-            QVERIFY(editor && editor->holdsKeys());
-        }
         if (hold)
             hold->release();
         hold.reset();
@@ -797,10 +788,6 @@ private Q_SLOTS:
             QVERIFY(m_rig->view->editor());
             QCOMPARE(m_rig->view->editor()->note().id, notes[2].id);
             QVERIFY(m_rig->view->editor()->isEditable());
-        } else if (closeFirst) {
-            // The editor went by itself once the keys were in the draft it saved.
-            QTRY_VERIFY(!editor);
-            m_rig->settle();
         } else {
             QCOMPARE(m_rig->view->editor(), editor.data());
             QVERIFY(!editor->holdsKeys());

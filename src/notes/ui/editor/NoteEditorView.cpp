@@ -160,39 +160,12 @@ NoteEditorView::~NoteEditorView()
 
 void NoteEditorView::leave()
 {
-    if (m_leavingAfterRead)
-        return;
     // Keys wait for a read the window drops once the editor goes (another note shows only after
-    // that read): the editor reads the note itself and leaves once they are typed into it, so
-    // that they are saved with the draft and the window does not wait for the database.
+    // that read): the note is read here, so that they are typed into it and saved with the draft.
     if (m_loading && !m_heldKeys->isEmpty() && !m_left) {
-        if (m_services.loadNoteAsync) {
-            m_leavingAfterRead = true;
-            detach(leaveAfterRead(), QStringLiteral("notes editor leaving"));
-            return;
-        }
         if (const std::optional<NoteItem> whole = m_services.loadNote(m_note.id))
             takeLoaded(*whole);
     }
-    finishLeave();
-}
-
-QCoro::Task<void> NoteEditorView::leaveAfterRead()
-{
-    QPointer<NoteEditorView> self(this);
-    auto reading = m_services.loadNoteAsync(m_note.id);
-    const std::optional<NoteItem> whole = co_await std::move(reading);
-    if (!self)
-        co_return;
-    m_leavingAfterRead = false;
-    if (whole)
-        takeLoaded(*whole);
-    finishLeave();
-    deleteLater();
-}
-
-void NoteEditorView::finishLeave()
-{
     m_heldKeys->clear();
     // The store's answer to the last save needs no reload here, nor in the sections.
     NotificationCenter::shared().stopObserving(this);

@@ -127,9 +127,6 @@ public:
     // The window closes, hides or drops the editor: what was typed is saved (the canvas's
     // structure too), the draft is let go, and the editor and its sections hear no more news.
     void leave();
-    // After a leave() whose held keys wait for the note's read: the editor leaves, and deletes
-    // itself, once that read has landed and the keys are in the draft. The window lets it go.
-    bool isLeavingAfterRead() const { return m_leavingAfterRead; }
     // After leave(): shows another note as a new editor would, its per-note sections refilled.
     // False, with nothing changed, while work under way holds the note on show (a summary, a
     // sheet, the canvas): the window makes a new editor then.
@@ -268,8 +265,6 @@ private:
     void onAddTagPressed();
     void onNotesDidChange(const QVariantMap &userInfo);
     QCoro::Task<void> reloadStoredAsync(std::uint64_t read);
-    QCoro::Task<void> leaveAfterRead();
-    void finishLeave();
     void takeStoredRead(std::optional<NoteItem> stored);
     void reloadFrom(NoteItem stored);
     // `note` becomes the working copy, its title and body in the fields; the one before comes back.
@@ -297,7 +292,6 @@ private:
     bool m_bound = false;
     bool m_deleted = false;
     bool m_left = false;
-    bool m_leavingAfterRead = false;
     // Shown from a list row without its blocks until takeLoaded().
     bool m_loading = false;
     NoteHeldKeys *m_heldKeys = nullptr;

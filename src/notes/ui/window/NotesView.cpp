@@ -469,13 +469,7 @@ void NotesView::dropEditor()
         return;
     ++m_noteRead;
     m_editor->leave();
-    if (m_editor->isLeavingAfterRead()) {
-        // It goes by itself once the held keys are typed into the note it reads.
-        m_editor->hide();
-        m_editor = nullptr;
-    } else {
-        delete m_editor.data();
-    }
+    delete m_editor.data();
     m_emptyDetail->show();
 }
 
