@@ -18,15 +18,10 @@ bool readsBackAsSaved(NotesDatabase &db, const NoteItem &saved)
         && stored->checklist == saved.checklist && stored->pinned == saved.pinned && stored->tagIDs == saved.tagIDs;
 }
 
-// The conflict goes, and the windows hear of it, only for a decision that is stored.
-bool saveAndSettle(NotesDatabase &db, NoteItem note)
+bool saveStamped(NotesDatabase &db, NoteItem note)
 {
     note.updatedAt = QDateTime::currentDateTimeUtc();
-    if (!db.updateNote(note) || !readsBackAsSaved(db, note))
-        return false;
-    SyncConflictStore::removeNoteConflict(note.id);
-    NotificationCenter::shared().post(QStringLiteral("murmela.notesDidChange"), {{QStringLiteral("object"), note.id}});
-    return true;
+    return db.updateNote(note) && readsBackAsSaved(db, note);
 }
 
 QCoro::Task<std::optional<StoredAuthTokens>> storedTokens()
@@ -37,15 +32,36 @@ QCoro::Task<std::optional<StoredAuthTokens>> storedTokens()
 
 } // namespace
 
+// The conflict goes, and the windows hear of it, only for a decision that is stored.
 bool keepLocal(const QString &noteID, NotesDatabase &db)
 {
-    const auto note = db.note(noteID);
-    if (!note)
+    if (!storeKeptLocal(noteID, db))
         return false;
-    return saveAndSettle(db, *note);
+    settle(noteID);
+    return true;
 }
 
 bool merge(const NoteItem &local, const NotesSyncPayload::Note &cloud, NotesDatabase &db)
+{
+    if (!storeMerged(local, cloud, db))
+        return false;
+    settle(local.id);
+    return true;
+}
+
+bool storeKeptLocal(const QString &noteID, NotesDatabase &db)
+{
+    const auto note = db.note(noteID);
+    return note && saveStamped(db, *note);
+}
+
+void settle(const QString &noteID)
+{
+    SyncConflictStore::removeNoteConflict(noteID);
+    NotificationCenter::shared().post(QStringLiteral("murmela.notesDidChange"), {{QStringLiteral("object"), noteID}});
+}
+
+bool storeMerged(const NoteItem &local, const NotesSyncPayload::Note &cloud, NotesDatabase &db)
 {
     NoteItem merged = local;
     const QString cloudTitle = NotesEmptyGuard::trimmed(cloud.title);
@@ -54,7 +70,7 @@ bool merge(const NoteItem &local, const NotesSyncPayload::Note &cloud, NotesData
     const QString cloudBody = NotesEmptyGuard::trimmed(cloud.body);
     if (!cloudBody.isEmpty() && cloudBody != local.body)
         merged.body = local.body.isEmpty() ? cloudBody : local.body + QLatin1String("\n\n") + cloudBody;
-    return saveAndSettle(db, merged);
+    return saveStamped(db, merged);
 }
 
 QCoro::Task<bool> pushIfCloudSync(std::shared_ptr<NotesSyncRunner> runner, TokenLoader loadTokens)

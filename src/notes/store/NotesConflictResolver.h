@@ -29,6 +29,14 @@ bool keepLocal(const QString &noteID, NotesDatabase &db = NotesDatabase::shared(
 // keepLocal.
 bool merge(const NoteItem &local, const NotesSyncPayload::Note &cloud, NotesDatabase &db = NotesDatabase::shared());
 
+// The database halves of keepLocal and merge, safe on the database's queue: true once the note
+// read back as saved. Nothing is removed or announced; settle does that on the main thread.
+bool storeKeptLocal(const QString &noteID, NotesDatabase &db);
+bool storeMerged(const NoteItem &local, const NotesSyncPayload::Note &cloud, NotesDatabase &db);
+
+// Removes the conflict entry of a stored decision and posts "murmela.notesDidChange". Main thread.
+void settle(const QString &noteID);
+
 // The stored session, or none when nobody is signed in.
 using TokenLoader = std::function<QCoro::Task<std::optional<StoredAuthTokens>>()>;
 

@@ -26,6 +26,7 @@
 #include "notes/ui/panels/NotesScratchpadView.h"
 #include "notes/ui/editor/NotesThumbnailCache.h"
 #include "notes/ui/editor/TeamNoteEditorView.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "support/Screenshots.h"
 #include "support/TempHome.h"
 #include "support/TestCoro.h"
@@ -233,6 +234,9 @@ bool scratchpadScreens(const QString &folder, NotesDatabase &db)
         {ScratchpadTab::preview, QStringLiteral("notes-scratchpad-preview")}};
     for (const auto &[tab, name] : tabs) {
         NotesScratchpadView view({}, &db);
+        // The recent notes are read on the database's queue.
+        test::runTask(MurmelaSQLiteGate::awaitSync([] {}));
+        QCoreApplication::processEvents();
         view.setTab(tab);
         if (tab == ScratchpadTab::capture)
             view.setQuickText(QStringLiteral("Ask Ben about the invoice"));

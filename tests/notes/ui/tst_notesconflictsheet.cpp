@@ -5,15 +5,18 @@
 
 #include <QCoro/QCoroFuture>
 
+#include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ui/sheets/NotesConflictSheet.h"
 #include "storage/SyncConflictStore.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"
+#include "../NotesStoreRig.h"
 #include "../NotesTestSupport.h"
 
 using namespace murmela;
 using test::NotesFixture;
+using test::NotesStoreRig;
 
 namespace {
 
@@ -173,6 +176,71 @@ private Q_SLOTS:
         QCOMPARE(m_pushes, 1);
         QCOMPARE(storedIDs(), QStringList {local.id});
         QCOMPARE(m_notes->db->note(local.id)->body, u"mine"_qs);
+    }
+
+    void aResolutionWaitsOnTheQueueNotTheSheet_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("keep mine") << u"notes.conflicts.keepMine"_qs << false << u"mine"_qs;
+        QTest::newRow("keep mine, refused") << u"notes.conflicts.keepMine"_qs << true << u"mine"_qs;
+        QTest::newRow("use cloud") << u"notes.conflicts.useCloud"_qs << false << u"theirs"_qs;
+        QTest::newRow("use cloud, refused") << u"notes.conflicts.useCloud"_qs << true << u"mine"_qs;
+        QTest::newRow("merge") << u"notes.conflicts.merge"_qs << false << u"mine\n\ntheirs"_qs;
+        QTest::newRow("field: use cloud") << u"notes.conflicts.useFieldCloud"_qs << false << u"theirs"_qs;
+        QTest::newRow("field: use cloud, refused") << u"notes.conflicts.useFieldCloud"_qs << true << u"mine"_qs;
+    }
+
+    // A resolution returns while the database is busy; the entry stays and nothing is announced
+    // until its answer, and then the database, the stored list and the sheet agree.
+    void aResolutionWaitsOnTheQueueNotTheSheet()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, refused);
+        QFETCH(QString, body);
+        const NoteItem local = m_notes->note(u"Plan"_qs, u"mine"_qs);
+        store({cloudCopy(local.id, u"Plan"_qs, u"theirs"_qs)});
+        if (refused)
+            refuseNoteWrites();
+        QStringList announced;
+        QObject context;
+        NotificationCenter::shared().observe(u"murmela.notesDidChange"_qs, &context,
+            [&](const QVariantMap &info) { announced.append(info.value(u"object"_qs).toString()); });
+        auto shown = sheet();
+        QPushButton *pressed = inCard<QPushButton>(*shown, local.id, button);
+        QVERIFY(pressed);
+
+        NotesStoreRig::GateHold hold;
+        QVERIFY(test::returnsWithoutWaiting(hold.gate, [&] { pressed->click(); }));
+        QVERIFY(shown->isBusy());
+        QCOMPARE(storedIDs(), QStringList {local.id});
+        QVERIFY(announced.isEmpty());
+        QCOMPARE(m_pushes, 0);
+        hold.release();
+
+        QTRY_COMPARE(m_changes, 1);
+        QCOMPARE(m_pushes, 1);
+        QCOMPARE(m_notes->db->note(local.id)->body, body);
+        QCOMPARE(storedIDs(), refused ? QStringList {local.id} : QStringList {});
+        QCOMPARE(announced, refused ? QStringList {} : QStringList {local.id});
+        QCOMPARE(inCard<QPushButton>(*shown, local.id, u"notes.conflicts.keepMine"_qs) != nullptr, refused);
+    }
+
+    // The sheet closed while its write is on its way: the stored decision still settles the entry.
+    void aStoredDecisionSettlesAfterTheSheetWent()
+    {
+        const NoteItem local = m_notes->note(u"Plan"_qs, u"mine"_qs);
+        store({cloudCopy(local.id, u"Plan"_qs, u"theirs"_qs)});
+        auto shown = sheet();
+        NotesStoreRig::GateHold hold;
+        QVERIFY(test::returnsWithoutWaiting(
+            hold.gate, [&] { inCard<QPushButton>(*shown, local.id, u"notes.conflicts.useCloud"_qs)->click(); }));
+        shown.reset();
+        hold.release();
+        QTRY_VERIFY(storedIDs().isEmpty());
+        QCOMPARE(m_notes->db->note(local.id)->body, u"theirs"_qs);
+        QCOMPARE(m_changes, 0);
     }
 
     void fieldResolutionsSettleTheEntryOnceBothFieldsAgree()

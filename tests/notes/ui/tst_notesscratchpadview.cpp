@@ -24,13 +24,17 @@ const QString kScratchpadInbox = QLatin1String(NotesScratchpadView::kInboxFolder
 
 struct ScratchpadRig
 {
-    std::unique_ptr<NotesScratchpadView> view()
+    // `settled`: once the first read of the recent notes has landed.
+    std::unique_ptr<NotesScratchpadView> view(bool settled = true)
     {
         NotesScratchpadView::App app;
         app.startNoteCapture = [this] { ++captures; };
         app.openNote = [this](const QString &id) { opened.append(id); };
         auto made = std::make_unique<NotesScratchpadView>(app, notes.db.get());
         made->show();
+        // The recent notes are read on the database's queue.
+        if (settled)
+            murmela::test::settleNotesGate();
         return made;
     }
 
@@ -241,6 +245,22 @@ private Q_SLOTS:
         view->setTab(ScratchpadTab::recent);
         Q_EMIT list->itemClicked(list->item(0));
         QCOMPARE(test::labelFormatsShowing(view.get(), title), QList<Qt::TextFormat>({Qt::PlainText}));
+    }
+
+    // The panel opens while the database is busy, and lists the notes once the read has landed.
+    void theFirstOpenDoesNotWaitForTheDatabase()
+    {
+        ScratchpadRig rig;
+        const NoteItem stored = rig.create(QStringLiteral("Plan"));
+        std::unique_ptr<NotesScratchpadView> view;
+        NotesStoreRig::GateHold hold;
+        QVERIFY(test::returnsWithoutWaiting(hold.gate, [&] { view = rig.view(false); }));
+        QVERIFY(view->notes().isEmpty());
+        hold.release();
+        murmela::test::settleNotesGate();
+        QCOMPARE(view->notes().size(), 1);
+        QCOMPARE(view->notes().first().id, stored.id);
+        QCOMPARE(view->previewNoteID(), std::optional(stored.id));
     }
 
     // No notes: an empty list and the preview's empty state.

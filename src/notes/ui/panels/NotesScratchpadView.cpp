@@ -55,10 +55,11 @@ NotesScratchpadView::NotesScratchpadView(App app, NotesDatabase *database, QWidg
     setObjectName(QStringLiteral("notes.scratchpad"));
     setFixedSize(360 + 24, 440 + 24);
     build();
-    // A change elsewhere is read on the database's queue: the panel never waits for it.
+    // The first read and a change elsewhere are read on the database's queue: the panel never
+    // waits for it.
     NotificationCenter::shared().observe(
         kScratchpadNotesDidChange, this, [this](const QVariantMap &) { reloadOffThread(); });
-    reload();
+    reloadOffThread();
 }
 
 NotesDatabase &NotesScratchpadView::database() const

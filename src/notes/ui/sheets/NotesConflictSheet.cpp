@@ -14,6 +14,7 @@
 #include "notes/services/NotesAssistEnvironment.h"
 #include "notes/store/NotesConflictResolver.h"
 #include "notes/database/NotesDatabase.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "storage/SyncConflictStore.h"
 #include "notes/ui/NotesLayouts.h"
 #include "notes/ui/NotesUiText.h"
@@ -119,18 +120,40 @@ NotesDatabase *NotesConflictSheet::database() const
     return NotesDatabase::hasShared() ? &NotesDatabase::shared() : nullptr;
 }
 
-void NotesConflictSheet::resolve(const std::function<void()> &localWork)
+void NotesConflictSheet::resolve(Stored store)
 {
     m_busy = true;
-    localWork();
-    rebuild();
-    detach(pushThenReport(), QStringLiteral("conflict push"));
+    // Drawn again only after the database answered: a redraw reads every card's note.
+    for (QPushButton *button : findChildren<QPushButton *>()) {
+        const QString name = button->objectName();
+        if (name == u"notes.conflicts.keepMine" || name == u"notes.conflicts.useCloud"
+            || name == u"notes.conflicts.merge")
+            button->setEnabled(false);
+    }
+    detach(settleThenPush(std::move(store)), QStringLiteral("conflict resolution"));
 }
 
-QCoro::Task<void> NotesConflictSheet::pushThenReport()
+QCoro::Task<void> NotesConflictSheet::settleThenPush(Stored store)
 {
     const std::shared_ptr<bool> alive = m_alive;
     const Push push = m_push;
+    // The database may be held by an index rebuild or a sync: the write waits on its queue, and
+    // the conflict list and the windows follow here once it answered.
+    auto storing = MurmelaSQLiteGate::awaitSync([store = std::move(store), db = database()]() -> std::function<void()> {
+        if (!db)
+            return nullptr;
+        try {
+            return store(*db);
+        } catch (...) {
+            return nullptr;
+        }
+    });
+    const std::function<void()> settle = co_await std::move(storing);
+    // A stored decision settles its entry even when the sheet went meanwhile.
+    if (settle)
+        settle();
+    if (*alive)
+        rebuild();
     try {
         QCoro::Task<bool> pushing = push();
         co_await std::move(pushing);
@@ -147,21 +170,23 @@ QCoro::Task<void> NotesConflictSheet::pushThenReport()
 
 void NotesConflictSheet::keepMine(const NotesSyncPayload::Note &entry)
 {
-    resolve([this, entry] {
-        if (NotesDatabase *db = database())
-            NotesConflictResolver::keepLocal(entry.id, *db);
+    resolve([id = entry.id](NotesDatabase &db) -> std::function<void()> {
+        if (!NotesConflictResolver::storeKeptLocal(id, db))
+            return nullptr;
+        return [id] { NotesConflictResolver::settle(id); };
     });
 }
 
 void NotesConflictSheet::useCloud(const NotesSyncPayload::Note &entry)
 {
-    resolve([this, entry] {
-        NotesDatabase *db = database();
+    resolve([entry](NotesDatabase &db) -> std::function<void()> {
         // The cloud copy stays listed until it is stored here.
-        if (!db || !db->applySyncNote(entry))
-            return;
-        SyncConflictStore::removeNoteConflict(entry.id);
-        announce(entry.id);
+        if (!db.applySyncNote(entry))
+            return nullptr;
+        return [id = entry.id] {
+            SyncConflictStore::removeNoteConflict(id);
+            announce(id);
+        };
     });
 }
 
@@ -169,9 +194,10 @@ void NotesConflictSheet::merge(const NotesSyncPayload::Note &entry, const std::o
 {
     if (!local)
         return;
-    resolve([this, entry, local] {
-        if (NotesDatabase *db = database())
-            NotesConflictResolver::merge(*local, entry, *db);
+    resolve([entry, local = *local](NotesDatabase &db) -> std::function<void()> {
+        if (!NotesConflictResolver::storeMerged(local, entry, db))
+            return nullptr;
+        return [id = local.id] { NotesConflictResolver::settle(id); };
     });
 }
 
@@ -179,7 +205,7 @@ void NotesConflictSheet::keepFieldMine(const NotesSyncPayload::Note &entry, cons
 {
     Q_UNUSED(field)
     // The field keeps its local value; the save marks the note for the push.
-    resolve([this, entry, local] { saveField(entry, local); });
+    saveField(entry, local);
 }
 
 void NotesConflictSheet::useFieldCloud(const NotesSyncPayload::Note &entry, const NoteItem &local, Field field)
@@ -189,18 +215,22 @@ void NotesConflictSheet::useFieldCloud(const NotesSyncPayload::Note &entry, cons
         note.title = entry.title;
     else
         note.body = entry.body;
-    resolve([this, entry, note] { saveField(entry, note); });
+    saveField(entry, note);
 }
 
 void NotesConflictSheet::saveField(const NotesSyncPayload::Note &entry, NoteItem note)
 {
-    NotesDatabase *db = database();
     note.updatedAt = QDateTime::currentDateTimeUtc();
-    if (!db || !db->updateNote(note))
-        return;
-    if (sameText(note.title, entry.title) && sameText(note.body, entry.body))
-        SyncConflictStore::removeNoteConflict(note.id);
-    announce(note.id);
+    const bool agrees = sameText(note.title, entry.title) && sameText(note.body, entry.body);
+    resolve([note, agrees](NotesDatabase &db) -> std::function<void()> {
+        if (!db.updateNote(note))
+            return nullptr;
+        return [id = note.id, agrees] {
+            if (agrees)
+                SyncConflictStore::removeNoteConflict(id);
+            announce(id);
+        };
+    });
 }
 
 void NotesConflictSheet::rebuild()

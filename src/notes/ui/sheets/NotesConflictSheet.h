@@ -28,7 +28,7 @@ struct NotesConflictSheetDependencies
 
 // The sheet that settles the notes whose push the cloud refused: one card per stored cloud copy,
 // set against the local note field by field, with per-field and whole-note resolutions. Each
-// resolution writes the notes database at once and then pushes; an entry goes only once the
+// resolution writes the notes database on its queue and then pushes; an entry goes only once the
 // local write that settles it succeeded. Reads the stored list afresh at every redraw. Main thread.
 class NotesConflictSheet final : public QWidget
 {
@@ -57,8 +57,10 @@ public:
     void rebuild();
 
 private:
-    void resolve(const std::function<void()> &localWork);
-    QCoro::Task<void> pushThenReport();
+    // Runs on the database's queue; gives what follows on the main thread, or none when refused.
+    using Stored = std::function<std::function<void()>(NotesDatabase &)>;
+    void resolve(Stored store);
+    QCoro::Task<void> settleThenPush(Stored store);
     void saveField(const NotesSyncPayload::Note &entry, NoteItem note);
     QWidget *card(const NotesSyncPayload::Note &entry);
     QWidget *fieldCompare(QWidget *parent, const QString &label, const QString &mine, const QString &cloud,
