@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "base/Error.h"
+#include "base/MurmelaLog.h"
 #include "base/Paths.h"
 
 namespace murmela::OnnxRuntime {
@@ -26,7 +27,24 @@ void setTelemetrySwitch()
         qputenv("ORT_DISABLE_TELEMETRY", "1");
 }
 
+void ORT_API_CALL logRuntimeMessage(void * /*param*/, OrtLoggingLevel /*severity*/, const char * /*category*/,
+    const char * /*logid*/, const char * /*codeLocation*/, const char *message)
+{
+    logMessage(message);
+}
+
 } // namespace
+
+void logMessage(const char *message)
+{
+    // A run ended by its terminate flag is a decode we stopped because speech went on (about one a
+    // second of speech), not a failure. A run that fails is told by the exception its caller
+    // handles; the message only explains it. Neither holds what was said.
+    const QString text = QString::fromUtf8(message);
+    if (text.contains(QLatin1String("terminate flag")))
+        return;
+    MurmelaLog::info(QStringLiteral("ONNX Runtime: ") + text);
+}
 
 void prepareEnvironment()
 {
@@ -68,8 +86,7 @@ QString open(const QStringList &candidates)
         const bool hadTemporary = qEnvironmentVariableIsSet("TMPDIR");
         const QString own = Paths::cacheDir() + QStringLiteral("/onnxruntime");
         const bool moved = Paths::ensureDir(own) && qputenv("TMPDIR", QFile::encodeName(own));
-        // Its own log goes to standard error and says nothing of what was spoken.
-        g_environment = new Ort::Env(ORT_LOGGING_LEVEL_ERROR, "murmela");
+        g_environment = new Ort::Env(ORT_LOGGING_LEVEL_ERROR, "murmela", logRuntimeMessage, nullptr);
         // No usage events and so no device identifier of its own kept in the home folder.
         g_environment->DisableTelemetryEvents();
         if (moved && hadTemporary)

@@ -19,6 +19,10 @@ namespace OnnxRuntime {
 /// its version ("1.31.1"). Throws Error with what was tried on failure.
 QString open(const QStringList &candidates);
 
+/// What the runtime says, as its environment passes it on: to the application's log rather than to
+/// standard error, which the desktop's journal keeps; nothing for a run stopped on purpose.
+void logMessage(const char *message);
+
 /// The process's one environment (the runtime allows no second); only after open() succeeded.
 /// Never destroyed: sessions may outlive any owner on a decode thread.
 Ort::Env &environment();

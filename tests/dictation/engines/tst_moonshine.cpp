@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include "base/Error.h"
@@ -18,6 +21,7 @@
 #include "dictation/engines/FallbackSpeechBackend.h"
 #include "dictation/engines/LocalEngine.h"
 #include "dictation/engines/MoonshineBackend.h"
+#include "dictation/engines/OnnxRuntime.h"
 #include "dictation/engines/OnnxRuntimeEnvironment.h"
 #include "dictation/engines/PauseSegmenter.h"
 #include "dictation/engines/PocketSphinxBackend.h"
@@ -569,6 +573,54 @@ private Q_SLOTS:
         } catch (const LocalEngineError &error) {
             QCOMPARE(error.kind(), LocalEngineError::Kind::EmptyResult);
         }
+    }
+
+    // The runtime's own messages go to the log, not to standard error, which the desktop's
+    // journal keeps: a run that fails in a kernel is explained there; one stopped on purpose (a
+    // decode no longer wanted because speech went on, about one a second of speech) says nothing.
+    void runtimeMessagesGoToTheLogNotStandardError()
+    {
+        const QString folder = MoonshineBackend().resolveModelFolder(LocalEngine::kModelIdentifier);
+        Ort::Session encoder(murmela::OnnxRuntime::environment(),
+            QFile::encodeName(QDir(folder).filePath(QStringLiteral("encoder_model.onnx"))).constData(),
+            Ort::SessionOptions());
+        Ort::AllocatorWithDefaultOptions allocator;
+        const std::string inputName = encoder.GetInputNameAllocated(0, allocator).get();
+        const std::string outputName = encoder.GetOutputNameAllocated(0, allocator).get();
+        std::vector<float> tooShort(4, 0.0f);
+        const int64_t shape[] = {1, int64_t(tooShort.size())};
+        const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
+        Ort::Value input = Ort::Value::CreateTensor<float>(memory, tooShort.data(), tooShort.size(), shape, 2);
+        const char *inputs[] = {inputName.c_str()};
+        const char *outputs[] = {outputName.c_str()};
+
+        const QString loggedBefore = murmela::test::loggedText();
+        QTemporaryFile caught;
+        QVERIFY(caught.open());
+        std::fflush(stderr);
+        const int standardError = ::dup(STDERR_FILENO);
+        QVERIFY(standardError >= 0);
+        ::dup2(caught.handle(), STDERR_FILENO);
+        bool failed = false;
+        try {
+            encoder.Run(Ort::RunOptions(), inputs, &input, 1, outputs, 1);
+        } catch (const Ort::Exception &) {
+            failed = true;
+        }
+        murmela::OnnxRuntime::logMessage("Non-zero status code returned while running If node. Name:'optimum::if' "
+                                         "Status Message: Exiting due to terminate flag being set to true.");
+        // The runtime's own sink writes through the buffered std::clog.
+        std::clog.flush();
+        std::fflush(stderr);
+        ::dup2(standardError, STDERR_FILENO);
+        ::close(standardError);
+        QVERIFY(failed);
+        // Standard error wrote through the same file offset.
+        QVERIFY(caught.seek(0));
+        QCOMPARE(QString::fromUtf8(caught.readAll()), QString());
+        const QString logged = murmela::test::loggedText().mid(loggedBefore.size());
+        QVERIFY2(logged.contains(QLatin1String("[INFO] ONNX Runtime: Non-zero status code")), qPrintable(logged));
+        QVERIFY2(!logged.contains(QLatin1String("terminate")), qPrintable(logged));
     }
 
     void aLanguageWithoutModelFails()
