@@ -287,6 +287,9 @@ void WindowSlots::raise(WindowSlot slot)
     const auto makeNative = ready([](QWidget *current) { current->winId(); });
     const auto drawOffScreen = ready([](QWidget *current) {
         QImage image(current->size() * current->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+        // A window without a size yet has nothing to draw; Qt warns of a painter on no pixels.
+        if (image.isNull())
+            return;
         image.setDevicePixelRatio(current->devicePixelRatioF());
         current->render(&image);
     });

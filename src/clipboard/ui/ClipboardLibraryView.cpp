@@ -229,7 +229,8 @@ std::vector<std::function<void()>> ClipboardLibraryView::firstOpenSteps()
         return [make] {
             std::unique_ptr<QWidget> widget(make());
             widget->ensurePolished();
-            widget->resize(widget->sizeHint());
+            // Some kinds ask for no size when empty (a splitter): drawn into no pixels, Qt warns.
+            widget->resize(widget->sizeHint().expandedTo(QSize(1, 1)));
             QImage image(widget->size() * widget->devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
             widget->render(&image);
         };

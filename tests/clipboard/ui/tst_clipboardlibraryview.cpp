@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <QAccessible>
@@ -196,9 +197,11 @@ private Q_SLOTS:
     }
 
     // The one-off loads made before the first opening show no window, leave none behind and the
-    // store as it was, and the window opened after shows the store's rows.
+    // store as it was, say nothing on standard error (it runs at every start), and the window
+    // opened after shows the store's rows.
     void preparingTheFirstOpeningLeavesTheStoreAsItWas()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
         const QString older = add(u"an older entry"_qs, 600);
         const QString newer = add(u"the newest entry"_qs, 60);
         QVERIFY(test::reloadAndWait(*m_store));
