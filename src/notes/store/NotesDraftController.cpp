@@ -253,6 +253,37 @@ void NotesDraftController::release(const void *owner)
         forgetBound(nullptr, nullptr, nullptr, true);
 }
 
+void NotesDraftController::keepTyped(QCoro::Task<std::optional<NoteItem>> typing, QueuedSaveOperation onSaveQueued)
+{
+    ++m_typing;
+    settleState();
+    detach(
+        landTyped(std::move(typing), std::move(onSaveQueued)), QStringLiteral("note keys typed after its editor left"));
+}
+
+QCoro::Task<void> NotesDraftController::landTyped(
+    QCoro::Task<std::optional<NoteItem>> typing, QueuedSaveOperation onSaveQueued)
+{
+    QPointer<NotesDraftController> self(this);
+    std::optional<NoteItem> typed;
+    try {
+        typed = co_await std::move(typing);
+    } catch (...) {
+        MurmelaLog::error(QStringLiteral("Typing into a note after its editor left failed with an exception"));
+    }
+    if (!self)
+        co_return;
+    --m_typing;
+    if (!typed) {
+        settleState();
+        co_return;
+    }
+    m_unsaved.removeIf([&](const UnsavedDraft &kept) { return kept.draft.id == typed->id; });
+    m_unsaved.append({*typed, nullptr, nullptr, std::move(onSaveQueued), false});
+    settleState();
+    saveInTheBackground();
+}
+
 void NotesDraftController::forgetBound(
     SaveOperation keptSave, const void *keptOwner, QueuedSaveOperation keptQueued, bool failed)
 {
@@ -487,7 +518,7 @@ void NotesDraftController::settleState()
         changeState(DirtyState::saveFailed(saveFailedText()));
     else if (boundNeedsSave() && !boundOnItsWay())
         changeState(DirtyState::dirty());
-    else if (m_onItsWay || !m_unsaved.isEmpty())
+    else if (m_onItsWay || !m_unsaved.isEmpty() || m_typing > 0)
         changeState(DirtyState::saving());
     else
         changeState(DirtyState::clean());

@@ -85,6 +85,12 @@ public:
     // would run into it. What it had not saved is kept like a failed save, for its note's next
     // editor or the drafts file at quit.
     void release(const void *owner);
+    // Keys typed into a note whose editor left before the note's read landed: `typing` answers
+    // the note with them typed in (none when nothing changed or the note is gone), which is then
+    // kept and saved on the database's queue by `onSaveQueued`, as a draft left unsaved is; a
+    // copy kept of the same note before goes, for the keys were typed into it. Until the answer
+    // the state says saving.
+    void keepTyped(QCoro::Task<std::optional<NoteItem>> typing, QueuedSaveOperation onSaveQueued);
     // Proceeds when nothing is left unsaved after a flush; failed with the message otherwise.
     // Bound with a queued save, fresh typing goes to the queue instead, held until its answer,
     // and the navigation proceeds at once.
@@ -143,6 +149,7 @@ private:
     // The bound draft is the text on its way for it.
     bool boundOnItsWay() const;
     QCoro::Task<void> runQueuedSave(std::shared_ptr<SaveOnItsWay> way);
+    QCoro::Task<void> landTyped(QCoro::Task<std::optional<NoteItem>> typing, QueuedSaveOperation onSaveQueued);
     // The answer of a queued save, once, from its task (which sends what was typed since) or from
     // a flush that waited for it (which saves that itself).
     void landQueuedSave(const std::shared_ptr<SaveOnItsWay> &way, bool sendNext);
@@ -179,6 +186,8 @@ private:
     bool m_boundTried = false;
     bool m_saving = false;
     QList<UnsavedDraft> m_unsaved;
+    // Keys typed into notes whose read has not landed (keepTyped).
+    int m_typing = 0;
     // Single-shot, restarted by each edit: the debounce. Owned, so it ends with the controller.
     QTimer m_autosave;
     // Single-shot: the next try of a failed save, its wait doubled each time.

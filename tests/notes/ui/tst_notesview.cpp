@@ -700,25 +700,36 @@ private Q_SLOTS:
         const QString keys = QStringLiteral("keys");
         const QString drop = QStringLiteral("drop");
         const QString paste = QStringLiteral("middle-click paste");
-        QTest::newRow("body, the read lands") << false << false << keys;
-        QTest::newRow("title, the read lands") << true << false << keys;
-        QTest::newRow("body, another note chosen first") << false << true << keys;
-        QTest::newRow("title, another note chosen first") << true << true << keys;
-        QTest::newRow("dropped into the body") << false << false << drop;
-        QTest::newRow("dropped into the title, another note chosen first") << true << true << drop;
-        QTest::newRow("pasted into the body, another note chosen first") << false << true << paste;
-        QTest::newRow("pasted into the title") << true << false << paste;
+        QTest::addColumn<bool>("closeFirst");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("body, the read lands") << false << false << keys << false << false;
+        QTest::newRow("title, the read lands") << true << false << keys << false << false;
+        QTest::newRow("body, another note chosen first") << false << true << keys << false << false;
+        QTest::newRow("title, another note chosen first") << true << true << keys << false << false;
+        QTest::newRow("dropped into the body") << false << false << drop << false << false;
+        QTest::newRow("dropped into the title, another note chosen first") << true << true << drop << false << false;
+        QTest::newRow("pasted into the body, another note chosen first") << false << true << paste << false << false;
+        QTest::newRow("pasted into the title") << true << false << paste << false << false;
+        QTest::newRow("body, the window closed and deleted first") << false << false << keys << true << false;
+        QTest::newRow("title, the window closed and deleted first") << true << false << keys << true << false;
+        QTest::newRow("dropped into the body, the window closed and deleted first")
+            << false << false << drop << true << false;
+        QTest::newRow("body, the window closed and deleted first, the save refused")
+            << false << false << keys << true << true;
     }
 
     // Keys typed while the selected note is still read are held, then typed into the note as it
     // is stored, and saved; none is lost and none edits the list's older copy. Text dropped or
     // pasted by the mouse is held the same way. Another note chosen meanwhile shows once the read
-    // has landed: the choice does not wait for the database.
+    // has landed: the choice does not wait for the database, nor does a close, after which the
+    // keys are saved though the window and its editor are gone.
     void keysTypedWhileTheNoteIsReadAreKept()
     {
         QFETCH(bool, intoTitle);
         QFETCH(bool, leaveFirst);
         QFETCH(QString, how);
+        QFETCH(bool, closeFirst);
+        QFETCH(bool, refused);
         const QList<NoteItem> notes = m_rig->make(3);
         m_rig->show();
         QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
@@ -779,12 +790,40 @@ private Q_SLOTS:
             QCOMPARE(editor->note().id, id);
             QVERIFY(editor->holdsKeys());
         }
+        if (closeFirst) {
+            QVERIFY(returnsWithoutWaiting(hold->gate, [&] {
+                m_rig->view->close();
+                m_rig->view.reset();
+            }));
+            QVERIFY(!editor);
+            // Not clean until the keys are in the database.
+            QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::Saving);
+            if (refused)
+                QVERIFY(
+                    RawDb(NotesFixture::path())
+                        .exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON notes WHEN NEW.body <> OLD.body "
+                                             "BEGIN SELECT RAISE(ABORT, 'no'); END;")));
+        }
         if (hold)
             hold->release();
         hold.reset();
         QVERIFY(runTask(std::move(renaming)));
         m_rig->settle();
-        if (leaveFirst) {
+        if (refused) {
+            // Kept and told, as a refused save of a left note is; saved once the database takes it.
+            QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+            QVERIFY(m_rig->drafts.isKeptRefused(id));
+            QCOMPARE(m_rig->drafts.unsavedDrafts().first().body, QStringLiteral("body typed"));
+            QVERIFY(m_rig->drafts.isRetryPending());
+            QVERIFY(RawDb(NotesFixture::path()).exec(QStringLiteral("DROP TRIGGER refuse;")));
+            NotesDraftControllerTestAccess::fireRetry(m_rig->drafts);
+            m_rig->settle();
+        }
+        if (closeFirst) {
+            QVERIFY(m_rig->drafts.dirtyState().isClean());
+            QVERIFY(m_rig->drafts.unsavedDrafts().isEmpty());
+            QVERIFY(m_rig->posted.contains(std::optional<QString>(id)));
+        } else if (leaveFirst) {
             QVERIFY(m_rig->view->editor());
             QCOMPARE(m_rig->view->editor()->note().id, notes[2].id);
             QVERIFY(m_rig->view->editor()->isEditable());

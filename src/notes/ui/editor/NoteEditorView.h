@@ -265,6 +265,9 @@ private:
     void onAddTagPressed();
     void onNotesDidChange(const QVariantMap &userInfo);
     QCoro::Task<void> reloadStoredAsync(std::uint64_t read);
+    // The held keys with stand-ins of the fields, typed into the note once its read lands: the
+    // note with them, for the draft controller to save; none when nothing changed or it is gone.
+    QCoro::Task<std::optional<NoteItem>> typeHeldKeysLater();
     void takeStoredRead(std::optional<NoteItem> stored);
     void reloadFrom(NoteItem stored);
     // `note` becomes the working copy, its title and body in the fields; the one before comes back.
