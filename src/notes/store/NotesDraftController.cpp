@@ -134,6 +134,16 @@ bool NotesDraftController::flush()
     // Asked again from inside a save operation: the save under way answers for itself.
     if (m_saving)
         return true;
+    // A retry, or a save on its way: the answer is known without the database (not saved yet),
+    // and the retry goes to the queue, which the main thread does not wait for.
+    const bool refusedBefore = m_lastSaveFailed
+        || std::any_of(m_unsaved.cbegin(), m_unsaved.cend(), [](const UnsavedDraft &kept) { return kept.failed; });
+    if (!m_quitting && queuesEverySave() && (m_onItsWay || refusedBefore)) {
+        saveInTheBackground();
+        // Refused until the retry's answer says otherwise.
+        settleState();
+        return false;
+    }
     // A save written here must not be overtaken by an older one still on the queue.
     if (!settleSaveOnItsWay()) {
         settleState();

@@ -69,7 +69,8 @@ public:
     // differs from the baseline in anything but updatedAt.
     void updateDraft(const NoteItem &note);
     // Saves now what needs saving: the drafts kept after a failed save, then the bound draft.
-    // True when nothing is left unsaved.
+    // True when nothing is left unsaved. While a save is on its way or an earlier one was refused,
+    // and every draft has a queued save, it answers false at once and sends them to the queue.
     bool flush();
     // Sends the bound draft to the database's queue now, as the autosave would without its wait
     // (kept drafts first); a flush when it was bound without a queued save. The state says

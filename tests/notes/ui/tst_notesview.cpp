@@ -225,15 +225,35 @@ private Q_SLOTS:
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body edited"));
         QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
         QVERIFY(m_rig->view->listColumn()->statusLine().contains(QStringLiteral(" \u00B7 ")));
-        // Deleting it is refused too: the edit is not thrown away; nor does the sidebar switch folder.
-        QVERIFY(!m_rig->view->deleteNote(notes[0]));
+        // Deleting it is refused too, at once though the database is busy: the edit is not thrown
+        // away; nor does the sidebar switch folder. The save is tried again on the queue.
+        auto hold = std::make_unique<NotesStoreRig::GateHold>();
+        auto opened = qScopeGuard([&hold] {
+            if (hold)
+                hold->gate->release();
+        });
         NotesSidebarSelection work;
         work.kind = NotesSidebarSelection::Kind::folder;
         work.id = kViewWork;
-        m_rig->view->sidebar()->choose(work);
+        QVERIFY(returnsWithoutWaiting(hold->gate, [&] {
+            QVERIFY(!m_rig->view->deleteNote(notes[0]));
+            m_rig->view->sidebar()->choose(work);
+        }));
         QCOMPARE(m_rig->view->store().selectedFolderID(), kViewInbox);
+        QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+        hold->release();
+        hold.reset();
+        m_rig->settle();
+        // Refused again on the queue: kept and shown as before.
+        QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+        QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body edited"));
+        QVERIFY(m_rig->f.db->note(notes[0].id));
 
         QVERIFY(RawDb(NotesFixture::path()).exec(QStringLiteral("DROP TRIGGER refuse_update;")));
+        // The refusal is all that is known until the retry's answer, which lets the switch through.
+        QVERIFY(!m_rig->view->applyNoteSelection(notes[1].id));
+        m_rig->settle();
+        QVERIFY(m_rig->drafts.dirtyState().isClean());
         QVERIFY(m_rig->view->applyNoteSelection(notes[1].id));
         m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body edited"));
@@ -265,6 +285,10 @@ private Q_SLOTS:
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("see [[target]] edited"));
 
         QVERIFY(RawDb(NotesFixture::path()).exec(QStringLiteral("DROP TRIGGER refuse_update;")));
+        // The first click sends the retry; once it is saved the link opens.
+        QTest::mouseClick(link(), Qt::LeftButton);
+        m_rig->settle();
+        QVERIFY(m_rig->drafts.dirtyState().isClean());
         QTest::mouseClick(link(), Qt::LeftButton);
         m_rig->settle();
         QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(target.id));
@@ -312,6 +336,10 @@ private Q_SLOTS:
         QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(notes[0].id));
         m_rig->settle();
         QVERIFY(RawDb(NotesFixture::path()).exec(QStringLiteral("DROP TRIGGER refuse_update;")));
+        // The first try sends the retry; once it is saved the other note opens.
+        choose();
+        m_rig->settle();
+        QVERIFY(m_rig->drafts.dirtyState().isClean());
         choose();
         m_rig->settle();
         QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(notes[1].id));
