@@ -1568,7 +1568,7 @@ private Q_SLOTS:
         NotesStore &store = m_rig->view->store();
         QVERIFY(
             NotesDragMime::drop(payloads, kViewWork, [&store](const NotesDragPayload &payload, const QString &folder) {
-                return store.handleDragDrop(payload, folder);
+                return runTask(store.handleDragDropAsync(payload, folder));
             }));
         m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[1].id)->folderID, kViewWork);
@@ -1628,14 +1628,14 @@ private Q_SLOTS:
             m_rig->settle();
             QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
         } else if (road == QLatin1String("tag")) {
-            QVERIFY(store.addTag(QStringLiteral("kept"), listed));
+            QVERIFY(runTask(store.addTagAsync(QStringLiteral("kept"), listed.id)));
             QCOMPARE(m_rig->f.db->note(notes[0].id)->tagIDs.size(), 1);
         } else {
             QVERIFY(m_rig->view->applyNoteSelection(notes[1].id));
             m_rig->settle();
             store.setCombineSelected(notes[0].id, true);
             store.setCombineSelected(notes[1].id, true);
-            QVERIFY(store.combineSelectedNotes());
+            QVERIFY(runTask(store.combineSelectedNotesAsync()));
             kept = notes[1].id;
             QCOMPARE(store.selectedNoteID(), std::optional(kept));
         }
