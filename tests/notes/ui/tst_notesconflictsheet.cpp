@@ -9,6 +9,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ui/sheets/NotesConflictSheet.h"
 #include "storage/SyncConflictStore.h"
+#include "support/QueueHold.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"
 #include "../NotesStoreRig.h"
@@ -213,8 +214,8 @@ private Q_SLOTS:
         QPushButton *pressed = inCard<QPushButton>(*shown, local.id, button);
         QVERIFY(pressed);
 
-        NotesStoreRig::GateHold hold;
-        QVERIFY(test::returnsWithoutWaiting(hold.gate, [&] { pressed->click(); }));
+        murmela::test::QueueHold hold;
+        QVERIFY(hold.returnsWithoutWaiting([&] { pressed->click(); }));
         QVERIFY(shown->isBusy());
         QCOMPARE(storedIDs(), QStringList {local.id});
         QVERIFY(announced.isEmpty());
@@ -248,12 +249,8 @@ private Q_SLOTS:
         if (!opening)
             shown = sheet();
 
-        auto hold = std::make_unique<NotesStoreRig::GateHold>();
-        auto opened = qScopeGuard([&hold] {
-            if (hold)
-                hold->gate->release();
-        });
-        QVERIFY(test::returnsWithoutWaiting(hold->gate, [&] {
+        auto hold = std::make_unique<murmela::test::QueueHold>();
+        QVERIFY(hold->returnsWithoutWaiting([&] {
             if (opening) {
                 NotesConflictSheet::Dependencies dependencies;
                 dependencies.database = m_notes->db.get();
@@ -285,9 +282,9 @@ private Q_SLOTS:
         const NoteItem local = m_notes->note(u"Plan"_qs, u"mine"_qs);
         store({cloudCopy(local.id, u"Plan"_qs, u"theirs"_qs)});
         auto shown = sheet();
-        NotesStoreRig::GateHold hold;
-        QVERIFY(test::returnsWithoutWaiting(
-            hold.gate, [&] { inCard<QPushButton>(*shown, local.id, u"notes.conflicts.useCloud"_qs)->click(); }));
+        murmela::test::QueueHold hold;
+        QVERIFY(hold.returnsWithoutWaiting(
+            [&] { inCard<QPushButton>(*shown, local.id, u"notes.conflicts.useCloud"_qs)->click(); }));
         shown.reset();
         hold.release();
         QTRY_VERIFY(storedIDs().isEmpty());

@@ -55,6 +55,7 @@
 #include "notes/ui/editor/TeamNoteEditorView.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "notes/NotesSyncTestData.h"
+#include "support/QueueHold.h"
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -227,15 +228,11 @@ private Q_SLOTS:
         QVERIFY(m_rig->view->listColumn()->statusLine().contains(QStringLiteral(" \u00B7 ")));
         // Deleting it is refused too, at once though the database is busy: the edit is not thrown
         // away; nor does the sidebar switch folder. The save is tried again on the queue.
-        auto hold = std::make_unique<NotesStoreRig::GateHold>();
-        auto opened = qScopeGuard([&hold] {
-            if (hold)
-                hold->gate->release();
-        });
+        auto hold = std::make_unique<murmela::test::QueueHold>();
         NotesSidebarSelection work;
         work.kind = NotesSidebarSelection::Kind::folder;
         work.id = kViewWork;
-        QVERIFY(returnsWithoutWaiting(hold->gate, [&] {
+        QVERIFY(hold->returnsWithoutWaiting([&] {
             QVERIFY(!m_rig->view->deleteNote(notes[0]));
             m_rig->view->sidebar()->choose(work);
         }));
@@ -683,7 +680,7 @@ private Q_SLOTS:
         QPointer<NoteEditorView> editor = m_rig->view->editor();
         QVERIFY(editor && editor->isEditable());
 
-        NotesStoreRig::GateHold hold;
+        murmela::test::QueueHold hold;
         NotesDatabase *db = m_rig->f.db.get();
         QVERIFY(m_rig->view->applyNoteSelection(notes[selected.first()].id));
         // Stored after the first read and before the last: only the last read holds it.
@@ -763,12 +760,7 @@ private Q_SLOTS:
         QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
         m_rig->settle();
 
-        auto hold = std::make_unique<NotesStoreRig::GateHold>();
-        // A failed check leaves with the gate open, so that the rig can go.
-        auto opened = qScopeGuard([&hold] {
-            if (hold)
-                hold->gate->release();
-        });
+        auto hold = std::make_unique<murmela::test::QueueHold>();
         const QString id = notes[1].id;
         NotesDatabase *db = m_rig->f.db.get();
         // Renamed after the list's page was read: the held keys go into the new title.
@@ -812,14 +804,14 @@ private Q_SLOTS:
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body"));
 
         if (leaveFirst) {
-            QVERIFY(returnsWithoutWaiting(hold->gate, [&] { QVERIFY(m_rig->view->applyNoteSelection(notes[2].id)); }));
+            QVERIFY(hold->returnsWithoutWaiting([&] { QVERIFY(m_rig->view->applyNoteSelection(notes[2].id)); }));
             // The note on show waits for its read, the keys still held for it.
             QCOMPARE(m_rig->view->editor(), editor.data());
             QCOMPARE(editor->note().id, id);
             QVERIFY(editor->holdsKeys());
         }
         if (closeFirst) {
-            QVERIFY(returnsWithoutWaiting(hold->gate, [&] {
+            QVERIFY(hold->returnsWithoutWaiting([&] {
                 m_rig->view->close();
                 m_rig->view.reset();
             }));
@@ -894,30 +886,20 @@ private Q_SLOTS:
         const int workIndex = folder->findData(work);
         QVERIFY(workIndex >= 0);
 
-        NotesStoreRig::GateHold hold;
-        // Opens the gate should the click wait for it, so that a wait fails the test, not hangs it.
-        std::atomic<bool> clicked {false};
-        std::atomic<bool> waited {false};
-        std::thread watch([&clicked, &waited, gate = hold.gate] {
-            while (!clicked.load() && !MurmelaSQLiteGate::isAwaited())
-                std::this_thread::yield();
-            if (!clicked.load()) {
-                waited.store(true);
-                gate->release();
+        murmela::test::QueueHold hold;
+        // A click that waits for the gate is let in, so that it fails the test, not hangs it.
+        QVERIFY(hold.returnsWithoutWaiting([&] {
+            if (action == u"pin") {
+                editor->findChild<QToolButton *>(QStringLiteral("notes.editor.pin"))->click();
+            } else if (action == u"tag") {
+                editor->findChild<QLineEdit *>(QStringLiteral("notes.editor.newTag"))
+                    ->setText(QStringLiteral("errands"));
+                editor->findChild<QPushButton *>(QStringLiteral("notes.editor.addTag"))->click();
+            } else {
+                folder->setCurrentIndex(workIndex);
+                Q_EMIT folder->activated(workIndex);
             }
-        });
-        if (action == u"pin") {
-            editor->findChild<QToolButton *>(QStringLiteral("notes.editor.pin"))->click();
-        } else if (action == u"tag") {
-            editor->findChild<QLineEdit *>(QStringLiteral("notes.editor.newTag"))->setText(QStringLiteral("errands"));
-            editor->findChild<QPushButton *>(QStringLiteral("notes.editor.addTag"))->click();
-        } else {
-            folder->setCurrentIndex(workIndex);
-            Q_EMIT folder->activated(workIndex);
-        }
-        clicked.store(true);
-        watch.join();
-        QVERIFY(!waited.load());
+        }));
         hold.release();
         m_rig->settle();
 
@@ -1014,12 +996,8 @@ private Q_SLOTS:
         const QStringList listed = m_rig->f.ids(store.notes());
         const std::optional<QString> selected = store.selectedNoteID();
 
-        auto hold = std::make_unique<NotesStoreRig::GateHold>();
-        auto opened = qScopeGuard([&hold] {
-            if (hold)
-                hold->gate->release();
-        });
-        QVERIFY(returnsWithoutWaiting(hold->gate, [&] {
+        auto hold = std::make_unique<murmela::test::QueueHold>();
+        QVERIFY(hold->returnsWithoutWaiting([&] {
             if (action == u"newNote") {
                 m_rig->view->createNote();
             } else if (action == u"delete") {
@@ -1151,17 +1129,13 @@ private Q_SLOTS:
         QVERIFY(m_rig->typeInto(id, QStringLiteral(" one")));
         QVERIFY(m_rig->drafts.isAutosavePending());
 
-        auto hold = std::make_unique<NotesStoreRig::GateHold>();
-        auto opened = qScopeGuard([&hold] {
-            if (hold)
-                hold->gate->release();
-        });
+        auto hold = std::make_unique<murmela::test::QueueHold>();
         NotesDatabase *db = m_rig->f.db.get();
         if (trashedMeanwhile) {
             // Queued before the save: the note is in the trash by the time the save runs.
             detach(MurmelaSQLiteGate::awaitSync([db, id] { db->deleteNote(id); }), QStringLiteral("trash"));
         }
-        QVERIFY(returnsWithoutWaiting(hold->gate, [&] {
+        QVERIFY(hold->returnsWithoutWaiting([&] {
             NotesDraftControllerTestAccess::fireAutosave(m_rig->drafts);
             if (typedMeanwhile)
                 QTest::keyClicks(m_rig->body(), QStringLiteral(" two"));
@@ -1223,15 +1197,11 @@ private Q_SLOTS:
         if (action == u"canvas")
             editor->setBodyMode(NoteBodyEditorMode::canvas);
 
-        auto hold = std::make_unique<NotesStoreRig::GateHold>();
-        auto opened = qScopeGuard([&hold] {
-            if (hold)
-                hold->gate->release();
-        });
+        auto hold = std::make_unique<murmela::test::QueueHold>();
         NotesDatabase *db = m_rig->f.db.get();
         if (trashedMeanwhile)
             detach(MurmelaSQLiteGate::awaitSync([db, id] { db->deleteNote(id); }), QStringLiteral("trash"));
-        QVERIFY(returnsWithoutWaiting(hold->gate, [&] {
+        QVERIFY(hold->returnsWithoutWaiting([&] {
             if (action == u"save") {
                 QTest::mouseClick(
                     editor->findChild<QPushButton *>(QStringLiteral("notes.editor.save")), Qt::LeftButton);
@@ -1296,25 +1266,13 @@ private Q_SLOTS:
         QVERIFY(editor && !editor->isEditable());
 
         // Runs `click` with the gate held; true when it returned without waiting for the gate. A
-        // wait opens the gate, so that it fails the test, not hangs it. The gate opens after.
+        // wait is let in, so that it fails the test, not hangs it. The gate opens after.
         const auto returnsWhileBusy = [this](const std::function<void()> &click) {
-            NotesStoreRig::GateHold hold;
-            std::atomic<bool> clicked {false};
-            std::atomic<bool> waited {false};
-            std::thread watch([&clicked, &waited, gate = hold.gate] {
-                while (!clicked.load() && !MurmelaSQLiteGate::isAwaited())
-                    std::this_thread::yield();
-                if (!clicked.load()) {
-                    waited.store(true);
-                    gate->release();
-                }
-            });
-            click();
-            clicked.store(true);
-            watch.join();
+            murmela::test::QueueHold hold;
+            const bool returned = hold.returnsWithoutWaiting(click);
             hold.release();
             m_rig->settle();
-            return !waited.load();
+            return returned;
         };
         const QString forever = QStringLiteral("deleteForeverQuestion");
         const QString needsAccount = QStringLiteral("notes.shareToTeam.needsAccount");
@@ -1355,7 +1313,7 @@ private Q_SLOTS:
         m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
 
-        NotesStoreRig::GateHold hold;
+        murmela::test::QueueHold hold;
         QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
         QVERIFY(m_rig->view->editor()->isLoading());
         hold.release();
