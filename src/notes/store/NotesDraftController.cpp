@@ -284,14 +284,28 @@ QCoro::Task<void> NotesDraftController::landTyped(
     if (!self)
         co_return;
     --m_typing;
-    if (!typed) {
+    if (typed) {
+        m_unsaved.removeIf([&](const UnsavedDraft &kept) { return kept.draft.id == typed->id; });
+        m_unsaved.append({*typed, nullptr, nullptr, std::move(onSaveQueued), false});
         settleState();
-        co_return;
+        saveInTheBackground();
+    } else {
+        settleState();
     }
-    m_unsaved.removeIf([&](const UnsavedDraft &kept) { return kept.draft.id == typed->id; });
-    m_unsaved.append({*typed, nullptr, nullptr, std::move(onSaveQueued), false});
-    settleState();
-    saveInTheBackground();
+    Q_EMIT typedLanded();
+}
+
+QCoro::Task<void> NotesDraftController::whenTyped()
+{
+    QPointer<NotesDraftController> self(this);
+    while (self && self->m_typing > 0) {
+        auto landed = qCoro(self.data(), &NotesDraftController::typedLanded);
+        co_await std::move(landed);
+    }
+    if (!self)
+        co_return;
+    auto saved = self->whenSaved();
+    co_await std::move(saved);
 }
 
 void NotesDraftController::forgetBound(

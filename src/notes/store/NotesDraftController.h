@@ -92,6 +92,9 @@ public:
     // copy kept of the same note before goes, for the keys were typed into it. Until the answer
     // the state says saving.
     void keepTyped(QCoro::Task<std::optional<NoteItem>> typing, QueuedSaveOperation onSaveQueued);
+    // Resolves once no keys given to keepTyped wait for their note's read, and the saves they
+    // led to have answered.
+    QCoro::Task<void> whenTyped();
     // Proceeds when nothing is left unsaved after a flush; failed with the message otherwise.
     // Bound with a queued save, fresh typing goes to the queue instead, held until its answer,
     // and the navigation proceeds at once.
@@ -123,6 +126,8 @@ public:
 Q_SIGNALS:
     // A queued save's answer was taken on the main thread.
     void queuedSaveLanded();
+    // Keys given to keepTyped were typed into their note (or had no note to go to).
+    void typedLanded();
 
 private:
     friend struct NotesDraftControllerTestAccess;

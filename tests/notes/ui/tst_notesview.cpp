@@ -725,22 +725,28 @@ private Q_SLOTS:
         const QString keys = QStringLiteral("keys");
         const QString drop = QStringLiteral("drop");
         const QString paste = QStringLiteral("middle-click paste");
-        QTest::addColumn<bool>("closeFirst");
+        // The way the window leaves the note before its read lands: none, closed and deleted, or
+        // the note deleted.
+        QTest::addColumn<QString>("away");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("body, the read lands") << false << false << keys << false << false;
-        QTest::newRow("title, the read lands") << true << false << keys << false << false;
-        QTest::newRow("body, another note chosen first") << false << true << keys << false << false;
-        QTest::newRow("title, another note chosen first") << true << true << keys << false << false;
-        QTest::newRow("dropped into the body") << false << false << drop << false << false;
-        QTest::newRow("dropped into the title, another note chosen first") << true << true << drop << false << false;
-        QTest::newRow("pasted into the body, another note chosen first") << false << true << paste << false << false;
-        QTest::newRow("pasted into the title") << true << false << paste << false << false;
-        QTest::newRow("body, the window closed and deleted first") << false << false << keys << true << false;
-        QTest::newRow("title, the window closed and deleted first") << true << false << keys << true << false;
+        const QString stays;
+        const QString closed = QStringLiteral("close");
+        const QString deleted = QStringLiteral("delete");
+        QTest::newRow("body, the read lands") << false << false << keys << stays << false;
+        QTest::newRow("title, the read lands") << true << false << keys << stays << false;
+        QTest::newRow("body, another note chosen first") << false << true << keys << stays << false;
+        QTest::newRow("title, another note chosen first") << true << true << keys << stays << false;
+        QTest::newRow("dropped into the body") << false << false << drop << stays << false;
+        QTest::newRow("dropped into the title, another note chosen first") << true << true << drop << stays << false;
+        QTest::newRow("pasted into the body, another note chosen first") << false << true << paste << stays << false;
+        QTest::newRow("pasted into the title") << true << false << paste << stays << false;
+        QTest::newRow("body, the window closed and deleted first") << false << false << keys << closed << false;
+        QTest::newRow("title, the window closed and deleted first") << true << false << keys << closed << false;
         QTest::newRow("dropped into the body, the window closed and deleted first")
-            << false << false << drop << true << false;
+            << false << false << drop << closed << false;
         QTest::newRow("body, the window closed and deleted first, the save refused")
-            << false << false << keys << true << true;
+            << false << false << keys << closed << true;
+        QTest::newRow("body, the note deleted first") << false << false << keys << deleted << false;
     }
 
     // Keys typed while the selected note is still read are held, then typed into the note as it
@@ -753,7 +759,7 @@ private Q_SLOTS:
         QFETCH(bool, intoTitle);
         QFETCH(bool, leaveFirst);
         QFETCH(QString, how);
-        QFETCH(bool, closeFirst);
+        QFETCH(QString, away);
         QFETCH(bool, refused);
         const QList<NoteItem> notes = m_rig->make(3);
         m_rig->show();
@@ -810,7 +816,10 @@ private Q_SLOTS:
             QCOMPARE(editor->note().id, id);
             QVERIFY(editor->holdsKeys());
         }
-        if (closeFirst) {
+        if (away == u"delete") {
+            QVERIFY(hold->returnsWithoutWaiting([&] { QVERIFY(m_rig->view->deleteNote(editor->note())); }));
+            QVERIFY(!editor);
+        } else if (away == u"close") {
             QVERIFY(hold->returnsWithoutWaiting([&] {
                 m_rig->view->close();
                 m_rig->view.reset();
@@ -839,7 +848,19 @@ private Q_SLOTS:
             NotesDraftControllerTestAccess::fireRetry(m_rig->drafts);
             m_rig->settle();
         }
-        if (closeFirst) {
+        if (away == u"delete") {
+            // Saved into the note before it went to the trash; nothing refused, nothing kept.
+            QVERIFY(m_rig->drafts.dirtyState().isClean());
+            QVERIFY(m_rig->drafts.unsavedDrafts().isEmpty());
+            QVERIFY(!m_rig->f.db->note(id));
+            QCOMPARE(
+                m_rig->f.raw().column(QStringLiteral("SELECT body FROM notes WHERE id = '%1' AND deleted_at IS NOT "
+                                                     "NULL")
+                                          .arg(id)),
+                QStringList {QStringLiteral("body typed")});
+            return;
+        }
+        if (away == u"close") {
             QVERIFY(m_rig->drafts.dirtyState().isClean());
             QVERIFY(m_rig->drafts.unsavedDrafts().isEmpty());
             QVERIFY(m_rig->posted.contains(std::optional<QString>(id)));
