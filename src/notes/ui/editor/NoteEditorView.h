@@ -126,6 +126,8 @@ public:
 
     // The window closes, hides or drops the editor: what was typed is saved (the canvas's
     // structure too), the draft is let go, and the editor and its sections hear no more news.
+    // Keys held for a note still loading go to the draft controller, typed into the note and
+    // saved once its read lands, whether or not the editor is still there.
     void leave();
     // After leave(): shows another note as a new editor would, its per-note sections refilled.
     // False, with nothing changed, while work under way holds the note on show (a summary, a
