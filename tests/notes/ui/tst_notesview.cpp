@@ -817,7 +817,7 @@ private Q_SLOTS:
             QVERIFY(editor->holdsKeys());
         }
         if (away == u"delete") {
-            QVERIFY(hold->returnsWithoutWaiting([&] { QVERIFY(m_rig->view->deleteNote(editor->note())); }));
+            QVERIFY(hold->returnsWithoutWaiting([&] { QVERIFY(m_rig->view->deleteNote(notes[1])); }));
             QVERIFY(!editor);
         } else if (away == u"close") {
             QVERIFY(hold->returnsWithoutWaiting([&] {

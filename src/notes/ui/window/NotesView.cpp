@@ -605,14 +605,16 @@ bool NotesView::deleteNote(const NoteItem &note)
 {
     if (m_editor && m_editor->note().id == note.id && !m_env.drafts->prepareForNavigation().isProceed())
         return false;
+    // `note` may be the editor's own, which goes below.
+    const QString id = note.id;
     // The editor lets go before the note goes, so nothing is saved into the trashed note.
-    const bool keysHeld = m_editor && m_editor->note().id == note.id && m_editor->holdsKeys();
-    if (m_editor && m_editor->note().id == note.id)
+    const bool keysHeld = m_editor && m_editor->note().id == id && m_editor->holdsKeys();
+    if (m_editor && m_editor->note().id == id)
         dropEditor();
     if (keysHeld)
-        detach(trashAfterHeldKeys(m_store, m_env.drafts, note.id), QStringLiteral("notes delete"));
+        detach(trashAfterHeldKeys(m_store, m_env.drafts, id), QStringLiteral("notes delete"));
     else
-        detach(m_store->deleteNoteAsync(note.id), QStringLiteral("notes delete"));
+        detach(m_store->deleteNoteAsync(id), QStringLiteral("notes delete"));
     return true;
 }
 
