@@ -1,9 +1,7 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 #include <QtTest>
 
@@ -14,26 +12,6 @@
 #include "NotesTestSupport.h"
 
 namespace murmela::test {
-
-// Runs `action` while `gate` holds the database's queue; true when it returned without waiting
-// for the queue. A wait opens the gate, so that it fails the test, not hangs it.
-inline bool returnsWithoutWaiting(const std::shared_ptr<QSemaphore> &gate, const std::function<void()> &action)
-{
-    std::atomic<bool> done {false};
-    std::atomic<bool> waited {false};
-    std::thread watch([&done, &waited, &gate] {
-        while (!done.load() && !MurmelaSQLiteGate::isAwaited())
-            std::this_thread::yield();
-        if (!done.load()) {
-            waited.store(true);
-            gate->release();
-        }
-    });
-    action();
-    done.store(true);
-    watch.join();
-    return !waited.load();
-}
 
 // A notes store on a fresh database with every outside service faked: the server search and its
 // wait answer when the test opens their latches, the team calls are the test's, changes are
@@ -79,23 +57,6 @@ struct NotesStoreRig
     // Lets every task of the store run to its end: each round waits for all the gate work queued
     // so far and for the continuations it woke, which are delivered in order.
     void settle() { settleNotesGate(); }
-
-    // Keeps the gate busy until released, so that reads started meanwhile are all still waiting
-    // when the test goes on; without it a read may finish before its caller awaits it.
-    struct GateHold
-    {
-        GateHold()
-            : task(MurmelaSQLiteGate::awaitSync([gate = gate] { gate->acquire(); }))
-        {
-        }
-        void release()
-        {
-            gate->release();
-            runTask(std::move(task));
-        }
-        std::shared_ptr<QSemaphore> gate = std::make_shared<QSemaphore>(0);
-        QCoro::Task<void> task;
-    };
 
     // Opens the latest search wait, lets the store run on.
     void releaseDelay(int index = -1)

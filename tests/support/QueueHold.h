@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <semaphore>
 #include <thread>
@@ -40,6 +41,14 @@ public:
 
     // Whether a thread waited for the gate while it was held.
     bool waited() const { return m_state->waited.load(); }
+
+    // Runs `action` while the queue is held; true when nothing waited for the gate meanwhile.
+    bool returnsWithoutWaiting(const std::function<void()> &action)
+    {
+        const bool before = waited();
+        action();
+        return !before && !waited();
+    }
 
     // Lets the queue run on; returns once the holding body has ended.
     void release()

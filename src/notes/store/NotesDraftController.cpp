@@ -134,6 +134,16 @@ bool NotesDraftController::flush()
     // Asked again from inside a save operation: the save under way answers for itself.
     if (m_saving)
         return true;
+    // A retry, or a save on its way: the answer is known without the database (not saved yet),
+    // and the retry goes to the queue, which the main thread does not wait for.
+    const bool refusedBefore = m_lastSaveFailed
+        || std::any_of(m_unsaved.cbegin(), m_unsaved.cend(), [](const UnsavedDraft &kept) { return kept.failed; });
+    if (!m_quitting && queuesEverySave() && (m_onItsWay || refusedBefore)) {
+        saveInTheBackground();
+        // Refused until the retry's answer says otherwise.
+        settleState();
+        return false;
+    }
     // A save written here must not be overtaken by an older one still on the queue.
     if (!settleSaveOnItsWay()) {
         settleState();
@@ -251,6 +261,51 @@ void NotesDraftController::release(const void *owner)
     }
     if (isBoundTo(owner))
         forgetBound(nullptr, nullptr, nullptr, true);
+}
+
+void NotesDraftController::keepTyped(QCoro::Task<std::optional<NoteItem>> typing, QueuedSaveOperation onSaveQueued)
+{
+    ++m_typing;
+    settleState();
+    detach(
+        landTyped(std::move(typing), std::move(onSaveQueued)), QStringLiteral("note keys typed after its editor left"));
+}
+
+QCoro::Task<void> NotesDraftController::landTyped(
+    QCoro::Task<std::optional<NoteItem>> typing, QueuedSaveOperation onSaveQueued)
+{
+    QPointer<NotesDraftController> self(this);
+    std::optional<NoteItem> typed;
+    try {
+        typed = co_await std::move(typing);
+    } catch (...) {
+        MurmelaLog::error(QStringLiteral("Typing into a note after its editor left failed with an exception"));
+    }
+    if (!self)
+        co_return;
+    --m_typing;
+    if (typed) {
+        m_unsaved.removeIf([&](const UnsavedDraft &kept) { return kept.draft.id == typed->id; });
+        m_unsaved.append({*typed, nullptr, nullptr, std::move(onSaveQueued), false});
+        settleState();
+        saveInTheBackground();
+    } else {
+        settleState();
+    }
+    Q_EMIT typedLanded();
+}
+
+QCoro::Task<void> NotesDraftController::whenTyped()
+{
+    QPointer<NotesDraftController> self(this);
+    while (self && self->m_typing > 0) {
+        auto landed = qCoro(self.data(), &NotesDraftController::typedLanded);
+        co_await std::move(landed);
+    }
+    if (!self)
+        co_return;
+    auto saved = self->whenSaved();
+    co_await std::move(saved);
 }
 
 void NotesDraftController::forgetBound(
@@ -487,7 +542,7 @@ void NotesDraftController::settleState()
         changeState(DirtyState::saveFailed(saveFailedText()));
     else if (boundNeedsSave() && !boundOnItsWay())
         changeState(DirtyState::dirty());
-    else if (m_onItsWay || !m_unsaved.isEmpty())
+    else if (m_onItsWay || !m_unsaved.isEmpty() || m_typing > 0)
         changeState(DirtyState::saving());
     else
         changeState(DirtyState::clean());

@@ -69,7 +69,8 @@ public:
     // differs from the baseline in anything but updatedAt.
     void updateDraft(const NoteItem &note);
     // Saves now what needs saving: the drafts kept after a failed save, then the bound draft.
-    // True when nothing is left unsaved.
+    // True when nothing is left unsaved. While a save is on its way or an earlier one was refused,
+    // and every draft has a queued save, it answers false at once and sends them to the queue.
     bool flush();
     // Sends the bound draft to the database's queue now, as the autosave would without its wait
     // (kept drafts first); a flush when it was bound without a queued save. The state says
@@ -85,6 +86,15 @@ public:
     // would run into it. What it had not saved is kept like a failed save, for its note's next
     // editor or the drafts file at quit.
     void release(const void *owner);
+    // Keys typed into a note whose editor left before the note's read landed: `typing` answers
+    // the note with them typed in (none when nothing changed or the note is gone), which is then
+    // kept and saved on the database's queue by `onSaveQueued`, as a draft left unsaved is; a
+    // copy kept of the same note before goes, for the keys were typed into it. Until the answer
+    // the state says saving.
+    void keepTyped(QCoro::Task<std::optional<NoteItem>> typing, QueuedSaveOperation onSaveQueued);
+    // Resolves once no keys given to keepTyped wait for their note's read, and the saves they
+    // led to have answered.
+    QCoro::Task<void> whenTyped();
     // Proceeds when nothing is left unsaved after a flush; failed with the message otherwise.
     // Bound with a queued save, fresh typing goes to the queue instead, held until its answer,
     // and the navigation proceeds at once.
@@ -116,6 +126,8 @@ public:
 Q_SIGNALS:
     // A queued save's answer was taken on the main thread.
     void queuedSaveLanded();
+    // Keys given to keepTyped were typed into their note (or had no note to go to).
+    void typedLanded();
 
 private:
     friend struct NotesDraftControllerTestAccess;
@@ -143,6 +155,7 @@ private:
     // The bound draft is the text on its way for it.
     bool boundOnItsWay() const;
     QCoro::Task<void> runQueuedSave(std::shared_ptr<SaveOnItsWay> way);
+    QCoro::Task<void> landTyped(QCoro::Task<std::optional<NoteItem>> typing, QueuedSaveOperation onSaveQueued);
     // The answer of a queued save, once, from its task (which sends what was typed since) or from
     // a flush that waited for it (which saves that itself).
     void landQueuedSave(const std::shared_ptr<SaveOnItsWay> &way, bool sendNext);
@@ -179,6 +192,8 @@ private:
     bool m_boundTried = false;
     bool m_saving = false;
     QList<UnsavedDraft> m_unsaved;
+    // Keys typed into notes whose read has not landed (keepTyped).
+    int m_typing = 0;
     // Single-shot, restarted by each edit: the debounce. Owned, so it ends with the controller.
     QTimer m_autosave;
     // Single-shot: the next try of a failed save, its wait doubled each time.

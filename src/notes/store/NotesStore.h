@@ -212,27 +212,21 @@ public:
     // A note made in `folderID` on the database's queue and put into the list when the answer
     // comes; none when the database refused it.
     QCoro::Task<std::optional<NoteItem>> createNoteAsync(QString folderID, QString title, QString body);
-    // True when the stored note carries the tag afterwards.
-    bool addTag(const QString &slug, const NoteItem &note);
-    // Tags the note as stored when the database's queue gets to it (after every save before).
-    QCoro::Task<void> addTagAsync(QString slug, QString noteID);
+    // Tags the note as stored when the database's queue gets to it (after every save before);
+    // true when the stored note carries the tag afterwards.
+    QCoro::Task<bool> addTagAsync(QString slug, QString noteID);
     void setCombineSelected(const QString &noteID, bool selected);
     void selectAllVisibleNotes();
+    // On the database's queue, for the pick (or the drop) as it is when called; the published
+    // state follows the answer. A note picked meanwhile stays picked.
     // True once the merged note is stored and read back; only then are the others trashed and
     // the pick cleared. On false nothing was trashed and the pick stays.
-    bool combineSelectedNotes();
-    // The bulk actions count what changed; the notes that did not stay picked.
-    NotesBulkResult bulkMoveSelected(const QString &folderID);
-    NotesBulkResult bulkDeleteSelected();
-    NotesBulkResult bulkAddTag(const QString &slug);
-    // True when the drop was taken.
-    bool handleDragDrop(const NotesDragPayload &payload, const QString &folderID);
-    // The same on the database's queue, for the pick (or the drop) as it is when called; the
-    // published state follows the answer. A note picked meanwhile stays picked.
     QCoro::Task<bool> combineSelectedNotesAsync();
+    // The bulk actions count what changed; the notes that did not stay picked.
     QCoro::Task<NotesBulkResult> bulkMoveSelectedAsync(QString folderID);
     QCoro::Task<NotesBulkResult> bulkDeleteSelectedAsync();
     QCoro::Task<NotesBulkResult> bulkAddTagAsync(QString slug);
+    // True when the drop was taken.
     QCoro::Task<bool> handleDragDropAsync(NotesDragPayload payload, QString folderID);
     // Whether the folders as published take the drop: a folder is not nested into itself, its
     // own subtree or below the deepest level, and a system folder does not move. The database

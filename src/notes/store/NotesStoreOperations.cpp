@@ -418,22 +418,7 @@ QCoro::Task<std::optional<NoteItem>> NotesStore::createNoteAsync(QString folderI
     co_return created;
 }
 
-bool NotesStore::addTag(const QString &slug, const NoteItem &note)
-{
-    const std::optional<NoteTag> tag = m_db.createTag(slug, std::nullopt, m_selectedFolderID);
-    if (!tag)
-        return false;
-    bool tagged = true;
-    if (!note.tagIDs.contains(tag->id)) {
-        NoteItem tagging = note;
-        tagging.tagIDs.append(tag->id);
-        tagged = saveNote(tagging);
-    }
-    reloadMetadata();
-    return tagged;
-}
-
-QCoro::Task<void> NotesStore::addTagAsync(QString slug, QString noteID)
+QCoro::Task<bool> NotesStore::addTagAsync(QString slug, QString noteID)
 {
     const Live live = alive();
     QElapsedTimer started;
@@ -441,6 +426,8 @@ QCoro::Task<void> NotesStore::addTagAsync(QString slug, QString noteID)
     struct Tagged
     {
         bool tagMade = false;
+        // The stored note carries the tag afterwards.
+        bool tagged = false;
         // None when the stored note carries the tag already (or is gone).
         std::optional<NotesDatabase::SavedNote> saved;
     };
@@ -456,15 +443,19 @@ QCoro::Task<void> NotesStore::addTagAsync(QString slug, QString noteID)
         if (!stored->tagIDs.contains(tag->id)) {
             stored->tagIDs.append(tag->id);
             made.saved = db->updateNoteReadingBack(*stored);
+            made.tagged = made.saved->saved;
+        } else {
+            made.tagged = true;
         }
         return made;
     });
     const Tagged made = co_await std::move(tagging);
     if (!made.tagMade || !live())
-        co_return;
+        co_return made.tagged;
     if (made.saved)
         takeSaved(noteID, *made.saved, started.elapsed());
     reloadMetadata();
+    co_return made.tagged;
 }
 
 void NotesStore::setCombineSelected(const QString &noteID, bool selected)
@@ -496,14 +487,6 @@ QList<NoteItem> NotesStore::combineChoice() const
     return chosen.size() < 2 ? QList<NoteItem>() : chosen;
 }
 
-bool NotesStore::combineSelectedNotes()
-{
-    const QList<NoteItem> chosen = combineChoice();
-    if (chosen.isEmpty())
-        return false;
-    return takeCombined(writeCombined(m_db, chosen, m_selectedNoteID));
-}
-
 QCoro::Task<bool> NotesStore::combineSelectedNotesAsync()
 {
     const QList<NoteItem> chosen = combineChoice();
@@ -525,14 +508,6 @@ bool NotesStore::takeCombined(const std::optional<QString> &mergedID)
     setSelectedNoteID(*mergedID);
     announce(*mergedID);
     return true;
-}
-
-NotesBulkResult NotesStore::bulkMoveSelected(const QString &folderID)
-{
-    const QStringList picked(m_combineSelection.cbegin(), m_combineSelection.cend());
-    if (picked.isEmpty())
-        return {};
-    return takeBulkMoved(picked, moveNotes(m_db, picked, folderID));
 }
 
 QCoro::Task<NotesBulkResult> NotesStore::bulkMoveSelectedAsync(QString folderID)
@@ -559,14 +534,6 @@ NotesBulkResult NotesStore::takeBulkMoved(const QStringList &picked, const QStri
     for (const QString &id : moved)
         announce(id);
     return {int(moved.size()), int(picked.size() - moved.size())};
-}
-
-NotesBulkResult NotesStore::bulkDeleteSelected()
-{
-    const QStringList picked(m_combineSelection.cbegin(), m_combineSelection.cend());
-    if (picked.isEmpty())
-        return {};
-    return takeBulkDeleted(picked, trashNotes(m_db, picked));
 }
 
 QCoro::Task<NotesBulkResult> NotesStore::bulkDeleteSelectedAsync()
@@ -598,15 +565,6 @@ NotesBulkResult NotesStore::takeBulkDeleted(const QStringList &picked, const QSt
     return {int(trashed.size()), int(picked.size() - trashed.size())};
 }
 
-NotesBulkResult NotesStore::bulkAddTag(const QString &slug)
-{
-    const QString trimmed = NotesEmptyGuard::trimmed(slug);
-    const QStringList picked(m_combineSelection.cbegin(), m_combineSelection.cend());
-    if (trimmed.isEmpty() || picked.isEmpty())
-        return {};
-    return takeBulkTagged(tagNotes(m_db, trimmed, m_selectedFolderID, picked));
-}
-
 QCoro::Task<NotesBulkResult> NotesStore::bulkAddTagAsync(QString slug)
 {
     const QString trimmed = NotesEmptyGuard::trimmed(slug);
@@ -635,11 +593,6 @@ NotesBulkResult NotesStore::takeBulkTagged(const std::optional<NotesTagged> &don
     reloadMetadata();
     refreshNotes();
     return {int(done->tagged.size()), int(done->untagged.size())};
-}
-
-bool NotesStore::handleDragDrop(const NotesDragPayload &payload, const QString &folderID)
-{
-    return takeDropped(payload, dropOnFolder(m_db, payload, folderID));
 }
 
 QCoro::Task<bool> NotesStore::handleDragDropAsync(NotesDragPayload payload, QString folderID)

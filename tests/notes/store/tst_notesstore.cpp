@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include "notes/store/NotesStore.h"
+#include "support/QueueHold.h"
 #include "support/TestMain.h"
 #include "notes/NotesStoreRig.h"
 
@@ -125,7 +126,7 @@ private Q_SLOTS:
         const auto other = rig.f.db->createFolder(QStringLiteral("Other"), std::nullopt);
         rig.f.note(QStringLiteral("in inbox"));
         rig.f.note(QStringLiteral("in other"), {}, other->id);
-        NotesStoreRig::GateHold hold;
+        murmela::test::QueueHold hold;
         rig.store->selectFolder(other->id);
         rig.store->selectFolder(kInbox);
         hold.release();
@@ -201,7 +202,7 @@ private Q_SLOTS:
         QCOMPARE(rig.store->notes().size(), 100);
         rig.published.clear();
 
-        NotesStoreRig::GateHold hold;
+        murmela::test::QueueHold hold;
         rig.store->loadMoreNotes();
         QVERIFY(rig.store->loadingMoreNotes());
         QCOMPARE(rig.store->notes().size(), 100);

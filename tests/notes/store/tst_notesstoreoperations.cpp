@@ -268,7 +268,7 @@ private Q_SLOTS:
             edited.body = QStringLiteral("for Sunday");
             QVERIFY(store().saveNote(edited));
         } else if (operation == QLatin1String("tag")) {
-            QVERIFY(store().addTag(QStringLiteral("errands"), stored));
+            QVERIFY(runTask(store().addTagAsync(QStringLiteral("errands"), stored.id)));
         } else if (operation == QLatin1String("append")) {
             NotesLastEditedStore::setNoteID(stored.id);
             QVERIFY(db().appendToLastNote(QStringLiteral("and bread")));
@@ -311,19 +311,19 @@ private Q_SLOTS:
     {
         const NoteItem plain = note(QStringLiteral("Plain"));
         load({plain.id});
-        QVERIFY(store().addTag(QStringLiteral("Ideas"), plain));
+        QVERIFY(runTask(store().addTagAsync(QStringLiteral("Ideas"), plain.id)));
         const NoteItem tagged = *db().note(plain.id);
         QCOMPARE(tagged.tagIDs.size(), 1);
         QTRY_VERIFY(hasTag(QStringLiteral("ideas")));
         QCOMPARE(m_announced, QStringList {plain.id});
 
         // Already there: nothing is saved again.
-        QVERIFY(store().addTag(QStringLiteral("ideas"), tagged));
+        QVERIFY(runTask(store().addTagAsync(QStringLiteral("ideas"), tagged.id)));
         QCOMPARE(m_announced.size(), 1);
 
         // A save that is refused is no tag added.
         QVERIFY(m_fixture->raw().exec(refuseWritesOf({})));
-        QVERIFY(!store().addTag(QStringLiteral("later"), tagged));
+        QVERIFY(!runTask(store().addTagAsync(QStringLiteral("later"), tagged.id)));
         QCOMPARE(db().note(plain.id)->tagIDs, tagged.tagIDs);
     }
 
@@ -340,7 +340,7 @@ private Q_SLOTS:
         for (const NoteItem &picked : {survivor, other, third})
             store().setCombineSelected(picked.id, true);
 
-        QVERIFY(store().combineSelectedNotes());
+        QVERIFY(runTask(store().combineSelectedNotesAsync()));
         const std::optional<NoteItem> merged = db().note(survivor.id);
         QVERIFY(merged);
         QVERIFY(merged->body.contains(QStringLiteral("one")));
@@ -366,7 +366,7 @@ private Q_SLOTS:
         load({listed.id});
         store().setCombineSelected(listed.id, true);
         store().setCombineSelected(elsewhere.id, true);
-        QVERIFY(!store().combineSelectedNotes());
+        QVERIFY(!runTask(store().combineSelectedNotesAsync()));
         QCOMPARE(store().combineSelection(), QSet<QString>({listed.id, elsewhere.id}));
         QVERIFY(db().note(elsewhere.id));
         QVERIFY(m_announced.isEmpty());
@@ -384,7 +384,7 @@ private Q_SLOTS:
         store().selectAllVisibleNotes();
         QVERIFY(m_fixture->raw().exec(refuseWritesOf(a.id)));
 
-        QVERIFY(!store().combineSelectedNotes());
+        QVERIFY(!runTask(store().combineSelectedNotesAsync()));
         QCOMPARE(db().note(a.id)->body, QStringLiteral("one"));
         QCOMPARE(db().note(b.id)->body, QStringLiteral("two"));
         QCOMPARE(db().reminders(b.id).size(), 1);
@@ -402,14 +402,14 @@ private Q_SLOTS:
         load({stuck.id, b.id, a.id});
         store().selectAllVisibleNotes();
         QVERIFY(m_fixture->raw().exec(refuseWritesOf(stuck.id)));
-        QCOMPARE(store().bulkMoveSelected(kArchive), (NotesBulkResult {2, 1}));
+        QCOMPARE(runTask(store().bulkMoveSelectedAsync(kArchive)), (NotesBulkResult {2, 1}));
         QCOMPARE(setOf(m_announced), QSet<QString>({a.id, b.id}));
         QCOMPARE(m_announced.size(), 2);
         QCOMPARE(store().combineSelection(), QSet<QString> {stuck.id});
         QTRY_COMPARE(idsOf(store().notes()), QStringList {stuck.id});
         QCOMPARE(db().note(a.id)->folderID, kArchive);
         QCOMPARE(db().note(stuck.id)->folderID, kInbox);
-        QCOMPARE(store().bulkMoveSelected(kArchive), (NotesBulkResult {0, 1}));
+        QCOMPARE(runTask(store().bulkMoveSelectedAsync(kArchive)), (NotesBulkResult {0, 1}));
     }
 
     void bulkDeleteKeepsWhatWasNotTrashed()
@@ -427,7 +427,7 @@ private Q_SLOTS:
         for (const NoteItem &picked : {a, b, stuck})
             store().setCombineSelected(picked.id, true);
         QVERIFY(m_fixture->raw().exec(refuseWritesOf(stuck.id)));
-        QCOMPARE(store().bulkDeleteSelected(), (NotesBulkResult {2, 1}));
+        QCOMPARE(runTask(store().bulkDeleteSelectedAsync()), (NotesBulkResult {2, 1}));
         QCOMPARE(idsOf(store().notes()), QStringList({stuck.id, kept.id}));
         QCOMPARE(store().selectedNoteID(), std::optional(stuck.id));
         QCOMPARE(store().combineSelection(), QSet<QString> {stuck.id});
@@ -463,7 +463,7 @@ private Q_SLOTS:
         if (refuseOne)
             QVERIFY(m_fixture->raw().exec(refuseWritesOf(b.id)));
 
-        QCOMPARE(store().bulkAddTag(slug), (NotesBulkResult {changed, failed}));
+        QCOMPARE(runTask(store().bulkAddTagAsync(slug)), (NotesBulkResult {changed, failed}));
         if (changed == 0 && failed == 0) {
             QCOMPARE(store().combineSelection().size(), 3);
             return;
@@ -514,7 +514,7 @@ private Q_SLOTS:
 
         const NotesDragPayload payload {
             kind == QLatin1String("note") ? NotesDragKind::note : NotesDragKind::folder, ids.value(what)};
-        QCOMPARE(store().handleDragDrop(payload, ids.value(onto)), taken);
+        QCOMPARE(runTask(store().handleDragDropAsync(payload, ids.value(onto))), taken);
         if (!taken) {
             QCOMPARE(db().folders(), before);
             QVERIFY(m_announced.isEmpty());

@@ -106,6 +106,12 @@ bool saveConflicts(const QString &folder)
         QLatin1String(SyncConflictStore::kNotesKey), QList<NotesSyncPayload::Note> {cloud, cloudOnly});
     NotesConflictSheet sheet({}, {}, {&db, {}});
     sheet.resize(620, 560);
+    // The cards are drawn once their notes are read on the database's queue.
+    const QString card = QStringLiteral("notes.conflicts.card.") + local->id;
+    QElapsedTimer waited;
+    waited.start();
+    while (!sheet.findChild<QWidget *>(card) && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     return test::saveScreenshot(sheet, folder, QStringLiteral("notes-conflict-sheet"));
 }
 

@@ -17,6 +17,7 @@
 #include "notes/ui/editor/NoteRemindersSection.h"
 #include "../NotesStoreRig.h"
 #include "../NotesTestSupport.h"
+#include "support/QueueHold.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"
 
@@ -253,12 +254,8 @@ private Q_SLOTS:
         auto section = rig.section();
         const NoteReminderRow row = section->noteReminders().first();
 
-        auto hold = std::make_unique<test::NotesStoreRig::GateHold>();
-        auto opened = qScopeGuard([&hold] {
-            if (hold)
-                hold->gate->release();
-        });
-        QVERIFY(test::returnsWithoutWaiting(hold->gate, [&] {
+        auto hold = std::make_unique<murmela::test::QueueHold>();
+        QVERIFY(hold->returnsWithoutWaiting([&] {
             if (remove)
                 section->deleteReminder(row);
             else

@@ -9,6 +9,7 @@
 #include "foundation/L10n/AppLanguageStore.h"
 #include "notes/ui/sheets/NotesConflictSheet.h"
 #include "storage/SyncConflictStore.h"
+#include "support/QueueHold.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"
 #include "../NotesStoreRig.h"
@@ -91,6 +92,8 @@ class TestNotesConflictSheet : public QObject
         };
         auto made = std::make_unique<NotesConflictSheet>([this] { ++m_changes; }, [] {}, std::move(dependencies));
         made->show();
+        // The cards are drawn once their notes are read on the queue.
+        test::settleNotesGate();
         return made;
     }
 
@@ -211,8 +214,8 @@ private Q_SLOTS:
         QPushButton *pressed = inCard<QPushButton>(*shown, local.id, button);
         QVERIFY(pressed);
 
-        NotesStoreRig::GateHold hold;
-        QVERIFY(test::returnsWithoutWaiting(hold.gate, [&] { pressed->click(); }));
+        murmela::test::QueueHold hold;
+        QVERIFY(hold.returnsWithoutWaiting([&] { pressed->click(); }));
         QVERIFY(shown->isBusy());
         QCOMPARE(storedIDs(), QStringList {local.id});
         QVERIFY(announced.isEmpty());
@@ -227,15 +230,61 @@ private Q_SLOTS:
         QCOMPARE(inCard<QPushButton>(*shown, local.id, u"notes.conflicts.keepMine"_qs) != nullptr, refused);
     }
 
+    void aRedrawWaitsOnTheQueueNotTheSheet_data()
+    {
+        QTest::addColumn<bool>("opening");
+        QTest::newRow("the sheet opens") << true;
+        QTest::newRow("the stored list changes") << false;
+    }
+
+    // The cards' notes are read on the database's queue: the sheet opens, or draws the stored list
+    // again, while the database is busy, showing a blank or the cards it had until the answer.
+    void aRedrawWaitsOnTheQueueNotTheSheet()
+    {
+        QFETCH(bool, opening);
+        const NoteItem first = m_notes->note(u"One"_qs, u"mine"_qs);
+        const NoteItem second = m_notes->note(u"Two"_qs, u"mine too"_qs);
+        store({cloudCopy(first.id, u"One"_qs, u"theirs"_qs)});
+        std::unique_ptr<NotesConflictSheet> shown;
+        if (!opening)
+            shown = sheet();
+
+        auto hold = std::make_unique<murmela::test::QueueHold>();
+        QVERIFY(hold->returnsWithoutWaiting([&] {
+            if (opening) {
+                NotesConflictSheet::Dependencies dependencies;
+                dependencies.database = m_notes->db.get();
+                shown = std::make_unique<NotesConflictSheet>([] {}, [] {}, std::move(dependencies));
+                shown->show();
+            } else {
+                store({cloudCopy(first.id, u"One"_qs, u"theirs"_qs), cloudCopy(second.id, u"Two"_qs, u"theirs"_qs)});
+            }
+        }));
+        QCOMPARE(inCard<QLabel>(*shown, first.id, u"notes.conflicts.heading"_qs) != nullptr, !opening);
+        QVERIFY(!inCard<QWidget>(*shown, second.id, u"notes.conflicts.field.body"_qs));
+        QVERIFY(!shown->findChild<QLabel *>(u"notes.conflicts.noneLeft"_qs));
+        hold->release();
+        hold.reset();
+        test::settleNotesGate();
+
+        QCOMPARE(inCard<QLabel>(*shown, first.id, u"notes.conflicts.heading"_qs)->text(), u"One"_qs);
+        QVERIFY(!inCard<QLabel>(*shown, first.id, u"notes.conflicts.cloudOnly"_qs));
+        if (!opening) {
+            QWidget *body = inCard<QWidget>(*shown, second.id, u"notes.conflicts.field.body"_qs);
+            QVERIFY(body);
+            QVERIFY(!test::labelFormatsShowing(body, u"mine too"_qs).isEmpty());
+        }
+    }
+
     // The sheet closed while its write is on its way: the stored decision still settles the entry.
     void aStoredDecisionSettlesAfterTheSheetWent()
     {
         const NoteItem local = m_notes->note(u"Plan"_qs, u"mine"_qs);
         store({cloudCopy(local.id, u"Plan"_qs, u"theirs"_qs)});
         auto shown = sheet();
-        NotesStoreRig::GateHold hold;
-        QVERIFY(test::returnsWithoutWaiting(
-            hold.gate, [&] { inCard<QPushButton>(*shown, local.id, u"notes.conflicts.useCloud"_qs)->click(); }));
+        murmela::test::QueueHold hold;
+        QVERIFY(hold.returnsWithoutWaiting(
+            [&] { inCard<QPushButton>(*shown, local.id, u"notes.conflicts.useCloud"_qs)->click(); }));
         shown.reset();
         hold.release();
         QTRY_VERIFY(storedIDs().isEmpty());

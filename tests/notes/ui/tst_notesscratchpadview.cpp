@@ -10,6 +10,7 @@
 #include "notes/ui/panels/NotesScratchpadView.h"
 #include "../NotesStoreRig.h"
 #include "../NotesTestSupport.h"
+#include "support/QueueHold.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"
 
@@ -136,12 +137,8 @@ private Q_SLOTS:
             QVERIFY(RawDb(NotesFixture::path())
                         .exec("CREATE TRIGGER refuse BEFORE INSERT ON notes BEGIN SELECT RAISE(ABORT, 'no'); END;"));
 
-        auto hold = std::make_unique<NotesStoreRig::GateHold>();
-        auto opened = qScopeGuard([&hold] {
-            if (hold)
-                hold->gate->release();
-        });
-        QVERIFY(murmela::test::returnsWithoutWaiting(hold->gate, [&] {
+        auto hold = std::make_unique<murmela::test::QueueHold>();
+        QVERIFY(hold->returnsWithoutWaiting([&] {
             save->click();
             // A second press sends nothing more.
             save->click();
@@ -174,8 +171,8 @@ private Q_SLOTS:
         auto view = rig.view();
         QVERIFY(view->notes().isEmpty());
         const NoteItem fresh = rig.create(QStringLiteral("Fresh"));
-        NotesStoreRig::GateHold hold;
-        QVERIFY(murmela::test::returnsWithoutWaiting(hold.gate, [&] {
+        murmela::test::QueueHold hold;
+        QVERIFY(hold.returnsWithoutWaiting([&] {
             NotificationCenter::shared().post(
                 QStringLiteral("murmela.notesDidChange"), {{QStringLiteral("object"), fresh.id}});
         }));
@@ -253,8 +250,8 @@ private Q_SLOTS:
         ScratchpadRig rig;
         const NoteItem stored = rig.create(QStringLiteral("Plan"));
         std::unique_ptr<NotesScratchpadView> view;
-        NotesStoreRig::GateHold hold;
-        QVERIFY(test::returnsWithoutWaiting(hold.gate, [&] { view = rig.view(false); }));
+        murmela::test::QueueHold hold;
+        QVERIFY(hold.returnsWithoutWaiting([&] { view = rig.view(false); }));
         QVERIFY(view->notes().isEmpty());
         hold.release();
         murmela::test::settleNotesGate();

@@ -55,6 +55,7 @@
 #include "notes/ui/editor/TeamNoteEditorView.h"
 #include "storage/MurmelaSQLiteGate.h"
 #include "notes/NotesSyncTestData.h"
+#include "support/QueueHold.h"
 #include "support/FakeService.h"
 #include "support/TestCoro.h"
 #include "support/TestMain.h"
@@ -225,15 +226,31 @@ private Q_SLOTS:
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body edited"));
         QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
         QVERIFY(m_rig->view->listColumn()->statusLine().contains(QStringLiteral(" \u00B7 ")));
-        // Deleting it is refused too: the edit is not thrown away; nor does the sidebar switch folder.
-        QVERIFY(!m_rig->view->deleteNote(notes[0]));
+        // Deleting it is refused too, at once though the database is busy: the edit is not thrown
+        // away; nor does the sidebar switch folder. The save is tried again on the queue.
+        auto hold = std::make_unique<murmela::test::QueueHold>();
         NotesSidebarSelection work;
         work.kind = NotesSidebarSelection::Kind::folder;
         work.id = kViewWork;
-        m_rig->view->sidebar()->choose(work);
+        QVERIFY(hold->returnsWithoutWaiting([&] {
+            QVERIFY(!m_rig->view->deleteNote(notes[0]));
+            m_rig->view->sidebar()->choose(work);
+        }));
         QCOMPARE(m_rig->view->store().selectedFolderID(), kViewInbox);
+        QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+        hold->release();
+        hold.reset();
+        m_rig->settle();
+        // Refused again on the queue: kept and shown as before.
+        QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+        QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body edited"));
+        QVERIFY(m_rig->f.db->note(notes[0].id));
 
         QVERIFY(RawDb(NotesFixture::path()).exec(QStringLiteral("DROP TRIGGER refuse_update;")));
+        // The refusal is all that is known until the retry's answer, which lets the switch through.
+        QVERIFY(!m_rig->view->applyNoteSelection(notes[1].id));
+        m_rig->settle();
+        QVERIFY(m_rig->drafts.dirtyState().isClean());
         QVERIFY(m_rig->view->applyNoteSelection(notes[1].id));
         m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body edited"));
@@ -265,6 +282,10 @@ private Q_SLOTS:
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("see [[target]] edited"));
 
         QVERIFY(RawDb(NotesFixture::path()).exec(QStringLiteral("DROP TRIGGER refuse_update;")));
+        // The first click sends the retry; once it is saved the link opens.
+        QTest::mouseClick(link(), Qt::LeftButton);
+        m_rig->settle();
+        QVERIFY(m_rig->drafts.dirtyState().isClean());
         QTest::mouseClick(link(), Qt::LeftButton);
         m_rig->settle();
         QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(target.id));
@@ -312,6 +333,10 @@ private Q_SLOTS:
         QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(notes[0].id));
         m_rig->settle();
         QVERIFY(RawDb(NotesFixture::path()).exec(QStringLiteral("DROP TRIGGER refuse_update;")));
+        // The first try sends the retry; once it is saved the other note opens.
+        choose();
+        m_rig->settle();
+        QVERIFY(m_rig->drafts.dirtyState().isClean());
         choose();
         m_rig->settle();
         QCOMPARE(m_rig->view->store().selectedNoteID(), std::optional(notes[1].id));
@@ -655,7 +680,7 @@ private Q_SLOTS:
         QPointer<NoteEditorView> editor = m_rig->view->editor();
         QVERIFY(editor && editor->isEditable());
 
-        NotesStoreRig::GateHold hold;
+        murmela::test::QueueHold hold;
         NotesDatabase *db = m_rig->f.db.get();
         QVERIFY(m_rig->view->applyNoteSelection(notes[selected.first()].id));
         // Stored after the first read and before the last: only the last read holds it.
@@ -700,36 +725,48 @@ private Q_SLOTS:
         const QString keys = QStringLiteral("keys");
         const QString drop = QStringLiteral("drop");
         const QString paste = QStringLiteral("middle-click paste");
-        QTest::newRow("body, the read lands") << false << false << keys;
-        QTest::newRow("title, the read lands") << true << false << keys;
-        QTest::newRow("body, another note chosen first") << false << true << keys;
-        QTest::newRow("title, another note chosen first") << true << true << keys;
-        QTest::newRow("dropped into the body") << false << false << drop;
-        QTest::newRow("dropped into the title, another note chosen first") << true << true << drop;
-        QTest::newRow("pasted into the body, another note chosen first") << false << true << paste;
-        QTest::newRow("pasted into the title") << true << false << paste;
+        // The way the window leaves the note before its read lands: none, closed and deleted, or
+        // the note deleted.
+        QTest::addColumn<QString>("away");
+        QTest::addColumn<bool>("refused");
+        const QString stays;
+        const QString closed = QStringLiteral("close");
+        const QString deleted = QStringLiteral("delete");
+        QTest::newRow("body, the read lands") << false << false << keys << stays << false;
+        QTest::newRow("title, the read lands") << true << false << keys << stays << false;
+        QTest::newRow("body, another note chosen first") << false << true << keys << stays << false;
+        QTest::newRow("title, another note chosen first") << true << true << keys << stays << false;
+        QTest::newRow("dropped into the body") << false << false << drop << stays << false;
+        QTest::newRow("dropped into the title, another note chosen first") << true << true << drop << stays << false;
+        QTest::newRow("pasted into the body, another note chosen first") << false << true << paste << stays << false;
+        QTest::newRow("pasted into the title") << true << false << paste << stays << false;
+        QTest::newRow("body, the window closed and deleted first") << false << false << keys << closed << false;
+        QTest::newRow("title, the window closed and deleted first") << true << false << keys << closed << false;
+        QTest::newRow("dropped into the body, the window closed and deleted first")
+            << false << false << drop << closed << false;
+        QTest::newRow("body, the window closed and deleted first, the save refused")
+            << false << false << keys << closed << true;
+        QTest::newRow("body, the note deleted first") << false << false << keys << deleted << false;
     }
 
     // Keys typed while the selected note is still read are held, then typed into the note as it
     // is stored, and saved; none is lost and none edits the list's older copy. Text dropped or
     // pasted by the mouse is held the same way. Another note chosen meanwhile shows once the read
-    // has landed: the choice does not wait for the database.
+    // has landed: the choice does not wait for the database, nor does a close, after which the
+    // keys are saved though the window and its editor are gone.
     void keysTypedWhileTheNoteIsReadAreKept()
     {
         QFETCH(bool, intoTitle);
         QFETCH(bool, leaveFirst);
         QFETCH(QString, how);
+        QFETCH(QString, away);
+        QFETCH(bool, refused);
         const QList<NoteItem> notes = m_rig->make(3);
         m_rig->show();
         QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
         m_rig->settle();
 
-        auto hold = std::make_unique<NotesStoreRig::GateHold>();
-        // A failed check leaves with the gate open, so that the rig can go.
-        auto opened = qScopeGuard([&hold] {
-            if (hold)
-                hold->gate->release();
-        });
+        auto hold = std::make_unique<murmela::test::QueueHold>();
         const QString id = notes[1].id;
         NotesDatabase *db = m_rig->f.db.get();
         // Renamed after the list's page was read: the held keys go into the new title.
@@ -773,18 +810,61 @@ private Q_SLOTS:
         QCOMPARE(m_rig->body()->toPlainText(), QStringLiteral("body"));
 
         if (leaveFirst) {
-            QVERIFY(returnsWithoutWaiting(hold->gate, [&] { QVERIFY(m_rig->view->applyNoteSelection(notes[2].id)); }));
+            QVERIFY(hold->returnsWithoutWaiting([&] { QVERIFY(m_rig->view->applyNoteSelection(notes[2].id)); }));
             // The note on show waits for its read, the keys still held for it.
             QCOMPARE(m_rig->view->editor(), editor.data());
             QCOMPARE(editor->note().id, id);
             QVERIFY(editor->holdsKeys());
+        }
+        if (away == u"delete") {
+            QVERIFY(hold->returnsWithoutWaiting([&] { QVERIFY(m_rig->view->deleteNote(notes[1])); }));
+            QVERIFY(!editor);
+        } else if (away == u"close") {
+            QVERIFY(hold->returnsWithoutWaiting([&] {
+                m_rig->view->close();
+                m_rig->view.reset();
+            }));
+            QVERIFY(!editor);
+            // Not clean until the keys are in the database.
+            QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::Saving);
+            if (refused)
+                QVERIFY(
+                    RawDb(NotesFixture::path())
+                        .exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON notes WHEN NEW.body <> OLD.body "
+                                             "BEGIN SELECT RAISE(ABORT, 'no'); END;")));
         }
         if (hold)
             hold->release();
         hold.reset();
         QVERIFY(runTask(std::move(renaming)));
         m_rig->settle();
-        if (leaveFirst) {
+        if (refused) {
+            // Kept and told, as a refused save of a left note is; saved once the database takes it.
+            QCOMPARE(m_rig->drafts.dirtyState().kind(), DirtyState::Kind::SaveFailed);
+            QVERIFY(m_rig->drafts.isKeptRefused(id));
+            QCOMPARE(m_rig->drafts.unsavedDrafts().first().body, QStringLiteral("body typed"));
+            QVERIFY(m_rig->drafts.isRetryPending());
+            QVERIFY(RawDb(NotesFixture::path()).exec(QStringLiteral("DROP TRIGGER refuse;")));
+            NotesDraftControllerTestAccess::fireRetry(m_rig->drafts);
+            m_rig->settle();
+        }
+        if (away == u"delete") {
+            // Saved into the note before it went to the trash; nothing refused, nothing kept.
+            QVERIFY(m_rig->drafts.dirtyState().isClean());
+            QVERIFY(m_rig->drafts.unsavedDrafts().isEmpty());
+            QVERIFY(!m_rig->f.db->note(id));
+            QCOMPARE(
+                m_rig->f.raw().column(QStringLiteral("SELECT body FROM notes WHERE id = '%1' AND deleted_at IS NOT "
+                                                     "NULL")
+                                          .arg(id)),
+                QStringList {QStringLiteral("body typed")});
+            return;
+        }
+        if (away == u"close") {
+            QVERIFY(m_rig->drafts.dirtyState().isClean());
+            QVERIFY(m_rig->drafts.unsavedDrafts().isEmpty());
+            QVERIFY(m_rig->posted.contains(std::optional<QString>(id)));
+        } else if (leaveFirst) {
             QVERIFY(m_rig->view->editor());
             QCOMPARE(m_rig->view->editor()->note().id, notes[2].id);
             QVERIFY(m_rig->view->editor()->isEditable());
@@ -827,30 +907,20 @@ private Q_SLOTS:
         const int workIndex = folder->findData(work);
         QVERIFY(workIndex >= 0);
 
-        NotesStoreRig::GateHold hold;
-        // Opens the gate should the click wait for it, so that a wait fails the test, not hangs it.
-        std::atomic<bool> clicked {false};
-        std::atomic<bool> waited {false};
-        std::thread watch([&clicked, &waited, gate = hold.gate] {
-            while (!clicked.load() && !MurmelaSQLiteGate::isAwaited())
-                std::this_thread::yield();
-            if (!clicked.load()) {
-                waited.store(true);
-                gate->release();
+        murmela::test::QueueHold hold;
+        // A click that waits for the gate is let in, so that it fails the test, not hangs it.
+        QVERIFY(hold.returnsWithoutWaiting([&] {
+            if (action == u"pin") {
+                editor->findChild<QToolButton *>(QStringLiteral("notes.editor.pin"))->click();
+            } else if (action == u"tag") {
+                editor->findChild<QLineEdit *>(QStringLiteral("notes.editor.newTag"))
+                    ->setText(QStringLiteral("errands"));
+                editor->findChild<QPushButton *>(QStringLiteral("notes.editor.addTag"))->click();
+            } else {
+                folder->setCurrentIndex(workIndex);
+                Q_EMIT folder->activated(workIndex);
             }
-        });
-        if (action == u"pin") {
-            editor->findChild<QToolButton *>(QStringLiteral("notes.editor.pin"))->click();
-        } else if (action == u"tag") {
-            editor->findChild<QLineEdit *>(QStringLiteral("notes.editor.newTag"))->setText(QStringLiteral("errands"));
-            editor->findChild<QPushButton *>(QStringLiteral("notes.editor.addTag"))->click();
-        } else {
-            folder->setCurrentIndex(workIndex);
-            Q_EMIT folder->activated(workIndex);
-        }
-        clicked.store(true);
-        watch.join();
-        QVERIFY(!waited.load());
+        }));
         hold.release();
         m_rig->settle();
 
@@ -947,12 +1017,8 @@ private Q_SLOTS:
         const QStringList listed = m_rig->f.ids(store.notes());
         const std::optional<QString> selected = store.selectedNoteID();
 
-        auto hold = std::make_unique<NotesStoreRig::GateHold>();
-        auto opened = qScopeGuard([&hold] {
-            if (hold)
-                hold->gate->release();
-        });
-        QVERIFY(returnsWithoutWaiting(hold->gate, [&] {
+        auto hold = std::make_unique<murmela::test::QueueHold>();
+        QVERIFY(hold->returnsWithoutWaiting([&] {
             if (action == u"newNote") {
                 m_rig->view->createNote();
             } else if (action == u"delete") {
@@ -1084,17 +1150,13 @@ private Q_SLOTS:
         QVERIFY(m_rig->typeInto(id, QStringLiteral(" one")));
         QVERIFY(m_rig->drafts.isAutosavePending());
 
-        auto hold = std::make_unique<NotesStoreRig::GateHold>();
-        auto opened = qScopeGuard([&hold] {
-            if (hold)
-                hold->gate->release();
-        });
+        auto hold = std::make_unique<murmela::test::QueueHold>();
         NotesDatabase *db = m_rig->f.db.get();
         if (trashedMeanwhile) {
             // Queued before the save: the note is in the trash by the time the save runs.
             detach(MurmelaSQLiteGate::awaitSync([db, id] { db->deleteNote(id); }), QStringLiteral("trash"));
         }
-        QVERIFY(returnsWithoutWaiting(hold->gate, [&] {
+        QVERIFY(hold->returnsWithoutWaiting([&] {
             NotesDraftControllerTestAccess::fireAutosave(m_rig->drafts);
             if (typedMeanwhile)
                 QTest::keyClicks(m_rig->body(), QStringLiteral(" two"));
@@ -1156,15 +1218,11 @@ private Q_SLOTS:
         if (action == u"canvas")
             editor->setBodyMode(NoteBodyEditorMode::canvas);
 
-        auto hold = std::make_unique<NotesStoreRig::GateHold>();
-        auto opened = qScopeGuard([&hold] {
-            if (hold)
-                hold->gate->release();
-        });
+        auto hold = std::make_unique<murmela::test::QueueHold>();
         NotesDatabase *db = m_rig->f.db.get();
         if (trashedMeanwhile)
             detach(MurmelaSQLiteGate::awaitSync([db, id] { db->deleteNote(id); }), QStringLiteral("trash"));
-        QVERIFY(returnsWithoutWaiting(hold->gate, [&] {
+        QVERIFY(hold->returnsWithoutWaiting([&] {
             if (action == u"save") {
                 QTest::mouseClick(
                     editor->findChild<QPushButton *>(QStringLiteral("notes.editor.save")), Qt::LeftButton);
@@ -1229,25 +1287,13 @@ private Q_SLOTS:
         QVERIFY(editor && !editor->isEditable());
 
         // Runs `click` with the gate held; true when it returned without waiting for the gate. A
-        // wait opens the gate, so that it fails the test, not hangs it. The gate opens after.
+        // wait is let in, so that it fails the test, not hangs it. The gate opens after.
         const auto returnsWhileBusy = [this](const std::function<void()> &click) {
-            NotesStoreRig::GateHold hold;
-            std::atomic<bool> clicked {false};
-            std::atomic<bool> waited {false};
-            std::thread watch([&clicked, &waited, gate = hold.gate] {
-                while (!clicked.load() && !MurmelaSQLiteGate::isAwaited())
-                    std::this_thread::yield();
-                if (!clicked.load()) {
-                    waited.store(true);
-                    gate->release();
-                }
-            });
-            click();
-            clicked.store(true);
-            watch.join();
+            murmela::test::QueueHold hold;
+            const bool returned = hold.returnsWithoutWaiting(click);
             hold.release();
             m_rig->settle();
-            return !waited.load();
+            return returned;
         };
         const QString forever = QStringLiteral("deleteForeverQuestion");
         const QString needsAccount = QStringLiteral("notes.shareToTeam.needsAccount");
@@ -1288,7 +1334,7 @@ private Q_SLOTS:
         m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
 
-        NotesStoreRig::GateHold hold;
+        murmela::test::QueueHold hold;
         QVERIFY(m_rig->view->applyNoteSelection(notes[0].id));
         QVERIFY(m_rig->view->editor()->isLoading());
         hold.release();
@@ -1501,7 +1547,7 @@ private Q_SLOTS:
         NotesStore &store = m_rig->view->store();
         QVERIFY(
             NotesDragMime::drop(payloads, kViewWork, [&store](const NotesDragPayload &payload, const QString &folder) {
-                return store.handleDragDrop(payload, folder);
+                return runTask(store.handleDragDropAsync(payload, folder));
             }));
         m_rig->settle();
         QCOMPARE(m_rig->f.db->note(notes[1].id)->folderID, kViewWork);
@@ -1561,14 +1607,14 @@ private Q_SLOTS:
             m_rig->settle();
             QCOMPARE(m_rig->f.db->note(notes[0].id)->body, QStringLiteral("body typed"));
         } else if (road == QLatin1String("tag")) {
-            QVERIFY(store.addTag(QStringLiteral("kept"), listed));
+            QVERIFY(runTask(store.addTagAsync(QStringLiteral("kept"), listed.id)));
             QCOMPARE(m_rig->f.db->note(notes[0].id)->tagIDs.size(), 1);
         } else {
             QVERIFY(m_rig->view->applyNoteSelection(notes[1].id));
             m_rig->settle();
             store.setCombineSelected(notes[0].id, true);
             store.setCombineSelected(notes[1].id, true);
-            QVERIFY(store.combineSelectedNotes());
+            QVERIFY(runTask(store.combineSelectedNotesAsync()));
             kept = notes[1].id;
             QCOMPARE(store.selectedNoteID(), std::optional(kept));
         }

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "notes/ui/sheets/NotesVoiceDestinationsView.h"
+#include "support/QueueHold.h"
 #include "support/TestMain.h"
 #include "NotesUiTestSupport.h"
 #include "../NotesStoreRig.h"
@@ -100,8 +101,8 @@ private Q_SLOTS:
         QLineEdit *field = labelField(view, 2);
         field->clear();
         test::settleNotesGate();
-        test::NotesStoreRig::GateHold hold;
-        QVERIFY(test::returnsWithoutWaiting(hold.gate, [field] { QTest::keyClicks(field, u"Ideas"_qs); }));
+        murmela::test::QueueHold hold;
+        QVERIFY(hold.returnsWithoutWaiting([field] { QTest::keyClicks(field, u"Ideas"_qs); }));
         hold.release();
         test::settleNotesGate();
         QCOMPARE(stored(*m_notes->db, 2)->label, u"Ideas"_qs);

@@ -1,12 +1,29 @@
 #include "notes/ui/editor/NoteBodyTextEdit.h"
 
 #include <QMimeData>
+#include <QTextCursor>
 
 namespace murmela {
 
 NoteBodyTextEdit::NoteBodyTextEdit(QWidget *parent)
     : QPlainTextEdit(parent)
 {
+}
+
+void NoteBodyTextEdit::putText(const QString &text, bool cursorToEnd)
+{
+    const QString current = toPlainText();
+    if (current == text)
+        return;
+    qsizetype common = 0;
+    while (common < current.size() && common < text.size() && current.at(common) == text.at(common))
+        ++common;
+    QTextCursor cursor(document());
+    cursor.setPosition(int(common));
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.insertText(text.mid(common));
+    if (cursorToEnd)
+        moveCursor(QTextCursor::End);
 }
 
 bool NoteBodyTextEdit::carriesAttachments(const QMimeData *source) const

@@ -23,6 +23,9 @@ public:
 
     explicit NoteBodyTextEdit(QWidget *parent = nullptr);
     void setAttachmentTaker(AttachmentTaker taker) { m_taker = std::move(taker); }
+    // Sets the text by rewriting only what follows the part it shares with the text there, so
+    // that the undo history and the cursor before it stay; the cursor goes to the end when asked.
+    void putText(const QString &text, bool cursorToEnd);
 
 protected:
     bool canInsertFromMimeData(const QMimeData *source) const override;

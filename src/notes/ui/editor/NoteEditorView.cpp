@@ -161,10 +161,15 @@ NoteEditorView::~NoteEditorView()
 void NoteEditorView::leave()
 {
     // Keys wait for a read the window drops once the editor goes (another note shows only after
-    // that read): the note is read here, so that they are typed into it and saved with the draft.
+    // that read, and a closed window deletes the editor): they are handed over with stand-ins of
+    // the fields, typed into the note once it is read, and saved with the kept drafts.
     if (m_loading && !m_heldKeys->isEmpty() && !m_left) {
-        if (const std::optional<NoteItem> whole = m_services.loadNote(m_note.id))
+        if (m_services.loadNoteAsync && m_callbacks.onSaveQueued) {
+            auto typing = typeHeldKeysLater();
+            m_drafts.keepTyped(std::move(typing), m_callbacks.onSaveQueued);
+        } else if (const std::optional<NoteItem> whole = m_services.loadNote(m_note.id)) {
             takeLoaded(*whole);
+        }
     }
     m_heldKeys->clear();
     // The store's answer to the last save needs no reload here, nor in the sections.
@@ -222,6 +227,60 @@ bool NoteEditorView::showNote(const NoteItem &note, Inputs inputs, Callbacks cal
     m_scroll->ensureVisible(0, 0);
     openWorkingCopy();
     return true;
+}
+
+QCoro::Task<std::optional<NoteItem>> NoteEditorView::typeHeldKeysLater()
+{
+    // The fields as the keys found them: their text, cursor and selection.
+    auto title = std::make_unique<QLineEdit>(m_title->text());
+    const int titleCursor = m_title->cursorPosition();
+    if (m_title->hasSelectedText()) {
+        const int start = m_title->selectionStart();
+        const int anchor = titleCursor == start ? start + m_title->selectedText().size() : start;
+        title->setSelection(anchor, titleCursor - anchor);
+    } else {
+        title->setCursorPosition(titleCursor);
+    }
+    auto body = std::make_unique<NoteBodyTextEdit>();
+    body->setPlainText(m_body->toPlainText());
+    QTextCursor cursor(body->document());
+    cursor.setPosition(m_body->textCursor().anchor());
+    cursor.setPosition(m_body->textCursor().position(), QTextCursor::KeepAnchor);
+    body->setTextCursor(cursor);
+    const bool bodyFocused = m_body->hasFocus();
+    auto keys = std::make_unique<NoteHeldKeys>([] { return false; });
+    m_heldKeys->moveTo(*keys, [this, &title, &body](QWidget *field) -> QWidget * {
+        if (field == m_title)
+            return title.get();
+        return field == m_body ? body.get() : nullptr;
+    });
+    const NoteItem row = m_note;
+    QPointer<NotesDraftController> drafts(&m_drafts);
+    auto reading = m_services.loadNoteAsync(row.id);
+    const std::optional<NoteItem> whole = co_await std::move(reading);
+    if (!whole || !whole->blocksRead || !drafts)
+        co_return std::nullopt;
+    // As the editor takes the read: the stored note, or the text kept unsaved for it, in the
+    // fields, then the keys typed into them, the body's slash step on each.
+    NoteItem typed = *whole;
+    for (const NoteItem &kept : drafts->unsavedDrafts()) {
+        if (kept.id == row.id)
+            typed = kept;
+    }
+    if (typed.title != row.title)
+        title->setText(typed.title);
+    body->putText(typed.body, bodyFocused);
+    QObject::connect(body.get(), &QPlainTextEdit::textChanged, body.get(), [field = body.get(), bodyFocused] {
+        if (const std::optional<QString> expanded = NotesSlashCommands::expandIfNeeded(field->toPlainText()))
+            field->putText(*expanded, bodyFocused);
+    });
+    keys->replay();
+    if (title->text() == typed.title && body->toPlainText() == typed.body)
+        co_return std::nullopt;
+    typed.title = title->text();
+    typed.body = body->toPlainText();
+    typed.blocksJSON = NotesBlocksCodec::storedBlocksJSON(typed.body, typed.checklist, typed.blocksJSON);
+    co_return typed;
 }
 
 bool NoteEditorView::takeLoaded(const NoteItem &whole)
@@ -555,22 +614,9 @@ void NoteEditorView::onBodyEdited()
 
 void NoteEditorView::setBodyText(const QString &text)
 {
-    const QString current = m_body->toPlainText();
-    if (current == text)
-        return;
-    // Only the part after the common beginning is rewritten, so the undo history and the
-    // cursor before it stay.
-    qsizetype common = 0;
-    while (common < current.size() && common < text.size() && current.at(common) == text.at(common))
-        ++common;
     const bool wasUpdating = m_updating;
     m_updating = true;
-    QTextCursor cursor(m_body->document());
-    cursor.setPosition(int(common));
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    cursor.insertText(text.mid(common));
-    if (m_body->hasFocus())
-        m_body->moveCursor(QTextCursor::End);
+    m_body->putText(text, m_body->hasFocus());
     m_updating = wasUpdating;
 }
 

@@ -126,6 +126,8 @@ public:
 
     // The window closes, hides or drops the editor: what was typed is saved (the canvas's
     // structure too), the draft is let go, and the editor and its sections hear no more news.
+    // Keys held for a note still loading go to the draft controller, typed into the note and
+    // saved once its read lands, whether or not the editor is still there.
     void leave();
     // After leave(): shows another note as a new editor would, its per-note sections refilled.
     // False, with nothing changed, while work under way holds the note on show (a summary, a
@@ -265,6 +267,9 @@ private:
     void onAddTagPressed();
     void onNotesDidChange(const QVariantMap &userInfo);
     QCoro::Task<void> reloadStoredAsync(std::uint64_t read);
+    // The held keys with stand-ins of the fields, typed into the note once its read lands: the
+    // note with them, for the draft controller to save; none when nothing changed or it is gone.
+    QCoro::Task<std::optional<NoteItem>> typeHeldKeysLater();
     void takeStoredRead(std::optional<NoteItem> stored);
     void reloadFrom(NoteItem stored);
     // `note` becomes the working copy, its title and body in the fields; the one before comes back.

@@ -108,6 +108,14 @@ void NoteHeldKeys::replay()
     }
 }
 
+void NoteHeldKeys::moveTo(NoteHeldKeys &into, const std::function<QWidget *(QWidget *)> &field)
+{
+    for (auto &[target, event] : std::exchange(m_held, {})) {
+        if (QWidget *standIn = target ? field(target) : nullptr)
+            into.m_held.emplace_back(standIn, std::move(event));
+    }
+}
+
 } // namespace murmela
 
 #include "moc_NoteHeldKeys.cpp"

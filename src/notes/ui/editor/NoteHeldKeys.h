@@ -33,6 +33,9 @@ public:
     // Sends what was held to its fields, in order; `holding` must answer false by now.
     void replay();
     void clear() { m_held.clear(); }
+    // Moves what is held to `into`, each for the field `field` answers in place of its own (none:
+    // dropped).
+    void moveTo(NoteHeldKeys &into, const std::function<QWidget *(QWidget *)> &field);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,6 +1,7 @@
 #include "notes/ui/sheets/NotesConflictSheet.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -123,7 +124,7 @@ NotesDatabase *NotesConflictSheet::database() const
 void NotesConflictSheet::resolve(Stored store)
 {
     m_busy = true;
-    // Drawn again only after the database answered: a redraw reads every card's note.
+    // Drawn again only after the database answered, which the redraw's read queues behind.
     for (QPushButton *button : findChildren<QPushButton *>()) {
         const QString name = button->objectName();
         if (name == u"notes.conflicts.keepMine" || name == u"notes.conflicts.useCloud"
@@ -163,8 +164,10 @@ QCoro::Task<void> NotesConflictSheet::settleThenPush(Stored store)
     if (!*alive)
         co_return;
     m_busy = false;
-    rebuild();
-    if (m_onChanged)
+    // Told once the sheet shows what the resolution left.
+    QCoro::Task<void> redrawing = redraw();
+    co_await std::move(redrawing);
+    if (*alive && m_onChanged)
         m_onChanged();
 }
 
@@ -235,25 +238,55 @@ void NotesConflictSheet::saveField(const NotesSyncPayload::Note &entry, NoteItem
 
 void NotesConflictSheet::rebuild()
 {
+    detach(redraw(), QStringLiteral("conflict sheet redraw"));
+}
+
+QCoro::Task<void> NotesConflictSheet::redraw()
+{
+    const std::shared_ptr<bool> alive = m_alive;
+    const quint64 drawing = ++m_redraws;
+    const QList<NotesSyncPayload::Note> entries = storedConflicts();
+    QStringList ids;
+    for (const NotesSyncPayload::Note &entry : entries)
+        ids.append(entry.id);
+    // The cards' notes in one task: the database may be held by an index rebuild or a sync.
+    auto reading = MurmelaSQLiteGate::awaitSync(
+        [ids = std::move(ids), db = database()]() -> std::optional<QHash<QString, NoteItem>> {
+            QHash<QString, NoteItem> local;
+            if (!db)
+                return local;
+            try {
+                for (const QString &id : ids) {
+                    if (std::optional<NoteItem> note = db->note(id))
+                        local.insert(id, std::move(*note));
+                }
+            } catch (...) {
+                return std::nullopt;
+            }
+            return local;
+        });
+    const std::optional<QHash<QString, NoteItem>> local = co_await std::move(reading);
+    // Gone, or a newer redraw on its way; an unread list keeps the cards on show.
+    if (!*alive || drawing != m_redraws || !local)
+        co_return;
     clearLayoutLater(m_cards);
     QWidget *list = m_cards->parentWidget();
-    const QList<NotesSyncPayload::Note> entries = storedConflicts();
     if (entries.isEmpty()) {
         QLabel *none = ScreenStyle::label(list, ScreenStyle::TextRole::Body, ScreenStyle::Tone::Secondary);
         none->setObjectName(QStringLiteral("notes.conflicts.noneLeft"));
         none->setText(notesUiText(u"notes.conflicts.noneLeft"));
         m_cards->addWidget(none);
     }
-    for (const NotesSyncPayload::Note &entry : entries)
-        m_cards->addWidget(card(entry));
+    for (const NotesSyncPayload::Note &entry : entries) {
+        const auto found = local->constFind(entry.id);
+        m_cards->addWidget(card(entry, found == local->cend() ? std::nullopt : std::optional<NoteItem>(*found)));
+    }
     m_cards->addStretch(1);
 }
 
-QWidget *NotesConflictSheet::card(const NotesSyncPayload::Note &entry)
+QWidget *NotesConflictSheet::card(const NotesSyncPayload::Note &entry, const std::optional<NoteItem> &local)
 {
     const AppLanguageStore &language = AppLanguageStore::shared();
-    NotesDatabase *db = database();
-    const std::optional<NoteItem> local = db ? db->note(entry.id) : std::nullopt;
     QWidget *list = m_cards->parentWidget();
     QFrame *box
         = tinted(list, QStringLiteral("notes.conflicts.card.") + entry.id, QStringLiteral("rgba(255, 149, 0, 20)"), 8);

@@ -29,7 +29,8 @@ struct NotesConflictSheetDependencies
 // The sheet that settles the notes whose push the cloud refused: one card per stored cloud copy,
 // set against the local note field by field, with per-field and whole-note resolutions. Each
 // resolution writes the notes database on its queue and then pushes; an entry goes only once the
-// local write that settles it succeeded. Reads the stored list afresh at every redraw. Main thread.
+// local write that settles it succeeded. Reads the stored list afresh at every redraw, the cards'
+// notes on the database's queue. Main thread.
 class NotesConflictSheet final : public QWidget
 {
     Q_OBJECT
@@ -53,7 +54,8 @@ public:
     void keepFieldMine(const NotesSyncPayload::Note &entry, const NoteItem &local, Field field);
     void useFieldCloud(const NotesSyncPayload::Note &entry, const NoteItem &local, Field field);
 
-    // Draws the stored list again.
+    // Draws the stored list again once the cards' notes are read on the database's queue; the
+    // cards on show stay until then (blank before the first draw).
     void rebuild();
 
 private:
@@ -62,7 +64,9 @@ private:
     void resolve(Stored store);
     QCoro::Task<void> settleThenPush(Stored store);
     void saveField(const NotesSyncPayload::Note &entry, NoteItem note);
-    QWidget *card(const NotesSyncPayload::Note &entry);
+    // Reads the cards' notes on the queue, then draws unless a newer redraw began meanwhile.
+    QCoro::Task<void> redraw();
+    QWidget *card(const NotesSyncPayload::Note &entry, const std::optional<NoteItem> &local);
     QWidget *fieldCompare(QWidget *parent, const QString &label, const QString &mine, const QString &cloud,
         const std::function<void()> &onKeepMine, const std::function<void()> &onUseCloud, const QString &name);
     NotesDatabase *database() const;
@@ -72,6 +76,8 @@ private:
     NotesDatabase *m_database = nullptr;
     Push m_push;
     bool m_busy = false;
+    // Counts the redraws begun: only the newest draws.
+    quint64 m_redraws = 0;
     QVBoxLayout *m_cards = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -605,22 +605,49 @@ bool NotesView::deleteNote(const NoteItem &note)
 {
     if (m_editor && m_editor->note().id == note.id && !m_env.drafts->prepareForNavigation().isProceed())
         return false;
+    // `note` may be the editor's own, which goes below.
+    const QString id = note.id;
     // The editor lets go before the note goes, so nothing is saved into the trashed note.
-    if (m_editor && m_editor->note().id == note.id)
+    const bool keysHeld = m_editor && m_editor->note().id == id && m_editor->holdsKeys();
+    if (m_editor && m_editor->note().id == id)
         dropEditor();
-    detach(m_store->deleteNoteAsync(note.id), QStringLiteral("notes delete"));
+    if (keysHeld)
+        detach(trashAfterHeldKeys(m_store, m_env.drafts, id), QStringLiteral("notes delete"));
+    else
+        detach(m_store->deleteNoteAsync(id), QStringLiteral("notes delete"));
     return true;
 }
 
 bool NotesView::bulkDeleteSelected()
 {
+    bool keysHeld = false;
     if (m_editor && m_store->combineSelection().contains(m_editor->note().id)) {
         if (!m_env.drafts->prepareForNavigation().isProceed())
             return false;
+        keysHeld = m_editor->holdsKeys();
         dropEditor();
     }
-    detach(m_store->bulkDeleteSelectedAsync(), QStringLiteral("notes bulk delete"));
+    if (keysHeld)
+        detach(trashAfterHeldKeys(m_store, m_env.drafts, std::nullopt), QStringLiteral("notes bulk delete"));
+    else
+        detach(m_store->bulkDeleteSelectedAsync(), QStringLiteral("notes bulk delete"));
     return true;
+}
+
+QCoro::Task<void> NotesView::trashAfterHeldKeys(
+    std::shared_ptr<NotesStore> store, QPointer<NotesDraftController> drafts, std::optional<QString> noteID)
+{
+    if (drafts) {
+        auto typed = drafts->whenTyped();
+        co_await std::move(typed);
+    }
+    if (noteID) {
+        auto trashing = store->deleteNoteAsync(*noteID);
+        co_await std::move(trashing);
+    } else {
+        auto trashing = store->bulkDeleteSelectedAsync();
+        co_await std::move(trashing);
+    }
 }
 
 void NotesView::askBulkDelete()
