@@ -287,6 +287,7 @@ int main(int argc, char *argv[])
     murmela::MotionPreference::setShared(&motion);
     murmela::MindWindowDarkAppearance::setDecorationHook(
         [](QWindow *window, bool dark) { murmela::X11WindowThemeVariant::apply(window, dark); });
+    murmela::X11WindowThemeVariant::prepare();
 
     // A notice that the text is on the clipboard names Ctrl+V only where every application reads it.
     murmela::setClipboardReach(&murmela::WaylandClipboard::reachesWaylandApplications);

@@ -51,6 +51,7 @@ void SerialQueue::runAndWait(const std::function<void()> &task)
     std::condition_variable doneSignal;
     bool done = false;
     std::exception_ptr failure;
+    ++m_syncWaiters;
     async([&] {
         try {
             task();
@@ -63,6 +64,7 @@ void SerialQueue::runAndWait(const std::function<void()> &task)
     });
     std::unique_lock lock(doneMutex);
     doneSignal.wait(lock, [&] { return done; });
+    --m_syncWaiters;
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -48,6 +49,9 @@ public:
         }
     }
 
+    // True while a caller of sync() waits for the queue: a long task can end early and let it in.
+    bool isAwaited() const { return m_syncWaiters.load() > 0; }
+
     // The queue whose task is running on the calling thread, or nullptr.
     static SerialQueue *current();
 
@@ -60,6 +64,7 @@ private:
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_tasks;
     bool m_stopping = false;
+    std::atomic<int> m_syncWaiters {0};
     std::thread m_worker;
 };
 

@@ -7,13 +7,19 @@
 #include <QJsonObject>
 #include <QPromise>
 
+#include <atomic>
+#include <semaphore>
+#include <thread>
+
 #include "base/Coro.h"
 #include "base/Error.h"
 #include "base/NotificationCenter.h"
 #include "foundation/L10n/AppLanguageStore.h"
 #include "foundation/MurmelaNotifier.h"
 #include "foundation/NotifySettingsStore.h"
+#include "mind/stores/MindOutbox.h"
 #include "mind/stores/MindStoreFile.h"
+#include "self/delivery/SelfOfflineQueue.h"
 #include "self/delivery/SelfCaptureIngest.h"
 #include "self/delivery/SelfOutbox.h"
 #include "self/SelfTestHost.h"
@@ -49,6 +55,43 @@ QString t(QStringView key)
 {
     return AppLanguageStore::shared().t(key);
 }
+
+// Holds the writer on a write of `path` until release(), as a save on a slow disk does; what is
+// scheduled meanwhile runs after it. A caller that waits for the writer meanwhile is let in at once
+// and told by waited(), so that a test of a read that must not wait fails instead of hanging.
+class WriterHold final
+{
+public:
+    WriterHold(MindStoreWriter &writer, const QString &path)
+    {
+        writer.schedule(path, [state = m_state, &writer] {
+            state->holding.release();
+            while (!state->released.load()) {
+                if (writer.isAwaited()) {
+                    state->waited.store(true);
+                    break;
+                }
+                std::this_thread::yield();
+            }
+            return QByteArray("[]");
+        });
+        m_state->holding.acquire();
+    }
+    ~WriterHold() { m_state->released.store(true); }
+    WriterHold(const WriterHold &) = delete;
+    WriterHold &operator=(const WriterHold &) = delete;
+
+    bool waited() const { return m_state->waited.load(); }
+
+private:
+    struct State
+    {
+        std::binary_semaphore holding {0};
+        std::atomic<bool> released {false};
+        std::atomic<bool> waited {false};
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
 
 } // namespace
 
@@ -638,6 +681,50 @@ private Q_SLOTS:
         QCOMPARE(int(*asked), result);
         QCOMPARE(sentMessages(), QStringList {u"seeds"_qs});
         QCOMPARE(onDisk().size(), result == int(AskResult::sent) ? 0 : 1);
+    }
+
+    void aReadWaitsOnlyForItsOwnFile_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<bool>("ownWriteQueued");
+        QTest::newRow("Self outbox") << u"self outbox"_qs << false;
+        QTest::newRow("Self offline queue") << u"self offline queue"_qs << false;
+        QTest::newRow("Mind outbox, written at once") << u"mind outbox"_qs << false;
+        QTest::newRow("Self outbox read again over its queued write") << u"self outbox"_qs << true;
+    }
+
+    // The launch reads these stores while the writer may be saving another file: a read waits
+    // for the writes of its own file alone, and always for those.
+    void aReadWaitsOnlyForItsOwnFile()
+    {
+        QFETCH(QString, store);
+        QFETCH(bool, ownWriteQueued);
+        writeFile(R"([{"id":"a","text":"kept","mode":"plan","createdAt":"t","attempts":0}])");
+        const QString folder = QFileInfo(outboxPath()).absolutePath();
+        QStringList read;
+        {
+            WriterHold hold(*m_writer, folder + u"/other.json"_qs);
+            if (store == u"self outbox") {
+                if (ownWriteQueued) {
+                    QVERIFY(!m_outbox->enqueue(u"queued"_qs, u"reflect"_qs).id.isEmpty());
+                    m_outbox->forget();
+                }
+                for (const SelfOutboxEntry &entry : m_outbox->load())
+                    read.append(entry.text);
+            } else if (store == u"self offline queue") {
+                SelfOfflineQueue queue(folder + u"/self_offline_queue.json"_qs, m_writer.get());
+                QCOMPARE(queue.count(), 0);
+            } else {
+                MindOutbox outbox(folder + u"/mind_outbox.json"_qs, m_writer.get());
+                MindOutboxEntry entry;
+                entry.id = u"m"_qs;
+                entry.text = u"now"_qs;
+                QVERIFY(outbox.appendNow(entry));
+            }
+            QCOMPARE(hold.waited(), ownWriteQueued);
+        }
+        if (store == u"self outbox")
+            QCOMPARE(read, ownWriteQueued ? QStringList({u"kept"_qs, u"queued"_qs}) : QStringList {u"kept"_qs});
     }
 
     void anEntryAddedDuringADrainStays()

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QSemaphore>
 
+#include "app/runtime/MainThreadSampler.h"
 #include "base/AtomicFile.h"
 
 namespace murmela {
@@ -29,13 +30,16 @@ void MainThreadWatch::installFromEnvironment(QObject *parent)
     bool ok = false;
     const int seconds = qEnvironmentVariableIntValue("MURMELA_MAIN_THREAD_REPORT_SECONDS", &ok);
     if (!path.isEmpty())
-        new MainThreadWatch(path, ok && seconds > 0 ? seconds * 1000 : 10000, parent);
+        new MainThreadWatch(path, ok && seconds > 0 ? seconds * 1000 : 10000, parent,
+            qEnvironmentVariable("MURMELA_MAIN_THREAD_STACKS"));
 }
 
-MainThreadWatch::MainThreadWatch(QString reportPath, int windowMs, QObject *parent)
+MainThreadWatch::MainThreadWatch(QString reportPath, int windowMs, QObject *parent, QString stacksPath)
     : QObject(parent)
     , m_reportPath(std::move(reportPath))
+    , m_stacksPath(std::move(stacksPath))
     , m_windowMs(windowMs)
+    , m_sampler(std::make_unique<MainThreadSampler>())
 {
     m_prober = std::jthread([this](std::stop_token stop) {
         const SteadyClock::time_point start = SteadyClock::now();
@@ -44,14 +48,25 @@ MainThreadWatch::MainThreadWatch(QString reportPath, int windowMs, QObject *pare
         qint64 longestAtMs = 0;
         int over16 = 0;
         QString overList;
+        QString schedList;
+        QByteArray stacks;
         QSemaphore answered;
         while (!stop.stop_requested() && msSince(start) < m_windowMs) {
+            const MainThreadSampler::Figures before = m_sampler->figures();
             const SteadyClock::time_point posted = SteadyClock::now();
+            const qint64 postedAt = std::chrono::duration_cast<std::chrono::milliseconds>(posted - start).count();
             QMetaObject::invokeMethod(
                 this, [&answered] { answered.release(); }, Qt::QueuedConnection);
-            while (!answered.tryAcquire(1, 100)) {
+            std::vector<MainThreadSampler::Stack> taken;
+            // Past 20 ms the wait is a stall in the making: its stacks say what held the thread.
+            int nextMs = m_stacksPath.isEmpty() ? 100 : 20;
+            while (!answered.tryAcquire(1, nextMs)) {
                 if (stop.stop_requested())
                     return;
+                if (!m_stacksPath.isEmpty() && launchMs >= 0) {
+                    taken.push_back(m_sampler->stack(msSince(start), 20));
+                    nextMs = 5;
+                }
             }
             const qint64 waited = msSince(posted);
             if (launchMs < 0) {
@@ -59,25 +74,43 @@ MainThreadWatch::MainThreadWatch(QString reportPath, int windowMs, QObject *pare
             } else {
                 if (waited > 16) {
                     ++over16;
-                    const qint64 at = std::chrono::duration_cast<std::chrono::milliseconds>(posted - start).count();
                     overList += (overList.isEmpty() ? QString() : QStringLiteral(","))
-                        + QStringLiteral("%1:%2").arg(at).arg(waited);
+                        + QStringLiteral("%1:%2").arg(postedAt).arg(waited);
+                    // On a core, runnable but waiting for one, and the pages read from disk.
+                    const MainThreadSampler::Figures after = m_sampler->figures();
+                    schedList += (schedList.isEmpty() ? QString() : QStringLiteral(","))
+                        + QStringLiteral("%1:%2:%3:%4")
+                              .arg(postedAt)
+                              .arg((after.runNs - before.runNs) / 1000000)
+                              .arg((after.queuedNs - before.queuedNs) / 1000000)
+                              .arg(after.majorFaults - before.majorFaults);
+                    if (!taken.empty()) {
+                        stacks += "wait at " + QByteArray::number(postedAt) + " ms: " + QByteArray::number(waited)
+                            + " ms\n";
+                        for (const MainThreadSampler::Stack &sample : taken) {
+                            stacks += " sample at " + QByteArray::number(sample.atMs) + " ms, state "
+                                + QByteArray(1, sample.state) + '\n' + MainThreadSampler::describe(sample);
+                        }
+                    }
                 }
                 if (waited > longestMs) {
                     longestMs = waited;
-                    longestAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(posted - start).count();
+                    longestAtMs = postedAt;
                 }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
         AtomicFile::replace(m_reportPath,
-            QStringLiteral("launch_ms=%1 longest_ms=%2 longest_at_ms=%3 over_16ms=%4 over_16ms_at=%5\n")
+            QStringLiteral("launch_ms=%1 longest_ms=%2 longest_at_ms=%3 over_16ms=%4 over_16ms_at=%5 "
+                           "over_16ms_sched=%6\n")
                 .arg(launchMs)
                 .arg(longestMs)
                 .arg(longestAtMs)
                 .arg(over16)
-                .arg(overList)
+                .arg(overList, schedList)
                 .toUtf8());
+        if (!m_stacksPath.isEmpty())
+            AtomicFile::replace(m_stacksPath, stacks);
     });
 }
 

@@ -120,7 +120,7 @@ void MindOutbox::ensureLoaded()
     // still read written back, so that it is sent and the banner can say so.
     if (!keepUnreadableAside())
         return;
-    m_writer->flush();
+    m_writer->flush(m_path);
     if (MindStoreWriter::writePrivately(m_path, encodeEntries(m_entries)))
         m_recovered += int(m_entries.size());
     else
@@ -194,7 +194,7 @@ bool MindOutbox::appendNow(const MindOutboxEntry &entry)
     if (!keepUnreadableAside())
         return false;
     // A write still queued would land after this one and undo it.
-    m_writer->flush();
+    m_writer->flush(m_path);
     QList<MindOutboxEntry> entries = m_entries;
     entries.append(entry);
     if (!MindStoreWriter::writePrivately(m_path, encodeEntries(entries)))
@@ -218,7 +218,7 @@ bool MindOutbox::removeNow(const QString &id)
     if (entries.removeIf([&](const MindOutboxEntry &e) { return e.id == id; }) == 0)
         return true;
     if (keepUnreadableAside()) {
-        m_writer->flush();
+        m_writer->flush(m_path);
         if (MindStoreWriter::writePrivately(m_path, encodeEntries(entries))) {
             m_entries = std::move(entries);
             notify();

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include "base/Paths.h"
 #include "base/SettingsFiles.h"
@@ -20,6 +21,8 @@ struct MindStoreWriter::Pending
     QHash<QString, std::function<QByteArray()>> byPath;
     // Those waiting to learn whether the pending write of a path lands.
     QHash<QString, QList<std::shared_ptr<QPromise<bool>>>> waiting;
+    // Taken from byPath and not on disk yet.
+    QSet<QString> writing;
 };
 
 MindStoreWriter::MindStoreWriter()
@@ -52,11 +55,16 @@ void MindStoreWriter::schedule(const QString &path, std::function<QByteArray()> 
             std::lock_guard lock(pending->mutex);
             encode = pending->byPath.take(path);
             waiting = pending->waiting.take(path);
+            pending->writing.insert(path);
         }
         bool written = false;
         if (encode) {
             const QByteArray bytes = encode();
             written = !bytes.isEmpty() && writePrivately(path, bytes);
+        }
+        {
+            std::lock_guard lock(pending->mutex);
+            pending->writing.remove(path);
         }
         for (const auto &promise : waiting) {
             promise->addResult(written);
@@ -81,6 +89,21 @@ QFuture<bool> MindStoreWriter::scheduleChecked(const QString &path, std::functio
 void MindStoreWriter::flush()
 {
     m_queue->sync([] {});
+}
+
+void MindStoreWriter::flush(const QString &path)
+{
+    {
+        std::lock_guard lock(m_pending->mutex);
+        if (!m_pending->byPath.contains(path) && !m_pending->writing.contains(path))
+            return;
+    }
+    flush();
+}
+
+bool MindStoreWriter::isAwaited() const
+{
+    return m_queue->isAwaited();
 }
 
 bool MindStoreWriter::writePrivately(const QString &path, const QByteArray &bytes)

@@ -32,6 +32,11 @@ public:
     QFuture<bool> scheduleChecked(const QString &path, std::function<QByteArray()> encode);
     // Waits until everything scheduled so far is on disk.
     void flush();
+    // Waits until the writes of `path` scheduled so far are on disk; at once when none is queued
+    // or under way: a store reading its own file again waits for no other store's writes.
+    void flush(const QString &path);
+    // True while a caller waits in flush(): a long write can end early and let it in.
+    bool isAwaited() const;
 
     // Writes `bytes` to `path` atomically and privately, creating the folder; true on success.
     static bool writePrivately(const QString &path, const QByteArray &bytes);

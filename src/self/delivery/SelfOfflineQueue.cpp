@@ -37,7 +37,7 @@ void SelfOfflineQueue::ensureLoaded()
     if (m_loaded)
         return;
     m_loaded = true;
-    m_writer->flush();
+    m_writer->flush(m_path);
     auto loaded = SelfStoreFile::loadForRewrite<SelfQueuedRequest>(m_path, QStringLiteral("Self offline queue"));
     m_entries = std::move(loaded.entries);
     m_blocked = loaded.damaged;

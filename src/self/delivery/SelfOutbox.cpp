@@ -34,7 +34,7 @@ void SelfOutbox::ensureLoaded()
         return;
     m_loaded = true;
     // What was queued before the file was read again must not be written over by what it holds.
-    m_writer->flush();
+    m_writer->flush(m_path);
     auto loaded = SelfStoreFile::loadForRewrite<SelfOutboxEntry>(m_path, QStringLiteral("Self outbox"), &m_setAside);
     m_entries = std::move(loaded.entries);
     m_blocked = loaded.damaged;
