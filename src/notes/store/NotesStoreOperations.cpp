@@ -211,7 +211,10 @@ bool NotesStore::saveNote(const NoteItem &note)
 
 std::function<std::function<bool()>(const NoteItem &)> NotesStore::queuedSave()
 {
-    return [this, db = &m_db, live = alive()](const NoteItem &note) -> std::function<bool()> {
+    // Run on the database's queue, maybe after the store went (a window closed with a draft on
+    // its way): nothing of the store is read there, its announcer taken now.
+    return [this, db = &m_db, live = alive(), post = m_services.postNotesChanged](
+               const NoteItem &note) -> std::function<bool()> {
         QElapsedTimer started;
         started.start();
         NotesDatabase::SavedNote saved;
@@ -219,7 +222,7 @@ std::function<std::function<bool()>(const NoteItem &)> NotesStore::queuedSave()
             saved = db->updateNoteReadingBack(note);
         // A store gone meanwhile has no list to bring up to date: the database's answer stands,
         // and is announced all the same.
-        return [this, live, post = m_services.postNotesChanged, id = note.id, saved, ms = started.elapsed()] {
+        return [this, live, post, id = note.id, saved, ms = started.elapsed()] {
             if (live())
                 return takeSaved(id, saved, ms, false);
             if (saved.saved && post)
