@@ -6,6 +6,8 @@
 #include <QFontDatabase>
 #include <QIcon>
 #include <QScopeGuard>
+#include <QSslConfiguration>
+#include <QThreadPool>
 
 #include "app/AppDelegate.h"
 #include "app/dictation/CoordinatorDictation.h"
@@ -288,6 +290,10 @@ int main(int argc, char *argv[])
     murmela::MindWindowDarkAppearance::setDecorationHook(
         [](QWindow *window, bool dark) { murmela::X11WindowThemeVariant::apply(window, dark); });
     murmela::X11WindowThemeVariant::prepare();
+    // The process's first request sets up TLS once (the library's code read in, its ciphers
+    // listed): 20-30 ms of the main thread about 3 s into a start, in state D on a cold disk. Made
+    // here on the pool, the first request finds it made.
+    QThreadPool::globalInstance()->start([] { (void)QSslConfiguration::defaultConfiguration(); });
 
     // A notice that the text is on the clipboard names Ctrl+V only where every application reads it.
     murmela::setClipboardReach(&murmela::WaylandClipboard::reachesWaylandApplications);
