@@ -225,6 +225,8 @@ public:
     // The bulk actions count what changed; the notes that did not stay picked.
     QCoro::Task<NotesBulkResult> bulkMoveSelectedAsync(QString folderID);
     QCoro::Task<NotesBulkResult> bulkDeleteSelectedAsync();
+    // The same for the notes `picked` when the press came (the pick may change while it waits).
+    QCoro::Task<NotesBulkResult> bulkDeleteAsync(QStringList picked);
     QCoro::Task<NotesBulkResult> bulkAddTagAsync(QString slug);
     // True when the drop was taken.
     QCoro::Task<bool> handleDragDropAsync(NotesDragPayload payload, QString folderID);

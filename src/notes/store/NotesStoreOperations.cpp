@@ -541,7 +541,11 @@ NotesBulkResult NotesStore::takeBulkMoved(const QStringList &picked, const QStri
 
 QCoro::Task<NotesBulkResult> NotesStore::bulkDeleteSelectedAsync()
 {
-    const QStringList picked(m_combineSelection.cbegin(), m_combineSelection.cend());
+    return bulkDeleteAsync(QStringList(m_combineSelection.cbegin(), m_combineSelection.cend()));
+}
+
+QCoro::Task<NotesBulkResult> NotesStore::bulkDeleteAsync(QStringList picked)
+{
     if (picked.isEmpty())
         co_return NotesBulkResult {};
     const Live live = alive();

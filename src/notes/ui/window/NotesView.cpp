@@ -627,25 +627,28 @@ bool NotesView::bulkDeleteSelected()
         keysHeld = m_editor->holdsKeys();
         dropEditor();
     }
+    // The notes picked at the press, not those picked when the held keys are saved.
     if (keysHeld)
-        detach(trashAfterHeldKeys(m_store, m_env.drafts, std::nullopt), QStringLiteral("notes bulk delete"));
+        detach(trashAfterHeldKeys(m_store, m_env.drafts,
+                   QStringList(m_store->combineSelection().cbegin(), m_store->combineSelection().cend())),
+            QStringLiteral("notes bulk delete"));
     else
         detach(m_store->bulkDeleteSelectedAsync(), QStringLiteral("notes bulk delete"));
     return true;
 }
 
 QCoro::Task<void> NotesView::trashAfterHeldKeys(
-    std::shared_ptr<NotesStore> store, QPointer<NotesDraftController> drafts, std::optional<QString> noteID)
+    std::shared_ptr<NotesStore> store, QPointer<NotesDraftController> drafts, std::variant<QString, QStringList> notes)
 {
     if (drafts) {
         auto typed = drafts->whenTyped();
         co_await std::move(typed);
     }
-    if (noteID) {
+    if (const QString *noteID = std::get_if<QString>(&notes)) {
         auto trashing = store->deleteNoteAsync(*noteID);
         co_await std::move(trashing);
     } else {
-        auto trashing = store->bulkDeleteSelectedAsync();
+        auto trashing = store->bulkDeleteAsync(std::get<QStringList>(notes));
         co_await std::move(trashing);
     }
 }

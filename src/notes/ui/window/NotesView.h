@@ -1,5 +1,7 @@
 #pragma once
 
+#include <variant>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -250,10 +252,10 @@ private:
     // Selects a note the window holds whole (just made or restored) and opens it editable.
     bool openWholeNote(const NoteItem &note);
     QCoro::Task<void> readWholeNoteAsync(QString id, std::uint64_t read);
-    // Trashes the note (the pick when none) once the keys held for the note on show are typed
+    // Trashes the note (or the notes picked at the press) once the keys held for the note on show are typed
     // into it and saved: queued before, the trash would refuse their save.
-    static QCoro::Task<void> trashAfterHeldKeys(
-        std::shared_ptr<NotesStore> store, QPointer<NotesDraftController> drafts, std::optional<QString> noteID);
+    static QCoro::Task<void> trashAfterHeldKeys(std::shared_ptr<NotesStore> store,
+        QPointer<NotesDraftController> drafts, std::variant<QString, QStringList> notes);
     // Runs `then` with the note read, unless the window went or `clicks` counted another since.
     QCoro::Task<void> takeNewestRead(
         QCoro::Task<NoteItem> reading, std::uint64_t NotesView::*clicks, void (NotesView::*then)(const NoteItem &));
