@@ -619,7 +619,7 @@ int timeGrowingDecodes(const QList<int> &checked)
 
 // What one decode of each length costs in memory, warm, in this process: the peak over the
 // resident memory before it, and what it leaves resident. Longest last, as a dictation grows.
-int measureDecodeMemory(const QList<int> &lengths)
+int measureDecodeMemory(const QList<int> &lengths, const MoonshineBackend::Options &options)
 {
     const test::SpokenDictation spoken
         = test::spokenDictation(QStringLiteral("en-us"), 165, *std::max_element(lengths.begin(), lengths.end()));
@@ -638,7 +638,7 @@ int measureDecodeMemory(const QList<int> &lengths)
     };
     std::shared_ptr<SpeechRecognizer> recognizer;
     try {
-        recognizer = MoonshineBackend().loadNow(LocalEngine::kModelIdentifier);
+        recognizer = MoonshineBackend(options).loadNow(LocalEngine::kModelIdentifier);
         (void)recognizer->transcribe(written(2), {}, {});
     } catch (const std::exception &error) {
         std::fprintf(stderr, "the on-device model did not load: %s\n", error.what());
@@ -790,7 +790,12 @@ int main(int argc, char **argv)
 {
     if (const std::optional<QList<int>> lengths = numbersAfter(argc, argv, "--decode-memory")) {
         QCoreApplication app(argc, argv);
-        return measureDecodeMemory(*lengths);
+        // --attention-blocks N: the encoder's attention in N blocks of frames (1: as stored).
+        MoonshineBackend::Options options;
+        if (const std::optional<QList<int>> blocks = numbersAfter(argc, argv, "--attention-blocks"))
+            options.attentionBlocks = blocks->first();
+        std::printf("the encoder's attention in %d block(s)\n", options.attentionBlocks);
+        return measureDecodeMemory(*lengths, options);
     }
     if (const std::optional<QList<int>> lengths = numbersAfter(argc, argv, "--paced")) {
         QCoreApplication app(argc, argv);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -135,39 +136,22 @@ public:
             options.AddConfigEntry("session.inter_op.allow_spinning", "0");
             return options;
         };
-        const QByteArray encoder = QFile::encodeName(QDir(folder).filePath(kEncoderFile));
         Ort::Env &environment = OnnxRuntime::environment();
-        m_encoder = Ort::Session(environment, encoder.constData(), sessionOptions(settings.encoderThreads));
+        // The encoder's attention makes, in each layer, scores for every pair of frames: computed
+        // in blocks of frames, one block's scores at a time, a long stretch costs a fraction of
+        // the memory (see OnnxModelEdit).
+        const int blocks = settings.attentionBlocks;
+        m_encoder = loadEdited(environment, QDir(folder).filePath(kEncoderFile), QStringLiteral("encoder"),
+            sessionOptions(settings.encoderThreads), [blocks](const QByteArray &model, QIODevice &to) {
+                return OnnxModelEdit::writeComputingAttentionInBlocks(model, blocks, to).written;
+            });
         // The decoder's output projection is stored quantized and would be dequantized whole on
         // every step (see OnnxModelEdit): read in 8-bit blocks, a step takes a little over half as
         // long. A runtime without that operator loads the model as it is.
-        const QString decoderPath = QDir(folder).filePath(kDecoderFile);
-        bool loaded = false;
-        {
-            QFile decoderFile(decoderPath);
-            if (!decoderFile.open(QIODevice::ReadOnly))
-                throw Error(kDomain, 3, QStringLiteral("Cannot read the decoder model ") + decoderPath);
-            // Written to a file of its own and loaded from there, so that the runtime's copy is the
-            // only one while it loads; where that cannot be written, the model is loaded as stored.
-            // The runtime reads it through its descriptor: the file then has no name (Qt's unnamed
-            // temporary file), and a process killed while it loads leaves nothing behind.
-            QTemporaryFile edited(QDir::temp().filePath(QStringLiteral("murmela-decoder-XXXXXX.onnx")));
-            if (edited.open()
-                && OnnxModelEdit::writeReadingQuantizedWeightsInBlocks(decoderFile.readAll(), edited).written
-                && edited.flush()) {
-                const QByteArray path = "/proc/self/fd/" + QByteArray::number(edited.handle());
-                try {
-                    m_decoder = Ort::Session(environment, path.constData(), sessionOptions(settings.threads));
-                    loaded = true;
-                } catch (const Ort::Exception &error) {
-                    MurmelaLog::info(QStringLiteral("LocalSTT: the decoder is loaded as stored (")
-                        + QString::fromUtf8(error.what()) + QLatin1Char(')'));
-                }
-            }
-        }
-        if (!loaded)
-            m_decoder = Ort::Session(
-                environment, QFile::encodeName(decoderPath).constData(), sessionOptions(settings.threads));
+        m_decoder = loadEdited(environment, QDir(folder).filePath(kDecoderFile), QStringLiteral("decoder"),
+            sessionOptions(settings.threads), [](const QByteArray &model, QIODevice &to) {
+                return OnnxModelEdit::writeReadingQuantizedWeightsInBlocks(model, to).written;
+            });
         readDecoderInterface();
     }
 
@@ -216,6 +200,33 @@ public:
     }
 
 private:
+    // The model at `path` as `edit` writes it, or as stored where the edit finds nothing to change,
+    // cannot be written or the runtime refuses it.
+    static Ort::Session loadEdited(Ort::Env &environment, const QString &path, const QString &role,
+        const Ort::SessionOptions &options, const std::function<bool(const QByteArray &, QIODevice &)> &edit)
+    {
+        {
+            QFile stored(path);
+            if (!stored.open(QIODevice::ReadOnly))
+                throw Error(kDomain, 3, QStringLiteral("Cannot read the %1 model ").arg(role) + path);
+            // Written to a file of its own and loaded from there, so that the runtime's copy is the
+            // only one while it loads; where that cannot be written, the model is loaded as stored.
+            // The runtime reads it through its descriptor: the file then has no name (Qt's unnamed
+            // temporary file), and a process killed while it loads leaves nothing behind.
+            QTemporaryFile edited(QDir::temp().filePath(QStringLiteral("murmela-%1-XXXXXX.onnx").arg(role)));
+            if (edited.open() && edit(stored.readAll(), edited) && edited.flush()) {
+                const QByteArray descriptor = "/proc/self/fd/" + QByteArray::number(edited.handle());
+                try {
+                    return Ort::Session(environment, descriptor.constData(), options);
+                } catch (const Ort::Exception &error) {
+                    MurmelaLog::info(QStringLiteral("LocalSTT: the %1 is loaded as stored (").arg(role)
+                        + QString::fromUtf8(error.what()) + QLatin1Char(')'));
+                }
+            }
+        }
+        return Ort::Session(environment, QFile::encodeName(path).constData(), options);
+    }
+
     // The decoder's inputs and outputs by role, from the model itself.
     void readDecoderInterface()
     {

@@ -33,6 +33,9 @@ public:
         // Tokens of that decode checked in one run of the model, at most: the fewer, the nearer the
         // run reads them to one at a time (its activations are quantized over the whole run).
         std::size_t readAheadTokens = 12;
+        // Blocks of frames the encoder's attention is computed in, one after another (1: as the
+        // model is stored).
+        int attentionBlocks = 16;
     };
 
     static QStringList defaultModelFolders();

@@ -43,7 +43,9 @@ constexpr std::uint32_t kOpsetDomain = 1;
 constexpr std::uint32_t kOpsetVersion = 2;
 constexpr std::uint32_t kGraphNode = 1;
 constexpr std::uint32_t kGraphInitializer = 5;
+constexpr std::uint32_t kGraphInput = 11;
 constexpr std::uint32_t kGraphOutput = 12;
+constexpr std::uint32_t kGraphValueInfo = 13;
 constexpr std::uint32_t kNodeInput = 1;
 constexpr std::uint32_t kNodeOutput = 2;
 constexpr std::uint32_t kNodeOpType = 4;
@@ -65,8 +67,15 @@ constexpr std::uint32_t kTensorInt32Data = 5;
 constexpr std::uint32_t kTensorName = 8;
 constexpr std::uint32_t kTensorRawData = 9;
 constexpr std::uint32_t kValueInfoName = 1;
+constexpr std::uint32_t kValueInfoType = 2;
+constexpr std::uint32_t kTypeTensor = 1;
+constexpr std::uint32_t kTensorTypeShape = 2;
+constexpr std::uint32_t kShapeDim = 1;
+constexpr std::uint32_t kDimensionValue = 1;
+constexpr std::uint32_t kDimensionParam = 2;
 constexpr std::uint64_t kFloat = 1;
 constexpr std::uint64_t kUint8 = 2;
+constexpr std::uint64_t kInt64 = 7;
 // Values in a block of the weights: one scale and zero point each (the same for every block of a
 // tensor quantized whole), and the input is quantized block by block as well.
 constexpr qint64 kBlockSize = 32;
@@ -581,6 +590,362 @@ std::optional<Message> editGraph(QByteArrayView graphBytes, Constants constants,
     return kept;
 }
 
+// Writes the model's `fields` with the one at `graphAt` holding `graph`, field by field.
+bool writeModel(QIODevice &to, const Message &fields, std::size_t graphAt, const Message &graph)
+{
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const Field &field = fields[i];
+        const bool written = i == graphAt ? write(to, fieldHead(field, serializedSize(graph))) && write(to, graph)
+                                          : write(to, Message {field});
+        if (!written)
+            return false;
+    }
+    return true;
+}
+
+// Calls `visit` with the bytes of every graph a node holds (an If's branches, a loop's body).
+template <typename Visit> bool forEachInnerGraph(const Message &node, Visit &&visit)
+{
+    for (const Field &part : node) {
+        if (part.number != kNodeAttribute || part.wire != Bytes)
+            continue;
+        const std::optional<Message> attribute = parse(part.value());
+        if (!attribute)
+            return false;
+        for (const Field &inner : *attribute) {
+            if ((inner.number == kAttributeGraph || inner.number == kAttributeGraphs) && inner.wire == Bytes
+                && !visit(inner.value()))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Adds to `names` every name a graph, or one inside it, gives a value or a node.
+bool addNames(QByteArrayView graphBytes, QSet<QByteArray> &names)
+{
+    const std::optional<Message> graph = parse(graphBytes);
+    if (!graph)
+        return false;
+    for (const Field &field : *graph) {
+        if (field.wire != Bytes)
+            continue;
+        if (field.number == kGraphInput || field.number == kGraphOutput || field.number == kGraphValueInfo
+            || field.number == kGraphInitializer) {
+            const std::optional<Message> value = parse(field.value());
+            if (!value)
+                return false;
+            names.insert(string(*value, field.number == kGraphInitializer ? kTensorName : kValueInfoName));
+        }
+        if (field.number != kGraphNode)
+            continue;
+        const std::optional<Message> node = parse(field.value());
+        if (!node)
+            return false;
+        for (const std::uint32_t number : {kNodeInput, kNodeOutput, kNodeName}) {
+            for (const QByteArray &name : strings(*node, number))
+                names.insert(name);
+        }
+        if (!forEachInnerGraph(*node, [&](QByteArrayView inner) { return addNames(inner, names); }))
+            return false;
+    }
+    return true;
+}
+
+// Names for what an edit adds, none of them one the model has.
+struct FreshNames
+{
+    QSet<QByteArray> taken;
+
+    QByteArray operator()(const QByteArray &base)
+    {
+        QByteArray name = base;
+        for (int n = 1; taken.contains(name); ++n)
+            name = base + '_' + QByteArray::number(n);
+        taken.insert(name);
+        return name;
+    }
+};
+
+Field nodeField(const QList<QByteArray> &inputs, const QList<QByteArray> &outputs, const char *opType,
+    const QByteArray &name, const Message &attributes = {})
+{
+    Message node;
+    for (const QByteArray &input : inputs)
+        node.push_back(bytesField(kNodeInput, input));
+    for (const QByteArray &output : outputs)
+        node.push_back(bytesField(kNodeOutput, output));
+    node.push_back(bytesField(kNodeName, name));
+    node.push_back(bytesField(kNodeOpType, opType));
+    for (const Field &attribute : attributes)
+        node.push_back(attribute);
+    return bytesField(kGraphNode, serialize(node));
+}
+
+Field int64Initializer(const QByteArray &name, std::int64_t value)
+{
+    QByteArray raw(sizeof value, Qt::Uninitialized);
+    std::memcpy(raw.data(), &value, sizeof value);
+    return bytesField(kGraphInitializer, tensor(name, kInt64, {1}, raw));
+}
+
+// A Softmax over its input's last axis: `axis` -1, or left to the default, the last axis from
+// opset 13 on.
+bool overLastAxis(const Message &softmax)
+{
+    for (const Field &part : softmax) {
+        if (part.number != kNodeAttribute || part.wire != Bytes)
+            continue;
+        const std::optional<Message> attribute = parse(part.value());
+        if (!attribute || string(*attribute, kAttributeName) != "axis")
+            return false;
+        const std::optional<QList<std::uint64_t>> axis = integers(*attribute, kAttributeInt);
+        if (!axis || *axis != QList<std::uint64_t> {std::uint64_t(-1)})
+            return false;
+    }
+    return true;
+}
+
+// The rows of a block of a value whose rows (its next to last axis) are `rows`, a Dimension
+// message: of the first blocks (⌊rows / blocks⌋) or the last (the rest); none when the rows are
+// not known even by name.
+std::optional<QByteArray> blockRows(QByteArrayView rows, int blocks, bool last)
+{
+    const std::optional<Message> dimension = parse(rows);
+    if (!dimension)
+        return std::nullopt;
+    for (const Field &part : *dimension) {
+        if (part.number == kDimensionValue && part.wire == Varint) {
+            const auto whole = std::int64_t(part.varint);
+            const std::int64_t first = whole / blocks;
+            return serialize(
+                {varintField(kDimensionValue, std::uint64_t(last ? whole - (blocks - 1) * first : first))});
+        }
+        if (part.number == kDimensionParam && part.wire == Bytes) {
+            const QByteArray name = part.value().toByteArray();
+            const QByteArray first = "floor((" + name + ")/" + QByteArray::number(blocks) + ')';
+            return serialize({bytesField(
+                kDimensionParam, last ? name + " - " + QByteArray::number(blocks - 1) + '*' + first : first)});
+        }
+    }
+    return std::nullopt;
+}
+
+// What the model says of a value (its type and shape, a ValueInfo message) said of one of its
+// blocks named `name`; none when it says no shape of two axes or more.
+std::optional<QByteArray> blockInfo(QByteArrayView info, const QByteArray &name, int blocks, bool last)
+{
+    std::optional<Message> value = parse(info);
+    if (!value)
+        return std::nullopt;
+    for (Field &type : *value) {
+        if (type.number != kValueInfoType || type.wire != Bytes)
+            continue;
+        std::optional<Message> typeFields = parse(type.value());
+        if (!typeFields)
+            return std::nullopt;
+        for (Field &tensorType : *typeFields) {
+            if (tensorType.number != kTypeTensor || tensorType.wire != Bytes)
+                continue;
+            std::optional<Message> tensorFields = parse(tensorType.value());
+            if (!tensorFields)
+                return std::nullopt;
+            for (Field &shape : *tensorFields) {
+                if (shape.number != kTensorTypeShape || shape.wire != Bytes)
+                    continue;
+                std::optional<Message> dims = parse(shape.value());
+                if (!dims)
+                    return std::nullopt;
+                std::vector<std::size_t> at;
+                for (std::size_t i = 0; i < dims->size(); ++i) {
+                    if ((*dims)[i].number == kShapeDim && (*dims)[i].wire == Bytes)
+                        at.push_back(i);
+                }
+                if (at.size() < 2)
+                    return std::nullopt;
+                Field &rows = (*dims)[at[at.size() - 2]];
+                const std::optional<QByteArray> replaced = blockRows(rows.value(), blocks, last);
+                if (!replaced)
+                    return std::nullopt;
+                rows.replace(*replaced);
+                shape.replace(serialize(*dims));
+                tensorType.replace(serialize(*tensorFields));
+                type.replace(serialize(*typeFields));
+                return serialize({bytesField(kValueInfoName, name), type});
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The outermost graph with every attention in it computed in `blocks` blocks of query rows; none
+// when it cannot be read.
+std::optional<Message> attentionInBlocks(QByteArrayView graphBytes, int blocks, int &edited)
+{
+    std::optional<Message> graph = parse(graphBytes);
+    QHash<QByteArray, int> uses;
+    FreshNames fresh;
+    if (!graph || !countUses(graphBytes, uses) || !addNames(graphBytes, fresh.taken))
+        return std::nullopt;
+
+    std::vector<std::optional<Message>> nodes(graph->size());
+    QHash<QByteArray, std::size_t> reader; // input name -> a node of this graph reading it
+    QHash<QByteArray, QByteArrayView> infos; // value name -> what the model says of it
+    for (std::size_t i = 0; i < graph->size(); ++i) {
+        const Field &field = (*graph)[i];
+        if ((field.number == kGraphValueInfo || field.number == kGraphInput) && field.wire == Bytes) {
+            const std::optional<Message> info = parse(field.value());
+            if (!info)
+                return std::nullopt;
+            infos.insert(string(*info, kValueInfoName), field.value());
+        }
+        if (field.number != kGraphNode || field.wire != Bytes)
+            continue;
+        nodes[i] = parse(field.value());
+        if (!nodes[i])
+            return std::nullopt;
+        for (const QByteArray &input : strings(*nodes[i], kNodeInput))
+            reader.insert(input, i);
+    }
+    // The node that alone reads `name`, as its first input, and makes one output; none otherwise.
+    const auto soleReader = [&](const QByteArray &name, const char *opType) -> std::optional<std::size_t> {
+        if (uses.value(name) != 1 || !reader.contains(name))
+            return std::nullopt;
+        const std::size_t at = reader.value(name);
+        if (!isStandard(*nodes[at], opType) || strings(*nodes[at], kNodeOutput).size() != 1
+            || strings(*nodes[at], kNodeInput).value(0) != name)
+            return std::nullopt;
+        return at;
+    };
+
+    std::vector<bool> removed(graph->size(), false);
+    std::vector<Message> inPlace(graph->size()); // the nodes written where a context's MatMul was
+    QSet<QByteArray> gone; // values no node makes any more
+    Message initializers;
+    Message declared; // what is known of the blocks' values
+    QByteArray rowsAxis, count, countLess;
+    for (std::size_t i = 0; i < graph->size(); ++i) {
+        if (!nodes[i] || removed[i] || !isStandard(*nodes[i], "MatMul") || has(*nodes[i], kNodeAttribute))
+            continue;
+        const QList<QByteArray> inputs = strings(*nodes[i], kNodeInput);
+        const QList<QByteArray> outputs = strings(*nodes[i], kNodeOutput);
+        if (inputs.size() != 2 || outputs.size() != 1)
+            continue;
+        const std::optional<std::size_t> softmax = soleReader(outputs[0], "Softmax");
+        if (!softmax || removed[*softmax] || !overLastAxis(*nodes[*softmax])
+            || strings(*nodes[*softmax], kNodeInput).size() != 1)
+            continue;
+        const QByteArray probabilities = strings(*nodes[*softmax], kNodeOutput).first();
+        const std::optional<std::size_t> context = soleReader(probabilities, "MatMul");
+        if (!context || removed[*context] || has(*nodes[*context], kNodeAttribute)
+            || strings(*nodes[*context], kNodeInput).size() != 2)
+            continue;
+        const QByteArray &queries = inputs[0];
+        const QByteArray &keys = inputs[1];
+        const QByteArray values = strings(*nodes[*context], kNodeInput)[1];
+        const QByteArray output = strings(*nodes[*context], kNodeOutput).first();
+
+        if (rowsAxis.isEmpty()) {
+            rowsAxis = fresh(QByteArrayLiteral("attention_blocks/rows_axis"));
+            count = fresh(QByteArrayLiteral("attention_blocks/count"));
+            countLess = fresh(QByteArrayLiteral("attention_blocks/count_less_one"));
+            initializers.push_back(int64Initializer(rowsAxis, -2));
+            initializers.push_back(int64Initializer(count, blocks));
+            initializers.push_back(int64Initializer(countLess, blocks - 1));
+        }
+        const QByteArray base = output + "/blocks";
+        const auto named = [&](const QByteArray &what) { return fresh(base + '/' + what); };
+        // The rows of each block: ⌊rows / blocks⌋, and the rest in the last, from the queries'
+        // shape as it runs (the rows of a MatMul's first input are its next to last axis).
+        const QByteArray shape = named("shape"), rows = named("rows"), part = named("part"), before = named("before"),
+                         last = named("last"), sizes = named("sizes");
+        Message &added = inPlace[*context];
+        added.push_back(nodeField({queries}, {shape}, "Shape", named("Shape")));
+        added.push_back(nodeField({shape, rowsAxis}, {rows}, "Gather", named("Gather"), {intAttribute("axis", 0)}));
+        added.push_back(nodeField({rows, count}, {part}, "Div", named("Div")));
+        added.push_back(nodeField({part, countLess}, {before}, "Mul", named("Mul")));
+        added.push_back(nodeField({rows, before}, {last}, "Sub", named("Sub")));
+        QList<QByteArray> parts(blocks - 1, part);
+        parts.append(last);
+        added.push_back(nodeField(parts, {sizes}, "Concat", named("Concat_sizes"), {intAttribute("axis", 0)}));
+        QList<QByteArray> blockQueries;
+        for (int block = 0; block < blocks; ++block)
+            blockQueries.append(named("queries" + QByteArray::number(block)));
+        added.push_back(nodeField({queries, sizes}, blockQueries, "Split", named("Split"), {intAttribute("axis", -2)}));
+        Message softmaxAttributes;
+        for (const Field &attribute : *nodes[*softmax]) {
+            if (attribute.number == kNodeAttribute)
+                softmaxAttributes.push_back(attribute);
+        }
+        // Each block's scores are read by its softmax alone and freed before the next block's are
+        // made: the runtime runs a block's nodes one after another (the peak memory of a long
+        // stretch falls with the blocks, see bench/README.md).
+        QList<QByteArray> contexts, scoresOf, weightsOf;
+        for (int block = 0; block < blocks; ++block) {
+            const QByteArray number = QByteArray::number(block);
+            const QByteArray scores = named("scores" + number);
+            const QByteArray weights = named("probabilities" + number);
+            scoresOf.append(scores);
+            weightsOf.append(weights);
+            contexts.append(named("context" + number));
+            added.push_back(nodeField({blockQueries[block], keys}, {scores}, "MatMul", named("MatMul_scores")));
+            added.push_back(nodeField({scores}, {weights}, "Softmax", named("Softmax"), softmaxAttributes));
+            added.push_back(nodeField({weights, values}, {contexts.last()}, "MatMul", named("MatMul_context")));
+        }
+        added.push_back(nodeField(contexts, {output}, "Concat", named("Concat"), {intAttribute("axis", -2)}));
+        // Every block but the last has as many rows as the others, in every layer: said so, the
+        // runtime runs each block in the buffers of the one before, instead of new memory for each
+        // (a fault for every page of it).
+        Message said;
+        for (int block = 0; block < blocks; ++block) {
+            const bool lastBlock = block == blocks - 1;
+            const std::pair<QByteArray, QByteArray> blockValues[] = {{queries, blockQueries[block]},
+                {outputs[0], scoresOf[block]}, {outputs[0], weightsOf[block]}, {output, contexts[block]}};
+            for (const auto &[whole, name] : blockValues) {
+                const std::optional<QByteArray> info
+                    = infos.contains(whole) ? blockInfo(infos.value(whole), name, blocks, lastBlock) : std::nullopt;
+                if (!info) {
+                    said.clear();
+                    break;
+                }
+                said.push_back(bytesField(kGraphValueInfo, *info));
+            }
+            if (said.empty())
+                break;
+        }
+        for (Field &info : said)
+            declared.push_back(std::move(info));
+        removed[i] = removed[*softmax] = removed[*context] = true;
+        gone.insert(outputs[0]);
+        gone.insert(probabilities);
+        ++edited;
+    }
+
+    Message kept;
+    kept.reserve(graph->size() + initializers.size());
+    for (std::size_t i = 0; i < graph->size(); ++i) {
+        for (Field &node : inPlace[i])
+            kept.push_back(std::move(node));
+        if (removed[i])
+            continue;
+        Field &field = (*graph)[i];
+        // What the model said of the values no longer made.
+        if (field.number == kGraphValueInfo && field.wire == Bytes) {
+            const std::optional<Message> value = parse(field.value());
+            if (!value)
+                return std::nullopt;
+            if (gone.contains(string(*value, kValueInfoName)))
+                continue;
+        }
+        kept.push_back(std::move(field));
+    }
+    for (Field &initializer : initializers)
+        kept.push_back(std::move(initializer));
+    for (Field &info : declared)
+        kept.push_back(std::move(info));
+    return kept;
+}
+
 } // namespace
 
 Edited writeReadingQuantizedWeightsInBlocks(const QByteArray &model, QIODevice &to)
@@ -621,14 +986,7 @@ Edited writeReadingQuantizedWeightsInBlocks(const QByteArray &model, QIODevice &
         fields->push_back(bytesField(
             kModelOpsetImport, serialize({bytesField(kOpsetDomain, kMicrosoftDomain), varintField(kOpsetVersion, 1)})));
     }
-    for (std::size_t i = 0; i < fields->size(); ++i) {
-        const Field &field = (*fields)[i];
-        const bool written = i == *graphAt ? write(to, fieldHead(field, serializedSize(graph))) && write(to, graph)
-                                           : write(to, Message {field});
-        if (!written)
-            return {edited, false};
-    }
-    return {edited, true};
+    return {.matMuls = edited, .written = writeModel(to, *fields, *graphAt, graph)};
 }
 
 Edited readQuantizedWeightsInBlocks(const QByteArray &model, QByteArray &edited)
@@ -636,6 +994,47 @@ Edited readQuantizedWeightsInBlocks(const QByteArray &model, QByteArray &edited)
     QBuffer buffer(&edited);
     buffer.open(QIODevice::WriteOnly);
     return writeReadingQuantizedWeightsInBlocks(model, buffer);
+}
+
+Edited writeComputingAttentionInBlocks(const QByteArray &model, int blocks, QIODevice &to)
+{
+    if (blocks < 2)
+        return {};
+    const std::optional<Message> fields = parse(model);
+    if (!fields)
+        return {};
+    std::optional<std::uint64_t> opset;
+    std::optional<std::size_t> graphAt;
+    for (std::size_t i = 0; i < fields->size(); ++i) {
+        const Field &field = (*fields)[i];
+        if (field.wire != Bytes)
+            continue;
+        if (field.number == kModelOpsetImport) {
+            const std::optional<Message> imported = parse(field.value());
+            if (!imported)
+                return {};
+            const QByteArray domain = string(*imported, kOpsetDomain);
+            if (domain.isEmpty() || domain == "ai.onnx")
+                opset = integers(*imported, kOpsetVersion).value_or(QList<std::uint64_t> {}).value(0);
+        }
+        if (field.number == kModelGraph)
+            graphAt = i;
+    }
+    // Split takes the sizes as an input, and Softmax is over one axis, from opset 13 on.
+    if (!opset || *opset < 13 || !graphAt)
+        return {};
+    int edited = 0;
+    const std::optional<Message> graph = attentionInBlocks((*fields)[*graphAt].value(), blocks, edited);
+    if (!graph || edited == 0)
+        return {};
+    return {.attentions = edited, .written = writeModel(to, *fields, *graphAt, *graph)};
+}
+
+Edited computeAttentionInBlocks(const QByteArray &model, int blocks, QByteArray &edited)
+{
+    QBuffer buffer(&edited);
+    buffer.open(QIODevice::WriteOnly);
+    return writeComputingAttentionInBlocks(model, blocks, buffer);
 }
 
 } // namespace murmela::OnnxModelEdit

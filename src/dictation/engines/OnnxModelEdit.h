@@ -11,6 +11,7 @@ namespace OnnxModelEdit {
 struct Edited
 {
     int matMuls = 0; // MatMuls edited
+    int attentions = 0; // attentions computed in blocks
     bool written = false; // and the model written whole
 };
 
@@ -26,6 +27,19 @@ Edited writeReadingQuantizedWeightsInBlocks(const QByteArray &model, QIODevice &
 
 /// The same into `edited`.
 Edited readQuantizedWeightsInBlocks(const QByteArray &model, QByteArray &edited);
+
+/// Writes `model` to `to` with every attention of its outermost graph (a MatMul of queries and keys
+/// read by a Softmax over its last axis alone, read alone by a MatMul as its first input) computed
+/// in `blocks` blocks of query rows, one after another: the queries split along their rows into
+/// parts of ⌊rows / blocks⌋ (the rest in the last), each part's scores, their softmax and its
+/// context, and the contexts joined under the original name. The numbers are the same; the scores
+/// of the whole, rows × rows for each head, never live at once, only one block's. Writes nothing
+/// when there is none, `blocks` is under 2, or the bytes are not a model of opset 13 or later this
+/// reads; the model is then to be loaded as it is.
+Edited writeComputingAttentionInBlocks(const QByteArray &model, int blocks, QIODevice &to);
+
+/// The same into `edited`.
+Edited computeAttentionInBlocks(const QByteArray &model, int blocks, QByteArray &edited);
 
 } // namespace OnnxModelEdit
 

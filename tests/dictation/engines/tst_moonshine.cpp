@@ -181,6 +181,9 @@ private Q_SLOTS:
         QCOMPARE(environmentNames(), namesBefore);
         QVERIFY(environ == arrayBefore);
         QVERIFY(m_recognizer->engineName().startsWith(QLatin1String("Moonshine tiny (ONNX Runtime ")));
+        // Both models load edited (see OnnxModelEdit): every decode below goes through the edits.
+        QVERIFY2(!murmela::test::loggedText().contains(QLatin1String("loaded as stored")),
+            qPrintable(murmela::test::loggedText().right(400)));
         MoonshineBackend::Options alone;
         alone.readAhead = false;
         m_alone = MoonshineBackend(alone).loadNow(LocalEngine::kModelIdentifier);
