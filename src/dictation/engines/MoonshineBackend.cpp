@@ -61,7 +61,7 @@ constexpr std::size_t kRetryLeadInSamples[] = {kSampleRate * 2 / 10, kSampleRate
 // read speech says 12 to 16, slow speech about 10.
 constexpr double kMinLettersPerSecond = 9.0;
 constexpr int kMaxSplits = 3;
-// Past about half a minute the model's attention breaks down and memory grows fast.
+// Past about half a minute the model's attention breaks down.
 constexpr std::size_t kMaxSegmentSamples = kSampleRate * 25;
 constexpr std::size_t kPauseWindowSamples = kSampleRate / 10;
 constexpr std::size_t kLevelWindowSamples = kSampleRate * 3 / 100;
@@ -128,8 +128,9 @@ public:
             options.SetExecutionMode(ORT_SEQUENTIAL);
             options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
             // The runtime's pool would keep what the longest stretch decoded needed (the encoder's
-            // attention grows with the square of it) for as long as the process lives: freed after
-            // each run instead, a long dictation costs no more than its longest decode while it runs.
+            // activations and the decoder's cache grow with it) for as long as the process lives:
+            // freed after each run instead, a long dictation costs no more than its longest decode
+            // while it runs.
             options.DisableCpuMemArena();
             // Waiting threads sleep instead of spinning on a core.
             options.AddConfigEntry("session.intra_op.allow_spinning", "0");
