@@ -32,8 +32,10 @@ Edited readQuantizedWeightsInBlocks(const QByteArray &model, QByteArray &edited)
 /// read by a Softmax over its last axis alone, read alone by a MatMul as its first input) computed
 /// in `blocks` blocks of query rows, one after another: the queries split along their rows into
 /// parts of ⌊rows / blocks⌋ (the rest in the last), each part's scores, their softmax and its
-/// context, and the contexts joined under the original name. The numbers are the same; the scores
-/// of the whole, rows × rows for each head, never live at once, only one block's. Writes nothing
+/// context, and the contexts joined under the original name. The same sums, but for the runtime's
+/// own folding of the stored graph's scalings (a word now and then reads otherwise, as between its
+/// optimiser's levels); the scores of the whole, rows × rows for each head, never live at once, only
+/// one block's. Writes nothing
 /// when there is none, `blocks` is under 2, or the bytes are not a model of opset 13 or later this
 /// reads; the model is then to be loaded as it is.
 Edited writeComputingAttentionInBlocks(const QByteArray &model, int blocks, QIODevice &to);
