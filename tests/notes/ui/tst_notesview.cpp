@@ -725,13 +725,14 @@ private Q_SLOTS:
         const QString keys = QStringLiteral("keys");
         const QString drop = QStringLiteral("drop");
         const QString paste = QStringLiteral("middle-click paste");
-        // The way the window leaves the note before its read lands: none, closed and deleted, or
-        // the note deleted.
+        // The way the window leaves the note before its read lands: none, closed and deleted, the
+        // note deleted, or the note and another picked and deleted, then the pick changed.
         QTest::addColumn<QString>("away");
         QTest::addColumn<bool>("refused");
         const QString stays;
         const QString closed = QStringLiteral("close");
         const QString deleted = QStringLiteral("delete");
+        const QString bulkDeleted = QStringLiteral("bulkDelete");
         QTest::newRow("body, the read lands") << false << false << keys << stays << false;
         QTest::newRow("title, the read lands") << true << false << keys << stays << false;
         QTest::newRow("body, another note chosen first") << false << true << keys << stays << false;
@@ -747,13 +748,16 @@ private Q_SLOTS:
         QTest::newRow("body, the window closed and deleted first, the save refused")
             << false << false << keys << closed << true;
         QTest::newRow("body, the note deleted first") << false << false << keys << deleted << false;
+        QTest::newRow("body, the note deleted with another picked, the pick changed first")
+            << false << false << keys << bulkDeleted << false;
     }
 
     // Keys typed while the selected note is still read are held, then typed into the note as it
     // is stored, and saved; none is lost and none edits the list's older copy. Text dropped or
     // pasted by the mouse is held the same way. Another note chosen meanwhile shows once the read
     // has landed: the choice does not wait for the database, nor does a close, after which the
-    // keys are saved though the window and its editor are gone.
+    // keys are saved though the window and its editor are gone. A delete waits for their save,
+    // and a bulk delete trashes the notes picked at its press, whatever is picked meanwhile.
     void keysTypedWhileTheNoteIsReadAreKept()
     {
         QFETCH(bool, intoTitle);
@@ -819,6 +823,17 @@ private Q_SLOTS:
         if (away == u"delete") {
             QVERIFY(hold->returnsWithoutWaiting([&] { QVERIFY(m_rig->view->deleteNote(notes[1])); }));
             QVERIFY(!editor);
+        } else if (away == u"bulkDelete") {
+            NotesStore &store = m_rig->view->store();
+            QVERIFY(hold->returnsWithoutWaiting([&] {
+                store.setCombineSelected(id, true);
+                store.setCombineSelected(notes[2].id, true);
+                QVERIFY(m_rig->view->bulkDeleteSelected());
+                QVERIFY(!editor);
+                store.setCombineSelected(id, false);
+                store.setCombineSelected(notes[2].id, false);
+                store.setCombineSelected(notes[0].id, true);
+            }));
         } else if (away == u"close") {
             QVERIFY(hold->returnsWithoutWaiting([&] {
                 m_rig->view->close();
@@ -848,7 +863,7 @@ private Q_SLOTS:
             NotesDraftControllerTestAccess::fireRetry(m_rig->drafts);
             m_rig->settle();
         }
-        if (away == u"delete") {
+        if (away == u"delete" || away == u"bulkDelete") {
             // Saved into the note before it went to the trash; nothing refused, nothing kept.
             QVERIFY(m_rig->drafts.dirtyState().isClean());
             QVERIFY(m_rig->drafts.unsavedDrafts().isEmpty());
@@ -858,6 +873,12 @@ private Q_SLOTS:
                                                      "NULL")
                                           .arg(id)),
                 QStringList {QStringLiteral("body typed")});
+            if (away == u"bulkDelete") {
+                // The notes picked at the press went; the one picked since stays, still picked.
+                QVERIFY(!m_rig->f.db->note(notes[2].id));
+                QVERIFY(m_rig->f.db->note(notes[0].id));
+                QCOMPARE(m_rig->view->store().combineSelection(), QSet<QString> {notes[0].id});
+            }
             return;
         }
         if (away == u"close") {
