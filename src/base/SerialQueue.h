@@ -49,7 +49,8 @@ public:
         }
     }
 
-    // True while a caller of sync() waits for the queue: a long task can end early and let it in.
+    // True while a caller of sync() waits for the queue. Only MindStoreWriter::isAwaited() reads
+    // it, for the tests' check that a read waits only for its own file.
     bool isAwaited() const { return m_syncWaiters.load() > 0; }
 
     // The queue whose task is running on the calling thread, or nullptr.

@@ -35,7 +35,8 @@ public:
     // Waits until the writes of `path` scheduled so far are on disk; at once when none is queued
     // or under way: a store reading its own file again waits for no other store's writes.
     void flush(const QString &path);
-    // True while a caller waits in flush(): a long write can end early and let it in.
+    // True while a caller waits in flush(): for the tests' check that a read waits only for its
+    // own file's writes.
     bool isAwaited() const;
 
     // Writes `bytes` to `path` atomically and privately, creating the folder; true on success.
