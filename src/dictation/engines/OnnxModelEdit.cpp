@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <QBuffer>
@@ -349,6 +350,24 @@ bool addConstants(const Message &graph, Constants &constants)
     return true;
 }
 
+// Calls `visit` with the bytes of every graph a node holds (an If's branches, a loop's body).
+template <typename Visit> bool forEachInnerGraph(const Message &node, Visit &&visit)
+{
+    for (const Field &part : node) {
+        if (part.number != kNodeAttribute || part.wire != Bytes)
+            continue;
+        const std::optional<Message> attribute = parse(part.value());
+        if (!attribute)
+            return false;
+        for (const Field &inner : *attribute) {
+            if ((inner.number == kAttributeGraph || inner.number == kAttributeGraphs) && inner.wire == Bytes
+                && !visit(inner.value()))
+                return false;
+        }
+    }
+    return true;
+}
+
 // Counts, into `uses`, every name a node of `graph` (or of a graph inside one) takes as input and
 // every output of `graph`.
 bool countUses(QByteArrayView graphBytes, QHash<QByteArray, int> &uses)
@@ -372,18 +391,8 @@ bool countUses(QByteArrayView graphBytes, QHash<QByteArray, int> &uses)
             return false;
         for (const QByteArray &input : strings(*node, kNodeInput))
             ++uses[input];
-        for (const Field &part : *node) {
-            if (part.number != kNodeAttribute || part.wire != Bytes)
-                continue;
-            const std::optional<Message> attribute = parse(part.value());
-            if (!attribute)
-                return false;
-            for (const Field &inner : *attribute) {
-                if ((inner.number == kAttributeGraph || inner.number == kAttributeGraphs) && inner.wire == Bytes
-                    && !countUses(inner.value(), uses))
-                    return false;
-            }
-        }
+        if (!forEachInnerGraph(*node, [&](QByteArrayView inner) { return countUses(inner, uses); }))
+            return false;
     }
     return true;
 }
@@ -603,24 +612,6 @@ bool writeModel(QIODevice &to, const Message &fields, std::size_t graphAt, const
     return true;
 }
 
-// Calls `visit` with the bytes of every graph a node holds (an If's branches, a loop's body).
-template <typename Visit> bool forEachInnerGraph(const Message &node, Visit &&visit)
-{
-    for (const Field &part : node) {
-        if (part.number != kNodeAttribute || part.wire != Bytes)
-            continue;
-        const std::optional<Message> attribute = parse(part.value());
-        if (!attribute)
-            return false;
-        for (const Field &inner : *attribute) {
-            if ((inner.number == kAttributeGraph || inner.number == kAttributeGraphs) && inner.wire == Bytes
-                && !visit(inner.value()))
-                return false;
-        }
-    }
-    return true;
-}
-
 // Adds to `names` every name a graph, or one inside it, gives a value or a node.
 bool addNames(QByteArrayView graphBytes, QSet<QByteArray> &names)
 {
@@ -731,6 +722,25 @@ std::optional<QByteArray> blockRows(QByteArrayView rows, int blocks, bool last)
     return std::nullopt;
 }
 
+// Hands `edit` the message at `path` inside `message` (at each level the first field of that
+// number) and writes every level back around what it made; false where a level is missing or
+// cannot be read, or `edit` says so.
+template <typename Edit> bool editNested(Message &message, std::span<const std::uint32_t> path, Edit &&edit)
+{
+    if (path.empty())
+        return edit(message);
+    for (Field &field : message) {
+        if (field.number != path.front() || field.wire != Bytes)
+            continue;
+        std::optional<Message> inner = parse(field.value());
+        if (!inner || !editNested(*inner, path.subspan(1), edit))
+            return false;
+        field.replace(serialize(*inner));
+        return true;
+    }
+    return false;
+}
+
 // What the model says of a value (its type and shape, a ValueInfo message) said of one of its
 // blocks named `name`; none when it says no shape of two axes or more.
 std::optional<QByteArray> blockInfo(QByteArrayView info, const QByteArray &name, int blocks, bool last)
@@ -738,42 +748,26 @@ std::optional<QByteArray> blockInfo(QByteArrayView info, const QByteArray &name,
     std::optional<Message> value = parse(info);
     if (!value)
         return std::nullopt;
-    for (Field &type : *value) {
-        if (type.number != kValueInfoType || type.wire != Bytes)
-            continue;
-        std::optional<Message> typeFields = parse(type.value());
-        if (!typeFields)
-            return std::nullopt;
-        for (Field &tensorType : *typeFields) {
-            if (tensorType.number != kTypeTensor || tensorType.wire != Bytes)
-                continue;
-            std::optional<Message> tensorFields = parse(tensorType.value());
-            if (!tensorFields)
-                return std::nullopt;
-            for (Field &shape : *tensorFields) {
-                if (shape.number != kTensorTypeShape || shape.wire != Bytes)
-                    continue;
-                std::optional<Message> dims = parse(shape.value());
-                if (!dims)
-                    return std::nullopt;
-                std::vector<std::size_t> at;
-                for (std::size_t i = 0; i < dims->size(); ++i) {
-                    if ((*dims)[i].number == kShapeDim && (*dims)[i].wire == Bytes)
-                        at.push_back(i);
-                }
-                if (at.size() < 2)
-                    return std::nullopt;
-                Field &rows = (*dims)[at[at.size() - 2]];
-                const std::optional<QByteArray> replaced = blockRows(rows.value(), blocks, last);
-                if (!replaced)
-                    return std::nullopt;
-                rows.replace(*replaced);
-                shape.replace(serialize(*dims));
-                tensorType.replace(serialize(*tensorFields));
-                type.replace(serialize(*typeFields));
-                return serialize({bytesField(kValueInfoName, name), type});
-            }
+    constexpr std::uint32_t kToShape[] = {kValueInfoType, kTypeTensor, kTensorTypeShape};
+    const bool said = editNested(*value, kToShape, [&](Message &dims) {
+        std::vector<std::size_t> at;
+        for (std::size_t i = 0; i < dims.size(); ++i) {
+            if (dims[i].number == kShapeDim && dims[i].wire == Bytes)
+                at.push_back(i);
         }
+        if (at.size() < 2)
+            return false;
+        Field &rows = dims[at[at.size() - 2]];
+        const std::optional<QByteArray> replaced = blockRows(rows.value(), blocks, last);
+        if (replaced)
+            rows.replace(*replaced);
+        return replaced.has_value();
+    });
+    if (!said)
+        return std::nullopt;
+    for (const Field &type : *value) {
+        if (type.number == kValueInfoType && type.wire == Bytes)
+            return serialize({bytesField(kValueInfoName, name), type});
     }
     return std::nullopt;
 }
