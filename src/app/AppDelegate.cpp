@@ -81,6 +81,7 @@
 #include "platform/SystemCalendar.h"
 #include "storage/LocalDatabase.h"
 #include "storage/MurmelaSQLiteBackup.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "foundation/appearance/ThemedIcon.h"
 
 namespace murmela {
@@ -623,6 +624,9 @@ void AppDelegate::applicationWillTerminate()
     if (m_runtime->notesHotkeys)
         m_runtime->notesHotkeys->stop();
     coordinator().stop();
+    // The dictations' rows queued for the store are written while the application can still
+    // tell a failed write.
+    MurmelaSQLiteGate::drain();
     // The settings are written by threads of their own: what the steps above changed is on
     // disk, or told as not, while the application can still say so.
     configStore().flush();

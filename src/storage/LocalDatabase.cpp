@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include <QHash>
@@ -112,7 +113,14 @@ LocalDatabase *LocalDatabase::sharedIfOpen()
 
 void LocalDatabase::whenOpen(std::function<void(LocalDatabase &)> work)
 {
-    MurmelaSQLiteBackup::afterStartCopy([work = std::move(work)] { work(shared()); }, true);
+    // On the gate's queue: a dictation's rows come from the main thread, which must not wait for
+    // the gate behind another store's long write (an index build's step, a sync).
+    MurmelaSQLiteBackup::afterStartCopy(
+        [work = std::move(work)] {
+            LocalDatabase &db = shared();
+            MurmelaSQLiteGate::post([&db, work] { work(db); });
+        },
+        true);
 }
 
 QStringList LocalDatabase::dictionaryWordsIfOpen()
@@ -145,6 +153,8 @@ void LocalDatabase::openOnGate()
     const Problem problem = openProblem();
     m_problem = problem;
     m_available = problem == Problem::none;
+    keepRulesOnGate(dictionaryTable());
+    keepRulesOnGate(snippetsTable());
     switch (problem) {
     case Problem::inUse:
         SQLiteConnection::refuse(m_path, SQLiteConnection::Refusal::inUse);
@@ -483,15 +493,48 @@ const LocalDatabase::TextRuleTable &LocalDatabase::snippetsTable()
     return table;
 }
 
-template <typename Entry> QList<Entry> LocalDatabase::textRules(const TextRuleTable &table)
+template <typename Entry> std::optional<QList<Entry>> &LocalDatabase::keptRules()
+{
+    if constexpr (std::is_same_v<Entry, DictionaryEntry>)
+        return m_keptDictionary;
+    else
+        return m_keptSnippets;
+}
+
+template <typename Entry> std::optional<QList<Entry>> LocalDatabase::readRulesOnGate(const TextRuleTable &table)
 {
     QList<Entry> entries;
-    MurmelaSQLiteGate::sync([&] {
-        m_db.query(table.select, {}, [&](const SQLiteRow &row) {
-            entries.append(Entry {row.int64(0), row.text(1), row.text(2), readDate(row.text(3))});
-        });
+    const bool read = m_db.isOpen() && m_db.query(table.select, {}, [&](const SQLiteRow &row) {
+        entries.append(Entry {row.int64(0), row.text(1), row.text(2), readDate(row.text(3))});
     });
-    return entries;
+    return read ? std::optional(std::move(entries)) : std::nullopt;
+}
+
+template <typename Entry> void LocalDatabase::keepRulesOnGate(const TextRuleTable &table)
+{
+    // A file held by another process, damaged or newer is read when asked, as before: this store
+    // writes nothing to it, and a read of a held file waits.
+    std::optional<QList<Entry>> rows = m_available ? readRulesOnGate<Entry>(table) : std::nullopt;
+    std::lock_guard lock(m_rulesMutex);
+    keptRules<Entry>() = std::move(rows);
+}
+
+void LocalDatabase::keepRulesOnGate(const TextRuleTable &table)
+{
+    if (&table == &dictionaryTable())
+        keepRulesOnGate<DictionaryEntry>(table);
+    else
+        keepRulesOnGate<SnippetEntry>(table);
+}
+
+template <typename Entry> QList<Entry> LocalDatabase::textRules(const TextRuleTable &table)
+{
+    {
+        std::lock_guard lock(m_rulesMutex);
+        if (const std::optional<QList<Entry>> &kept = keptRules<Entry>())
+            return *kept;
+    }
+    return MurmelaSQLiteGate::sync([&] { return readRulesOnGate<Entry>(table).value_or(QList<Entry>()); });
 }
 
 bool LocalDatabase::addTextRule(const TextRuleTable &table, const QString &key, const QString &value)
@@ -501,16 +544,21 @@ bool LocalDatabase::addTextRule(const TextRuleTable &table, const QString &key, 
         return false;
     const QString now = nowText();
     return MurmelaSQLiteGate::sync([&] {
-        return m_db.transaction([&] {
+        const bool added = m_db.transaction([&] {
             return m_db.run(table.upsert, {rule->first, rule->second, now}) && markChanged(table);
         });
+        keepRulesOnGate(table);
+        return added;
     });
 }
 
 bool LocalDatabase::deleteTextRule(const TextRuleTable &table, qint64 id)
 {
-    return MurmelaSQLiteGate::sync(
-        [&] { return m_db.transaction([&] { return m_db.run(table.remove, {id}) && markChanged(table); }); });
+    return MurmelaSQLiteGate::sync([&] {
+        const bool deleted = m_db.transaction([&] { return m_db.run(table.remove, {id}) && markChanged(table); });
+        keepRulesOnGate(table);
+        return deleted;
+    });
 }
 
 bool LocalDatabase::markChanged(const TextRuleTable &table)
@@ -541,7 +589,7 @@ template <typename Entry> bool LocalDatabase::replaceTextRules(const TextRuleTab
     // One transaction on the gate: a dictation reading the list meanwhile sees the old list or
     // the new one, never an empty or half-filled one, and a failed write keeps the old one.
     const bool replaced = MurmelaSQLiteGate::sync([&] {
-        return m_db.transaction([&] {
+        const bool written = m_db.transaction([&] {
             if (!m_db.exec(table.removeAll))
                 return false;
             bool first = true;
@@ -558,6 +606,8 @@ template <typename Entry> bool LocalDatabase::replaceTextRules(const TextRuleTab
             }
             return true;
         });
+        keepRulesOnGate(table);
+        return written;
     });
     if (!replaced)
         MurmelaLog::error(QStringLiteral("Dictation database: replacing the %1 failed; the old list stays")

@@ -52,8 +52,9 @@ public:
     // The same, or none while the start's copy of the file is being made (the store's open
     // waits for it): for work that goes on without the store rather than wait.
     static LocalDatabase *sharedIfOpen();
-    // Runs `work` on the process-wide store now, or on the main thread once the start's copy is
-    // made; also when the application quits before, so that nothing queued is lost.
+    // Runs `work` on the process-wide store on the gate's queue, the caller going on at once: now,
+    // or once the start's copy is made; also when the application quits before, so that nothing
+    // queued is lost. MurmelaSQLiteGate::drain() waits for it.
     static void whenOpen(std::function<void(LocalDatabase &)> work);
     // Makes `instance` the process-wide store and hands back the previous one (the app at start,
     // tests). Callers must not hold a reference to the previous one past this call.
@@ -196,6 +197,13 @@ private:
     void setCursor(const char *key, qint64 value);
 
     template <typename Entry> QList<Entry> textRules(const TextRuleTable &table);
+    template <typename Entry> std::optional<QList<Entry>> &keptRules();
+    // On the gate: the table's rows, none when the read failed.
+    template <typename Entry> std::optional<QList<Entry>> readRulesOnGate(const TextRuleTable &table);
+    // On the gate: reads the table's rows into their kept copy (none when the read failed or the
+    // store is not available).
+    template <typename Entry> void keepRulesOnGate(const TextRuleTable &table);
+    void keepRulesOnGate(const TextRuleTable &table);
     bool addTextRule(const TextRuleTable &table, const QString &key, const QString &value);
     bool deleteTextRule(const TextRuleTable &table, qint64 id);
     // On the gate, inside the caller's transaction.
@@ -209,6 +217,13 @@ private:
     std::atomic<Problem> m_problem {Problem::unopened};
     mutable std::mutex m_accountMutex;
     AccountProvider m_accountProvider;
+    // The rows of the two lists as last read or written on the gate. A dictation reads them on the
+    // main thread at its press and its release, which must never wait for the gate behind another
+    // store's long write (an index build's step, a sync); every write of the lists goes through
+    // this store and refreshes them in the same hold.
+    std::mutex m_rulesMutex;
+    std::optional<QList<DictionaryEntry>> m_keptDictionary;
+    std::optional<QList<SnippetEntry>> m_keptSnippets;
     // Tests only: runs on the gate, inside the transaction, after a replacement wrote its first rule.
     std::function<void()> m_afterFirstReplacedRule;
 };

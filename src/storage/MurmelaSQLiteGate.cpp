@@ -108,6 +108,14 @@ bool MurmelaSQLiteGate::isAwaited()
     return gate.next - gate.serving > 1;
 }
 
+void MurmelaSQLiteGate::post(std::function<void()> body)
+{
+    queue().async([body = std::move(body)] {
+        Hold hold;
+        body();
+    });
+}
+
 void MurmelaSQLiteGate::drain()
 {
     if (isCurrent() || queue().isCurrent())

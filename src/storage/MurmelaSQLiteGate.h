@@ -102,7 +102,12 @@ public:
         }
     }
 
-    // Waits until every body queued by awaitSync so far has run, so that a store can go away
+    // Runs `body` on the gate's queue holding the gate; the caller goes on at once. What is queued
+    // runs in order, and before a store that goes away closes (unregisterClient() drains).
+    // `body` must not throw.
+    static void post(std::function<void()> body);
+
+    // Waits until every body queued by awaitSync or post so far has run, so that a store can go away
     // without a queued body running on it afterwards. Does nothing on the gate itself.
     static void drain();
 

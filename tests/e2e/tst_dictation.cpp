@@ -554,8 +554,9 @@ private Q_SLOTS:
     }
 
     // A later start that finds the notes' full-text index out of date builds it anew while the
-    // user dictates: a press during the build, with speech from its instant, is recorded from the
-    // press and keeps every word, since nothing on the main thread waits for the build's gate.
+    // user dictates: a press while a step of the build holds the store's gate, with speech from its
+    // instant, is recorded from the press and keeps every word, since nothing on the main thread
+    // waits for the gate. The step is held from before the start until the text is delivered.
     void aPressDuringAStaleIndexBuildKeepsEveryWord()
     {
         startService(jwt(3600), 0);
@@ -563,14 +564,22 @@ private Q_SLOTS:
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         m_rig.quit();
         QVERIFY(stampNotesIndexStale());
+        const QString hold = holdIndexBuild(QStringLiteral("notes-index-in-step"));
+        QVERIFY(!hold.isEmpty());
+        const auto releaseBuild = qScopeGuard([this, &hold] {
+            QFile::remove(hold);
+            m_rig.setLaunchEnvironment({});
+        });
         const QString relaunched = m_rig.relaunch();
         QVERIFY2(relaunched.isEmpty(), qPrintable(relaunched));
-        QTRY_VERIFY_WITH_TIMEOUT(notesIndexBuilding(), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(hold + QStringLiteral(".held")), "no step of the build began", 20000);
         const QString dictated = m_rig.dictate(m_samples, true);
         QVERIFY2(dictated.isEmpty(), qPrintable(dictated));
-        // Still building when the key went up: the press and the whole recording fell inside it.
-        QVERIFY2(notesIndexBuilding(), "the build ended before the release: the store is too small to tell");
         checkDeliveredWhole();
+        QVERIFY2(notesIndexBuilding(), "the build ended while its step was held");
+        // Let go, the build runs to its end.
+        QVERIFY(QFile::remove(hold));
+        QTRY_VERIFY_WITH_TIMEOUT(!notesIndexBuilding(), 120000);
     }
 
     // A press in the first moments of a start that finds the notes' index out of date, the build
@@ -583,12 +592,8 @@ private Q_SLOTS:
         QVERIFY2(launched.isEmpty(), qPrintable(launched));
         m_rig.quit();
         QVERIFY(stampNotesIndexStale());
-        const QString hold = m_rig.homePath(QStringLiteral("hold-index-build"));
-        QFile holdFile(hold);
-        QVERIFY(holdFile.open(QIODevice::WriteOnly));
-        holdFile.close();
-        m_rig.setLaunchEnvironment({{QStringLiteral("MURMELA_HOLD_AT"), QStringLiteral("notes-index-step")},
-            {QStringLiteral("MURMELA_HOLD_FILE"), hold}});
+        const QString hold = holdIndexBuild(QStringLiteral("notes-index-step"));
+        QVERIFY(!hold.isEmpty());
         const auto releaseBuild = qScopeGuard([this, &hold] {
             QFile::remove(hold);
             m_rig.setLaunchEnvironment({});
@@ -743,20 +748,35 @@ private:
         return judgeTranscript(text, m_speech.spoken);
     }
 
-    // 30,000 notes of some 250 words each written into the home's store while murmela is not
-    // running, their old index whole but stamped out of date: the next start builds it anew.
+    // 3,000 notes of some 60 words each written into the home's store while murmela is not
+    // running, their old index whole but stamped out of date: the next start builds it anew in
+    // several steps. Kept small: the start's backup copies the store, and the build writes the
+    // index again beside the old one.
     bool stampNotesIndexStale()
     {
         SQLiteConnection database(QStringLiteral("rig stale notes"));
         return database.open(notesStorePath())
             && database.exec(
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                 "INSERT INTO notes (id, folder_id, title, body, created_at, updated_at) "
                 "SELECT 'stale-' || i, '01900000-0000-7000-8000-000000000001', 'Stale ' || i, "
-                "replace(hex(randomblob(1200)), '0', ' '), '2026-12-01T10:00:00Z', '2026-12-01T10:00:00Z' FROM n;"
+                "replace(hex(randomblob(300)), '0', ' '), '2026-12-01T10:00:00Z', '2026-12-01T10:00:00Z' FROM n;"
                 "INSERT INTO notes_fts(rowid, note_id, title, body) SELECT rowid, id, title, body FROM notes "
                 "WHERE id LIKE 'stale-%';"
                 "UPDATE notes_index_state SET version = 0 WHERE name = 'notes_fts';");
+    }
+
+    // Makes the next start's index build wait at `step` until the returned file is removed.
+    QString holdIndexBuild(const QString &step)
+    {
+        const QString hold = m_rig.homePath(QStringLiteral("hold-index-build"));
+        QFile holdFile(hold);
+        if (!holdFile.open(QIODevice::WriteOnly))
+            return {};
+        holdFile.close();
+        m_rig.setLaunchEnvironment(
+            {{QStringLiteral("MURMELA_HOLD_AT"), step}, {QStringLiteral("MURMELA_HOLD_FILE"), hold}});
+        return hold;
     }
 
     static QString notesStorePath() { return Paths::dataDir() + QStringLiteral("/murmela.sqlite"); }

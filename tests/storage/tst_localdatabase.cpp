@@ -1,4 +1,6 @@
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <latch>
 #include <semaphore>
 #include <thread>
@@ -460,8 +462,10 @@ private Q_SLOTS:
         QVERIFY(
             raw.exec(QStringLiteral("UPDATE history SET created_at = '%1'; UPDATE dictionary SET updated_at = '%1';")
                          .arg(stored)));
-        const QDateTime historyDate = db.recentHistory(1).front().createdAt;
-        const QDateTime dictionaryDate = db.dictionaryEntries().front().updatedAt;
+        // The lists are read at the open: the rows written behind the store's back are read by the next.
+        LocalDatabase reread;
+        const QDateTime historyDate = reread.recentHistory(1).front().createdAt;
+        const QDateTime dictionaryDate = reread.dictionaryEntries().front().updatedAt;
         if (expected.isValid()) {
             QCOMPARE(historyDate, expected);
             QCOMPARE(dictionaryDate, expected);
@@ -598,7 +602,8 @@ private Q_SLOTS:
     }
 
     // A connection outside the gate (the voice library's) reading while sync replaces a list sees
-    // the old list whole; readers through the store wait on the gate anyway.
+    // the old list whole; so does the store's own read, at once, with the gate held by the writer
+    // (a dictation reads the lists on the main thread), and the new list after it.
     void readersNeverSeeAHalfReplacedList()
     {
         QFETCH(bool, snippets);
@@ -625,16 +630,33 @@ private Q_SLOTS:
             replaced = replaceRules(db, snippets, QStringLiteral("new"), 20);
             inside.release(); // never leave the reader waiting on a writer that did not stop
         });
+        const auto storeKeys = [&db, snippets] {
+            QStringList list;
+            if (snippets) {
+                for (const auto &[trigger, expansion] : db.snippetPairs())
+                    list.append(trigger);
+            } else {
+                for (const DictionaryEntry &entry : db.dictionaryEntries())
+                    list.append(entry.word);
+            }
+            list.sort();
+            return list;
+        };
         inside.acquire();
         const QStringList seenMeanwhile = outside.column(keys);
+        auto storeRead = std::async(std::launch::async, storeKeys);
+        const bool storeAnswered = storeRead.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
         release.count_down();
         writer.join();
         QVERIFY(held);
         QVERIFY(replaced);
         QCOMPARE(seenMeanwhile, oldKeys);
+        QVERIFY2(storeAnswered, "the store's read waited for the writer's gate");
+        QCOMPARE(storeRead.get(), oldKeys);
         const QStringList newKeys = outside.column(keys);
         QCOMPARE(newKeys.size(), 20);
         QVERIFY(newKeys.front().startsWith(QStringLiteral("new")));
+        QCOMPARE(storeKeys(), newKeys);
     }
 
     void failedWritesLeaveTheFileAsItWas_data()

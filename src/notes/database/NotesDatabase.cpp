@@ -336,6 +336,7 @@ void NotesDatabase::resumeFullTextBuild()
             // Marked as ended on the gate: a build asked for after this step starts a new builder.
             // The gate lets every thread that waits in before the next step.
             const bool more = onGate([this] {
+                FaultPoints::holdAt("notes-index-in-step", m_ftsStopBuild);
                 if (m_onFullTextStep)
                     m_onFullTextStep(false);
                 const bool stepped

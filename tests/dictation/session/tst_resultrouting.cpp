@@ -24,6 +24,7 @@
 #include "foundation/config/ConfigStore.h"
 #include "platform/Pasteboard.h"
 #include "storage/LocalDatabase.h"
+#include "storage/MurmelaSQLiteGate.h"
 #include "SessionFakes.h"
 #include "support/FakeDesktop.h"
 #include "support/FakeService.h"
@@ -174,7 +175,12 @@ struct RoutingRig : test::SessionTestEnvironment, test::DeliveryDesktop
         outcome.engine = QStringLiteral("local");
         test::runTask(delivery.insertResult(*coordinator, recording, outcome));
     }
-    QList<HistoryEntry> history() const { return LocalDatabase::shared().recentHistory(10); }
+    // After the rows the dictations queued for the store are written.
+    QList<HistoryEntry> history() const
+    {
+        MurmelaSQLiteGate::drain();
+        return LocalDatabase::shared().recentHistory(10);
+    }
     QString field() const { return accessibility.field->value; }
     int emits() const { return service.count("POST", QStringLiteral("/v1/orchestration/emit")); }
     // "hello" selected at the press, then the transform "make it friendly" spoken.
