@@ -445,6 +445,48 @@ struct Blocked
     Message initializers;
 };
 
+// The nodes of a graph parsed, each at the index of its field (none for the other fields), with
+// the node that makes each value and a node that reads it.
+struct GraphNodes
+{
+    std::vector<std::optional<Message>> nodes;
+    QHash<QByteArray, std::size_t> producer; // output name -> field holding its node
+    QHash<QByteArray, std::size_t> reader; // input name -> a node of this graph reading it
+
+    // The node `by` names for `name`, when `name` is used once and the node is a standard
+    // `opType` with one output; none otherwise.
+    std::optional<std::size_t> sole(const QHash<QByteArray, std::size_t> &by, const QHash<QByteArray, int> &uses,
+        const QByteArray &name, const char *opType) const
+    {
+        if (uses.value(name) != 1 || !by.contains(name))
+            return std::nullopt;
+        const std::size_t at = by.value(name);
+        if (!isStandard(*nodes[at], opType) || strings(*nodes[at], kNodeOutput).size() != 1)
+            return std::nullopt;
+        return at;
+    }
+};
+
+// None when a node cannot be read.
+std::optional<GraphNodes> graphNodes(const Message &graph)
+{
+    GraphNodes found;
+    found.nodes.resize(graph.size());
+    for (std::size_t i = 0; i < graph.size(); ++i) {
+        const Field &field = graph[i];
+        if (field.number != kGraphNode || field.wire != Bytes)
+            continue;
+        found.nodes[i] = parse(field.value());
+        if (!found.nodes[i])
+            return std::nullopt;
+        for (const QByteArray &output : strings(*found.nodes[i], kNodeOutput))
+            found.producer.insert(output, i);
+        for (const QByteArray &input : strings(*found.nodes[i], kNodeInput))
+            found.reader.insert(input, i);
+    }
+    return found;
+}
+
 // The graph's bytes edited, its nodes' graphs too; none when they cannot be read.
 std::optional<Message> editGraph(QByteArrayView graphBytes, Constants constants, Blocked &blocked, int &edited)
 {
@@ -455,26 +497,13 @@ std::optional<Message> editGraph(QByteArrayView graphBytes, Constants constants,
     if (!countUses(graphBytes, uses))
         return std::nullopt;
 
-    std::vector<std::optional<Message>> nodes(graph->size());
-    QHash<QByteArray, std::size_t> producer; // output name -> field holding its node
-    for (std::size_t i = 0; i < graph->size(); ++i) {
-        const Field &field = (*graph)[i];
-        if (field.number != kGraphNode || field.wire != Bytes)
-            continue;
-        nodes[i] = parse(field.value());
-        if (!nodes[i])
-            return std::nullopt;
-        for (const QByteArray &output : strings(*nodes[i], kNodeOutput))
-            producer.insert(output, i);
-    }
+    std::optional<GraphNodes> parsed = graphNodes(*graph);
+    if (!parsed)
+        return std::nullopt;
+    std::vector<std::optional<Message>> &nodes = parsed->nodes;
     // The node that makes `name` alone, read by one node only; none otherwise.
-    const auto soleProducer = [&](const QByteArray &name, const char *opType) -> std::optional<std::size_t> {
-        if (uses.value(name) != 1 || !producer.contains(name))
-            return std::nullopt;
-        const std::size_t at = producer.value(name);
-        if (!isStandard(*nodes[at], opType) || strings(*nodes[at], kNodeOutput).size() != 1)
-            return std::nullopt;
-        return at;
+    const auto soleProducer = [&](const QByteArray &name, const char *opType) {
+        return parsed->sole(parsed->producer, uses, name, opType);
     };
 
     std::vector<bool> removed(graph->size(), false);
@@ -782,32 +811,23 @@ std::optional<Message> attentionInBlocks(QByteArrayView graphBytes, int blocks, 
     if (!graph || !countUses(graphBytes, uses) || !addNames(graphBytes, fresh.taken))
         return std::nullopt;
 
-    std::vector<std::optional<Message>> nodes(graph->size());
-    QHash<QByteArray, std::size_t> reader; // input name -> a node of this graph reading it
+    std::optional<GraphNodes> parsed = graphNodes(*graph);
+    if (!parsed)
+        return std::nullopt;
+    const std::vector<std::optional<Message>> &nodes = parsed->nodes;
     QHash<QByteArray, QByteArrayView> infos; // value name -> what the model says of it
-    for (std::size_t i = 0; i < graph->size(); ++i) {
-        const Field &field = (*graph)[i];
+    for (const Field &field : *graph) {
         if ((field.number == kGraphValueInfo || field.number == kGraphInput) && field.wire == Bytes) {
             const std::optional<Message> info = parse(field.value());
             if (!info)
                 return std::nullopt;
             infos.insert(string(*info, kValueInfoName), field.value());
         }
-        if (field.number != kGraphNode || field.wire != Bytes)
-            continue;
-        nodes[i] = parse(field.value());
-        if (!nodes[i])
-            return std::nullopt;
-        for (const QByteArray &input : strings(*nodes[i], kNodeInput))
-            reader.insert(input, i);
     }
     // The node that alone reads `name`, as its first input, and makes one output; none otherwise.
     const auto soleReader = [&](const QByteArray &name, const char *opType) -> std::optional<std::size_t> {
-        if (uses.value(name) != 1 || !reader.contains(name))
-            return std::nullopt;
-        const std::size_t at = reader.value(name);
-        if (!isStandard(*nodes[at], opType) || strings(*nodes[at], kNodeOutput).size() != 1
-            || strings(*nodes[at], kNodeInput).value(0) != name)
+        const std::optional<std::size_t> at = parsed->sole(parsed->reader, uses, name, opType);
+        if (!at || strings(*nodes[*at], kNodeInput).value(0) != name)
             return std::nullopt;
         return at;
     };
