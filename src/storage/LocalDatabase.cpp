@@ -537,28 +537,29 @@ template <typename Entry> QList<Entry> LocalDatabase::textRules(const TextRuleTa
     return MurmelaSQLiteGate::sync([&] { return readRulesOnGate<Entry>(table).value_or(QList<Entry>()); });
 }
 
+bool LocalDatabase::writeRules(const TextRuleTable &table, const std::function<bool()> &body)
+{
+    return MurmelaSQLiteGate::sync([&] {
+        const bool written = m_db.transaction(body);
+        keepRulesOnGate(table);
+        return written;
+    });
+}
+
 bool LocalDatabase::addTextRule(const TextRuleTable &table, const QString &key, const QString &value)
 {
     const auto rule = trimmedRule(key, value);
     if (!rule)
         return false;
     const QString now = nowText();
-    return MurmelaSQLiteGate::sync([&] {
-        const bool added = m_db.transaction([&] {
-            return m_db.run(table.upsert, {rule->first, rule->second, now}) && markChanged(table);
-        });
-        keepRulesOnGate(table);
-        return added;
+    return writeRules(table, [&] {
+        return m_db.run(table.upsert, {rule->first, rule->second, now}) && markChanged(table);
     });
 }
 
 bool LocalDatabase::deleteTextRule(const TextRuleTable &table, qint64 id)
 {
-    return MurmelaSQLiteGate::sync([&] {
-        const bool deleted = m_db.transaction([&] { return m_db.run(table.remove, {id}) && markChanged(table); });
-        keepRulesOnGate(table);
-        return deleted;
-    });
+    return writeRules(table, [&] { return m_db.run(table.remove, {id}) && markChanged(table); });
 }
 
 bool LocalDatabase::markChanged(const TextRuleTable &table)
@@ -588,26 +589,22 @@ template <typename Entry> bool LocalDatabase::replaceTextRules(const TextRuleTab
     const QString now = nowText();
     // One transaction on the gate: a dictation reading the list meanwhile sees the old list or
     // the new one, never an empty or half-filled one, and a failed write keeps the old one.
-    const bool replaced = MurmelaSQLiteGate::sync([&] {
-        const bool written = m_db.transaction([&] {
-            if (!m_db.exec(table.removeAll))
+    const bool replaced = writeRules(table, [&] {
+        if (!m_db.exec(table.removeAll))
+            return false;
+        bool first = true;
+        for (const Entry &entry : entries) {
+            const auto [key, value] = ruleParts(entry);
+            const auto rule = trimmedRule(key, value);
+            if (!rule)
+                continue;
+            if (!m_db.run(table.upsert, {rule->first, rule->second, now}))
                 return false;
-            bool first = true;
-            for (const Entry &entry : entries) {
-                const auto [key, value] = ruleParts(entry);
-                const auto rule = trimmedRule(key, value);
-                if (!rule)
-                    continue;
-                if (!m_db.run(table.upsert, {rule->first, rule->second, now}))
-                    return false;
-                if (first && m_afterFirstReplacedRule)
-                    m_afterFirstReplacedRule();
-                first = false;
-            }
-            return true;
-        });
-        keepRulesOnGate(table);
-        return written;
+            if (first && m_afterFirstReplacedRule)
+                m_afterFirstReplacedRule();
+            first = false;
+        }
+        return true;
     });
     if (!replaced)
         MurmelaLog::error(QStringLiteral("Dictation database: replacing the %1 failed; the old list stays")

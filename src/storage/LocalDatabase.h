@@ -204,6 +204,9 @@ private:
     // store is not available).
     template <typename Entry> void keepRulesOnGate(const TextRuleTable &table);
     void keepRulesOnGate(const TextRuleTable &table);
+    // On the gate, `body` in one transaction, then the table's kept copy read again: every write of
+    // the two lists goes through here.
+    bool writeRules(const TextRuleTable &table, const std::function<bool()> &body);
     bool addTextRule(const TextRuleTable &table, const QString &key, const QString &value);
     bool deleteTextRule(const TextRuleTable &table, qint64 id);
     // On the gate, inside the caller's transaction.
