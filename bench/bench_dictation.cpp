@@ -818,6 +818,9 @@ int main(int argc, char **argv)
                 settings.tailContextMaximumSamples = std::size_t(std::max(0.0, bounds.at(1).toDouble()) * 16000);
             }
         }
+        // --no-stretches: the parts alone, without the whole decode's stretches decoded while recording.
+        if (arguments.contains(QStringLiteral("--no-stretches")))
+            settings.stretchSamples = 0;
         return dictatePaced(
             *lengths, releases, dictations, arguments.contains(QStringLiteral("--show-text")), settings);
     }

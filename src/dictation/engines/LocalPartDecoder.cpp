@@ -16,6 +16,7 @@
 #include "base/MurmelaLog.h"
 #include "dictation/audio/AudioRecorder.h"
 #include "dictation/engines/LocalEngine.h"
+#include "dictation/engines/SpeechSegments.h"
 #include "dictation/engines/TranscriptSeam.h"
 
 namespace murmela {
@@ -211,6 +212,34 @@ struct LocalPartDecoder::State
     qint64 tailsDroppedMs = 0; // and how long their decodes ran
     std::shared_ptr<Latch> draining; // fired when the running drain has ended; none when idle
     QStringList files; // part files that exist now
+
+    // The recording in the whole decode's stretches, each decoded alone once its end is known.
+    struct Stretch
+    {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        QString text;
+        bool decoded = false;
+    };
+    std::vector<Stretch> stretches;
+    std::vector<std::int16_t> unsettled; // the samples from the last stretch's end on
+    std::size_t stretchesEnd = 0;
+    std::size_t stretchSamples = 0;
+    std::size_t stretchWindowSamples = 0;
+    std::stop_source stretchStop; // the release stops the stretch being decoded
+    bool stretchFailed = false; // a stretch's decode failed: no text of stretches
+    // The text of the first `stretchCount` stretches, the last of which ends in the quiet part
+    // `base` ends in, with the parts after it joined up to `next`.
+    struct StretchText
+    {
+        std::size_t stretchCount = 0;
+        std::size_t firstPart = 0; // the first part after them
+        std::size_t from = 0; // where that part is taken to begin, when they end inside it
+        std::size_t next = 0;
+        LocalTranscription joined;
+    };
+    std::optional<StretchText> stretchText;
+    std::size_t stretchesTried = 0; // stretches a text was built on, kept or dropped
 };
 
 LocalPartDecoder::LocalPartDecoder(
@@ -237,6 +266,8 @@ LocalPartDecoder::LocalPartDecoder(
     m_state->tailContextMinimumSamples = settings.tailContextMinimumSamples;
     m_state->tailContextMaximumSamples = settings.tailContextMaximumSamples;
     m_state->wholeTailSamples = settings.wholeTailSamples;
+    m_state->stretchSamples = settings.stretchSamples;
+    m_state->stretchWindowSamples = settings.stretchWindowSamples;
     m_poll.setInterval(settings.pollInterval);
     connect(&m_poll, &QTimer::timeout, this, &LocalPartDecoder::poll);
     m_poll.start();
@@ -247,6 +278,7 @@ LocalPartDecoder::~LocalPartDecoder()
     // A decode in flight ends soon with Cancelled; what it would have said is not wanted.
     m_state->stop.request_stop();
     m_state->wholeStop.request_stop();
+    m_state->stretchStop.request_stop();
     for (const std::shared_ptr<Ahead> &decode : {m_state->ahead, m_state->tail}) {
         if (decode)
             decode->stop.request_stop();
@@ -301,6 +333,10 @@ void LocalPartDecoder::readNewSamples(State &state)
     std::vector<float> levels(count);
     std::transform(samples, samples + count, levels.begin(), [](std::int16_t s) { return float(s) / 32768.0f; });
     state.pending.insert(state.pending.end(), samples, samples + count);
+    if (state.stretchSamples > 0) {
+        state.unsettled.insert(state.unsettled.end(), samples, samples + count);
+        settleStretches(state);
+    }
     // A window at a time, so that every pause is seen however late the poll came.
     constexpr std::size_t kStep = 480;
     for (std::size_t at = 0; at < count; at += kStep) {
@@ -638,7 +674,8 @@ void LocalPartDecoder::startDraining(const std::shared_ptr<State> &state)
 {
     if (state->draining || state->failed
         || (state->closedUpTo <= state->pendingStart && !aheadWanted(*state) && !tailWanted(*state)
-            && !runOnWanted(*state) && !wholeWanted(*state) && state->joinedCount == state->parts.size()))
+            && !runOnWanted(*state) && !wholeWanted(*state) && state->joinedCount == state->parts.size()
+            && !stretchWanted(*state) && !stretchTextWanted(*state)))
         return;
     state->draining = std::make_shared<Latch>();
     detach(drain(state), QStringLiteral("On-device decode of a recording's part"));
@@ -741,6 +778,16 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             if (!piece && state->joinedCount < state->parts.size()) {
                 auto pendingJoin = joinClosed(state);
                 co_await std::move(pendingJoin);
+                continue;
+            }
+            if (const std::optional<std::size_t> stretch = stretchWanted(*state); !piece && stretch) {
+                auto pendingStretch = decodeStretch(state, *stretch);
+                co_await std::move(pendingStretch);
+                continue;
+            }
+            if (!piece && stretchTextWanted(*state)) {
+                auto pendingText = joinStretchText(state, true);
+                co_await std::move(pendingText);
                 continue;
             }
             if (!piece)
@@ -962,8 +1009,10 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::finish(std::sha
     decoder.reset();
     readNewSamples(*state);
     state->ended = true;
-    // The release does not wait for a part heard whole again: its pieces give its text.
+    // The release does not wait for a part heard whole again (its pieces give its text), nor for
+    // a stretch (the parts give its text).
     state->wholeStop.request_stop();
+    state->stretchStop.request_stop();
     QElapsedTimer releasing;
     releasing.start();
     const auto traced = qScopeGuard([&] {
@@ -1149,70 +1198,211 @@ QCoro::Task<void> LocalPartDecoder::joinClosed(std::shared_ptr<State> state)
             state->parts.insert(state->parts.begin() + std::ptrdiff_t(index), pieces.begin(), pieces.end());
             continue;
         }
-        const State::Part part = state->parts[index];
-        LocalTranscription heard = part.transcription;
-        std::size_t heardFrom = part.heardFrom;
-        QString heardWithContext; // the part's decode with the speech before it, when that did not join
-        std::optional<Overlap> overlap;
-        if (heardFrom < part.begin && !state->joined.text.isEmpty()) {
-            // Heard with the speech before it: the words the text before heard too go once, as
-            // long as what is left out is no more than that shared speech holds.
-            overlap = overlapOf(state->joined.text, heard.text);
-            const double seconds = double(part.end - heardFrom) / 16000;
-            const double shared = double(part.begin - heardFrom) / 16000;
-            if (!overlap || !overlapKeepsSpeech(*overlap, wordsIn(heard.text, seconds, shared))) {
-                // Not joined on a guess, nor left to a decode of the whole recording: the part
-                // alone follows the text before at a seam.
-                MurmelaLog::info(QStringLiteral(
-                    "LocalSTT a part does not join the speech before it: decoded again without that speech"));
-                overlap.reset();
-                auto pendingAlone = decodeAlone(state, part.begin, part.end, state->stop.get_token());
-                Heard alone = co_await std::move(pendingAlone);
-                if (state->failed || (alone.failed && state->stop.stop_requested())) {
-                    state->failed = true;
-                    co_return;
-                }
-                heardWithContext = heard.text;
-                if (!alone.failed && !alone.transcription.text.isEmpty()) {
-                    heard = std::move(alone.transcription);
-                    heardFrom = part.begin;
-                } else {
-                    // Heard nothing (or failed) alone: the words the first decode had are kept.
-                    heard = withoutLead(std::move(heard), seconds, shared);
-                }
+        auto pendingPart = joinPart(state, &state->joined, index, state->stop.get_token(), 0, false);
+        if (co_await std::move(pendingPart) != Joining::Joined) {
+            state->failed = true;
+            co_return;
+        }
+        ++state->joinedCount;
+    }
+}
+
+QCoro::Task<LocalPartDecoder::Joining> LocalPartDecoder::joinPart(std::shared_ptr<State> state,
+    LocalTranscription *into, std::size_t index, std::optional<std::stop_token> stop, std::size_t from, bool keepBefore)
+{
+    State::Part part = state->parts[index];
+    part.begin = std::max(part.begin, from);
+    LocalTranscription heard = part.transcription;
+    std::size_t heardFrom = part.heardFrom;
+    QString heardWithContext; // the part's decode with the speech before it, when that did not join
+    std::optional<Overlap> overlap;
+    if (heardFrom < part.begin && !into->text.isEmpty()) {
+        // Heard with the speech before it: the words the text before heard too go once, as
+        // long as what is left out is no more than that shared speech holds.
+        overlap = overlapOf(into->text, heard.text, keepBefore);
+        const double seconds = double(part.end - heardFrom) / 16000;
+        const double shared = double(part.begin - heardFrom) / 16000;
+        if (!overlap || !overlapKeepsSpeech(*overlap, wordsIn(heard.text, seconds, shared))) {
+            if (!stop)
+                co_return Joining::Refused;
+            // Not joined on a guess, nor left to a decode of the whole recording: the part
+            // alone follows the text before at a seam.
+            MurmelaLog::info(QStringLiteral(
+                "LocalSTT a part does not join the speech before it: decoded again without that speech"));
+            overlap.reset();
+            auto pendingAlone = decodeAlone(state, part.begin, part.end, *stop);
+            Heard alone = co_await std::move(pendingAlone);
+            if (state->failed || (alone.failed && stop->stop_requested()))
+                co_return Joining::Failed;
+            heardWithContext = heard.text;
+            if (!alone.failed && !alone.transcription.text.isEmpty()) {
+                heard = std::move(alone.transcription);
+                heardFrom = part.begin;
+            } else {
+                // Heard nothing (or failed) alone: the words the first decode had are kept.
+                heard = withoutLead(std::move(heard), seconds, shared);
             }
         }
-        // The decoder may have been destroyed while this one was decoded.
-        if (state->failed)
-            co_return;
-        LocalTranscription &joined = state->joined;
-        QList<LocalPauseSegment> segments = heard.pauseSegments;
-        if (overlap) {
-            dropWords(joined.pauseSegments, overlap->firstDropped, false);
-            dropWords(segments, overlap->secondDropped, true);
-            // One decode heard the speech on both sides of where they meet: no seam to mend there.
-            joined.text = overlap->joined();
-        } else {
-            joined.text = joinAtSeam(joined.text, heard.text, heardWithContext);
+    }
+    // The decoder may have been destroyed while this one was decoded.
+    if (state->failed)
+        co_return Joining::Failed;
+    LocalTranscription &joined = *into;
+    QList<LocalPauseSegment> segments = heard.pauseSegments;
+    if (overlap) {
+        dropWords(joined.pauseSegments, overlap->firstDropped, false);
+        dropWords(segments, overlap->secondDropped, true);
+        // One decode heard the speech on both sides of where they meet: no seam to mend there.
+        joined.text = overlap->joined();
+    } else {
+        joined.text = joinAtSeam(joined.text, heard.text, heardWithContext);
+    }
+    const qint64 offset = qint64(heardFrom) / kSamplesPerMs;
+    for (LocalPauseSegment segment : std::as_const(segments)) {
+        segment.startMS += offset;
+        segment.endMS += offset;
+        joined.pauseSegments.append(std::move(segment));
+    }
+    if (tracingParts())
+        MurmelaLog::info(QStringLiteral("LocalSTT trace: part %1 (%2-%3 ms, heard from %4 ms) joined %5with %6 and %7 "
+                                        "word(s) left out: %8 word(s)")
+                             .arg(index)
+                             .arg(msOf(part.begin))
+                             .arg(msOf(part.end))
+                             .arg(msOf(heardFrom))
+                             .arg(into == &state->joined ? QString() : QStringLiteral("to the stretches "))
+                             .arg(overlap ? overlap->firstDropped : 0)
+                             .arg(overlap ? overlap->secondDropped : 0)
+                             .arg(comparedWords(joined.text).size()));
+    co_return Joining::Joined;
+}
+
+void LocalPartDecoder::settleStretches(State &state)
+{
+    // Cut where the whole decode cuts: the first cut of what follows the last one depends on the
+    // longest stretch after it alone.
+    while (state.unsettled.size() > state.stretchSamples) {
+        std::vector<float> levels(state.unsettled.size());
+        std::transform(state.unsettled.begin(), state.unsettled.end(), levels.begin(),
+            [](std::int16_t s) { return float(s) / 32768.0f; });
+        const std::size_t cut
+            = splitAtPauses(levels.data(), levels.size(), state.stretchSamples, state.stretchWindowSamples).front().end;
+        state.stretches.push_back(
+            {.begin = state.stretchesEnd, .end = state.stretchesEnd + cut, .text = {}, .decoded = false});
+        state.unsettled.erase(state.unsettled.begin(), state.unsettled.begin() + std::ptrdiff_t(cut));
+        state.stretchesEnd += cut;
+    }
+}
+
+std::optional<std::size_t> LocalPartDecoder::stretchWanted(const State &state)
+{
+    if (state.ended || state.failed || state.stretchFailed)
+        return std::nullopt;
+    for (std::size_t index = 0; index < state.stretches.size(); ++index) {
+        if (!state.stretches[index].decoded)
+            return index;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> LocalPartDecoder::decodeStretch(std::shared_ptr<State> state, std::size_t index)
+{
+    const State::Stretch stretch = state->stretches[index];
+    state->stretchStop = std::stop_source();
+    QElapsedTimer decoding;
+    decoding.start();
+    auto pendingStretch = decodeAlone(state, stretch.begin, stretch.end, state->stretchStop.get_token());
+    Heard heard = co_await std::move(pendingStretch);
+    if (tracingParts())
+        MurmelaLog::info(QStringLiteral("LocalSTT trace: stretch %1-%2 ms ran %3 ms%4")
+                             .arg(msOf(stretch.begin))
+                             .arg(msOf(stretch.end))
+                             .arg(decoding.elapsed())
+                             .arg(heard.failed ? QStringLiteral(" (failed)") : QString()));
+    if (state->failed || index >= state->stretches.size())
+        co_return;
+    if (heard.failed) {
+        // Stopped by the release: the parts give the text. Failed: they give it all.
+        if (!state->stretchStop.stop_requested())
+            state->stretchFailed = true;
+        co_return;
+    }
+    state->stretches[index].text = std::move(heard.transcription.text);
+    state->stretches[index].decoded = true;
+}
+
+std::optional<LocalPartDecoder::StretchBase> LocalPartDecoder::stretchBase(const State &state)
+{
+    if (state.stretchFailed)
+        return std::nullopt;
+    std::size_t decoded = 0;
+    while (decoded < state.stretches.size() && state.stretches[decoded].decoded)
+        ++decoded;
+    for (std::size_t count = decoded; count > state.stretchesTried; --count) {
+        const std::size_t end = state.stretches[count - 1].end;
+        // The first part joined that ends after the stretches: the parts from the next one on
+        // follow them where it ends in the same quiet, else the words it heard after their end.
+        const auto part = std::find_if(state.parts.begin(), state.parts.begin() + std::ptrdiff_t(state.joinedCount),
+            [&](const State::Part &heard) { return heard.end > end || state.segmenter.quietBetween(end, heard.end); });
+        if (part == state.parts.begin() + std::ptrdiff_t(state.joinedCount))
+            continue;
+        const auto index = std::size_t(part - state.parts.begin());
+        if (state.segmenter.quietBetween(end, part->end))
+            return StretchBase {.stretchCount = count, .firstPart = index + 1, .from = 0};
+        return StretchBase {.stretchCount = count, .firstPart = index, .from = end};
+    }
+    return std::nullopt;
+}
+
+bool LocalPartDecoder::stretchTextWanted(const State &state)
+{
+    return !state.failed && (stretchBase(state) || (state.stretchText && state.stretchText->next < state.joinedCount));
+}
+
+QCoro::Task<void> LocalPartDecoder::joinStretchText(std::shared_ptr<State> state, bool mayDecode)
+{
+    if (const std::optional<StretchBase> base = stretchBase(*state)) {
+        State::StretchText text {.stretchCount = base->stretchCount,
+            .firstPart = base->firstPart,
+            .from = base->from,
+            .next = base->firstPart,
+            .joined = {}};
+        for (std::size_t index = 0; index < base->stretchCount; ++index) {
+            const State::Stretch &stretch = state->stretches[index];
+            if (stretch.text.isEmpty())
+                continue;
+            text.joined.text = joinAtSeam(text.joined.text, stretch.text);
+            text.joined.pauseSegments.append(
+                {.startMS = msOf(stretch.begin), .endMS = msOf(stretch.end), .text = stretch.text});
         }
-        const qint64 offset = qint64(heardFrom) / kSamplesPerMs;
-        for (LocalPauseSegment segment : std::as_const(segments)) {
-            segment.startMS += offset;
-            segment.endMS += offset;
-            joined.pauseSegments.append(std::move(segment));
-        }
+        state->stretchesTried = base->stretchCount;
         if (tracingParts())
-            MurmelaLog::info(
-                QStringLiteral("LocalSTT trace: part %1 (%2-%3 ms, heard from %4 ms) joined with %5 and %6 "
-                               "word(s) left out: %7 word(s)")
-                    .arg(index)
-                    .arg(msOf(part.begin))
-                    .arg(msOf(part.end))
-                    .arg(msOf(heardFrom))
-                    .arg(overlap ? overlap->firstDropped : 0)
-                    .arg(overlap ? overlap->secondDropped : 0)
-                    .arg(comparedWords(joined.text).size()));
-        ++state->joinedCount;
+            MurmelaLog::info(QStringLiteral("LocalSTT trace: %1 stretch(es) to %2 ms, followed by part %3%4")
+                                 .arg(base->stretchCount)
+                                 .arg(msOf(state->stretches[base->stretchCount - 1].end))
+                                 .arg(base->firstPart)
+                                 .arg(base->from ? QStringLiteral(" from there") : QString()));
+        state->stretchText = std::move(text);
+    }
+    while (state->stretchText && state->stretchText->next < state->joinedCount && !state->failed) {
+        const std::size_t index = state->stretchText->next;
+        // The stretches heard the speech the first part after them was heard with in a longer
+        // stretch: their words are kept as far as the two agree.
+        const bool first = index == state->stretchText->firstPart;
+        // A decode it needs is stopped by the release, as the stretches' are.
+        auto pendingPart = joinPart(state, &state->stretchText->joined, index,
+            mayDecode ? std::optional(state->stretchStop.get_token()) : std::nullopt,
+            first ? state->stretchText->from : 0, first);
+        const Joining joining = co_await std::move(pendingPart);
+        if (!state->stretchText || state->stretchText->next != index)
+            co_return; // built again meanwhile
+        if (joining != Joining::Joined) {
+            if (tracingParts())
+                MurmelaLog::info(QStringLiteral("LocalSTT trace: part %1 does not join the stretches").arg(index));
+            state->stretchText.reset();
+            co_return;
+        }
+        ++state->stretchText->next;
     }
 }
 
@@ -1225,6 +1415,19 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::joinedParts(std
     if (state->failed || state->parts.empty() || state->joinedCount != state->parts.size()
         || state->joined.text.isEmpty())
         co_return std::nullopt;
+    // The stretches' text, where the parts after it join it without a decode the release would wait for.
+    auto pendingStretches = joinStretchText(state, false);
+    co_await std::move(pendingStretches);
+    if (state->failed)
+        co_return std::nullopt;
+    if (const std::optional<State::StretchText> &text = state->stretchText;
+        text && text->next == state->parts.size() && !text->joined.text.isEmpty()) {
+        MurmelaLog::info(QStringLiteral("LocalSTT joined %1 part(s) of the recording, %2 of them after %3 stretch(es)")
+                             .arg(state->parts.size())
+                             .arg(state->parts.size() - text->firstPart)
+                             .arg(text->stretchCount));
+        co_return text->joined;
+    }
     MurmelaLog::info(QStringLiteral("LocalSTT joined %1 part(s) of the recording").arg(state->parts.size()));
     co_return state->joined;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 #include <QByteArray>
@@ -39,7 +40,10 @@ class LocalEngine;
 // again alone, while recording where it can. A part that closed as its pieces is decoded again whole while recording
 // (its text then takes theirs), giving way to any decode a release would wait for; a release stops it. Each part and
 // piece is decoded from a private file of its own by the engine's ordinary path, so its edges are trimmed and padded as
-// a whole recording's are. Destroying it cancels its decodes and removes every file it made. Main thread.
+// a whole recording's are. Speech longer than the engine's longest stretch is also decoded while recording in the
+// stretches the engine would cut the whole recording into, when nothing a release would wait for is to be decoded:
+// their text takes the parts' place as far as they reach, the parts after joined to it (a release stops the stretch
+// under way). Destroying it cancels its decodes and removes every file it made. Main thread.
 class LocalPartDecoder final : public QObject
 {
     Q_OBJECT
@@ -86,6 +90,14 @@ public:
         // recording, when nothing a release would wait for is to be decoded: pieces split at the
         // pauses read speech worse than the part whole.
         bool closedPartsHeardWhole = true;
+        // The recording is also cut as the engine's decode of a whole recording cuts it (splitAtPauses:
+        // stretches of at most `stretchSamples`, each cut at the quietest `stretchWindowSamples` of
+        // its second half, as MoonshineBackend does), and each stretch is decoded alone once its end
+        // is known, when nothing a release would wait for is to be decoded. Where one ends in the
+        // quiet a part ends in, the text is those stretches' with the parts after joined to them:
+        // long speech reads better in the whole decode's stretches than in parts. None when 0.
+        std::size_t stretchSamples = 16000 * 25;
+        std::size_t stretchWindowSamples = 16000 / 10;
     };
 
     LocalPartDecoder(LocalEngine &engine, QString wavPath, std::optional<QString> language, QObject *parent = nullptr);
@@ -215,6 +227,35 @@ private:
     // leave out more than that speech holds, is decoded again alone from the recording; where that
     // hears nothing, the first decode's words after that speech are kept.
     static QCoro::Task<void> joinClosed(std::shared_ptr<State> state);
+    // How a part joined the text before it.
+    enum class Joining { Joined, Refused, Failed };
+    // Joins `part` to `into`. Heard with the speech before it, the words both heard go once, as
+    // long as what is left out is no more than that shared speech holds; where they do not agree,
+    // the part is decoded again alone from the recording (with `stop`; Refused without one) and
+    // follows at a seam, and where that hears nothing the first decode's words after that speech
+    // are kept. Failed when that decode was stopped or the decoder went.
+    // `from`, when later than the part's start, is where it is taken to begin: the words it heard
+    // before are the text's. `keepBefore`: the text is kept up to the end of where they agree.
+    static QCoro::Task<Joining> joinPart(std::shared_ptr<State> state, LocalTranscription *into, std::size_t index,
+        std::optional<std::stop_token> stop, std::size_t from, bool keepBefore);
+    // The samples since the last stretch's end reach past the longest stretch: its cut is made.
+    static void settleStretches(State &state);
+    // The first stretch not decoded yet; none at or after the release.
+    static std::optional<std::size_t> stretchWanted(const State &state);
+    static QCoro::Task<void> decodeStretch(std::shared_ptr<State> state, std::size_t index);
+    // The latest stretches decoded, from the first, that a joined part ends after, and the part
+    // that follows them; none when none is newer than the text built on stretches so far.
+    struct StretchBase
+    {
+        std::size_t stretchCount = 0;
+        std::size_t firstPart = 0;
+        std::size_t from = 0; // where that part is taken to begin: the stretches' end inside it, or 0
+    };
+    static std::optional<StretchBase> stretchBase(const State &state);
+    static bool stretchTextWanted(const State &state);
+    // Builds the stretches' text on the newest base and joins the parts after it that are joined
+    // (`mayDecode` as joinPart); a part that is refused or fails drops that text.
+    static QCoro::Task<void> joinStretchText(std::shared_ptr<State> state, bool mayDecode);
     // When nothing is left to decode: the parts' texts joined in order; none when a part failed or
     // they heard nothing.
     static QCoro::Task<std::optional<LocalTranscription>> joinedParts(std::shared_ptr<State> state);

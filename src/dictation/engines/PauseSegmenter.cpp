@@ -63,6 +63,16 @@ std::size_t PauseSegmenter::quietFrom(std::size_t start) const
     return (window - first) * m_settings.windowSamples;
 }
 
+bool PauseSegmenter::quietBetween(std::size_t from, std::size_t to) const
+{
+    const std::size_t first = std::min(from, to) / m_settings.windowSamples;
+    const std::size_t last = std::max(from, to) / m_settings.windowSamples;
+    if (last >= m_quiet.size())
+        return false;
+    return std::all_of(m_quiet.begin() + std::ptrdiff_t(first), m_quiet.begin() + std::ptrdiff_t(last) + 1,
+        [](bool quiet) { return quiet; });
+}
+
 void PauseSegmenter::takeWindow(double level, std::vector<std::size_t> &cuts)
 {
     ++m_windows;

@@ -48,6 +48,9 @@ public:
     std::optional<std::size_t> quietSinceSound() const;
     /// How long the quiet that begins at `start` (a window's start) lasted, up to what was fed.
     std::size_t quietFrom(std::size_t start) const;
+    /// Whether every window from the one that holds `from` to the one that holds `to` was fed and
+    /// quiet: the two lie in the same pause.
+    bool quietBetween(std::size_t from, std::size_t to) const;
 
 private:
     void takeWindow(double level, std::vector<std::size_t> &cuts);

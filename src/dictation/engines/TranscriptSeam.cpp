@@ -188,7 +188,7 @@ std::optional<QString> joinOverlapping(const QString &first, const QString &seco
     return overlap->joined();
 }
 
-std::optional<Overlap> overlapOf(const QString &first, const QString &second)
+std::optional<Overlap> overlapOf(const QString &first, const QString &second, bool keepFirst)
 {
     const std::vector<Word> a = wordsOf(first);
     const std::vector<Word> b = wordsOf(second);
@@ -232,7 +232,7 @@ std::optional<Overlap> overlapOf(const QString &first, const QString &second)
     if (agreed.size() < kAgreeingWords || agreed.back().second > kEdgeWords)
         return std::nullopt;
     std::reverse(agreed.begin(), agreed.end());
-    const auto [middleA, middleB] = agreed[agreed.size() / 2];
+    const auto [middleA, middleB] = agreed[keepFirst ? agreed.size() - 1 : agreed.size() / 2];
     // The word in the middle as `first` wrote it (a capital there is about what went before),
     // with the marks `second` put after it (about what follows: `first` may have stopped there).
     const QString &left = a[middleA].written;

@@ -45,7 +45,9 @@ struct Overlap
     /// The one text: what is kept, then what is added.
     QString joined() const { return added.isEmpty() ? kept : kept + QLatin1Char(' ') + added; }
 };
-std::optional<Overlap> overlapOf(const QString &first, const QString &second);
+/// `keepFirst`: `first` is kept up to the end of the agreement instead, as when it heard those
+/// words in a longer stretch than `second`.
+std::optional<Overlap> overlapOf(const QString &first, const QString &second, bool keepFirst = false);
 
 /// Whether `overlap` keeps the speech of both decodes, judged by the sound they share: the words
 /// the join leaves out are those both heard there, once, and a few a decode heard wrong at its

@@ -74,6 +74,8 @@ LocalPartDecoder::Settings fastPolling()
     // When the whole decode of a closed part begins depends on when the drain is idle: the tests
     // that count decodes leave it out, the one of that decode asks for it.
     settings.closedPartsHeardWhole = false;
+    // Nor the whole decode's stretches, but in the tests of them.
+    settings.stretchSamples = 0;
     return settings;
 }
 
@@ -407,6 +409,21 @@ private Q_SLOTS:
         QFETCH(QString, second);
         QFETCH(QString, joined);
         QCOMPARE(murmela::joinOverlapping(first, second).value_or(QString()), joined);
+    }
+
+    // Kept up to the end of where they agree, the first's words stand there: it heard them in a
+    // longer stretch than the second.
+    void anOverlapMayKeepTheFirstsWords()
+    {
+        const QString first = QStringLiteral("Call a taxi to the hotel at nine");
+        const QString second = QStringLiteral("Taxi to the hotel add nine and walk.");
+        QCOMPARE(
+            murmela::joinOverlapping(first, second), QStringLiteral("Call a taxi to the hotel add nine and walk."));
+        const std::optional<murmela::Overlap> kept = murmela::overlapOf(first, second, true);
+        QVERIFY(kept);
+        QCOMPARE(kept->joined(), QStringLiteral("Call a taxi to the hotel at nine and walk."));
+        QCOMPARE(kept->firstDropped, 0);
+        QCOMPARE(kept->secondDropped, 6);
     }
 
     // Two decodes that agree on a few words are joined there only if what the join leaves out is
@@ -1264,6 +1281,70 @@ private Q_SLOTS:
         QVERIFY2(murmela::test::wordsInOrder(reference, words) + reference.size() / 20
                 >= murmela::test::wordsInOrder(reference, whole),
             qPrintable(heard->text));
+    }
+
+    void speechPastTheLongestStretchReadsAsTheWholeDecodesStretches_data()
+    {
+        QTest::addColumn<QString>("partHeard"); // what the part the stretch ends in heard
+        QTest::addColumn<QString>("againHeard"); // that part from the stretch's end alone; none: not again
+        QTest::addColumn<QString>("joined");
+
+        // The parts alone would read "One two three. Four five six. Seven eight nine."
+        QTest::newRow("the part agrees: the stretch's words, then the part's after them")
+            << QStringLiteral("Four five six. Seven eight nine.") << QString()
+            << QStringLiteral("One two three, four five six. Seven eight nine.");
+        QTest::newRow("the part disagrees: decoded again from the stretch's end")
+            << QStringLiteral("Ten eleven twelve. Seven eight nine.") << QStringLiteral("Seven eight nine.")
+            << QStringLiteral("One two three, four five six. Seven eight nine.");
+    }
+
+    // The whole decode cuts a recording into stretches of up to its longest, each at the quietest
+    // moment of its second half: decoded so while recording, they give the text as far as they
+    // reach, and the parts the rest.
+    void speechPastTheLongestStretchReadsAsTheWholeDecodesStretches()
+    {
+        QFETCH(QString, partHeard);
+        QFETCH(QString, againHeard);
+        QFETCH(QString, joined);
+        Rig rig;
+        rig.script({saying(QStringLiteral("One two three.")), saying(QStringLiteral("Four five")),
+            saying(QStringLiteral("One two three, four five six.")), saying(partHeard)});
+        if (!againHeard.isEmpty())
+            rig.script({saying(againHeard)});
+        GrowingRecording recording(rig.wav);
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.stretchSamples = 16000 * 10;
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.record(recording, {3.5, -0.8}, 1);
+        // A pause too short to cut at, in the stretch's second half: its end.
+        rig.record(recording, {1.5, -0.35}, 2);
+        rig.record(recording, {4.4}, 3);
+        QVERIFY2(rig.backend->heardMs().at(2) > 5800 && rig.backend->heardMs().at(2) < 6150,
+            qPrintable(QString::number(rig.backend->heardMs().at(2))));
+        rig.record(recording, {-0.8}, againHeard.isEmpty() ? 4 : 5);
+        QCOMPARE(decoder->cutCount(), 2);
+
+        LocalTranscription heard;
+        rig.finishesWith(decoder, joined, againHeard.isEmpty() ? 4 : 5, &heard);
+        QCOMPARE(heard.pauseSegments.first().text, QStringLiteral("One two three, four five six."));
+    }
+
+    // The release waits for no stretch: the parts give what it would have.
+    void theReleaseStopsTheStretchUnderWay()
+    {
+        Rig rig;
+        rig.script({saying(QStringLiteral("One two.")), FakeSpeechBackend::untilStopped(),
+            saying(QStringLiteral("Three four."))});
+        GrowingRecording recording(rig.wav);
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.stretchSamples = 16000 * 6;
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.record(recording, {3.5, -0.8}, 1);
+        recording.append(2.5);
+        QTRY_COMPARE(rig.backend->decodeCount(), 2);
+
+        rig.finishesWith(decoder, QStringLiteral("One two. Three four."), 3);
+        QCOMPARE(rig.backend->finishedDecodeCount(), 3);
     }
 
     void aCancelDuringAPartsDecodeLeavesNothingBehind_data()
