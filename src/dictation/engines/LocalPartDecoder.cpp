@@ -228,8 +228,8 @@ struct LocalPartDecoder::State
     std::size_t stretchWindowSamples = 0;
     std::stop_source stretchStop; // the release stops the stretch being decoded
     bool stretchFailed = false; // a stretch's decode failed: no text of stretches
-    // The text of the first `stretchCount` stretches, the last of which ends in the quiet part
-    // `base` ends in, with the parts after it joined up to `next`.
+    // The text of the first `stretchCount` stretches with the parts from `firstPart` on joined to
+    // it, up to `next`.
     struct StretchText
     {
         std::size_t stretchCount = 0;
@@ -239,7 +239,13 @@ struct LocalPartDecoder::State
         LocalTranscription joined;
     };
     std::optional<StretchText> stretchText;
-    std::size_t stretchesTried = 0; // stretches a text was built on, kept or dropped
+    std::size_t stretchTextReach = 0; // where the last text built on stretches reached, kept or dropped
+    // The speech since the last stretch's end up to a part's end, decoded alone as the whole
+    // decode hears the rest of a recording that ends there: it reaches further than the stretches,
+    // until the next one's end is known.
+    std::optional<Stretch> rest;
+    std::size_t restTriedTo = 0; // the end of the last one decoded, or tried
+    bool allClosed = false; // the release has closed every part: all may join the stretches' text
 };
 
 LocalPartDecoder::LocalPartDecoder(
@@ -675,7 +681,7 @@ void LocalPartDecoder::startDraining(const std::shared_ptr<State> &state)
     if (state->draining || state->failed
         || (state->closedUpTo <= state->pendingStart && !aheadWanted(*state) && !tailWanted(*state)
             && !runOnWanted(*state) && !wholeWanted(*state) && state->joinedCount == state->parts.size()
-            && !stretchWanted(*state) && !stretchTextWanted(*state)))
+            && !stretchWanted(*state) && !restWanted(*state) && !stretchTextWanted(*state)))
         return;
     state->draining = std::make_shared<Latch>();
     detach(drain(state), QStringLiteral("On-device decode of a recording's part"));
@@ -783,6 +789,11 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             if (const std::optional<std::size_t> stretch = stretchWanted(*state); !piece && stretch) {
                 auto pendingStretch = decodeStretch(state, *stretch);
                 co_await std::move(pendingStretch);
+                continue;
+            }
+            if (const std::optional<std::size_t> end = restWanted(*state); !piece && end) {
+                auto pendingRest = decodeRest(state, *end);
+                co_await std::move(pendingRest);
                 continue;
             }
             if (!piece && stretchTextWanted(*state)) {
@@ -1291,6 +1302,7 @@ void LocalPartDecoder::settleStretches(State &state)
             {.begin = state.stretchesEnd, .end = state.stretchesEnd + cut, .text = {}, .decoded = false});
         state.unsettled.erase(state.unsettled.begin(), state.unsettled.begin() + std::ptrdiff_t(cut));
         state.stretchesEnd += cut;
+        state.rest.reset();
     }
 }
 
@@ -1331,6 +1343,46 @@ QCoro::Task<void> LocalPartDecoder::decodeStretch(std::shared_ptr<State> state, 
     state->stretches[index].decoded = true;
 }
 
+std::optional<std::size_t> LocalPartDecoder::restWanted(const State &state)
+{
+    if (state.stretchSamples == 0 || state.ended || state.failed || state.stretchFailed || state.joinedCount == 0
+        || stretchWanted(state))
+        return std::nullopt;
+    // Up to the last part joined, unless that part was heard from there itself.
+    const State::Part &last = state.parts[state.joinedCount - 1];
+    if (last.end <= state.restTriedTo || last.heardFrom <= state.stretchesEnd)
+        return std::nullopt;
+    return last.end;
+}
+
+QCoro::Task<void> LocalPartDecoder::decodeRest(std::shared_ptr<State> state, std::size_t end)
+{
+    const std::size_t begin = state->stretchesEnd;
+    state->restTriedTo = end;
+    state->stretchStop = std::stop_source();
+    QElapsedTimer decoding;
+    decoding.start();
+    auto pendingRest = decodeAlone(state, begin, end, state->stretchStop.get_token());
+    Heard heard = co_await std::move(pendingRest);
+    if (tracingParts())
+        MurmelaLog::info(QStringLiteral("LocalSTT trace: the rest %1-%2 ms ran %3 ms%4")
+                             .arg(msOf(begin))
+                             .arg(msOf(end))
+                             .arg(decoding.elapsed())
+                             .arg(heard.failed ? QStringLiteral(" (failed)") : QString()));
+    // A stretch that ends meanwhile takes its place; one that failed or was stopped leaves the
+    // text to the stretches before.
+    if (state->failed || heard.failed || state->stretchesEnd != begin)
+        co_return;
+    state->rest
+        = State::Stretch {.begin = begin, .end = end, .text = std::move(heard.transcription.text), .decoded = true};
+}
+
+std::size_t LocalPartDecoder::joinable(const State &state)
+{
+    return state.allClosed ? state.parts.size() : state.joinedCount;
+}
+
 std::optional<LocalPartDecoder::StretchBase> LocalPartDecoder::stretchBase(const State &state)
 {
     if (state.stretchFailed)
@@ -1338,25 +1390,33 @@ std::optional<LocalPartDecoder::StretchBase> LocalPartDecoder::stretchBase(const
     std::size_t decoded = 0;
     while (decoded < state.stretches.size() && state.stretches[decoded].decoded)
         ++decoded;
-    for (std::size_t count = decoded; count > state.stretchesTried; --count) {
+    // With the rest after them, they reach as far as the part the rest ends with.
+    if (const std::optional<State::Stretch> &rest = state.rest; rest && decoded == state.stretches.size()
+        && rest->begin == state.stretchesEnd && rest->end > state.stretchTextReach) {
+        for (std::size_t part = joinable(state); part-- > 0;) {
+            if (state.parts[part].end == rest->end)
+                return StretchBase {.stretchCount = decoded, .withRest = true, .firstPart = part + 1, .from = 0};
+        }
+    }
+    for (std::size_t count = decoded; count > 0 && state.stretches[count - 1].end > state.stretchTextReach; --count) {
         const std::size_t end = state.stretches[count - 1].end;
         // The first part joined that ends after the stretches: the parts from the next one on
         // follow them where it ends in the same quiet, else the words it heard after their end.
-        const auto part = std::find_if(state.parts.begin(), state.parts.begin() + std::ptrdiff_t(state.joinedCount),
+        const auto part = std::find_if(state.parts.begin(), state.parts.begin() + std::ptrdiff_t(joinable(state)),
             [&](const State::Part &heard) { return heard.end > end || state.segmenter.quietBetween(end, heard.end); });
-        if (part == state.parts.begin() + std::ptrdiff_t(state.joinedCount))
+        if (part == state.parts.begin() + std::ptrdiff_t(joinable(state)))
             continue;
         const auto index = std::size_t(part - state.parts.begin());
         if (state.segmenter.quietBetween(end, part->end))
-            return StretchBase {.stretchCount = count, .firstPart = index + 1, .from = 0};
-        return StretchBase {.stretchCount = count, .firstPart = index, .from = end};
+            return StretchBase {.stretchCount = count, .withRest = false, .firstPart = index + 1, .from = 0};
+        return StretchBase {.stretchCount = count, .withRest = false, .firstPart = index, .from = end};
     }
     return std::nullopt;
 }
 
 bool LocalPartDecoder::stretchTextWanted(const State &state)
 {
-    return !state.failed && (stretchBase(state) || (state.stretchText && state.stretchText->next < state.joinedCount));
+    return !state.failed && (stretchBase(state) || (state.stretchText && state.stretchText->next < joinable(state)));
 }
 
 QCoro::Task<void> LocalPartDecoder::joinStretchText(std::shared_ptr<State> state, bool mayDecode)
@@ -1367,24 +1427,28 @@ QCoro::Task<void> LocalPartDecoder::joinStretchText(std::shared_ptr<State> state
             .from = base->from,
             .next = base->firstPart,
             .joined = {}};
-        for (std::size_t index = 0; index < base->stretchCount; ++index) {
-            const State::Stretch &stretch = state->stretches[index];
+        std::vector<State::Stretch> heard(
+            state->stretches.begin(), state->stretches.begin() + std::ptrdiff_t(base->stretchCount));
+        if (base->withRest)
+            heard.push_back(*state->rest);
+        for (const State::Stretch &stretch : heard) {
             if (stretch.text.isEmpty())
                 continue;
             text.joined.text = joinAtSeam(text.joined.text, stretch.text);
             text.joined.pauseSegments.append(
                 {.startMS = msOf(stretch.begin), .endMS = msOf(stretch.end), .text = stretch.text});
         }
-        state->stretchesTried = base->stretchCount;
+        state->stretchTextReach = heard.back().end;
         if (tracingParts())
-            MurmelaLog::info(QStringLiteral("LocalSTT trace: %1 stretch(es) to %2 ms, followed by part %3%4")
+            MurmelaLog::info(QStringLiteral("LocalSTT trace: %1 stretch(es)%2 to %3 ms, followed by part %4%5")
                                  .arg(base->stretchCount)
-                                 .arg(msOf(state->stretches[base->stretchCount - 1].end))
+                                 .arg(base->withRest ? QStringLiteral(" and the rest") : QString())
+                                 .arg(msOf(heard.back().end))
                                  .arg(base->firstPart)
                                  .arg(base->from ? QStringLiteral(" from there") : QString()));
         state->stretchText = std::move(text);
     }
-    while (state->stretchText && state->stretchText->next < state->joinedCount && !state->failed) {
+    while (state->stretchText && state->stretchText->next < joinable(*state) && !state->failed) {
         const std::size_t index = state->stretchText->next;
         // The stretches heard the speech the first part after them was heard with in a longer
         // stretch: their words are kept as far as the two agree.
@@ -1408,17 +1472,27 @@ QCoro::Task<void> LocalPartDecoder::joinStretchText(std::shared_ptr<State> state
 
 QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::joinedParts(std::shared_ptr<State> state)
 {
-    // Nothing is left to decode but what a part that does not join needs: a decode ahead still
-    // running was stopped, and is not waited for.
-    auto pendingJoin = joinClosed(state);
-    co_await std::move(pendingJoin);
-    if (state->failed || state->parts.empty() || state->joinedCount != state->parts.size()
-        || state->joined.text.isEmpty())
-        co_return std::nullopt;
-    // The stretches' text, where the parts after it join it without a decode the release would wait for.
+    // The stretches' text first: where the parts after it join it without a decode, the release
+    // waits for none, not even one the parts' own join would make. Every part closed in pieces and
+    // not heard whole joins as its pieces, in place (as the parts' join would take them).
+    while (state->joining) {
+        const std::shared_ptr<Latch> running = state->joining;
+        auto pendingJoin = running->wait();
+        co_await std::move(pendingJoin);
+    }
+    for (std::size_t index = state->joinedCount; index < state->parts.size();) {
+        if (state->parts[index].pieces.empty()) {
+            ++index;
+            continue;
+        }
+        std::vector<State::Part> pieces = std::move(state->parts[index].pieces);
+        state->parts.erase(state->parts.begin() + std::ptrdiff_t(index));
+        state->parts.insert(state->parts.begin() + std::ptrdiff_t(index), pieces.begin(), pieces.end());
+    }
+    state->allClosed = true;
     auto pendingStretches = joinStretchText(state, false);
     co_await std::move(pendingStretches);
-    if (state->failed)
+    if (state->failed || state->parts.empty())
         co_return std::nullopt;
     if (const std::optional<State::StretchText> &text = state->stretchText;
         text && text->next == state->parts.size() && !text->joined.text.isEmpty()) {
@@ -1428,6 +1502,13 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::joinedParts(std
                              .arg(text->stretchCount));
         co_return text->joined;
     }
+    // Nothing is left to decode but what a part that does not join needs: a decode ahead still
+    // running was stopped, and is not waited for.
+    auto pendingJoin = joinClosed(state);
+    co_await std::move(pendingJoin);
+    if (state->failed || state->parts.empty() || state->joinedCount != state->parts.size()
+        || state->joined.text.isEmpty())
+        co_return std::nullopt;
     MurmelaLog::info(QStringLiteral("LocalSTT joined %1 part(s) of the recording").arg(state->parts.size()));
     co_return state->joined;
 }

@@ -243,15 +243,22 @@ private:
     // The first stretch not decoded yet; none at or after the release.
     static std::optional<std::size_t> stretchWanted(const State &state);
     static QCoro::Task<void> decodeStretch(std::shared_ptr<State> state, std::size_t index);
+    // Where the speech since the last stretch is to be decoded up to as the rest of the recording:
+    // the end of the last part joined; none when it is not.
+    static std::optional<std::size_t> restWanted(const State &state);
+    static QCoro::Task<void> decodeRest(std::shared_ptr<State> state, std::size_t end);
     // The latest stretches decoded, from the first, that a joined part ends after, and the part
     // that follows them; none when none is newer than the text built on stretches so far.
     struct StretchBase
     {
         std::size_t stretchCount = 0;
+        bool withRest = false; // followed by the rest decoded after them
         std::size_t firstPart = 0;
         std::size_t from = 0; // where that part is taken to begin: the stretches' end inside it, or 0
     };
     static std::optional<StretchBase> stretchBase(const State &state);
+    // The parts the stretches' text may join: those the parts' join took, or at the release all.
+    static std::size_t joinable(const State &state);
     static bool stretchTextWanted(const State &state);
     // Builds the stretches' text on the newest base and joins the parts after it that are joined
     // (`mayDecode` as joinPart); a part that is refused or fails drops that text.

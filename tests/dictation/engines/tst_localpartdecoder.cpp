@@ -1329,6 +1329,28 @@ private Q_SLOTS:
         QCOMPARE(heard.pauseSegments.first().text, QStringLiteral("One two three, four five six."));
     }
 
+    // The speech since the last stretch's end (here the start) is decoded alone up to the last
+    // part's end, as the whole decode would hear it were the recording to end there: the parts
+    // after follow it.
+    void theRestSinceTheLastStretchIsHeardAsTheWholeDecodeHearsIt()
+    {
+        Rig rig;
+        rig.script({saying(QStringLiteral("One two three.")), saying(QStringLiteral("Four five six.")),
+            saying(QStringLiteral("One two three, four five six.")), saying(QStringLiteral("Seven."))});
+        GrowingRecording recording(rig.wav);
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.stretchSamples = 16000 * 10;
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.record(recording, {3.5, -0.8}, 1);
+        // The first part alone is heard from the start: nothing to decode again.
+        rig.record(recording, {3.5, -0.8}, 3);
+        QCOMPARE(decoder->cutCount(), 2);
+        QCOMPARE(rig.backend->heardMs().at(2), 8100);
+        recording.append(1.0);
+
+        rig.finishesWith(decoder, QStringLiteral("One two three, four five six. Seven."), 4);
+    }
+
     // The release waits for no stretch: the parts give what it would have.
     void theReleaseStopsTheStretchUnderWay()
     {
