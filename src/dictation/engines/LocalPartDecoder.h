@@ -40,10 +40,10 @@ class LocalEngine;
 // again alone, while recording where it can. A part that closed as its pieces is decoded again whole while recording
 // (its text then takes theirs), giving way to any decode a release would wait for; a release stops it. Each part and
 // piece is decoded from a private file of its own by the engine's ordinary path, so its edges are trimmed and padded as
-// a whole recording's are. Speech longer than the engine's longest stretch is also decoded while recording in the
-// stretches the engine would cut the whole recording into, when nothing a release would wait for is to be decoded:
-// their text takes the parts' place as far as they reach, the parts after joined to it (a release stops the stretch
-// under way). Destroying it cancels its decodes and removes every file it made. Main thread.
+// a whole recording's are. The speech is also decoded while recording in the stretches the engine would cut the
+// whole recording into, and the speech since the last of them up to the last part's end, when nothing a release would
+// wait for is to be decoded: their text takes the parts' place as far as it reaches, the parts after joined to it (a
+// release stops the decode under way). Destroying it cancels its decodes and removes every file it made. Main thread.
 class LocalPartDecoder final : public QObject
 {
     Q_OBJECT
@@ -93,9 +93,11 @@ public:
         // The recording is also cut as the engine's decode of a whole recording cuts it (splitAtPauses:
         // stretches of at most `stretchSamples`, each cut at the quietest `stretchWindowSamples` of
         // its second half, as MoonshineBackend does), and each stretch is decoded alone once its end
-        // is known, when nothing a release would wait for is to be decoded. Where one ends in the
-        // quiet a part ends in, the text is those stretches' with the parts after joined to them:
-        // long speech reads better in the whole decode's stretches than in parts. None when 0.
+        // is known, when nothing a release would wait for is to be decoded, and so is the speech
+        // since the last one up to the last part's end (as the whole decode hears the rest of a
+        // recording that ends there). The text is theirs as far as they reach, with the parts
+        // after joined to it: long speech reads better in the whole decode's stretches than in
+        // parts. None when 0.
         std::size_t stretchSamples = 16000 * 25;
         std::size_t stretchWindowSamples = 16000 / 10;
     };
