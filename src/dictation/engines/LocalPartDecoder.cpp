@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stop_token>
+#include <utility>
 #include <vector>
 
 #include <QDir>
@@ -226,7 +227,9 @@ struct LocalPartDecoder::State
     std::size_t stretchesEnd = 0;
     std::size_t stretchSamples = 0;
     std::size_t stretchWindowSamples = 0;
-    std::stop_source stretchStop; // the release stops the stretch being decoded
+    // A release, or a decode a release would wait for, stops the stretch (or rest) being decoded.
+    std::stop_source stretchStop;
+    bool stretchRunning = false;
     bool stretchFailed = false; // a stretch's decode failed: no text of stretches
     // The text of the first `stretchCount` stretches with the parts from `firstPart` on joined to
     // it, up to `next`.
@@ -310,10 +313,13 @@ int LocalPartDecoder::cutCount() const
 void LocalPartDecoder::poll()
 {
     readNewSamples(*m_state);
-    if (m_state->wholeRunning
+    if ((m_state->wholeRunning || m_state->stretchRunning)
         && (m_state->closedUpTo > m_state->pendingStart || aheadWanted(*m_state) || tailWanted(*m_state)
-            || runOnWanted(*m_state)))
+            || runOnWanted(*m_state))) {
         m_state->wholeStop.request_stop();
+        if (m_state->stretchRunning)
+            m_state->stretchStop.request_stop();
+    }
     startDraining(m_state);
 }
 
@@ -1321,10 +1327,12 @@ QCoro::Task<void> LocalPartDecoder::decodeStretch(std::shared_ptr<State> state, 
 {
     const State::Stretch stretch = state->stretches[index];
     state->stretchStop = std::stop_source();
+    state->stretchRunning = true;
     QElapsedTimer decoding;
     decoding.start();
     auto pendingStretch = decodeAlone(state, stretch.begin, stretch.end, state->stretchStop.get_token());
     Heard heard = co_await std::move(pendingStretch);
+    state->stretchRunning = false;
     if (tracingParts())
         MurmelaLog::info(QStringLiteral("LocalSTT trace: stretch %1-%2 ms ran %3 ms%4")
                              .arg(msOf(stretch.begin))
@@ -1334,7 +1342,8 @@ QCoro::Task<void> LocalPartDecoder::decodeStretch(std::shared_ptr<State> state, 
     if (state->failed || index >= state->stretches.size())
         co_return;
     if (heard.failed) {
-        // Stopped by the release: the parts give the text. Failed: they give it all.
+        // Stopped for a decode a release would wait for, it is made again after; by the release,
+        // the parts give its text. Failed: they give it all.
         if (!state->stretchStop.stop_requested())
             state->stretchFailed = true;
         co_return;
@@ -1358,12 +1367,17 @@ std::optional<std::size_t> LocalPartDecoder::restWanted(const State &state)
 QCoro::Task<void> LocalPartDecoder::decodeRest(std::shared_ptr<State> state, std::size_t end)
 {
     const std::size_t begin = state->stretchesEnd;
-    state->restTriedTo = end;
+    const std::size_t triedBefore = std::exchange(state->restTriedTo, end);
     state->stretchStop = std::stop_source();
+    state->stretchRunning = true;
     QElapsedTimer decoding;
     decoding.start();
     auto pendingRest = decodeAlone(state, begin, end, state->stretchStop.get_token());
     Heard heard = co_await std::move(pendingRest);
+    state->stretchRunning = false;
+    // Stopped for a decode a release would wait for: made again after it.
+    if (heard.failed && state->stretchStop.stop_requested() && !state->ended && state->restTriedTo == end)
+        state->restTriedTo = triedBefore;
     if (tracingParts())
         MurmelaLog::info(QStringLiteral("LocalSTT trace: the rest %1-%2 ms ran %3 ms%4")
                              .arg(msOf(begin))

@@ -1369,6 +1369,24 @@ private Q_SLOTS:
         QCOMPARE(rig.backend->finishedDecodeCount(), 3);
     }
 
+    // A stretch gives way to the tail a release would wait for, and is decoded again after it.
+    void aStretchGivesWayToTheTail()
+    {
+        Rig rig;
+        rig.script({saying(QStringLiteral("One two.")), FakeSpeechBackend::untilStopped(),
+            saying(QStringLiteral("Three four.")), saying(QStringLiteral("One, two."))});
+        GrowingRecording recording(rig.wav);
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.stretchSamples = 16000 * 6;
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.record(recording, {3.5, -0.8}, 1);
+        recording.append(2.5);
+        QTRY_COMPARE(rig.backend->decodeCount(), 2);
+        rig.record(recording, {-0.35}, 4);
+
+        rig.finishesWith(decoder, QStringLiteral("One, two. Three four."), 4);
+    }
+
     void aCancelDuringAPartsDecodeLeavesNothingBehind_data()
     {
         QTest::addColumn<QList<double>>("stretches");
