@@ -787,7 +787,8 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
                 co_await std::move(pendingWhole);
                 continue;
             }
-            if (!piece && state->joinedCount < state->parts.size()) {
+            // After the release the joins are the release's own (joinedParts), the stretches' text first.
+            if (!piece && !state->ended && state->joinedCount < state->parts.size()) {
                 auto pendingJoin = joinClosed(state);
                 co_await std::move(pendingJoin);
                 continue;
@@ -802,7 +803,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
                 co_await std::move(pendingRest);
                 continue;
             }
-            if (!piece && stretchTextWanted(*state)) {
+            if (!piece && !state->ended && stretchTextWanted(*state)) {
                 auto pendingText = joinStretchText(state, true);
                 co_await std::move(pendingText);
                 continue;
@@ -1239,9 +1240,14 @@ QCoro::Task<LocalPartDecoder::Joining> LocalPartDecoder::joinPart(std::shared_pt
         overlap = overlapOf(into->text, heard.text, keepBefore);
         const double seconds = double(part.end - heardFrom) / 16000;
         const double shared = double(part.begin - heardFrom) / 16000;
-        if (!overlap || !overlapKeepsSpeech(*overlap, wordsIn(heard.text, seconds, shared))) {
-            if (!stop)
-                co_return Joining::Refused;
+        const bool joins = overlap && overlapKeepsSpeech(*overlap, wordsIn(heard.text, seconds, shared));
+        if (!joins && !stop) {
+            // No decode may be waited for: the words it heard after that speech, by its rate,
+            // follow at a seam.
+            overlap.reset();
+            heardWithContext = heard.text;
+            heard = withoutLead(std::move(heard), seconds, shared);
+        } else if (!joins) {
             // Not joined on a guess, nor left to a decode of the whole recording: the part
             // alone follows the text before at a seam.
             MurmelaLog::info(QStringLiteral(

@@ -230,12 +230,13 @@ private:
     // hears nothing, the first decode's words after that speech are kept.
     static QCoro::Task<void> joinClosed(std::shared_ptr<State> state);
     // How a part joined the text before it.
-    enum class Joining { Joined, Refused, Failed };
+    enum class Joining { Joined, Failed };
     // Joins `part` to `into`. Heard with the speech before it, the words both heard go once, as
     // long as what is left out is no more than that shared speech holds; where they do not agree,
-    // the part is decoded again alone from the recording (with `stop`; Refused without one) and
-    // follows at a seam, and where that hears nothing the first decode's words after that speech
-    // are kept. Failed when that decode was stopped or the decoder went.
+    // the part is decoded again alone from the recording (with `stop`) and follows at a seam, and
+    // where that hears nothing, or without `stop` (no decode may be waited for), the first
+    // decode's words after that speech are kept. Failed when that decode was stopped or the
+    // decoder went.
     // `from`, when later than the part's start, is where it is taken to begin: the words it heard
     // before are the text's. `keepBefore`: the text is kept up to the end of where they agree.
     static QCoro::Task<Joining> joinPart(std::shared_ptr<State> state, LocalTranscription *into, std::size_t index,
@@ -263,7 +264,7 @@ private:
     static std::size_t joinable(const State &state);
     static bool stretchTextWanted(const State &state);
     // Builds the stretches' text on the newest base and joins the parts after it that are joined
-    // (`mayDecode` as joinPart); a part that is refused or fails drops that text.
+    // (`mayDecode` as joinPart); a part whose join fails drops that text.
     static QCoro::Task<void> joinStretchText(std::shared_ptr<State> state, bool mayDecode);
     // When nothing is left to decode: the parts' texts joined in order; none when a part failed or
     // they heard nothing.

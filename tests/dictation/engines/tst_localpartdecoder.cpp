@@ -1369,6 +1369,26 @@ private Q_SLOTS:
         QCOMPARE(rig.backend->finishedDecodeCount(), 3);
     }
 
+    // At the release a part that does not agree with the stretches' text before it is not decoded
+    // again: its words after the speech it shares with them follow, and the stretches' text stays.
+    void aPartThatDisagreesWithTheStretchesAtTheReleaseKeepsThem()
+    {
+        Rig rig;
+        rig.script({saying(QStringLiteral("One two three. Four five six.")),
+            saying(QStringLiteral("One, two, three, four, five, six.")),
+            saying(QStringLiteral("Ten eleven twelve. Seven eight nine."))});
+        GrowingRecording recording(rig.wav);
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.contextMinimumSamples = 16000 * 3 / 2;
+        settings.contextMaximumSamples = 16000 * 3;
+        settings.stretchSamples = 16000 * 6;
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.record(recording, {2.0, -0.4, 2.0, -0.8}, 1);
+        rig.record(recording, {2.0}, 2);
+
+        rig.finishesWith(decoder, QStringLiteral("One, two, three, four, five, six. twelve. Seven eight nine."), 3);
+    }
+
     // A stretch gives way to the tail a release would wait for, and is decoded again after it.
     void aStretchGivesWayToTheTail()
     {
