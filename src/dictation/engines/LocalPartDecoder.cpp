@@ -243,6 +243,7 @@ struct LocalPartDecoder::State
     };
     std::optional<StretchText> stretchText;
     std::size_t stretchTextReach = 0; // where the last text built on stretches reached, kept or dropped
+    std::size_t stretchTextStretches = 0; // and how many stretches it was built on
     // The speech since the last stretch's end up to a part's end, decoded alone as the whole
     // decode hears the rest of a recording that ends there: it reaches further than the stretches,
     // until the next one's end is known.
@@ -1314,7 +1315,9 @@ void LocalPartDecoder::settleStretches(State &state)
             {.begin = state.stretchesEnd, .end = state.stretchesEnd + cut, .text = {}, .decoded = false});
         state.unsettled.erase(state.unsettled.begin(), state.unsettled.begin() + std::ptrdiff_t(cut));
         state.stretchesEnd += cut;
+        // The rest begins again at the new stretch's end, up to the part it would have reached.
         state.rest.reset();
+        state.restTriedTo = 0;
     }
 }
 
@@ -1410,9 +1413,12 @@ std::optional<LocalPartDecoder::StretchBase> LocalPartDecoder::stretchBase(const
     std::size_t decoded = 0;
     while (decoded < state.stretches.size() && state.stretches[decoded].decoded)
         ++decoded;
-    // With the rest after them, they reach as far as the part the rest ends with.
+    // With the rest after them, they reach as far as the part the rest ends with; as far as the
+    // text before, on more of them, they read it as the whole decode now would.
     if (const std::optional<State::Stretch> &rest = state.rest; rest && decoded == state.stretches.size()
-        && rest->begin == state.stretchesEnd && rest->end > state.stretchTextReach) {
+        && rest->begin == state.stretchesEnd
+        && (rest->end > state.stretchTextReach
+            || (rest->end == state.stretchTextReach && decoded > state.stretchTextStretches))) {
         for (std::size_t part = joinable(state); part-- > 0;) {
             if (state.parts[part].end == rest->end)
                 return StretchBase {.stretchCount = decoded, .withRest = true, .firstPart = part + 1, .from = 0};
@@ -1459,6 +1465,7 @@ QCoro::Task<void> LocalPartDecoder::joinStretchText(std::shared_ptr<State> state
                 {.startMS = msOf(stretch.begin), .endMS = msOf(stretch.end), .text = stretch.text});
         }
         state->stretchTextReach = heard.back().end;
+        state->stretchTextStretches = base->stretchCount;
         if (tracingParts())
             MurmelaLog::info(QStringLiteral("LocalSTT trace: %1 stretch(es)%2 to %3 ms, followed by part %4%5")
                                  .arg(base->stretchCount)

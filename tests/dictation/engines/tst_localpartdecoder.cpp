@@ -1351,6 +1351,48 @@ private Q_SLOTS:
         rig.finishesWith(decoder, QStringLiteral("One two three, four five six. Seven."), 4);
     }
 
+    // A stretch that ends after the rest was decoded begins it again: the rest since the stretch's
+    // end up to the same part is decoded, though no part has joined since, and the text is theirs.
+    void theRestBeginsAgainWhereAStretchEnds()
+    {
+        Rig rig;
+        rig.script({saying(QStringLiteral("One two three.")), saying(QStringLiteral("Four five six.")),
+            saying(QStringLiteral("One two three. Four five six.")), saying(QStringLiteral("One two three.")),
+            saying(QStringLiteral("Four, five, six.")), saying(QStringLiteral("Seven."))});
+        GrowingRecording recording(rig.wav);
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.stretchSamples = 16000 * 11;
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.record(recording, {5.5, -0.8}, 1);
+        rig.record(recording, {3.0, -0.8}, 3);
+        const int partEnd = rig.backend->heardMs().at(2);
+        // Past the longest stretch: the first cut is in the first pause.
+        rig.record(recording, {2.0}, 5);
+        const int stretchEnd = rig.backend->heardMs().at(3);
+        QVERIFY2(std::abs(stretchEnd - 5550) <= 100, qPrintable(QString::number(stretchEnd)));
+        QCOMPARE(rig.backend->heardMs().at(4), partEnd - stretchEnd);
+
+        rig.finishesWith(decoder, QStringLiteral("One two three. Four, five, six. Seven."), 6);
+    }
+
+    // A stretch whose decode fails leaves no text of stretches, nor a rest after them: the parts
+    // give it all.
+    void aStretchThatFailsLeavesTheTextToTheParts()
+    {
+        Rig rig;
+        rig.script({saying(QStringLiteral("One two three.")), saying(QStringLiteral("Four five six.")),
+            FakeSpeechBackend::failure(QStringLiteral("broken")), saying(QStringLiteral("Seven."))});
+        GrowingRecording recording(rig.wav);
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.stretchSamples = 16000 * 11;
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.record(recording, {5.5, -0.8}, 1);
+        rig.record(recording, {4.0, -0.35}, 2);
+        rig.record(recording, {1.5}, 3);
+
+        rig.finishesWith(decoder, QStringLiteral("One two three. Four five six. Seven."), 4);
+    }
+
     // The release waits for no stretch: the parts give what it would have.
     void theReleaseStopsTheStretchUnderWay()
     {
