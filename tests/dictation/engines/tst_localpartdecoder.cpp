@@ -174,6 +174,15 @@ std::shared_ptr<LocalPartDecoder> afterAPartWithAPause(Rig &rig, GrowingRecordin
     return decoder;
 }
 
+// A decoder with `settings` that also decodes the whole decode's stretches of up to `seconds`
+// while recording.
+std::shared_ptr<LocalPartDecoder> decodingStretchesOf(
+    Rig &rig, int seconds, LocalPartDecoder::Settings settings = fastPolling())
+{
+    settings.stretchSamples = std::size_t(16000 * seconds);
+    return std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+}
+
 // The most words of `said` in a row that `heard` leaves out, aligned word for word (the longest
 // common subsequence): a sentence or clause lost at a join leaves out all of its words.
 qsizetype longestLoss(const QStringList &said, const QStringList &heard)
@@ -1312,9 +1321,7 @@ private Q_SLOTS:
         if (!againHeard.isEmpty())
             rig.script({saying(againHeard)});
         GrowingRecording recording(rig.wav);
-        LocalPartDecoder::Settings settings = fastPolling();
-        settings.stretchSamples = 16000 * 10;
-        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        auto decoder = decodingStretchesOf(rig, 10);
         rig.record(recording, {3.5, -0.8}, 1);
         // A pause too short to cut at, in the stretch's second half: its end.
         rig.record(recording, {1.5, -0.35}, 2);
@@ -1338,9 +1345,7 @@ private Q_SLOTS:
         rig.script({saying(QStringLiteral("One two three.")), saying(QStringLiteral("Four five six.")),
             saying(QStringLiteral("One two three, four five six.")), saying(QStringLiteral("Seven."))});
         GrowingRecording recording(rig.wav);
-        LocalPartDecoder::Settings settings = fastPolling();
-        settings.stretchSamples = 16000 * 10;
-        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        auto decoder = decodingStretchesOf(rig, 10);
         rig.record(recording, {3.5, -0.8}, 1);
         // The first part alone is heard from the start: nothing to decode again.
         rig.record(recording, {3.5, -0.8}, 3);
@@ -1360,9 +1365,7 @@ private Q_SLOTS:
             saying(QStringLiteral("One two three. Four five six.")), saying(QStringLiteral("One two three.")),
             saying(QStringLiteral("Four, five, six.")), saying(QStringLiteral("Seven."))});
         GrowingRecording recording(rig.wav);
-        LocalPartDecoder::Settings settings = fastPolling();
-        settings.stretchSamples = 16000 * 11;
-        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        auto decoder = decodingStretchesOf(rig, 11);
         rig.record(recording, {5.5, -0.8}, 1);
         rig.record(recording, {3.0, -0.8}, 3);
         const int partEnd = rig.backend->heardMs().at(2);
@@ -1383,9 +1386,7 @@ private Q_SLOTS:
         rig.script({saying(QStringLiteral("One two three.")), saying(QStringLiteral("Four five six.")),
             FakeSpeechBackend::failure(QStringLiteral("broken")), saying(QStringLiteral("Seven."))});
         GrowingRecording recording(rig.wav);
-        LocalPartDecoder::Settings settings = fastPolling();
-        settings.stretchSamples = 16000 * 11;
-        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        auto decoder = decodingStretchesOf(rig, 11);
         rig.record(recording, {5.5, -0.8}, 1);
         rig.record(recording, {4.0, -0.35}, 2);
         rig.record(recording, {1.5}, 3);
@@ -1400,9 +1401,7 @@ private Q_SLOTS:
         rig.script({saying(QStringLiteral("One two.")), FakeSpeechBackend::untilStopped(),
             saying(QStringLiteral("Three four."))});
         GrowingRecording recording(rig.wav);
-        LocalPartDecoder::Settings settings = fastPolling();
-        settings.stretchSamples = 16000 * 6;
-        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        auto decoder = decodingStretchesOf(rig, 6);
         rig.record(recording, {3.5, -0.8}, 1);
         recording.append(2.5);
         QTRY_COMPARE(rig.backend->decodeCount(), 2);
@@ -1423,8 +1422,7 @@ private Q_SLOTS:
         LocalPartDecoder::Settings settings = fastPolling();
         settings.contextMinimumSamples = 16000 * 3 / 2;
         settings.contextMaximumSamples = 16000 * 3;
-        settings.stretchSamples = 16000 * 6;
-        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        auto decoder = decodingStretchesOf(rig, 6, settings);
         rig.record(recording, {2.0, -0.4, 2.0, -0.8}, 1);
         rig.record(recording, {2.0}, 2);
 
@@ -1438,9 +1436,7 @@ private Q_SLOTS:
         rig.script({saying(QStringLiteral("One two.")), FakeSpeechBackend::untilStopped(),
             saying(QStringLiteral("Three four.")), saying(QStringLiteral("One, two."))});
         GrowingRecording recording(rig.wav);
-        LocalPartDecoder::Settings settings = fastPolling();
-        settings.stretchSamples = 16000 * 6;
-        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        auto decoder = decodingStretchesOf(rig, 6);
         rig.record(recording, {3.5, -0.8}, 1);
         recording.append(2.5);
         QTRY_COMPARE(rig.backend->decodeCount(), 2);
