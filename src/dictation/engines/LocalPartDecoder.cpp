@@ -1212,13 +1212,11 @@ QCoro::Task<void> LocalPartDecoder::joinClosed(std::shared_ptr<State> state)
         const std::size_t index = state->joinedCount;
         if (!state->parts[index].pieces.empty()) {
             // Not heard whole (the release came first, or it heard nothing): its pieces join.
-            std::vector<State::Part> pieces = std::move(state->parts[index].pieces);
-            state->parts.erase(state->parts.begin() + std::ptrdiff_t(index));
-            state->parts.insert(state->parts.begin() + std::ptrdiff_t(index), pieces.begin(), pieces.end());
+            joinAsPieces(*state, index);
             continue;
         }
         auto pendingPart = joinPart(state, &state->joined, index, state->stop.get_token(), 0, false);
-        if (co_await std::move(pendingPart) != Joining::Joined) {
+        if (!co_await std::move(pendingPart)) {
             state->failed = true;
             co_return;
         }
@@ -1226,8 +1224,15 @@ QCoro::Task<void> LocalPartDecoder::joinClosed(std::shared_ptr<State> state)
     }
 }
 
-QCoro::Task<LocalPartDecoder::Joining> LocalPartDecoder::joinPart(std::shared_ptr<State> state,
-    LocalTranscription *into, std::size_t index, std::optional<std::stop_token> stop, std::size_t from, bool keepBefore)
+void LocalPartDecoder::joinAsPieces(State &state, std::size_t index)
+{
+    std::vector<State::Part> pieces = std::move(state.parts[index].pieces);
+    state.parts.erase(state.parts.begin() + std::ptrdiff_t(index));
+    state.parts.insert(state.parts.begin() + std::ptrdiff_t(index), pieces.begin(), pieces.end());
+}
+
+QCoro::Task<bool> LocalPartDecoder::joinPart(std::shared_ptr<State> state, LocalTranscription *into, std::size_t index,
+    std::optional<std::stop_token> stop, std::size_t from, bool keepBefore)
 {
     State::Part part = state->parts[index];
     part.begin = std::max(part.begin, from);
@@ -1257,7 +1262,7 @@ QCoro::Task<LocalPartDecoder::Joining> LocalPartDecoder::joinPart(std::shared_pt
             auto pendingAlone = decodeAlone(state, part.begin, part.end, *stop);
             Heard alone = co_await std::move(pendingAlone);
             if (state->failed || (alone.failed && stop->stop_requested()))
-                co_return Joining::Failed;
+                co_return false;
             heardWithContext = heard.text;
             if (!alone.failed && !alone.transcription.text.isEmpty()) {
                 heard = std::move(alone.transcription);
@@ -1270,7 +1275,7 @@ QCoro::Task<LocalPartDecoder::Joining> LocalPartDecoder::joinPart(std::shared_pt
     }
     // The decoder may have been destroyed while this one was decoded.
     if (state->failed)
-        co_return Joining::Failed;
+        co_return false;
     LocalTranscription &joined = *into;
     QList<LocalPauseSegment> segments = heard.pauseSegments;
     if (overlap) {
@@ -1298,7 +1303,7 @@ QCoro::Task<LocalPartDecoder::Joining> LocalPartDecoder::joinPart(std::shared_pt
                              .arg(overlap ? overlap->firstDropped : 0)
                              .arg(overlap ? overlap->secondDropped : 0)
                              .arg(comparedWords(joined.text).size()));
-    co_return Joining::Joined;
+    co_return true;
 }
 
 void LocalPartDecoder::settleStretches(State &state)
@@ -1348,7 +1353,7 @@ QCoro::Task<void> LocalPartDecoder::decodeStretch(std::shared_ptr<State> state, 
                              .arg(msOf(stretch.end))
                              .arg(decoding.elapsed())
                              .arg(heard.failed ? QStringLiteral(" (failed)") : QString()));
-    if (state->failed || index >= state->stretches.size())
+    if (state->failed)
         co_return;
     if (heard.failed) {
         // Stopped for a decode a release would wait for, it is made again after; by the release,
@@ -1484,10 +1489,10 @@ QCoro::Task<void> LocalPartDecoder::joinStretchText(std::shared_ptr<State> state
         auto pendingPart = joinPart(state, &state->stretchText->joined, index,
             mayDecode ? std::optional(state->stretchStop.get_token()) : std::nullopt,
             first ? state->stretchText->from : 0, first);
-        const Joining joining = co_await std::move(pendingPart);
+        const bool joined = co_await std::move(pendingPart);
         if (!state->stretchText || state->stretchText->next != index)
             co_return; // built again meanwhile
-        if (joining != Joining::Joined) {
+        if (!joined) {
             if (tracingParts())
                 MurmelaLog::info(QStringLiteral("LocalSTT trace: part %1 does not join the stretches").arg(index));
             state->stretchText.reset();
@@ -1508,13 +1513,10 @@ QCoro::Task<std::optional<LocalTranscription>> LocalPartDecoder::joinedParts(std
         co_await std::move(pendingJoin);
     }
     for (std::size_t index = state->joinedCount; index < state->parts.size();) {
-        if (state->parts[index].pieces.empty()) {
+        if (state->parts[index].pieces.empty())
             ++index;
-            continue;
-        }
-        std::vector<State::Part> pieces = std::move(state->parts[index].pieces);
-        state->parts.erase(state->parts.begin() + std::ptrdiff_t(index));
-        state->parts.insert(state->parts.begin() + std::ptrdiff_t(index), pieces.begin(), pieces.end());
+        else
+            joinAsPieces(*state, index);
     }
     state->allClosed = true;
     auto pendingStretches = joinStretchText(state, false);

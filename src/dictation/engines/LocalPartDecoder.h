@@ -229,17 +229,17 @@ private:
     // leave out more than that speech holds, is decoded again alone from the recording; where that
     // hears nothing, the first decode's words after that speech are kept.
     static QCoro::Task<void> joinClosed(std::shared_ptr<State> state);
-    // How a part joined the text before it.
-    enum class Joining { Joined, Failed };
+    // The part at `index`, closed in pieces and not heard whole, is its pieces from now on.
+    static void joinAsPieces(State &state, std::size_t index);
     // Joins `part` to `into`. Heard with the speech before it, the words both heard go once, as
     // long as what is left out is no more than that shared speech holds; where they do not agree,
     // the part is decoded again alone from the recording (with `stop`) and follows at a seam, and
     // where that hears nothing, or without `stop` (no decode may be waited for), the first
-    // decode's words after that speech are kept. Failed when that decode was stopped or the
+    // decode's words after that speech are kept. False when that decode was stopped or the
     // decoder went.
     // `from`, when later than the part's start, is where it is taken to begin: the words it heard
     // before are the text's. `keepBefore`: the text is kept up to the end of where they agree.
-    static QCoro::Task<Joining> joinPart(std::shared_ptr<State> state, LocalTranscription *into, std::size_t index,
+    static QCoro::Task<bool> joinPart(std::shared_ptr<State> state, LocalTranscription *into, std::size_t index,
         std::optional<std::stop_token> stop, std::size_t from, bool keepBefore);
     // The samples since the last stretch's end reach past the longest stretch: its cut is made.
     static void settleStretches(State &state);
