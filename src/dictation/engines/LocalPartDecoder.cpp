@@ -156,6 +156,7 @@ struct LocalPartDecoder::State
     std::size_t tailContextMinimumSamples = 0;
     std::size_t tailContextMaximumSamples = 0;
     std::size_t wholeTailSamples = 0;
+    std::size_t leadTailSamples = 0;
     std::size_t closedUpTo = 0; // the last cut: what lies before it may be decoded
     // A part's decode heard nothing while recording: the part was left open to be heard again
     // within the longer stretch up to the next cut (or the release).
@@ -276,6 +277,7 @@ LocalPartDecoder::LocalPartDecoder(
     m_state->tailContextMinimumSamples = settings.tailContextMinimumSamples;
     m_state->tailContextMaximumSamples = settings.tailContextMaximumSamples;
     m_state->wholeTailSamples = settings.wholeTailSamples;
+    m_state->leadTailSamples = settings.leadTailSamples;
     m_state->stretchSamples = settings.stretchSamples;
     m_state->stretchWindowSamples = settings.stretchWindowSamples;
     m_poll.setInterval(settings.pollInterval);
@@ -462,9 +464,15 @@ bool LocalPartDecoder::tailBounded(const State &state, std::size_t begin)
 {
     if (!state.runOn.empty() || tailWhole(state))
         return false;
-    const std::size_t bounded
+    return leadFrom(state, begin, state.segmenter.position())
+        != (begin == state.pendingStart ? state.heardFrom : contextStart(state, begin));
+}
+
+std::size_t LocalPartDecoder::leadFrom(const State &state, std::size_t begin, std::size_t end)
+{
+    const std::size_t from
         = contextStart(state, begin, state.tailContextMinimumSamples, state.tailContextMaximumSamples);
-    return bounded != (begin == state.pendingStart ? state.heardFrom : contextStart(state, begin));
+    return end - std::min(end, from) > state.leadTailSamples ? begin : from;
 }
 
 std::size_t LocalPartDecoder::aheadBegin(const State &state)
@@ -751,9 +759,7 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
             } else if (!state->ended) {
                 continue; // closed further meanwhile: decoded again to there
             } else if (const bool alone = heard.heardFrom < state->pendingStart; alone
-                       || contextStart(*state, state->pendingStart, state->tailContextMinimumSamples,
-                              state->tailContextMaximumSamples)
-                           < state->pendingStart) {
+                       || leadFrom(*state, state->pendingStart, end) < state->pendingStart) {
                 // At the release nothing follows: heard again in another stretch, alone or with
                 // a lead of the speech before it (whichever the first was not).
                 auto pendingAgain = alone ? decodeAlone(state, state->pendingStart, end, state->stop.get_token())
@@ -872,13 +878,12 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
     // A part, or a piece of the open part that begins at a pause, is heard with the speech before it;
     // a tail with only a short lead of it.
     const std::size_t start = state->pendingStart;
-    std::size_t from = std::max(bounded
-            ? contextStart(*state, begin, state->tailContextMinimumSamples, state->tailContextMaximumSamples)
+    const std::size_t last = std::min(end, start + state->pending.size());
+    std::size_t from = std::max(bounded    ? leadFrom(*state, begin, last)
             : begin == start            ? state->heardFrom
             : linkEndsAt(*state, begin) ? contextStart(*state, begin)
                                         : begin,
         start - std::min(start, state->before.size()));
-    const std::size_t last = std::min(end, start + state->pending.size());
     // Heard alone where the speech before would make the decode longer than any is.
     if (from < begin && last - from > state->wholeOpenPartSamples)
         from = begin;

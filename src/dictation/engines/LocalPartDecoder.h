@@ -86,6 +86,10 @@ public:
         std::size_t wholeTailSamples = 16000 * 6;
         std::size_t tailContextMinimumSamples = 16000 * 2;
         std::size_t tailContextMaximumSamples = 16000 * 5;
+        // A tail heard with that lead hears at most this much, else it is heard alone: a release
+        // waits for it (a sentence of 7.7 s without a pause, 3.7 s of lead: 168 ms after a release
+        // 0.25 s after its last word, at a load of 12).
+        std::size_t leadTailSamples = 16000 * 10;
         // A part that closes as the pieces it was decoded in is decoded again whole while
         // recording, when nothing a release would wait for is to be decoded: pieces split at the
         // pauses read speech worse than the part whole.
@@ -170,6 +174,8 @@ private:
     static std::size_t tailBegin(const State &state);
     // Whether a tail from `begin` is heard with a shorter lead than a decode ahead from there.
     static bool tailBounded(const State &state, std::size_t begin);
+    // Where a decode of [begin, end) heard with a short lead of the speech before (a tail) begins.
+    static std::size_t leadFrom(const State &state, std::size_t begin, std::size_t end);
     // Where the open part is decoded ahead to its pause from: its start, or where its pieces end
     // when it is too long to decode whole (as its tail is).
     static std::size_t aheadBegin(const State &state);

@@ -757,6 +757,43 @@ private Q_SLOTS:
         QCOMPARE(filesIn(rig.dir), QStringList {QStringLiteral("murmela-1-recording.wav")});
     }
 
+    void aTailHearsNoMoreThanAReleaseMayWaitFor_data()
+    {
+        QTest::addColumn<double>("longest"); // the most a tail with a lead hears, in seconds
+        QTest::addColumn<QString>("tailHeard");
+        QTest::addColumn<qint64>("heardFromMS");
+
+        QTest::newRow("with its lead") << 16.0 << QStringLiteral("Four five six. Seven eight nine.") << qint64(2310);
+        QTest::newRow("too long with it: alone") << 3.0 << QStringLiteral("Seven eight nine.") << qint64(4710);
+    }
+
+    // A tail heard with a short lead of the speech before it (from the pause at 2.31 s; the
+    // part's own context would begin at the cut) hears no more than a release may wait for.
+    void aTailHearsNoMoreThanAReleaseMayWaitFor()
+    {
+        QFETCH(double, longest);
+        QFETCH(QString, tailHeard);
+        QFETCH(qint64, heardFromMS);
+        Rig rig;
+        rig.script({saying(QStringLiteral("One two three. Four five six.")), saying(tailHeard)});
+        GrowingRecording recording(rig.wav);
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.contextMinimumSamples = 16000 * 5 / 2;
+        settings.contextMaximumSamples = 16000 * 3;
+        settings.wholeTailSamples = 16000;
+        settings.tailContextMinimumSamples = 16000 * 3 / 2;
+        settings.tailContextMaximumSamples = 16000 * 3;
+        settings.leadTailSamples = std::size_t(16000 * longest);
+        auto decoder = std::make_shared<LocalPartDecoder>(rig.engine, rig.wav, std::nullopt, settings);
+        rig.record(recording, {2.0, -0.4, 2.0, -0.8}, 1);
+        rig.record(recording, {1.5, -0.06}, 2);
+
+        LocalTranscription heard;
+        rig.finishesWith(decoder, QStringLiteral("One two three. Four five six. Seven eight nine."), 2, &heard);
+        QCOMPARE(heard.pauseSegments.size(), 2);
+        QCOMPARE(heard.pauseSegments.at(1).startMS, heardFromMS);
+    }
+
     // Each pause that speech went on after splits the open part where its decode to that pause
     // ended: a release in speech waits for a decode to the last pause still running, and then
     // decodes only what follows it.
