@@ -73,7 +73,7 @@ public:
 
     // Runs on a background thread.
     LocalTranscription transcribeFile(const QString &path, const std::optional<QString> &language, std::stop_token stop,
-        const LocalEngineError &notReady) const
+        const LocalEngineError &notReady, bool stretchOfRecording) const
     {
         if (!m_kit)
             throw notReady;
@@ -82,8 +82,9 @@ public:
             + language.value_or(QStringLiteral("auto")) + QLatin1Char(')'));
         QElapsedTimer decoding;
         decoding.start();
-        const QList<RecognitionResult> results
-            = m_kit->transcribe(path, WhisperDecodingOptions::forLanguage(language), std::move(stop));
+        WhisperDecodingOptions options = WhisperDecodingOptions::forLanguage(language);
+        options.stretchOfRecording = stretchOfRecording;
+        const QList<RecognitionResult> results = m_kit->transcribe(path, options, std::move(stop));
         MurmelaLog::info(
             QStringLiteral("LocalSTT transcribe done (%1, decode_ms=%2)").arg(fileName).arg(decoding.elapsed()));
 
@@ -258,10 +259,11 @@ QCoro::Task<LocalTranscription> LocalEngine::transcribeWithSegments(QString wavP
 }
 
 QCoro::Task<LocalTranscription> LocalEngine::transcribePart(
-    QString wavPath, std::optional<QString> language, std::stop_token stop)
+    QString wavPath, std::optional<QString> language, std::stop_token stop, bool stretchOfRecording)
 {
-    return onWorker<LocalTranscription>(
-        [this, wavPath, language, stop] { return transcribePartOnWorker(wavPath, language, stop); });
+    return onWorker<LocalTranscription>([this, wavPath, language, stop, stretchOfRecording] {
+        return transcribePartOnWorker(wavPath, language, stop, stretchOfRecording);
+    });
 }
 
 QCoro::Task<void> LocalEngine::prepareOnWorker(QString model)
@@ -437,14 +439,15 @@ QCoro::Task<LocalTranscription> LocalEngine::transcribeOnWorker(QString wavPath,
 }
 
 std::shared_ptr<LocalEngine::DecodeTask> LocalEngine::startDecode(
-    const QString &wavPath, const std::optional<QString> &language) const
+    const QString &wavPath, const std::optional<QString> &language, bool stretchOfRecording) const
 {
     auto task = std::make_shared<DecodeTask>();
     task->future = QtConcurrent::run(&decodePool(),
-        [pipeline = m_pipeline, wavPath, language, stop = task->stop.get_token(), notReady = error(Kind::NotReady)] {
+        [pipeline = m_pipeline, wavPath, language, stop = task->stop.get_token(), notReady = error(Kind::NotReady),
+            stretchOfRecording] {
             DecodeOutcome outcome;
             try {
-                outcome.value = pipeline->transcribeFile(wavPath, language, stop, notReady);
+                outcome.value = pipeline->transcribeFile(wavPath, language, stop, notReady, stretchOfRecording);
             } catch (...) {
                 outcome.error = std::current_exception();
             }
@@ -454,7 +457,7 @@ std::shared_ptr<LocalEngine::DecodeTask> LocalEngine::startDecode(
 }
 
 QCoro::Task<LocalTranscription> LocalEngine::transcribePartOnWorker(
-    QString wavPath, std::optional<QString> language, std::stop_token stop)
+    QString wavPath, std::optional<QString> language, std::stop_token stop, bool stretchOfRecording)
 {
     auto pendingCooldown = awaitTranscribeCooldownIfNeeded();
     co_await std::move(pendingCooldown);
@@ -470,7 +473,7 @@ QCoro::Task<LocalTranscription> LocalEngine::transcribePartOnWorker(
         throw error(Kind::Cancelled);
 
     const qint64 ownEpoch = m_transcribeEpoch;
-    std::shared_ptr<DecodeTask> task = startDecode(wavPath, language);
+    std::shared_ptr<DecodeTask> task = startDecode(wavPath, language, stretchOfRecording);
     // The caller's stop reaches the recogniser; the callback may run on any thread.
     std::stop_callback forward(stop, [task] { task->cancel(); });
     auto pendingRace = raceDecodeTranscription(task, m_limits.decode);

@@ -97,9 +97,11 @@ public:
     /// Transcribes one part of a recording still going on, saved as a file of its own, beside the
     /// dictation's other work: it supersedes nothing and nothing supersedes it. Waits for a load in
     /// progress but starts none; ends with Cancelled when the engine is reset meanwhile or `stop`
-    /// is requested. Throws as transcribeWithSegments.
+    /// is requested. Throws as transcribeWithSegments. `stretchOfRecording`: the file is one
+    /// stretch of a longer recording, read as the decode of that recording reads it (see
+    /// WhisperDecodingOptions).
     QCoro::Task<LocalTranscription> transcribePart(
-        QString wavPath, std::optional<QString> language, std::stop_token stop);
+        QString wavPath, std::optional<QString> language, std::stop_token stop, bool stretchOfRecording = false);
     /// The name of the engine of the last model loaded, or empty before the first load; any thread.
     QString engineName() const;
     /// Whether the last model loaded transcribes `language` (a code such as "en"); any thread.
@@ -124,8 +126,9 @@ private:
     QCoro::Task<void> recoverIfStaleOnWorker();
     QCoro::Task<LocalTranscription> transcribeOnWorker(QString wavPath, std::optional<QString> language);
     QCoro::Task<LocalTranscription> transcribePartOnWorker(
-        QString wavPath, std::optional<QString> language, std::stop_token stop);
-    std::shared_ptr<DecodeTask> startDecode(const QString &wavPath, const std::optional<QString> &language) const;
+        QString wavPath, std::optional<QString> language, std::stop_token stop, bool stretchOfRecording);
+    std::shared_ptr<DecodeTask> startDecode(
+        const QString &wavPath, const std::optional<QString> &language, bool stretchOfRecording = false) const;
     QCoro::Task<DecodeOutcome> raceDecodeTranscription(
         std::shared_ptr<DecodeTask> task, std::chrono::milliseconds limit);
     QCoro::Task<void> awaitTranscribeCooldownIfNeeded();

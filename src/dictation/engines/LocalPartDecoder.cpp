@@ -758,8 +758,8 @@ QCoro::Task<void> LocalPartDecoder::drain(std::shared_ptr<State> state)
                 state->closedUpTo = state->pendingStart;
             } else if (!state->ended) {
                 continue; // closed further meanwhile: decoded again to there
-            } else if (const bool alone = heard.heardFrom < state->pendingStart; alone
-                       || leadFrom(*state, state->pendingStart, end) < state->pendingStart) {
+            } else if (const bool alone = heard.heardFrom < state->pendingStart;
+                       alone || leadFrom(*state, state->pendingStart, end) < state->pendingStart) {
                 // At the release nothing follows: heard again in another stretch, alone or with
                 // a lead of the speech before it (whichever the first was not).
                 auto pendingAgain = alone ? decodeAlone(state, state->pendingStart, end, state->stop.get_token())
@@ -879,7 +879,7 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
     // a tail with only a short lead of it.
     const std::size_t start = state->pendingStart;
     const std::size_t last = std::min(end, start + state->pending.size());
-    std::size_t from = std::max(bounded    ? leadFrom(*state, begin, last)
+    std::size_t from = std::max(bounded ? leadFrom(*state, begin, last)
             : begin == start            ? state->heardFrom
             : linkEndsAt(*state, begin) ? contextStart(*state, begin)
                                         : begin,
@@ -900,7 +900,7 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeRange(
 }
 
 QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeAlone(
-    std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop)
+    std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop, bool stretch)
 {
     // Read from the recording itself: the samples of a part closed long ago are no longer kept.
     QFile recording(state->wavPath);
@@ -913,12 +913,12 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::decodeAlone(
         co_return Heard {.failed = true, .transcription = {}, .heardFrom = begin};
     }
     pcm.truncate(pcm.size() & ~qsizetype(1));
-    auto pendingHeard = transcribeSamples(state, std::move(pcm), begin, std::move(stop));
+    auto pendingHeard = transcribeSamples(state, std::move(pcm), begin, std::move(stop), stretch);
     co_return co_await std::move(pendingHeard);
 }
 
 QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::transcribeSamples(
-    std::shared_ptr<State> state, QByteArray pcm, std::size_t from, std::stop_token stop)
+    std::shared_ptr<State> state, QByteArray pcm, std::size_t from, std::stop_token stop, bool stretch)
 {
     // Private (0600) and beside the recording, which is as private; removed as soon as it is read.
     QTemporaryFile file(QFileInfo(state->wavPath).dir().filePath(QStringLiteral("murmela-part-XXXXXX.wav")));
@@ -938,7 +938,7 @@ QCoro::Task<LocalPartDecoder::Heard> LocalPartDecoder::transcribeSamples(
                              .arg(msOf(from + std::size_t(pcm.size() / 2))));
     Heard heard {.failed = false, .transcription = {}, .heardFrom = from};
     try {
-        auto pendingTranscribe = state->engine->transcribePart(path, state->language, stop);
+        auto pendingTranscribe = state->engine->transcribePart(path, state->language, stop, stretch);
         heard.transcription = co_await std::move(pendingTranscribe);
     } catch (const LocalEngineError &error) {
         // A part of noise alone says nothing; any other end leaves the recording to a whole decode.
@@ -1349,7 +1349,9 @@ QCoro::Task<void> LocalPartDecoder::decodeStretch(std::shared_ptr<State> state, 
     state->stretchRunning = true;
     QElapsedTimer decoding;
     decoding.start();
-    auto pendingStretch = decodeAlone(state, stretch.begin, stretch.end, state->stretchStop.get_token());
+    // Read as the whole decode reads it within the recording, so that its text is that decode's.
+    auto pendingStretch
+        = decodeAlone(state, stretch.begin, stretch.end, state->stretchStop.get_token(), /*stretch=*/true);
     Heard heard = co_await std::move(pendingStretch);
     state->stretchRunning = false;
     if (tracingParts())
@@ -1434,7 +1436,12 @@ std::optional<LocalPartDecoder::StretchBase> LocalPartDecoder::stretchBase(const
                 return StretchBase {.stretchCount = decoded, .withRest = true, .firstPart = part + 1, .from = 0};
         }
     }
-    for (std::size_t count = decoded; count > 0 && state.stretches[count - 1].end > state.stretchTextReach; --count) {
+    // On stretches alone, where they reach further, or on more of them, even where a rest before
+    // reached further: a rest is heard as if the recording ended where it does, a stretch as the
+    // whole decode hears it.
+    for (std::size_t count = decoded;
+         count > 0 && (state.stretches[count - 1].end > state.stretchTextReach || count > state.stretchTextStretches);
+         --count) {
         const std::size_t end = state.stretches[count - 1].end;
         // The first part joined that ends after the stretches: the parts from the next one on
         // follow them where it ends in the same quiet, else the words it heard after their end.

@@ -220,11 +220,12 @@ private:
     static QCoro::Task<Heard> decodeRange(
         std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop, bool bounded = false);
     // Decodes the samples [begin, end) of the recording's file alone, without the speech before.
+    // `stretch`: one of the whole decode's stretches, read as it reads them (LocalEngine::transcribePart).
     static QCoro::Task<Heard> decodeAlone(
-        std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop);
+        std::shared_ptr<State> state, std::size_t begin, std::size_t end, std::stop_token stop, bool stretch = false);
     // Decodes `pcm`, which begins at the recording's sample `from`, from a private file of its own.
     static QCoro::Task<Heard> transcribeSamples(
-        std::shared_ptr<State> state, QByteArray pcm, std::size_t from, std::stop_token stop);
+        std::shared_ptr<State> state, QByteArray pcm, std::size_t from, std::stop_token stop, bool stretch = false);
     // The pending samples up to `end` are decoded (heard from `from`): their text joins the parts.
     static void closePart(State &state, std::size_t end, std::size_t from, LocalTranscription heard);
     // The pending samples before `upTo` are done with: the part begins there, and they are kept

@@ -164,13 +164,18 @@ public:
     {
         if (options.language && *options.language != QLatin1String("en"))
             throw Error(kDomain, 12, QStringLiteral("No on-device speech model for the language ") + *options.language);
-        const std::vector<std::int16_t> pcm = readDecoderInput(path, kDomain);
+        // Within a longer recording, a stretch ends in what follows it, not in silence put after it.
+        const std::vector<std::int16_t> pcm
+            = options.stretchOfRecording ? readWavPcm16(path, kDomain) : readDecoderInput(path, kDomain);
         std::vector<float> samples(pcm.size());
         std::transform(pcm.begin(), pcm.end(), samples.begin(), [](std::int16_t s) { return float(s) / 32768.0f; });
 
         // One decode at a time: the sessions' buffers are shared.
         std::lock_guard lock(m_mutex);
         m_trace = {};
+        // That decode reads its stretches with nothing ahead: the runs that check a draft's words
+        // quantize otherwise than steps of one token, and a near tie can fall the other way.
+        m_readAheadNow = m_readAhead && !options.stretchOfRecording;
         QElapsedTimer decoding;
         decoding.start();
         const auto traced = qScopeGuard([&] {
@@ -336,7 +341,7 @@ private:
             const std::size_t maxTokens = std::max<std::size_t>(
                 kMinTokens, std::size_t(std::ceil(double(padded.size()) / kSampleRate * kTokensPerSecond)));
             const std::size_t sound = leadSamples + count;
-            const Draft heard = m_readAhead ? heardBefore(padded, leadSamples, sound) : Draft();
+            const Draft heard = m_readAheadNow ? heardBefore(padded, leadSamples, sound) : Draft();
             const std::vector<long long> &draft = heard.tokens;
             Following following {.next = heard.from, .decoded = 0};
             int misses = 0;
@@ -537,6 +542,7 @@ private:
     };
 
     bool m_readAhead = true;
+    bool m_readAheadNow = true; // this decode's (it leaves its words to the next either way)
     std::size_t m_readAheadTokens = 12;
     Ort::Session m_encoder;
     Ort::Session m_decoder;

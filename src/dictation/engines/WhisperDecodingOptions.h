@@ -43,6 +43,10 @@ struct WhisperDecodingOptions
     float noSpeechThreshold = 0.6f;
     std::optional<int> concurrentWorkerCount;
     bool chunking = false;
+    // The file is one stretch of a longer recording, cut where the decode of that recording cuts
+    // it: read as that decode reads the stretch (Moonshine: no closing silence put after it,
+    // nothing read ahead from earlier decodes), so that the two give the same text.
+    bool stretchOfRecording = false;
 
     // The options for one transcription in `language` (none, "" and "en" leave it unset).
     static WhisperDecodingOptions forLanguage(const std::optional<QString> &language)

@@ -1415,6 +1415,28 @@ private Q_SLOTS:
         rig.finishesWith(decoder, QStringLiteral("One two three. Four, five, six. Seven."), 6);
     }
 
+    // A stretch decoded after the rest reached past its end takes the text up to there, as the
+    // whole decode reads it, with the parts after it (here the rest after it fails); the stretch
+    // alone is read as that decode reads it within the recording.
+    void aStretchTakesTheTextFromARestThatReachedPastIt()
+    {
+        Rig rig;
+        rig.script({saying(QStringLiteral("One two three.")), saying(QStringLiteral("Four five six.")),
+            saying(QStringLiteral("One two three. Four five sticks.")), saying(QStringLiteral("One two three.")),
+            FakeSpeechBackend::failure(QStringLiteral("broken")), saying(QStringLiteral("Seven."))});
+        GrowingRecording recording(rig.wav);
+        auto decoder = decodingStretchesOf(rig, 11);
+        rig.record(recording, {5.5, -0.8}, 1);
+        rig.record(recording, {3.0, -0.8}, 3);
+        rig.record(recording, {2.0}, 5);
+
+        rig.finishesWith(decoder, QStringLiteral("One two three. Four five six. Seven."), 6);
+        QList<bool> asStretch;
+        for (const murmela::WhisperDecodingOptions &options : rig.backend->decodeOptions())
+            asStretch.append(options.stretchOfRecording);
+        QCOMPARE(asStretch, (QList<bool> {false, false, false, true, false, false}));
+    }
+
     // A stretch whose decode fails leaves no text of stretches, nor a rest after them: the parts
     // give it all.
     void aStretchThatFailsLeavesTheTextToTheParts()

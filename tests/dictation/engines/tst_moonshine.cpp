@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QtEndian>
 #include <QtTest>
 
 #include "base/Error.h"
@@ -333,6 +334,47 @@ private Q_SLOTS:
                            .arg(inParts.join(QLatin1Char(' ')))
                            .arg(wholeErrors)
                            .arg(whole.join(QLatin1Char(' ')))));
+    }
+
+    // The decode of a long recording cuts it into stretches: each stretch but the last, decoded from
+    // a file of its own as one of that recording (by a recogniser that has decoded the same speech
+    // before), says word for word what that decode says of it.
+    void aStretchOfARecordingReadsAsItsWholeDecodeReadsIt()
+    {
+        // A fifth of a second of a room's noise between the sentences, as a microphone hears it.
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> noise(-400, 400);
+        QByteArray pause(16000 * 2 / 5, '\0');
+        for (qsizetype i = 0; i + 1 < pause.size(); i += 2)
+            qToLittleEndian(qint16(noise(random)), pause.data() + i);
+        QByteArray pcm;
+        for (int round = 0; round < 3; ++round) {
+            for (const Sample &sample : librivox())
+                pcm += pcmOf(sample.path) + pause;
+        }
+        pcm += QByteArray(16000, '\0');
+        std::vector<float> samples(size_t(pcm.size() / 2));
+        const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = float(raw[i]) / 32768.0f;
+        // As the decode cuts it (it ends in quiet: nothing is put after it).
+        const std::vector<SampleRange> ranges
+            = murmela::splitAtPauses(samples.data(), samples.size(), 16000 * 25, 1600);
+        QVERIFY(ranges.size() >= 3);
+        const QList<RecognitionResult> whole
+            = m_alone->transcribe(writeWav(pcm), WhisperDecodingOptions::forLanguage(std::nullopt), {});
+        QCOMPARE(whole.size(), 1);
+        QCOMPARE(whole.first().segments.size(), qsizetype(ranges.size()));
+        QVERIFY(!joined(m_recognizer->transcribe(writeWav(pcm), WhisperDecodingOptions::forLanguage(std::nullopt), {}))
+                     .isEmpty());
+        WhisperDecodingOptions asStretch = WhisperDecodingOptions::forLanguage(std::nullopt);
+        asStretch.stretchOfRecording = true;
+        for (std::size_t i = 0; i + 1 < ranges.size(); ++i) {
+            const QByteArray stretch
+                = pcm.mid(qsizetype(ranges[i].begin * 2), qsizetype((ranges[i].end - ranges[i].begin) * 2));
+            QCOMPARE(joined(m_recognizer->transcribe(writeWav(stretch), asStretch, {})),
+                whole.first().segments.at(qsizetype(i)).text);
+        }
     }
 
     // A part is decoded again and again as the speech after it grows; each decode checks what an
