@@ -673,7 +673,8 @@ double cpuSeconds()
 
 // Drawn dictations of each length dictated through the part decoder alone (no application), the
 // file growing at the recorder's pace, let go at each of `releases` seconds after the last word:
-// the text in parts against the whole decode of the same file by the same engine. `--repeat N`
+// the text in parts against the whole decode of the same file, by an engine of its own that reads
+// nothing ahead from the dictation's decodes (as a decode of the file alone would). `--repeat N`
 // dictations of each length (default 3), `--seed N` draws them again; `--show-text` prints the
 // words said and both texts of each.
 int dictatePaced(const QList<int> &lengths, const QList<double> &releases, int dictations, bool showText,
@@ -681,7 +682,10 @@ int dictatePaced(const QList<int> &lengths, const QList<double> &releases, int d
 {
     OnnxRuntime::prepareEnvironment();
     LocalEngine engine(std::make_shared<MoonshineBackend>());
-    if (!prepared(engine))
+    MoonshineBackend::Options alone;
+    alone.readAhead = false;
+    LocalEngine wholeEngine(std::make_shared<MoonshineBackend>(alone));
+    if (!prepared(engine) || !prepared(wholeEngine))
         return 1;
     QTemporaryDir dir;
     test::DrawnSpeech drawn(test::DrawnSpeech::seedAsked(QCoreApplication::arguments()));
@@ -729,7 +733,7 @@ int dictatePaced(const QList<int> &lengths, const QList<double> &releases, int d
                 recording.close();
                 QString whole;
                 try {
-                    whole = test::runTask(engine.transcribeWithSegments(path, std::nullopt)).text;
+                    whole = test::runTask(wholeEngine.transcribeWithSegments(path, std::nullopt)).text;
                 } catch (const std::exception &) {
                 }
                 // No text in parts: the application decodes the whole recording instead.
