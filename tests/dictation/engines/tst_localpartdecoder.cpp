@@ -152,6 +152,15 @@ struct Rig
             *heard = *joined;
     }
 
+    // Parts of 5.5 and 3 s, each followed by a pause (their decodes, and the rest's up to the
+    // second's end), then 2 s more: past a longest stretch of 11 s (its decode, and the rest's after it).
+    void recordPastAStretch(GrowingRecording &recording)
+    {
+        record(recording, {5.5, -0.8}, 1);
+        record(recording, {3.0, -0.8}, 3);
+        record(recording, {2.0}, 5);
+    }
+
     // A part cut after 3.5 s, then `speech` seconds and a pause that speech goes on after (its
     // decodes ended).
     void recordAPartAndAPause(GrowingRecording &recording, double speech)
@@ -1426,9 +1435,7 @@ private Q_SLOTS:
             FakeSpeechBackend::failure(QStringLiteral("broken")), saying(QStringLiteral("Seven."))});
         GrowingRecording recording(rig.wav);
         auto decoder = decodingStretchesOf(rig, 11);
-        rig.record(recording, {5.5, -0.8}, 1);
-        rig.record(recording, {3.0, -0.8}, 3);
-        rig.record(recording, {2.0}, 5);
+        rig.recordPastAStretch(recording);
 
         rig.finishesWith(decoder, QStringLiteral("One two three. Four five six. Seven."), 6);
         QList<bool> asStretch;
