@@ -232,6 +232,14 @@ std::optional<Overlap> overlapOf(const QString &first, const QString &second, bo
     if (agreed.size() < kAgreeingWords || agreed.back().second > kEdgeWords)
         return std::nullopt;
     std::reverse(agreed.begin(), agreed.end());
+    // Two decodes of the same speech agree on words next to each other somewhere; words agreeing
+    // only one by one, each between words that differ ("your time and skill to" against "your
+    // nose, and if to"), are small words two different sentences share.
+    const bool adjacent = std::adjacent_find(agreed.begin(), agreed.end(), [](const auto &left, const auto &right) {
+        return right.first == left.first + 1 && right.second == left.second + 1;
+    }) != agreed.end();
+    if (!adjacent)
+        return std::nullopt;
     const auto [middleA, middleB] = agreed[keepFirst ? agreed.size() - 1 : agreed.size() / 2];
     // The word in the middle as `first` wrote it (a capital there is about what went before),
     // with the marks `second` put after it (about what follows: `first` may have stopped there).

@@ -409,6 +409,12 @@ private Q_SLOTS:
             << "Move it to Thursday afternoon and the children painted a pic."
             << "Ting to first half to noon, and the children painted a picture of the old bridge."
             << "Move it to Thursday afternoon and the children painted a picture of the old bridge.";
+        // A tail decoded with a lead it did not hear: its first sentence is the speech after the
+        // lead, and three small words agree one by one with the end of the text before.
+        QTest::newRow("small words agreeing one by one")
+            << "You will be imprisoned for contributing your time and skill to a man's law."
+            << "Permit, name a fly on your nose, and if to my fly on will soon be made to you."
+            << "";
         QTest::newRow("agreeing far from the ends")
             << "The train to the coast leaves at nine and we bring water for all"
             << "The train to the coast is late."
