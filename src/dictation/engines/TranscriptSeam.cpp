@@ -162,8 +162,13 @@ QString joinAtSeam(const QString &before, const QString &after, const QString &e
         }
     }
     const bool continues = !endsSentence(last) || (plainStop && continuations().contains(small));
-    if (!continues)
+    if (!continues) {
+        // After a sentence's end the words that follow open one, though a decode heard them inside
+        // its own sentence (one heard after a lead whose words went): "law. To my".
+        if ((plainStop || last != QLatin1Char('.')) && !word.isEmpty() && word == small)
+            tail.replace(0, 1, word.front().toUpper());
         return head + QLatin1Char(' ') + tail;
+    }
     QString joined = head;
     if (endsSentence(last)) {
         joined.chop(1);

@@ -358,6 +358,18 @@ private Q_SLOTS:
                                                 << "And eat."
                                                 << ""
                                                 << "We meet at 5 p.m. And eat.";
+        QTest::newRow("a small word after a stop opens a sentence") << "We met at noon."
+                                                                    << "to my surprise, Anna came."
+                                                                    << ""
+                                                                    << "We met at noon. To my surprise, Anna came.";
+        QTest::newRow("a small word after a question opens a sentence") << "Is it late?"
+                                                                        << "why not."
+                                                                        << ""
+                                                                        << "Is it late? Why not.";
+        QTest::newRow("a small word after an abbreviation's stop") << "We meet at 5 p.m."
+                                                                   << "to eat."
+                                                                   << ""
+                                                                   << "We meet at 5 p.m. to eat.";
         QTest::newRow("nothing before") << ""
                                         << "We go."
                                         << ""
@@ -1498,7 +1510,7 @@ private Q_SLOTS:
         rig.record(recording, {2.0, -0.4, 2.0, -0.8}, 1);
         rig.record(recording, {2.0}, 2);
 
-        rig.finishesWith(decoder, QStringLiteral("One, two, three, four, five, six. twelve. Seven eight nine."), 3);
+        rig.finishesWith(decoder, QStringLiteral("One, two, three, four, five, six. Twelve. Seven eight nine."), 3);
     }
 
     // A stretch gives way to the tail a release would wait for, and is decoded again after it.
