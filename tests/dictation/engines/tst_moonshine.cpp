@@ -110,6 +110,27 @@ QByteArray pcmOf(const QString &path)
     return path.endsWith(QLatin1String(".wav")) ? bytes.mid(44) : bytes;
 }
 
+// The 16-bit samples of `pcm` as the decoders take them, from -1 to 1.
+std::vector<float> samplesOf(const QByteArray &pcm)
+{
+    std::vector<float> samples(size_t(pcm.size() / 2));
+    const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(raw[i]) / 32768.0f;
+    return samples;
+}
+
+// `bytes` of white noise up to `amplitude` steps either way, the same at every run.
+QByteArray noisePcm(qsizetype bytes, int amplitude)
+{
+    QByteArray noise(bytes, '\0');
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> sample(-amplitude, amplitude);
+    for (qsizetype i = 0; i + 1 < noise.size(); i += 2)
+        qToLittleEndian(qint16(sample(random)), noise.data() + i);
+    return noise;
+}
+
 struct Sample
 {
     QString path;
@@ -306,10 +327,7 @@ private Q_SLOTS:
             reference += sample.reference;
         }
         pcm += QByteArray(int(16000 * 2 * lastPause), '\0');
-        std::vector<float> samples(size_t(pcm.size() / 2));
-        const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = float(raw[i]) / 32768.0f;
+        const std::vector<float> samples = samplesOf(pcm);
         murmela::PauseSegmenter segmenter;
         std::vector<std::size_t> cuts = segmenter.feed(samples.data(), samples.size());
         QVERIFY2(cuts.size() >= 2, qPrintable(QStringLiteral("%1 cuts").arg(cuts.size())));
@@ -342,21 +360,14 @@ private Q_SLOTS:
     void aStretchOfARecordingReadsAsItsWholeDecodeReadsIt()
     {
         // A fifth of a second of a room's noise between the sentences, as a microphone hears it.
-        std::mt19937 random(7);
-        std::uniform_int_distribution<int> noise(-400, 400);
-        QByteArray pause(16000 * 2 / 5, '\0');
-        for (qsizetype i = 0; i + 1 < pause.size(); i += 2)
-            qToLittleEndian(qint16(noise(random)), pause.data() + i);
+        const QByteArray pause = noisePcm(16000 * 2 / 5, 400);
         QByteArray pcm;
         for (int round = 0; round < 3; ++round) {
             for (const Sample &sample : librivox())
                 pcm += pcmOf(sample.path) + pause;
         }
         pcm += QByteArray(16000, '\0');
-        std::vector<float> samples(size_t(pcm.size() / 2));
-        const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = float(raw[i]) / 32768.0f;
+        const std::vector<float> samples = samplesOf(pcm);
         // As the decode cuts it (it ends in quiet: nothing is put after it).
         const std::vector<SampleRange> ranges
             = murmela::splitAtPauses(samples.data(), samples.size(), 16000 * 25, 1600);
@@ -500,10 +511,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, pcm);
         QFETCH(QStringList, sentences);
         QVERIFY(!pcm.isEmpty());
-        std::vector<float> samples(size_t(pcm.size() / 2));
-        const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
-        for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = float(raw[i]) / 32768.0f;
+        const std::vector<float> samples = samplesOf(pcm);
         // Cut as a dictation is, at its pauses while it records and the last part at the release,
         // into parts as short as a cut ever made (3 s), the hardest for the model.
         murmela::PauseSegmenter segmenter({.windowSamples = 480, .pauseSamples = 8000, .minimumPartSamples = 48000});
@@ -594,15 +602,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("pcm");
         QTest::newRow("silence") << QByteArray(3 * 32000, '\0');
-        QByteArray noise(3 * 32000, '\0');
-        std::mt19937 random(7);
-        std::uniform_int_distribution<int> sample(-3000, 3000);
-        for (qsizetype i = 0; i + 1 < noise.size(); i += 2) {
-            const qint16 value = qint16(sample(random));
-            noise[i] = char(value & 0xff);
-            noise[i + 1] = char((value >> 8) & 0xff);
-        }
-        QTest::newRow("white noise") << noise;
+        QTest::newRow("white noise") << noisePcm(3 * 32000, 3000);
     }
 
     void silenceAndNoiseGiveNoText()
