@@ -25,7 +25,8 @@
 // speech of each length through the part decoder alone, without the application, the file growing
 // at the recorder's pace (--release 0.25,0.5 the release points, --repeat N dictations of each), with
 // each release's time to the text and the CPU the process used while recording, per second of it
-// (--tail-lead MIN,MAX the seconds of speech before it a long open part's tail is heard with).
+// (--tail-lead MIN,MAX the seconds of speech before it a long open part's tail is heard with,
+// --tail-longest SECONDS the most such a tail hears, else it is heard alone).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -822,6 +823,10 @@ int main(int argc, char **argv)
                 settings.tailContextMaximumSamples = std::size_t(std::max(0.0, bounds.at(1).toDouble()) * 16000);
             }
         }
+        // --tail-longest SECONDS: the most a tail heard with that lead hears, else it is heard alone.
+        if (const qsizetype at = arguments.indexOf(QStringLiteral("--tail-longest"));
+            at > 0 && at + 1 < arguments.size())
+            settings.leadTailSamples = std::size_t(std::max(0.0, arguments.at(at + 1).toDouble()) * 16000);
         // --no-stretches: the parts alone, without the whole decode's stretches decoded while recording.
         if (arguments.contains(QStringLiteral("--no-stretches")))
             settings.stretchSamples = 0;
