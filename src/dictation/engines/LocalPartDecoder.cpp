@@ -472,6 +472,13 @@ std::size_t LocalPartDecoder::leadFrom(const State &state, std::size_t begin, st
 {
     const std::size_t from
         = contextStart(state, begin, state.tailContextMinimumSamples, state.tailContextMaximumSamples);
+    // The whole decode hears the speech since its last stretch as one: a tail that may hear all
+    // of it reads its words as that decode does.
+    const std::size_t stretch = state.stretchesEnd;
+    if (state.stretchSamples > 0 && stretch < from && stretch + state.tailContextMinimumSamples <= begin
+        && end - stretch <= state.leadTailSamples
+        && stretch + std::min(state.pendingStart, state.before.size()) >= state.pendingStart)
+        return stretch;
     return end - std::min(end, from) > state.leadTailSamples ? begin : from;
 }
 

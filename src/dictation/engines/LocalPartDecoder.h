@@ -79,8 +79,9 @@ public:
         // decode from its start (with its context) while that hears at most `wholeTailSamples`.
         // Past that it is heard from the speech since the open part's last piece, with the speech
         // before it only from the last pause at least `tailContextMinimumSamples` and at most
-        // `tailContextMaximumSamples` before: a release waits for it, and its time grows with all it
-        // hears (each second about 50 ms on a loaded machine). Its words are joined to the pieces
+        // `tailContextMaximumSamples` before (or from the last stretch's end, when it may hear all
+        // since: the whole decode hears that as one): a release waits for it, and its time grows
+        // with all it hears (each second about 50 ms on a loaded machine). Its words are joined to the pieces
         // before where they agree, as a part's are; the decode ahead to the pause, with the part's
         // own context, takes its place when it is ready.
         std::size_t wholeTailSamples = 16000 * 6;

@@ -821,6 +821,45 @@ private Q_SLOTS:
         QCOMPARE(heard.pauseSegments.at(1).startMS, heardFromMS);
     }
 
+    void aTailHearsTheSpeechSinceTheLastStretchWhenItMay_data()
+    {
+        QTest::addColumn<double>("longest"); // the most a tail with a lead hears, in seconds
+        QTest::addColumn<QString>("tailHeard");
+        QTest::addColumn<qint64>("tailMS"); // how much the tail's decode heard, within a few ms
+
+        QTest::newRow("all of it: from the stretch's end")
+            << 16.0 << QStringLiteral("Four five six. Seven eight nine.") << qint64(10160 - 4050);
+        QTest::newRow("too long: alone") << 4.0 << QStringLiteral("Seven eight nine.") << qint64(10160 - 7620);
+    }
+
+    // The whole decode hears the speech since its last stretch (here 0-4.05 s) as one decode: a
+    // tail that may hear all of it is heard so, though no pause lies a short lead before it.
+    void aTailHearsTheSpeechSinceTheLastStretchWhenItMay()
+    {
+        QFETCH(double, longest);
+        QFETCH(QString, tailHeard);
+        QFETCH(qint64, tailMS);
+        Rig rig;
+        rig.script({saying(QStringLiteral("One two three.")), saying(QStringLiteral("Four five six.")),
+            saying(QStringLiteral("One two three.")), saying(tailHeard)});
+        LocalPartDecoder::Settings settings = fastPolling();
+        settings.contextMinimumSamples = 16000 * 4;
+        settings.contextMaximumSamples = 16000 * 4;
+        settings.wholeTailSamples = 16000;
+        settings.tailContextMinimumSamples = 16000 * 3 / 2;
+        settings.tailContextMaximumSamples = 16000 * 3;
+        settings.leadTailSamples = std::size_t(16000 * longest);
+        GrowingRecording recording(rig.wav);
+        auto decoder = decodingStretchesOf(rig, 7, settings);
+        rig.record(recording, {4.0, -0.8}, 1);
+        rig.record(recording, {2.5, -0.8}, 3); // the second part and the stretch
+        rig.record(recording, {2.0, -0.06}, 4);
+
+        rig.finishesWith(decoder, QStringLiteral("One two three. Four five six. Seven eight nine."), 4);
+        QVERIFY2(qAbs(rig.backend->heardMs().last() - tailMS) <= 5,
+            qPrintable(QString::number(rig.backend->heardMs().last())));
+    }
+
     // Each pause that speech went on after splits the open part where its decode to that pause
     // ended: a release in speech waits for a decode to the last pause still running, and then
     // decodes only what follows it.
