@@ -476,8 +476,7 @@ std::size_t LocalPartDecoder::leadFrom(const State &state, std::size_t begin, st
     // of it reads its words as that decode does.
     const std::size_t stretch = state.stretchesEnd;
     if (state.stretchSamples > 0 && stretch < from && stretch + state.tailContextMinimumSamples <= begin
-        && end - stretch <= state.leadTailSamples
-        && stretch + std::min(state.pendingStart, state.before.size()) >= state.pendingStart)
+        && end - stretch <= state.leadTailSamples && kept(state, stretch))
         return stretch;
     return end - std::min(end, from) > state.leadTailSamples ? begin : from;
 }
@@ -1003,6 +1002,11 @@ void LocalPartDecoder::forget(State &state, std::size_t upTo)
     std::erase_if(state.pauses, [&](std::size_t pause) { return pause + state.before.size() < upTo; });
 }
 
+bool LocalPartDecoder::kept(const State &state, std::size_t at)
+{
+    return at + state.before.size() >= state.pendingStart;
+}
+
 std::size_t LocalPartDecoder::contextStart(const State &state, std::size_t begin)
 {
     return contextStart(state, begin, state.contextMinimumSamples, state.contextMaximumSamples);
@@ -1015,7 +1019,7 @@ std::size_t LocalPartDecoder::contextStart(
         return begin;
     for (auto pause = state.pauses.rbegin(); pause != state.pauses.rend(); ++pause) {
         if (*pause + minimum <= begin)
-            return *pause + state.before.size() >= state.pendingStart && *pause + maximum >= begin ? *pause : begin;
+            return kept(state, *pause) && *pause + maximum >= begin ? *pause : begin;
     }
     return begin;
 }

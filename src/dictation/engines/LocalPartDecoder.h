@@ -212,6 +212,8 @@ private:
     static QCoro::Task<void> drained(std::shared_ptr<State> state);
     // Decodes `piece`'s samples, then settles what it is.
     static QCoro::Task<void> decodeInto(std::shared_ptr<State> state, std::shared_ptr<Ahead> piece);
+    // Whether the samples from `at` on are still kept (in `before` and `pending`).
+    static bool kept(const State &state, std::size_t at);
     // Where decodes of what begins at `begin` are heard from: the pause its speech before is
     // heard from, or `begin` itself; that pause at least `minimum` and at most `maximum` before it.
     static std::size_t contextStart(const State &state, std::size_t begin);
