@@ -54,6 +54,7 @@
 #include "dictation/engines/PauseSegmenter.h"
 #include "dictation/engines/PocketSphinxBackend.h"
 #include "dictation/engines/TranscriptSeam.h"
+#include "support/AudioSignals.h"
 #include "support/DrawnSpeech.h"
 #include "support/SpokenSpeech.h"
 #include "support/TestCoro.h"
@@ -65,6 +66,7 @@ using murmela::LocalPartDecoder;
 using murmela::MoonshineBackend;
 using murmela::PocketSphinxBackend;
 using murmela::SpeechRecognizerBackend;
+using murmela::test::levelsOf;
 using murmela::test::runTask;
 
 const QString kTestData = QStringLiteral("/usr/share/pocketsphinx/test/data/");
@@ -662,15 +664,6 @@ QString transcribeText(LocalEngine &engine, const QByteArray &pcm, double *milli
         *milliseconds = double(timer.nsecsElapsed()) / 1e6;
     QFile::remove(path);
     return text;
-}
-
-std::vector<float> levelsOf(const QByteArray &pcm)
-{
-    std::vector<float> samples(size_t(pcm.size() / 2));
-    const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = float(raw[i]) / 32768.0f;
-    return samples;
 }
 
 // A dictation of at least `seconds` in `voice` (see spokenDictation). Ends on its last word.

@@ -54,6 +54,16 @@ inline std::vector<qint16> samplesOf(const QByteArray &pcm)
     return samples;
 }
 
+// The samples of a 16-bit PCM block as the decoders take them, from -1 to 1.
+inline std::vector<float> levelsOf(const QByteArray &pcm)
+{
+    std::vector<float> levels(size_t(pcm.size() / 2));
+    const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
+    for (size_t i = 0; i < levels.size(); ++i)
+        levels[i] = float(raw[i]) / 32768.0f;
+    return levels;
+}
+
 // The amplitude (of full scale) of the `frequency` component of `samples` (Goertzel).
 inline double amplitudeAt(
     const std::vector<qint16> &samples, double sampleRate, double frequency, size_t from = 0, size_t count = 0)

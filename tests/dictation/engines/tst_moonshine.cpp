@@ -28,6 +28,7 @@
 #include "dictation/engines/PocketSphinxBackend.h"
 #include "dictation/engines/SpeechSegments.h"
 #include "dictation/engines/TranscriptSeam.h"
+#include "support/AudioSignals.h"
 #include "support/LoggedText.h"
 #include "support/SpokenSpeech.h"
 #include "support/TempHome.h"
@@ -108,16 +109,6 @@ QByteArray pcmOf(const QString &path)
         return {};
     const QByteArray bytes = file.readAll();
     return path.endsWith(QLatin1String(".wav")) ? bytes.mid(44) : bytes;
-}
-
-// The 16-bit samples of `pcm` as the decoders take them, from -1 to 1.
-std::vector<float> samplesOf(const QByteArray &pcm)
-{
-    std::vector<float> samples(size_t(pcm.size() / 2));
-    const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = float(raw[i]) / 32768.0f;
-    return samples;
 }
 
 // `bytes` of white noise up to `amplitude` steps either way, the same at every run.
@@ -327,7 +318,7 @@ private Q_SLOTS:
             reference += sample.reference;
         }
         pcm += QByteArray(int(16000 * 2 * lastPause), '\0');
-        const std::vector<float> samples = samplesOf(pcm);
+        const std::vector<float> samples = murmela::test::levelsOf(pcm);
         murmela::PauseSegmenter segmenter;
         std::vector<std::size_t> cuts = segmenter.feed(samples.data(), samples.size());
         QVERIFY2(cuts.size() >= 2, qPrintable(QStringLiteral("%1 cuts").arg(cuts.size())));
@@ -367,7 +358,7 @@ private Q_SLOTS:
                 pcm += pcmOf(sample.path) + pause;
         }
         pcm += QByteArray(16000, '\0');
-        const std::vector<float> samples = samplesOf(pcm);
+        const std::vector<float> samples = murmela::test::levelsOf(pcm);
         // As the decode cuts it (it ends in quiet: nothing is put after it).
         const std::vector<SampleRange> ranges
             = murmela::splitAtPauses(samples.data(), samples.size(), 16000 * 25, 1600);
@@ -511,7 +502,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, pcm);
         QFETCH(QStringList, sentences);
         QVERIFY(!pcm.isEmpty());
-        const std::vector<float> samples = samplesOf(pcm);
+        const std::vector<float> samples = murmela::test::levelsOf(pcm);
         // Cut as a dictation is, at its pauses while it records and the last part at the release,
         // into parts as short as a cut ever made (3 s), the hardest for the model.
         murmela::PauseSegmenter segmenter({.windowSamples = 480, .pauseSamples = 8000, .minimumPartSamples = 48000});
