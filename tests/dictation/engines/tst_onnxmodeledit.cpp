@@ -11,6 +11,7 @@
 #include "dictation/engines/MoonshineBackend.h"
 #include "dictation/engines/OnnxModelEdit.h"
 #include "dictation/engines/OnnxRuntime.h"
+#include "support/AudioSignals.h"
 #include "support/TempHome.h"
 #include "support/TestMain.h"
 
@@ -381,10 +382,7 @@ private Q_SLOTS:
             // From the first words on, after the header.
             const QByteArray pcm = file.readAll().mid(44 + 16000 * 2, qsizetype(rows) * 2);
             QCOMPARE(pcm.size(), qsizetype(rows) * 2);
-            std::vector<float> samples(static_cast<std::size_t>(rows));
-            const auto *raw = reinterpret_cast<const qint16 *>(pcm.constData());
-            std::transform(raw, raw + rows, samples.begin(), [](qint16 sample) { return float(sample) / 32768.0f; });
-            inputs.push_back({{1, rows}, std::move(samples)});
+            inputs.push_back({{1, rows}, murmela::test::levelsOf(pcm)});
         } else {
             std::mt19937 random(7);
             for (const std::vector<int64_t> &shape : {std::vector<int64_t> {1, 2, rows, 3},
